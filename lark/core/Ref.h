@@ -1,0 +1,99 @@
+// Intrusive reference counting: the base of every engine object.
+//
+// An object starts with one owner (its creator). retain() adds an owner,
+// release() drops one and deletes the object when none is left, and
+// autorelease() hands the creator's ownership to the current autorelease
+// pool, which releases it when the director drains the pool after a frame.
+// Everything here belongs to the main thread; only the object-id counter may
+// be drawn from other threads.
+//
+// createAutoreleased<T>() is the two-phase creation every static create()
+// uses: non-throwing allocation, initialisation, deletion on failure,
+// autorelease on success.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace lark {
+
+class Ref {
+public:
+    virtual ~Ref();
+
+    void retain() { ++_referenceCount; }
+
+    // Releasing an object whose count is already 0 is a caller error.
+    void release()
+    {
+        if (--_referenceCount == 0) {
+            delete this;
+        }
+    }
+
+    // Adds this object to the current autorelease pool without changing the
+    // count: the pool takes over one ownership and releases it at the drain.
+    Ref* autorelease();
+
+    uint32_t getReferenceCount() const { return _referenceCount; }
+
+protected:
+    Ref();
+    // A copy is a new object: it gets its own count, id and script fields.
+    Ref(const Ref& other);
+    // Assignment copies the derived object's state, never the ownership.
+    Ref& operator=(const Ref&) { return *this; }
+
+    uint32_t _referenceCount;
+
+public:
+    // Unique per constructed object for the life of the process (the first
+    // object has id 1).
+    uint32_t _ID;
+    // Non-zero when a script engine registered the object under its own id;
+    // then the destructor tells the engine whatever engine is installed.
+    int32_t _scriptID;
+    // The script host's object bound to this native object.
+    void* _scriptObject;
+    // Set while the script host keeps the bound script object alive itself.
+    bool _rooted;
+};
+
+// Two-phase creation with the no-argument initialisation: T::init() (virtual
+// in node classes, so the most derived override runs). Returns null when the
+// allocation or init fails; a failed object is deleted at once and never
+// reaches the autorelease pool. T::init must be accessible here.
+template <typename T>
+T* createAutoreleased()
+{
+    T* object = new (std::nothrow) T();
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (!object->init()) {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
+// Two-phase creation with a named initialisation taking the arguments of
+// create(), e.g. createAutoreleased<Sprite>(&Sprite::initWithFile, path).
+template <typename T, typename Base, typename... Params, typename... Args>
+T* createAutoreleased(bool (Base::*initialise)(Params...), Args&&... args)
+{
+    T* object = new (std::nothrow) T();
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (!(object->*initialise)(std::forward<Args>(args)...)) {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
+}  // namespace lark

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the sanitizer test build and runs every test.
+set -euo pipefail
+source "$(dirname "$0")/build-env.sh"
+"$LARK_ROOT/tools/setup.sh"
+
+build="$LARK_ROOT/build-test"
+cmake -S "$LARK_ROOT" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_SANITIZE=ON -DLARK_WERROR=ON
+cmake --build "$build" -j "$LARK_JOBS"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$LARK_ROOT/tools/lsan.supp:print_suppressions=0"
+cd "$build"
+ctest --output-on-failure -j "$LARK_JOBS" --timeout 300 "$@"
