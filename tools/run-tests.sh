@@ -9,7 +9,7 @@ cmake -S "$LARK_ROOT" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_SANITIZE=ON -DLARK_WERROR=ON
 cmake --build "$build" -j "$LARK_JOBS"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$LARK_ROOT/tools/lsan.supp:print_suppressions=0"
 cd "$build"

@@ -6,7 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev
+  zlib1g-dev libminizip-dev libtinyxml2-dev librapidxml-dev
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
+  libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
+  imagemagick etc1tool libsquish-dev
 )
 
 missing=()

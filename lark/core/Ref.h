@@ -25,8 +25,7 @@ public:
     void retain() { ++_referenceCount; }
 
     // Releasing an object whose count is already 0 is a caller error.
-    void release()
-    {
+    void release() {
         if (--_referenceCount == 0) {
             delete this;
         }
@@ -65,8 +64,7 @@ public:
 // allocation or init fails; a failed object is deleted at once and never
 // reaches the autorelease pool. T::init must be accessible here.
 template <typename T>
-T* createAutoreleased()
-{
+T* createAutoreleased() {
     T* object = new (std::nothrow) T();
     if (object == nullptr) {
         return nullptr;
@@ -82,8 +80,7 @@ T* createAutoreleased()
 // Two-phase creation with a named initialisation taking the arguments of
 // create(), e.g. createAutoreleased<Sprite>(&Sprite::initWithFile, path).
 template <typename T, typename Base, typename... Params, typename... Args>
-T* createAutoreleased(bool (Base::*initialise)(Params...), Args&&... args)
-{
+T* createAutoreleased(bool (Base::*initialise)(Params...), Args&&... args) {
     T* object = new (std::nothrow) T();
     if (object == nullptr) {
         return nullptr;

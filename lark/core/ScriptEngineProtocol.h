@@ -12,8 +12,9 @@
 
 namespace lark {
 
-class Ref;
+class Action;
 class Node;
+class Ref;
 
 // Kinds of script engine, as answered by ScriptEngineProtocol::scriptType.
 enum ScriptType : int32_t {
@@ -21,6 +22,44 @@ enum ScriptType : int32_t {
     // A second script kind for which this system has no engine.
     kScriptTypeSecondary = 1,
     kScriptTypeJavascript = 2,
+};
+
+// Event types of ScriptEventRecord. The engine core sends node life-cycle
+// events, restarts and action steps; the other types come from the scene
+// graph and its listeners.
+enum ScriptEventType : int32_t {
+    kNodeEvent = 0,
+    kTouchEvent = 4,
+    kTouchesEvent = 5,
+    kComponentEvent = 10,
+    kRestartGame = 11,
+    kScriptActionEvent = 12,
+};
+
+// Action codes of node life-cycle events.
+enum NodeScriptAction : int32_t {
+    kNodeOnEnter = 0,
+    kNodeOnExit = 1,
+    kNodeOnEnterTransitionDidFinish = 2,
+    kNodeOnExitTransitionDidStart = 3,
+    kNodeOnCleanup = 4,
+};
+
+// Event code of an action event: one step, the parameter points at the float
+// progress of the step.
+constexpr int32_t kActionUpdate = 0;
+
+// Data of a kNodeEvent.
+struct NodeEventScriptData {
+    Node* node;
+    int32_t* action;
+};
+
+// Data of a kScriptActionEvent.
+struct ActionEventScriptData {
+    Action* action;
+    int32_t* eventCode;
+    void* param;
 };
 
 // One event handed to ScriptEngineProtocol::sendScriptEvent.
@@ -83,6 +122,22 @@ public:
     void setScriptEngine(ScriptEngineProtocol* engine);
     // Deletes the installed engine and leaves none.
     void removeScriptEngine();
+
+    // The event senders reach the installed engine; without one they send
+    // nothing and answer false.
+    //
+    // A node of a JavaScript engine asks first and skips its native body on
+    // true (a script override took the event). When the override calls the
+    // native base, the host sets the calling-from-script mark first: the
+    // sender then clears it and answers false, so the native body runs once.
+    static bool sendNodeEventToScript(Node* node, int32_t action);
+    // For node subclasses that extend the life-cycle operations: under the
+    // mark it answers false and leaves the mark for the base class to clear.
+    static bool sendNodeEventToScriptExtended(Node* node, int32_t action);
+    // Sends regardless of the mark; the answer is not used.
+    static void sendNodeEventToScriptAlways(Node* node, int32_t action);
+    // One action event; true when a script override handled it.
+    static bool sendActionEventToScript(Action* action, int32_t eventCode, void* param);
 
     ScriptEngineManager(const ScriptEngineManager&) = delete;
     ScriptEngineManager& operator=(const ScriptEngineManager&) = delete;

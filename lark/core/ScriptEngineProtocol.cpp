@@ -1,0 +1,100 @@
+#include "lark/core/ScriptEngineProtocol.h"
+
+#include "lark/core/Log.h"
+
+namespace lark {
+
+namespace {
+ScriptEngineManager* s_scriptEngineManager = nullptr;
+
+ScriptEngineProtocol* installedEngine(const char* sender) {
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (engine == nullptr) {
+        log("ScriptEngineManager::%s: no script engine is installed", sender);
+    }
+    return engine;
+}
+
+bool sendNodeEvent(ScriptEngineProtocol* engine, Node* node, int32_t action) {
+    NodeEventScriptData data{node, &action};
+    ScriptEventRecord event(kNodeEvent, &data);
+    return engine->sendScriptEvent(&event) != 0;
+}
+}  // namespace
+
+ScriptEngineManager* ScriptEngineManager::getInstance() {
+    if (s_scriptEngineManager == nullptr) {
+        s_scriptEngineManager = new ScriptEngineManager();
+    }
+    return s_scriptEngineManager;
+}
+
+void ScriptEngineManager::destroyInstance() {
+    if (s_scriptEngineManager == nullptr) {
+        return;
+    }
+    // The engine goes first, while the manager still exists: objects that
+    // die with the engine look the manager up from their destructors.
+    s_scriptEngineManager->removeScriptEngine();
+    delete s_scriptEngineManager;
+    s_scriptEngineManager = nullptr;
+}
+
+ScriptEngineManager::~ScriptEngineManager() {
+    removeScriptEngine();
+}
+
+void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* engine) {
+    if (engine == _scriptEngine) {
+        return;
+    }
+    removeScriptEngine();
+    _scriptEngine = engine;
+}
+
+void ScriptEngineManager::removeScriptEngine() {
+    // Uninstall before deleting, so objects destroyed by the engine's own
+    // destructor never call back into a half-destroyed engine.
+    ScriptEngineProtocol* engine = _scriptEngine;
+    _scriptEngine = nullptr;
+    delete engine;
+}
+
+bool ScriptEngineManager::sendNodeEventToScript(Node* node, int32_t action) {
+    ScriptEngineProtocol* engine = installedEngine("sendNodeEventToScript");
+    if (engine == nullptr) {
+        return false;
+    }
+    if (engine->isCallingFromScript()) {
+        engine->setCallingFromScript(false);
+        return false;
+    }
+    return sendNodeEvent(engine, node, action);
+}
+
+bool ScriptEngineManager::sendNodeEventToScriptExtended(Node* node, int32_t action) {
+    ScriptEngineProtocol* engine = installedEngine("sendNodeEventToScriptExtended");
+    if (engine == nullptr || engine->isCallingFromScript()) {
+        return false;
+    }
+    return sendNodeEvent(engine, node, action);
+}
+
+void ScriptEngineManager::sendNodeEventToScriptAlways(Node* node, int32_t action) {
+    ScriptEngineProtocol* engine = installedEngine("sendNodeEventToScriptAlways");
+    if (engine != nullptr) {
+        sendNodeEvent(engine, node, action);
+    }
+}
+
+bool ScriptEngineManager::sendActionEventToScript(Action* action, int32_t eventCode, void* param) {
+    ScriptEngineProtocol* engine = installedEngine("sendActionEventToScript");
+    if (engine == nullptr) {
+        return false;
+    }
+    ActionEventScriptData data{action, &eventCode, param};
+    ScriptEventRecord event(kScriptActionEvent, &data);
+    return engine->sendScriptEvent(&event) != 0;
+}
+
+}  // namespace lark
