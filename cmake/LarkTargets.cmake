@@ -3,7 +3,8 @@
 #     a static library from every .cpp below DIR (headers live beside them);
 #     nothing is created while DIR has no sources yet.
 #   lark_add_test(NAME DIR DEPS ...)
-#     one GoogleTest binary from every .cpp below DIR, registered with ctest.
+#     one GoogleTest binary from every .cpp below DIR, registered with ctest
+#     as a single test (run one case with the binary's --gtest_filter).
 #   lark_add_bench(NAME SOURCES ... DEPS ...)
 
 set(LARK_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
@@ -42,9 +43,14 @@ function(lark_add_test name dir)
   target_compile_options(${name} PRIVATE ${LARK_WARNING_FLAGS})
   target_include_directories(${name} PRIVATE "${LARK_SOURCE_ROOT}")
   target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "LARK_SOURCE_DIR=${LARK_SOURCE_ROOT};LARK_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  # Fixtures that tests write go below the build tree, never the sources.
+  set(test_tmp "${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  file(MAKE_DIRECTORY "${test_tmp}")
+  target_compile_definitions(${name} PRIVATE LARK_SOURCE_DIR="${LARK_SOURCE_ROOT}")
+  # One ctest entry per binary: each test in its own process would pay the
+  # sanitizer and GL start-up hundreds of times over.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "LARK_TEST_TMP=${test_tmp}")
 endfunction()
 
 function(lark_add_bench name dir)

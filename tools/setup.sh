@@ -10,6 +10,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
   libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
   imagemagick etc1tool libsquish-dev
+  libxxhash-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 
 missing=()

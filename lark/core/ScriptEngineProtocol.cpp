@@ -1,11 +1,15 @@
 #include "lark/core/ScriptEngineProtocol.h"
 
+#include <atomic>
+
 #include "lark/core/Log.h"
 
 namespace lark {
 
 namespace {
-ScriptEngineManager* s_scriptEngineManager = nullptr;
+// Atomic because every Ref destructor looks the manager up, and objects such
+// as decoded images die on loading threads too.
+std::atomic<ScriptEngineManager*> s_scriptEngineManager{nullptr};
 
 ScriptEngineProtocol* installedEngine(const char* sender) {
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
@@ -23,21 +27,28 @@ bool sendNodeEvent(ScriptEngineProtocol* engine, Node* node, int32_t action) {
 }  // namespace
 
 ScriptEngineManager* ScriptEngineManager::getInstance() {
-    if (s_scriptEngineManager == nullptr) {
-        s_scriptEngineManager = new ScriptEngineManager();
+    ScriptEngineManager* manager = s_scriptEngineManager.load(std::memory_order_acquire);
+    if (manager != nullptr) {
+        return manager;
     }
-    return s_scriptEngineManager;
+    ScriptEngineManager* created = new ScriptEngineManager();
+    if (s_scriptEngineManager.compare_exchange_strong(manager, created, std::memory_order_acq_rel)) {
+        return created;
+    }
+    delete created;  // another thread won the race; use its manager
+    return manager;
 }
 
 void ScriptEngineManager::destroyInstance() {
-    if (s_scriptEngineManager == nullptr) {
+    ScriptEngineManager* manager = s_scriptEngineManager.load(std::memory_order_acquire);
+    if (manager == nullptr) {
         return;
     }
     // The engine goes first, while the manager still exists: objects that
     // die with the engine look the manager up from their destructors.
-    s_scriptEngineManager->removeScriptEngine();
-    delete s_scriptEngineManager;
-    s_scriptEngineManager = nullptr;
+    manager->removeScriptEngine();
+    delete manager;
+    s_scriptEngineManager.store(nullptr, std::memory_order_release);
 }
 
 ScriptEngineManager::~ScriptEngineManager() {

@@ -6,8 +6,9 @@
 // an FMA unit does, so every build gives identical bits. On x86-64 built for
 // the baseline processor the products are also compiled for processors
 // with FMA and picked at load time; there the compiler turns each loop into
-// whole-column vector fused multiply-adds.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__)
+// whole-column vector fused multiply-adds. The load-time resolvers run before
+// ThreadSanitizer's runtime is up, so that build keeps the plain versions.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__) && !defined(__SANITIZE_THREAD__)
 #define LARK_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
 #define LARK_FMA_CLONES

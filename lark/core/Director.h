@@ -1,0 +1,279 @@
+// The process-wide owner of the engine's per-frame machinery.
+//
+// The director owns the scheduler, the action manager, the event
+// dispatcher, the stack of scenes and the matrix stacks, and holds the GL
+// view. The platform's frame pacer calls mainLoop once per display interval:
+// one call either shuts the director down, restarts it, or draws one frame
+// and drains the autorelease pool. Scene switches requested during a frame
+// take effect at the start of the next drawn frame. Engine-wide
+// notifications ("director_before_update" and the others) are custom events
+// created once and dispatched every frame.
+//
+// The renderer, texture cache, console and statistics labels are owned here
+// too; each subsystem plugs into the marked places of Director.cpp.
+// Main thread only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "lark/core/MatrixStack.h"
+#include "lark/core/Ref.h"
+#include "lark/core/Vector.h"
+#include "lark/core/math/Color.h"
+#include "lark/core/math/Mat4.h"
+#include "lark/core/math/Size.h"
+#include "lark/core/math/Vec2.h"
+#include "lark/scene/Scene.h"
+
+namespace lark {
+
+class ActionManager;
+class Console;
+class EventCustom;
+class EventDispatcher;
+class GLViewProtocol;
+class LabelAtlas;
+class Node;
+class Renderer;
+class Scheduler;
+class TextureCache;
+
+namespace experimental {
+class FrameBuffer;
+}
+
+class Director : public Ref {
+public:
+    static const char* const EVENT_PROJECTION_CHANGED;
+    static const char* const EVENT_AFTER_DRAW;
+    static const char* const EVENT_AFTER_VISIT;
+    static const char* const EVENT_BEFORE_UPDATE;
+    static const char* const EVENT_AFTER_UPDATE;
+    static const char* const EVENT_RESET;
+
+    enum class Projection : int32_t {
+        _2D = 0,
+        _3D = 1,
+        CUSTOM = 2,
+        DEFAULT = _3D,
+    };
+
+    // The first argument of the typed stack operations; other values are
+    // ignored (getMatrix reads the model-view stack for them).
+    enum class MatrixStackType : int32_t {
+        MATRIX_STACK_MODELVIEW = 0,
+        MATRIX_STACK_PROJECTION = 1,
+        MATRIX_STACK_TEXTURE = 2,
+    };
+
+    using Clock = std::chrono::steady_clock;
+    // Where frame times come from; the steady clock unless replaced.
+    using TimeSource = std::function<Clock::time_point()>;
+
+    // The first call builds the director and runs init().
+    static Director* getInstance();
+
+    ~Director() override;
+
+    bool init();
+    // Applies the engine settings (frame rate, statistics, projection,
+    // texture defaults).
+    void setDefaultValues();
+
+    // Scenes.
+    Scene* getRunningScene() const { return _runningScene; }
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void popScene();
+    void popToRootScene();
+    // Level 1 is the bottom scene; level 0 ends the director.
+    void popToSceneStackLevel(int32_t level);
+    void replaceScene(Scene* scene);
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+
+    // Node drawn above every scene; it enters when set and exits when
+    // replaced.
+    Node* getNotificationNode() const { return _notificationNode; }
+    void setNotificationNode(Node* node);
+
+    // Frame loop.
+    void mainLoop();
+    void drawScene();
+    void startAnimation();
+    void stopAnimation();
+    void setAnimationInterval(float interval);
+    float getAnimationInterval() const { return _animationInterval; }
+    // Slows drawing to 4 frames per second and stops scheduler updates.
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
+    bool isValid() const { return !_invalid; }
+    float getDeltaTime() const { return _deltaTime; }
+    uint32_t getTotalFrames() const { return _totalFrames; }
+    bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
+    void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
+    // Replaces the clock that frame times are measured with (null: the
+    // steady clock), for hosts and tests that pace time themselves.
+    void setTimeSource(TimeSource source);
+
+    // Life cycle: both take effect at the next mainLoop.
+    void end();
+    void restart();
+    void purgeCachedData();
+
+    // Services.
+    Scheduler* getScheduler() const { return _scheduler; }
+    void setScheduler(Scheduler* scheduler);
+    ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return _renderer; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+
+    // The GL view; a null view is refused.
+    GLViewProtocol* getOpenGLView() const { return _openGLView; }
+    void setOpenGLView(GLViewProtocol* openGLView);
+
+    // Window and scale.
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+    void setClearColor(const Color4F& clearColor);
+
+    // Statistics.
+    bool isDisplayStats() const { return _displayStats; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    float getFrameRate() const { return _frameRate; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+
+    // Projection and GL defaults.
+    Projection getProjection() const { return _projection; }
+    void setProjection(Projection projection);
+    void setGLDefaultValues();
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+    void setViewport();
+    // Distance of the eye from the plane z = 0 in the 3D projection.
+    float getZEye() const;
+
+    // Typed matrix stacks.
+    void pushMatrix(MatrixStackType type);
+    void popMatrix(MatrixStackType type);
+    void loadIdentityMatrix(MatrixStackType type);
+    void loadMatrix(MatrixStackType type, const Mat4& matrix);
+    void multiplyMatrix(MatrixStackType type, const Mat4& matrix);
+    const Mat4& getMatrix(MatrixStackType type) const;
+    void resetMatrixStack();
+
+    // Projection stacks by index; a missing index is refused with a log line
+    // (getProjectionMatrix then answers the identity).
+    void initProjectionMatrixStack(std::size_t stackCount);
+    std::size_t getProjectionMatrixStackSize() const { return _projectionMatrixStackList.size(); }
+    void pushProjectionMatrix(std::size_t index);
+    void popProjectionMatrix(std::size_t index);
+    void loadProjectionIdentityMatrix(std::size_t index);
+    void loadProjectionMatrix(const Mat4& matrix, std::size_t index);
+    void multiplyProjectionMatrix(const Mat4& matrix, std::size_t index);
+    const Mat4& getProjectionMatrix(std::size_t index) const;
+
+    // Touch coordinates (origin top left, y down) to scene coordinates
+    // (origin bottom left, y up) and back. Without a GL view there is no
+    // design space to convert in: the point is returned as it is.
+    Vec2 convertToGL(const Vec2& point) const;
+    Vec2 convertToUI(const Vec2& point) const;
+
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+private:
+    Director();
+
+    void computeDeltaTime();
+    void switchToNextScene();
+    void shutDown();
+    void restartNow();
+    void resetEngineState();
+    // Frame steps that belong to the renderer and the statistics display.
+    void clearFrame();
+    void resetRenderCounters();
+    void renderQueues();
+    void drawStats();
+    void updateSecondsPerFrame();
+    Clock::time_point now() const;
+    MatrixStack* stackOfType(MatrixStackType type);
+    MatrixStack* projectionStackAt(std::size_t index, const char* operation);
+
+    bool _shutDownInNextLoop;
+    bool _restartDirectorInNextLoop;
+
+    MatrixStack _modelViewMatrixStack;
+    std::vector<MatrixStack> _projectionMatrixStackList;
+    MatrixStack _textureMatrixStack;
+
+    Scheduler* _scheduler;
+    ActionManager* _actionManager;
+    EventDispatcher* _eventDispatcher;
+
+    EventCustom* _eventProjectionChanged;
+    EventCustom* _eventAfterDraw;
+    EventCustom* _eventAfterVisit;
+    EventCustom* _eventBeforeUpdate;
+    EventCustom* _eventAfterUpdate;
+    EventCustom* _eventResetDirector;
+
+    float _deltaTime;
+
+    GLViewProtocol* _openGLView;
+    TextureCache* _textureCache;
+
+    float _animationInterval;
+    float _oldAnimationInterval;
+
+    bool _displayStats;
+    float _accumDt;
+    float _frameRate;
+    LabelAtlas* _FPSLabel;
+    LabelAtlas* _drawnBatchesLabel;
+    LabelAtlas* _drawnVerticesLabel;
+
+    bool _paused;
+    uint32_t _totalFrames;
+    float _secondsPerFrame;
+
+    Scene* _runningScene;
+    // Not retained by this field: the scene stack holds it.
+    Scene* _nextScene;
+    bool _sendCleanupToScene;
+    Vector<Scene*> _scenesStack;
+
+    Clock::time_point _lastUpdate;
+    bool _nextDeltaTimeZero;
+
+    Projection _projection;
+    Size _winSizeInPoints;
+    float _contentScaleFactor;
+
+    Node* _notificationNode;
+
+    Renderer* _renderer;
+    experimental::FrameBuffer* _defaultFBO;
+    Console* _console;
+
+    bool _statsLabelsNeedRebuild;
+    std::thread::id _mainThreadId;
+    bool _invalid;
+
+    TimeSource _timeSource;
+    // Smoothed processing time of a frame, kept between frames.
+    float _smoothedSecondsPerFrame;
+};
+
+}  // namespace lark

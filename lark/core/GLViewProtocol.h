@@ -1,0 +1,40 @@
+// What the director needs of the GL view: the window onto the screen.
+//
+// The director holds one view (retained). It reads the design resolution as
+// its window size, points the viewport at it, lets it poll input, render the
+// running scene and present each frame, and ends it when the director shuts
+// down. The platform's GL view implements this; tests drive the director
+// through a headless one.
+#pragma once
+
+#include "lark/core/Ref.h"
+#include "lark/core/math/Size.h"
+#include "lark/core/math/Vec2.h"
+
+namespace lark {
+
+class Renderer;
+class Scene;
+
+class GLViewProtocol : public Ref {
+public:
+    ~GLViewProtocol() override = default;
+
+    // Size of the design coordinate space, in points.
+    virtual const Size& getDesignResolutionSize() const = 0;
+    // The part of the design space that shows on the screen.
+    virtual Size getVisibleSize() const = 0;
+    virtual Vec2 getVisibleOrigin() const = 0;
+    // Viewport in design points, (0, 0) at the bottom left.
+    virtual void setViewPortInPoints(float x, float y, float w, float h) = 0;
+
+    virtual void pollEvents() {}
+    // Renders the scene with the renderer (null until a renderer exists).
+    virtual void renderScene(Scene* scene, Renderer* renderer) = 0;
+    virtual void swapBuffers() = 0;
+    // Stops the frame pacer, detaches the platform view and releases this
+    // view once: the director gives up its reference through this call.
+    virtual void end() = 0;
+};
+
+}  // namespace lark

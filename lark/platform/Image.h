@@ -1,0 +1,99 @@
+// Image: the bytes of an image file turned into pixels in memory, ready to be
+// uploaded as a texture; and pixels written back out as PNG or JPEG.
+//
+// Decoding unwraps LKZ and gzip containers, recognises the kind by its first
+// bytes (ImageFormatDetector), unmasks protected images (ProtectedImage) and
+// hands the bytes to one decoder: PNG, JPEG, TIFF and WebP through their
+// libraries, PVR, PKM, DDS and KTX through the texture containers (which keep
+// compressed levels for the GPU or decode them in software, as the engine
+// settings say), and TGA for anything else.
+//
+// An image is initialised once and then read by one thread at a time; the
+// texture cache decodes on its loading thread. The two process-wide settings
+// may be changed from any thread and apply to decodes that start afterwards.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "lark/core/Ref.h"
+#include "lark/platform/ImagePixels.h"
+#include "lark/renderer/Texture2D.h"
+
+namespace lark {
+
+class Image : public Ref {
+public:
+    enum class Format {
+        JPG = 0,
+        PNG = 1,
+        TIFF = 2,
+        WEBP = 3,
+        PVR = 4,
+        ETC = 5,
+        S3TC = 6,
+        ATITC = 7,
+        TGA = 8,
+        RAW_DATA = 9,
+        PROTECTED = 10,  // signature + masked image file; reported as the kind inside
+        UNKNOWN = 11,
+    };
+
+    Image();
+    ~Image() override;
+
+    // Resolves the name through the file utilities (the file path becomes
+    // the full path, empty when not found), reads the file and decodes it.
+    bool initWithImageFile(const std::string& path);
+    // The same for an already resolved path: no name resolution, so it is
+    // safe on the texture cache's loading thread.
+    bool initWithFullPath(const std::string& fullPath);
+    // Decodes an image file held in memory; the bytes stay the caller's.
+    bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // Copies width x height RGBA8888 pixels. False for a zero or negative
+    // size and for a source shorter than width x height x 4 bytes.
+    bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
+                         int bitsPerComponent, bool preMulti = false);
+
+    unsigned char* getData() const { return _pixels.data; }
+    ssize_t getDataLen() const { return _pixels.dataLen; }
+    Format getFileType() const { return _fileType; }
+    Texture2D::PixelFormat getRenderFormat() const { return _pixels.renderFormat; }
+    int getWidth() const { return _pixels.width; }
+    int getHeight() const { return _pixels.height; }
+    int getNumberOfMipmaps() const { return _pixels.numberOfMipmaps; }
+    MipmapInfo* getMipmaps() { return _pixels.mipmaps; }
+    bool hasPremultipliedAlpha() const { return _pixels.hasPremultipliedAlpha; }
+    std::string getFilePath() const { return _filePath; }
+
+    // From the pixel-format table; 0 / false for a render format without an
+    // entry (none, ETC, S3TC, ATC).
+    int getBitPerPixel() const;
+    bool hasAlpha() const;
+    bool isCompressed() const;
+
+    // PNG when the lower-cased name contains ".png", JPEG otherwise. 32-bit
+    // PNG (straight alpha) when the image has alpha and isToRGB is false,
+    // else 24 bits. Only RGBA8888 and RGB888 images can be saved. The file is
+    // replaced atomically; false when it could not be written.
+    bool saveToFile(const std::string& filename, bool isToRGB = true);
+
+    // PNG images with alpha are premultiplied on decoding; true at start.
+    static void setPNGPremultipliedAlphaEnabled(bool enabled);
+    // Whether PVR version 2 files hold premultiplied alpha; false at start.
+    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+private:
+    bool decode(const unsigned char* data, size_t dataLen, int depth);
+    bool decodeKind(Format kind, const unsigned char* data, size_t dataLen);
+
+    ImagePixels _pixels;
+    Format _fileType;
+    std::string _filePath;
+};
+
+}  // namespace lark

@@ -1,0 +1,77 @@
+// The decoded content of an image: pixels or compressed mipmap levels, their
+// size and format, and who frees which block.
+//
+// Every decoder of lark::Image (PNG, JPEG, TIFF, WebP, TGA and the PVR, PKM,
+// DDS and KTX containers) fills one of these. Blocks come from malloc. When
+// the levels were decoded in software into blocks of their own ("unpacked"),
+// each level owns its block and `data` points at level 0; otherwise `data`
+// owns one block and the levels point into it.
+//
+// Also holds the limits every decoder applies before allocating, so a forged
+// header cannot ask for gigabytes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lark/renderer/Texture2D.h"
+
+namespace lark {
+
+struct MipmapInfo {
+    unsigned char* address = nullptr;
+    int len = 0;
+};
+
+// Decoders refuse images wider or taller than this (the largest texture the
+// GL drivers in use accept) ...
+constexpr uint32_t kMaxImageDimension = 16384;
+// ... and decoded blocks larger than this (an 8192 x 8192 RGBA image).
+constexpr uint64_t kMaxImageBytes = uint64_t(256) << 20;
+
+constexpr int kMaxMipmapLevels = 16;
+
+class ImagePixels {
+public:
+    ImagePixels() = default;
+    ~ImagePixels() { release(); }
+    ImagePixels(const ImagePixels&) = delete;
+    ImagePixels& operator=(const ImagePixels&) = delete;
+
+    // Frees what is owned and returns to the empty state.
+    void release();
+
+    // Replaces `data` with a new block of `bytes` bytes (zero-filled on
+    // request); false, with a log line naming the codec, when the size is
+    // over kMaxImageBytes or the allocation fails.
+    bool allocate(uint64_t bytes, bool zeroFill, const char* codec);
+
+    // Frees `data` only (the compressed copy a software decode replaces).
+    void releaseData();
+
+    // Takes `block` as the next software-decoded level, owned from now on,
+    // and marks the image unpacked. `data` must not own a block then: the
+    // decoder keeps the compressed copy to itself while it decodes.
+    void addUnpackedLevel(unsigned char* block, int len);
+
+    // After the last unpacked level: data and dataLen describe level 0.
+    void useLevelZeroAsData();
+
+    // True when width x height pixels of bytesPerPixel bytes stay within the
+    // limits; logs why not otherwise.
+    static bool fitsLimits(uint64_t width, uint64_t height, uint64_t bytesPerPixel, const char* codec);
+
+    unsigned char* data = nullptr;
+    ssize_t dataLen = 0;
+    int width = 0;
+    int height = 0;
+    bool unpacked = false;
+    Texture2D::PixelFormat renderFormat = Texture2D::PixelFormat::NONE;
+    MipmapInfo mipmaps[kMaxMipmapLevels];
+    int numberOfMipmaps = 0;
+    bool hasPremultipliedAlpha = false;
+};
+
+}  // namespace lark

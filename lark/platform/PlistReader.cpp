@@ -1,0 +1,291 @@
+#include "lark/platform/PlistReader.h"
+
+#include <tinyxml2.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "lark/core/Log.h"
+#include "lark/platform/BinaryPlistReader.h"
+
+namespace lark {
+
+namespace {
+
+using tinyxml2::XMLElement;
+using tinyxml2::XMLNode;
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool startsWith(const char* p, size_t available, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    return available >= length && std::memcmp(p, prefix, length) == 0;
+}
+
+// Index just past the first `terminator` at or after `from`, or `size` when
+// the terminator never comes (the parser then reports the broken document).
+size_t skipPast(const char* p, size_t size, size_t from, const char* terminator) {
+    const size_t length = std::strlen(terminator);
+    for (size_t i = from; i + length <= size; ++i) {
+        if (std::memcmp(p + i, terminator, length) == 0) return i + length;
+    }
+    return size;
+}
+
+void appendAsReferences(const char* p, size_t begin, size_t end, std::string& out) {
+    for (size_t i = begin; i < end; ++i) {
+        switch (p[i]) {
+            case ' ':
+                out += "&#32;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            default:  // '\r': XML reads CR LF and a lone CR as one line feed
+                out += "&#10;";
+                if (i + 1 < end && p[i + 1] == '\n') ++i;
+                break;
+        }
+    }
+}
+
+// tinyxml2 drops text made only of white space, so <string> </string> would
+// read as an empty string. Such text inside <string> and <key> is rewritten
+// as character references, which it keeps. Comments and CDATA sections are
+// passed over untouched. Returns false (out untouched) when nothing needs it.
+bool protectBlankText(const char* p, size_t size, std::string& out) {
+    static const struct {
+        const char* open;
+        const char* close;
+    } kTextElements[] = {{"<string>", "</string>"}, {"<key>", "</key>"}};
+
+    size_t copied = 0;
+    size_t i = 0;
+    while (i < size) {
+        if (p[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (startsWith(p + i, size - i, "<!--")) {
+            i = skipPast(p, size, i + 4, "-->");
+            continue;
+        }
+        if (startsWith(p + i, size - i, "<![CDATA[")) {
+            i = skipPast(p, size, i + 9, "]]>");
+            continue;
+        }
+        bool matched = false;
+        for (const auto& element : kTextElements) {
+            if (!startsWith(p + i, size - i, element.open)) continue;
+            const size_t textBegin = i + std::strlen(element.open);
+            size_t textEnd = textBegin;
+            while (textEnd < size && isXmlSpace(p[textEnd])) ++textEnd;
+            if (textEnd > textBegin && startsWith(p + textEnd, size - textEnd, element.close)) {
+                out.append(p + copied, textBegin - copied);
+                appendAsReferences(p, textBegin, textEnd, out);
+                copied = textEnd;
+            }
+            i = textEnd;
+            matched = true;
+            break;
+        }
+        if (!matched) ++i;
+    }
+    if (copied == 0) return false;
+    out.append(p + copied, size - copied);
+    return true;
+}
+
+class XmlConverter {
+public:
+    bool convert(const XMLElement* element, Value& out, int depth);
+
+private:
+    bool fail(const XMLElement* element, const char* reason);
+    bool textOf(const XMLElement* element, std::string& text);
+    bool convertDict(const XMLElement* element, Value& out, int depth);
+    bool convertArray(const XMLElement* element, Value& out, int depth);
+    bool convertInteger(const XMLElement* element, Value& out);
+    bool convertReal(const XMLElement* element, Value& out);
+};
+
+bool XmlConverter::fail(const XMLElement* element, const char* reason) {
+    log("PlistReader: %s at <%s> on line %d", reason, element->Name(), element->GetLineNum());
+    return false;
+}
+
+// The character data of a leaf element, comments skipped and CDATA included.
+bool XmlConverter::textOf(const XMLElement* element, std::string& text) {
+    text.clear();
+    for (const XMLNode* child = element->FirstChild(); child; child = child->NextSibling()) {
+        if (const auto* fragment = child->ToText()) {
+            text += fragment->Value();
+        } else if (child->ToElement()) {
+            return fail(element, "an element inside a value");
+        }
+    }
+    return true;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isXmlSpace(text[begin])) ++begin;
+    while (end > begin && isXmlSpace(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool XmlConverter::convertDict(const XMLElement* element, Value& out, int depth) {
+    if (depth >= PlistReader::kMaxNestingDepth) return fail(element, "containers nested too deeply");
+    ValueMap map;
+    for (const XMLElement* key = element->FirstChildElement(); key; key = key->NextSiblingElement()) {
+        if (std::strcmp(key->Name(), "key") != 0) return fail(key, "a dictionary value without a key");
+        std::string name;
+        if (!textOf(key, name)) return false;
+        const XMLElement* valueElement = key->NextSiblingElement();
+        if (!valueElement) return fail(key, "a dictionary key without a value");
+        Value value;
+        if (!convert(valueElement, value, depth + 1)) return false;
+        map[name] = std::move(value);  // a repeated key keeps its last value
+        key = valueElement;
+    }
+    out = Value(std::move(map));
+    return true;
+}
+
+bool XmlConverter::convertArray(const XMLElement* element, Value& out, int depth) {
+    if (depth >= PlistReader::kMaxNestingDepth) return fail(element, "containers nested too deeply");
+    ValueVector vector;
+    for (const XMLElement* item = element->FirstChildElement(); item; item = item->NextSiblingElement()) {
+        Value value;
+        if (!convert(item, value, depth + 1)) return false;
+        vector.push_back(std::move(value));
+    }
+    out = Value(std::move(vector));
+    return true;
+}
+
+// Decimal or 0x-hexadecimal, optionally signed, within 64 bits (signed or
+// unsigned); the value keeps its low 32 bits.
+bool XmlConverter::convertInteger(const XMLElement* element, Value& out) {
+    std::string text;
+    if (!textOf(element, text)) return false;
+    text = trimmed(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int base = 10;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    uint64_t magnitude = 0;
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    auto result = std::from_chars(first, last, magnitude, base);
+    if (first == last || result.ec != std::errc() || result.ptr != last) {
+        return fail(element, result.ec == std::errc::result_out_of_range ? "an integer too large to represent"
+                                                                         : "a malformed integer");
+    }
+    if (negative && magnitude > (uint64_t(1) << 63)) {
+        return fail(element, "an integer too large to represent");
+    }
+    const uint64_t bits = negative ? ~magnitude + 1 : magnitude;
+    out = Value(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    return true;
+}
+
+bool XmlConverter::convertReal(const XMLElement* element, Value& out) {
+    std::string text;
+    if (!textOf(element, text)) return false;
+    text = trimmed(text);
+    const char* first = text.data();
+    const char* last = first + text.size();
+    // from_chars takes no leading '+', which "+infinity" style reals use.
+    if (first != last && *first == '+') ++first;
+    double number = 0;
+    auto result = std::from_chars(first, last, number);
+    if (first == last || result.ec != std::errc() || result.ptr != last) {
+        return fail(element, "a malformed real");
+    }
+    out = Value(number);
+    return true;
+}
+
+bool XmlConverter::convert(const XMLElement* element, Value& out, int depth) {
+    const char* name = element->Name();
+    if (std::strcmp(name, "dict") == 0) return convertDict(element, out, depth);
+    if (std::strcmp(name, "array") == 0) return convertArray(element, out, depth);
+    if (std::strcmp(name, "string") == 0) {
+        std::string text;
+        if (!textOf(element, text)) return false;
+        out = Value(text);
+        return true;
+    }
+    if (std::strcmp(name, "integer") == 0) return convertInteger(element, out);
+    if (std::strcmp(name, "real") == 0) return convertReal(element, out);
+    if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
+        out = Value(name[0] == 't');
+        return true;
+    }
+    // Dates and data have no Value kind; they are kept as NONE.
+    if (std::strcmp(name, "date") == 0 || std::strcmp(name, "data") == 0) {
+        out = Value();
+        return true;
+    }
+    return fail(element, "an unknown element");
+}
+
+}  // namespace
+
+bool PlistReader::parse(const char* bytes, size_t size, Value& root) {
+    root = Value();
+    if (!bytes || size == 0) {
+        log("PlistReader: no bytes to parse");
+        return false;
+    }
+    if (BinaryPlistReader::isBinaryPlist(bytes, size)) return BinaryPlistReader::parse(bytes, size, root);
+    return parseXml(bytes, size, root);
+}
+
+bool PlistReader::parseXml(const char* bytes, size_t size, Value& root) {
+    root = Value();
+    std::string protectedText;
+    if (protectBlankText(bytes, size, protectedText)) {
+        bytes = protectedText.data();
+        size = protectedText.size();
+    }
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(bytes, size) != tinyxml2::XML_SUCCESS) {
+        log("PlistReader: not a property list: %s", document.ErrorStr());
+        return false;
+    }
+    const XMLElement* top = document.RootElement();
+    if (!top) {
+        log("PlistReader: not a property list: no root element");
+        return false;
+    }
+    const XMLElement* valueElement = top;
+    if (std::strcmp(top->Name(), "plist") == 0) {
+        valueElement = top->FirstChildElement();
+        if (!valueElement || valueElement->NextSiblingElement()) {
+            log("PlistReader: the <plist> element must hold exactly one value");
+            return false;
+        }
+    }
+    XmlConverter converter;
+    Value value;
+    if (!converter.convert(valueElement, value, 0)) return false;
+    root = std::move(value);
+    return true;
+}
+
+}  // namespace lark

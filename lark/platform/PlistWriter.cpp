@@ -1,0 +1,189 @@
+#include "lark/platform/PlistWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "lark/core/Log.h"
+#include "lark/platform/PlistReader.h"
+
+namespace lark {
+
+namespace {
+
+constexpr char kHeader[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr char kFooter[] = "</plist>\n";
+
+void appendEscaped(const std::string& text, std::string& out) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                // A raw CR would come back as a line feed.
+                out += "&#13;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+}
+
+template <typename Number>
+void appendNumber(Number number, std::string& out) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof(text), number);
+    out.append(text, result.ptr);
+}
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : _out(out) {}
+
+    bool value(const Value& value, int indent);
+    bool dict(const ValueMap& map, int indent);
+    bool array(const ValueVector& vector, int indent);
+
+private:
+    void line(int indent) { _out.append(static_cast<size_t>(indent), '\t'); }
+    bool enter(int indent) {
+        if (indent < PlistReader::kMaxNestingDepth) return true;
+        log("PlistWriter: containers nested deeper than %d", PlistReader::kMaxNestingDepth);
+        return false;
+    }
+
+    std::string& _out;
+};
+
+bool Writer::dict(const ValueMap& map, int indent) {
+    if (!enter(indent)) return false;
+    if (map.empty()) {
+        line(indent);
+        _out += "<dict/>\n";
+        return true;
+    }
+    // Sorted keys make the same dictionary always give the same file.
+    std::vector<const ValueMap::value_type*> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+
+    line(indent);
+    _out += "<dict>\n";
+    for (const auto* entry : entries) {
+        line(indent + 1);
+        _out += "<key>";
+        appendEscaped(entry->first, _out);
+        _out += "</key>\n";
+        if (!value(entry->second, indent + 1)) return false;
+    }
+    line(indent);
+    _out += "</dict>\n";
+    return true;
+}
+
+bool Writer::array(const ValueVector& vector, int indent) {
+    if (!enter(indent)) return false;
+    if (vector.empty()) {
+        line(indent);
+        _out += "<array/>\n";
+        return true;
+    }
+    line(indent);
+    _out += "<array>\n";
+    for (const auto& item : vector) {
+        if (!value(item, indent + 1)) return false;
+    }
+    line(indent);
+    _out += "</array>\n";
+    return true;
+}
+
+bool Writer::value(const Value& value, int indent) {
+    switch (value.getType()) {
+        case Value::Type::MAP:
+            return dict(value.asValueMap(), indent);
+        case Value::Type::VECTOR:
+            return array(value.asValueVector(), indent);
+        case Value::Type::NONE:
+            log("PlistWriter: a NONE value has no property-list form");
+            return false;
+        case Value::Type::INT_KEY_MAP:
+            log("PlistWriter: a map with integer keys has no property-list form");
+            return false;
+        default:
+            break;
+    }
+    line(indent);
+    switch (value.getType()) {
+        case Value::Type::BYTE:
+            _out += "<integer>";
+            appendNumber(static_cast<unsigned>(value.asByte()), _out);
+            _out += "</integer>\n";
+            break;
+        case Value::Type::INTEGER:
+            _out += "<integer>";
+            appendNumber(value.asInt(), _out);
+            _out += "</integer>\n";
+            break;
+        case Value::Type::UNSIGNED:
+            _out += "<integer>";
+            appendNumber(value.asUnsignedInt(), _out);
+            _out += "</integer>\n";
+            break;
+        case Value::Type::FLOAT:
+            _out += "<real>";
+            appendNumber(value.asFloat(), _out);
+            _out += "</real>\n";
+            break;
+        case Value::Type::DOUBLE:
+            _out += "<real>";
+            appendNumber(value.asDouble(), _out);
+            _out += "</real>\n";
+            break;
+        case Value::Type::BOOLEAN:
+            _out += value.asBool() ? "<true/>\n" : "<false/>\n";
+            break;
+        default:  // STRING
+            _out += "<string>";
+            appendEscaped(value.asString(), _out);
+            _out += "</string>\n";
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PlistWriter::write(const ValueMap& dict, std::string& out) {
+    out.assign(kHeader);
+    Writer writer(out);
+    if (!writer.dict(dict, 0)) return false;
+    out += kFooter;
+    return true;
+}
+
+bool PlistWriter::write(const ValueVector& array, std::string& out) {
+    out.assign(kHeader);
+    Writer writer(out);
+    if (!writer.array(array, 0)) return false;
+    out += kFooter;
+    return true;
+}
+
+}  // namespace lark

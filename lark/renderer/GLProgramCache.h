@@ -1,0 +1,71 @@
+// GLProgramCache: the process-wide table of shader programs by key.
+//
+// Created on first use with the 34 built-in programs ("ShaderPositionColor",
+// "ShaderPositionTextureColor_noMVP", the lit 3D programs, ...); other code
+// adds its own programs under new keys. Loading the engine settings
+// ("config_file_loaded") rebuilds the five lit 3D programs with the light
+// counts the settings give, in the same program objects. Main thread only,
+// with the GL context current.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "lark/core/Ref.h"
+
+namespace lark {
+
+class EventDispatcher;
+class EventListenerCustom;
+class GLProgram;
+
+class GLProgramCache : public Ref {
+public:
+    // Built-in programs are numbered 0 to 33 in load order.
+    static constexpr int kBuiltInProgramCount = 34;
+
+    static GLProgramCache* getInstance();
+    static void destroyInstance();
+
+    ~GLProgramCache() override;
+
+    bool init();
+
+    // Builds the built-ins and inserts those whose key is not taken yet.
+    void loadDefaultGLPrograms();
+    // Builds built-in `type` into an empty program object; a type outside
+    // 0-33 does nothing.
+    void loadDefaultGLProgram(GLProgram* program, int type);
+    // Rebuilds types 0-29 in their existing objects (the separate-alpha
+    // programs keep theirs); a key holding no program is skipped.
+    void reloadDefaultGLPrograms();
+    // Rebuilds the five lit 3D programs (types 20-24).
+    void reloadDefaultGLProgramsRelativeToLights();
+
+    // Null for a key that is not in the table.
+    GLProgram* getGLProgram(const std::string& key) const;
+    // Retains the program under the key, releasing what was there; a null
+    // program leaves a null entry.
+    void addGLProgram(GLProgram* program, const std::string& key);
+
+    // The key of a built-in type; null outside 0-33.
+    static const char* getBuiltInKey(int type);
+    // The "#define MAX_..._LIGHT_NUM" lines for the given counts.
+    static std::string lightDefines(int directional, int point, int spot);
+
+    GLProgramCache(const GLProgramCache&) = delete;
+    GLProgramCache& operator=(const GLProgramCache&) = delete;
+
+private:
+    GLProgramCache() = default;
+
+    void reloadTypes(int first, int last, const char* operation);
+
+    std::unordered_map<std::string, GLProgram*> _programs;
+    // The settings listener and the dispatcher it was registered with, both
+    // retained so that destruction can take the listener out again.
+    EventListenerCustom* _configListener = nullptr;
+    EventDispatcher* _configDispatcher = nullptr;
+};
+
+}  // namespace lark

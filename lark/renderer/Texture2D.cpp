@@ -1,0 +1,496 @@
+#include "lark/renderer/Texture2D.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "lark/core/Configuration.h"
+#include "lark/core/Director.h"
+#include "lark/core/Log.h"
+#include "lark/platform/Image.h"
+#include "lark/platform/ImagePixels.h"
+#include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramCache.h"
+#include "lark/renderer/GLStateCache.h"
+#include "lark/renderer/PixelConversions.h"
+#include "lark/renderer/gl/GLCalls.h"
+
+namespace lark {
+namespace {
+
+// The Apple BGRA extension's value; GLES2 headers spell it GL_BGRA_EXT.
+constexpr GLenum kGLBGRA = 0x80E1;
+static_assert(kGLBGRA == GL_BGRA_EXT, "BGRA enum mismatch");
+
+// Compressed formats take neither a format nor a type.
+constexpr GLenum kUnused = 0xFFFFFFFFu;
+
+}  // namespace
+
+Texture2D::PixelFormat Texture2D::s_defaultAlphaPixelFormat = Texture2D::PixelFormat::AUTO;
+
+Texture2D::Texture2D() = default;
+
+Texture2D::~Texture2D() {
+    if (_alphaTexture != nullptr) {
+        _alphaTexture->release();
+    }
+    if (_shaderProgram != nullptr) {
+        _shaderProgram->release();
+    }
+    delete _ninePatchInfo;
+    if (_name != 0) {
+        GLStateCache::deleteTexture(_name);
+    }
+}
+
+std::string Texture2D::getDescription() const {
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "<Texture2D | Name = %u | Dimensions = %ld x %ld | Coordinates = (%.2f, %.2f)>", _name,
+                  static_cast<long>(_pixelsWide), static_cast<long>(_pixelsHigh), static_cast<double>(_maxS),
+                  static_cast<double>(_maxT));
+    return text;
+}
+
+namespace {
+
+// GL reads rows padded to the unpack alignment: pick the largest alignment
+// the row size is a multiple of, so tightly packed rows are read as they are.
+GLint unpackAlignmentForRow(int bytesPerRow) {
+    if (bytesPerRow % 8 == 0) {
+        return 8;
+    }
+    if (bytesPerRow % 4 == 0) {
+        return 4;
+    }
+    if (bytesPerRow % 2 == 0) {
+        return 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int count, PixelFormat pixelFormat, int pixelsWide,
+                                int pixelsHigh) {
+    if (count < 1) {
+        log("Texture2D::initWithMipmaps: no mipmap levels");
+        return false;
+    }
+    if (mipmaps == nullptr) {
+        log("Texture2D::initWithMipmaps: mipmaps is nullptr");
+        return false;
+    }
+    const PixelFormatInfoMap& table = getPixelFormatInfoMap();
+    auto found = table.find(pixelFormat);
+    if (found == table.end()) {
+        log("Texture2D::initWithMipmaps: pixel format %d cannot be uploaded", static_cast<int>(pixelFormat));
+        return false;
+    }
+    const PixelFormatInfo& info = found->second;
+
+    if (info.compressed) {
+        Configuration* configuration = Configuration::getInstance();
+        if (!configuration->supportsPVRTC() && !configuration->supportsETC() &&
+            !configuration->supportsS3TC() && !configuration->supportsATITC()) {
+            log("Texture2D::initWithMipmaps: the driver supports no compressed texture format");
+            return false;
+        }
+    }
+
+    GLint alignment = 1;
+    if (count == 1 && !info.compressed) {
+        alignment = unpackAlignmentForRow(pixelsWide * info.bpp / 8);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+
+    if (_name != 0) {
+        GLStateCache::deleteTexture(_name);
+        _name = 0;
+    }
+    glGenTextures(1, &_name);
+    GLStateCache::bindTexture2D(_name);
+
+    if (count == 1) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _antialiasEnabled ? GL_LINEAR : GL_NEAREST);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        _antialiasEnabled ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, _antialiasEnabled ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    GLenum pending = glGetError();
+    if (pending != GL_NO_ERROR) {
+        log("OpenGL error 0x%04X in %s %s %d\n", pending, __FILE__, "initWithMipmaps", __LINE__);
+    }
+
+    int width = pixelsWide;
+    int height = pixelsHigh;
+    for (int level = 0; level < count; ++level) {
+        const MipmapInfo& mipmap = mipmaps[level];
+        if (info.compressed) {
+            glCompressedTexImage2D(GL_TEXTURE_2D, level, info.internalFormat, width, height, 0, mipmap.len,
+                                   mipmap.address);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(info.internalFormat), width, height, 0,
+                         info.format, info.type, mipmap.address);
+        }
+        GLenum error = glGetError();
+        if (error != GL_NO_ERROR) {
+            log("Texture2D::initWithMipmaps: error uploading level %d (%d x %d): 0x%04X", level, width,
+                height, error);
+            return false;
+        }
+        width = std::max(width / 2, 1);
+        height = std::max(height / 2, 1);
+    }
+
+    _contentSize = Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
+    _pixelsWide = pixelsWide;
+    _pixelsHigh = pixelsHigh;
+    _pixelFormat = pixelFormat;
+    _maxS = 1.0f;
+    _maxT = 1.0f;
+    _hasPremultipliedAlpha = false;
+    _hasMipmaps = count > 1;
+
+    setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
+    return true;
+}
+
+bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
+                             int pixelsHigh, const Size& /*contentSize*/) {
+    MipmapInfo mipmap;
+    mipmap.address = static_cast<unsigned char*>(const_cast<void*>(data));
+    mipmap.len = static_cast<int>(dataLen);
+    return initWithMipmaps(&mipmap, 1, pixelFormat, pixelsWide, pixelsHigh);
+}
+
+bool Texture2D::initWithImage(Image* image) {
+    return initWithImage(image, getDefaultAlphaPixelFormat());
+}
+
+bool Texture2D::initWithImage(Image* image, PixelFormat format) {
+    if (image == nullptr) {
+        log("Texture2D::initWithImage: image is nullptr");
+        return false;
+    }
+    _filePath = image->getFilePath();
+
+    const int imageWidth = image->getWidth();
+    const int imageHeight = image->getHeight();
+    const int maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
+    if (imageWidth > maxTextureSize || imageHeight > maxTextureSize) {
+        log("Texture2D::initWithImage: image (%d x %d) is bigger than the maximum texture size %d",
+            imageWidth, imageHeight, maxTextureSize);
+        return false;
+    }
+
+    const PixelFormat renderFormat = image->getRenderFormat();
+    const PixelFormat target =
+        (format == PixelFormat::NONE || format == PixelFormat::AUTO) ? renderFormat : format;
+
+    bool uploaded = false;
+    if (image->getNumberOfMipmaps() > 1) {
+        uploaded = initWithMipmaps(image->getMipmaps(), image->getNumberOfMipmaps(), renderFormat, imageWidth,
+                                   imageHeight);
+    } else if (image->isCompressed()) {
+        MipmapInfo level;
+        level.address = image->getData();
+        level.len = static_cast<int>(image->getDataLen());
+        uploaded = initWithMipmaps(&level, 1, renderFormat, imageWidth, imageHeight);
+    } else {
+        unsigned char* converted = nullptr;
+        ssize_t convertedLen = 0;
+        PixelFormat convertedFormat = convertPixelData(image->getData(), image->getDataLen(), renderFormat,
+                                                       target, &converted, &convertedLen);
+        uploaded = initWithData(converted, convertedLen, convertedFormat, imageWidth, imageHeight,
+                                Size(static_cast<float>(imageWidth), static_cast<float>(imageHeight)));
+        if (converted != image->getData()) {
+            std::free(converted);
+        }
+    }
+
+    _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+    // A failed upload must not pass for a usable texture.
+    return uploaded;
+}
+
+bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int width, int height) {
+    if (_name == 0) {
+        return false;
+    }
+    const PixelFormatInfoMap& table = getPixelFormatInfoMap();
+    auto found = table.find(_pixelFormat);
+    if (found == table.end()) {
+        log("Texture2D::updateWithData: pixel format %d cannot be uploaded", static_cast<int>(_pixelFormat));
+        return false;
+    }
+    GLStateCache::bindTexture2D(_name);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, found->second.format,
+                    found->second.type, data);
+    return true;
+}
+
+void Texture2D::setTexParameters(const TexParams& texParams) {
+    GLStateCache::bindTexture2D(_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(texParams.minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(texParams.magFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(texParams.wrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(texParams.wrapT));
+}
+
+void Texture2D::setAntiAliasTexParameters() {
+    if (_antialiasEnabled) {
+        return;
+    }
+    _antialiasEnabled = true;
+    if (_name == 0) {
+        return;
+    }
+    GLStateCache::bindTexture2D(_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _hasMipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+void Texture2D::setAliasTexParameters() {
+    if (!_antialiasEnabled) {
+        return;
+    }
+    _antialiasEnabled = false;
+    if (_name == 0) {
+        return;
+    }
+    GLStateCache::bindTexture2D(_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    _hasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void Texture2D::generateMipmap() {
+    GLStateCache::bindTexture2D(_name);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    _hasMipmaps = true;
+}
+
+Size Texture2D::getContentSize() const {
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    return Size(_contentSize.width / scale, _contentSize.height / scale);
+}
+
+void Texture2D::setGLProgram(GLProgram* program) {
+    if (program != nullptr) {
+        program->retain();
+    }
+    if (_shaderProgram != nullptr) {
+        _shaderProgram->release();
+    }
+    _shaderProgram = program;
+}
+
+void Texture2D::setAlphaTexture(Texture2D* alphaTexture) {
+    if (alphaTexture == nullptr) {
+        return;
+    }
+    alphaTexture->retain();
+    if (_alphaTexture != nullptr) {
+        _alphaTexture->release();
+    }
+    _alphaTexture = alphaTexture;
+    _hasPremultipliedAlpha = true;
+}
+
+GLuint Texture2D::getAlphaTextureName() const {
+    return _alphaTexture != nullptr ? _alphaTexture->getName() : 0;
+}
+
+void Texture2D::releaseGLTexture() {
+    if (_name != 0) {
+        GLStateCache::deleteTexture(_name);
+    }
+    _name = 0;
+}
+
+void Texture2D::addSpriteFrameCapInset(SpriteFrame* spriteFrame, const Rect& capInsets) {
+    if (_ninePatchInfo == nullptr) {
+        _ninePatchInfo = new NinePatchInfo();
+    }
+    if (spriteFrame == nullptr) {
+        _ninePatchInfo->capInsetSize = capInsets;
+    } else {
+        _ninePatchInfo->capInsetMap[spriteFrame] = capInsets;
+    }
+}
+
+Rect Texture2D::getSpriteFrameCapInset(SpriteFrame* spriteFrame) const {
+    if (_ninePatchInfo == nullptr) {
+        return Rect::ZERO;
+    }
+    if (spriteFrame != nullptr) {
+        auto found = _ninePatchInfo->capInsetMap.find(spriteFrame);
+        if (found != _ninePatchInfo->capInsetMap.end()) {
+            return found->second;
+        }
+    }
+    return _ninePatchInfo->capInsetSize;
+}
+
+void Texture2D::removeSpriteFrameCapInset(SpriteFrame* spriteFrame) {
+    if (_ninePatchInfo != nullptr) {
+        _ninePatchInfo->capInsetMap.erase(spriteFrame);
+    }
+}
+
+void Texture2D::drawAtPoint(const Vec2& point) {
+    const float width = static_cast<float>(_pixelsWide) * _maxS;
+    const float height = static_cast<float>(_pixelsHigh) * _maxT;
+    const GLfloat vertices[8] = {
+        point.x, point.y,          point.x + width, point.y,
+        point.x, point.y + height, point.x + width, point.y + height,
+    };
+    drawQuad(vertices);
+}
+
+void Texture2D::drawInRect(const Rect& rect) {
+    const GLfloat vertices[8] = {
+        rect.origin.x, rect.origin.y,  rect.getMaxX(), rect.origin.y,
+        rect.origin.x, rect.getMaxY(), rect.getMaxX(), rect.getMaxY(),
+    };
+    drawQuad(vertices);
+}
+
+void Texture2D::drawQuad(const GLfloat vertices[8]) {
+    if (_shaderProgram == nullptr) {
+        log("Texture2D::drawQuad: the texture has no program (never initialised)");
+        return;
+    }
+    const GLfloat coordinates[8] = {0.0f, _maxT, _maxS, _maxT, 0.0f, 0.0f, _maxS, 0.0f};
+
+    GLStateCache::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) |
+                                      (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
+    _shaderProgram->use();
+    _shaderProgram->setUniformsForBuiltins();
+    GLStateCache::bindTexture2D(_name);
+    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
+    gl::calls.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+const Texture2D::PixelFormatInfoMap& Texture2D::getPixelFormatInfoMap() {
+    using PF = PixelFormat;
+    using Info = PixelFormatInfo;
+    static const PixelFormatInfoMap table = {
+        {PF::BGRA8888, Info(kGLBGRA, kGLBGRA, GL_UNSIGNED_BYTE, 32, false, true)},
+        {PF::RGBA8888, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 32, false, true)},
+        {PF::RGBA4444, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 16, false, true)},
+        {PF::RGB5A1, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 16, false, true)},
+        {PF::RGB565, Info(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, false, false)},
+        {PF::RGB888, Info(GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 24, false, false)},
+        {PF::A8, Info(GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 8, false, false)},
+        {PF::I8, Info(GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 8, false, false)},
+        {PF::AI88, Info(GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16, false, true)},
+        {PF::PVRTC2, Info(GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, kUnused, kUnused, 2, true, false)},
+        {PF::PVRTC2A, Info(GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, kUnused, kUnused, 2, true, true)},
+        {PF::PVRTC4, Info(GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, kUnused, kUnused, 4, true, false)},
+        {PF::PVRTC4A, Info(GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, kUnused, kUnused, 4, true, true)},
+    };
+    return table;
+}
+
+int Texture2D::getBitsPerPixelForFormat(PixelFormat format) {
+    // ETC, S3TC and ATC have no entry: report 0 rather than fail the lookup.
+    const PixelFormatInfoMap& table = getPixelFormatInfoMap();
+    auto found = table.find(format);
+    return found == table.end() ? 0 : found->second.bpp;
+}
+
+int Texture2D::getBitsPerPixelForFormat() const {
+    return getBitsPerPixelForFormat(_pixelFormat);
+}
+
+const char* Texture2D::getStringForFormat() const {
+    switch (_pixelFormat) {
+        case PixelFormat::RGBA8888:
+            return "RGBA8888";
+        case PixelFormat::RGB888:
+            return "RGB888";
+        case PixelFormat::RGB565:
+            return "RGB565";
+        case PixelFormat::A8:
+            return "A8";
+        case PixelFormat::I8:
+            return "I8";
+        case PixelFormat::AI88:
+            return "AI88";
+        case PixelFormat::RGBA4444:
+            return "RGBA4444";
+        case PixelFormat::RGB5A1:
+            return "RGB5A1";
+        case PixelFormat::PVRTC4:
+            return "PVRTC4";
+        case PixelFormat::PVRTC4A:
+            return "PVRTC4A";
+        case PixelFormat::PVRTC2:
+            return "PVRTC2";
+        case PixelFormat::PVRTC2A:
+            return "PVRTC2A";
+        case PixelFormat::ETC:
+            return "ETC";
+        case PixelFormat::S3TC_DXT1:
+            return "S3TC_DXT1";
+        case PixelFormat::S3TC_DXT3:
+            return "S3TC_DXT3";
+        case PixelFormat::S3TC_DXT5:
+            return "S3TC_DXT5";
+        case PixelFormat::ATC_RGB:
+            return "ATC_RGB";
+        case PixelFormat::ATC_EXPLICIT_ALPHA:
+            return "ATC_EXPLICIT_ALPHA";
+        case PixelFormat::ATC_INTERPOLATED_ALPHA:
+            return "ATC_INTERPOLATED_ALPHA";
+        default:
+            return nullptr;
+    }
+}
+
+void Texture2D::setDefaultAlphaPixelFormat(PixelFormat format) {
+    s_defaultAlphaPixelFormat = format;
+}
+
+Texture2D::PixelFormat Texture2D::getDefaultAlphaPixelFormat() {
+    return s_defaultAlphaPixelFormat;
+}
+
+Texture2D::PixelFormat Texture2D::convertPixelData(unsigned char* data, ssize_t dataLen,
+                                                   PixelFormat originFormat, PixelFormat format,
+                                                   unsigned char** outData, ssize_t* outDataLen) {
+    return pixelconv::convert(data, dataLen, originFormat, format, outData, outDataLen);
+}
+
+Texture2D::PixelFormat Texture2D::convertFromI8(unsigned char* data, ssize_t dataLen, PixelFormat format,
+                                                unsigned char** outData, ssize_t* outDataLen) {
+    return pixelconv::fromI8(data, dataLen, format, outData, outDataLen);
+}
+
+Texture2D::PixelFormat Texture2D::convertFromAI88(unsigned char* data, ssize_t dataLen, PixelFormat format,
+                                                  unsigned char** outData, ssize_t* outDataLen) {
+    return pixelconv::fromAI88(data, dataLen, format, outData, outDataLen);
+}
+
+Texture2D::PixelFormat Texture2D::convertFromRGB888(unsigned char* data, ssize_t dataLen, PixelFormat format,
+                                                    unsigned char** outData, ssize_t* outDataLen) {
+    return pixelconv::fromRGB888(data, dataLen, format, outData, outDataLen);
+}
+
+Texture2D::PixelFormat Texture2D::convertFromRGBA8888(unsigned char* data, ssize_t dataLen,
+                                                      PixelFormat format, unsigned char** outData,
+                                                      ssize_t* outDataLen) {
+    return pixelconv::fromRGBA8888(data, dataLen, format, outData, outDataLen);
+}
+
+}  // namespace lark

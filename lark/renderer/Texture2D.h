@@ -1,0 +1,238 @@
+// Texture2D: one OpenGL ES 2D texture and the pixel formats textures use.
+//
+// A texture knows its pixel size, content size, pixel format, whether its
+// colours are premultiplied, whether it has mipmaps, its filtering mode, the
+// program its own immediate drawing uses, an optional second texture holding
+// its alpha in the red channel (for images whose compressed format has no
+// alpha) and optional nine-patch cap insets. It is made from raw levels, from
+// a decoded lark::Image (converted to the default or a requested format) or
+// replaced region by region.
+//
+// The pixel-format vocabulary shared with the image decoder lives here too:
+// the format enumeration, the table mapping each uploadable format to its GL
+// internal format, format, type and size, the format names, the process-wide
+// default format for new textures, and the CPU conversions that repack 8-bit
+// pixel data before upload (implemented in PixelConversions.cpp).
+//
+// Bound textures change only through the GL state cache. Main thread only,
+// with the GL context current.
+#pragma once
+
+#include <GLES2/gl2.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "lark/core/Ref.h"
+#include "lark/core/math/Rect.h"
+#include "lark/core/math/Size.h"
+#include "lark/core/math/Vec2.h"
+
+namespace lark {
+
+class GLProgram;
+class Image;
+class SpriteFrame;
+struct MipmapInfo;
+
+class Texture2D : public Ref {
+public:
+    // Shared with lark::Image; only BGRA8888 to PVRTC2A can be uploaded.
+    enum class PixelFormat : int32_t {
+        NONE = -1,
+        AUTO = 0,  // keep the source's format
+        BGRA8888 = 1,
+        RGBA8888 = 2,
+        RGB888 = 3,
+        RGB565 = 4,
+        A8 = 5,
+        I8 = 6,
+        AI88 = 7,
+        RGBA4444 = 8,
+        RGB5A1 = 9,
+        PVRTC4 = 10,
+        PVRTC4A = 11,
+        PVRTC2 = 12,
+        PVRTC2A = 13,
+        ETC = 14,
+        S3TC_DXT1 = 15,
+        S3TC_DXT3 = 16,
+        S3TC_DXT5 = 17,
+        ATC_RGB = 18,
+        ATC_EXPLICIT_ALPHA = 19,
+        ATC_INTERPOLATED_ALPHA = 20,
+    };
+
+    struct PixelFormatInfo {
+        PixelFormatInfo(GLenum anInternalFormat, GLenum aFormat, GLenum aType, int aBpp, bool aCompressed,
+                        bool anAlpha)
+            : internalFormat(anInternalFormat),
+              format(aFormat),
+              type(aType),
+              bpp(aBpp),
+              compressed(aCompressed),
+              alpha(anAlpha) {}
+
+        GLenum internalFormat;
+        GLenum format;  // all ones for compressed formats (unused by them)
+        GLenum type;    // all ones for compressed formats (unused by them)
+        int bpp;
+        bool compressed;
+        bool alpha;
+    };
+
+    using PixelFormatInfoMap = std::map<PixelFormat, const PixelFormatInfo>;
+
+    // Min filter, mag filter, wrap S, wrap T.
+    struct TexParams {
+        GLenum minFilter;
+        GLenum magFilter;
+        GLenum wrapS;
+        GLenum wrapT;
+    };
+
+    Texture2D();
+    ~Texture2D() override;
+
+    // "<Texture2D | Name = 5 | Dimensions = 2 x 2 | Coordinates = (1.00, 1.00)>"
+    virtual std::string getDescription() const;
+
+    // Every initialiser replaces the GL texture the object already had.
+    //
+    // Uploads `count` levels, largest first, halving the size per level.
+    // False for no levels, a format without a table entry, a compressed
+    // format the driver cannot take, or a GL error while uploading a level.
+    bool initWithMipmaps(MipmapInfo* mipmaps, int count, PixelFormat pixelFormat, int pixelsWide,
+                         int pixelsHigh);
+    // One level; the content size is always the pixel size, so
+    // `contentSize` is not used.
+    bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
+                      int pixelsHigh, const Size& contentSize);
+    // With the default alpha pixel format.
+    bool initWithImage(Image* image);
+    // Converts the image's pixels to `format` (none or automatic keep the
+    // image's own format); images with mipmaps or compressed data upload as
+    // they are. False for a null image, one larger than the maximum texture
+    // size, or a failed upload.
+    bool initWithImage(Image* image, PixelFormat format);
+    // Replaces a region of level 0 in the texture's own format; false
+    // without a GL texture.
+    bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
+
+    // Binds the texture and sets the four parameters.
+    void setTexParameters(const TexParams& texParams);
+    // LINEAR filtering (with mipmaps LINEAR_MIPMAP_NEAREST when minifying).
+    void setAntiAliasTexParameters();
+    // NEAREST filtering (with mipmaps NEAREST_MIPMAP_NEAREST when minifying).
+    void setAliasTexParameters();
+    void generateMipmap();
+    bool hasMipmaps() const { return _hasMipmaps; }
+
+    PixelFormat getPixelFormat() const { return _pixelFormat; }
+    int getPixelsWide() const { return _pixelsWide; }
+    int getPixelsHigh() const { return _pixelsHigh; }
+    GLuint getName() const { return _name; }
+    const Size& getContentSizeInPixels() const { return _contentSize; }
+    // In points: the pixel size divided by the director's content scale.
+    Size getContentSize() const;
+    float getMaxS() const { return _maxS; }
+    void setMaxS(float maxS) { _maxS = maxS; }
+    float getMaxT() const { return _maxT; }
+    void setMaxT(float maxT) { _maxT = maxT; }
+    bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    const std::string& getPath() const { return _filePath; }
+    GLProgram* getGLProgram() const { return _shaderProgram; }
+    void setGLProgram(GLProgram* program);
+
+    // Retains the texture holding this one's alpha (a null one is ignored);
+    // the pair's colours count as premultiplied from then on.
+    void setAlphaTexture(Texture2D* alphaTexture);
+    Texture2D* getAlphaTexture() const { return _alphaTexture; }
+    // 0 without an alpha texture.
+    GLuint getAlphaTextureName() const;
+
+    // Deletes the GL texture; the object can be initialised again.
+    void releaseGLTexture();
+
+    // Nine-patch cap insets: a null frame stands for the default insets.
+    void addSpriteFrameCapInset(SpriteFrame* spriteFrame, const Rect& capInsets);
+    bool isContain9PatchInfo() const { return _ninePatchInfo != nullptr; }
+    // The frame's insets, else the default ones (zero without any info).
+    Rect getSpriteFrameCapInset(SpriteFrame* spriteFrame) const;
+    void removeSpriteFrameCapInset(SpriteFrame* spriteFrame);
+
+    // Immediate drawing with the texture's program and the director's
+    // current matrices, outside the render queue.
+    void drawAtPoint(const Vec2& point);
+    void drawInRect(const Rect& rect);
+
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
+
+    // The thirteen uploadable formats; ETC, S3TC and ATC have no entry.
+    static const PixelFormatInfoMap& getPixelFormatInfoMap();
+
+    // Bits per pixel from the info table; 0 for formats without an entry
+    // (none, automatic, ETC, S3TC, ATC).
+    static int getBitsPerPixelForFormat(PixelFormat format);
+    int getBitsPerPixelForFormat() const;
+
+    // The format's name for RGBA8888 to ATC_INTERPOLATED_ALPHA; null for
+    // every other value, BGRA8888 and automatic included.
+    const char* getStringForFormat() const;
+
+    // The target format of textures made from images and text; automatic at
+    // start. Main thread only.
+    static void setDefaultAlphaPixelFormat(PixelFormat format);
+    static PixelFormat getDefaultAlphaPixelFormat();
+
+    // Repacks pixel data into `format` and returns the format the output
+    // really has. *outData receives either `data` itself (nothing converted;
+    // *outDataLen = dataLen) or a malloc'ed buffer the caller frees when it
+    // differs from `data`. Automatic or an equal target, an unsupported
+    // source or target, and a failed allocation all leave the data as it is.
+    static PixelFormat convertPixelData(unsigned char* data, ssize_t dataLen, PixelFormat originFormat,
+                                        PixelFormat format, unsigned char** outData, ssize_t* outDataLen);
+
+    // One family per source format; same contract as convertPixelData.
+    static PixelFormat convertFromI8(unsigned char* data, ssize_t dataLen, PixelFormat format,
+                                     unsigned char** outData, ssize_t* outDataLen);
+    static PixelFormat convertFromAI88(unsigned char* data, ssize_t dataLen, PixelFormat format,
+                                       unsigned char** outData, ssize_t* outDataLen);
+    static PixelFormat convertFromRGB888(unsigned char* data, ssize_t dataLen, PixelFormat format,
+                                         unsigned char** outData, ssize_t* outDataLen);
+    static PixelFormat convertFromRGBA8888(unsigned char* data, ssize_t dataLen, PixelFormat format,
+                                           unsigned char** outData, ssize_t* outDataLen);
+
+protected:
+    PixelFormat _pixelFormat = PixelFormat::AUTO;  // automatic until initialised
+
+private:
+    struct NinePatchInfo {
+        Rect capInsetSize = Rect::ZERO;
+        std::map<SpriteFrame*, Rect> capInsetMap;  // frames are not retained
+    };
+
+    // Binds, points attributes 0 and 2 at the corners and draws a strip.
+    void drawQuad(const GLfloat vertices[8]);
+
+    static PixelFormat s_defaultAlphaPixelFormat;
+
+    int _pixelsWide = 0;
+    int _pixelsHigh = 0;
+    GLuint _name = 0;
+    float _maxS = 0.0f;
+    float _maxT = 0.0f;
+    Size _contentSize = Size::ZERO;
+    bool _hasPremultipliedAlpha = false;
+    bool _hasMipmaps = false;
+    GLProgram* _shaderProgram = nullptr;
+    bool _antialiasEnabled = true;
+    NinePatchInfo* _ninePatchInfo = nullptr;
+    std::string _filePath;
+    Texture2D* _alphaTexture = nullptr;
+};
+
+}  // namespace lark

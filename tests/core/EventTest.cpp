@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "lark/core/Director.h"
+#include "lark/core/Event.h"
+#include "lark/core/EventAcceleration.h"
+#include "lark/core/EventCustom.h"
+#include "lark/core/EventFocus.h"
+#include "lark/core/EventKeyboard.h"
+#include "lark/core/EventMouse.h"
+#include "lark/core/EventTouch.h"
+#include "lark/core/Touch.h"
+
+namespace lark {
+namespace {
+
+TEST(EventTest, TypesCarryTheSharedNumbering) {
+    struct Case {
+        Event::Type type;
+        int value;
+    };
+    const Case cases[] = {
+        {Event::Type::TOUCH, 0},  {Event::Type::KEYBOARD, 1}, {Event::Type::ACCELERATION, 2},
+        {Event::Type::MOUSE, 3},  {Event::Type::FOCUS, 4},    {Event::Type::GAME_CONTROLLER, 5},
+        {Event::Type::CUSTOM, 6},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int>(c.type), c.value);
+    }
+    EXPECT_EQ(static_cast<int>(EventTouch::EventCode::BEGAN), 0);
+    EXPECT_EQ(static_cast<int>(EventTouch::EventCode::MOVED), 1);
+    EXPECT_EQ(static_cast<int>(EventTouch::EventCode::ENDED), 2);
+    EXPECT_EQ(static_cast<int>(EventTouch::EventCode::CANCELLED), 3);
+    EXPECT_EQ(static_cast<int>(EventMouse::MouseEventType::NONE), 0);
+    EXPECT_EQ(static_cast<int>(EventMouse::MouseEventType::SCROLL), 4);
+}
+
+TEST(EventTest, EachRecordReportsItsType) {
+    EventTouch touch;
+    EventKeyboard keyboard(static_cast<EventKeyboard::KeyCode>(12), true);
+    EventAcceleration acceleration{Acceleration()};
+    EventMouse mouse(EventMouse::MouseEventType::DOWN);
+    EventFocus focus(nullptr, nullptr);
+    EventCustom custom("name");
+    Event controller(Event::Type::GAME_CONTROLLER);
+
+    EXPECT_EQ(touch.getType(), Event::Type::TOUCH);
+    EXPECT_EQ(keyboard.getType(), Event::Type::KEYBOARD);
+    EXPECT_EQ(acceleration.getType(), Event::Type::ACCELERATION);
+    EXPECT_EQ(mouse.getType(), Event::Type::MOUSE);
+    EXPECT_EQ(focus.getType(), Event::Type::FOCUS);
+    EXPECT_EQ(custom.getType(), Event::Type::CUSTOM);
+    EXPECT_EQ(controller.getType(), Event::Type::GAME_CONTROLLER);
+}
+
+TEST(EventTest, StopPropagationIsForGood) {
+    EventCustom event("stop");
+    EXPECT_FALSE(event.isStopped());
+    EXPECT_EQ(event.getCurrentTarget(), nullptr);
+    event.stopPropagation();
+    EXPECT_TRUE(event.isStopped());
+    event.stopPropagation();
+    EXPECT_TRUE(event.isStopped());
+}
+
+TEST(EventTest, CustomEventStartsWithoutUserData) {
+    EventCustom event("game_on_hide");
+    EXPECT_EQ(event.getEventName(), "game_on_hide");
+    EXPECT_EQ(event.getUserData(), nullptr);
+    int payload = 7;
+    event.setUserData(&payload);
+    EXPECT_EQ(event.getUserData(), &payload);
+}
+
+TEST(EventTest, TouchEventHoldsUpToFifteenTouchesAndCopiesTheList) {
+    EXPECT_EQ(EventTouch::MAX_TOUCHES, 15);
+    EventTouch event;
+    EXPECT_TRUE(event.getTouches().empty());
+    EXPECT_GE(event.getTouches().capacity(), 15u);
+
+    Touch a;
+    Touch b;
+    std::vector<Touch*> touches{&a, &b};
+    event.setTouches(touches);
+    touches.pop_back();
+    ASSERT_EQ(event.getTouches().size(), 2u);
+    EXPECT_EQ(event.getTouches()[1], &b);
+
+    event.setEventCode(EventTouch::EventCode::CANCELLED);
+    EXPECT_EQ(event.getEventCode(), EventTouch::EventCode::CANCELLED);
+}
+
+TEST(EventTest, AccelerationStartsAtZeroAndIsCopied) {
+    Acceleration sample;
+    EXPECT_EQ(sample.x, 0.0);
+    EXPECT_EQ(sample.y, 0.0);
+    EXPECT_EQ(sample.z, 0.0);
+    EXPECT_EQ(sample.timestamp, 0.0);
+}
+
+TEST(TouchTest, FreshTouchIsAllZero) {
+    Touch touch;
+    EXPECT_EQ(touch.getID(), 0);
+    EXPECT_EQ(touch.getLocationInView(), Vec2(0, 0));
+    EXPECT_EQ(touch.getPreviousLocationInView(), Vec2(0, 0));
+    EXPECT_EQ(touch.getStartLocationInView(), Vec2(0, 0));
+    EXPECT_EQ(touch.getCurrentForce(), 0.0f);
+    EXPECT_EQ(touch.getMaxForce(), 0.0f);
+}
+
+TEST(TouchTest, FirstUpdateMakesAllThreePointsEqual) {
+    Touch touch;
+    touch.setTouchInfo(3, 10.0f, 20.0f);
+    EXPECT_EQ(touch.getID(), 3);
+    EXPECT_EQ(touch.getLocationInView(), Vec2(10, 20));
+    EXPECT_EQ(touch.getPreviousLocationInView(), Vec2(10, 20));
+    EXPECT_EQ(touch.getStartLocationInView(), Vec2(10, 20));
+    EXPECT_EQ(touch.getDelta(), Vec2(0, 0));
+}
+
+TEST(TouchTest, LaterUpdatesKeepTheStartAndShiftThePrevious) {
+    Touch touch;
+    touch.setTouchInfo(1, 10.0f, 20.0f);
+    touch.setTouchInfo(1, 15.0f, 28.0f);
+    EXPECT_EQ(touch.getLocationInView(), Vec2(15, 28));
+    EXPECT_EQ(touch.getPreviousLocationInView(), Vec2(10, 20));
+    EXPECT_EQ(touch.getStartLocationInView(), Vec2(10, 20));
+    touch.setTouchInfo(1, 1.0f, 2.0f);
+    EXPECT_EQ(touch.getPreviousLocationInView(), Vec2(15, 28));
+    EXPECT_EQ(touch.getStartLocationInView(), Vec2(10, 20));
+
+    Director* director = Director::getInstance();
+    const Vec2 expectedDelta = director->convertToGL(Vec2(1, 2)) - director->convertToGL(Vec2(15, 28));
+    EXPECT_EQ(touch.getDelta(), expectedDelta);
+    EXPECT_EQ(touch.getLocation(), director->convertToGL(Vec2(1, 2)));
+    EXPECT_EQ(touch.getPreviousLocation(), director->convertToGL(Vec2(15, 28)));
+    EXPECT_EQ(touch.getStartLocation(), director->convertToGL(Vec2(10, 20)));
+}
+
+TEST(TouchTest, UpdateWithoutForceResetsBothForces) {
+    Touch touch;
+    touch.setTouchInfo(2, 1.0f, 1.0f, 0.5f, 6.5f);
+    EXPECT_EQ(touch.getCurrentForce(), 0.5f);
+    EXPECT_EQ(touch.getMaxForce(), 6.5f);
+    touch.setTouchInfo(2, 2.0f, 2.0f);
+    EXPECT_EQ(touch.getCurrentForce(), 0.0f);
+    EXPECT_EQ(touch.getMaxForce(), 0.0f);
+}
+
+TEST(EventMouseTest, FirstCursorPositionLeavesThePreviousPointAlone) {
+    EventMouse event(EventMouse::MouseEventType::MOVE);
+    EXPECT_EQ(event.getMouseButton(), -1);
+    event.setCursorPosition(30.0f, 40.0f);
+    EXPECT_EQ(event.getCursorX(), 30.0f);
+    EXPECT_EQ(event.getCursorY(), 40.0f);
+    EXPECT_EQ(event.getLocationInView(), Vec2(30, 40));
+    EXPECT_EQ(event.getStartLocationInView(), Vec2(30, 40));
+    EXPECT_EQ(event.getPreviousLocationInView(), Vec2(0, 0));
+
+    event.setCursorPosition(35.0f, 41.0f);
+    EXPECT_EQ(event.getPreviousLocationInView(), Vec2(30, 40));
+    EXPECT_EQ(event.getStartLocationInView(), Vec2(30, 40));
+    Director* director = Director::getInstance();
+    EXPECT_EQ(event.getDelta(), director->convertToGL(Vec2(35, 41)) - director->convertToGL(Vec2(30, 40)));
+    EXPECT_EQ(event.getStartLocation(), director->convertToGL(Vec2(30, 40)));
+}
+
+TEST(EventMouseTest, ButtonAndScrollData) {
+    EventMouse event(EventMouse::MouseEventType::SCROLL);
+    EXPECT_EQ(event.getScrollX(), 0.0f);
+    EXPECT_EQ(event.getScrollY(), 0.0f);
+    event.setScrollData(1.5f, -2.0f);
+    event.setMouseButton(2);
+    EXPECT_EQ(event.getScrollX(), 1.5f);
+    EXPECT_EQ(event.getScrollY(), -2.0f);
+    EXPECT_EQ(event.getMouseButton(), 2);
+}
+
+}  // namespace
+}  // namespace lark

@@ -1,0 +1,559 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FileTestSupport.h"
+#include "lark/platform/BinaryPlistReader.h"
+#include "lark/platform/PlistReader.h"
+#include "lark/platform/PlistWriter.h"
+#include "lark/platform/ios/FileUtilsApple.h"
+
+namespace lark {
+namespace {
+
+using test::LogCapture;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// One line per value, with its kind, so a mismatch shows where it is.
+std::string canon(const Value& value) {
+    char number[64];
+    switch (value.getType()) {
+        case Value::Type::NONE:
+            return "N";
+        case Value::Type::BYTE:
+            return "Y" + std::to_string(value.asByte());
+        case Value::Type::INTEGER:
+            return "I" + std::to_string(value.asInt());
+        case Value::Type::UNSIGNED:
+            return "U" + std::to_string(value.asUnsignedInt());
+        case Value::Type::FLOAT:
+            return "F" + std::string(number, std::to_chars(number, number + 64, value.asFloat()).ptr);
+        case Value::Type::DOUBLE:
+            return "D" + std::string(number, std::to_chars(number, number + 64, value.asDouble()).ptr);
+        case Value::Type::BOOLEAN:
+            return value.asBool() ? "true" : "false";
+        case Value::Type::STRING:
+            return "S'" + value.asString() + "'";
+        case Value::Type::VECTOR: {
+            std::string out = "[";
+            for (const auto& item : value.asValueVector()) out += canon(item) + ",";
+            return out + "]";
+        }
+        case Value::Type::MAP: {
+            std::vector<std::string> entries;
+            for (const auto& entry : value.asValueMap())
+                entries.push_back("'" + entry.first + "'=" + canon(entry.second));
+            std::sort(entries.begin(), entries.end());
+            std::string out = "{";
+            for (const auto& entry : entries) out += entry + ",";
+            return out + "}";
+        }
+        case Value::Type::INT_KEY_MAP:
+            return "intkeymap";
+    }
+    return "?";
+}
+
+std::string canon(const ValueMap& map) {
+    return canon(Value(map));
+}
+
+std::string canon(const ValueVector& vector) {
+    return canon(Value(vector));
+}
+
+ValueVector vec(std::initializer_list<Value> items) {
+    return ValueVector(items);
+}
+
+class PlistTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.ok());
+        utils = new FileUtilsApple();
+        FileUtils::setDelegate(utils);
+        utils->setSearchPaths({});
+        utils->setSearchResolutionsOrder({});
+        utils->setResourceRootPath(tmp.path());
+    }
+    void TearDown() override { FileUtils::destroyInstance(); }
+
+    ValueMap mapFromText(const std::string& text) {
+        return utils->getValueMapFromData(text.data(), static_cast<int>(text.size()));
+    }
+
+    TempDir tmp;
+    FileUtilsApple* utils = nullptr;
+};
+
+// ------------------------------------------------------ against a peer writer
+
+const char kPeerPlists[] = R"PY(
+import datetime, plistlib, sys
+
+out = sys.argv[1]
+d = {
+    "int": 42, "neg": -7, "big": 4294967297, "i64max": 2**63 - 1, "u64max": 2**64 - 1, "i64min": -2**63,
+    "real": 0.5, "third": 1 / 3, "t": True, "f": False,
+    "s": "h\u00e9llo \u2713 \U0001F600", "blank": " ", "spaces": "  two  ", "lines": "a\nb",
+    "markup": "a<b&c>d", "empty": "", " ": "key is a space",
+    "date": datetime.datetime(2020, 1, 2, 3, 4, 5), "data": b"\x00\x01\x02",
+    "arr": [1, "two", 3.25, [], {}], "nested": {"k": {"k2": [True, {"deep": "yes"}]}},
+}
+for fmt, name in ((plistlib.FMT_XML, "xml"), (plistlib.FMT_BINARY, "bin")):
+    with open(out + "/peer." + name + ".plist", "wb") as f:
+        plistlib.dump(d, f, fmt=fmt)
+    with open(out + "/array." + name + ".plist", "wb") as f:
+        plistlib.dump([1, "a", [2.5], {"k": False}], f, fmt=fmt)
+)PY";
+
+ValueMap peerExpected() {
+    ValueMap deep;
+    deep["deep"] = Value("yes");
+    ValueMap k;
+    k["k2"] = Value(vec({Value(true), Value(deep)}));
+    ValueMap nested;
+    nested["k"] = Value(k);
+
+    ValueMap m;
+    m["int"] = Value(42);
+    m["neg"] = Value(-7);
+    m["big"] = Value(1);      // 4294967297 keeps its low 32 bits
+    m["i64max"] = Value(-1);  // 0x7fffffffffffffff
+    m["u64max"] = Value(-1);
+    m["i64min"] = Value(0);
+    m["real"] = Value(0.5);
+    m["third"] = Value(1.0 / 3.0);
+    m["t"] = Value(true);
+    m["f"] = Value(false);
+    m["s"] = Value("h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x98\x80");
+    m["blank"] = Value(" ");
+    m["spaces"] = Value("  two  ");
+    m["lines"] = Value("a\nb");
+    m["markup"] = Value("a<b&c>d");
+    m["empty"] = Value("");
+    m[" "] = Value("key is a space");
+    m["date"] = Value();
+    m["data"] = Value();
+    m["arr"] = Value(vec({Value(1), Value("two"), Value(3.25), Value(ValueVector()), Value(ValueMap())}));
+    m["nested"] = Value(nested);
+    return m;
+}
+
+TEST_F(PlistTest, ReadsWhatAnIndependentWriterWrote) {
+    if (!test::havePython()) GTEST_SKIP() << "python3 with plistlib is needed";
+    ASSERT_TRUE(test::runPython(tmp, kPeerPlists, {tmp.path()}));
+
+    const std::string expected = canon(peerExpected());
+    EXPECT_EQ(canon(utils->getValueMapFromFile("peer.xml.plist")), expected);
+    EXPECT_EQ(canon(utils->getValueMapFromFile("peer.bin.plist")), expected);
+    EXPECT_EQ(canon(utils->createDictionaryWithContentsOfFile(tmp / "peer.bin.plist")), expected);
+
+    ValueMap k;
+    k["k"] = Value(false);
+    const std::string array = canon(vec({Value(1), Value("a"), Value(vec({Value(2.5)})), Value(k)}));
+    EXPECT_EQ(canon(utils->getValueVectorFromFile("array.xml.plist")), array);
+    EXPECT_EQ(canon(utils->getValueVectorFromFile("array.bin.plist")), array);
+
+    LogCapture log;
+    EXPECT_TRUE(utils->getValueVectorFromFile("peer.xml.plist").empty());
+    EXPECT_TRUE(log.contains("is not an array"));
+    EXPECT_TRUE(utils->getValueMapFromFile("array.bin.plist").empty());
+    EXPECT_TRUE(log.contains("is not a dictionary"));
+    EXPECT_TRUE(utils->getValueVectorFromFile("missing.plist").empty());
+    EXPECT_TRUE(utils->getValueMapFromFile("missing.plist").empty());
+}
+
+const char kCheckOurFile[] = R"PY(
+import plistlib, sys
+
+with open(sys.argv[1], "rb") as f:
+    got = plistlib.load(f)
+expected = {
+    "byte": 65, "int": -5, "uns": 4294967295, "float": 0.25, "double": 0.1, "t": True, "f": False,
+    "markup": "a<b&c>d", "blank": "  ", "cr": "a\rb", "uni": "\u00e9\U0001F600",
+    "arr": [1, [], {}], "map": {"x": "y"},
+}
+if got != expected:
+    print("plistlib read", got)
+    sys.exit(1)
+)PY";
+
+TEST_F(PlistTest, AnIndependentReaderAcceptsWhatWeWrite) {
+    if (!test::havePython()) GTEST_SKIP() << "python3 with plistlib is needed";
+    ValueMap inner;
+    inner["x"] = Value("y");
+    ValueMap m;
+    m["byte"] = Value(static_cast<unsigned char>(65));
+    m["int"] = Value(-5);
+    m["uns"] = Value(4294967295u);
+    m["float"] = Value(0.25f);
+    m["double"] = Value(0.1);
+    m["t"] = Value(true);
+    m["f"] = Value(false);
+    m["markup"] = Value("a<b&c>d");
+    m["blank"] = Value("  ");
+    m["cr"] = Value("a\rb");
+    m["uni"] = Value("\xC3\xA9\xF0\x9F\x98\x80");
+    m["arr"] = Value(vec({Value(1), Value(ValueVector()), Value(ValueMap())}));
+    m["map"] = Value(inner);
+    ASSERT_TRUE(utils->writeToFile(m, tmp / "ours.plist"));
+    EXPECT_TRUE(test::runPython(tmp, kCheckOurFile, {tmp / "ours.plist"}));
+}
+
+// --------------------------------------------------------- conversion cases
+
+TEST_F(PlistTest, WritingAMapDropsNoneValuesFromTheCallersMap) {
+    ValueMap inner;
+    inner["gone"] = Value();
+    inner["kept"] = Value(2);
+    ValueMap m;
+    m["k"] = Value();
+    m["n"] = Value(1);
+    m["list"] = Value(vec({Value(), Value(3), Value(inner)}));
+    const ValueMap& asConst = m;
+    ASSERT_TRUE(utils->writeValueMapToFile(asConst, tmp / "m.plist"));
+
+    ValueMap kept;
+    kept["kept"] = Value(2);
+    ValueMap expected;
+    expected["n"] = Value(1);
+    expected["list"] = Value(vec({Value(3), Value(kept)}));
+    EXPECT_EQ(canon(m), canon(expected));
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "m.plist")), canon(expected));
+    EXPECT_EQ(readFile(tmp / "m.plist").find("<key>k</key>"), std::string::npos);
+}
+
+TEST_F(PlistTest, ValuesWithoutAPropertyListFormFailTheWholeWrite) {
+    writeFile(tmp / "old.plist", "old");
+    LogCapture log;
+    EXPECT_FALSE(utils->writeValueVectorToFile(vec({Value(1), Value()}), tmp / "v.plist"));
+    EXPECT_FALSE(test::fileExists(tmp / "v.plist"));
+    EXPECT_TRUE(log.contains("NONE"));
+
+    ValueMapIntKey intKeys;
+    intKeys[1] = Value("one");
+    ValueMap m;
+    m["ik"] = Value(intKeys);
+    EXPECT_FALSE(utils->writeValueMapToFile(m, tmp / "old.plist"));
+    EXPECT_FALSE(utils->writeValueVectorToFile(vec({Value(intKeys)}), tmp / "old.plist"));
+    EXPECT_EQ(readFile(tmp / "old.plist"), "old");
+    EXPECT_EQ(m.size(), 1u);  // compaction leaves integer-keyed maps alone
+
+    EXPECT_FALSE(utils->writeToFile(ValueMap(), tmp / "no/such/dir/x.plist"));
+}
+
+TEST_F(PlistTest, NumbersFollowTheConversionTables) {
+    ValueMap m;
+    m["byte"] = Value(static_cast<unsigned char>(65));
+    m["uns"] = Value(4294967295u);
+    m["float"] = Value(0.25f);
+    m["double"] = Value(2.5);
+    ASSERT_TRUE(utils->writeToFile(m, tmp / "n.plist"));
+    const std::string text = readFile(tmp / "n.plist");
+    EXPECT_NE(text.find("<key>byte</key>\n\t<integer>65</integer>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<integer>4294967295</integer>"), std::string::npos);
+    EXPECT_NE(text.find("<real>0.25</real>"), std::string::npos);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
+
+    ValueMap back;
+    back["byte"] = Value(65);
+    back["uns"] = Value(-1);
+    back["float"] = Value(0.25);  // files hold doubles: FLOAT comes back as DOUBLE
+    back["double"] = Value(2.5);
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "n.plist")), canon(back));
+
+    const ValueMap parsed = mapFromText(
+        "<plist><dict><key>big</key><integer>4294967297</integer><key>half</key><real>0.5</real>"
+        "<key>hex</key><integer>0x10</integer><key>inf</key><real>+infinity</real>"
+        "<key>padded</key><integer> -3 </integer></dict></plist>");
+    EXPECT_EQ(canon(parsed), "{'big'=I1,'half'=D0.5,'hex'=I16,'inf'=Dinf,'padded'=I-3,}");
+}
+
+TEST_F(PlistTest, DatesReadAsNoneAndVanishOnTheNextWrite) {
+    const ValueMap m = mapFromText(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>when</key><date>2020-01-02T03:04:05Z</date>"
+        "<key>blob</key><data>AAEC</data><key>n</key><integer>1</integer></dict></plist>");
+    EXPECT_EQ(canon(m), "{'blob'=N,'n'=I1,'when'=N,}");
+    ASSERT_TRUE(utils->writeValueMapToFile(m, tmp / "d.plist"));
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "d.plist")), "{'n'=I1,}");
+}
+
+TEST_F(PlistTest, WhiteSpaceOnlyTextSurvivesARoundTrip) {
+    ValueMap m;
+    m[" "] = Value("  ");
+    m["tab"] = Value("\t\n");
+    m["cr"] = Value("a\rb");
+    m["crlf"] = Value("\r\n");
+    m["lead"] = Value(" x ");
+    ASSERT_TRUE(utils->writeValueMapToFile(m, tmp / "w.plist"));
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "w.plist")), canon(m));
+
+    const ValueMap parsed = mapFromText(
+        "<plist><dict><!-- <key> </key> --><key> </key><string>\t</string>"
+        "<key>cdata</key><string><![CDATA[ <string> </string> ]]></string>"
+        "<key>crlf</key><string> \r\n </string><key>empty</key><string/></dict></plist>");
+    EXPECT_EQ(canon(parsed), "{' '=S'\t','cdata'=S' <string> </string> ','crlf'=S' \n ','empty'=S'',}");
+}
+
+// -------------------------------------------------------------- bad input
+
+TEST_F(PlistTest, MalformedXmlGivesAnEmptyMapAndALogLine) {
+    const char* cases[] = {
+        "not xml at all",
+        "<plist>",
+        "<plist></plist>",
+        "<plist><dict/><dict/></plist>",
+        "<plist><dict><key>a</key></dict></plist>",
+        "<plist><dict><integer>1</integer></dict></plist>",
+        "<plist><dict><key>a</key><key>b</key></dict></plist>",
+        "<plist><dict><key>a</key><integer>abc</integer></dict></plist>",
+        "<plist><dict><key>a</key><integer></integer></dict></plist>",
+        "<plist><dict><key>a</key><integer>99999999999999999999</integer></dict></plist>",
+        "<plist><dict><key>a</key><integer>-9223372036854775809</integer></dict></plist>",
+        "<plist><dict><key>a</key><real>1.5x</real></dict></plist>",
+        "<plist><dict><key>a</key><foo/></dict></plist>",
+        "<plist><dict><key>a</key><string>x<b/></string></dict></plist>",
+        "<plist><dict><key>a</key><string>unclosed</dict></plist>",
+    };
+    for (const char* text : cases) {
+        LogCapture log;
+        EXPECT_TRUE(mapFromText(text).empty()) << text;
+        EXPECT_FALSE(log.empty()) << text;
+    }
+    LogCapture log;
+    EXPECT_TRUE(utils->getValueMapFromData(nullptr, 10).empty());
+    EXPECT_TRUE(utils->getValueMapFromData("<plist/>", -1).empty());
+    EXPECT_TRUE(utils->getValueMapFromData("", 0).empty());
+    EXPECT_TRUE(mapFromText("<plist><array><integer>1</integer></array></plist>").empty());
+    EXPECT_TRUE(log.contains("root is not a dictionary"));
+}
+
+std::string nestedArrays(int depth, const std::string& wrapOpen = "", const std::string& wrapClose = "") {
+    std::string text = "<plist>" + wrapOpen;
+    for (int i = 0; i < depth; ++i) text += "<array>";
+    for (int i = 0; i < depth; ++i) text += "</array>";
+    return text + wrapClose + "</plist>";
+}
+
+TEST_F(PlistTest, NestingIsCappedTheSameForReadingAndWriting) {
+    const int limit = PlistReader::kMaxNestingDepth;
+    Value innermost(vec({Value(7)}));
+    for (int i = 1; i < limit - 1; ++i) innermost = Value(vec({innermost}));
+    ValueMap atLimit;  // the map and limit - 1 arrays
+    atLimit["a"] = innermost;
+    ASSERT_TRUE(utils->writeValueMapToFile(atLimit, tmp / "deep.plist"));
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "deep.plist")), canon(atLimit));
+
+    ValueMap tooDeep;
+    tooDeep["a"] = Value(vec({innermost}));
+    LogCapture log;
+    EXPECT_FALSE(utils->writeValueMapToFile(tooDeep, tmp / "deeper.plist"));
+    EXPECT_TRUE(log.contains("nested deeper than"));
+    EXPECT_FALSE(test::fileExists(tmp / "deeper.plist"));
+
+    const std::string open = "<dict><key>a</key>";
+    const std::string close = "</dict>";
+    EXPECT_FALSE(mapFromText(nestedArrays(limit - 1, open, close)).empty());
+    EXPECT_TRUE(mapFromText(nestedArrays(limit, open, close)).empty());
+    EXPECT_TRUE(mapFromText(nestedArrays(200000, open, close)).empty());
+}
+
+// ------------------------------------------------------ binary, hand-built
+
+std::string bigEndian(uint64_t value, int width) {
+    std::string out;
+    for (int i = width - 1; i >= 0; --i) out += static_cast<char>(i >= 8 ? 0 : (value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string intObject(uint64_t value, int widthLog2 = 0) {
+    return std::string(1, static_cast<char>(0x10 | widthLog2)) + bigEndian(value, 1 << widthLog2);
+}
+
+std::string marker(int kind, size_t count) {
+    if (count < 15) return std::string(1, static_cast<char>(kind | static_cast<int>(count)));
+    return std::string(1, static_cast<char>(kind | 0x0F)) + intObject(count, 3);
+}
+
+std::string asciiObject(const std::string& text) {
+    return marker(0x50, text.size()) + text;
+}
+
+std::string refsObject(int kind, const std::vector<uint64_t>& refs, size_t count) {
+    std::string out = marker(kind, count);
+    for (uint64_t ref : refs) out += static_cast<char>(ref);
+    return out;
+}
+
+std::string arrayObject(const std::vector<uint64_t>& refs) {
+    return refsObject(0xA0, refs, refs.size());
+}
+
+std::string dictObject(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& values) {
+    std::vector<uint64_t> refs = keys;
+    refs.insert(refs.end(), values.begin(), values.end());
+    return refsObject(0xD0, refs, keys.size());
+}
+
+struct Trailer {
+    int offsetSize = 1;
+    int refSize = 1;
+    uint64_t objectCount = 0;  // 0: the real count
+    uint64_t top = 0;
+    int64_t tableShift = 0;
+};
+
+std::string binaryPlist(const std::vector<std::string>& objects, Trailer trailer = {}) {
+    std::string out = "bplist00";
+    std::vector<uint64_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    const uint64_t table = out.size();
+    for (uint64_t offset : offsets) out += bigEndian(offset, trailer.offsetSize);
+    out += std::string(6, '\0');
+    out += static_cast<char>(trailer.offsetSize);
+    out += static_cast<char>(trailer.refSize);
+    out += bigEndian(trailer.objectCount ? trailer.objectCount : objects.size(), 8);
+    out += bigEndian(trailer.top, 8);
+    out += bigEndian(table + static_cast<uint64_t>(trailer.tableShift), 8);
+    return out;
+}
+
+// {"a": 1, "b": [true, "x"]}
+std::vector<std::string> sampleObjects() {
+    return {dictObject({1, 2}, {3, 4}), asciiObject("a"),       asciiObject("b"), intObject(1),
+            arrayObject({5, 6}),        std::string(1, '\x09'), asciiObject("x")};
+}
+
+bool parseBinary(const std::string& bytes, Value& root) {
+    return BinaryPlistReader::parse(bytes.data(), bytes.size(), root);
+}
+
+TEST_F(PlistTest, BinaryReaderDecodesEveryScalarKind) {
+    Value root;
+    ASSERT_TRUE(parseBinary(binaryPlist(sampleObjects()), root));
+    EXPECT_EQ(canon(root), "{'a'=I1,'b'=[true,S'x',],}");
+
+    std::string float32 = "\x22" + bigEndian(0x3FC00000, 4);          // 1.5f
+    std::string float64 = "\x23" + bigEndian(0x3FE0000000000000, 8);  // 0.5
+    std::string wide = "\x14" + bigEndian(0, 8) + bigEndian(0x100000005ULL, 8);
+    std::string utf16 = marker(0x60, 4) + bigEndian(0xD83DDE00, 4) + bigEndian(0xD800, 2) + bigEndian('z', 2);
+    std::string date = "\x33" + bigEndian(0, 8);
+    std::string data = marker(0x40, 3) + "abc";
+    std::string uid = std::string("\x80\x07", 2);
+    std::string set = refsObject(0xC0, {1}, 1);
+    const std::vector<std::string> objects = {arrayObject({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}),
+                                              float32,
+                                              float64,
+                                              wide,
+                                              utf16,
+                                              date,
+                                              data,
+                                              uid,
+                                              set,
+                                              intObject(0xFFFFFFFFFFFFFFFFULL, 3),
+                                              std::string(1, '\x08'),
+                                              intObject(300, 1)};
+    ASSERT_TRUE(parseBinary(binaryPlist(objects), root));
+    EXPECT_EQ(canon(root), "[F1.5,D0.5,I5,S'\xF0\x9F\x98\x80\xEF\xBF\xBDz',N,N,N,N,I-1,false,I300,]");
+}
+
+TEST_F(PlistTest, BinaryReaderSurvivesEveryTruncationAndByteFlip) {
+    const std::string good = binaryPlist(sampleObjects());
+    LogCapture log;
+    for (size_t length = 0; length < good.size(); ++length) {
+        const std::string cut = good.substr(0, length);
+        EXPECT_TRUE(utils->getValueMapFromData(cut.data(), static_cast<int>(cut.size())).empty()) << length;
+    }
+    int parsed = 0;
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (unsigned char flip : {0x00, 0x01, 0x0F, 0x7F, 0x80, 0xFF}) {
+            std::string bad = good;
+            bad[at] = static_cast<char>(flip);
+            parsed += utils->getValueMapFromData(bad.data(), static_cast<int>(bad.size())).empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(parsed, 0);  // harmless flips (in string bytes, say) still parse
+}
+
+TEST_F(PlistTest, BinaryReaderRejectsBadTrailersAndReferences) {
+    const auto objects = sampleObjects();
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"offset size 0", binaryPlist(objects, {0, 1, 0, 0, 0})},
+        {"offset size 9", binaryPlist(objects, {9, 1, 0, 0, 0})},
+        {"ref size 0", binaryPlist(objects, {1, 0, 0, 0, 0})},
+        {"huge object count", binaryPlist(objects, {1, 1, uint64_t(1) << 62, 0, 0})},
+        {"top out of range", binaryPlist(objects, {1, 1, 0, 7, 0})},
+        {"table past the end", binaryPlist(objects, {1, 1, 0, 0, 1000})},
+        {"table inside the header", binaryPlist(objects, {1, 1, 0, 0, -20})},
+        {"reference out of range", binaryPlist({arrayObject({0, 9})})},
+        {"self reference", binaryPlist({arrayObject({0})})},
+        {"integer key", binaryPlist({dictObject({1}, {1}), intObject(3)})},
+        {"huge count",
+         binaryPlist({marker(0xA0, 0) + "", std::string("\xAF\x13", 2) + bigEndian(uint64_t(1) << 62, 8)},
+                     {1, 1, 0, 1, 0})},
+        {"string past the end", binaryPlist({std::string("\x5F\x12", 2) + bigEndian(100000, 4) + "abc"})},
+        {"unknown marker", binaryPlist({std::string(1, '\x70')})},
+    };
+    std::string pastTable = binaryPlist(objects);
+    pastTable[pastTable.size() - 32 - 7] = static_cast<char>(0xF0);  // an offset beyond the objects
+    cases.push_back({"offset past the objects", pastTable});
+
+    for (const auto& c : cases) {
+        LogCapture log;
+        Value root;
+        EXPECT_FALSE(parseBinary(c.bytes, root)) << c.what;
+        EXPECT_TRUE(root.isNull()) << c.what;
+        EXPECT_FALSE(log.empty()) << c.what;
+    }
+}
+
+TEST_F(PlistTest, SharedObjectsCannotExpandWithoutBound) {
+    // Object i is [i+1, i+1]: 60 levels describe 2^60 leaves in a few bytes.
+    std::vector<std::string> objects;
+    for (uint64_t i = 0; i < 60; ++i) objects.push_back(arrayObject({i + 1, i + 1}));
+    objects.push_back(asciiObject("leaf"));
+    LogCapture log;
+    Value root;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(parseBinary(binaryPlist(objects), root));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(log.contains("far larger than the file"));
+
+    // Modest sharing, as real writers produce for repeated strings, is fine.
+    std::vector<std::string> shared = {arrayObject({1, 1, 1, 1}), asciiObject("same")};
+    EXPECT_TRUE(parseBinary(binaryPlist(shared), root));
+    EXPECT_EQ(canon(root), "[S'same',S'same',S'same',S'same',]");
+}
+
+TEST_F(PlistTest, BinaryNestingIsCapped) {
+    const int limit = PlistReader::kMaxNestingDepth;
+    auto chain = [](int depth) {
+        std::vector<std::string> objects;
+        for (int i = 0; i < depth - 1; ++i) objects.push_back(arrayObject({static_cast<uint64_t>(i + 1)}));
+        objects.push_back(arrayObject({}));
+        return binaryPlist(objects);
+    };
+    Value root;
+    EXPECT_TRUE(parseBinary(chain(limit), root));
+    LogCapture log;
+    EXPECT_FALSE(parseBinary(chain(limit + 1), root));
+    EXPECT_TRUE(log.contains("nested too deeply"));
+}
+
+}  // namespace
+}  // namespace lark
