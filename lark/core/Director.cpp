@@ -23,7 +23,10 @@
 #include "lark/platform/Image.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramStateCache.h"
+#include "lark/renderer/FrameBuffer.h"
 #include "lark/renderer/GLStateCache.h"
+#include "lark/renderer/RenderState.h"
+#include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Node.h"
 
@@ -158,8 +161,9 @@ bool Director::init() {
 
     // [texture cache] The texture cache is created here once it exists.
     resetMatrixStack();
-    // [renderer] The renderer and the default render-state block are
-    // created here once they exist.
+    // [renderer] The renderer and the default render-state block.
+    _renderer = new Renderer();
+    RenderState::initialize();
     return true;
 }
 
@@ -182,8 +186,11 @@ Director::~Director() {
         _actionManager->release();
         _actionManager = nullptr;
     }
-    // [frame buffer] The default frame buffer is released here (never
-    // deleted: its registry may still list it) once frame buffers exist.
+    // Released, never deleted: whoever else holds it keeps it alive.
+    if (_defaultFBO != nullptr) {
+        _defaultFBO->release();
+        _defaultFBO = nullptr;
+    }
     delete _eventAfterDraw;
     delete _eventAfterVisit;
     delete _eventBeforeUpdate;
@@ -191,6 +198,8 @@ Director::~Director() {
     delete _eventProjectionChanged;
     delete _eventResetDirector;
     // [renderer] [console] Both are deleted here once they exist.
+    delete _renderer;
+    _renderer = nullptr;
     if (_eventDispatcher != nullptr) {
         _eventDispatcher->release();
         _eventDispatcher = nullptr;
@@ -287,12 +296,21 @@ void Director::setOpenGLView(GLViewProtocol* openGLView) {
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
     _statsLabelsNeedRebuild = true;
     setGLDefaultValues();
-    // [renderer] The renderer creates its GL buffers here once it exists.
+    // [renderer] The renderer creates its GL buffers here.
+    if (_renderer != nullptr) {
+        _renderer->initGLView();
+    }
     if (_eventDispatcher != nullptr) {
         _eventDispatcher->setEnabled(true);
     }
-    // [frame buffer] The default frame buffer is fetched (or created) for the
-    // view and retained here once frame buffers exist.
+    experimental::FrameBuffer* defaultFBO = experimental::FrameBuffer::getOrCreateDefaultFBO(_openGLView);
+    if (defaultFBO != nullptr) {
+        defaultFBO->retain();
+    }
+    if (_defaultFBO != nullptr) {
+        _defaultFBO->release();
+    }
+    _defaultFBO = defaultFBO;
 }
 
 Size Director::getWinSizeInPixels() const {
@@ -314,9 +332,14 @@ void Director::setContentScaleFactor(float scaleFactor) {
     }
 }
 
-void Director::setClearColor(const Color4F& /*clearColor*/) {
-    // [renderer] [frame buffer] The colour goes to the renderer and to the
-    // default frame buffer of the current view once both exist.
+void Director::setClearColor(const Color4F& clearColor) {
+    // [renderer] The colour goes to the renderer.
+    if (_renderer != nullptr) {
+        _renderer->setClearColor(clearColor);
+    }
+    if (_defaultFBO != nullptr) {
+        _defaultFBO->setClearColor(clearColor);
+    }
 }
 
 void Director::setNotificationNode(Node* node) {
@@ -444,18 +467,25 @@ void Director::setTimeSource(TimeSource source) {
 }
 
 void Director::clearFrame() {
-    // [renderer] The renderer clears colour and depth here, then every
-    // registered frame buffer is cleared, once both exist.
+    // [renderer] The renderer clears colour and depth.
+    if (_renderer != nullptr) {
+        _renderer->clear();
+    }
+    experimental::FrameBuffer::clearAllFBOs();
 }
 
 void Director::resetRenderCounters() {
-    // [renderer] The renderer's drawn-batch and drawn-vertex counters are
-    // reset here once it exists.
+    // [renderer] The renderer's drawn-batch and drawn-vertex counters.
+    if (_renderer != nullptr) {
+        _renderer->resetDrawCounters();
+    }
 }
 
 void Director::renderQueues() {
-    // [renderer] The renderer executes and clears its queues here once it
-    // exists.
+    // [renderer] The renderer executes and clears its queues.
+    if (_renderer != nullptr) {
+        _renderer->render();
+    }
 }
 
 void Director::drawStats() {
@@ -725,6 +755,7 @@ void Director::resetEngineState() {
     AsyncTaskPool::destroyInstance();
     GLStateCache::invalidateStateCache();
     // [renderer] release the default render-state block.
+    RenderState::finalize();
 
     // [texture cache] The texture cache's loading thread is stopped and
     // joined, the cache released and the field cleared here once it exists.
@@ -750,6 +781,7 @@ void Director::restartNow() {
 
     // [renderer] The default render-state block is created again here, and
     // [texture cache] a new texture cache, once both exist.
+    RenderState::initialize();
 
     if (_scheduler != nullptr && _actionManager != nullptr) {
         _scheduler->scheduleUpdate(_actionManager, Scheduler::kPrioritySystem, false);
@@ -785,8 +817,11 @@ void Director::setAlphaBlending(bool on) {
     }
 }
 
-void Director::setDepthTest(bool /*on*/) {
-    // [renderer] The renderer's depth test is switched here once it exists.
+void Director::setDepthTest(bool on) {
+    // [renderer] The renderer's depth test is switched here.
+    if (_renderer != nullptr) {
+        _renderer->setDepthTest(on);
+    }
 }
 
 void Director::setViewport() {

@@ -3,6 +3,8 @@
 #include "lark/core/Configuration.h"
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
+#include "lark/renderer/RenderState.h"
+#include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/gl/GLCalls.h"
 
@@ -42,13 +44,19 @@ void activateUnit(GLuint unit) {
 void applyBlendFunc(GLenum sfactor, GLenum dfactor) {
     if (sfactor == GL_ONE && dfactor == GL_ZERO) {
         gl::calls.disable(GL_BLEND);
-        // [render state] The default state block records blend off here
-        // once render states exist.
+        if (RenderState::StateBlock* defaults = RenderState::getDefaultStateBlock()) {
+            defaults->setBlend(false);
+        }
     } else {
         gl::calls.enable(GL_BLEND);
         gl::calls.blendFunc(sfactor, dfactor);
-        // [render state] The default state block records blend on and the
-        // pair here once render states exist.
+        // Render-state blocks compare against the default block, so it must
+        // know what GL holds now.
+        if (RenderState::StateBlock* defaults = RenderState::getDefaultStateBlock()) {
+            defaults->setBlend(true);
+            defaults->setBlendSrc(sfactor);
+            defaults->setBlendDst(dfactor);
+        }
     }
 }
 

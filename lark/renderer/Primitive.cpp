@@ -21,8 +21,8 @@ void Primitive::draw() const {
     } else {
         gl::calls.drawArrays(mode, start, count);
     }
-    // [renderer] The renderer's drawn-batch counter gains 1 and its
-    // drawn-vertex counter the count here once the renderer exists.
+    // The drawn-batch and drawn-vertex counters are added by the primitive
+    // command that executes this draw, not here, so nothing counts twice.
     gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
 }

@@ -1,7 +1,10 @@
+// lark::Node: construction, the child list and its order, lookup by tag,
+// name and path, insertion and removal.
 #include "lark/scene/Node.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "lark/actions/ActionManager.h"
 #include "lark/core/Director.h"
@@ -9,7 +12,7 @@
 #include "lark/core/Log.h"
 #include "lark/core/Scheduler.h"
 #include "lark/core/ScriptEngineProtocol.h"
-#include "lark/scene/Camera.h"
+#include "lark/renderer/GLProgramState.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -24,6 +27,16 @@ int32_t installedScriptType() {
     return engine != nullptr ? static_cast<int32_t>(engine->scriptType()) : 0;
 }
 
+// Children whose last reference a dying parent hands over. Destroying a
+// deep tree releases them from one loop instead of from nested destructors,
+// so the stack does not grow with the depth of the tree.
+std::vector<Node*> s_orphans;
+bool s_releasingOrphans = false;
+
+std::size_t hashOf(const std::string& text) {
+    return std::hash<std::string>()(text);
+}
+
 }  // namespace
 
 Node* Node::create() {
@@ -31,22 +44,53 @@ Node* Node::create() {
 }
 
 Node::Node()
-    : _localZOrderAndArrival(0),
+    : _rotationX(0.0f),
+      _rotationY(0.0f),
+      _rotationZ_X(0.0f),
+      _rotationZ_Y(0.0f),
+      _scaleX(1.0f),
+      _scaleY(1.0f),
+      _scaleZ(1.0f),
+      _positionZ(0.0f),
+      _usingNormalizedPosition(false),
+      _normalizedPositionDirty(false),
+      _skewX(0.0f),
+      _skewY(0.0f),
+      _contentSizeDirty(true),
+      _transformDirty(true),
+      _inverseDirty(true),
+      _additionalTransform(nullptr),
+      _additionalTransformDirty(false),
+      _transformUpdated(true),
+      _localZOrderAndArrival(0),
       _localZOrder(0),
       _globalZOrder(0.0f),
-      _transformUpdated(true),
       _parent(nullptr),
       _director(Director::getInstance()),
       _tag(-1),
+      _hashOfName(hashOf(std::string())),
+      _userData(nullptr),
+      _userObject(nullptr),
+      _glProgramState(nullptr),
       _scheduler(_director->getScheduler()),
       _actionManager(_director->getActionManager()),
       _eventDispatcher(_director->getEventDispatcher()),
       _running(false),
       _visible(true),
+      _ignoreAnchorPointForPosition(false),
       _reorderChildDirty(false),
       _isTransitionFinished(false),
+      _updateScriptHandler(0),
       _scriptType(installedScriptType()),
-      _cameraMask(1) {
+      _displayedOpacity(255),
+      _realOpacity(255),
+      _displayedColor(Color3B::WHITE),
+      _realColor(Color3B::WHITE),
+      _cascadeColorEnabled(false),
+      _cascadeOpacityEnabled(false),
+      _cameraMask(1),
+      _physicsBody(nullptr),
+      _beingRemoved(false) {
     if (_scheduler != nullptr) {
         _scheduler->retain();
     }
@@ -59,23 +103,60 @@ Node::Node()
 }
 
 Node::~Node() {
+    if (_updateScriptHandler != 0) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+            engine->releaseScriptHandler(_updateScriptHandler);
+        }
+        _updateScriptHandler = 0;
+    }
+    if (_userObject != nullptr) {
+        _userObject->release();
+        _userObject = nullptr;
+    }
+    if (_glProgramState != nullptr) {
+        _glProgramState->release();
+        _glProgramState = nullptr;
+    }
+
     // Children outlive their parent only through other owners; none may keep
-    // a pointer back to this node.
+    // a pointer back to this node. They get no exit or cleanup.
     for (Node* child : _children) {
         child->_parent = nullptr;
     }
 
     if (_actionManager != nullptr) {
         _actionManager->removeAllActionsFromTarget(this);
-        _actionManager->release();
     }
     if (_scheduler != nullptr) {
         _scheduler->unscheduleAllForTarget(this);
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->release();
+    }
+    if (_scheduler != nullptr) {
         _scheduler->release();
     }
     if (_eventDispatcher != nullptr) {
         _eventDispatcher->removeEventListenersForTarget(this, false);
         _eventDispatcher->release();
+    }
+    delete[] _additionalTransform;
+    _additionalTransform = nullptr;
+
+    // The list's references become ours, released below (or by an
+    // enclosing destructor's loop) in list order.
+    for (Node* child : _children) {
+        child->retain();
+        s_orphans.push_back(child);
+    }
+    _children.clear();
+    if (!s_releasingOrphans) {
+        s_releasingOrphans = true;
+        for (std::size_t i = 0; i < s_orphans.size(); ++i) {
+            s_orphans[i]->release();
+        }
+        s_orphans.clear();
+        s_releasingOrphans = false;
     }
 }
 
@@ -84,6 +165,8 @@ std::string Node::getDescription() const {
     std::snprintf(text, sizeof(text), "<Node | Tag = %d", _tag);
     return text;
 }
+
+// --- Z order
 
 void Node::setLocalZOrder(int32_t localZOrder) {
     if (getLocalZOrder() == localZOrder) {
@@ -120,106 +203,6 @@ void Node::updateOrderOfArrival() {
     _localZOrderAndArrival = static_cast<int64_t>(high | ++s_globalOrderOfArrival);
 }
 
-void Node::addChild(Node* child) {
-    if (child == nullptr) {
-        log("Node::addChild: child is null");
-        return;
-    }
-    addChildInternal(child, child->getLocalZOrder(), 0, false);
-}
-
-void Node::addChild(Node* child, int32_t localZOrder) {
-    if (child == nullptr) {
-        log("Node::addChild: child is null");
-        return;
-    }
-    addChildInternal(child, localZOrder, 0, false);
-}
-
-void Node::addChild(Node* child, int32_t localZOrder, int32_t tag) {
-    if (child == nullptr) {
-        log("Node::addChild: child is null");
-        return;
-    }
-    addChildInternal(child, localZOrder, tag, true);
-}
-
-void Node::addChildInternal(Node* child, int32_t localZOrder, int32_t tag, bool setTag) {
-    if (child->_parent != nullptr) {
-        log("Node::addChild: child already has a parent");
-        return;
-    }
-    if (_children.empty()) {
-        _children.reserve(4);
-    }
-    _transformUpdated = true;
-    _reorderChildDirty = true;
-    _children.pushBack(child);
-    child->_setLocalZOrder(localZOrder);
-    if (setTag) {
-        child->setTag(tag);
-    }
-    child->setParent(this);
-    child->updateOrderOfArrival();
-
-    if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished) {
-            child->onEnterTransitionDidFinish();
-        }
-    }
-}
-
-void Node::removeFromParent() {
-    removeFromParentAndCleanup(true);
-}
-
-void Node::removeFromParentAndCleanup(bool cleanup) {
-    if (_parent != nullptr) {
-        _parent->removeChild(this, cleanup);
-    }
-}
-
-void Node::removeChild(Node* child, bool cleanup) {
-    if (_children.empty()) {
-        return;
-    }
-    const std::ptrdiff_t index = _children.getIndex(child);
-    if (index >= 0) {
-        detachChild(child, static_cast<std::size_t>(index), cleanup);
-    }
-}
-
-void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    if (cleanup) {
-        child->cleanup();
-    }
-    child->setParent(nullptr);
-    _children.erase(index);
-}
-
-void Node::removeAllChildren() {
-    removeAllChildrenWithCleanup(true);
-}
-
-void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    for (Node* child : _children) {
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup) {
-            child->cleanup();
-        }
-        child->setParent(nullptr);
-    }
-    _children.clear();
-}
-
 void Node::reorderChild(Node* child, int32_t localZOrder) {
     if (child == nullptr) {
         log("Node::reorderChild: child is null");
@@ -241,134 +224,212 @@ void Node::sortAllChildren() {
     _reorderChildDirty = false;
 }
 
-bool Node::sendScriptEventBefore(int32_t action) {
-    return _scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToScript(this, action);
-}
+// --- adding children
 
-void Node::sendScriptEventAfter(int32_t action) {
-    if (_scriptType == kScriptTypeSecondary) {
-        ScriptEngineManager::sendNodeEventToScriptAlways(this, action);
+void Node::addChild(Node* child) {
+    if (child != nullptr) {
+        addChildInternal(child, child->getLocalZOrder(), 0, child->getName(), false);
+    } else {
+        log("Node::addChild: child is null");
     }
 }
 
-void Node::onEnter() {
-    if (sendScriptEventBefore(kNodeOnEnter)) {
+void Node::addChild(Node* child, int32_t localZOrder) {
+    if (child != nullptr) {
+        addChildInternal(child, localZOrder, 0, child->getName(), false);
+    } else {
+        log("Node::addChild: child is null");
+    }
+}
+
+void Node::addChild(Node* child, int32_t localZOrder, int32_t tag) {
+    if (child != nullptr) {
+        addChildInternal(child, localZOrder, tag, std::string(), true);
+    } else {
+        log("Node::addChild: child is null");
+    }
+}
+
+void Node::addChild(Node* child, int32_t localZOrder, const std::string& name) {
+    if (child != nullptr) {
+        addChildInternal(child, localZOrder, 0, name, false);
+    } else {
+        log("Node::addChild: child is null");
+    }
+}
+
+bool Node::canAdopt(const Node* child) const {
+    if (child->_parent != nullptr) {
+        log("Node::addChild: child already has a parent");
+        return false;
+    }
+    // An ancestor (or the node itself) as a child would close a cycle: the
+    // tree walks would never end and the references would never drop.
+    for (const Node* node = this; node != nullptr; node = node->_parent) {
+        if (node == child) {
+            log("Node::addChild: a node cannot be added to itself or below itself");
+            return false;
+        }
+    }
+    return true;
+}
+
+void Node::addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const std::string& name,
+                            bool setTag) {
+    if (!canAdopt(child)) {
         return;
     }
-    _isTransitionFinished = false;
-    for (Node* child : _children) {
+    if (_children.empty()) {
+        _children.reserve(4);
+    }
+    _transformUpdated = true;
+    _reorderChildDirty = true;
+    _children.pushBack(child);
+    child->_setLocalZOrder(localZOrder);
+    if (setTag) {
+        child->setTag(tag);
+    } else {
+        child->setName(name);
+    }
+    child->setParent(this);
+    child->updateOrderOfArrival();
+
+    if (_running) {
+        // The child's own callbacks may remove it again; keep it alive and
+        // skip what no longer applies.
+        child->retain();
         child->onEnter();
+        if (_isTransitionFinished && child->_parent == this) {
+            child->onEnterTransitionDidFinish();
+        }
+        child->release();
     }
-    // Children first: a node's listeners start once its whole subtree is in.
-    resume();
-    _running = true;
-    sendScriptEventAfter(kNodeOnEnter);
+    if (_cascadeColorEnabled) {
+        updateCascadeColor();
+    }
+    if (_cascadeOpacityEnabled) {
+        updateCascadeOpacity();
+    }
 }
 
-void Node::onEnterTransitionDidFinish() {
-    if (sendScriptEventBefore(kNodeOnEnterTransitionDidFinish)) {
-        return;
-    }
-    _isTransitionFinished = true;
-    for (Node* child : _children) {
-        child->onEnterTransitionDidFinish();
-    }
-    sendScriptEventAfter(kNodeOnEnterTransitionDidFinish);
+// --- removing children
+
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
 }
 
-void Node::onExitTransitionDidStart() {
-    if (sendScriptEventBefore(kNodeOnExitTransitionDidStart)) {
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (_parent != nullptr) {
+        _parent->removeChild(this, cleanup);
+    }
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (_children.empty() || child == nullptr || child->_beingRemoved) {
         return;
     }
-    for (Node* child : _children) {
+    if (_children.contains(child)) {
+        detachChild(child, cleanup);
+    }
+}
+
+void Node::removeChildByTag(int32_t tag, bool cleanup) {
+    if (Node* child = getChildByTag(tag)) {
+        removeChild(child, cleanup);
+    }
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+    if (Node* child = getChildByName(name)) {
+        removeChild(child, cleanup);
+    }
+}
+
+void Node::detachChild(Node* child, bool cleanup) {
+    // The child's callbacks may remove it (or siblings) themselves: keep it
+    // alive, refuse a second removal meanwhile, and look it up again after.
+    child->retain();
+    child->_beingRemoved = true;
+    if (_running) {
         child->onExitTransitionDidStart();
-    }
-    sendScriptEventAfter(kNodeOnExitTransitionDidStart);
-}
-
-void Node::onExit() {
-    if (sendScriptEventBefore(kNodeOnExit)) {
-        return;
-    }
-    pause();
-    _running = false;
-    for (Node* child : _children) {
         child->onExit();
     }
-    sendScriptEventAfter(kNodeOnExit);
-}
-
-void Node::cleanup() {
-    if (_scriptType == kScriptTypeSecondary) {
-        ScriptEngineManager::sendNodeEventToScriptAlways(this, kNodeOnCleanup);
-    } else if (sendScriptEventBefore(kNodeOnCleanup)) {
-        return;
-    }
-    stopAllActions();
-    unscheduleAllCallbacks();
-    for (Node* child : _children) {
+    if (cleanup) {
         child->cleanup();
     }
+    child->_beingRemoved = false;
+    if (child->_parent == this) {
+        child->setParent(nullptr);
+    }
+    const std::ptrdiff_t index = _children.getIndex(child);
+    if (index >= 0) {
+        _children.erase(static_cast<std::size_t>(index));
+    }
+    child->release();
 }
 
-void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
 
-void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible) {
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    // A retained snapshot: the callbacks may add or remove children. Those
+    // removed meanwhile are skipped; those added meanwhile stay listed.
+    const Vector<Node*> snapshot(_children);
+    for (Node* child : snapshot) {
+        if (child->_parent != this || child->_beingRemoved) {
+            continue;
+        }
+        child->_beingRemoved = true;
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup) {
+            child->cleanup();
+        }
+        child->_beingRemoved = false;
+        if (child->_parent == this) {
+            child->setParent(nullptr);
+        }
+    }
+    if (_children.size() == snapshot.size() &&
+        std::equal(_children.begin(), _children.end(), snapshot.begin())) {
+        _children.clear();
         return;
     }
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-
-    _director->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
-    const bool visibleByCamera = isVisitableByVisitingCamera();
-    if (!_children.empty()) {
-        sortAllChildren();
-        std::size_t i = 0;
-        const std::size_t count = _children.size();
-        for (; i < count; ++i) {
-            Node* child = _children.at(i);
-            if (child == nullptr || child->_localZOrder >= 0) {
-                break;
-            }
-            child->visit(renderer, _modelViewTransform, flags);
+    for (Node* child : snapshot) {
+        const std::ptrdiff_t index = _children.getIndex(child);
+        if (index >= 0 && child->_parent == nullptr) {
+            _children.erase(static_cast<std::size_t>(index));
         }
-        if (visibleByCamera) {
-            draw(renderer, _modelViewTransform, flags);
-        }
-        for (; i < count; ++i) {
-            if (Node* child = _children.at(i)) {
-                child->visit(renderer, _modelViewTransform, flags);
-            }
-        }
-    } else if (visibleByCamera) {
-        draw(renderer, _modelViewTransform, flags);
     }
-
-    _director->popMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
 }
 
-uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
-    if (!isVisitableByVisitingCamera()) {
-        return parentFlags;
+// --- lookup
+
+Node* Node::getChildByTag(int32_t tag) const {
+    for (Node* child : _children) {
+        if (child->_tag == tag) {
+            return child;
+        }
     }
-    uint32_t flags = parentFlags;
-    if (_transformUpdated) {
-        flags |= FLAGS_TRANSFORM_DIRTY;
-    }
-    if ((flags & FLAGS_DIRTY_MASK) != 0) {
-        // The node's own transform is the identity: it adds no position,
-        // rotation or scale of its own to the parent's.
-        _modelViewTransform = parentTransform;
-    }
-    _transformUpdated = false;
-    return flags;
+    return nullptr;
 }
 
-bool Node::isVisitableByVisitingCamera() const {
-    const Camera* camera = Camera::getVisitingCamera();
-    return camera == nullptr || (camera->getCameraFlag() & _cameraMask) != 0;
+Node* Node::getChildByName(const std::string& name) const {
+    const std::size_t hash = hashOf(name);
+    for (Node* child : _children) {
+        if (child->_hashOfName == hash && child->_name == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void Node::setParent(Node* parent) {
+    _parent = parent;
+    markTransformDirty();
 }
 
 Scene* Node::getScene() const {
@@ -382,115 +443,19 @@ Scene* Node::getScene() const {
     return dynamic_cast<Scene*>(const_cast<Node*>(root));
 }
 
-void Node::setEventDispatcher(EventDispatcher* dispatcher) {
-    if (dispatcher == _eventDispatcher) {
-        return;
-    }
-    if (_eventDispatcher != nullptr) {
-        _eventDispatcher->removeEventListenersForTarget(this, false);
-    }
-    if (dispatcher != nullptr) {
-        dispatcher->retain();
-    }
-    if (_eventDispatcher != nullptr) {
-        _eventDispatcher->release();
-    }
-    _eventDispatcher = dispatcher;
+void Node::setName(const std::string& name) {
+    _name = name;
+    _hashOfName = hashOf(name);
 }
 
-void Node::setActionManager(ActionManager* actionManager) {
-    if (actionManager == _actionManager) {
-        return;
+void Node::setUserObject(Ref* userObject) {
+    if (userObject != nullptr) {
+        userObject->retain();
     }
-    if (_actionManager != nullptr) {
-        _actionManager->removeAllActionsFromTarget(this);
+    if (_userObject != nullptr) {
+        _userObject->release();
     }
-    if (actionManager != nullptr) {
-        actionManager->retain();
-    }
-    if (_actionManager != nullptr) {
-        _actionManager->release();
-    }
-    _actionManager = actionManager;
-}
-
-void Node::setScheduler(Scheduler* scheduler) {
-    if (scheduler == _scheduler) {
-        return;
-    }
-    if (_scheduler != nullptr) {
-        _scheduler->unscheduleAllForTarget(this);
-    }
-    if (scheduler != nullptr) {
-        scheduler->retain();
-    }
-    if (_scheduler != nullptr) {
-        _scheduler->release();
-    }
-    _scheduler = scheduler;
-}
-
-void Node::resume() {
-    if (_scheduler != nullptr) {
-        _scheduler->resumeTarget(this);
-    }
-    if (_actionManager != nullptr) {
-        _actionManager->resumeTarget(this);
-    }
-    if (_eventDispatcher != nullptr) {
-        _eventDispatcher->resumeEventListenersForTarget(this, false);
-    }
-}
-
-void Node::pause() {
-    if (_scheduler != nullptr) {
-        _scheduler->pauseTarget(this);
-    }
-    if (_actionManager != nullptr) {
-        _actionManager->pauseTarget(this);
-    }
-    if (_eventDispatcher != nullptr) {
-        _eventDispatcher->pauseEventListenersForTarget(this, false);
-    }
-}
-
-void Node::update(float /*dt*/) {}
-
-void Node::scheduleUpdate() {
-    scheduleUpdateWithPriority(0);
-}
-
-void Node::scheduleUpdateWithPriority(int32_t priority) {
-    if (_scheduler != nullptr) {
-        _scheduler->scheduleUpdate(this, priority, !_running);
-    }
-}
-
-void Node::unscheduleUpdate() {
-    if (_scheduler != nullptr) {
-        _scheduler->unscheduleUpdate(this);
-    }
-}
-
-void Node::unscheduleAllCallbacks() {
-    if (_scheduler != nullptr) {
-        _scheduler->unscheduleAllForTarget(this);
-    }
-}
-
-void Node::stopAllActions() {
-    if (_actionManager != nullptr) {
-        _actionManager->removeAllActionsFromTarget(this);
-    }
-}
-
-void Node::setCameraMask(uint16_t mask, bool applyChildren) {
-    _cameraMask = mask;
-    if (applyChildren) {
-        for (Node* child : _children) {
-            child->setCameraMask(mask, true);
-        }
-    }
+    _userObject = userObject;
 }
 
 }  // namespace lark

@@ -1,29 +1,58 @@
 // The element of the scene graph.
 //
 // A node owns its children (retained in a lark::Vector), knows its parent
-// (not retained) and reaches the engine's services through the director's
+// (not retained), places itself in its parent's space with a lazily built
+// local transform, carries colour and opacity that may cascade to its
+// children, and reaches the engine's services through the director's
 // scheduler, action manager and event dispatcher, which it retains from
 // construction. It enters and leaves the running scene through the virtual
 // life-cycle operations, which a script override may take over, and the
 // director's visit walks it in drawing order (local Z order, then order of
-// arrival). Main thread only.
+// arrival).
+//
+// The order of the virtual operations below is fixed: derived classes and
+// the generated script bindings append their own after the last one.
+// Implementation: Node.cpp (tree and children), NodeTransform.cpp
+// (transforms and conversions), NodeLifecycle.cpp (life cycle, visiting,
+// scheduling, services and the colour cascade). Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "lark/core/Ref.h"
+#include "lark/core/Timer.h"
 #include "lark/core/Vector.h"
+#include "lark/core/math/AffineTransform.h"
+#include "lark/core/math/Color.h"
 #include "lark/core/math/Mat4.h"
+#include "lark/core/math/Quaternion.h"
+#include "lark/core/math/Rect.h"
+#include "lark/core/math/Size.h"
+#include "lark/core/math/Vec2.h"
+#include "lark/core/math/Vec3.h"
 
 namespace lark {
 
 class ActionManager;
 class Director;
 class EventDispatcher;
+class GLProgram;
+class GLProgramState;
+class PhysicsBody;
 class Renderer;
 class Scene;
 class Scheduler;
+class Touch;
+
+// Data of the schedule event (type 3) that update() hands the script
+// engine when a script update handler is set.
+struct SchedulerScriptData {
+    int32_t handler;
+    float elapse;
+};
 
 class Node : public Ref {
 public:
@@ -35,52 +64,149 @@ public:
         FLAGS_DIRTY_MASK = FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY,
     };
 
+    // Type of the schedule event handed to the script engine by update().
+    static constexpr int32_t kScheduleScriptEvent = 3;
+
     static Node* create();
 
     Node();
-    ~Node() override;
 
+    // --- lifetime
+    ~Node() override;
     virtual std::string getDescription() const;
 
-    // Z order. Changing either tells the event dispatcher, whose listener
-    // order follows the drawing order.
+    // --- Z order. Changing either tells the event dispatcher, whose
+    // listener order follows the drawing order.
     virtual void setLocalZOrder(int32_t localZOrder);
+    virtual void setZOrder(int32_t localZOrder) { setLocalZOrder(localZOrder); }
     // Stores the order without re-sorting the parent or telling anyone.
     virtual void _setLocalZOrder(int32_t localZOrder);
     virtual int32_t getLocalZOrder() const { return _localZOrder; }
+    virtual int32_t getZOrder() const { return getLocalZOrder(); }
     virtual void setGlobalZOrder(float globalZOrder);
     virtual float getGlobalZOrder() const { return _globalZOrder; }
-    // Stamps the node with the next value of the process-wide arrival
-    // counter, which breaks ties between siblings of equal local Z order.
-    void updateOrderOfArrival();
 
-    virtual void setVisible(bool visible) { _visible = visible; }
+    // --- scale
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const { return _scaleX; }
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const { return _scaleY; }
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const { return _scaleZ; }
+    virtual void setScale(float scale);
+    // scaleX, even when the other factors differ.
+    virtual float getScale() const { return _scaleX; }
+    virtual void setScale(float scaleX, float scaleY);
+
+    // --- position
+    virtual void setPosition(const Vec2& position);
+    // The position as a fraction of the parent's content size, applied at
+    // the next visit; any absolute position cancels it.
+    virtual void setPositionNormalized(const Vec2& position);
+    virtual void setNormalizedPosition(const Vec2& position) { setPositionNormalized(position); }
+    virtual const Vec2& getPosition() const { return _position; }
+    virtual const Vec2& getPositionNormalized() const { return _normalizedPosition; }
+    virtual const Vec2& getNormalizedPosition() const { return getPositionNormalized(); }
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const { return _position.x; }
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const { return _position.y; }
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const;
+    virtual void setPositionZ(float positionZ);
+    virtual void setVertexZ(float vertexZ) { setPositionZ(vertexZ); }
+    virtual float getPositionZ() const { return _positionZ; }
+    virtual float getVertexZ() const { return getPositionZ(); }
+
+    // --- skew, anchor, size, visibility
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const { return _skewX; }
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const { return _skewY; }
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
+    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const { return _contentSize; }
+    virtual void setVisible(bool visible);
     virtual bool isVisible() const { return _visible; }
 
-    // Children. The caller passes a child without a parent.
+    // --- rotation (degrees; a positive angle about Z turns clockwise)
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const { return _rotationZ_X; }
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const;
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+    virtual void setRotationSkewX(float rotationX);
+    virtual void setRotationX(float rotationX) { setRotationSkewX(rotationX); }
+    virtual float getRotationSkewX() const { return _rotationZ_X; }
+    virtual float getRotationX() const { return getRotationSkewX(); }
+    virtual void setRotationSkewY(float rotationY);
+    virtual void setRotationY(float rotationY) { setRotationSkewY(rotationY); }
+    virtual float getRotationSkewY() const { return _rotationZ_Y; }
+    virtual float getRotationY() const { return getRotationSkewY(); }
+
+    // --- anchor rule: when set, the position places the bottom-left corner
+    virtual void setIgnoreAnchorPointForPosition(bool ignore);
+    virtual void ignoreAnchorPointForPosition(bool ignore) { setIgnoreAnchorPointForPosition(ignore); }
+    virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
+
+    // --- children. A null child, the node itself, one of its ancestors
+    // and a child that already has a parent are refused with a log line.
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int32_t localZOrder);
     virtual void addChild(Node* child, int32_t localZOrder, int32_t tag);
+    virtual void addChild(Node* child, int32_t localZOrder, const std::string& name);
+    // First match in the current list order (no sort); null when none.
+    virtual Node* getChildByTag(int32_t tag) const;
+    virtual Node* getChildByName(const std::string& name) const;
+    // Calls the callback for every descendant matching a path of
+    // "/"-separated regular expressions ("//" in front: at any depth; "/.."
+    // at the end: children of matching nodes whose name is alphanumeric).
+    // A true answer from the callback ends the search. An invalid
+    // expression matches nothing.
+    virtual void enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const;
     virtual Vector<Node*>& getChildren() { return _children; }
     virtual const Vector<Node*>& getChildren() const { return _children; }
     virtual std::size_t getChildrenCount() const { return _children.size(); }
-    virtual void setParent(Node* parent) { _parent = parent; }
+    virtual void setParent(Node* parent);
     virtual Node* getParent() { return _parent; }
     virtual const Node* getParent() const { return _parent; }
     virtual void removeFromParent();
     virtual void removeFromParentAndCleanup(bool cleanup);
     virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int32_t tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
     virtual void removeAllChildren();
     virtual void removeAllChildrenWithCleanup(bool cleanup);
+    // Stamps the child anew: reordering to its current Z moves it behind
+    // its equal-Z siblings at the next sort.
     virtual void reorderChild(Node* child, int32_t localZOrder);
     // Brings the children into drawing order when an insertion or a reorder
     // disturbed it since the last sort.
     virtual void sortAllChildren();
 
+    // --- tag, name, user data
     virtual int32_t getTag() const { return _tag; }
     virtual void setTag(int32_t tag) { _tag = tag; }
+    virtual const std::string& getName() const { return _name; }
+    virtual void setName(const std::string& name);
+    virtual void* getUserData() { return _userData; }
+    virtual const void* getUserData() const { return _userData; }
+    virtual void setUserData(void* userData) { _userData = userData; }
+    virtual Ref* getUserObject() { return _userObject; }
+    virtual const Ref* getUserObject() const { return _userObject; }
+    // Retained.
+    virtual void setUserObject(Ref* userObject);
 
-    // Life cycle.
+    // --- shaders
+    virtual void setGLProgram(GLProgram* program);
+    virtual void setGLProgramState(GLProgramState* state);
+
+    // --- life cycle
     virtual bool isRunning() const { return _running; }
     virtual void onEnter();
     virtual void onEnterTransitionDidFinish();
@@ -88,43 +214,149 @@ public:
     virtual void onExitTransitionDidStart();
     virtual void cleanup();
 
-    // Drawing.
+    // --- drawing
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
     virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
     // The scene at the root of this node's tree; null for a node outside a
     // scene and for a scene itself.
     virtual Scene* getScene() const;
+    // The content rectangle in the parent's space (axis-aligned box).
+    virtual Rect getBoundingBox() const;
+    virtual Rect boundingBox() const { return getBoundingBox(); }
 
-    // Engine services. Changing one drops what the node had registered
+    // --- engine services. Changing one drops what the node had registered
     // with the old one.
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
     virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     virtual void setActionManager(ActionManager* actionManager);
-    virtual ActionManager* getActionManager() const { return _actionManager; }
+    virtual ActionManager* getActionManager() { return _actionManager; }
+    virtual const ActionManager* getActionManager() const { return _actionManager; }
     virtual void setScheduler(Scheduler* scheduler);
-    virtual Scheduler* getScheduler() const { return _scheduler; }
+    virtual Scheduler* getScheduler() { return _scheduler; }
+    virtual const Scheduler* getScheduler() const { return _scheduler; }
     // Resume and pause the node's schedules, actions and event listeners.
     virtual void resume();
     virtual void pause();
     // The per-frame update that scheduleUpdate() registers.
     virtual void update(float dt);
+    // Nodes that keep vertices in a batch rebuild them here.
+    virtual void updateTransform();
 
-    // Registrations start paused while the node is not running; entering
-    // the running scene resumes them.
-    void scheduleUpdate();
-    void scheduleUpdateWithPriority(int32_t priority);
-    void unscheduleUpdate();
-    void unscheduleAllCallbacks();
-    void stopAllActions();
+    // --- transforms
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    // Chained up to, not including, the ancestor (null: to the world).
+    virtual Mat4 getNodeToParentTransform(Node* ancestor) const;
+    virtual AffineTransform getNodeToParentAffineTransform(Node* ancestor) const;
+    // Replaces the local matrix until the next property change.
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual AffineTransform nodeToParentTransform() const { return getNodeToParentAffineTransform(); }
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual AffineTransform parentToNodeTransform() const { return getParentToNodeAffineTransform(); }
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual AffineTransform nodeToWorldTransform() const { return getNodeToWorldAffineTransform(); }
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    virtual AffineTransform worldToNodeTransform() const { return getWorldToNodeAffineTransform(); }
 
-    // Cameras whose flag shares a bit with the mask draw the node.
+    // --- opacity
+    virtual uint8_t getOpacity() const { return _realOpacity; }
+    virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
+    virtual void setOpacity(uint8_t opacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
+    virtual void setCascadeOpacityEnabled(bool enabled);
+
+    // --- colour
+    virtual const Color3B& getColor() const { return _realColor; }
+    virtual const Color3B& getDisplayedColor() const { return _displayedColor; }
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
+    virtual void setCascadeColorEnabled(bool enabled);
+    virtual void setOpacityModifyRGB(bool /*value*/) {}
+    virtual bool isOpacityModifyRGB() const { return false; }
+
+    // --- camera, init. Cameras whose flag shares a bit with the mask draw
+    // the node.
     virtual void setCameraMask(uint16_t mask, bool applyChildren = true);
-    virtual uint16_t getCameraMask() const { return _cameraMask; }
-
     virtual bool init() { return true; }
+
+    // --- cascade
+    virtual void updateCascadeOpacity();
+    virtual void disableCascadeOpacity();
+    virtual void updateCascadeColor();
+    virtual void disableCascadeColor();
+    virtual void updateColor() {}
+
+    // Non-virtual operations.
+
+    uint16_t getCameraMask() const { return _cameraMask; }
+
+    // Stamps the node with the next value of the process-wide arrival
+    // counter, which breaks ties between siblings of equal local Z order.
+    void updateOrderOfArrival();
 
     // Kind of script engine installed when the node was built (0: none).
     int32_t getScriptType() const { return _scriptType; }
+
+    // parentTransform x the local matrix: the model-view matrix of a visit.
+    Mat4 transform(const Mat4& parentTransform);
+    const Mat4& getModelViewTransform() const { return _modelViewTransform; }
+    // An extra matrix multiplied onto the local one (null removes it; the
+    // last product stays in effect until a property changes).
+    void setAdditionalTransform(const Mat4* additionalTransform);
+    void setAdditionalTransform(const Mat4& additionalTransform);
+    void setAdditionalTransform(const AffineTransform& additionalTransform);
+
+    // Point conversions (z = 0, w = 1, no division by w).
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 convertTouchToNodeSpace(Touch* touch) const;
+    Vec2 convertTouchToNodeSpaceAR(Touch* touch) const;
+
+    // Life-cycle callbacks, run by the operations of the same names.
+    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+    const std::function<void()>& getOnEnterCallback() const { return _onEnterCallback; }
+    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+    const std::function<void()>& getOnExitCallback() const { return _onExitCallback; }
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
+        _onEnterTransitionDidFinishCallback = callback;
+    }
+    const std::function<void()>& getonEnterTransitionDidFinishCallback() const {
+        return _onEnterTransitionDidFinishCallback;
+    }
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback) {
+        _onExitTransitionDidStartCallback = callback;
+    }
+    const std::function<void()>& getonExitTransitionDidStartCallback() const {
+        return _onExitTransitionDidStartCallback;
+    }
+
+    // Scheduling. Registrations start paused while the node is not running;
+    // entering the running scene resumes them.
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int32_t priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector);
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void schedule(SEL_SCHEDULE selector, float interval, uint32_t repeat, float delay);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllCallbacks();
+    bool isScheduled(const std::string& key) const;
+
+    void stopAllActions();
+
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    GLProgram* getGLProgram() const;
+
+    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
 
 protected:
     // Flags for the children; recomputes the model-view transform when the
@@ -136,18 +368,61 @@ protected:
     bool sendScriptEventBefore(int32_t action);
     void sendScriptEventAfter(int32_t action);
 
+    // Sets transformDirty, inverseDirty and transformUpdated.
+    void markTransformDirty() const {
+        _transformDirty = true;
+        _inverseDirty = true;
+        _transformUpdated = true;
+    }
+    // Angles to quaternion and back.
+    void updateRotationQuat();
+    void updateRotation3D();
+
+    float _rotationX;
+    float _rotationY;
+    float _rotationZ_X;
+    float _rotationZ_Y;
+    Quaternion _rotationQuat;
+    float _scaleX;
+    float _scaleY;
+    float _scaleZ;
+    Vec2 _position;
+    float _positionZ;
+    Vec2 _normalizedPosition;
+    bool _usingNormalizedPosition;
+    bool _normalizedPositionDirty;
+    float _skewX;
+    float _skewY;
+    Vec2 _anchorPointInPoints;
+    Vec2 _anchorPoint;
+    Size _contentSize;
+    bool _contentSizeDirty;
+
+    Mat4 _modelViewTransform;
+    // Caches filled by the const getters.
+    mutable Mat4 _transform;
+    mutable bool _transformDirty;
+    mutable Mat4 _inverse;
+    mutable bool _inverseDirty;
+    // [0]: the additional matrix, [1]: the local matrix without it.
+    mutable Mat4* _additionalTransform;
+    mutable bool _additionalTransformDirty;
+    mutable bool _transformUpdated;
+
     // Local Z order in the high 32 bits, order of arrival in the low ones.
     int64_t _localZOrderAndArrival;
     int32_t _localZOrder;
     float _globalZOrder;
 
-    Mat4 _modelViewTransform;
-    bool _transformUpdated;
-
     Vector<Node*> _children;
     Node* _parent;
     Director* _director;
     int32_t _tag;
+    std::string _name;
+    std::size_t _hashOfName;
+    void* _userData;
+    Ref* _userObject;
+    GLProgramState* _glProgramState;
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;
@@ -155,14 +430,40 @@ protected:
 
     bool _running;
     bool _visible;
+    bool _ignoreAnchorPointForPosition;
     bool _reorderChildDirty;
     bool _isTransitionFinished;
+    int32_t _updateScriptHandler;
     int32_t _scriptType;
+
+    uint8_t _displayedOpacity;
+    uint8_t _realOpacity;
+    Color3B _displayedColor;
+    Color3B _realColor;
+    bool _cascadeColorEnabled;
+    bool _cascadeOpacityEnabled;
+
     uint16_t _cameraMask;
 
+    std::function<void()> _onEnterCallback;
+    std::function<void()> _onExitCallback;
+    std::function<void()> _onEnterTransitionDidFinishCallback;
+    std::function<void()> _onExitTransitionDidStartCallback;
+
+    // Moved by the physics world; neither retained nor released.
+    PhysicsBody* _physicsBody;
+
 private:
-    void addChildInternal(Node* child, int32_t localZOrder, int32_t tag, bool setTag);
-    void detachChild(Node* child, std::size_t index, bool cleanup);
+    void addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const std::string& name,
+                          bool setTag);
+    bool canAdopt(const Node* child) const;
+    void detachChild(Node* child, bool cleanup);
+    bool doEnumerate(const std::string& path, const std::function<bool(Node*)>& callback) const;
+    bool doEnumerateRecursive(const std::string& path, const std::function<bool(Node*)>& callback) const;
+
+    // Set while a parent runs this node's exit and cleanup on removal, so
+    // that a callback removing the node again does not start over.
+    bool _beingRemoved;
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lark/core/Director.h"
+#include "lark/core/EventDispatcher.h"
+#include "lark/core/EventListenerCustom.h"
+#include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
 
 namespace lark {
@@ -11,20 +15,62 @@ Scene* Scene::create() {
     return createAutoreleased<Scene>();
 }
 
-Scene::Scene() : _defaultCamera(Camera::create()), _cameraOrderDirty(true) {
+Scene* Scene::createWithSize(const Size& size) {
+    auto* scene = new (std::nothrow) Scene();
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    scene->initWithSize(size);
+    scene->autorelease();
+    return scene;
+}
+
+Scene::Scene()
+    : _defaultCamera(Camera::create()), _cameraOrderDirty(true), _event(nullptr), _eventOwner(nullptr) {
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+
     if (_defaultCamera != nullptr) {
         addChild(_defaultCamera);
     }
+
+    _eventOwner = Director::getInstance()->getEventDispatcher();
+    if (_eventOwner != nullptr) {
+        _eventOwner->retain();
+        _event = EventListenerCustom::create(Director::EVENT_PROJECTION_CHANGED,
+                                             [this](EventCustom* event) { onProjectionChanged(event); });
+        if (_event != nullptr) {
+            _event->retain();
+            _eventOwner->addEventListenerWithFixedPriority(_event, 1);
+        }
+    }
+
     Camera::setVisitingCamera(nullptr);
 }
 
 Scene::~Scene() {
+    if (_event != nullptr) {
+        _eventOwner->removeEventListener(_event);
+        _event->release();
+    }
+    if (_eventOwner != nullptr) {
+        _eventOwner->release();
+    }
     // Cameras still listed (the scene dies without having exited) must not
     // point back at it from their own destructors.
     const std::vector<Camera*> cameras = _cameras;
     for (Camera* camera : cameras) {
         camera->setScene(nullptr);
     }
+}
+
+bool Scene::init() {
+    return initWithSize(Director::getInstance()->getWinSize());
+}
+
+bool Scene::initWithSize(const Size& size) {
+    setContentSize(size);
+    return true;
 }
 
 std::string Scene::getDescription() const {
@@ -43,23 +89,88 @@ const std::vector<Camera*>& Scene::getCameras() {
     return _cameras;
 }
 
-void Scene::render(Renderer* renderer, const Mat4& /*eyeTransform*/, const Mat4* /*eyeProjection*/) {
-    // The scene sits at the origin of the world; its own transform is the
-    // identity.
-    const Mat4& sceneTransform = Mat4::IDENTITY;
-    // By index, re-reading the size: a camera that leaves the scene during
-    // the visit shortens the list under the walk. No copy, so a frame
-    // allocates nothing here.
-    const std::vector<Camera*>& cameras = getCameras();
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-        Camera* camera = cameras[i];
+void Scene::onProjectionChanged(EventCustom* /*event*/) {
+    if (_defaultCamera != nullptr) {
+        _defaultCamera->initDefault();
+    }
+}
+
+void Scene::removeAllChildren() {
+    Camera* defaultCamera = _defaultCamera;
+    if (defaultCamera == nullptr) {
+        Node::removeAllChildren();
+        return;
+    }
+    defaultCamera->retain();
+    Node::removeAllChildren();
+    addChild(defaultCamera);
+    defaultCamera->release();
+}
+
+void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection) {
+    render(renderer, &eyeTransform, eyeProjection, 1);
+}
+
+void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count) {
+    const Mat4& sceneTransform = getNodeToParentTransform();
+
+    // A snapshot, each camera retained for the frame: a pass may add or
+    // remove cameras (or drop the last reference to one) under the walk.
+    _renderingCameras = getCameras();
+    for (Camera* camera : _renderingCameras) {
+        camera->retain();
+    }
+    for (Camera* camera : _renderingCameras) {
+        // Removed from this scene by an earlier pass of the frame.
+        if (std::find(_cameras.begin(), _cameras.end(), camera) == _cameras.end()) {
+            continue;
+        }
         if (!camera->isVisible()) {
             continue;
         }
-        Camera::setVisitingCamera(camera);
-        visit(renderer, sceneTransform, 0);
+        renderCamera(renderer, camera, sceneTransform, eyeTransforms, eyeProjections, count);
     }
     Camera::setVisitingCamera(nullptr);
+
+    // Releasing may delete cameras, whose destructors edit _cameras only.
+    for (Camera* camera : _renderingCameras) {
+        camera->release();
+    }
+    _renderingCameras.clear();
+}
+
+void Scene::renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTransform,
+                         const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count) {
+    Director* director = Director::getInstance();
+    Camera::setVisitingCamera(camera);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        if (eyeProjections != nullptr) {
+            camera->setAdditionalProjection(eyeProjections[i] * camera->getProjectionMatrix().getInversed());
+        }
+        if (eyeTransforms != nullptr) {
+            camera->setAdditionalTransform(eyeTransforms[i].getInversed());
+        }
+        director->pushProjectionMatrix(i);
+        director->loadProjectionMatrix(camera->getViewProjectionMatrix(), i);
+    }
+
+    camera->apply();
+    // [background] The camera's background brush clears here once brushes
+    // exist.
+
+    visit(renderer, sceneTransform, 0);
+
+    // The commands queued for this camera run before the next camera's
+    // pass changes the projection.
+    if (renderer != nullptr) {
+        renderer->render();
+    }
+
+    camera->restore();
+    for (std::size_t i = 0; i < count; ++i) {
+        director->popProjectionMatrix(i);
+    }
 }
 
 void Scene::stepPhysicsAndNavigation(float /*deltaTime*/) {

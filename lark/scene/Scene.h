@@ -1,51 +1,88 @@
 // The root of a tree that the director runs.
 //
-// A scene owns a default camera (a child added at construction) and keeps
-// the list of the cameras that entered it; it renders its tree once per
-// visible camera in camera order. The event dispatcher walks the same list
-// for touches and mouse events. Physics and navigation are stepped through
-// stepPhysicsAndNavigation once per frame.
+// A scene is as large as the window, owns a default camera (a child added
+// at construction) and keeps the list of the cameras that entered it; it
+// renders its tree once per visible camera in camera order. The event
+// dispatcher walks the same list for touches and mouse events. When the
+// director's projection changes, the default camera is set up again.
+// Physics and navigation are stepped through stepPhysicsAndNavigation once
+// per frame.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "lark/core/math/Size.h"
 #include "lark/scene/Node.h"
 
 namespace lark {
 
+class BaseLight;
 class Camera;
+class EventCustom;
+class EventDispatcher;
+class EventListenerCustom;
 
 class Scene : public Node {
 public:
+    // Content size: the director's window size.
     static Scene* create();
+    // Content size: size (init is not run).
+    static Scene* createWithSize(const Size& size);
 
     Scene();
     ~Scene() override;
 
+    bool init() override;
+    bool initWithSize(const Size& size);
+
     std::string getDescription() const override;
 
     // The cameras that entered the scene, sorted by render order (equal
-    // orders keep the order in which they entered).
+    // orders keep the order in which they entered). Not retained: cameras
+    // add and remove themselves as they enter and leave.
     const std::vector<Camera*>& getCameras();
     Camera* getDefaultCamera() const { return _defaultCamera; }
     void setCameraOrderDirty() { _cameraOrderDirty = true; }
+    // The lights that entered the scene; not retained.
+    const std::vector<BaseLight*>& getLights() const { return _lights; }
 
-    // Renders the tree once through each visible camera. eyeProjection may
-    // be null.
+    // Sets the default camera up again for the director's new projection.
+    void onProjectionChanged(EventCustom* event);
+
+    // Keeps the default camera: it is added again after the other children
+    // are gone.
+    void removeAllChildren() override;
+
+    // Renders the tree once through each visible camera, for one eye.
+    // eyeProjection may be null.
     void render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eyeProjection);
+    // The same for count eyes; either array may be null.
+    void render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count);
 
     void stepPhysicsAndNavigation(float deltaTime);
 
 private:
+    friend class BaseLight;
     friend class Camera;
 
-    // Plain pointers: cameras add and remove themselves as they enter and
-    // leave the scene.
+    void renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTransform, const Mat4* eyeTransforms,
+                      const Mat4* eyeProjections, std::size_t count);
+
     std::vector<Camera*> _cameras;
     // Held through the child list.
     Camera* _defaultCamera;
     bool _cameraOrderDirty;
+    // The projection-change listener and the dispatcher it is registered
+    // with; both retained.
+    EventListenerCustom* _event;
+    EventDispatcher* _eventOwner;
+    std::vector<BaseLight*> _lights;
+    // The cameras of the frame being rendered, retained for the frame so a
+    // camera removed during another camera's pass cannot die under the
+    // walk. Kept between frames so rendering allocates nothing.
+    std::vector<Camera*> _renderingCameras;
 };
 
 }  // namespace lark

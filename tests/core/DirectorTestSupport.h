@@ -11,6 +11,7 @@
 #include "lark/core/GLViewProtocol.h"
 #include "lark/core/Log.h"
 #include "lark/scene/Scene.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace testing {
@@ -61,25 +62,7 @@ inline void shutDownDirector() {
     director->mainLoop();
 }
 
-// Collects the engine's log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        setLogForwarder([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { setLogForwarder(nullptr); }
-
-    bool contains(const std::string& text) const {
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::vector<std::string> lines;
-};
+using LogCapture = test::LogCapture;
 
 }  // namespace testing
 }  // namespace lark

@@ -16,27 +16,12 @@
 #include "lark/core/EventTouch.h"
 #include "lark/core/Log.h"
 #include "lark/core/Touch.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        setLogForwarder([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { setLogForwarder(nullptr); }
-    bool contains(const std::string& text) const {
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-};
+using LogCapture = test::LogCapture;
 
 class EventDispatcherTest : public ::testing::Test {
 protected:

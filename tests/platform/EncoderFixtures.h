@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "lark/core/Log.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace fixtures {
 
@@ -33,40 +35,7 @@ inline bool executable(const char* path) {
     return access(path, X_OK) == 0;
 }
 
-// A fresh directory under $LARK_TEST_TMP (or the system's temporary
-// directory) for one test's files, removed with everything in it at the end.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string base = "/tmp";
-        if (const char* tmp = std::getenv("LARK_TEST_TMP"); tmp != nullptr && *tmp != '\0') {
-            base = tmp;
-            std::error_code ignored;
-            std::filesystem::create_directories(base, ignored);
-        }
-        std::string pattern = base + "/texdecode-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed under " << base;
-            return;
-        }
-        _path = buffer.data();
-    }
-    ~ScratchDirectory() {
-        if (!_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(_path, ignored);
-        }
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
-};
+using ScratchDirectory = lark::test::TempDir;
 
 inline bool run(const std::string& command) {
     const int status = std::system((command + " >/dev/null 2>&1").c_str());
@@ -152,31 +121,6 @@ inline std::unique_ptr<unsigned char[]> exactCopy(const unsigned char* bytes, si
     return copy;
 }
 
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        lark::setLogForwarder([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(_lock);
-            _lines.push_back(line);
-        });
-    }
-    ~LogCapture() { lark::setLogForwarder(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    size_t count() {
-        std::lock_guard<std::mutex> guard(_lock);
-        return _lines.size();
-    }
-    std::string last() {
-        std::lock_guard<std::mutex> guard(_lock);
-        return _lines.empty() ? std::string() : _lines.back();
-    }
-
-private:
-    std::mutex _lock;
-    std::vector<std::string> _lines;
-};
+using LogCapture = lark::test::LogCapture;
 
 }  // namespace fixtures

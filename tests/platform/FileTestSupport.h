@@ -17,38 +17,13 @@
 #include <vector>
 
 #include "lark/core/Log.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace test {
 
-// A fresh directory under $LARK_TEST_TMP (or the system's temporary
-// directory), removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("LARK_TEST_TMP");
-        std::string root = base && *base ? base : std::filesystem::temp_directory_path().string();
-        std::error_code ignored;
-        std::filesystem::create_directories(root, ignored);
-        std::string pattern = root + "/files-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data())) _path = std::filesystem::canonical(buffer.data()).string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool ok() const { return !_path.empty(); }
-    const std::string& path() const { return _path; }
-    std::string operator/(const std::string& relative) const { return _path + "/" + relative; }
-
-private:
-    std::string _path;
-};
+// TempDir and LogCapture come from tests/support.
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -111,36 +86,6 @@ inline bool runPython(const TempDir& dir, const std::string& script,
     for (const auto& arg : args) command += " " + shellQuote(arg);
     return std::system(command.c_str()) == 0;
 }
-
-// Collects every engine log line while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lark::setLogForwarder([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _lines.push_back(line);
-        });
-    }
-    ~LogCapture() { lark::setLogForwarder(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _lines;
-    }
-    bool contains(const std::string& fragment) const {
-        for (const auto& line : lines()) {
-            if (line.find(fragment) != std::string::npos) return true;
-        }
-        return false;
-    }
-    bool empty() const { return lines().empty(); }
-
-private:
-    mutable std::mutex _mutex;
-    std::vector<std::string> _lines;
-};
 
 }  // namespace test
 }  // namespace lark

@@ -21,6 +21,8 @@
 #include "lark/core/Configuration.h"
 #include "lark/core/Log.h"
 #include "lark/platform/Image.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace imagetest {
@@ -39,37 +41,7 @@ inline bool haveEtc1Tool() {
     return access(kEtc1Tool, X_OK) == 0;
 }
 
-// A fresh directory under $LARK_TEST_TMP (else the system's temporary
-// directory), removed with its contents at the end.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const char* base = std::getenv("LARK_TEST_TMP");
-        const std::string root =
-            base != nullptr && *base != '\0' ? base : std::filesystem::temp_directory_path().string();
-        std::error_code ignored;
-        std::filesystem::create_directories(root, ignored);
-        std::string pattern = root + "/images-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) != nullptr) {
-            _path = buffer.data();
-        }
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!_path.empty()) {
-            std::filesystem::remove_all(_path, ignored);
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string file(const std::string& name) const { return _path + "/" + name; }
-
-private:
-    std::string _path;
-};
+using ScratchDir = test::TempDir;
 
 inline Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -324,41 +296,7 @@ inline Bytes protect(const Bytes& data, const std::string& signature, const std:
     return out;
 }
 
-// Log lines while alive (from any thread).
-class LogCapture {
-public:
-    LogCapture() {
-        setLogForwarder([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(_lock);
-            _lines.push_back(line);
-        });
-    }
-    ~LogCapture() { setLogForwarder(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    size_t count() {
-        std::lock_guard<std::mutex> guard(_lock);
-        return _lines.size();
-    }
-    bool contains(const std::string& fragment) {
-        std::lock_guard<std::mutex> guard(_lock);
-        for (const std::string& line : _lines) {
-            if (line.find(fragment) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> guard(_lock);
-        _lines.clear();
-    }
-
-private:
-    std::mutex _lock;
-    std::vector<std::string> _lines;
-};
+using LogCapture = test::LogCapture;
 
 // Makes the engine settings report the GPU extensions given (a fresh
 // settings object: before any query, non-power-of-two sizes count as

@@ -24,6 +24,7 @@
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/gl/GLCalls.h"
 #include "lark/renderer/gl/HeadlessGLContext.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace testing {
@@ -293,27 +294,7 @@ private:
     GLCalls _saved;
 };
 
-// Collects the engine's log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        setLogForwarder([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { setLogForwarder(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool contains(const std::string& fragment) const {
-        for (const std::string& line : lines) {
-            if (line.find(fragment) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::vector<std::string> lines;
-};
+using LogCapture = test::LogCapture;
 
 // Base of every test that needs GL: the shared context is current, the GL
 // state cache starts empty and GL errors are cleared; objects autoreleased

@@ -1,0 +1,57 @@
+#include "lark/platform/ios/Device.h"
+
+#include "lark/platform/ios/Accelerometer.h"
+#include "lark/platform/ios/DeviceTextRenderer.h"
+#include "lark/platform/standin/DeviceProfile.h"
+#include "lark/platform/standin/DeviceFeedback.h"
+
+namespace lark {
+
+namespace {
+// The platform's sound ids: a short buzz on phones, the vibrate alert
+// elsewhere.
+constexpr int kPhoneVibrateSound = 1352;
+constexpr int kVibrateAlertSound = 4095;
+}  // namespace
+
+int Device::getDPI()
+{
+    static int dpi = -1;
+    if (dpi == -1) {
+        dpi = DeviceProfile::getInstance()->computeDPI();
+    }
+    return dpi;
+}
+
+void Device::setAccelerometerEnabled(bool isEnabled)
+{
+    AccelerometerDispatcher::getInstance()->setAccelerometerEnabled(isEnabled);
+}
+
+void Device::setAccelerometerInterval(float interval)
+{
+    AccelerometerDispatcher::getInstance()->setAccelerometerInterval(interval);
+}
+
+void Device::setKeepScreenOn(bool keepScreenOn)
+{
+    DeviceFeedback::getInstance()->setIdleTimerDisabled(keepScreenOn);
+}
+
+void Device::vibrate(float /*duration*/)
+{
+    if (DeviceProfile::getInstance()->getModel() == "iPhone") {
+        DeviceFeedback::getInstance()->playSystemSound(kPhoneVibrateSound);
+    } else {
+        DeviceFeedback::getInstance()->playAlertSound(kVibrateAlertSound);
+    }
+}
+
+Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, TextAlign align,
+                                   int& width, int& height, bool& hasPremultipliedAlpha)
+{
+    return DeviceTextRenderer::render(text, textDefinition, static_cast<uint8_t>(align), width, height,
+                                      hasPremultipliedAlpha);
+}
+
+}  // namespace lark

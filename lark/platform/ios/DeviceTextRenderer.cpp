@@ -1,0 +1,546 @@
+#include "lark/platform/ios/DeviceTextRenderer.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lark/core/Configuration.h"
+#include "lark/core/Log.h"
+#include "lark/core/StringUtils.h"
+#include "lark/platform/ios/SystemFontLocator.h"
+
+namespace lark {
+
+namespace {
+
+constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+constexpr int kOverflowClamp = 1;
+constexpr int kOverflowShrink = 2;
+
+struct Line {
+    std::size_t begin;
+    std::size_t end;
+    float width;
+};
+
+struct Layout {
+    std::vector<Line> lines;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// "fonts/abc.ttf" -> "abc".
+std::string fontBaseName(const std::string& name)
+{
+    std::string base = name;
+    const std::size_t slash = base.find_last_of('/');
+    if (slash != std::string::npos) {
+        base = base.substr(slash + 1);
+    }
+    const std::size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        base = base.substr(0, dot);
+    }
+    return base;
+}
+
+bool isBreakingSpace(char32_t ch)
+{
+    return ch == U' ' || ch == U'\t';
+}
+
+// One face of one font, measured at one size at a time.
+class FontFace {
+public:
+    FontFace() = default;
+    ~FontFace()
+    {
+        if (_stroker != nullptr) {
+            FT_Stroker_Done(_stroker);
+        }
+        if (_face != nullptr) {
+            FT_Done_Face(_face);
+        }
+        if (_library != nullptr) {
+            FT_Done_FreeType(_library);
+        }
+    }
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    bool open(const SystemFontLocator::FontFile& file)
+    {
+        if (_library == nullptr && FT_Init_FreeType(&_library) != 0) {
+            _library = nullptr;
+            return false;
+        }
+        if (_face != nullptr) {
+            FT_Done_Face(_face);
+            _face = nullptr;
+        }
+        if (FT_New_Face(_library, file.path.c_str(), file.faceIndex, &_face) != 0) {
+            _face = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    // False for sizes of 0 or less, which draw nothing.
+    bool setSize(int size)
+    {
+        _advances.clear();
+        _size = size;
+        if (size <= 0 || FT_Set_Char_Size(_face, 0, static_cast<FT_F26Dot6>(size) * 64, 72, 72) != 0) {
+            _lineHeight = 0.0f;
+            _ascender = 0.0f;
+            return false;
+        }
+        if (FT_IS_SCALABLE(_face) && _face->units_per_EM != 0) {
+            const float scale = static_cast<float>(size) / static_cast<float>(_face->units_per_EM);
+            // The font's own line spacing, leading included.
+            _lineHeight = static_cast<float>(_face->height) * scale;
+            _ascender = static_cast<float>(_face->ascender) * scale;
+        } else {
+            _lineHeight = static_cast<float>(_face->size->metrics.height) / 64.0f;
+            _ascender = static_cast<float>(_face->size->metrics.ascender) / 64.0f;
+        }
+        return true;
+    }
+
+    int getSize() const { return _size; }
+    float getAscender() const { return _ascender; }
+
+    float advance(char32_t ch)
+    {
+        if (ch < 0x20) {
+            return 0.0f;
+        }
+        auto found = _advances.find(ch);
+        if (found != _advances.end()) {
+            return found->second;
+        }
+        float value = 0.0f;
+        if (FT_Load_Char(_face, ch, loadFlags()) == 0) {
+            value = static_cast<float>(_face->glyph->linearHoriAdvance) / 65536.0f;
+        }
+        _advances.emplace(ch, value);
+        return value;
+    }
+
+    // Lines of the text within maxWidth (kUnbounded: one line per
+    // paragraph); only the lines that fit in maxHeight are kept (at least
+    // one).
+    Layout layout(const std::u32string& text, float maxWidth, float maxHeight)
+    {
+        Layout result;
+        if (_lineHeight <= 0.0f) {
+            return result;
+        }
+        std::size_t paragraphBegin = 0;
+        while (paragraphBegin <= text.size()) {
+            std::size_t paragraphEnd = text.find(U'\n', paragraphBegin);
+            if (paragraphEnd == std::u32string::npos) {
+                paragraphEnd = text.size();
+            }
+            wrapParagraph(text, paragraphBegin, paragraphEnd, maxWidth, result.lines);
+            paragraphBegin = paragraphEnd + 1;
+        }
+        if (maxHeight != kUnbounded) {
+            const auto fitting = static_cast<std::size_t>(std::max(1.0f, std::floor(maxHeight / _lineHeight)));
+            if (result.lines.size() > fitting) {
+                result.lines.resize(fitting);
+            }
+        }
+        for (const Line& line : result.lines) {
+            result.width = std::max(result.width, line.width);
+        }
+        result.height = static_cast<float>(result.lines.size()) * _lineHeight;
+        if (result.width <= 0.0f) {
+            result.height = 0.0f;
+        }
+        return result;
+    }
+
+    float lineHeight() const { return _lineHeight; }
+
+    // Outline drawing with a line of the given width, centred on the
+    // glyph outlines; 0 or less draws none.
+    FT_Stroker makeStroker(float lineWidth)
+    {
+        if (lineWidth <= 0.0f) {
+            return nullptr;
+        }
+        if (_stroker == nullptr && FT_Stroker_New(_library, &_stroker) != 0) {
+            _stroker = nullptr;
+            return nullptr;
+        }
+        FT_Stroker_Set(_stroker, static_cast<FT_Fixed>(std::lround(lineWidth * 32.0f)), FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
+        return _stroker;
+    }
+
+    // The coverage bitmap of one glyph with its pen at (penX, baseline),
+    // y down; false when the glyph cannot be drawn.
+    template <typename Blit>
+    bool drawGlyph(char32_t ch, float penX, float baseline, FT_Stroker stroker, const Blit& blit)
+    {
+        if (ch < 0x20 || FT_Load_Char(_face, ch, loadFlags()) != 0) {
+            return false;
+        }
+        FT_Glyph glyph = nullptr;
+        if (FT_Get_Glyph(_face->glyph, &glyph) != 0) {
+            return false;
+        }
+        if (stroker != nullptr && FT_Glyph_Stroke(&glyph, stroker, 1) != 0) {
+            FT_Done_Glyph(glyph);
+            return false;
+        }
+        const float baseX = std::floor(penX);
+        const float baseY = std::floor(baseline);
+        FT_Vector origin;
+        origin.x = static_cast<FT_Pos>(std::lround((penX - baseX) * 64.0f));
+        origin.y = -static_cast<FT_Pos>(std::lround((baseline - baseY) * 64.0f));
+        if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) != 0) {
+            FT_Done_Glyph(glyph);
+            return false;
+        }
+        auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            blit(bitmap, static_cast<int>(baseX) + bitmapGlyph->left, static_cast<int>(baseY) - bitmapGlyph->top);
+        }
+        FT_Done_Glyph(glyph);
+        return true;
+    }
+
+private:
+    static FT_Int32 loadFlags() { return FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP; }
+
+    float widthOf(const std::u32string& text, std::size_t begin, std::size_t end)
+    {
+        while (end > begin && isBreakingSpace(text[end - 1])) {
+            --end;
+        }
+        float width = 0.0f;
+        for (std::size_t i = begin; i < end; ++i) {
+            width += advance(text[i]);
+        }
+        return width;
+    }
+
+    void wrapParagraph(const std::u32string& text, std::size_t begin, std::size_t end, float maxWidth,
+                       std::vector<Line>& lines)
+    {
+        std::size_t lineBegin = begin;
+        std::size_t breakAt = std::u32string::npos;
+        float width = 0.0f;
+        std::size_t i = begin;
+        while (i < end) {
+            const char32_t ch = text[i];
+            const float charWidth = advance(ch);
+            if (isBreakingSpace(ch)) {
+                // Spaces may hang past the edge; the next word may start a
+                // new line.
+                width += charWidth;
+                ++i;
+                breakAt = i;
+                continue;
+            }
+            if (i > lineBegin && width + charWidth > maxWidth) {
+                const bool atSpace = breakAt != std::u32string::npos && breakAt > lineBegin;
+                const std::size_t lineEnd = atSpace ? breakAt : i;
+                lines.push_back(Line{lineBegin, lineEnd, widthOf(text, lineBegin, lineEnd)});
+                lineBegin = lineEnd;
+                breakAt = std::u32string::npos;
+                width = widthOf(text, lineBegin, i);
+                continue;
+            }
+            width += charWidth;
+            ++i;
+        }
+        lines.push_back(Line{lineBegin, end, widthOf(text, lineBegin, end)});
+    }
+
+    FT_Library _library = nullptr;
+    FT_Face _face = nullptr;
+    FT_Stroker _stroker = nullptr;
+    int _size = 0;
+    float _lineHeight = 0.0f;
+    float _ascender = 0.0f;
+    std::unordered_map<char32_t, float> _advances;
+};
+
+// Lowers the size from the font's own until the text fits W x H; a W or H
+// of 0 or less takes the first fitting size's measure. The size reached
+// (possibly below 0 when nothing fits) is left in size.
+Layout shrinkToFit(FontFace& font, const std::u32string& text, bool wrap, int& size, float width, float height)
+{
+    Layout fitted;
+    int trySize = size + 1;
+    float actualWidth = width + 1.0f;
+    float actualHeight = height + 1.0f;
+    while (actualWidth > width || actualHeight > height) {
+        --trySize;
+        if (trySize < 0) {
+            fitted = Layout();
+            break;
+        }
+        if (!font.setSize(trySize)) {
+            continue;
+        }
+        Layout fit = font.layout(text, wrap && width > 0.0f ? width : kUnbounded, kUnbounded);
+        if (fit.width == 0.0f || fit.height == 0.0f) {
+            continue;
+        }
+        fitted = fit;
+        actualWidth = fit.width;
+        actualHeight = fit.height;
+        if (width <= 0.0f) {
+            width = actualWidth;
+        }
+        if (height <= 0.0f) {
+            height = actualHeight;
+        }
+        if (trySize <= 0) {
+            break;
+        }
+    }
+    size = trySize;
+    return fitted;
+}
+
+// A dimension as a whole number of pixels: negative (or not a number) is 0;
+// false when it does not fit an int.
+bool toPixels(float value, int64_t& out)
+{
+    if (!(value > 0.0f)) {
+        out = 0;
+        return true;
+    }
+    if (value >= static_cast<float>(std::numeric_limits<int32_t>::max())) {
+        return false;
+    }
+    out = static_cast<int64_t>(value);
+    return true;
+}
+
+struct Paint {
+    float red;
+    float green;
+    float blue;
+    float alpha;
+};
+
+class Canvas {
+public:
+    Canvas(unsigned char* pixels, int width, int height, int clipX0, int clipY0, int clipX1, int clipY1)
+        : _pixels(pixels), _width(width), _clipX0(std::max(0, clipX0)), _clipY0(std::max(0, clipY0)),
+          _clipX1(std::min(width, clipX1)), _clipY1(std::min(height, clipY1))
+    {
+    }
+
+    // Source-over of the coverage in the paint, premultiplied.
+    void blit(const FT_Bitmap& bitmap, int left, int top, const Paint& paint) const
+    {
+        const int rows = static_cast<int>(bitmap.rows);
+        const int columns = static_cast<int>(bitmap.width);
+        const int pitch = bitmap.pitch;
+        for (int row = 0; row < rows; ++row) {
+            const int y = top + row;
+            if (y < _clipY0 || y >= _clipY1) {
+                continue;
+            }
+            const unsigned char* source =
+                pitch >= 0 ? bitmap.buffer + static_cast<std::ptrdiff_t>(row) * pitch
+                           : bitmap.buffer + static_cast<std::ptrdiff_t>(rows - 1 - row) * -pitch;
+            for (int column = 0; column < columns; ++column) {
+                const int x = left + column;
+                if (x < _clipX0 || x >= _clipX1 || source[column] == 0) {
+                    continue;
+                }
+                const float a = static_cast<float>(source[column]) / 255.0f * paint.alpha;
+                unsigned char* pixel = _pixels + (static_cast<std::size_t>(y) * _width + x) * 4;
+                const float keep = 1.0f - a;
+                pixel[0] = toByte(paint.red * a + pixel[0] * keep);
+                pixel[1] = toByte(paint.green * a + pixel[1] * keep);
+                pixel[2] = toByte(paint.blue * a + pixel[2] * keep);
+                pixel[3] = toByte(255.0f * a + pixel[3] * keep);
+            }
+        }
+    }
+
+private:
+    static unsigned char toByte(float value)
+    {
+        return static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
+    }
+
+    unsigned char* _pixels;
+    int _width;
+    int _clipX0;
+    int _clipY0;
+    int _clipX1;
+    int _clipY1;
+};
+
+void drawLayout(FontFace& font, const std::u32string& text, const Layout& layout, float boxX, float boxY,
+                float boxWidth, int horizontal, FT_Stroker stroker, const Canvas& canvas, const Paint& paint)
+{
+    for (std::size_t index = 0; index < layout.lines.size(); ++index) {
+        const Line& line = layout.lines[index];
+        float penX = boxX;
+        if (horizontal == 2) {
+            penX += boxWidth - line.width;
+        } else if (horizontal == 3) {
+            penX += (boxWidth - line.width) / 2.0f;
+        }
+        const float baseline = boxY + static_cast<float>(index) * font.lineHeight() + font.getAscender();
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            font.drawGlyph(text[i], penX, baseline, stroker, [&](const FT_Bitmap& bitmap, int left, int top) {
+                canvas.blit(bitmap, left, top, paint);
+            });
+            penX += font.advance(text[i]);
+        }
+    }
+}
+
+}  // namespace
+
+Data DeviceTextRenderer::render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
+                                int& height, bool& hasPremultipliedAlpha)
+{
+    if (text == nullptr || text[0] == '\0') {
+        return Data();
+    }
+
+    FontFace font;
+    SystemFontLocator::FontFile file;
+    const bool named = SystemFontLocator::findFont(fontBaseName(definition._fontName), file);
+    if (!(named && font.open(file)) && !font.open(SystemFontLocator::systemFont())) {
+        log("Device: no font for \"%s\"", definition._fontName.c_str());
+        return Data();
+    }
+
+    std::u32string characters;
+    if (!StringUtils::UTF8ToUTF32(text, characters)) {
+        return Data();
+    }
+
+    int64_t boxWidth = 0;
+    int64_t boxHeight = 0;
+    if (!toPixels(definition._dimensions.width, boxWidth) || !toPixels(definition._dimensions.height, boxHeight)) {
+        log("Device: text dimensions %g x %g are too large", definition._dimensions.width,
+            definition._dimensions.height);
+        return Data();
+    }
+    const auto constraintWidth = static_cast<float>(boxWidth);
+    const auto constraintHeight = static_cast<float>(boxHeight);
+
+    // 6. Measure.
+    Layout layout;
+    float measuredWidth = 0.0f;
+    float measuredHeight = 0.0f;
+    int fontSize = definition._fontSize;
+    if (definition._overflow == kOverflowShrink) {
+        layout = shrinkToFit(font, characters, definition._enableWrap, fontSize, constraintWidth, constraintHeight);
+        measuredWidth = layout.width;
+        measuredHeight = layout.height;
+    } else {
+        if (!font.setSize(fontSize)) {
+            return Data();
+        }
+        const bool unboundedWidth =
+            boxWidth == 0 || (definition._overflow == kOverflowClamp && !definition._enableWrap);
+        const bool unboundedHeight = boxHeight == 0 || definition._overflow == kOverflowClamp;
+        layout = font.layout(characters, unboundedWidth ? kUnbounded : constraintWidth,
+                             unboundedHeight ? kUnbounded : constraintHeight);
+        measuredWidth = std::ceil(layout.width);
+        measuredHeight = std::ceil(layout.height);
+    }
+    // 7.
+    if (measuredWidth <= 0.0f || measuredHeight <= 0.0f) {
+        return Data();
+    }
+
+    // 8. Bitmap size, refused when no texture could hold it.
+    const int64_t bitmapWidth = boxWidth != 0 ? boxWidth : static_cast<int64_t>(measuredWidth);
+    const int64_t bitmapHeight = boxHeight != 0 ? boxHeight : static_cast<int64_t>(measuredHeight);
+    if (bitmapWidth <= 0 || bitmapHeight <= 0) {
+        return Data();
+    }
+    const int32_t maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
+    int64_t byteCount = 0;
+    if ((maxTextureSize > 0 && (bitmapWidth > maxTextureSize || bitmapHeight > maxTextureSize)) ||
+        __builtin_mul_overflow(bitmapWidth, bitmapHeight, &byteCount) ||
+        __builtin_mul_overflow(byteCount, int64_t{4}, &byteCount) ||
+        byteCount > std::numeric_limits<int32_t>::max()) {
+        log("Device: a text bitmap of %lld x %lld is too large", static_cast<long long>(bitmapWidth),
+            static_cast<long long>(bitmapHeight));
+        return Data();
+    }
+
+    // 9. Text box inside the bitmap.
+    const int horizontal = align & 0x0F;
+    const int vertical = (align >> 4) & 0x0F;
+    float boxX = 0.0f;
+    if (horizontal == 2) {
+        boxX = static_cast<float>(bitmapWidth) - measuredWidth;
+    } else if (horizontal == 3) {
+        boxX = (static_cast<float>(bitmapWidth) - measuredWidth) / 2.0f;
+    }
+    float boxY = 0.0f;
+    if (vertical == 2) {
+        boxY = static_cast<float>(bitmapHeight) - measuredHeight;
+    } else if (vertical == 3) {
+        boxY = (static_cast<float>(bitmapHeight) - measuredHeight) / 2.0f;
+    }
+
+    // 10.
+    auto* pixels = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(byteCount), 1));
+    if (pixels == nullptr) {
+        return Data();
+    }
+    const Canvas canvas(pixels, static_cast<int>(bitmapWidth), static_cast<int>(bitmapHeight),
+                        static_cast<int>(std::floor(boxX)), static_cast<int>(std::floor(boxY)),
+                        static_cast<int>(std::ceil(boxX + measuredWidth)),
+                        static_cast<int>(std::ceil(boxY + measuredHeight)));
+
+    // 12. The outline first, at the size the fill is drawn at, so that it
+    // surrounds the fill exactly; its line is stroke size wide.
+    if (definition._strokeEnabled && fontSize > 0) {
+        FT_Stroker stroker = font.makeStroker(definition._strokeSize);
+        if (stroker != nullptr) {
+            const Paint strokePaint{static_cast<float>(definition._strokeColor.r),
+                                    static_cast<float>(definition._strokeColor.g),
+                                    static_cast<float>(definition._strokeColor.b),
+                                    static_cast<float>(definition._strokeAlpha) / 255.0f};
+            drawLayout(font, characters, layout, boxX, boxY, measuredWidth, horizontal, stroker, canvas,
+                       strokePaint);
+        }
+    }
+    // 13.
+    const Paint fillPaint{static_cast<float>(definition._fontFillColor.r),
+                          static_cast<float>(definition._fontFillColor.g),
+                          static_cast<float>(definition._fontFillColor.b),
+                          static_cast<float>(definition._fontAlpha) / 255.0f};
+    drawLayout(font, characters, layout, boxX, boxY, measuredWidth, horizontal, nullptr, canvas, fillPaint);
+
+    // 14.
+    Data result;
+    result.adoptBuffer(pixels, byteCount);
+    width = static_cast<int>(bitmapWidth);
+    height = static_cast<int>(bitmapHeight);
+    hasPremultipliedAlpha = true;
+    return result;
+}
+
+}  // namespace lark

@@ -1,0 +1,30 @@
+// Draws a text with a system font into an RGBA bitmap, with FreeType.
+//
+// The font is looked up by the last path component of its name without the
+// extension, falling back to the system font. Lines break at spaces (inside
+// a word when a word alone is too wide) and at line feeds; each line is
+// aligned inside the text's box, and the box inside the bitmap. An outline
+// is stroked before the fill. Glyph positions are not snapped to pixels.
+//
+// Sizes: with 0 dimensions the bitmap fits the measured text (rounded up);
+// otherwise it has the given dimensions. Overflow 2 (shrink) lowers the
+// font size until the text fits the dimensions. A bitmap larger than the
+// maximum texture size (once known), or than 2 GiB, is refused.
+#pragma once
+
+#include <cstdint>
+
+#include "lark/core/Data.h"
+#include "lark/text/FontDefinition.h"
+
+namespace lark {
+
+class DeviceTextRenderer {
+public:
+    // align is a Device::TextAlign code. Empty result, outputs untouched,
+    // on failure.
+    static Data render(const char* text, const FontDefinition& definition, uint8_t align, int& width, int& height,
+                       bool& hasPremultipliedAlpha);
+};
+
+}  // namespace lark

@@ -1,0 +1,142 @@
+#include "lark/platform/ios/GLViewImpl.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <new>
+
+#include "lark/core/Log.h"
+#include "lark/platform/ios/DirectorCaller.h"
+#include "lark/platform/standin/Platform.h"
+#include "lark/platform/standin/Surface.h"
+
+namespace lark {
+
+namespace {
+
+GLViewImpl::ColorFormat s_pixelFormat = GLViewImpl::ColorFormat::RGB565;
+GLenum s_depthFormat = GL_DEPTH_COMPONENT16;
+
+}  // namespace
+
+GLViewImpl* GLViewImpl::createWithEAGLView(void* eaglView) {
+    auto* view = new (std::nothrow) GLViewImpl();
+    if (view == nullptr) {
+        return nullptr;
+    }
+    if (!view->initWithEAGLView(eaglView)) {
+        delete view;
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect) {
+    auto* view = new (std::nothrow) GLViewImpl();
+    if (view == nullptr) {
+        return nullptr;
+    }
+    if (!view->initWithRect(viewName, rect)) {
+        delete view;
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+void GLViewImpl::convertAttrs() {
+    const GLContextAttrs attrs = getGLContextAttrs();
+    if (attrs.redBits == 8 && attrs.greenBits == 8 && attrs.blueBits == 8 && attrs.alphaBits == 8) {
+        s_pixelFormat = ColorFormat::RGBA8;
+    } else if (attrs.redBits == 5 && attrs.greenBits == 6 && attrs.blueBits == 5 && attrs.alphaBits == 0) {
+        s_pixelFormat = ColorFormat::RGB565;
+    }
+    if (attrs.depthBits == 24 && attrs.stencilBits == 8) {
+        s_depthFormat = GL_DEPTH24_STENCIL8_OES;
+    } else if (attrs.depthBits == 0 && attrs.stencilBits == 0) {
+        s_depthFormat = 0;
+    }
+}
+
+GLViewImpl::ColorFormat GLViewImpl::getPixelFormat() {
+    return s_pixelFormat;
+}
+
+GLenum GLViewImpl::getDepthFormat() {
+    return s_depthFormat;
+}
+
+GLViewImpl::~GLViewImpl() {
+    if (_eaglView != nullptr && _eaglView->getTouchTarget() == this) {
+        _eaglView->setTouchTarget(nullptr);
+    }
+}
+
+bool GLViewImpl::initWithEAGLView(void* eaglView) {
+    if (eaglView == nullptr) {
+        log("GLViewImpl: no surface view to bind");
+        return false;
+    }
+    _eaglView = static_cast<standin::Surface*>(eaglView);
+    _eaglView->setTouchTarget(this);
+    _screenSize.setSize(static_cast<float>(_eaglView->getWidth()), static_cast<float>(_eaglView->getHeight()));
+    _designResolutionSize = _screenSize;
+    return true;
+}
+
+bool GLViewImpl::initWithRect(const std::string& /*viewName*/, Rect rect) {
+    convertAttrs();
+    standin::Surface* surface = standin::Platform::createSurface(rect, s_pixelFormat == ColorFormat::RGBA8,
+                                                                 s_depthFormat);
+    if (surface == nullptr) {
+        log("GLViewImpl::createWithRect: the platform could not create a surface");
+        return false;
+    }
+    surface->setMultipleTouchEnabled(true);
+    return initWithEAGLView(surface);
+}
+
+void GLViewImpl::end() {
+    DirectorCaller::destroy();
+    if (_eaglView != nullptr) {
+        // Fingers still down are cancelled through this view first.
+        _eaglView->removeFromSuperview();
+        _eaglView->setTouchTarget(nullptr);
+        // Detached: the window hierarchy may free it from now on.
+        _eaglView = nullptr;
+    }
+    release();
+}
+
+void GLViewImpl::swapBuffers() {
+    if (_eaglView != nullptr) {
+        _eaglView->present();
+    }
+}
+
+void GLViewImpl::setIMEKeyboardState(bool open) {
+    if (_eaglView == nullptr) {
+        return;
+    }
+    if (open) {
+        _eaglView->becomeFirstResponder();
+    } else {
+        _eaglView->resignFirstResponder();
+    }
+}
+
+bool GLViewImpl::setContentScaleFactor(float contentScaleFactor) {
+    if (_eaglView == nullptr) {
+        return false;
+    }
+    _scaleX = _scaleY = contentScaleFactor;
+    _eaglView->setContentScaleFactor(contentScaleFactor);
+    _eaglView->layoutSubviews();
+    return true;
+}
+
+float GLViewImpl::getContentScaleFactor() const {
+    return _eaglView != nullptr ? _eaglView->getContentScaleFactor() : 1.0f;
+}
+
+}  // namespace lark

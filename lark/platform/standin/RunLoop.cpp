@@ -1,0 +1,86 @@
+#include "lark/platform/standin/RunLoop.h"
+
+#include <algorithm>
+
+#include "lark/platform/standin/DisplayLink.h"
+
+namespace lark {
+namespace standin {
+
+RunLoop* RunLoop::getMain() {
+    static RunLoop mainLoop;
+    return &mainLoop;
+}
+
+void RunLoop::addSource(RunLoopSource* source) {
+    if (source != nullptr && std::find(_sources.begin(), _sources.end(), source) == _sources.end()) {
+        _sources.push_back(source);
+    }
+}
+
+void RunLoop::removeSource(RunLoopSource* source) {
+    _sources.erase(std::remove(_sources.begin(), _sources.end(), source), _sources.end());
+}
+
+void RunLoop::addDisplayLink(DisplayLink* link) {
+    if (link == nullptr) {
+        return;
+    }
+    for (const ScheduledLink& entry : _links) {
+        if (entry.link == link) {
+            return;
+        }
+    }
+    _links.push_back({link, _nextSerial++});
+}
+
+void RunLoop::removeDisplayLink(DisplayLink* link) {
+    _links.erase(std::remove_if(_links.begin(), _links.end(),
+                                [link](const ScheduledLink& entry) { return entry.link == link; }),
+                 _links.end());
+}
+
+bool RunLoop::isScheduled(const ScheduledLink& entry) const {
+    for (const ScheduledLink& current : _links) {
+        if (current.link == entry.link && current.serial == entry.serial) {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint64_t RunLoop::run(uint64_t maxTurns) {
+    _stopRequested = false;
+    uint64_t turns = 0;
+    while (!_stopRequested && (maxTurns == 0 || turns < maxTurns)) {
+        if (_links.empty() && _sources.empty()) {
+            break;
+        }
+        runOnce();
+        ++turns;
+    }
+    _stopRequested = false;
+    return turns;
+}
+
+void RunLoop::runOnce() {
+    _pacer.waitForRefresh();
+    // Copies: a source or a link target may add or remove links and sources.
+    const std::vector<RunLoopSource*> sources = _sources;
+    for (RunLoopSource* source : sources) {
+        if (std::find(_sources.begin(), _sources.end(), source) != _sources.end()) {
+            source->poll();
+        }
+    }
+    const std::vector<ScheduledLink> links = _links;
+    for (const ScheduledLink& entry : links) {
+        // A link removed (and perhaps destroyed) earlier in this turn is
+        // skipped; one scheduled during the turn waits for the next.
+        if (isScheduled(entry)) {
+            entry.link->refresh();
+        }
+    }
+}
+
+}  // namespace standin
+}  // namespace lark

@@ -1,0 +1,70 @@
+// The main thread's run loop (stand-in for the platform's).
+//
+// One turn waits for the next display refresh (FramePacer), lets every event
+// source poll its events, then reports the refresh to every scheduled
+// display link. run() turns until stop() is called, a turn limit is reached
+// or nothing is left to run (no display link and no event source).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lark/platform/standin/FramePacer.h"
+
+namespace lark {
+namespace standin {
+
+class DisplayLink;
+
+// Something polled once per turn, e.g. a window's event queue.
+class RunLoopSource {
+public:
+    virtual ~RunLoopSource() = default;
+    virtual void poll() = 0;
+};
+
+class RunLoop {
+public:
+    // The loop of the main thread.
+    static RunLoop* getMain();
+
+    void setPacer(const FramePacer& pacer) { _pacer = pacer; }
+    const FramePacer& getPacer() const { return _pacer; }
+
+    void addSource(RunLoopSource* source);
+    void removeSource(RunLoopSource* source);
+
+    // Called by DisplayLink.
+    void addDisplayLink(DisplayLink* link);
+    void removeDisplayLink(DisplayLink* link);
+    std::size_t getDisplayLinkCount() const { return _links.size(); }
+
+    // Runs turns; maxTurns 0 means no limit. Returns the turns run.
+    uint64_t run(uint64_t maxTurns = 0);
+    // One turn: wait, poll, refresh.
+    void runOnce();
+    // Ends run() after the current turn.
+    void stop() { _stopRequested = true; }
+
+private:
+    RunLoop() = default;
+
+    FramePacer _pacer;
+    std::vector<RunLoopSource*> _sources;
+    // Each scheduling gets its own serial, so a link destroyed and another
+    // created at the same address within one turn is not refreshed twice.
+    struct ScheduledLink {
+        DisplayLink* link;
+        uint64_t serial;
+    };
+    bool isScheduled(const ScheduledLink& entry) const;
+
+    std::vector<ScheduledLink> _links;
+    uint64_t _nextSerial = 1;
+    bool _stopRequested = false;
+};
+
+}  // namespace standin
+}  // namespace lark

@@ -1,0 +1,50 @@
+// Group command: a render-queue id held for the command's life.
+#include "lark/renderer/GroupCommand.h"
+
+#include "lark/core/Director.h"
+#include "lark/core/Log.h"
+#include "lark/renderer/GroupCommandManager.h"
+#include "lark/renderer/Renderer.h"
+
+namespace lark {
+
+namespace {
+
+GroupCommandManager* directorManager() {
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    return renderer != nullptr ? renderer->getGroupCommandManager() : nullptr;
+}
+
+}  // namespace
+
+GroupCommand::GroupCommand() : _renderQueueID(-1) {
+    _type = Type::GROUP;
+    if (GroupCommandManager* manager = directorManager()) {
+        _renderQueueID = manager->acquireQueueId();
+    } else {
+        log("GroupCommand: the director has no renderer; the group draws nothing");
+    }
+}
+
+GroupCommand::~GroupCommand() {
+    if (_renderQueueID < 0) {
+        return;
+    }
+    if (GroupCommandManager* manager = directorManager()) {
+        manager->releaseQueueId(_renderQueueID);
+    }
+}
+
+void GroupCommand::init(float globalOrder) {
+    _globalOrder = globalOrder;
+    GroupCommandManager* manager = directorManager();
+    if (manager == nullptr) {
+        return;
+    }
+    if (_renderQueueID >= 0) {
+        manager->releaseQueueId(_renderQueueID);
+    }
+    _renderQueueID = manager->acquireQueueId();
+}
+
+}  // namespace lark

@@ -1,0 +1,153 @@
+// Mesh command: state-block drawing and vertex-array batching.
+#include "lark/renderer/MeshCommand.h"
+
+#include "lark/core/Configuration.h"
+#include "lark/core/Director.h"
+#include "lark/core/Log.h"
+#include "lark/renderer/GLProgramState.h"
+#include "lark/renderer/GLStateCache.h"
+#include "lark/renderer/RenderStateBlock.h"
+#include "lark/renderer/Renderer.h"
+#include "lark/renderer/gl/GLCalls.h"
+#include "lark/renderer/gl/GLExtensions.h"
+
+namespace lark {
+
+MeshCommand::MeshCommand()
+    : _materialID(0),
+      _vao(0),
+      _vertexBuffer(0),
+      _indexBuffer(0),
+      _primitive(GL_TRIANGLES),
+      _indexFormat(GL_UNSIGNED_SHORT),
+      _indexCount(0),
+      _material(nullptr),
+      _glProgramState(nullptr),
+      _stateBlock(nullptr),
+      _textureID(0) {
+    _type = Type::MESH;
+}
+
+MeshCommand::~MeshCommand() {
+    deleteVertexArray();
+}
+
+void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
+                       RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer,
+                       GLenum primitive, GLenum indexFormat, int64_t indexCount, const Mat4& modelView,
+                       uint32_t flags) {
+    RenderCommand::init(globalOrder, modelView, flags);
+    _textureID = textureID;
+    _glProgramState = programState;
+    _stateBlock = stateBlock;
+    _vertexBuffer = vertexBuffer;
+    _indexBuffer = indexBuffer;
+    _primitive = primitive;
+    _indexFormat = indexFormat;
+    _indexCount = indexCount;
+    _mv = modelView;
+}
+
+void MeshCommand::draw() {
+    gl::calls.drawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
+    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(static_cast<uint64_t>(_indexCount > 0 ? _indexCount : 0));
+    }
+}
+
+void MeshCommand::createVertexArray() {
+    if (_glProgramState == nullptr) {
+        return;
+    }
+    deleteVertexArray();
+    GLExtensions::genVertexArraysOES(1, &_vao);
+    GLStateCache::bindVAO(_vao);
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    const uint32_t flags = _glProgramState->getVertexAttribsFlags();
+    for (GLuint i = 0; i < 32; ++i) {
+        if ((flags & (1u << i)) != 0) {
+            gl::calls.enableVertexAttribArray(i);
+        }
+    }
+    _glProgramState->applyAttributes(false);
+    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    GLStateCache::bindVAO(0);
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void MeshCommand::deleteVertexArray() {
+    if (_vao != 0) {
+        GLExtensions::deleteVertexArraysOES(1, &_vao);
+        _vao = 0;
+        GLStateCache::bindVAO(0);
+    }
+}
+
+void MeshCommand::beginBatch() {
+    if (_material != nullptr) {
+        return;
+    }
+    if (Configuration::getInstance()->supportsShareableVAO() && _vao == 0) {
+        createVertexArray();
+    }
+    if (_vao != 0) {
+        GLStateCache::bindVAO(_vao);
+    } else {
+        gl::calls.bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+        if (_glProgramState != nullptr) {
+            _glProgramState->applyAttributes(true);
+        }
+        gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    }
+}
+
+void MeshCommand::drawInBatch() {
+    if (_material != nullptr) {
+        log("MeshCommand: drawing through a material is not available; the mesh is skipped");
+        return;
+    }
+    if (_glProgramState != nullptr) {
+        _glProgramState->applyGLProgram(_mv);
+    }
+    GLStateCache::bindTexture2D(_textureID);
+    if (_stateBlock != nullptr) {
+        _stateBlock->bind();
+    }
+    draw();
+}
+
+void MeshCommand::endBatch() {
+    if (_material != nullptr) {
+        return;
+    }
+    if (_vao != 0) {
+        GLStateCache::bindVAO(0);
+    } else {
+        gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
+        gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    RenderState::StateBlock::restoreDefaults(0);
+}
+
+void MeshCommand::execute() {
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    if (_material != nullptr) {
+        log("MeshCommand: drawing through a material is not available; the mesh is skipped");
+    } else {
+        if (_glProgramState != nullptr) {
+            _glProgramState->apply(_mv);
+        }
+        GLStateCache::bindTexture2D(_textureID);
+        if (_stateBlock != nullptr) {
+            _stateBlock->bind();
+        }
+        draw();
+    }
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+}  // namespace lark

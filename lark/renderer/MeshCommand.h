@@ -1,0 +1,65 @@
+// A command that draws one indexed mesh from its own GL buffers.
+//
+// Without a material it draws with its program state, texture and state
+// block; consecutive mesh commands with equal material ids share one
+// vertex-array binding (beginBatch, drawInBatch..., endBatch). Drawing
+// through a material's passes needs materials; until then a command with
+// a material logs and draws nothing.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+#include "lark/core/math/Mat4.h"
+#include "lark/renderer/RenderCommand.h"
+#include "lark/renderer/RenderState.h"
+
+namespace lark {
+
+class GLProgramState;
+class Material;
+
+class MeshCommand : public RenderCommand {
+public:
+    MeshCommand();
+    ~MeshCommand() override;
+
+    MeshCommand(const MeshCommand&) = delete;
+    MeshCommand& operator=(const MeshCommand&) = delete;
+
+    void init(float globalOrder, GLuint textureID, GLProgramState* programState, RenderState::StateBlock* stateBlock,
+              GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat, int64_t indexCount,
+              const Mat4& modelView, uint32_t flags);
+
+    uint32_t getMaterialID() const { return _materialID; }
+    void setMaterialID(uint32_t materialID) { _materialID = materialID; }
+
+    void beginBatch();
+    void drawInBatch();
+    void endBatch();
+    // Used when the command skips batching.
+    void execute();
+
+    void createVertexArray();
+    void deleteVertexArray();
+    GLuint getVertexArray() const { return _vao; }
+
+private:
+    void draw();
+
+    uint32_t _materialID;
+    GLuint _vao;
+    GLuint _vertexBuffer;
+    GLuint _indexBuffer;
+    GLenum _primitive;
+    GLenum _indexFormat;
+    int64_t _indexCount;
+    Mat4 _mv;
+    Material* _material;
+    GLProgramState* _glProgramState;
+    RenderState::StateBlock* _stateBlock;
+    GLuint _textureID;
+};
+
+}  // namespace lark

@@ -1,0 +1,26 @@
+// Base render command: global order, 3D flag and view depth.
+#include "lark/renderer/RenderCommand.h"
+
+#include "lark/core/math/Mat4.h"
+#include "lark/scene/Camera.h"
+
+namespace lark {
+
+RenderCommand::~RenderCommand() = default;
+
+void RenderCommand::init(float globalOrder, const Mat4& modelView, uint32_t flags) {
+    _globalOrder = globalOrder;
+    if ((flags & kFlagsRenderAs3D) != 0) {
+        _is3D = true;
+        // Without a visiting camera there is no view to measure against, so
+        // the last depth stays.
+        if (Camera* camera = Camera::getVisitingCamera()) {
+            _depth = camera->getDepthInView(modelView);
+        }
+    } else {
+        _is3D = false;
+        _depth = 0.0f;
+    }
+}
+
+}  // namespace lark

@@ -1,0 +1,84 @@
+// Render queue: grouping, sorting and GL state save/restore.
+#include "lark/renderer/RenderQueue.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+#include "lark/renderer/RenderCommand.h"
+#include "lark/renderer/RenderStateBlock.h"
+#include "lark/renderer/gl/GLCalls.h"
+
+namespace lark {
+
+void RenderQueue::push(RenderCommand* command) {
+    const float order = command->getGlobalOrder();
+    // NaN is neither below nor above 0, so it lands with the zeros.
+    if (order < 0.0f) {
+        _commands[GLOBALZ_NEG].push_back(command);
+    } else if (order > 0.0f) {
+        _commands[GLOBALZ_POS].push_back(command);
+    } else if (command->is3D()) {
+        _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
+    } else {
+        _commands[GLOBALZ_ZERO].push_back(command);
+    }
+}
+
+void RenderQueue::sort() {
+    std::sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
+              [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
+    auto byGlobalOrder = [](const RenderCommand* a, const RenderCommand* b) {
+        return a->getGlobalOrder() < b->getGlobalOrder();
+    };
+    std::sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), byGlobalOrder);
+    std::sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), byGlobalOrder);
+}
+
+void RenderQueue::clear() {
+    for (std::vector<RenderCommand*>& group : _commands) {
+        group.clear();
+    }
+}
+
+size_t RenderQueue::size() const {
+    size_t total = 0;
+    for (const std::vector<RenderCommand*>& group : _commands) {
+        total += group.size();
+    }
+    return total;
+}
+
+void RenderQueue::saveGLState() {
+    _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    _isCullEnabled = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    _isDepthWrite = depthWrite == GL_TRUE;
+}
+
+void RenderQueue::restoreGLState() {
+    RenderState::StateBlock* defaults = RenderState::getDefaultStateBlock();
+    if (_isCullEnabled) {
+        gl::calls.enable(GL_CULL_FACE);
+    } else {
+        gl::calls.disable(GL_CULL_FACE);
+    }
+    if (defaults != nullptr) {
+        defaults->setCullFace(_isCullEnabled);
+    }
+    if (_isDepthEnabled) {
+        gl::calls.enable(GL_DEPTH_TEST);
+    } else {
+        gl::calls.disable(GL_DEPTH_TEST);
+    }
+    if (defaults != nullptr) {
+        defaults->setDepthTest(_isDepthEnabled);
+    }
+    glDepthMask(_isDepthWrite ? GL_TRUE : GL_FALSE);
+    if (defaults != nullptr) {
+        defaults->setDepthWrite(_isDepthWrite);
+    }
+}
+
+}  // namespace lark

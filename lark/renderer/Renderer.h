@@ -1,0 +1,136 @@
+// Turns the render commands queued during a frame into GL draw calls.
+//
+// Commands go into render queues (queue 0 is the frame's root; each group
+// command owns another). Each queue is drawn group by group with its own
+// depth, blend and cull state. Consecutive triangles commands are copied,
+// transformed to world space, into one staging vertex/index array and drawn
+// with one call per run of equal material ids. The director owns the one
+// renderer; it touches GL only after initGLView() (so a renderer without a
+// view just forgets its queues). Main thread only.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lark/core/math/Color.h"
+#include "lark/renderer/RenderQueue.h"
+#include "lark/renderer/VertexFormats.h"
+
+namespace lark {
+
+class GroupCommandManager;
+class Mat4;
+class MeshCommand;
+class RenderCommand;
+class Size;
+class TrianglesCommand;
+
+class Renderer {
+public:
+    // Staging sizes: 65536 vertices, 98304 indices.
+    static constexpr int32_t kVBOSize = 65536;
+    static constexpr int32_t kIndexVBOSize = kVBOSize * 6 / 4;
+    static constexpr int32_t kBatchesStorageSize = 500;
+
+    Renderer();
+    ~Renderer();
+
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Creates the GL buffers; from then on render() draws.
+    void initGLView();
+    bool isGLViewAssigned() const { return _glViewAssigned; }
+
+    void addCommand(RenderCommand* command);
+    void pushGroup(int32_t renderQueueID);
+    void popGroup();
+    int32_t addRenderQueue();
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+
+    void render();
+    void clear();
+    void setClearColor(const Color4F& color) { _clearColor = color; }
+    const Color4F& getClearColor() const { return _clearColor; }
+    void setDepthTest(bool enable);
+    bool getDepthTest() const { return _isDepthTestFor2D; }
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    uint64_t getDrawnBatches() const { return _drawnBatches; }
+    uint64_t getDrawnVertices() const { return _drawnVertices; }
+    void addDrawnBatches(uint64_t number) { _drawnBatches += number; }
+    void addDrawnVertices(uint64_t number) { _drawnVertices += number; }
+    void resetDrawCounters() {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+    }
+
+    bool isRendering() const { return _isRendering; }
+    size_t getRenderQueueCount() const { return _renderGroups.size(); }
+    const RenderQueue& getRenderQueue(int32_t id) const { return _renderGroups[static_cast<size_t>(id)]; }
+    int32_t getBatchTableCapacity() const { return _batchesCapacity; }
+    int32_t getFilledVertexCount() const { return _filledVertex; }
+    int32_t getFilledIndexCount() const { return _filledIndex; }
+    GLuint getVertexBuffer() const { return _buffersVBO[0]; }
+    GLuint getIndexBuffer() const { return _buffersVBO[1]; }
+
+    // Draws the queued triangles, then closes any open mesh batch.
+    void flush();
+
+private:
+    // A run of one triangles command's vertices and indices; a quad command
+    // with more quads than the shared index array covers is queued as
+    // several pieces.
+    struct QueuedTriangles {
+        TrianglesCommand* command;
+        const V3F_C4B_T2F* verts;
+        const unsigned short* indices;
+        int32_t vertCount;
+        int32_t indexCount;
+    };
+
+    struct TriBatchToDraw {
+        TrianglesCommand* cmd;
+        int32_t indicesToDraw;
+        int32_t offset;
+    };
+
+    void clearQueues();
+    void drawQueue(RenderQueue& queue);
+    void setGroupState(RenderQueue::QueueGroup group);
+    void processCommand(RenderCommand* command);
+    void processTriangles(TrianglesCommand* command);
+    void queueTriangles(const QueuedTriangles& piece);
+    void appendTriangles(const QueuedTriangles& piece);
+    void drawQueuedTriangles();
+    void drawUnbatched(TrianglesCommand* command);
+    void uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount, bool orphanAndMap);
+    void endMeshBatch();
+
+    Color4F _clearColor;
+    std::vector<int32_t> _commandGroupStack;
+    std::vector<RenderQueue> _renderGroups;
+    MeshCommand* _lastBatchedMeshCommand;
+    std::vector<QueuedTriangles> _queuedTriangleCommands;
+    std::unique_ptr<V3F_C4B_T2F[]> _verts;
+    std::unique_ptr<unsigned short[]> _indices;
+    GLuint _vao;
+    GLuint _buffersVBO[2];
+    int32_t _batchesCapacity;
+    std::vector<TriBatchToDraw> _triBatchesToDraw;
+    int32_t _filledVertex;
+    int32_t _filledIndex;
+    bool _glViewAssigned;
+    uint64_t _drawnBatches;
+    uint64_t _drawnVertices;
+    bool _isRendering;
+    bool _isDepthTestFor2D;
+    GroupCommandManager* _groupCommandManager;
+    // Scratch for a triangles command too large for the staging arrays.
+    std::vector<V3F_C4B_T2F> _oversizedVerts;
+};
+
+}  // namespace lark

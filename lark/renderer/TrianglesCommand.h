@@ -1,0 +1,72 @@
+// A command that draws indexed triangles of V3F_C4B_T2F vertices.
+//
+// The renderer copies the vertices of consecutive triangles commands into
+// its staging arrays, transformed to world space, and draws those whose
+// material ids (texture, blend and program state) match with one call. The
+// vertex and index memory belongs to the owner and must stay unchanged
+// until the frame's render returns.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+#include "lark/core/math/BlendFunc.h"
+#include "lark/core/math/Mat4.h"
+#include "lark/renderer/RenderCommand.h"
+#include "lark/renderer/VertexFormats.h"
+
+namespace lark {
+
+class GLProgramState;
+class Texture2D;
+
+class TrianglesCommand : public RenderCommand {
+public:
+    struct Triangles {
+        V3F_C4B_T2F* verts = nullptr;
+        unsigned short* indices = nullptr;
+        int32_t vertCount = 0;
+        int32_t indexCount = 0;
+    };
+
+    TrianglesCommand();
+    ~TrianglesCommand() override;
+
+    void init(float globalOrder, GLuint textureID, GLProgramState* programState, BlendFunc blend,
+              const Triangles& triangles, const Mat4& modelView, uint32_t flags);
+    void init(float globalOrder, GLuint textureID, GLProgramState* programState, BlendFunc blend,
+              const Triangles& triangles, const Mat4& modelView);
+    // Also takes the texture's alpha texture (unit 1).
+    void init(float globalOrder, Texture2D* texture, GLProgramState* programState, BlendFunc blend,
+              const Triangles& triangles, const Mat4& modelView, uint32_t flags);
+
+    // Texture on unit 0 (and the alpha texture on unit 1), blend and
+    // program; the renderer calls it once per batch.
+    void applyMaterial() const;
+
+    uint32_t getMaterialID() const { return _materialID; }
+    GLuint getTextureID() const { return _textureID; }
+    GLuint getAlphaTextureID() const { return _alphaTextureID; }
+    GLProgramState* getGLProgramState() const { return _programState; }
+    BlendFunc getBlendType() const { return _blendType; }
+    const Triangles& getTriangles() const { return _triangles; }
+    const V3F_C4B_T2F* getVertices() const { return _triangles.verts; }
+    int32_t getVertexCount() const { return _triangles.vertCount; }
+    const unsigned short* getIndices() const { return _triangles.indices; }
+    int32_t getIndexCount() const { return _triangles.indexCount; }
+    const Mat4& getModelView() const { return _mv; }
+
+protected:
+    void generateMaterialID();
+
+    uint32_t _materialID;
+    GLuint _textureID;
+    GLProgramState* _programState;
+    BlendFunc _blendType;
+    Triangles _triangles;
+    Mat4 _mv;
+    GLuint _alphaTextureID;
+};
+
+}  // namespace lark

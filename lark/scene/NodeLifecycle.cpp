@@ -1,0 +1,505 @@
+// lark::Node over time: entering and leaving the running scene (with the
+// script hooks), the per-frame visit, engine services, scheduling, shader
+// state and the colour and opacity cascade.
+//
+// The life-cycle walks iterate a retained copy of the child list: a child's
+// callback may add or remove siblings, which must neither invalidate the
+// walk nor free a child while it is being called.
+#include <cmath>
+
+#include "lark/actions/ActionManager.h"
+#include "lark/core/Director.h"
+#include "lark/core/EventDispatcher.h"
+#include "lark/core/Log.h"
+#include "lark/core/Scheduler.h"
+#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramState.h"
+#include "lark/scene/Camera.h"
+#include "lark/scene/Node.h"
+
+namespace lark {
+
+namespace {
+
+uint8_t cascaded(uint8_t real, uint8_t parent) {
+    return static_cast<uint8_t>(static_cast<double>(real) * static_cast<double>(parent) / 255.0);
+}
+
+}  // namespace
+
+// --- script hooks
+
+bool Node::sendScriptEventBefore(int32_t action) {
+    return _scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToScript(this, action);
+}
+
+void Node::sendScriptEventAfter(int32_t action) {
+    if (_scriptType == kScriptTypeSecondary) {
+        ScriptEngineManager::sendNodeEventToScriptAlways(this, action);
+    }
+}
+
+// --- life cycle
+
+void Node::onEnter() {
+    if (sendScriptEventBefore(kNodeOnEnter)) {
+        return;
+    }
+    if (_onEnterCallback) {
+        // A callback that takes the node out of its tree ends the entering:
+        // a detached node must not be marked running.
+        const Node* parentBefore = _parent;
+        retain();
+        _onEnterCallback();
+        const bool left = _parent != parentBefore;
+        release();
+        if (left) {
+            return;
+        }
+    }
+    _isTransitionFinished = false;
+    const Vector<Node*> children(_children);
+    for (Node* child : children) {
+        if (child->_parent == this) {
+            child->onEnter();
+        }
+    }
+    // Children first: a node's listeners start once its whole subtree is in.
+    resume();
+    _running = true;
+    sendScriptEventAfter(kNodeOnEnter);
+}
+
+void Node::onEnterTransitionDidFinish() {
+    if (sendScriptEventBefore(kNodeOnEnterTransitionDidFinish)) {
+        return;
+    }
+    if (_onEnterTransitionDidFinishCallback) {
+        _onEnterTransitionDidFinishCallback();
+    }
+    _isTransitionFinished = true;
+    const Vector<Node*> children(_children);
+    for (Node* child : children) {
+        if (child->_parent == this) {
+            child->onEnterTransitionDidFinish();
+        }
+    }
+    sendScriptEventAfter(kNodeOnEnterTransitionDidFinish);
+}
+
+void Node::onExitTransitionDidStart() {
+    if (sendScriptEventBefore(kNodeOnExitTransitionDidStart)) {
+        return;
+    }
+    if (_onExitTransitionDidStartCallback) {
+        _onExitTransitionDidStartCallback();
+    }
+    const Vector<Node*> children(_children);
+    for (Node* child : children) {
+        if (child->_parent == this) {
+            child->onExitTransitionDidStart();
+        }
+    }
+    sendScriptEventAfter(kNodeOnExitTransitionDidStart);
+}
+
+void Node::onExit() {
+    if (sendScriptEventBefore(kNodeOnExit)) {
+        return;
+    }
+    if (_onExitCallback) {
+        _onExitCallback();
+    }
+    pause();
+    _running = false;
+    const Vector<Node*> children(_children);
+    for (Node* child : children) {
+        if (child->_parent == this) {
+            child->onExit();
+        }
+    }
+    sendScriptEventAfter(kNodeOnExit);
+}
+
+void Node::cleanup() {
+    if (_scriptType == kScriptTypeSecondary) {
+        ScriptEngineManager::sendNodeEventToScriptAlways(this, kNodeOnCleanup);
+    } else if (sendScriptEventBefore(kNodeOnCleanup)) {
+        return;
+    }
+    stopAllActions();
+    unscheduleAllCallbacks();
+    const Vector<Node*> children(_children);
+    for (Node* child : children) {
+        if (child->_parent == this) {
+            child->cleanup();
+        }
+    }
+}
+
+// --- visiting and drawing
+
+void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
+
+void Node::draw() {
+    draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+}
+
+void Node::visit() {
+    const Mat4 parentTransform = _director->getMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    visit(_director->getRenderer(), parentTransform, FLAGS_TRANSFORM_DIRTY);
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) {
+        return;
+    }
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+
+    _director->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    if (!_children.empty()) {
+        sortAllChildren();
+        // The size is read on every step: a child's draw must not be able
+        // to walk past the end of a list it shortened.
+        std::size_t i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (child->_localZOrder >= 0) {
+                break;
+            }
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+        if (visibleByCamera) {
+            draw(renderer, _modelViewTransform, flags);
+        }
+        for (; i < _children.size(); ++i) {
+            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        }
+    } else if (visibleByCamera) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    _director->popMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_usingNormalizedPosition && ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) != 0 || _normalizedPositionDirty)) {
+        const Size parentSize = _parent != nullptr ? _parent->getContentSize() : Size();
+        _position.x = _normalizedPosition.x * parentSize.width;
+        _position.y = _normalizedPosition.y * parentSize.height;
+        markTransformDirty();
+        _normalizedPositionDirty = false;
+    }
+
+    // A node hidden from this camera keeps its pending changes for the
+    // camera that does see it.
+    if (!isVisitableByVisitingCamera()) {
+        return parentFlags;
+    }
+
+    uint32_t flags = parentFlags;
+    if (_transformUpdated) {
+        flags |= FLAGS_TRANSFORM_DIRTY;
+    }
+    if (_contentSizeDirty) {
+        flags |= FLAGS_CONTENT_SIZE_DIRTY;
+    }
+    if ((flags & FLAGS_DIRTY_MASK) != 0) {
+        _modelViewTransform = transform(parentTransform);
+    }
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    return flags;
+}
+
+bool Node::isVisitableByVisitingCamera() const {
+    const Camera* camera = Camera::getVisitingCamera();
+    return camera == nullptr || (camera->getCameraFlag() & _cameraMask) != 0;
+}
+
+void Node::setCameraMask(uint16_t mask, bool applyChildren) {
+    _cameraMask = mask;
+    if (applyChildren) {
+        for (Node* child : _children) {
+            child->setCameraMask(mask, true);
+        }
+    }
+}
+
+// --- engine services
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == _eventDispatcher) {
+        return;
+    }
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->removeEventListenersForTarget(this, false);
+    }
+    if (dispatcher != nullptr) {
+        dispatcher->retain();
+    }
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->release();
+    }
+    _eventDispatcher = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* actionManager) {
+    if (actionManager == _actionManager) {
+        return;
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->removeAllActionsFromTarget(this);
+    }
+    if (actionManager != nullptr) {
+        actionManager->retain();
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->release();
+    }
+    _actionManager = actionManager;
+}
+
+void Node::setScheduler(Scheduler* scheduler) {
+    if (scheduler == _scheduler) {
+        return;
+    }
+    if (_scheduler != nullptr) {
+        _scheduler->unscheduleAllForTarget(this);
+    }
+    if (scheduler != nullptr) {
+        scheduler->retain();
+    }
+    if (_scheduler != nullptr) {
+        _scheduler->release();
+    }
+    _scheduler = scheduler;
+}
+
+void Node::resume() {
+    if (_scheduler != nullptr) {
+        _scheduler->resumeTarget(this);
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->resumeTarget(this);
+    }
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->resumeEventListenersForTarget(this, false);
+    }
+}
+
+void Node::pause() {
+    if (_scheduler != nullptr) {
+        _scheduler->pauseTarget(this);
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->pauseTarget(this);
+    }
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->pauseEventListenersForTarget(this, false);
+    }
+}
+
+void Node::update(float dt) {
+    if (_updateScriptHandler != 0) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+            SchedulerScriptData data{_updateScriptHandler, dt};
+            ScriptEventRecord event(kScheduleScriptEvent, &data);
+            engine->sendScriptEvent(&event);
+        }
+    }
+}
+
+// --- scheduling
+
+void Node::scheduleUpdate() {
+    scheduleUpdateWithPriority(0);
+}
+
+void Node::scheduleUpdateWithPriority(int32_t priority) {
+    if (_scheduler != nullptr) {
+        _scheduler->scheduleUpdate(this, priority, !_running);
+    }
+}
+
+void Node::unscheduleUpdate() {
+    if (_scheduler != nullptr) {
+        _scheduler->unscheduleUpdate(this);
+    }
+    if (_updateScriptHandler != 0) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+            engine->releaseScriptHandler(_updateScriptHandler);
+        }
+        _updateScriptHandler = 0;
+    }
+}
+
+void Node::schedule(SEL_SCHEDULE selector) {
+    schedule(selector, 0.0f, kRepeatForever, 0.0f);
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval) {
+    schedule(selector, interval, kRepeatForever, 0.0f);
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval, uint32_t repeat, float delay) {
+    if (selector == nullptr) {
+        log("Node::schedule: the selector is null");
+        return;
+    }
+    if (_scheduler != nullptr) {
+        _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
+    }
+}
+
+void Node::unschedule(SEL_SCHEDULE selector) {
+    if (selector != nullptr && _scheduler != nullptr) {
+        _scheduler->unschedule(selector, this);
+    }
+}
+
+void Node::unscheduleAllCallbacks() {
+    if (_scheduler != nullptr) {
+        _scheduler->unscheduleAllForTarget(this);
+    }
+}
+
+bool Node::isScheduled(const std::string& key) const {
+    return _scheduler != nullptr && _scheduler->isScheduled(key, this);
+}
+
+void Node::stopAllActions() {
+    if (_actionManager != nullptr) {
+        _actionManager->removeAllActionsFromTarget(this);
+    }
+}
+
+// --- shader state
+
+void Node::setGLProgramState(GLProgramState* state) {
+    if (state == _glProgramState) {
+        return;
+    }
+    if (_glProgramState != nullptr) {
+        _glProgramState->release();
+    }
+    _glProgramState = state;
+    if (_glProgramState != nullptr) {
+        _glProgramState->retain();
+        _glProgramState->setNodeBinding(this);
+    }
+}
+
+void Node::setGLProgram(GLProgram* program) {
+    if (_glProgramState != nullptr && _glProgramState->getGLProgram() == program) {
+        return;
+    }
+    GLProgramState* state = program != nullptr ? GLProgramState::getOrCreateWithGLProgram(program) : nullptr;
+    if (state == nullptr) {
+        log("Node::setGLProgram: no program state for the program");
+        return;
+    }
+    state->retain();
+    if (_glProgramState != nullptr) {
+        _glProgramState->release();
+    }
+    _glProgramState = state;
+    _glProgramState->setNodeBinding(this);
+}
+
+GLProgram* Node::getGLProgram() const {
+    return _glProgramState != nullptr ? _glProgramState->getGLProgram() : nullptr;
+}
+
+// --- opacity and colour
+
+void Node::setOpacity(uint8_t opacity) {
+    _displayedOpacity = _realOpacity = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    _displayedOpacity = cascaded(_realOpacity, parentOpacity);
+    updateColor();
+    if (_cascadeOpacityEnabled) {
+        for (Node* child : _children) {
+            child->updateDisplayedOpacity(_displayedOpacity);
+        }
+    }
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled) {
+    if (_cascadeOpacityEnabled == enabled) {
+        return;
+    }
+    _cascadeOpacityEnabled = enabled;
+    if (enabled) {
+        updateCascadeOpacity();
+    } else {
+        disableCascadeOpacity();
+    }
+}
+
+void Node::updateCascadeOpacity() {
+    uint8_t parentOpacity = 255;
+    if (_parent != nullptr && _parent->isCascadeOpacityEnabled()) {
+        parentOpacity = _parent->getDisplayedOpacity();
+    }
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity() {
+    _displayedOpacity = _realOpacity;
+    for (Node* child : _children) {
+        child->updateDisplayedOpacity(255);
+    }
+}
+
+void Node::setColor(const Color3B& color) {
+    _displayedColor = _realColor = color;
+    updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    _displayedColor.r = cascaded(_realColor.r, parentColor.r);
+    _displayedColor.g = cascaded(_realColor.g, parentColor.g);
+    _displayedColor.b = cascaded(_realColor.b, parentColor.b);
+    updateColor();
+    if (_cascadeColorEnabled) {
+        for (Node* child : _children) {
+            child->updateDisplayedColor(_displayedColor);
+        }
+    }
+}
+
+void Node::setCascadeColorEnabled(bool enabled) {
+    if (_cascadeColorEnabled == enabled) {
+        return;
+    }
+    _cascadeColorEnabled = enabled;
+    if (enabled) {
+        updateCascadeColor();
+    } else {
+        disableCascadeColor();
+    }
+}
+
+void Node::updateCascadeColor() {
+    Color3B parentColor = Color3B::WHITE;
+    if (_parent != nullptr && _parent->isCascadeColorEnabled()) {
+        parentColor = _parent->getDisplayedColor();
+    }
+    updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor() {
+    for (Node* child : _children) {
+        child->updateDisplayedColor(Color3B::WHITE);
+    }
+}
+
+}  // namespace lark

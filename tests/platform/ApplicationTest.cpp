@@ -1,0 +1,266 @@
+// The application object, its language and device answers, and the frame
+// pacer that drives the director from the main run loop.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "lark/core/AutoreleasePool.h"
+#include "lark/core/Director.h"
+#include "lark/core/PoolManager.h"
+#include "lark/platform/ios/Application.h"
+#include "lark/platform/ios/DirectorCaller.h"
+#include "lark/platform/ios/GLViewImpl.h"
+#include "lark/platform/standin/AppServices.h"
+#include "lark/platform/standin/ApplicationState.h"
+#include "lark/platform/standin/HeadlessSurface.h"
+#include "lark/platform/standin/RunLoop.h"
+#include "lark/scene/Scene.h"
+
+namespace lark {
+namespace {
+
+class TestApplication : public Application {
+public:
+    explicit TestApplication(bool launches) : _launches(launches) {}
+    bool applicationDidFinishLaunching() override {
+        ++launchCount;
+        return _launches;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+    int launchCount = 0;
+
+private:
+    bool _launches;
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        standin::ApplicationState::setActive(true);
+        standin::RunLoop::getMain()->setPacer(standin::FramePacer(0.0));
+    }
+
+    void TearDown() override {
+        // Ending the director ends its view, which destroys the pacer.
+        Director* director = Director::getInstance();
+        director->end();
+        director->mainLoop();
+        DirectorCaller::destroy();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        standin::ApplicationState::setActive(true);
+        standin::AppServices::getInstance()->setPreferredLanguage("");
+        standin::AppServices::getInstance()->setInterfaceIdiom(standin::AppServices::InterfaceIdiom::PHONE);
+        standin::AppServices::getInstance()->clearBundleInfo();
+        standin::AppServices::getInstance()->clearOpenedURLs();
+        standin::RunLoop::getMain()->setPacer(standin::FramePacer());
+    }
+
+    // Outlives the director's view: destroyed after TearDown.
+    standin::HeadlessSurface& makeSurface(const Size& size, float scale = 1.0f, bool withContext = true) {
+        _surfaces.push_back(std::make_unique<standin::HeadlessSurface>(size, scale, withContext));
+        return *_surfaces.back();
+    }
+
+    std::vector<std::unique_ptr<standin::HeadlessSurface>> _surfaces;
+
+    // A director that draws into a headless surface.
+    GLViewImpl* attachView(standin::HeadlessSurface* surface) {
+        GLViewImpl* view = GLViewImpl::createWithEAGLView(surface);
+        Director::getInstance()->setOpenGLView(view);
+        return view;
+    }
+};
+
+TEST_F(ApplicationTest, RegistersTheLatestInstance) {
+    EXPECT_EQ(Application::getInstance(), nullptr);
+    {
+        TestApplication first(true);
+        EXPECT_EQ(Application::getInstance(), &first);
+        TestApplication second(true);
+        EXPECT_EQ(Application::getInstance(), &second);
+    }
+    EXPECT_EQ(Application::getInstance(), nullptr);
+}
+
+TEST_F(ApplicationTest, LaunchThatFailsStartsNoLoop) {
+    TestApplication app(false);
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.launchCount, 1);
+    EXPECT_FALSE(DirectorCaller::getInstance()->isRunning());
+    EXPECT_EQ(standin::RunLoop::getMain()->getDisplayLinkCount(), 0u);
+}
+
+TEST_F(ApplicationTest, LaunchThatSucceedsStartsTheLink) {
+    TestApplication app(true);
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_TRUE(DirectorCaller::getInstance()->isRunning());
+    EXPECT_EQ(DirectorCaller::getInstance()->getInterval(), 1);
+    EXPECT_EQ(standin::RunLoop::getMain()->getDisplayLinkCount(), 1u);
+    DirectorCaller::getInstance()->stopMainLoop();
+    EXPECT_EQ(standin::RunLoop::getMain()->getDisplayLinkCount(), 0u);
+}
+
+TEST_F(ApplicationTest, FrameIntervalCountsSixtiethsAndIsAtLeastOne) {
+    struct Case {
+        float seconds;
+        int32_t interval;
+    };
+    const Case cases[] = {
+        {1.0f / 60.0f, 1}, {0.025f, 1}, {1.0f / 30.0f, 2}, {1.0f / 20.0f, 3}, {0.25f, 15},
+        // Shorter than one refresh truncates to 0, which never fires.
+        {1.0f / 61.0f, 1}, {0.0f, 1}, {-1.0f, 1},
+    };
+    TestApplication app(true);
+    for (const Case& c : cases) {
+        app.setAnimationInterval(c.seconds);
+        EXPECT_EQ(DirectorCaller::getInstance()->getInterval(), c.interval) << c.seconds;
+        // Retiming restarts frame delivery even before run().
+        EXPECT_TRUE(DirectorCaller::getInstance()->isRunning());
+    }
+    EXPECT_EQ(DirectorCaller::frameIntervalFor(std::nan("")), 1);
+}
+
+TEST_F(ApplicationTest, LinkFiresEveryIntervalRefreshes) {
+    standin::HeadlessSurface& surface = makeSurface(Size(64, 48), 1.0f, false);
+    attachView(&surface);
+    const uint32_t before = Director::getInstance()->getTotalFrames();
+    DirectorCaller::getInstance()->setAnimationInterval(1.0 / 20.0);
+    EXPECT_EQ(standin::RunLoop::getMain()->run(9), 9u);
+    EXPECT_EQ(Director::getInstance()->getTotalFrames() - before, 3u);
+    EXPECT_EQ(surface.getPresentCount(), 3);
+}
+
+TEST_F(ApplicationTest, TicksAreDroppedWhileInactive) {
+    standin::HeadlessSurface& surface = makeSurface(Size(64, 48), 1.0f, false);
+    attachView(&surface);
+    DirectorCaller* caller = DirectorCaller::getInstance();
+    caller->startMainLoop();
+    const uint32_t before = Director::getInstance()->getTotalFrames();
+
+    standin::ApplicationState::setActive(false);
+    EXPECT_FALSE(caller->isAppActive());
+    standin::RunLoop::getMain()->run(3);
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), before);
+    EXPECT_EQ(surface.getMakeCurrentCount(), 0);
+
+    standin::ApplicationState::setActive(true);
+    EXPECT_TRUE(caller->isAppActive());
+    standin::RunLoop::getMain()->run(1);
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), before + 1);
+    EXPECT_EQ(surface.getMakeCurrentCount(), 1);
+}
+
+TEST_F(ApplicationTest, DestroyGivesAFreshCallerWithTheCurrentState) {
+    DirectorCaller* first = DirectorCaller::getInstance();
+    first->setAnimationInterval(1.0 / 30.0);
+    DirectorCaller::destroy();
+    EXPECT_EQ(standin::RunLoop::getMain()->getDisplayLinkCount(), 0u);
+
+    standin::ApplicationState::setActive(false);
+    DirectorCaller* second = DirectorCaller::getInstance();
+    EXPECT_FALSE(second->isAppActive());
+    EXPECT_FALSE(second->isRunning());
+    EXPECT_EQ(second->getInterval(), 1);
+}
+
+TEST_F(ApplicationTest, RunDrivesTheDirectorHeadlessEndToEnd) {
+    standin::HeadlessSurface& surface = makeSurface(Size(96, 64));
+    attachView(&surface);
+    Director::getInstance()->runWithScene(Scene::create());
+    TestApplication app(true);
+    const uint32_t before = Director::getInstance()->getTotalFrames();
+
+    ASSERT_EQ(app.run(), 0);
+    EXPECT_EQ(standin::RunLoop::getMain()->run(5), 5u);
+
+    EXPECT_EQ(Director::getInstance()->getTotalFrames() - before, 5u);
+    EXPECT_EQ(surface.getPresentCount(), 5);
+    EXPECT_EQ(surface.getMakeCurrentCount(), 5);
+}
+
+TEST_F(ApplicationTest, EndingTheDirectorStopsTheLoop) {
+    standin::HeadlessSurface& surface = makeSurface(Size(32, 32), 1.0f, false);
+    attachView(&surface);
+    TestApplication app(true);
+    app.run();
+    Director::getInstance()->end();
+    // The shut-down frame destroys the pacer; nothing is left to run.
+    EXPECT_EQ(standin::RunLoop::getMain()->run(10), 1u);
+    EXPECT_FALSE(surface.isInSuperview());
+    EXPECT_EQ(standin::RunLoop::getMain()->getDisplayLinkCount(), 0u);
+}
+
+TEST_F(ApplicationTest, LanguageFromThePreferredLocale) {
+    struct Case {
+        const char* locale;
+        LanguageType type;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"pt-BR", LanguageType::PORTUGUESE, "pt"}, {"sv-SE", LanguageType::ENGLISH, "sv"},
+        {"zh-Hans-CN", LanguageType::CHINESE, "zh"}, {"nb-NO", LanguageType::NORWEGIAN, "nb"},
+        {"bg", LanguageType::BULGARIAN, "bg"},      {"ZH", LanguageType::ENGLISH, "ZH"},
+        // Three letters do not fit the two-letter code.
+        {"fil-PH", LanguageType::ENGLISH, "fi"},
+    };
+    TestApplication app(true);
+    for (const Case& c : cases) {
+        standin::AppServices::getInstance()->setPreferredLanguage(c.locale);
+        EXPECT_EQ(app.getCurrentLanguage(), c.type) << c.locale;
+        EXPECT_STREQ(app.getCurrentLanguageCode(), c.code) << c.locale;
+    }
+    // One buffer serves every call.
+    EXPECT_EQ(app.getCurrentLanguageCode(), app.getCurrentLanguageCode());
+}
+
+TEST_F(ApplicationTest, LanguageFromTheEnvironment) {
+    const char* savedAll = std::getenv("LC_ALL");
+    const std::string saved = savedAll != nullptr ? savedAll : "";
+    TestApplication app(true);
+
+    setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::PORTUGUESE);
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "pt");
+    setenv("LC_ALL", "sv_SE.UTF-8", 1);
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::ENGLISH);
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "sv");
+    setenv("LC_ALL", "C", 1);
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "en");
+
+    if (savedAll != nullptr) {
+        setenv("LC_ALL", saved.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+}
+
+TEST_F(ApplicationTest, DeviceAnswers) {
+    TestApplication app(true);
+    auto* services = standin::AppServices::getInstance();
+
+    EXPECT_EQ(app.getTargetPlatform(), ApplicationProtocol::Platform::OS_IPHONE);
+    services->setInterfaceIdiom(standin::AppServices::InterfaceIdiom::TABLET);
+    EXPECT_EQ(static_cast<int>(app.getTargetPlatform()), 5);
+    services->setInterfaceIdiom(standin::AppServices::InterfaceIdiom::UNSPECIFIED);
+    EXPECT_EQ(static_cast<int>(app.getTargetPlatform()), 4);
+
+    EXPECT_EQ(app.getVersion(), "");
+    services->setBundleInfo("CFBundleShortVersionString", "1.4.2");
+    EXPECT_EQ(app.getVersion(), "1.4.2");
+
+    EXPECT_TRUE(app.openURL("https://example.com/a?b=c"));
+    EXPECT_FALSE(app.openURL("not a url"));
+    EXPECT_FALSE(app.openURL(""));
+    ASSERT_EQ(services->getOpenedURLs().size(), 1u);
+    EXPECT_EQ(services->getOpenedURLs()[0], "https://example.com/a?b=c");
+}
+
+}  // namespace
+}  // namespace lark

@@ -1,0 +1,190 @@
+// The GL view bound to a surface: context attributes and formats, content
+// scale, keyboard focus, the VR seam, ending, and the window backend.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lark/core/AutoreleasePool.h"
+#include "lark/core/Director.h"
+#include "lark/core/PoolManager.h"
+#include "lark/platform/ios/DirectorCaller.h"
+#include "lark/platform/ios/GLViewImpl.h"
+#include "lark/platform/standin/HeadlessSurface.h"
+#include "lark/platform/standin/Platform.h"
+#include "lark/platform/standin/RunLoop.h"
+#include "lark/scene/Scene.h"
+
+namespace lark {
+namespace {
+
+class JournalVR : public VRIRenderer {
+public:
+    explicit JournalVR(std::vector<std::string>* journal) : _journal(journal) {}
+    ~JournalVR() override { _journal->push_back("deleted"); }
+    void setup(GLView*) override { _journal->push_back("setup"); }
+    void cleanup() override { _journal->push_back("cleanup"); }
+    void render(Scene*, Renderer*) override { _journal->push_back("render"); }
+
+private:
+    std::vector<std::string>* _journal;
+};
+
+class GLViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { _savedAttrs = GLView::getGLContextAttrs(); }
+
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        Director* director = Director::getInstance();
+        director->end();
+        director->mainLoop();
+        DirectorCaller::destroy();
+        GLView::setGLContextAttrs(_savedAttrs);
+        // Back to the initial formats for the next test.
+        GLContextAttrs initial = {5, 6, 5, 0, 16, 0};
+        GLView::setGLContextAttrs(initial);
+        GLViewImpl::convertAttrs();
+        standin::Platform::shutDown();
+        standin::RunLoop::getMain()->setPacer(standin::FramePacer());
+    }
+
+    GLContextAttrs _savedAttrs{};
+};
+
+TEST_F(GLViewTest, ContextAttributesStartAt565AndDepth16) {
+    const GLContextAttrs attrs = GLView::getGLContextAttrs();
+    EXPECT_EQ(attrs.redBits, 5);
+    EXPECT_EQ(attrs.greenBits, 6);
+    EXPECT_EQ(attrs.blueBits, 5);
+    EXPECT_EQ(attrs.alphaBits, 0);
+    EXPECT_EQ(attrs.depthBits, 16);
+    EXPECT_EQ(attrs.stencilBits, 0);
+    EXPECT_EQ(GLViewImpl::getPixelFormat(), GLViewImpl::ColorFormat::RGB565);
+    EXPECT_EQ(GLViewImpl::getDepthFormat(), static_cast<GLenum>(0x81A5));
+}
+
+TEST_F(GLViewTest, AttributesSelectFormatsOrKeepThem) {
+    struct Case {
+        GLContextAttrs attrs;
+        GLViewImpl::ColorFormat color;
+        GLenum depth;
+    };
+    // Applied in order: unmatched combinations keep what the previous row set.
+    const Case cases[] = {
+        {{8, 8, 8, 8, 24, 8}, GLViewImpl::ColorFormat::RGBA8, 0x88F0},
+        {{8, 8, 8, 0, 16, 0}, GLViewImpl::ColorFormat::RGBA8, 0x88F0},
+        {{5, 6, 5, 0, 0, 0}, GLViewImpl::ColorFormat::RGB565, 0},
+        {{4, 4, 4, 4, 24, 0}, GLViewImpl::ColorFormat::RGB565, 0},
+    };
+    for (const Case& c : cases) {
+        GLContextAttrs attrs = c.attrs;
+        GLView::setGLContextAttrs(attrs);
+        GLViewImpl::convertAttrs();
+        EXPECT_EQ(GLViewImpl::getPixelFormat(), c.color);
+        EXPECT_EQ(GLViewImpl::getDepthFormat(), c.depth);
+    }
+}
+
+TEST_F(GLViewTest, NullSurfaceGivesNoView) {
+    EXPECT_EQ(GLViewImpl::createWithEAGLView(nullptr), nullptr);
+}
+
+TEST_F(GLViewTest, CreateWithRectMakesAHeadlessSurface) {
+    standin::Platform::start(standin::Platform::Backend::HEADLESS);
+    GLViewImpl* view = GLViewImpl::createWithRect("ignored", Rect(0, 0, 480, 320));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isOpenGLReady());
+    EXPECT_TRUE(view->getFrameSize().equals(Size(480, 320)));
+    EXPECT_TRUE(view->getDesignResolutionSize().equals(Size(480, 320)));
+    EXPECT_EQ(view->getViewName(), "");
+    auto* surface = static_cast<standin::Surface*>(view->getEAGLView());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->isMultipleTouchEnabled());
+    EXPECT_EQ(surface->getTouchTarget(), view);
+}
+
+TEST_F(GLViewTest, ContentScaleSetsBothScalesAndLaysOutAgain) {
+    standin::HeadlessSurface surface(Size(100, 100), 1.0f, false);
+    GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
+    EXPECT_FALSE(view->isRetinaDisplay());
+    EXPECT_TRUE(view->setContentScaleFactor(2.0f));
+    EXPECT_EQ(view->getScaleX(), 2.0f);
+    EXPECT_EQ(view->getScaleY(), 2.0f);
+    EXPECT_EQ(view->getContentScaleFactor(), 2.0f);
+    EXPECT_TRUE(view->isRetinaDisplay());
+    EXPECT_EQ(surface.getLayoutCount(), 1);
+    EXPECT_EQ(surface.getWidth(), 200);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST_F(GLViewTest, KeyboardStateMovesFirstResponder) {
+    standin::HeadlessSurface surface(Size(10, 10), 1.0f, false);
+    GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
+    view->setIMEKeyboardState(true);
+    EXPECT_TRUE(surface.isFirstResponder());
+    view->setIMEKeyboardState(false);
+    EXPECT_FALSE(surface.isFirstResponder());
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST_F(GLViewTest, VRRendererReplacesTheScenesRender) {
+    std::vector<std::string> journal;
+    standin::HeadlessSurface surface(Size(10, 10), 1.0f, false);
+    GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
+    EXPECT_EQ(view->getVR(), nullptr);
+
+    auto* vr = new JournalVR(&journal);
+    view->setVR(vr);
+    view->setVR(vr);
+    EXPECT_EQ(view->getVR(), vr);
+    Scene* scene = Scene::create();
+    view->renderScene(scene, nullptr);
+    view->setVR(nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{"setup", "render", "cleanup", "deleted"}));
+    // Without one the scene renders itself.
+    view->renderScene(scene, nullptr);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST_F(GLViewTest, EndDestroysThePacerDetachesTheSurfaceAndReleases) {
+    standin::HeadlessSurface surface(Size(10, 10), 1.0f, false);
+    GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
+    view->retain();
+    DirectorCaller::getInstance()->startMainLoop();
+    ASSERT_EQ(standin::RunLoop::getMain()->getDisplayLinkCount(), 1u);
+    surface.deliverTouches(standin::Surface::TouchPhase::BEGAN, {{9, 1.0f, 1.0f, 0.0f, 0.0f}});
+
+    const uint32_t before = view->getReferenceCount();
+    view->end();
+    EXPECT_EQ(view->getReferenceCount(), before - 1);
+    EXPECT_EQ(standin::RunLoop::getMain()->getDisplayLinkCount(), 0u);
+    EXPECT_FALSE(surface.isInSuperview());
+    EXPECT_EQ(surface.getTouchTarget(), nullptr);
+    // The finger that was down was cancelled, not left in the table.
+    EXPECT_EQ(surface.getTouchesDown(), 0u);
+    EXPECT_FALSE(view->isOpenGLReady());
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST_F(GLViewTest, WindowBackendDrawsFrames) {
+    if (standin::Platform::chooseFromEnvironment() != standin::Platform::Backend::WINDOW) {
+        GTEST_SKIP() << "no display";
+    }
+    if (!standin::Platform::start(standin::Platform::Backend::WINDOW)) {
+        GTEST_SKIP() << "the window system did not start";
+    }
+    GLViewImpl* view = GLViewImpl::createWithRect("window", Rect(0, 0, 320, 240));
+    ASSERT_NE(view, nullptr);
+    Director::getInstance()->setOpenGLView(view);
+    const uint32_t before = Director::getInstance()->getTotalFrames();
+    DirectorCaller::getInstance()->startMainLoop();
+    EXPECT_EQ(standin::RunLoop::getMain()->run(3), 3u);
+    EXPECT_EQ(Director::getInstance()->getTotalFrames() - before, 3u);
+}
+
+}  // namespace
+}  // namespace lark

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "lark/core/Director.h"
+#include "lark/core/math/Mat4.h"
+#include "lark/renderer/CustomCommand.h"
+#include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramState.h"
+#include "lark/renderer/QuadCommand.h"
+#include "lark/renderer/RenderState.h"
+#include "lark/renderer/Renderer.h"
+#include "lark/renderer/Texture2D.h"
+#include "lark/renderer/TrianglesCommand.h"
+#include "tests/renderer/GLTestFixture.h"
+
+namespace lark {
+namespace {
+
+V3F_C4B_T2F vertex(float x, float y, Color4B color, float u, float v) {
+    V3F_C4B_T2F out;
+    out.vertices = Vec3(x, y, 0.0f);
+    out.colors = color;
+    out.texCoords.u = u;
+    out.texCoords.v = v;
+    return out;
+}
+
+// A quad in normalised device coordinates (the projection is identity).
+V3F_C4B_T2F_Quad quad(float x0, float y0, float x1, float y1, Color4B color) {
+    V3F_C4B_T2F_Quad q;
+    q.tl = vertex(x0, y1, color, 0, 0);
+    q.bl = vertex(x0, y0, color, 0, 1);
+    q.tr = vertex(x1, y1, color, 1, 0);
+    q.br = vertex(x1, y0, color, 1, 1);
+    return q;
+}
+
+class RendererGLTest : public testing::GLTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        testing::GLTest::SetUp();
+        if (context == nullptr) {
+            return;
+        }
+        if (mapBufferPath()) {
+            testing::useDriverCapabilities();
+        } else {
+            testing::useNoCapabilities();
+        }
+        Director* director = Director::getInstance();
+        director->loadIdentityMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION);
+        director->loadIdentityMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+        RenderState::initialize();
+        renderer = std::make_unique<Renderer>();
+        renderer->initGLView();
+        const unsigned char white[4] = {255, 255, 255, 255};
+        for (Texture2D*& t : textures) {
+            t = new Texture2D();
+            ASSERT_TRUE(t->initWithData(white, 4, Texture2D::PixelFormat::RGBA8888, 1, 1, Size(1, 1)));
+        }
+        state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        ASSERT_NE(state, nullptr);
+        state->retain();
+    }
+
+    void TearDown() override {
+        if (context != nullptr) {
+            renderer.reset();
+            for (Texture2D* t : textures) {
+                if (t != nullptr) {
+                    t->release();
+                }
+            }
+            if (state != nullptr) {
+                state->release();
+            }
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glDepthMask(GL_TRUE);
+            GLStateCache::invalidateStateCache();
+        }
+        testing::GLTest::TearDown();
+    }
+
+    virtual bool mapBufferPath() const { return GetParam(); }
+
+    void clearTo(float r, float g, float b, float a) {
+        renderer->setClearColor(Color4F(r, g, b, a));
+        renderer->clear();
+    }
+
+    std::vector<unsigned char> readPixels() {
+        std::vector<unsigned char> pixels(testing::kSurfaceSize * testing::kSurfaceSize * 4);
+        glReadPixels(0, 0, testing::kSurfaceSize, testing::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    const unsigned char* pixelAt(const std::vector<unsigned char>& pixels, int x, int y) {
+        return &pixels[static_cast<size_t>((y * testing::kSurfaceSize + x) * 4)];
+    }
+
+    std::unique_ptr<Renderer> renderer;
+    Texture2D* textures[2] = {nullptr, nullptr};
+    GLProgramState* state = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(UploadPaths, RendererGLTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "MapBuffer" : "BufferData";
+                         });
+
+TEST_P(RendererGLTest, RedQuadCoversItsPixelsOnly) {
+    clearTo(0.0f, 0.0f, 1.0f, 1.0f);
+    // The left half of the surface.
+    V3F_C4B_T2F_Quad q = quad(-1.0f, -1.0f, 0.0f, 1.0f, Color4B(255, 0, 0, 255));
+    QuadCommand cmd;
+    cmd.init(0.0f, textures[0], state, BlendFunc::DISABLE, &q, 1, Mat4::IDENTITY, 0);
+    renderer->addCommand(&cmd);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 6u);
+    const std::vector<unsigned char> pixels = readPixels();
+    const unsigned char* inside = pixelAt(pixels, 10, 32);
+    const unsigned char* outside = pixelAt(pixels, 50, 32);
+    EXPECT_EQ(inside[0], 255);
+    EXPECT_EQ(inside[1], 0);
+    EXPECT_EQ(inside[2], 0);
+    EXPECT_EQ(outside[0], 0);
+    EXPECT_EQ(outside[1], 0);
+    EXPECT_EQ(outside[2], 255);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(RendererGLTest, PremultipliedBlendOfHalfTransparentQuad) {
+    clearTo(0.0f, 0.0f, 1.0f, 1.0f);
+    // Premultiplied half-transparent red over blue.
+    V3F_C4B_T2F_Quad q = quad(-1.0f, -1.0f, 1.0f, 1.0f, Color4B(128, 0, 0, 128));
+    QuadCommand cmd;
+    cmd.init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED, &q, 1, Mat4::IDENTITY, 0);
+    renderer->addCommand(&cmd);
+    renderer->render();
+    const std::vector<unsigned char> pixels = readPixels();
+    const unsigned char* p = pixelAt(pixels, 32, 32);
+    // src + dst * (1 - 128/255): 128, 0, 255 * 127/255.
+    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_NEAR(p[1], 0, 1);
+    EXPECT_NEAR(p[2], 127, 1);
+}
+
+TEST_P(RendererGLTest, SameMaterialSpritesShareOneDrawUnlessOneSkipsBatching) {
+    V3F_C4B_T2F_Quad q[3] = {quad(-1, -1, 0, 0, Color4B::WHITE), quad(0, 0, 1, 1, Color4B::WHITE),
+                             quad(-1, 0, 0, 1, Color4B::WHITE)};
+    const struct {
+        int skipIndex;
+        uint64_t draws;
+    } cases[] = {{-1, 1}, {1, 3}, {0, 2}};
+    for (const auto& c : cases) {
+        QuadCommand cmds[3];
+        testing::GLCallJournal journal;
+        renderer->resetDrawCounters();
+        for (int i = 0; i < 3; ++i) {
+            cmds[i].init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED, &q[i], 1, Mat4::IDENTITY, 0);
+            cmds[i].setSkipBatching(i == c.skipIndex);
+            renderer->addCommand(&cmds[i]);
+        }
+        renderer->render();
+        EXPECT_EQ(renderer->getDrawnBatches(), c.draws) << c.skipIndex;
+        EXPECT_EQ(journal.count("glDrawElements"), c.draws) << c.skipIndex;
+        EXPECT_EQ(renderer->getDrawnVertices(), 18u);
+    }
+}
+
+TEST_P(RendererGLTest, FlushesAtTheVertexAndIndexLimits) {
+    // 16384 quads as one triangles command: exactly 65536 vertices and
+    // 98304 indices.
+    const int32_t quads = Renderer::kVBOSize / 4;
+    std::vector<V3F_C4B_T2F_Quad> data(static_cast<size_t>(quads) + 1, quad(0, 0, 0, 0, Color4B::WHITE));
+    std::vector<unsigned short> indices(static_cast<size_t>(quads) * 6);
+    for (int32_t i = 0; i < quads; ++i) {
+        const unsigned short pattern[6] = {0, 1, 2, 3, 2, 1};
+        for (int k = 0; k < 6; ++k) {
+            indices[static_cast<size_t>(i * 6 + k)] = static_cast<unsigned short>(i * 4 + pattern[k]);
+        }
+    }
+    TrianglesCommand full;
+    TrianglesCommand::Triangles t{&data[0].tl, indices.data(), quads * 4, quads * 6};
+    full.init(0.0f, textures[0]->getName(), state, BlendFunc::DISABLE, t, Mat4::IDENTITY);
+    // One more vertex (and index) than fits.
+    TrianglesCommand extraVertex;
+    TrianglesCommand::Triangles one{&data[static_cast<size_t>(quads)].tl, indices.data(), 3, 3};
+    extraVertex.init(0.0f, textures[0]->getName(), state, BlendFunc::DISABLE, one, Mat4::IDENTITY);
+
+    renderer->addCommand(&full);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+
+    renderer->resetDrawCounters();
+    renderer->addCommand(&full);
+    renderer->addCommand(&extraVertex);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 2u);
+    EXPECT_EQ(renderer->getDrawnVertices(), static_cast<uint64_t>(quads * 6 + 3));
+}
+
+TEST_P(RendererGLTest, OversizedTrianglesCommandDrawsUnbatched) {
+    // More indices than the staging array holds.
+    const int32_t tris = Renderer::kIndexVBOSize / 3 + 1;
+    std::vector<V3F_C4B_T2F> verts(3);
+    verts[0] = vertex(-1, -1, Color4B(0, 255, 0, 255), 0, 0);
+    verts[1] = vertex(1, -1, Color4B(0, 255, 0, 255), 0, 0);
+    verts[2] = vertex(-1, 1, Color4B(0, 255, 0, 255), 0, 0);
+    std::vector<unsigned short> indices(static_cast<size_t>(tris) * 3);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = static_cast<unsigned short>(i % 3);
+    }
+    clearTo(0, 0, 0, 1);
+    V3F_C4B_T2F_Quad small = quad(0.5f, 0.5f, 1.0f, 1.0f, Color4B(255, 0, 0, 255));
+    QuadCommand before;
+    QuadCommand after;
+    TrianglesCommand big;
+    before.init(0.0f, textures[0], state, BlendFunc::DISABLE, &small, 1, Mat4::IDENTITY, 0);
+    after.init(0.0f, textures[0], state, BlendFunc::DISABLE, &small, 1, Mat4::IDENTITY, 0);
+    big.init(0.0f, textures[0]->getName(), state, BlendFunc::DISABLE,
+             TrianglesCommand::Triangles{verts.data(), indices.data(), 3, tris * 3}, Mat4::IDENTITY);
+    renderer->addCommand(&before);
+    renderer->addCommand(&big);
+    renderer->addCommand(&after);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 3u);
+    const std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(pixelAt(pixels, 5, 5)[1], 255);  // the big triangle
+    EXPECT_EQ(pixelAt(pixels, 60, 60)[0], 255);  // the quad drawn after it
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(RendererGLTest, QuadCommandBeyondTheSharedIndicesDrawsEveryQuad) {
+    const int32_t count = 11000;
+    std::vector<V3F_C4B_T2F_Quad> quads(count, quad(0, 0, 0, 0, Color4B::WHITE));
+    // Only the last quad, past the 10922 the shared array covers, is visible.
+    quads.back() = quad(-1, -1, 1, 1, Color4B(255, 0, 0, 255));
+    clearTo(0, 0, 0, 1);
+    QuadCommand cmd;
+    cmd.init(0.0f, textures[0], state, BlendFunc::DISABLE, quads.data(), count, Mat4::IDENTITY, 0);
+    renderer->addCommand(&cmd);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    EXPECT_EQ(renderer->getDrawnVertices(), static_cast<uint64_t>(count) * 6);
+    const std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(pixelAt(pixels, 32, 32)[0], 255);
+}
+
+TEST_P(RendererGLTest, HundredBatchedQuadsEqualHundredUnbatched) {
+    std::vector<V3F_C4B_T2F_Quad> quads;
+    for (int i = 0; i < 100; ++i) {
+        const float x = -1.0f + 0.02f * static_cast<float>(i);
+        const float y = -1.0f + 0.015f * static_cast<float>(i);
+        quads.push_back(quad(x, y, x + 0.3f, y + 0.4f,
+                             Color4B(static_cast<uint8_t>(i * 2), static_cast<uint8_t>(255 - i * 2), 60, 200)));
+    }
+    std::vector<unsigned char> images[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool unbatched = pass == 1;
+        std::vector<QuadCommand> cmds(100);
+        Mat4 shift = Mat4::IDENTITY;
+        shift.m[12] = 0.05f;
+        clearTo(0, 0, 0, 1);
+        renderer->resetDrawCounters();
+        for (int i = 0; i < 100; ++i) {
+            cmds[static_cast<size_t>(i)].init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED,
+                                              &quads[static_cast<size_t>(i)], 1, shift, 0);
+            cmds[static_cast<size_t>(i)].setSkipBatching(unbatched);
+            renderer->addCommand(&cmds[static_cast<size_t>(i)]);
+        }
+        renderer->render();
+        EXPECT_EQ(renderer->getDrawnBatches(), unbatched ? 100u : 1u);
+        images[pass] = readPixels();
+    }
+    EXPECT_TRUE(images[0] == images[1]);
+}
+
+TEST_P(RendererGLTest, BatchTableGrowsBy40Percent) {
+    std::vector<V3F_C4B_T2F_Quad> quads(700, quad(0, 0, 0, 0, Color4B::WHITE));
+    std::vector<QuadCommand> cmds(700);
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        cmds[i].init(0.0f, textures[i % 2], state, BlendFunc::DISABLE, &quads[i], 1, Mat4::IDENTITY, 0);
+        renderer->addCommand(&cmds[i]);
+    }
+    EXPECT_EQ(renderer->getBatchTableCapacity(), 500);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), 700u);
+    EXPECT_EQ(renderer->getBatchTableCapacity(), 979);
+}
+
+TEST_P(RendererGLTest, TwoDimensionalFrameLeavesCullAndDepthStateAlone) {
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    V3F_C4B_T2F_Quad q = quad(-1, -1, 1, 1, Color4B::WHITE);
+    QuadCommand cmd;
+    cmd.init(0.0f, textures[0], state, BlendFunc::DISABLE, &q, 1, Mat4::IDENTITY, 0);
+    int order[2] = {0, 0};
+    int step = 0;
+    CustomCommand custom;
+    custom.init(0.0f);
+    custom.func = [&] { order[1] = ++step; };
+    CustomCommand negative;
+    negative.init(-1.0f);
+    negative.func = [&] { order[0] = ++step; };
+    renderer->addCommand(&cmd);
+    renderer->addCommand(&custom);
+    renderer->addCommand(&negative);
+    renderer->render();
+    EXPECT_EQ(order[0], 1);
+    EXPECT_EQ(order[1], 2);
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE);
+    EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_TRUE);
+    EXPECT_EQ(depthWrite, GL_TRUE);
+}
+
+TEST(Renderer, WithoutGLViewRenderOnlyForgetsTheQueues) {
+    Renderer renderer;
+    int calls = 0;
+    CustomCommand cmd;
+    cmd.func = [&calls] { ++calls; };
+    renderer.addCommand(&cmd);
+    renderer.clear();
+    renderer.render();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(renderer.getRenderQueue(0).size(), 0u);
+}
+
+}  // namespace
+}  // namespace lark
