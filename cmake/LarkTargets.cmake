@@ -46,7 +46,6 @@ function(lark_add_test name dir)
   # Fixtures that tests write go below the build tree, never the sources.
   set(test_tmp "${CMAKE_CURRENT_BINARY_DIR}/tmp")
   file(MAKE_DIRECTORY "${test_tmp}")
-  target_compile_definitions(${name} PRIVATE LARK_SOURCE_DIR="${LARK_SOURCE_ROOT}")
   # One ctest entry per binary: each test in its own process would pay the
   # sanitizer and GL start-up hundreds of times over.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")

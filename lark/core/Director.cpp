@@ -21,6 +21,7 @@
 #include "lark/core/math/Vec4.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/ios/Application.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramStateCache.h"
 #include "lark/renderer/FrameBuffer.h"
@@ -325,6 +326,16 @@ Vec2 Director::getVisibleOrigin() const {
     return _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
 }
 
+void Director::updateWinSizeFromView() {
+    if (_openGLView == nullptr) {
+        log("Director::updateWinSizeFromView: no GL view is set");
+        return;
+    }
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    _statsLabelsNeedRebuild = true;
+    setProjection(_projection);
+}
+
 void Director::setContentScaleFactor(float scaleFactor) {
     if (scaleFactor != _contentScaleFactor) {
         _contentScaleFactor = scaleFactor;
@@ -516,8 +527,10 @@ void Director::startAnimation() {
     _lastUpdate = now();
     _invalid = false;
     _mainThreadId = std::this_thread::get_id();
-    // [application] The interval goes to the application here, which retimes
-    // the display link, once the application object exists.
+    // The application retimes its display link to the new interval.
+    if (Application* application = Application::getInstance()) {
+        application->setAnimationInterval(_animationInterval);
+    }
     setNextDeltaTimeZero(true);
 }
 

@@ -145,6 +145,9 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
+    // Takes the view's design size as the window size again and recomputes
+    // the projection; the view calls it when its design resolution changes.
+    void updateWinSizeFromView();
     void setContentScaleFactor(float scaleFactor);
     void setClearColor(const Color4F& clearColor);
 

@@ -14,6 +14,7 @@
 #include "lark/core/Log.h"
 #include "lark/core/Touch.h"
 #include "lark/core/math/Mat4.h"
+#include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -54,10 +55,7 @@ void dispatchTouchEvent(EventTouch* event) {
 }  // namespace
 
 GLView::GLView()
-    : _scaleX(1.0f),
-      _scaleY(1.0f),
-      _resolutionPolicy(ResolutionPolicy::UNKNOWN),
-      _vrImpl(nullptr) {}
+    : _scaleX(1.0f), _scaleY(1.0f), _resolutionPolicy(ResolutionPolicy::UNKNOWN), _vrImpl(nullptr) {}
 
 GLView::~GLView() {
     if (_vrImpl != nullptr) {
@@ -125,15 +123,16 @@ void GLView::updateDesignResolutionSize() {
 
     const float viewPortWidth = _designResolutionSize.width * _scaleX;
     const float viewPortHeight = _designResolutionSize.height * _scaleY;
-    _viewPortRect.setRect((_screenSize.width - viewPortWidth) / 2.0f, (_screenSize.height - viewPortHeight) / 2.0f,
-                          viewPortWidth, viewPortHeight);
+    _viewPortRect.setRect((_screenSize.width - viewPortWidth) / 2.0f,
+                          (_screenSize.height - viewPortHeight) / 2.0f, viewPortWidth, viewPortHeight);
 
     Director* director = Director::getInstance();
-    // [director] The director's window size in points becomes the design
-    // size and its statistics labels are marked for rebuilding here once it
-    // offers a way to take them from its view; setOpenGLView takes them
-    // when the view is handed over.
-    director->setProjection(director->getProjection());
+    if (director->getOpenGLView() == this) {
+        director->updateWinSizeFromView();
+    } else {
+        // Not handed over yet: setOpenGLView takes the design size then.
+        director->setProjection(director->getProjection());
+    }
 
     glViewport(0, 0, static_cast<GLsizei>(_screenSize.width), static_cast<GLsizei>(_screenSize.height));
 }
@@ -160,9 +159,8 @@ Rect GLView::getVisibleRect() const {
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
     const Rect pixels(x * _scaleX + _viewPortRect.origin.x, y * _scaleY + _viewPortRect.origin.y, w * _scaleX,
                       h * _scaleY);
-    // [camera] The cameras' default viewport becomes `pixels` here once the
-    // camera offers one; no GL call is made: each camera sets it when drawn.
-    (void)pixels;
+    // No GL call here: each camera sets the viewport when it draws.
+    Camera::setDefaultViewport(pixels.origin.x, pixels.origin.y, pixels.size.width, pixels.size.height);
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {

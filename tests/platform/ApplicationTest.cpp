@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/Director.h"
@@ -113,9 +113,15 @@ TEST_F(ApplicationTest, FrameIntervalCountsSixtiethsAndIsAtLeastOne) {
         int32_t interval;
     };
     const Case cases[] = {
-        {1.0f / 60.0f, 1}, {0.025f, 1}, {1.0f / 30.0f, 2}, {1.0f / 20.0f, 3}, {0.25f, 15},
+        {1.0f / 60.0f, 1},
+        {0.025f, 1},
+        {1.0f / 30.0f, 2},
+        {1.0f / 20.0f, 3},
+        {0.25f, 15},
         // Shorter than one refresh truncates to 0, which never fires.
-        {1.0f / 61.0f, 1}, {0.0f, 1}, {-1.0f, 1},
+        {1.0f / 61.0f, 1},
+        {0.0f, 1},
+        {-1.0f, 1},
     };
     TestApplication app(true);
     for (const Case& c : cases) {
@@ -204,9 +210,12 @@ TEST_F(ApplicationTest, LanguageFromThePreferredLocale) {
         const char* code;
     };
     const Case cases[] = {
-        {"pt-BR", LanguageType::PORTUGUESE, "pt"}, {"sv-SE", LanguageType::ENGLISH, "sv"},
-        {"zh-Hans-CN", LanguageType::CHINESE, "zh"}, {"nb-NO", LanguageType::NORWEGIAN, "nb"},
-        {"bg", LanguageType::BULGARIAN, "bg"},      {"ZH", LanguageType::ENGLISH, "ZH"},
+        {"pt-BR", LanguageType::PORTUGUESE, "pt"},
+        {"sv-SE", LanguageType::ENGLISH, "sv"},
+        {"zh-Hans-CN", LanguageType::CHINESE, "zh"},
+        {"nb-NO", LanguageType::NORWEGIAN, "nb"},
+        {"bg", LanguageType::BULGARIAN, "bg"},
+        {"ZH", LanguageType::ENGLISH, "ZH"},
         // Three letters do not fit the two-letter code.
         {"fil-PH", LanguageType::ENGLISH, "fi"},
     };

@@ -61,7 +61,8 @@ protected:
 
     void useView(const Size& points, float scale, bool starved) {
         _surface = std::make_unique<standin::HeadlessSurface>(points, scale, false);
-        _view = starved ? StarvedView::create(_surface.get()) : GLViewImpl::createWithEAGLView(_surface.get());
+        _view =
+            starved ? StarvedView::create(_surface.get()) : GLViewImpl::createWithEAGLView(_surface.get());
         Director::getInstance()->setOpenGLView(_view);
         if (_listener == nullptr) {
             _listener = EventListenerTouchAllAtOnce::create();

@@ -79,15 +79,16 @@ bool GLViewImpl::initWithEAGLView(void* eaglView) {
     }
     _eaglView = static_cast<standin::Surface*>(eaglView);
     _eaglView->setTouchTarget(this);
-    _screenSize.setSize(static_cast<float>(_eaglView->getWidth()), static_cast<float>(_eaglView->getHeight()));
+    _screenSize.setSize(static_cast<float>(_eaglView->getWidth()),
+                        static_cast<float>(_eaglView->getHeight()));
     _designResolutionSize = _screenSize;
     return true;
 }
 
 bool GLViewImpl::initWithRect(const std::string& /*viewName*/, Rect rect) {
     convertAttrs();
-    standin::Surface* surface = standin::Platform::createSurface(rect, s_pixelFormat == ColorFormat::RGBA8,
-                                                                 s_depthFormat);
+    standin::Surface* surface =
+        standin::Platform::createSurface(rect, s_pixelFormat == ColorFormat::RGBA8, s_depthFormat);
     if (surface == nullptr) {
         log("GLViewImpl::createWithRect: the platform could not create a surface");
         return false;

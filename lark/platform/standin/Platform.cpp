@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "lark/core/Log.h"
+#include "lark/platform/standin/AppServices.h"
 #include "lark/platform/standin/HeadlessSurface.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/platform/standin/SdlWindow.h"
-#include "lark/platform/standin/AppServices.h"
 
 namespace lark {
 namespace standin {
@@ -30,7 +30,8 @@ std::vector<std::unique_ptr<Surface>>& surfaces() {
 Platform::Backend Platform::chooseFromEnvironment() {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool hasDisplay = (display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+    const bool hasDisplay =
+        (display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
     return hasDisplay ? Backend::WINDOW : Backend::HEADLESS;
 }
 

@@ -23,14 +23,14 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Rect& framePoints, bool rgba8
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgba8 ? 8 : 6);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgba8 ? 8 : 5);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgba8 ? 8 : 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthFormat == 0 ? 0 : (depthFormat == GL_DEPTH_COMPONENT16 ? 16 : 24));
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE,
+                        depthFormat == 0 ? 0 : (depthFormat == GL_DEPTH_COMPONENT16 ? 16 : 24));
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depthFormat == 0 || depthFormat == GL_DEPTH_COMPONENT16 ? 0 : 8);
 
     std::unique_ptr<SdlWindow> window(new SdlWindow());
-    window->_window = SDL_CreateWindow("Lark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       static_cast<int>(framePoints.size.width),
-                                       static_cast<int>(framePoints.size.height),
-                                       SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    window->_window = SDL_CreateWindow(
+        "Lark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(framePoints.size.width),
+        static_cast<int>(framePoints.size.height), SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window->_window == nullptr) {
         log("SdlWindow: no window (%s)", SDL_GetError());
         return nullptr;
