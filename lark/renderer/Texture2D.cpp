@@ -7,10 +7,12 @@
 #include <cstdlib>
 
 #include "lark/core/Configuration.h"
+#include "lark/core/Data.h"
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ImagePixels.h"
+#include "lark/platform/ios/Device.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
@@ -218,6 +220,97 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
 
     _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     // A failed upload must not pass for a usable texture.
+    return uploaded;
+}
+
+bool Texture2D::initWithString(const char* text, const std::string& fontName, float fontSize,
+                               const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment,
+                               bool enableWrap, int overflow) {
+    FontDefinition definition;
+    definition._fontName = fontName;
+    definition._fontSize = static_cast<int32_t>(fontSize);
+    definition._dimensions = dimensions;
+    definition._alignment = hAlignment;
+    definition._vertAlignment = vAlignment;
+    definition._fontFillColor = Color3B(255, 255, 255);
+    definition._enableWrap = enableWrap;
+    definition._overflow = overflow;
+    return initWithString(text, definition);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefinition) {
+    if (text == nullptr || text[0] == '\0') {
+        log("Texture2D::initWithString: the text is empty");
+        return false;
+    }
+
+    // Device::TextAlign: vertical part in the high nibble, horizontal in the low.
+    unsigned vertical = 0;
+    switch (fontDefinition._vertAlignment) {
+        case TextVAlignment::TOP:
+            vertical = 0x10;
+            break;
+        case TextVAlignment::CENTER:
+            vertical = 0x30;
+            break;
+        case TextVAlignment::BOTTOM:
+            vertical = 0x20;
+            break;
+        default:
+            log("Texture2D::initWithString: vertical alignment %d is not valid",
+                static_cast<int>(fontDefinition._vertAlignment));
+            return false;
+    }
+    unsigned horizontal = 0;
+    switch (fontDefinition._alignment) {
+        case TextHAlignment::LEFT:
+            horizontal = 0x1;
+            break;
+        case TextHAlignment::RIGHT:
+            horizontal = 0x2;
+            break;
+        default:
+            horizontal = 0x3;
+            break;
+    }
+    const auto align = static_cast<Device::TextAlign>(vertical + horizontal);
+
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    FontDefinition definition = fontDefinition;
+    definition._fontSize = static_cast<int32_t>(static_cast<float>(definition._fontSize) * scale);
+    definition._dimensions.width *= scale;
+    definition._dimensions.height *= scale;
+    definition._strokeSize *= scale;
+    definition._shadowEnabled = false;
+
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    Data bitmap = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
+    if (bitmap.isNull()) {
+        log("Texture2D::initWithString: the device could not draw \"%s\" with font \"%s\" size %d", text,
+            definition._fontName.c_str(), static_cast<int>(definition._fontSize));
+        return false;
+    }
+
+    unsigned char* pixels = bitmap.getBytes();
+    auto pixelsLen = static_cast<ssize_t>(bitmap.getSize());
+    PixelFormat format = PixelFormat::RGBA8888;
+    const PixelFormat target = getDefaultAlphaPixelFormat();
+    if (target != PixelFormat::AUTO && target != PixelFormat::RGBA8888) {
+        unsigned char* converted = nullptr;
+        ssize_t convertedLen = 0;
+        format = convertFromRGBA8888(bitmap.getBytes(), pixelsLen, target, &converted, &convertedLen);
+        pixels = converted;
+        pixelsLen = convertedLen;
+    }
+
+    const bool uploaded = initWithData(pixels, pixelsLen, format, width, height,
+                                       Size(static_cast<float>(width), static_cast<float>(height)));
+    if (pixels != bitmap.getBytes()) {
+        std::free(pixels);
+    }
+    _hasPremultipliedAlpha = premultiplied;
     return uploaded;
 }
 

@@ -5,8 +5,8 @@
 // program its own immediate drawing uses, an optional second texture holding
 // its alpha in the red channel (for images whose compressed format has no
 // alpha) and optional nine-patch cap insets. It is made from raw levels, from
-// a decoded lark::Image (converted to the default or a requested format) or
-// replaced region by region.
+// a decoded lark::Image (converted to the default or a requested format),
+// from text drawn with a system font, or replaced region by region.
 //
 // The pixel-format vocabulary shared with the image decoder lives here too:
 // the format enumeration, the table mapping each uploadable format to its GL
@@ -29,6 +29,7 @@
 #include "lark/core/math/Rect.h"
 #include "lark/core/math/Size.h"
 #include "lark/core/math/Vec2.h"
+#include "lark/text/FontDefinition.h"
 
 namespace lark {
 
@@ -117,6 +118,20 @@ public:
     // they are. False for a null image, one larger than the maximum texture
     // size, or a failed upload.
     bool initWithImage(Image* image, PixelFormat format);
+    // The text drawn by lark::Device with the definition's font, size, box,
+    // alignment, fill and stroke (no shadow), the size, box and stroke
+    // scaled by the director's content scale factor. Uploaded as RGBA8888,
+    // or converted to the default alpha pixel format when that is set to
+    // something else; premultiplied. False for null or empty text, a
+    // vertical alignment out of range, text the device cannot draw or a
+    // failed upload.
+    bool initWithString(const char* text, const FontDefinition& fontDefinition);
+    // The same with a definition made of these values and a white fill.
+    bool initWithString(const char* text, const std::string& fontName, float fontSize,
+                        const Size& dimensions = Size(0.0f, 0.0f),
+                        TextHAlignment hAlignment = TextHAlignment::CENTER,
+                        TextVAlignment vAlignment = TextVAlignment::TOP, bool enableWrap = true,
+                        int overflow = 0);
     // Replaces a region of level 0 in the texture's own format; false
     // without a GL texture.
     bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lark/core/Data.h"
+#include "lark/core/Director.h"
+#include "lark/platform/ios/Device.h"
+#include "lark/renderer/Texture2D.h"
+#include "lark/text/FontDefinition.h"
+#include "tests/renderer/GLTestFixture.h"
+
+namespace lark {
+namespace {
+
+using testing::GLTest;
+using testing::LogCapture;
+using PF = Texture2D::PixelFormat;
+using Bytes = std::vector<unsigned char>;
+
+FontDefinition helloDefinition() {
+    FontDefinition definition;
+    definition._fontName = "DejaVu Sans";
+    definition._fontSize = 20;
+    definition._alignment = TextHAlignment::LEFT;
+    definition._vertAlignment = TextVAlignment::TOP;
+    return definition;
+}
+
+class Texture2DStringTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (context == nullptr) {
+            return;
+        }
+        // The device refuses bitmaps larger than the maximum texture size,
+        // which is 0 until the settings store asked the driver.
+        testing::useDriverCapabilities();
+        savedDefault = Texture2D::getDefaultAlphaPixelFormat();
+        savedScale = Director::getInstance()->getContentScaleFactor();
+        Texture2D::setDefaultAlphaPixelFormat(PF::AUTO);
+        Director::getInstance()->setContentScaleFactor(1.0f);
+    }
+
+    void TearDown() override {
+        if (context != nullptr) {
+            Texture2D::setDefaultAlphaPixelFormat(savedDefault);
+            Director::getInstance()->setContentScaleFactor(savedScale);
+        }
+        GLTest::TearDown();
+    }
+
+    // Level 0 of an RGBA texture read through a frame buffer, rows in
+    // upload order (GL reads the first uploaded row first).
+    Bytes readBack(const Texture2D& texture) {
+        const int width = texture.getPixelsWide();
+        const int height = texture.getPixelsHigh();
+        Bytes pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.getName(), 0);
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &framebuffer);
+        return pixels;
+    }
+
+    PF savedDefault = PF::AUTO;
+    float savedScale = 1.0f;
+};
+
+bool anyAlpha(const unsigned char* rgba, size_t length) {
+    for (size_t i = 3; i < length; i += 4) {
+        if (rgba[i] != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(Texture2DStringTest, HelloHasTheDeviceSizeAndItsPixels) {
+    const FontDefinition definition = helloDefinition();
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    Data expected =
+        Device::getTextureDataForText("Hello", definition, Device::TextAlign::TOP_LEFT, width, height, premultiplied);
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+
+    Texture2D texture;
+    ASSERT_TRUE(texture.initWithString("Hello", definition));
+    EXPECT_NE(texture.getName(), 0u);
+    EXPECT_EQ(texture.getPixelsWide(), width);
+    EXPECT_EQ(texture.getPixelsHigh(), height);
+    EXPECT_FLOAT_EQ(texture.getContentSizeInPixels().width, static_cast<float>(width));
+    EXPECT_FLOAT_EQ(texture.getContentSizeInPixels().height, static_cast<float>(height));
+    EXPECT_FLOAT_EQ(texture.getContentSize().width, static_cast<float>(width));
+    EXPECT_EQ(texture.getPixelFormat(), PF::RGBA8888);
+    EXPECT_TRUE(texture.hasPremultipliedAlpha());
+    EXPECT_FLOAT_EQ(texture.getMaxS(), 1.0f);
+    EXPECT_FLOAT_EQ(texture.getMaxT(), 1.0f);
+    EXPECT_NE(texture.getGLProgram(), nullptr);
+
+    const Bytes pixels = readBack(texture);
+    ASSERT_EQ(static_cast<int64_t>(pixels.size()), expected.getSize());
+    EXPECT_TRUE(anyAlpha(pixels.data(), pixels.size()));
+    EXPECT_EQ(pixels, Bytes(expected.getBytes(), expected.getBytes() + expected.getSize()));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Texture2DStringTest, SimpleFormMatchesADefinitionWithWhiteFill) {
+    Texture2D fromValues;
+    ASSERT_TRUE(fromValues.initWithString("Hello", "DejaVu Sans", 20.0f, Size(0.0f, 0.0f), TextHAlignment::LEFT,
+                                          TextVAlignment::TOP, true, 0));
+    Texture2D fromDefinition;
+    ASSERT_TRUE(fromDefinition.initWithString("Hello", helloDefinition()));
+    EXPECT_EQ(fromValues.getPixelsWide(), fromDefinition.getPixelsWide());
+    EXPECT_EQ(fromValues.getPixelsHigh(), fromDefinition.getPixelsHigh());
+    EXPECT_EQ(readBack(fromValues), readBack(fromDefinition));
+}
+
+TEST_F(Texture2DStringTest, DimensionsGiveTheTextureSize) {
+    Texture2D texture;
+    ASSERT_TRUE(texture.initWithString("Hi", "DejaVu Sans", 12.0f, Size(40.0f, 30.0f), TextHAlignment::CENTER,
+                                       TextVAlignment::CENTER));
+    EXPECT_EQ(texture.getPixelsWide(), 40);
+    EXPECT_EQ(texture.getPixelsHigh(), 30);
+    const Bytes pixels = readBack(texture);
+    EXPECT_TRUE(anyAlpha(pixels.data(), pixels.size()));
+}
+
+TEST_F(Texture2DStringTest, ContentScaleFactorScalesTheBitmap) {
+    FontDefinition definition = helloDefinition();
+    definition._dimensions = Size(30.0f, 20.0f);
+    Director::getInstance()->setContentScaleFactor(2.0f);
+    Texture2D texture;
+    ASSERT_TRUE(texture.initWithString("Hello", definition));
+    EXPECT_EQ(texture.getPixelsWide(), 60);
+    EXPECT_EQ(texture.getPixelsHigh(), 40);
+    EXPECT_FLOAT_EQ(texture.getContentSize().width, 30.0f);
+    EXPECT_FLOAT_EQ(texture.getContentSize().height, 20.0f);
+}
+
+TEST_F(Texture2DStringTest, DefaultAlphaFormatConvertsTheBitmap) {
+    Texture2D::setDefaultAlphaPixelFormat(PF::RGBA4444);
+    Texture2D texture;
+    ASSERT_TRUE(texture.initWithString("Hello", helloDefinition()));
+    EXPECT_EQ(texture.getPixelFormat(), PF::RGBA4444);
+    EXPECT_EQ(texture.getBitsPerPixelForFormat(), 16);
+    EXPECT_TRUE(texture.hasPremultipliedAlpha());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Texture2DStringTest, EmptyTextIsRefusedWithALogLine) {
+    LogCapture captured;
+    Texture2D texture;
+    EXPECT_FALSE(texture.initWithString("", helloDefinition()));
+    EXPECT_FALSE(texture.initWithString(nullptr, helloDefinition()));
+    EXPECT_EQ(texture.getName(), 0u);
+    EXPECT_GE(captured.lines.size(), 2u);
+}
+
+TEST_F(Texture2DStringTest, FontSizeZeroIsRefusedWithALogLine) {
+    LogCapture captured;
+    FontDefinition definition = helloDefinition();
+    definition._fontSize = 0;
+    Texture2D texture;
+    EXPECT_FALSE(texture.initWithString("Hello", definition));
+    EXPECT_EQ(texture.getName(), 0u);
+    ASSERT_GE(captured.lines.size(), 1u);
+    EXPECT_NE(captured.lines.back().find("initWithString"), std::string::npos);
+}
+
+TEST_F(Texture2DStringTest, VerticalAlignmentOutOfRangeIsRefused) {
+    LogCapture captured;
+    FontDefinition definition = helloDefinition();
+    definition._vertAlignment = static_cast<TextVAlignment>(7);
+    Texture2D texture;
+    EXPECT_FALSE(texture.initWithString("Hello", definition));
+    EXPECT_EQ(texture.getName(), 0u);
+    EXPECT_GE(captured.lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lark
