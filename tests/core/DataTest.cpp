@@ -9,19 +9,12 @@
 
 #include "lark/core/Data.h"
 #include "lark/core/Log.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
+using lark::test::LogCapture;
 using lark::Data;
-
-class LogCapture {
-public:
-    LogCapture() {
-        lark::setLogForwarder([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { lark::setLogForwarder(nullptr); }
-    std::vector<std::string> lines;
-};
 
 unsigned char* mallocBytes(const char* text) {
     size_t size = std::strlen(text);
@@ -72,7 +65,7 @@ TEST(DataTest, CopyOfNothingEmptiesTheObject) {
         EXPECT_TRUE(data.isNull()) << c.size;
         EXPECT_EQ(data.getBytes(), nullptr) << c.size;
         EXPECT_EQ(data.getSize(), 0) << c.size;
-        EXPECT_EQ(log.lines.size(), c.logged ? 1u : 0u) << c.size;
+        EXPECT_EQ(log.count(), c.logged ? 1u : 0u) << c.size;
     }
 }
 
@@ -110,7 +103,7 @@ TEST(DataTest, AdoptWithNegativeSizeIsLoggedAndTakenAsEmpty) {
     data.adoptBuffer(mallocBytes("abc"), -3);
     EXPECT_EQ(data.getSize(), 0);
     EXPECT_TRUE(data.isNull());
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.count(), 1u);
 }
 
 TEST(DataTest, TakeBufferHandsOwnershipOver) {
@@ -155,7 +148,7 @@ TEST(DataTest, HugeCopyFailsWithALogLine) {
     LogCapture log;
     data.copy(&byte, INT64_MAX);
     EXPECT_TRUE(data.isNull());
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.count(), 1u);
 #endif
 }
 

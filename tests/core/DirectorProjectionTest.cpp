@@ -308,7 +308,7 @@ TEST_F(DirectorProjectionTest, AMissingProjectionStackIndexIsRefused) {
     director->loadProjectionMatrix(translation(1.0f, 1.0f, 1.0f), 5);
     director->multiplyProjectionMatrix(translation(1.0f, 1.0f, 1.0f), 5);
     EXPECT_EQ(director->getProjectionMatrix(5), Mat4::IDENTITY);
-    EXPECT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(log.count(), 6u);
     EXPECT_TRUE(log.contains("Director::getProjectionMatrix"));
     EXPECT_EQ(director->getProjectionMatrixStackSize(), 1u);
     EXPECT_EQ(director->getProjectionMatrix(0), before);

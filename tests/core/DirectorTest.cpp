@@ -640,7 +640,7 @@ TEST_F(DirectorTest, NullScenesAreRefused) {
     director->runWithScene(nullptr);
     director->pushScene(nullptr);
     director->replaceScene(nullptr);
-    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.count(), 3u);
     frame();
     EXPECT_EQ(director->getRunningScene(), nullptr);
 }

@@ -350,7 +350,7 @@ TEST_F(EventDispatcherTest, UnavailableListenerIsRefusedSilently) {
     LogCapture log;
     dispatcher->addEventListenerWithFixedPriority(keyboard, 1);
     EXPECT_FALSE(keyboard->isRegistered());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(EventDispatcherTest, NestedDispatchDefersChangesToTheOutermost) {

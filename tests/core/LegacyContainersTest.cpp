@@ -8,20 +8,13 @@
 #include "lark/core/LegacyArray.h"
 #include "lark/core/LegacyString.h"
 #include "lark/core/Log.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
+using lark::test::LogCapture;
 using lark::__Array;
 using lark::__String;
-
-class LogCapture {
-public:
-    LogCapture() {
-        lark::setLogForwarder([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { lark::setLogForwarder(nullptr); }
-    std::vector<std::string> lines;
-};
 
 class Number : public lark::Ref, public lark::Clonable {
 public:
@@ -190,7 +183,7 @@ TEST_F(LegacyContainersTest, NullFormatIsRefused) {
     LogCapture log;
     const char* format = nullptr;
     EXPECT_EQ(__String::createWithFormat(format), nullptr);
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.count(), 1u);
 }
 
 }  // namespace

@@ -7,20 +7,13 @@
 #include "lark/core/Log.h"
 #include "lark/core/Ref.h"
 #include "lark/core/RefArray.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
+using lark::test::LogCapture;
 using lark::RefArray;
 using lark::ValueArray;
-
-class LogCapture {
-public:
-    LogCapture() {
-        lark::setLogForwarder([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { lark::setLogForwarder(nullptr); }
-    std::vector<std::string> lines;
-};
 
 // Records its tag in a shared list when it dies.
 class Tracked : public lark::Ref {
@@ -64,7 +57,7 @@ TEST(RefArrayTest, CreateRejectsImpossibleCapacities) {
     for (int64_t capacity : {int64_t{-1}, INT64_MAX}) {
         LogCapture log;
         EXPECT_EQ(lark::refArrayCreate(capacity), nullptr);
-        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.count(), 1u);
     }
 }
 
@@ -90,7 +83,7 @@ TEST(RefArrayTest, EnsureExtraCapacityDoublesAsOftenAsNeeded) {
         LogCapture log;
         EXPECT_FALSE(lark::refArrayEnsureExtraCapacity(arr, INT64_MAX));
         EXPECT_EQ(arr->capacity, 24);
-        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.count(), 1u);
     }
     lark::refArrayFree(arr);
 }
@@ -201,7 +194,7 @@ TEST(RefArrayTest, BadIndicesAndFullArraysAreLoggedAndIgnored) {
 
     lark::refArrayAppendObject(nullptr, objects.items[1]);
     lark::refArrayRemoveAt(nullptr, 0, true);
-    EXPECT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(log.count(), 6u);
     lark::refArrayFree(arr);
 }
 
@@ -250,7 +243,7 @@ TEST(ValueArrayTest, BadIndicesAndCapacitiesAreLoggedAndIgnored) {
     lark::valueArrayRemoveValueAtIndex(nullptr, 0);
     EXPECT_EQ(arr->count, 1);
     EXPECT_EQ(arr->items[0], 5);
-    EXPECT_EQ(log.lines.size(), 7u);
+    EXPECT_EQ(log.count(), 7u);
     lark::valueArrayFree(arr);
 }
 

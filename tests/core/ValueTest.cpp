@@ -8,24 +8,16 @@
 
 #include "lark/core/Log.h"
 #include "lark/core/Value.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
+using lark::test::LogCapture;
 using lark::Value;
 using lark::ValueMap;
 using lark::ValueMapIntKey;
 using lark::ValueVector;
 using Type = lark::Value::Type;
-
-// Collects the engine log lines written while it exists.
-class LogCapture {
-public:
-    LogCapture() {
-        lark::setLogForwarder([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { lark::setLogForwarder(nullptr); }
-    std::vector<std::string> lines;
-};
 
 struct ConversionCase {
     const char* name;
@@ -134,7 +126,7 @@ TEST(ValueTest, OutOfRangeIntegerTextSaturatesAndIsLogged) {
         const Value value(c.text);
         EXPECT_EQ(value.asInt(), c.asInt) << c.text;
         EXPECT_EQ(value.asUnsignedInt(), c.asUnsigned) << c.text;
-        EXPECT_EQ(log.lines.size(), c.logged ? 1u : 0u) << c.text;
+        EXPECT_EQ(log.count(), c.logged ? 1u : 0u) << c.text;
     }
 }
 
@@ -299,7 +291,7 @@ TEST(ValueTest, MismatchedCollectionAccessLogsAndNeverTouchesThePayload) {
     EXPECT_EQ(&number.asValueVector(), &lark::ValueVectorNull);
     EXPECT_EQ(&number.asValueMap(), &lark::ValueMapNull);
     EXPECT_EQ(&number.asIntKeyMap(), &lark::ValueMapIntKeyNull);
-    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.count(), 3u);
 
     Value text("keep");
     text.asValueMap()["lost"] = Value(1);
@@ -307,8 +299,8 @@ TEST(ValueTest, MismatchedCollectionAccessLogsAndNeverTouchesThePayload) {
     text.asIntKeyMap()[1] = Value(1);
     EXPECT_TRUE(text.asValueMap().empty());
     EXPECT_EQ(text.asString(), "keep");
-    ASSERT_EQ(log.lines.size(), 7u);
-    EXPECT_EQ(log.lines[3], "Value::asValueMap: the value is STRING, not MAP\n");
+    ASSERT_EQ(log.count(), 7u);
+    EXPECT_EQ(log.lines()[3], "Value::asValueMap: the value is STRING, not MAP\n");
 }
 
 TEST(ValueTest, SharedEmptyObjects) {

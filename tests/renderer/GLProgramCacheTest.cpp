@@ -327,14 +327,14 @@ TEST_F(GLProgramCacheTest, ReloadSkipsAKeySetToNull) {
     const std::vector<GLuint> namesBefore = programNames();
     cache->reloadDefaultGLPrograms();
     EXPECT_TRUE(logs.contains("no program under \"ShaderPositionColor\""))
-        << ::testing::PrintToString(logs.lines);
+        << ::testing::PrintToString(logs.lines());
     EXPECT_TRUE(logs.contains("no program under \"Shader3DPositionNormalTexture\""));
     const std::vector<GLuint> namesAfter = programNames();
     EXPECT_NE(namesAfter[0], namesBefore[0]);
     EXPECT_NE(namesAfter[29], namesBefore[29]);
 
     // The settings event takes the same path.
-    logs.lines.clear();
+    logs.clear();
     ASSERT_TRUE(loadLightCounts(1, 1, 1));
     EXPECT_TRUE(logs.contains("no program under \"Shader3DPositionNormalTexture\""));
     EXPECT_EQ(cache->getGLProgram("Shader3DPositionNormalTexture"), nullptr);

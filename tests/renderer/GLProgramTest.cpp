@@ -320,13 +320,13 @@ TEST_F(GLProgramTest, CompileFailureLogsTheDriversMessageAndGivesNull) {
     for (const Case& c : cases) {
         LogCapture logs;
         EXPECT_EQ(GLProgram::createWithByteArrays(c.vertex, c.fragment), nullptr) << c.stage;
-        ASSERT_EQ(logs.lines.size(), 1u) << c.stage;
-        EXPECT_NE(logs.lines[0].find(std::string("GLProgram::compileShader: the ") + c.stage +
+        ASSERT_EQ(logs.count(), 1u) << c.stage;
+        EXPECT_NE(logs.lines()[0].find(std::string("GLProgram::compileShader: the ") + c.stage +
                                      " shader failed to compile: "),
                   std::string::npos)
-            << logs.lines[0];
+            << logs.lines()[0];
         // The driver's own words follow.
-        EXPECT_NE(logs.lines[0].find("error"), std::string::npos) << logs.lines[0];
+        EXPECT_NE(logs.lines()[0].find("error"), std::string::npos) << logs.lines()[0];
     }
 }
 
@@ -350,8 +350,8 @@ TEST_F(GLProgramTest, LinkFailureLogsAndLeavesAProgramWithoutGLObject) {
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(program->getProgram(), 0u);
     EXPECT_TRUE(logs.contains("GLProgram::link: the program failed to link: "))
-        << ::testing::PrintToString(logs.lines);
-    EXPECT_TRUE(logs.contains("v_missing")) << ::testing::PrintToString(logs.lines);
+        << ::testing::PrintToString(logs.lines());
+    EXPECT_TRUE(logs.contains("v_missing")) << ::testing::PrintToString(logs.lines());
     for (int row = 0; row < GLProgram::UNIFORM_MAX; ++row) {
         EXPECT_EQ(program->getBuiltInUniformLocation(row), -1);
     }

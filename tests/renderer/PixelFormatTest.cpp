@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "lark/core/Log.h"
 #include "lark/renderer/Texture2D.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
+using lark::test::LogCapture;
 using lark::Texture2D;
 using PF = Texture2D::PixelFormat;
 using Bytes = std::vector<unsigned char>;
@@ -22,26 +23,6 @@ using Bytes = std::vector<unsigned char>;
 class FormattedTexture : public Texture2D {
 public:
     explicit FormattedTexture(PF format) { _pixelFormat = format; }
-};
-
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        lark::setLogForwarder([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(_lock);
-            _lines.push_back(line);
-        });
-    }
-    ~LogCapture() { lark::setLogForwarder(nullptr); }
-    size_t count() {
-        std::lock_guard<std::mutex> guard(_lock);
-        return _lines.size();
-    }
-
-private:
-    std::mutex _lock;
-    std::vector<std::string> _lines;
 };
 
 struct Conversion {

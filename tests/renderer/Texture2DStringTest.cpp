@@ -166,7 +166,7 @@ TEST_F(Texture2DStringTest, EmptyTextIsRefusedWithALogLine) {
     EXPECT_FALSE(texture.initWithString("", helloDefinition()));
     EXPECT_FALSE(texture.initWithString(nullptr, helloDefinition()));
     EXPECT_EQ(texture.getName(), 0u);
-    EXPECT_GE(captured.lines.size(), 2u);
+    EXPECT_GE(captured.count(), 2u);
 }
 
 TEST_F(Texture2DStringTest, FontSizeZeroIsRefusedWithALogLine) {
@@ -176,8 +176,8 @@ TEST_F(Texture2DStringTest, FontSizeZeroIsRefusedWithALogLine) {
     Texture2D texture;
     EXPECT_FALSE(texture.initWithString("Hello", definition));
     EXPECT_EQ(texture.getName(), 0u);
-    ASSERT_GE(captured.lines.size(), 1u);
-    EXPECT_NE(captured.lines.back().find("initWithString"), std::string::npos);
+    ASSERT_GE(captured.count(), 1u);
+    EXPECT_NE(captured.last().find("initWithString"), std::string::npos);
 }
 
 TEST_F(Texture2DStringTest, VerticalAlignmentOutOfRangeIsRefused) {
@@ -187,7 +187,7 @@ TEST_F(Texture2DStringTest, VerticalAlignmentOutOfRangeIsRefused) {
     Texture2D texture;
     EXPECT_FALSE(texture.initWithString("Hello", definition));
     EXPECT_EQ(texture.getName(), 0u);
-    EXPECT_GE(captured.lines.size(), 1u);
+    EXPECT_GE(captured.count(), 1u);
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ TEST_F(Texture2DTest, PendingGLErrorIsLoggedAndTheUploadContinues) {
     Texture2D texture;
     ASSERT_TRUE(texture.initWithData(kQuadPixels.data(), 16, PF::RGBA8888, 2, 2, Size::ZERO));
     bool found = false;
-    for (const std::string& line : logs.lines) {
+    for (const std::string& line : logs.lines()) {
         if (line.rfind("OpenGL error 0x0500 in ", 0) == 0 &&
             line.find(" initWithMipmaps ") != std::string::npos) {
             found = true;

@@ -146,7 +146,7 @@ TEST_F(TextureAtlasEditTest, OutOfRangeEditsAreRefusedAndChangeNothing) {
         c.edit(a);
         EXPECT_EQ(tags(a), "ABC") << c.name;
         EXPECT_EQ(a.getCapacity(), 8) << c.name;
-        EXPECT_FALSE(logs.lines.empty()) << c.name;
+        EXPECT_FALSE(logs.empty()) << c.name;
     }
     // Inserting into a full atlas.
     TextureAtlas full;

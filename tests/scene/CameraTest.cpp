@@ -153,7 +153,7 @@ TEST_F(CameraTest, DegenerateProjectionsAreRefused) {
         EXPECT_EQ(camera->getProjectionMatrix(), before);
         EXPECT_EQ(camera->getType(), Camera::Type::ORTHOGRAPHIC);
         EXPECT_FLOAT_EQ(camera->getZoomX(), 10.0f);
-        EXPECT_EQ(logs.lines.size(), 1u);
+        EXPECT_EQ(logs.count(), 1u);
     }
 }
 
@@ -273,7 +273,7 @@ TEST_F(CameraTest, UnprojectRefusesAnEmptyViewport) {
         camera->unproject(size, &src, &dst);
         camera->unprojectGL(size, &src, &dst);
         EXPECT_EQ(dst, Vec3(7.0f, 8.0f, 9.0f));
-        EXPECT_EQ(logs.lines.size(), 2u);
+        EXPECT_EQ(logs.count(), 2u);
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(CameraTest, FrustumCullsBoxesOutsideTheView) {
     }
     LogCapture logs;
     EXPECT_FALSE(camera->isVisibleInFrustum(static_cast<const AABB*>(nullptr)));
-    EXPECT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.count(), 1u);
 }
 
 TEST_F(CameraTest, FrustumFollowsACameraThatMoved) {
