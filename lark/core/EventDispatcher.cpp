@@ -406,49 +406,36 @@ void EventDispatcher::dissociateNodeAndEventListener(Node* node, EventListener* 
 }
 
 void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
-    if (target == nullptr) {
-        return;
-    }
-    auto found = _nodeListenersMap.find(target);
-    if (found != _nodeListenersMap.end()) {
-        for (EventListener* listener : *found->second) {
-            listener->_paused = true;
-        }
-    }
-    for (EventListener* listener : _toAddedListeners) {
-        if (listener->_node == target) {
-            listener->_paused = true;
-        }
-    }
-    if (recursive) {
-        for (Node* child : target->getChildren()) {
-            if (child != nullptr) {
-                pauseEventListenersForTarget(child, true);
-            }
-        }
-    }
+    setPausedForTarget(target, true, recursive);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive) {
+    setPausedForTarget(target, false, recursive);
+}
+
+void EventDispatcher::setPausedForTarget(Node* target, bool paused, bool recursive) {
     if (target == nullptr) {
         return;
     }
     auto found = _nodeListenersMap.find(target);
     if (found != _nodeListenersMap.end()) {
         for (EventListener* listener : *found->second) {
-            listener->_paused = false;
+            listener->_paused = paused;
         }
     }
     for (EventListener* listener : _toAddedListeners) {
         if (listener->_node == target) {
-            listener->_paused = false;
+            listener->_paused = paused;
         }
     }
-    setDirtyForNode(target);
+    if (!paused) {
+        // A resumed node may have moved while paused: re-sort its listeners.
+        setDirtyForNode(target);
+    }
     if (recursive) {
         for (Node* child : target->getChildren()) {
             if (child != nullptr) {
-                resumeEventListenersForTarget(child, true);
+                setPausedForTarget(child, paused, true);
             }
         }
     }

@@ -106,6 +106,8 @@ public:
     };
 
 private:
+    void setPausedForTarget(Node* target, bool paused, bool recursive);
+
     enum DirtyFlag : uint32_t {
         NONE = 0,
         FIXED_PRIORITY = 1u << 0,

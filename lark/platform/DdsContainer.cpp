@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lark/core/Log.h"
+#include "lark/platform/BlockLevels.h"
 #include "lark/platform/ContainerBytes.h"
 #include "lark/platform/S3tcDecoder.h"
 
@@ -59,56 +60,16 @@ bool DdsContainer::decode(const unsigned char* data, size_t length, ImagePixels&
     const unsigned char* levelData = data + kHeaderSize;
     const uint64_t available = length - kHeaderSize;
 
-    // The levels the dimensions allow, and the bytes each takes in the file
-    // and decoded.
-    struct Level {
-        uint32_t w, h;
-        uint64_t offset, size;
-    };
-    Level walk[kMaxMipmapLevels];
-    uint32_t walked = 0;
-    uint64_t offset = 0;
-    uint64_t decodedBytes = 0;
-    for (uint32_t w = width, h = height; walked < levels && (w != 0 || h != 0); w >>= 1, h >>= 1) {
-        const uint32_t lw = std::max<uint32_t>(w, 1);
-        const uint32_t lh = std::max<uint32_t>(h, 1);
-        const uint64_t size = uint64_t((lw + 3) / 4) * ((lh + 3) / 4) * variant.blockBytes;
-        if (size > available - offset) {
-            log("DDS: the file ends inside level %u", walked);
-            return false;
-        }
-        walk[walked++] = {lw, lh, offset, size};
-        offset += size;
-        decodedBytes += uint64_t(lw) * lh * 4;
+    BlockLevelWalk walk;
+    if (!walkBlockLevels(width, height, levels, variant.blockBytes, available, 0, "DDS", walk)) {
+        return false;
     }
-
-    if (support.s3tc) {
-        if (!out.allocate(available, false, "DDS")) {
-            return false;
-        }
-        std::memcpy(out.data, levelData, size_t(available));
-        for (uint32_t i = 0; i < walked; ++i) {
-            out.mipmaps[i] = {out.data + walk[i].offset, static_cast<int>(walk[i].size)};
-        }
-        out.renderFormat = variant.compressed;
-    } else {
-        if (!out.allocate(decodedBytes, true, "DDS")) {
-            return false;
-        }
-        uint64_t position = 0;
-        for (uint32_t i = 0; i < walked; ++i) {
-            const Level& level = walk[i];
-            unsigned char* target = out.data + position;
-            if (!s3tcDecode(levelData + level.offset, size_t(level.size), target, level.w, level.h,
-                            variant.decoder)) {
-                out.release();
-                return false;
-            }
-            const uint64_t bytes = uint64_t(level.w) * level.h * 4;
-            out.mipmaps[i] = {target, static_cast<int>(bytes)};
-            position += bytes;
-        }
-        out.renderFormat = PixelFormat::RGBA8888;
+    const BlockLevelDecoder decode = [&variant](const unsigned char* in, size_t inLength, unsigned char* target,
+                                                uint32_t w, uint32_t h) {
+        return s3tcDecode(in, inLength, target, w, h, variant.decoder);
+    };
+    if (!storeBlockLevels(out, levelData, available, walk, support.s3tc, variant.compressed, decode, "DDS")) {
+        return false;
     }
     out.numberOfMipmaps = static_cast<int>(levels);
     out.width = static_cast<int>(width);
