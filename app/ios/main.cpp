@@ -1,16 +1,21 @@
 // pelu: the Lark game client.
 //
 // Starts the platform shell (a window when a display is available, else a
-// headless surface), launches the application, which shows the native demo
-// scene, and hands control to the main run loop. Options: see RunOptions.h.
+// headless drawable), creates the GL surface view as the application
+// controller does at launch, launches the application, which shows the
+// native demo scene, and hands control to the main run loop. Options: see
+// RunOptions.h.
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoScene.h"
@@ -27,10 +32,13 @@
 #include "lark/platform/ResolutionPolicy.h"
 #include "lark/platform/ios/Application.h"
 #include "lark/platform/ios/GLViewImpl.h"
+#include "lark/platform/ios/LKEAGLView.h"
+#include "lark/platform/standin/DeviceProfile.h"
+#include "lark/platform/standin/EAGLContext.h"
+#include "lark/platform/standin/EAGLLayer.h"
 #include "lark/platform/standin/FramePacer.h"
 #include "lark/platform/standin/Platform.h"
 #include "lark/platform/standin/RunLoop.h"
-#include "lark/platform/standin/Surface.h"
 #include "lark/renderer/gl/GLDriverInfo.h"
 
 namespace {
@@ -38,20 +46,31 @@ namespace {
 using lark::standin::Platform;
 using lark::standin::RunLoop;
 
-// The last frame drawn, read back before the buffers are swapped.
+// The last frame presented, read back from the view's default frame buffer
+// (after the multisample resolve, when there is one).
 struct FrameCapture {
     std::vector<unsigned char> pixels;  // RGBA, top row first
     int width = 0;
     int height = 0;
 
-    void grab(int w, int h) {
+    void grab(lark::LKEAGLView* view) {
+        if (view == nullptr || !lark::standin::EAGLContext::setCurrentContext(view->getContext())) {
+            return;
+        }
+        const lark::Size backing = view->getRenderer()->backingSize();
+        const int w = static_cast<int>(backing.width);
+        const int h = static_cast<int>(backing.height);
         if (w <= 0 || h <= 0) {
             return;
         }
         const std::size_t stride = static_cast<std::size_t>(w) * 4;
         std::vector<unsigned char> raw(stride * static_cast<std::size_t>(h));
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, view->getRenderer()->defaultFrameBuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
         // GL rows run bottom-up; images run top-down.
         pixels.resize(raw.size());
         for (int row = 0; row < h; ++row) {
@@ -91,23 +110,22 @@ public:
 
 class PeluApplication : public lark::Application {
 public:
-    explicit PeluApplication(const pelu::RunOptions& options) : _options(options) {}
+    PeluApplication() = default;
 
     bool applicationDidFinishLaunching() override {
         lark::Director* director = lark::Director::getInstance();
-        lark::GLViewImpl* view = lark::GLViewImpl::createWithRect(
-            "pelu",
-            lark::Rect(0.0f, 0.0f, static_cast<float>(_options.width), static_cast<float>(_options.height)));
+        auto* view = dynamic_cast<lark::GLViewImpl*>(director->getOpenGLView());
         if (view == nullptr) {
-            lark::log("pelu: the GL view could not be created");
-            return false;
+            view = lark::GLViewImpl::createWithRect("pelu", lark::Rect(0.0f, 0.0f, 960.0f, 640.0f));
+            if (view == nullptr) {
+                lark::log("pelu: the GL view could not be created");
+                return false;
+            }
+            director->setOpenGLView(view);
         }
         view->setDesignResolutionSize(pelu::DemoScene::kDesignWidth, pelu::DemoScene::kDesignHeight,
                                       lark::ResolutionPolicy::SHOW_ALL);
-        // The settings store asks the live driver once the view's context exists.
-        lark::GLDriverInfo::install();
-        director->setOpenGLView(view);
-        _surface = static_cast<lark::standin::Surface*>(view->getEAGLView());
+        _surface = static_cast<lark::LKEAGLView*>(view->getEAGLView());
         director->setClearColor(lark::Color4F(0.2f, 0.2f, 0.2f, 1.0f));
         director->setAnimationInterval(1.0f / 60.0f);
 
@@ -124,13 +142,36 @@ public:
 
     void applicationWillEnterForeground() override { lark::Director::getInstance()->startAnimation(); }
 
-    // The view's surface; the platform owns it until it shuts down.
-    lark::standin::Surface* getSurface() const { return _surface; }
+    // The surface view; the window owns it until the platform shuts down.
+    lark::LKEAGLView* getSurface() const { return _surface; }
 
 private:
-    pelu::RunOptions _options;
-    lark::standin::Surface* _surface = nullptr;
+    lark::LKEAGLView* _surface = nullptr;
 };
+
+// What the application controller does at launch: the surface view over
+// the window's bounds (RGBA8, 24-bit depth with 8-bit stencil, no retained
+// backing, no share group, no multisampling), multiple touches on, placed
+// in the window, wrapped in a GL view and given to the director. False
+// when the view cannot be made.
+bool createSurfaceView(const pelu::RunOptions& options) {
+    const lark::Rect bounds(0.0f, 0.0f, static_cast<float>(options.width), static_cast<float>(options.height));
+    std::unique_ptr<lark::LKEAGLView> surface = lark::LKEAGLView::viewWithFrame(
+        bounds, lark::standin::kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+    if (surface == nullptr) {
+        lark::log("pelu: the surface view could not be created");
+        return false;
+    }
+    surface->setMultipleTouchEnabled(true);
+    lark::LKEAGLView* placed = surface.get();
+    Platform::addToWindow(std::move(surface));
+    lark::GLViewImpl* view = lark::GLViewImpl::createWithEAGLView(placed);
+    if (view == nullptr) {
+        return false;
+    }
+    lark::Director::getInstance()->setOpenGLView(view);
+    return true;
+}
 
 }  // namespace
 
@@ -159,7 +200,15 @@ int main(int argc, char** argv) {
         RunLoop::getMain()->setPacer(lark::standin::FramePacer(0.0));
     }
 
-    PeluApplication app(options);
+    // This machine's screen shows one pixel per point.
+    lark::DeviceProfile::getInstance()->setScreenScale(1.0f);
+    PeluApplication app;
+    // The settings store asks the live driver once the view's context exists.
+    lark::GLDriverInfo::install();
+    if (!createSurfaceView(options)) {
+        Platform::shutDown();
+        return 1;
+    }
     app.run();
 
     lark::Director* director = lark::Director::getInstance();
@@ -169,23 +218,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Frames drawn, the last one captured when a screenshot is wanted; the
-    // director reports its reset when it shuts down (window closed).
+    // Frames drawn; the director reports its reset when it shuts down
+    // (window closed).
     int drawnFrames = 0;
     bool directorAlive = true;
-    FrameCapture capture;
     lark::EventDispatcher* dispatcher = director->getEventDispatcher();
-    auto* afterDraw =
-        lark::EventListenerCustom::create(lark::Director::EVENT_AFTER_DRAW, [&](lark::EventCustom*) {
-            ++drawnFrames;
-            if (options.screenshot.empty() || (options.frames > 0 && drawnFrames != options.frames)) {
-                return;
-            }
-            lark::standin::Surface* surface = app.getSurface();
-            if (surface != nullptr) {
-                capture.grab(surface->getWidth(), surface->getHeight());
-            }
-        });
+    auto* afterDraw = lark::EventListenerCustom::create(lark::Director::EVENT_AFTER_DRAW,
+                                                        [&](lark::EventCustom*) { ++drawnFrames; });
     auto* onReset = lark::EventListenerCustom::create(lark::Director::EVENT_RESET,
                                                       [&](lark::EventCustom*) { directorAlive = false; });
     dispatcher->addEventListenerWithFixedPriority(afterDraw, 1);
@@ -196,12 +235,17 @@ int main(int argc, char** argv) {
     RunLoop::getMain()->run(static_cast<uint64_t>(options.frames));
     RunLoop::getMain()->removeSource(&stopWhenIdle);
 
+    // The frame buffers outlive the director's shut-down: the last frame
+    // presented is still there.
+    FrameCapture capture;
+    if (!options.screenshot.empty()) {
+        capture.grab(app.getSurface());
+    }
     if (directorAlive) {
         dispatcher->removeEventListener(afterDraw);
         dispatcher->removeEventListener(onReset);
-        lark::standin::Surface* surface = app.getSurface();
-        if (surface != nullptr) {
-            surface->makeCurrent();
+        if (app.getSurface() != nullptr) {
+            lark::standin::EAGLContext::setCurrentContext(app.getSurface()->getContext());
         }
         director->end();
         director->mainLoop();

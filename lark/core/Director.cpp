@@ -738,6 +738,12 @@ void Director::resetEngineState() {
     if (_scheduler != nullptr) {
         _scheduler->unscheduleAll();
     }
+    // Nodes outside the running scene may still hold actions; the manager
+    // retains them and they retain the manager, so without this the pair
+    // would outlive the director.
+    if (_actionManager != nullptr) {
+        _actionManager->removeAllActions();
+    }
 
     if (_eventDispatcher != nullptr) {
         _eventDispatcher->removeAllEventListeners();

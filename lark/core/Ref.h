@@ -93,4 +93,21 @@ T* createAutoreleased(bool (Base::*initialise)(Params...), Args&&... args) {
     return object;
 }
 
+// Points a retaining field at `value`: the new object is retained before
+// the old one is released, so setting the object already held, or one that
+// only the old object kept alive, is safe.
+template <typename T>
+void assignRetained(T*& field, T* value) {
+    if (field == value) {
+        return;
+    }
+    if (value != nullptr) {
+        value->retain();
+    }
+    if (field != nullptr) {
+        field->release();
+    }
+    field = value;
+}
+
 }  // namespace lark

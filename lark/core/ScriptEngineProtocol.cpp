@@ -98,6 +98,20 @@ void ScriptEngineManager::sendNodeEventToScriptAlways(Node* node, int32_t action
     }
 }
 
+bool ScriptEngineManager::sendComponentEventToScript(Component* component, int32_t action) {
+    ScriptEngineProtocol* engine = installedEngine("sendComponentEventToScript");
+    if (engine == nullptr) {
+        return false;
+    }
+    if (engine->isCallingFromScript()) {
+        engine->setCallingFromScript(false);
+        return false;
+    }
+    ComponentEventScriptData data{component, &action};
+    ScriptEventRecord event(kComponentEvent, &data);
+    return engine->sendScriptEvent(&event) != 0;
+}
+
 bool ScriptEngineManager::sendActionEventToScript(Action* action, int32_t eventCode, void* param) {
     ScriptEngineProtocol* engine = installedEngine("sendActionEventToScript");
     if (engine == nullptr) {

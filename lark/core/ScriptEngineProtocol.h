@@ -13,6 +13,7 @@
 namespace lark {
 
 class Action;
+class Component;
 class Node;
 class Ref;
 
@@ -45,6 +46,15 @@ enum NodeScriptAction : int32_t {
     kNodeOnCleanup = 4,
 };
 
+// Action codes of component events.
+enum ComponentScriptAction : int32_t {
+    kComponentOnEnter = 0,
+    kComponentOnExit = 1,
+    kComponentOnAdd = 2,
+    kComponentOnRemove = 3,
+    kComponentOnUpdate = 4,
+};
+
 // Event code of an action event: one step, the parameter points at the float
 // progress of the step.
 constexpr int32_t kActionUpdate = 0;
@@ -52,6 +62,12 @@ constexpr int32_t kActionUpdate = 0;
 // Data of a kNodeEvent.
 struct NodeEventScriptData {
     Node* node;
+    int32_t* action;
+};
+
+// Data of a kComponentEvent. No delta time travels with an update.
+struct ComponentEventScriptData {
+    Component* component;
     int32_t* action;
 };
 
@@ -136,6 +152,9 @@ public:
     static bool sendNodeEventToScriptExtended(Node* node, int32_t action);
     // Sends regardless of the mark; the answer is not used.
     static void sendNodeEventToScriptAlways(Node* node, int32_t action);
+    // One component event, with the mark handled as by sendNodeEventToScript;
+    // true when the script side handled it.
+    static bool sendComponentEventToScript(Component* component, int32_t action);
     // One action event; true when a script override handled it.
     static bool sendActionEventToScript(Action* action, int32_t eventCode, void* param);
 

@@ -58,6 +58,14 @@ FrameBuffer* FrameBuffer::create(int32_t width, int32_t height) {
     return nullptr;
 }
 
+FrameBuffer* FrameBuffer::create(uint8_t fid, int32_t width, int32_t height) {
+    FrameBuffer* frameBuffer = create(width, height);
+    if (frameBuffer != nullptr) {
+        frameBuffer->_fid = fid;
+    }
+    return frameBuffer;
+}
+
 void FrameBuffer::clearAllFBOs() {
     // A copy: clearing must not be disturbed by a frame buffer that dies
     // meanwhile (none does today, but the registry is not ours to pin).

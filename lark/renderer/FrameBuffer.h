@@ -37,6 +37,9 @@ public:
     // An offscreen frame buffer with a GL frame buffer object of its own;
     // autoreleased. Null (with a log line) for a size of 0.
     static FrameBuffer* create(int32_t width, int32_t height);
+    // The same with an identifier: cameras drawing into frame buffers run
+    // in the order of their frame buffers' identifiers.
+    static FrameBuffer* create(uint8_t fid, int32_t width, int32_t height);
 
     // clearFBO of every registered frame buffer, in registry order.
     static void clearAllFBOs();
@@ -69,6 +72,8 @@ public:
     int32_t getClearStencil() const { return _clearStencil; }
 
     GLuint getFBO() const { return _fbo; }
+    // 0 unless given at creation (the default frame buffer's is 0).
+    uint8_t getFID() const { return _fid; }
     bool isDefaultFBO() const { return _isDefault; }
     int32_t getWidth() const { return _width; }
     int32_t getHeight() const { return _height; }
@@ -93,6 +98,7 @@ private:
     int32_t _clearStencil = 0;
     RenderTarget* _rt = nullptr;
     bool _isDefault = false;
+    uint8_t _fid = 0;
     int32_t _width = 0;
     int32_t _height = 0;
 };

@@ -409,6 +409,14 @@ void Texture2D::releaseGLTexture() {
     _name = 0;
 }
 
+void Texture2D::adoptGLTexture(GLuint name, int pixelsWide, int pixelsHigh) {
+    releaseGLTexture();
+    _name = name;
+    _pixelsWide = pixelsWide;
+    _pixelsHigh = pixelsHigh;
+    _contentSize = Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
+}
+
 void Texture2D::addSpriteFrameCapInset(SpriteFrame* spriteFrame, const Rect& capInsets) {
     if (_ninePatchInfo == nullptr) {
         _ninePatchInfo = new NinePatchInfo();

@@ -222,6 +222,10 @@ public:
                                            unsigned char** outData, ssize_t* outDataLen);
 
 protected:
+    // For textures whose GL object is not a 2D texture (cube maps): takes
+    // over the name, deleting the texture held before, and records the size.
+    void adoptGLTexture(GLuint name, int pixelsWide, int pixelsHigh);
+
     PixelFormat _pixelFormat = PixelFormat::AUTO;  // automatic until initialised
 
 private:

@@ -12,6 +12,7 @@
 #include "lark/core/math/Quaternion.h"
 #include "lark/core/math/Vec4.h"
 #include "lark/renderer/FrameBuffer.h"
+#include "lark/scene/CameraBackgroundBrush.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -76,7 +77,13 @@ Camera::Camera()
       _frustumDirty(true),
       _depth(-1),
       _fbo(nullptr),
-      _savedViewport{0, 0, 0, 0} {}
+      _savedViewport{0, 0, 0, 0},
+      _clearBrush(CameraBackgroundBrush::createDepthBrush(1.0f)),
+      _sceneArrival(0) {
+    if (_clearBrush != nullptr) {
+        _clearBrush->retain();
+    }
+}
 
 Camera::~Camera() {
     // A camera can die while listed (its scene released it from the child
@@ -88,6 +95,9 @@ Camera::~Camera() {
     }
     if (_fbo != nullptr) {
         _fbo->release();
+    }
+    if (_clearBrush != nullptr) {
+        _clearBrush->release();
     }
 }
 
@@ -341,7 +351,8 @@ void Camera::setDepth(int8_t depth) {
 }
 
 int32_t Camera::getRenderOrder() const {
-    return kScreenOrderByte * 256 + static_cast<int32_t>(_depth);
+    const int32_t orderByte = _fbo != nullptr ? static_cast<int32_t>(_fbo->getFID()) : kScreenOrderByte;
+    return orderByte * 256 + static_cast<int32_t>(_depth);
 }
 
 void Camera::setScene(Scene* scene) {
@@ -360,6 +371,7 @@ void Camera::setScene(Scene* scene) {
         _scene = scene;
         auto& cameras = scene->_cameras;
         if (std::find(cameras.begin(), cameras.end(), this) == cameras.end()) {
+            _sceneArrival = scene->_nextCameraArrival++;
             cameras.push_back(this);
             scene->setCameraOrderDirty();
         }
@@ -367,6 +379,8 @@ void Camera::setScene(Scene* scene) {
 }
 
 void Camera::setFrameBufferObject(experimental::FrameBuffer* fbo) {
+    // Retain first: setting the frame buffer the camera already holds must
+    // not free it.
     if (fbo != nullptr) {
         fbo->retain();
     }
@@ -393,7 +407,9 @@ void Camera::restoreFrameBufferObject() {
 
 void Camera::applyViewport() {
     glGetIntegerv(GL_VIEWPORT, _savedViewport);
-    if (_fbo != nullptr) {
+    // The default frame buffer wraps the view's and knows no size: scaling
+    // by 0 x 0 would leave the camera drawing nothing.
+    if (_fbo != nullptr && _fbo->getWidth() > 0 && _fbo->getHeight() > 0) {
         const float width = static_cast<float>(_fbo->getWidth());
         const float height = static_cast<float>(_fbo->getHeight());
         glViewport(static_cast<GLint>(_viewport._left * width), static_cast<GLint>(_viewport._bottom * height),
@@ -418,6 +434,27 @@ void Camera::apply() {
 void Camera::restore() {
     restoreFrameBufferObject();
     restoreViewport();
+}
+
+void Camera::setBackgroundBrush(CameraBackgroundBrush* brush) {
+    // Retain first: the brush may be the one already set.
+    if (brush != nullptr) {
+        brush->retain();
+    }
+    if (_clearBrush != nullptr) {
+        _clearBrush->release();
+    }
+    _clearBrush = brush;
+}
+
+bool Camera::isBrushValid() {
+    return _clearBrush != nullptr && _clearBrush->isValid();
+}
+
+void Camera::clearBackground() {
+    if (_clearBrush != nullptr) {
+        _clearBrush->drawBackground(this);
+    }
 }
 
 void Camera::onEnter() {

@@ -12,6 +12,11 @@
 // it is the visiting camera: the scene sets it around each pass and the
 // event dispatcher around each camera of a touch or mouse walk.
 //
+// Before its pass a camera clears its background with its brush (a depth
+// brush of depth 1 unless set otherwise). A camera with a frame buffer draws
+// into it instead of the screen and renders in the order of the frame
+// buffer's identifier, before the cameras that draw to the screen.
+//
 // Class-wide state: the default viewport (pixels; set by the GL view when
 // the surface changes) and the visiting camera. Main thread only.
 #pragma once
@@ -28,6 +33,7 @@
 
 namespace lark {
 
+class CameraBackgroundBrush;
 class Scene;
 
 namespace experimental {
@@ -110,7 +116,8 @@ public:
     int8_t getDepth() const { return _depth; }
     // A new depth changes the camera's place in its scene's order.
     void setDepth(int8_t depth);
-    // (frame-buffer id, or 127 without one) x 256 + depth.
+    // (frame-buffer identifier, or 127 without a frame buffer) x 256 +
+    // depth.
     int32_t getRenderOrder() const;
 
     uint16_t getCameraFlag() const { return _cameraFlag; }
@@ -137,11 +144,21 @@ public:
     void restoreFrameBufferObject();
 
     // Viewport. apply() binds this camera's frame buffer and viewport before
-    // its pass and restore() puts back what it found.
+    // its pass and restore() puts back what it found. A frame buffer without
+    // a size of its own (the default one) draws into the default viewport.
     void applyViewport();
     void restoreViewport();
     void apply();
     void restore();
+
+    // Background: retained; null clears nothing.
+    void setBackgroundBrush(CameraBackgroundBrush* brush);
+    CameraBackgroundBrush* getBackgroundBrush() const { return _clearBrush; }
+    // The brush's isValid(); false without a brush.
+    bool isBrushValid();
+    // Lets the brush draw over the viewport; the scene calls it after
+    // apply() for each pass.
+    void clearBackground();
 
     // Node overrides.
     void onEnter() override;
@@ -161,6 +178,9 @@ public:
     }
 
 private:
+    // Sorts its camera list by render order and joining order.
+    friend class Scene;
+
     static Camera* s_visitingCamera;
     static experimental::Viewport s_defaultViewport;
 
@@ -187,6 +207,10 @@ private:
     experimental::Viewport _viewport;
     experimental::FrameBuffer* _fbo;
     int32_t _savedViewport[4];
+    CameraBackgroundBrush* _clearBrush;
+    // When the camera joined its scene's list: cameras of equal render
+    // order render in joining order, however often the list was sorted.
+    uint64_t _sceneArrival;
 };
 
 }  // namespace lark

@@ -13,6 +13,7 @@
 #include "lark/core/Scheduler.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgramState.h"
+#include "lark/scene/ComponentContainer.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -82,6 +83,7 @@ Node::Node()
       _isTransitionFinished(false),
       _updateScriptHandler(0),
       _scriptType(installedScriptType()),
+      _componentContainer(nullptr),
       _displayedOpacity(255),
       _realOpacity(255),
       _displayedColor(Color3B::WHITE),
@@ -123,6 +125,10 @@ Node::~Node() {
     for (Node* child : _children) {
         child->_parent = nullptr;
     }
+
+    removeAllComponents();
+    delete _componentContainer;
+    _componentContainer = nullptr;
 
     if (_actionManager != nullptr) {
         _actionManager->removeAllActionsFromTarget(this);

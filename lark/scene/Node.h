@@ -14,7 +14,9 @@
 // the generated script bindings append their own after the last one.
 // Implementation: Node.cpp (tree and children), NodeTransform.cpp
 // (transforms and conversions), NodeLifecycle.cpp (life cycle, visiting,
-// scheduling, services and the colour cascade). Main thread only.
+// scheduling, services and the colour cascade), NodeComponents.cpp (the
+// component operations), NodeActions.cpp (the action operations). Main
+// thread only.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +38,10 @@
 
 namespace lark {
 
+class Action;
 class ActionManager;
+class Component;
+class ComponentContainer;
 class Director;
 class EventDispatcher;
 class GLProgram;
@@ -233,6 +238,9 @@ public:
     virtual void setActionManager(ActionManager* actionManager);
     virtual ActionManager* getActionManager() { return _actionManager; }
     virtual const ActionManager* getActionManager() const { return _actionManager; }
+    // Hands the action to the action manager with this node as target,
+    // paused while the node is not running; returns the action.
+    virtual Action* runAction(Action* action);
     virtual void setScheduler(Scheduler* scheduler);
     virtual Scheduler* getScheduler() { return _scheduler; }
     virtual const Scheduler* getScheduler() const { return _scheduler; }
@@ -262,6 +270,15 @@ public:
     virtual Mat4 getWorldToNodeTransform() const;
     virtual AffineTransform getWorldToNodeAffineTransform() const;
     virtual AffineTransform worldToNodeTransform() const { return getWorldToNodeAffineTransform(); }
+
+    // --- components. Adding one (even one refused for its name) schedules
+    // the node's update, which updates the components every frame; removing
+    // them all unschedules it. Removal by component removes whichever
+    // component holds that component's name.
+    virtual bool addComponent(Component* component);
+    virtual bool removeComponent(const std::string& name);
+    virtual bool removeComponent(Component* component);
+    virtual void removeAllComponents();
 
     // --- opacity
     virtual uint8_t getOpacity() const { return _realOpacity; }
@@ -351,12 +368,24 @@ public:
     void unscheduleAllCallbacks();
     bool isScheduled(const std::string& key) const;
 
+    // Actions of this node, through its action manager.
     void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int32_t tag);
+    void stopAllActionsByTag(int32_t tag);
+    // Every action sharing a bit with flags; 0 stops nothing.
+    void stopActionsByFlags(uint32_t flags);
+    Action* getActionByTag(int32_t tag);
+    int64_t getNumberOfRunningActions() const;
+    int64_t getNumberOfRunningActionsByTag(int32_t tag) const;
 
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     GLProgram* getGLProgram() const;
 
     PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+
+    // The component added under the name, or null.
+    Component* getComponent(const std::string& name) const;
 
 protected:
     // Flags for the children; recomputes the model-view transform when the
@@ -435,6 +464,8 @@ protected:
     bool _isTransitionFinished;
     int32_t _updateScriptHandler;
     int32_t _scriptType;
+    // Created by the first addComponent; owned.
+    ComponentContainer* _componentContainer;
 
     uint8_t _displayedOpacity;
     uint8_t _realOpacity;

@@ -16,6 +16,7 @@
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/ComponentContainer.h"
 #include "lark/scene/Node.h"
 
 namespace lark {
@@ -52,6 +53,18 @@ void Node::onEnter() {
         const Node* parentBefore = _parent;
         retain();
         _onEnterCallback();
+        const bool left = _parent != parentBefore;
+        release();
+        if (left) {
+            return;
+        }
+    }
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        // Same rule for components: one that takes the node out of its tree
+        // ends the entering.
+        const Node* parentBefore = _parent;
+        retain();
+        _componentContainer->onEnter();
         const bool left = _parent != parentBefore;
         release();
         if (left) {
@@ -110,6 +123,9 @@ void Node::onExit() {
     }
     if (_onExitCallback) {
         _onExitCallback();
+    }
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        _componentContainer->onExit();
     }
     pause();
     _running = false;
@@ -312,6 +328,9 @@ void Node::update(float dt) {
             engine->sendScriptEvent(&event);
         }
     }
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        _componentContainer->visit(dt);
+    }
 }
 
 // --- scheduling
@@ -370,12 +389,6 @@ void Node::unscheduleAllCallbacks() {
 
 bool Node::isScheduled(const std::string& key) const {
     return _scheduler != nullptr && _scheduler->isScheduled(key, this);
-}
-
-void Node::stopAllActions() {
-    if (_actionManager != nullptr) {
-        _actionManager->removeAllActionsFromTarget(this);
-    }
 }
 
 // --- shader state

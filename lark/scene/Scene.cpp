@@ -26,7 +26,11 @@ Scene* Scene::createWithSize(const Size& size) {
 }
 
 Scene::Scene()
-    : _defaultCamera(Camera::create()), _cameraOrderDirty(true), _event(nullptr), _eventOwner(nullptr) {
+    : _nextCameraArrival(0),
+      _defaultCamera(Camera::create()),
+      _cameraOrderDirty(true),
+      _event(nullptr),
+      _eventOwner(nullptr) {
     setIgnoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2(0.5f, 0.5f));
 
@@ -81,8 +85,12 @@ std::string Scene::getDescription() const {
 
 const std::vector<Camera*>& Scene::getCameras() {
     if (_cameraOrderDirty) {
-        std::stable_sort(_cameras.begin(), _cameras.end(), [](const Camera* a, const Camera* b) {
-            return a->getRenderOrder() < b->getRenderOrder();
+        // By joining order among equals, not by the previous sort: a camera
+        // whose order changes must not jump ahead of one that joined first.
+        std::sort(_cameras.begin(), _cameras.end(), [](const Camera* a, const Camera* b) {
+            const int32_t orderA = a->getRenderOrder();
+            const int32_t orderB = b->getRenderOrder();
+            return orderA != orderB ? orderA < orderB : a->_sceneArrival < b->_sceneArrival;
         });
         _cameraOrderDirty = false;
     }
@@ -156,8 +164,7 @@ void Scene::renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTr
     }
 
     camera->apply();
-    // [background] The camera's background brush clears here once brushes
-    // exist.
+    camera->clearBackground();
 
     visit(renderer, sceneTransform, 0);
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ private:
                       const Mat4* eyeProjections, std::size_t count);
 
     std::vector<Camera*> _cameras;
+    // Stamps the cameras' joining order (see getCameras).
+    uint64_t _nextCameraArrival;
     // Held through the child list.
     Camera* _defaultCamera;
     bool _cameraOrderDirty;

@@ -62,6 +62,16 @@ inline void shutDownDirector() {
     director->mainLoop();
 }
 
+// A fresh director whose view is a headless one of `designSize`.
+inline Director* startHeadlessDirector(const Size& designSize) {
+    shutDownDirector();
+    Director* director = Director::getInstance();
+    auto* view = new HeadlessGLView(designSize, nullptr);
+    director->setOpenGLView(view);
+    view->release();
+    return director;
+}
+
 using LogCapture = test::LogCapture;
 
 }  // namespace testing

@@ -17,9 +17,11 @@
 #include "lark/platform/ios/GLViewImpl.h"
 #include "lark/platform/standin/AppServices.h"
 #include "lark/platform/standin/ApplicationState.h"
-#include "lark/platform/standin/HeadlessSurface.h"
+#include "lark/platform/ios/LKEAGLView.h"
+#include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/scene/Scene.h"
+#include "tests/platform/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {
@@ -62,16 +64,25 @@ protected:
         standin::RunLoop::getMain()->setPacer(standin::FramePacer());
     }
 
-    // Outlives the director's view: destroyed after TearDown.
-    standin::HeadlessSurface& makeSurface(const Size& size, float scale = 1.0f, bool withContext = true) {
-        _surfaces.push_back(std::make_unique<standin::HeadlessSurface>(size, scale, withContext));
+    // Outlives the director's view: destroyed after TearDown. Laid out, so
+    // that its frame buffers have their size.
+    LKEAGLView& makeSurface(const Size& size, float scale = 1.0f) {
+        _surfaces.push_back(testing::makeSurfaceView(size, scale));
+        if (_surfaces.back() == nullptr) {
+            ADD_FAILURE() << "no surface view";
+            _surfaces.back() = testing::makeSurfaceView(Size(1, 1));
+        }
+        _surfaces.back()->layoutSubviews();
         return *_surfaces.back();
     }
 
-    std::vector<std::unique_ptr<standin::HeadlessSurface>> _surfaces;
+    std::vector<std::unique_ptr<LKEAGLView>> _surfaces;
 
-    // A director that draws into a headless surface.
-    GLViewImpl* attachView(standin::HeadlessSurface* surface) {
+    static int32_t presents(LKEAGLView& surface) { return surface.getContext()->getPresentCount(); }
+    static int32_t makeCurrents(LKEAGLView& surface) { return surface.getContext()->getMakeCurrentCount(); }
+
+    // A director that draws into a headless surface view.
+    GLViewImpl* attachView(LKEAGLView* surface) {
         GLViewImpl* view = GLViewImpl::createWithEAGLView(surface);
         Director::getInstance()->setOpenGLView(view);
         return view;
@@ -134,33 +145,35 @@ TEST_F(ApplicationTest, FrameIntervalCountsSixtiethsAndIsAtLeastOne) {
 }
 
 TEST_F(ApplicationTest, LinkFiresEveryIntervalRefreshes) {
-    standin::HeadlessSurface& surface = makeSurface(Size(64, 48), 1.0f, false);
+    LKEAGLView& surface = makeSurface(Size(64, 48));
     attachView(&surface);
     const uint32_t before = Director::getInstance()->getTotalFrames();
+    const int32_t presentsBefore = presents(surface);
     DirectorCaller::getInstance()->setAnimationInterval(1.0 / 20.0);
     EXPECT_EQ(standin::RunLoop::getMain()->run(9), 9u);
     EXPECT_EQ(Director::getInstance()->getTotalFrames() - before, 3u);
-    EXPECT_EQ(surface.getPresentCount(), 3);
+    EXPECT_EQ(presents(surface) - presentsBefore, 3);
 }
 
 TEST_F(ApplicationTest, TicksAreDroppedWhileInactive) {
-    standin::HeadlessSurface& surface = makeSurface(Size(64, 48), 1.0f, false);
+    LKEAGLView& surface = makeSurface(Size(64, 48));
     attachView(&surface);
     DirectorCaller* caller = DirectorCaller::getInstance();
     caller->startMainLoop();
     const uint32_t before = Director::getInstance()->getTotalFrames();
+    const int32_t madeCurrentBefore = makeCurrents(surface);
 
     standin::ApplicationState::setActive(false);
     EXPECT_FALSE(caller->isAppActive());
     standin::RunLoop::getMain()->run(3);
     EXPECT_EQ(Director::getInstance()->getTotalFrames(), before);
-    EXPECT_EQ(surface.getMakeCurrentCount(), 0);
+    EXPECT_EQ(makeCurrents(surface), madeCurrentBefore);
 
     standin::ApplicationState::setActive(true);
     EXPECT_TRUE(caller->isAppActive());
     standin::RunLoop::getMain()->run(1);
     EXPECT_EQ(Director::getInstance()->getTotalFrames(), before + 1);
-    EXPECT_EQ(surface.getMakeCurrentCount(), 1);
+    EXPECT_EQ(makeCurrents(surface), madeCurrentBefore + 1);
 }
 
 TEST_F(ApplicationTest, DestroyGivesAFreshCallerWithTheCurrentState) {
@@ -177,22 +190,24 @@ TEST_F(ApplicationTest, DestroyGivesAFreshCallerWithTheCurrentState) {
 }
 
 TEST_F(ApplicationTest, RunDrivesTheDirectorHeadlessEndToEnd) {
-    standin::HeadlessSurface& surface = makeSurface(Size(96, 64));
+    LKEAGLView& surface = makeSurface(Size(96, 64));
     attachView(&surface);
     Director::getInstance()->runWithScene(Scene::create());
     TestApplication app(true);
     const uint32_t before = Director::getInstance()->getTotalFrames();
+    const int32_t presentsBefore = presents(surface);
+    const int32_t madeCurrentBefore = makeCurrents(surface);
 
     ASSERT_EQ(app.run(), 0);
     EXPECT_EQ(standin::RunLoop::getMain()->run(5), 5u);
 
     EXPECT_EQ(Director::getInstance()->getTotalFrames() - before, 5u);
-    EXPECT_EQ(surface.getPresentCount(), 5);
-    EXPECT_EQ(surface.getMakeCurrentCount(), 5);
+    EXPECT_EQ(presents(surface) - presentsBefore, 5);
+    EXPECT_EQ(makeCurrents(surface) - madeCurrentBefore, 5);
 }
 
 TEST_F(ApplicationTest, EndingTheDirectorStopsTheLoop) {
-    standin::HeadlessSurface& surface = makeSurface(Size(32, 32), 1.0f, false);
+    LKEAGLView& surface = makeSurface(Size(32, 32));
     attachView(&surface);
     TestApplication app(true);
     app.run();

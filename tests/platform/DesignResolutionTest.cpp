@@ -7,8 +7,9 @@
 #include "lark/core/Director.h"
 #include "lark/core/PoolManager.h"
 #include "lark/platform/ios/GLViewImpl.h"
-#include "lark/platform/standin/HeadlessSurface.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/platform/ios/LKEAGLView.h"
+#include "lark/platform/standin/EAGLContext.h"
+#include "tests/platform/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {
@@ -17,6 +18,12 @@ constexpr float kTolerance = 0.01f;
 
 class DesignResolutionTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!testing::surfaceViewsAvailable()) {
+            GTEST_SKIP() << "no GL context for surface views on this machine";
+        }
+    }
+
     void TearDown() override {
         // The views live in the pool; they go while their surface exists.
         PoolManager::getInstance()->getCurrentPool()->clear();
@@ -25,14 +32,14 @@ protected:
         director->mainLoop();
     }
 
-    GLViewImpl* viewOfSize(float width, float height, bool withContext = false) {
+    GLViewImpl* viewOfSize(float width, float height) {
         // The previous view goes before its surface does.
         PoolManager::getInstance()->getCurrentPool()->clear();
-        _surface = std::make_unique<standin::HeadlessSurface>(Size(width, height), 1.0f, withContext);
+        _surface = testing::makeSurfaceView(Size(width, height));
         return GLViewImpl::createWithEAGLView(_surface.get());
     }
 
-    std::unique_ptr<standin::HeadlessSurface> _surface;
+    std::unique_ptr<LKEAGLView> _surface;
 };
 
 struct PolicyCase {
@@ -128,11 +135,8 @@ TEST_F(DesignResolutionTest, FrameSizeSetsTheDesignSizeOnlyWhileZero) {
 }
 
 TEST_F(DesignResolutionTest, ScissorRoundTripsThroughPixels) {
-    GLViewImpl* view = viewOfSize(2048, 1536, true);
-    if (!_surface->hasContext()) {
-        GTEST_SKIP() << "no EGL context on this machine";
-    }
-    _surface->makeCurrent();
+    GLViewImpl* view = viewOfSize(2048, 1536);
+    ASSERT_TRUE(_surface->getContext()->makeCurrent());
     view->setDesignResolutionSize(960, 640, ResolutionPolicy::SHOW_ALL);
 
     glEnable(GL_SCISSOR_TEST);

@@ -13,10 +13,12 @@
 #include "lark/core/PoolManager.h"
 #include "lark/platform/ios/DirectorCaller.h"
 #include "lark/platform/ios/GLViewImpl.h"
-#include "lark/platform/standin/HeadlessSurface.h"
+#include "lark/platform/ios/LKEAGLView.h"
+#include "lark/platform/standin/DeviceProfile.h"
 #include "lark/platform/standin/Platform.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/scene/Scene.h"
+#include "tests/platform/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {
@@ -35,7 +37,12 @@ private:
 
 class GLViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { _savedAttrs = GLView::getGLContextAttrs(); }
+    void SetUp() override {
+        _savedAttrs = GLView::getGLContextAttrs();
+        if (!testing::surfaceViewsAvailable()) {
+            GTEST_SKIP() << "no GL context for surface views on this machine";
+        }
+    }
 
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
@@ -93,22 +100,34 @@ TEST_F(GLViewTest, NullSurfaceGivesNoView) {
     EXPECT_EQ(GLViewImpl::createWithEAGLView(nullptr), nullptr);
 }
 
-TEST_F(GLViewTest, CreateWithRectMakesAHeadlessSurface) {
+TEST_F(GLViewTest, CreateWithRectMakesASurfaceViewInTheProcessFormats) {
     standin::Platform::start(standin::Platform::Backend::HEADLESS);
+    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
+    GLView::setGLContextAttrs(attrs);
+    // The view takes the screen's scale: 480 x 320 points are 960 x 640 pixels.
+    DeviceProfile::getInstance()->setScreenScale(2.0f);
     GLViewImpl* view = GLViewImpl::createWithRect("ignored", Rect(0, 0, 480, 320));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isOpenGLReady());
-    EXPECT_TRUE(view->getFrameSize().equals(Size(480, 320)));
-    EXPECT_TRUE(view->getDesignResolutionSize().equals(Size(480, 320)));
+    EXPECT_TRUE(view->getFrameSize().equals(Size(960, 640)));
+    EXPECT_TRUE(view->getDesignResolutionSize().equals(Size(960, 640)));
     EXPECT_EQ(view->getViewName(), "");
-    auto* surface = static_cast<standin::Surface*>(view->getEAGLView());
+    auto* surface = static_cast<LKEAGLView*>(view->getEAGLView());
     ASSERT_NE(surface, nullptr);
     EXPECT_TRUE(surface->isMultipleTouchEnabled());
-    EXPECT_EQ(surface->getTouchTarget(), view);
+    EXPECT_EQ(surface->pixelFormat(), standin::kEAGLColorFormatRGBA8);
+    EXPECT_EQ(surface->depthFormat(), static_cast<GLenum>(0x88F0));
+    EXPECT_FALSE(surface->multiSampling());
+    // Placed in the window and laid out there.
+    EXPECT_TRUE(surface->isInSuperview());
+    EXPECT_EQ(surface->getLayoutCount(), 1);
+    EXPECT_TRUE(surface->surfaceSize().equals(Size(960, 640)));
+    DeviceProfile::getInstance()->reset();
 }
 
 TEST_F(GLViewTest, ContentScaleSetsBothScalesAndLaysOutAgain) {
-    standin::HeadlessSurface surface(Size(100, 100), 1.0f, false);
+    std::unique_ptr<LKEAGLView> owned = testing::makeSurfaceView(Size(100, 100));
+    LKEAGLView& surface = *owned;
     GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
     EXPECT_FALSE(view->isRetinaDisplay());
     EXPECT_TRUE(view->setContentScaleFactor(2.0f));
@@ -118,11 +137,13 @@ TEST_F(GLViewTest, ContentScaleSetsBothScalesAndLaysOutAgain) {
     EXPECT_TRUE(view->isRetinaDisplay());
     EXPECT_EQ(surface.getLayoutCount(), 1);
     EXPECT_EQ(surface.getWidth(), 200);
+    EXPECT_TRUE(surface.surfaceSize().equals(Size(200, 200)));
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 TEST_F(GLViewTest, KeyboardStateMovesFirstResponder) {
-    standin::HeadlessSurface surface(Size(10, 10), 1.0f, false);
+    std::unique_ptr<LKEAGLView> owned = testing::makeSurfaceView(Size(10, 10));
+    LKEAGLView& surface = *owned;
     GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
     view->setIMEKeyboardState(true);
     EXPECT_TRUE(surface.isFirstResponder());
@@ -133,7 +154,8 @@ TEST_F(GLViewTest, KeyboardStateMovesFirstResponder) {
 
 TEST_F(GLViewTest, VRRendererReplacesTheScenesRender) {
     std::vector<std::string> journal;
-    standin::HeadlessSurface surface(Size(10, 10), 1.0f, false);
+    std::unique_ptr<LKEAGLView> owned = testing::makeSurfaceView(Size(10, 10));
+    LKEAGLView& surface = *owned;
     GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
     EXPECT_EQ(view->getVR(), nullptr);
 
@@ -151,7 +173,8 @@ TEST_F(GLViewTest, VRRendererReplacesTheScenesRender) {
 }
 
 TEST_F(GLViewTest, EndDestroysThePacerDetachesTheSurfaceAndReleases) {
-    standin::HeadlessSurface surface(Size(10, 10), 1.0f, false);
+    std::unique_ptr<LKEAGLView> owned = testing::makeSurfaceView(Size(10, 10));
+    LKEAGLView& surface = *owned;
     GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
     view->retain();
     DirectorCaller::getInstance()->startMainLoop();
@@ -163,7 +186,6 @@ TEST_F(GLViewTest, EndDestroysThePacerDetachesTheSurfaceAndReleases) {
     EXPECT_EQ(view->getReferenceCount(), before - 1);
     EXPECT_EQ(standin::RunLoop::getMain()->getDisplayLinkCount(), 0u);
     EXPECT_FALSE(surface.isInSuperview());
-    EXPECT_EQ(surface.getTouchTarget(), nullptr);
     // The finger that was down was cancelled, not left in the table.
     EXPECT_EQ(surface.getTouchesDown(), 0u);
     EXPECT_FALSE(view->isOpenGLReady());

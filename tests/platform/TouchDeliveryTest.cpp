@@ -16,7 +16,8 @@
 #include "lark/core/PoolManager.h"
 #include "lark/core/Touch.h"
 #include "lark/platform/ios/GLViewImpl.h"
-#include "lark/platform/standin/HeadlessSurface.h"
+#include "lark/platform/ios/LKEAGLView.h"
+#include "tests/platform/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {
@@ -37,7 +38,7 @@ struct SeenEvent {
 // A view whose next touch allocations fail.
 class StarvedView : public GLViewImpl {
 public:
-    static StarvedView* create(standin::Surface* surface) {
+    static StarvedView* create(LKEAGLView* surface) {
         auto* view = new StarvedView();
         view->initWithEAGLView(surface);
         view->autorelease();
@@ -57,10 +58,15 @@ protected:
 
 class TouchDeliveryTest : public ::testing::Test {
 protected:
-    void SetUp() override { useView(Size(2048, 1536), 1.0f, false); }
+    void SetUp() override {
+        if (!testing::surfaceViewsAvailable()) {
+            GTEST_SKIP() << "no GL context for surface views on this machine";
+        }
+        useView(Size(2048, 1536), 1.0f, false);
+    }
 
     void useView(const Size& points, float scale, bool starved) {
-        _surface = std::make_unique<standin::HeadlessSurface>(points, scale, false);
+        _surface = testing::makeSurfaceView(points, scale);
         _view =
             starved ? StarvedView::create(_surface.get()) : GLViewImpl::createWithEAGLView(_surface.get());
         Director::getInstance()->setOpenGLView(_view);
@@ -130,7 +136,7 @@ protected:
     }
 
     std::vector<SeenEvent> events;
-    std::unique_ptr<standin::HeadlessSurface> _surface;
+    std::unique_ptr<LKEAGLView> _surface;
     GLViewImpl* _view = nullptr;
     EventListenerTouchAllAtOnce* _listener = nullptr;
     std::set<intptr_t> _idsUsed;

@@ -16,7 +16,6 @@
 namespace lark {
 namespace {
 
-using testing::HeadlessGLView;
 using testing::LogCapture;
 
 constexpr float kWidth = 960.0f;
@@ -38,11 +37,7 @@ Mat4 orthographic(float width, float height, float nearPlane, float farPlane) {
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shutDownDirector();
-        director = Director::getInstance();
-        auto* view = new HeadlessGLView(Size(kWidth, kHeight), nullptr);
-        director->setOpenGLView(view);
-        view->release();
+        director = testing::startHeadlessDirector(Size(kWidth, kHeight));
     }
 
     void TearDown() override {

@@ -15,7 +15,6 @@
 namespace lark {
 namespace {
 
-using testing::HeadlessGLView;
 
 // Notes, for every draw, the flag of the visiting camera and its own name.
 class DrawRecorder : public Node {
@@ -42,11 +41,7 @@ private:
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shutDownDirector();
-        director = Director::getInstance();
-        auto* view = new HeadlessGLView(Size(960.0f, 640.0f), nullptr);
-        director->setOpenGLView(view);
-        view->release();
+        director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
         director->setProjection(Director::Projection::_2D);
         scene = Scene::create();
         scene->retain();

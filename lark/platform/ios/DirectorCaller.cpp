@@ -7,7 +7,8 @@
 #include "lark/platform/standin/ApplicationState.h"
 #include "lark/platform/standin/DisplayLink.h"
 #include "lark/platform/standin/RunLoop.h"
-#include "lark/platform/standin/Surface.h"
+#include "lark/platform/ios/LKEAGLView.h"
+#include "lark/platform/standin/EAGLContext.h"
 
 namespace lark {
 
@@ -88,9 +89,9 @@ void DirectorCaller::doCaller() {
     Director* director = Director::getInstance();
     auto* view = dynamic_cast<GLView*>(director->getOpenGLView());
     if (view != nullptr) {
-        auto* surface = static_cast<standin::Surface*>(view->getEAGLView());
+        auto* surface = static_cast<LKEAGLView*>(view->getEAGLView());
         if (surface != nullptr) {
-            surface->makeCurrent();
+            standin::EAGLContext::setCurrentContext(surface->getContext());
         }
     }
     // May end the director, and with it this caller: nothing of this object

@@ -2,12 +2,15 @@
 
 #include <GLES2/gl2ext.h>
 
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "lark/core/Log.h"
 #include "lark/platform/ios/DirectorCaller.h"
+#include "lark/platform/ios/LKEAGLView.h"
+#include "lark/platform/standin/EAGLLayer.h"
 #include "lark/platform/standin/Platform.h"
-#include "lark/platform/standin/Surface.h"
 
 namespace lark {
 
@@ -66,19 +69,18 @@ GLenum GLViewImpl::getDepthFormat() {
     return s_depthFormat;
 }
 
-GLViewImpl::~GLViewImpl() {
-    if (_eaglView != nullptr && _eaglView->getTouchTarget() == this) {
-        _eaglView->setTouchTarget(nullptr);
-    }
+const char* GLViewImpl::pixelFormatName(ColorFormat format) {
+    return format == ColorFormat::RGBA8 ? standin::kEAGLColorFormatRGBA8 : standin::kEAGLColorFormatRGB565;
 }
+
+GLViewImpl::~GLViewImpl() = default;
 
 bool GLViewImpl::initWithEAGLView(void* eaglView) {
     if (eaglView == nullptr) {
         log("GLViewImpl: no surface view to bind");
         return false;
     }
-    _eaglView = static_cast<standin::Surface*>(eaglView);
-    _eaglView->setTouchTarget(this);
+    _eaglView = static_cast<LKEAGLView*>(eaglView);
     _screenSize.setSize(static_cast<float>(_eaglView->getWidth()),
                         static_cast<float>(_eaglView->getHeight()));
     _designResolutionSize = _screenSize;
@@ -87,14 +89,16 @@ bool GLViewImpl::initWithEAGLView(void* eaglView) {
 
 bool GLViewImpl::initWithRect(const std::string& /*viewName*/, Rect rect) {
     convertAttrs();
-    standin::Surface* surface =
-        standin::Platform::createSurface(rect, s_pixelFormat == ColorFormat::RGBA8, s_depthFormat);
+    std::unique_ptr<LKEAGLView> surface = LKEAGLView::viewWithFrame(rect, pixelFormatName(s_pixelFormat),
+                                                                    s_depthFormat, false, nullptr, false, 0);
     if (surface == nullptr) {
-        log("GLViewImpl::createWithRect: the platform could not create a surface");
+        log("GLViewImpl::createWithRect: the surface view could not be created");
         return false;
     }
     surface->setMultipleTouchEnabled(true);
-    return initWithEAGLView(surface);
+    LKEAGLView* placed = surface.get();
+    standin::Platform::addToWindow(std::move(surface));
+    return initWithEAGLView(placed);
 }
 
 void GLViewImpl::end() {
@@ -102,7 +106,6 @@ void GLViewImpl::end() {
     if (_eaglView != nullptr) {
         // Fingers still down are cancelled through this view first.
         _eaglView->removeFromSuperview();
-        _eaglView->setTouchTarget(nullptr);
         // Detached: the window hierarchy may free it from now on.
         _eaglView = nullptr;
     }
@@ -111,7 +114,7 @@ void GLViewImpl::end() {
 
 void GLViewImpl::swapBuffers() {
     if (_eaglView != nullptr) {
-        _eaglView->present();
+        _eaglView->swapBuffers();
     }
 }
 

@@ -1,11 +1,10 @@
 // The GL view bound to one platform surface view.
 //
-// The surface (standin::Surface: a headless pbuffer or an SDL window) gives
-// the frame size in pixels, the content scale, the context made current each
-// frame and the present; it also feeds its touches to this view. The
-// surface is not owned: the window hierarchy (or the test) owns it.
-// createWithRect asks the chosen platform backend for a new surface in the
-// process-wide colour and depth formats.
+// The surface view (LKEAGLView) gives the frame size in pixels, the content
+// scale, the context made current each frame and the present; its touches
+// reach the director's GL view. The surface view is not owned: the window
+// hierarchy (or the test) owns it. createWithRect creates a surface view in
+// the process-wide colour and depth formats and places it in the window.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -16,9 +15,7 @@
 
 namespace lark {
 
-namespace standin {
-class Surface;
-}
+class LKEAGLView;
 
 class GLViewImpl : public GLView {
 public:
@@ -34,6 +31,8 @@ public:
     static void convertAttrs();
     static ColorFormat getPixelFormat();
     static GLenum getDepthFormat();
+    // The platform's name of a colour format.
+    static const char* pixelFormatName(ColorFormat format);
 
     ~GLViewImpl() override;
 
@@ -52,7 +51,7 @@ protected:
     bool initWithRect(const std::string& viewName, Rect rect);
 
 private:
-    standin::Surface* _eaglView = nullptr;
+    LKEAGLView* _eaglView = nullptr;
 };
 
 }  // namespace lark

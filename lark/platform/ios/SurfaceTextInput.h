@@ -10,10 +10,13 @@
 // Main thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lark/core/math/Rect.h"
+#include "lark/platform/ios/TextInputTypes.h"
 #include "lark/text/IMEDispatcher.h"
 
 namespace lark {
@@ -64,6 +67,60 @@ public:
     void unmarkText();
     const std::optional<std::string>& getMarkedText() const { return _markedText; }
 
+    AutocapitalizationType autocapitalizationType() const { return AutocapitalizationType::None; }
+
+    // Document queries. The engine keeps the text, so the document the
+    // platform sees is empty: empty ranges and text, no positions, no
+    // offsets, natural writing direction; edits and selections are ignored.
+    std::unique_ptr<TextRange> selectedTextRange() const { return std::make_unique<TextRange>(); }
+    void setSelectedTextRange(const TextRange* /*range*/) {}
+    std::string textInRange(const TextRange* /*range*/) const { return std::string(); }
+    void replaceRange(const TextRange* /*range*/, const std::string& /*text*/) {}
+    const TextRange* markedTextRange() const { return nullptr; }
+    void setMarkedTextRange(const TextRange* /*range*/) {}
+    const void* markedTextStyle() const { return nullptr; }
+    void setMarkedTextStyle(const void* /*style*/) {}
+    const TextPosition* beginningOfDocument() const { return nullptr; }
+    const TextPosition* endOfDocument() const { return nullptr; }
+    const void* tokenizer() const { return nullptr; }
+    // Stored, never used (not owned).
+    void setInputDelegate(void* delegate) { _inputDelegate = delegate; }
+    void* inputDelegate() const { return _inputDelegate; }
+    const TextRange* textRangeFromPosition(const TextPosition* /*from*/, const TextPosition* /*to*/) const {
+        return nullptr;
+    }
+    const TextPosition* positionFromPosition(const TextPosition* /*position*/, int /*offset*/) const {
+        return nullptr;
+    }
+    const TextPosition* positionFromPosition(const TextPosition* /*position*/, TextDirection /*direction*/,
+                                             int /*offset*/) const {
+        return nullptr;
+    }
+    const TextPosition* positionWithinRange(const TextRange* /*range*/, TextDirection /*direction*/) const {
+        return nullptr;
+    }
+    const TextRange* characterRangeByExtendingPosition(const TextPosition* /*position*/,
+                                                       TextDirection /*direction*/) const {
+        return nullptr;
+    }
+    const TextPosition* closestPositionToPoint(const Vec2& /*point*/) const { return nullptr; }
+    const TextPosition* closestPositionToPoint(const Vec2& /*point*/, const TextRange* /*range*/) const {
+        return nullptr;
+    }
+    const TextRange* characterRangeAtPoint(const Vec2& /*point*/) const { return nullptr; }
+    const std::vector<Rect>* selectionRectsForRange(const TextRange* /*range*/) const { return nullptr; }
+    ComparisonResult comparePosition(const TextPosition* /*a*/, const TextPosition* /*b*/) const {
+        return ComparisonResult::Same;
+    }
+    int offsetFromPosition(const TextPosition* /*from*/, const TextPosition* /*to*/) const { return 0; }
+    WritingDirection baseWritingDirectionForPosition(const TextPosition* /*position*/,
+                                                     TextDirection /*direction*/) const {
+        return WritingDirection::Natural;
+    }
+    void setBaseWritingDirection(WritingDirection /*direction*/, const TextRange* /*range*/) {}
+    Rect firstRectForRange(const TextRange* /*range*/) const { return nullTextRect(); }
+    Rect caretRectForPosition(const TextPosition* /*position*/) const { return _caretRect; }
+
     // Keyboard observation.
     void onKeyboardNotification(const KeyboardNotification& notification);
     bool isKeyboardShown() const { return _keyboardShown; }
@@ -88,6 +145,7 @@ private:
     bool _keyboardShown = false;
     ViewMetrics _metrics;
     float _lastAnimationDuration = 0.0f;
+    void* _inputDelegate = nullptr;
 };
 
 }  // namespace lark

@@ -3,14 +3,15 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include "lark/core/Log.h"
 #include "lark/platform/standin/AppServices.h"
-#include "lark/platform/standin/HeadlessSurface.h"
+#include "lark/platform/standin/HeadlessLayerBackend.h"
 #include "lark/platform/standin/RunLoop.h"
-#include "lark/platform/standin/SdlWindow.h"
+#include "lark/platform/standin/SdlLayerBackend.h"
+#include "lark/platform/standin/Surface.h"
 
 namespace lark {
 namespace standin {
@@ -20,7 +21,7 @@ namespace {
 bool s_started = false;
 Platform::Backend s_backend = Platform::Backend::HEADLESS;
 
-std::vector<std::unique_ptr<Surface>>& surfaces() {
+std::vector<std::unique_ptr<Surface>>& windowViews() {
     static std::vector<std::unique_ptr<Surface>> owned;
     return owned;
 }
@@ -40,17 +41,19 @@ bool Platform::start(Backend backend) {
         return false;
     }
     if (backend == Backend::WINDOW) {
+        // Frames arrive as finished pixels: the window's surface is updated
+        // in software rather than through a second GL context of SDL's own.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             log("Platform: the window system is not available (%s)", SDL_GetError());
             return false;
         }
-        // The buffer swap waits for vsync: the run loop need not wait.
-        RunLoop::getMain()->setPacer(FramePacer(0.0));
         AppServices::getInstance()->setUrlOpener(
             [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
-    } else {
-        RunLoop::getMain()->setPacer(FramePacer(FramePacer::kDisplayRefreshPeriod));
     }
+    // Frames are copied into the window without waiting for vsync: the run
+    // loop keeps the display's pace in both backends.
+    RunLoop::getMain()->setPacer(FramePacer(FramePacer::kDisplayRefreshPeriod));
     s_backend = backend;
     s_started = true;
     return true;
@@ -63,22 +66,30 @@ Platform::Backend Platform::getBackend() {
     return s_backend;
 }
 
-Surface* Platform::createSurface(const Rect& framePoints, bool rgba8, GLenum depthFormat) {
-    std::unique_ptr<Surface> surface;
+std::unique_ptr<LayerBackend> Platform::createLayerBackend(const Rect& framePoints) {
     if (getBackend() == Backend::WINDOW) {
-        surface = SdlWindow::create(framePoints, rgba8, depthFormat);
-    } else {
-        surface = std::make_unique<HeadlessSurface>(framePoints.size);
+        return SdlLayerBackend::create(framePoints);
     }
-    if (surface == nullptr) {
+    return std::make_unique<HeadlessLayerBackend>();
+}
+
+Surface* Platform::addToWindow(std::unique_ptr<Surface> view) {
+    if (view == nullptr) {
         return nullptr;
     }
-    surfaces().push_back(std::move(surface));
-    return surfaces().back().get();
+    windowViews().push_back(std::move(view));
+    Surface* placed = windowViews().back().get();
+    placed->didMoveToWindow();
+    placed->layoutSubviews();
+    return placed;
 }
 
 void Platform::shutDown() {
-    surfaces().clear();
+    // Newest first: a view may reach the ones made before it while it goes.
+    std::vector<std::unique_ptr<Surface>>& views = windowViews();
+    while (!views.empty()) {
+        views.pop_back();
+    }
     if (s_started && s_backend == Backend::WINDOW) {
         AppServices::getInstance()->setUrlOpener(nullptr);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

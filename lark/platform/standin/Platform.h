@@ -1,18 +1,20 @@
-// The platform backend, chosen once at start-up.
+// The platform backend, chosen once at start-up, and the window hierarchy.
 //
-// HEADLESS: surfaces are EGL pbuffers and the run loop is paced by a steady
-// 60 Hz clock. WINDOW: surfaces are SDL2 windows with a GLES2 context, the
-// buffer swap waits for vsync, the mouse acts as one finger and URLs open in
-// the desktop's handler. Surfaces made here are owned here until shutDown.
+// HEADLESS: a layer's drawable is an EGL pbuffer and the run loop is paced
+// by a steady 60 Hz clock. WINDOW: a layer's drawable is an SDL2 window
+// (the mouse acts as one finger, URLs open in the desktop's handler), also
+// paced at 60 Hz. Views placed in the window hierarchy are owned by it
+// until shutDown.
 #pragma once
 
-#include <GLES2/gl2.h>
+#include <memory>
 
 #include "lark/core/math/Rect.h"
 
 namespace lark {
 namespace standin {
 
+class LayerBackend;
 class Surface;
 
 class Platform {
@@ -27,9 +29,14 @@ public:
     // The started backend; HEADLESS is started on first need.
     static Backend getBackend();
 
-    // A new surface with frame `framePoints` (points) on the backend.
-    static Surface* createSurface(const Rect& framePoints, bool rgba8, GLenum depthFormat);
-    // Destroys the surfaces made here and forgets the backend.
+    // The drawable for a new layer with frame `framePoints` on the backend;
+    // null (with a log line) when it cannot be made.
+    static std::unique_ptr<LayerBackend> createLayerBackend(const Rect& framePoints);
+
+    // Places `view` in the window: the hierarchy owns it from now on, tells
+    // it that it moved to the window and lays it out. Returns the view.
+    static Surface* addToWindow(std::unique_ptr<Surface> view);
+    // Destroys the views of the window and forgets the backend.
     static void shutDown();
 };
 

@@ -1,6 +1,6 @@
 #include "lark/platform/standin/Surface.h"
 
-#include "lark/platform/GLView.h"
+#include <utility>
 
 namespace lark {
 namespace standin {
@@ -14,8 +14,8 @@ void Surface::setContentScaleFactor(float factor) {
 }
 
 bool Surface::becomeFirstResponder() {
-    _firstResponder = true;
-    return true;
+    _firstResponder = canBecomeFirstResponder();
+    return _firstResponder;
 }
 
 bool Surface::resignFirstResponder() {
@@ -28,44 +28,34 @@ void Surface::removeFromSuperview() {
     _inSuperview = false;
 }
 
+Subview* Surface::addSubview(std::vector<std::string> classChain) {
+    _subviews.push_back(std::make_unique<Subview>(std::move(classChain)));
+    return _subviews.back().get();
+}
+
 void Surface::deliverTouches(TouchPhase phase, const std::vector<RawTouch>& touches) {
     if (touches.empty() || !_inSuperview) {
         return;
     }
-    std::vector<intptr_t> ids;
-    std::vector<float> xs;
-    std::vector<float> ys;
-    std::vector<float> fs;
-    std::vector<float> ms;
     for (const RawTouch& touch : touches) {
-        // The GL view works in pixels; the platform reports points.
-        ids.push_back(touch.id);
-        xs.push_back(touch.x * _contentScaleFactor);
-        ys.push_back(touch.y * _contentScaleFactor);
-        fs.push_back(touch.force);
-        ms.push_back(touch.maxForce);
         if (phase == TouchPhase::BEGAN || phase == TouchPhase::MOVED) {
             _touchesDown[touch.id] = touch;
         } else {
             _touchesDown.erase(touch.id);
         }
     }
-    if (_touchTarget == nullptr) {
-        return;
-    }
-    const int num = static_cast<int>(ids.size());
     switch (phase) {
         case TouchPhase::BEGAN:
-            _touchTarget->handleTouchesBegin(num, ids.data(), xs.data(), ys.data());
+            touchesBegan(touches);
             break;
         case TouchPhase::MOVED:
-            _touchTarget->handleTouchesMove(num, ids.data(), xs.data(), ys.data(), fs.data(), ms.data());
+            touchesMoved(touches);
             break;
         case TouchPhase::ENDED:
-            _touchTarget->handleTouchesEnd(num, ids.data(), xs.data(), ys.data());
+            touchesEnded(touches);
             break;
         case TouchPhase::CANCELLED:
-            _touchTarget->handleTouchesCancel(num, ids.data(), xs.data(), ys.data());
+            touchesCancelled(touches);
             break;
     }
 }

@@ -1,22 +1,23 @@
-// The platform view that owns a GL drawing surface (stand-in).
+// A platform view (stand-in): the base of the GL surface view.
 //
-// A surface has a size in pixels, a content scale factor (pixels per point),
-// a GL context that can be made current and presented, and first-responder
-// state for the keyboard. Raw platform touches arrive in points with the
-// origin at the top left; deliverTouches scales them to pixels and hands
-// them to the GL view bound as the touch target. Backends: HeadlessSurface
-// (EGL pbuffer, touches injected by tests) and SdlWindow (a window; the
-// mouse acts as one finger). Main thread only.
+// A view has a frame in points, a content scale factor (pixels per point),
+// a place in the window hierarchy, plain subviews, first-responder state
+// and touches. Raw platform touches arrive in points with the origin at
+// the top left; deliverTouches hands each batch to the view's touch
+// callbacks and remembers which fingers are down, so that an interruption
+// or leaving the window cancels them. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "lark/core/math/Rect.h"
+#include "lark/platform/standin/Subview.h"
+
 namespace lark {
-
-class GLView;
-
 namespace standin {
 
 class Surface {
@@ -33,41 +34,42 @@ public:
     };
 
     virtual ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
 
-    // Size of the drawing surface in pixels.
-    virtual int32_t getWidth() const = 0;
-    virtual int32_t getHeight() const = 0;
+    const Rect& getFrame() const { return _frame; }
+    virtual void setFrame(const Rect& frame) { _frame = frame; }
+    // Origin 0, size of the frame.
+    Rect getBounds() const { return Rect(0.0f, 0.0f, _frame.size.width, _frame.size.height); }
 
     float getContentScaleFactor() const { return _contentScaleFactor; }
-    void setContentScaleFactor(float factor);
-    // Recomputes the pixel size from the frame and the content scale.
-    virtual void layoutSubviews() = 0;
-    int32_t getLayoutCount() const { return _layoutCount; }
+    // Ignores factors that are not positive.
+    virtual void setContentScaleFactor(float factor);
 
-    // Makes the surface's GL context current on the calling thread.
-    virtual bool makeCurrent() = 0;
-    // Shows the finished frame.
-    virtual void present() = 0;
+    // The window system lays a view out when it enters a window and when
+    // asked to.
+    virtual void layoutSubviews() {}
+    // Called when the view is placed in a window.
+    virtual void didMoveToWindow() {}
 
     void setMultipleTouchEnabled(bool enabled) { _multipleTouchEnabled = enabled; }
     bool isMultipleTouchEnabled() const { return _multipleTouchEnabled; }
 
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
+    virtual bool canBecomeFirstResponder() { return false; }
+    // Becomes first responder when canBecomeFirstResponder agrees.
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
     bool isFirstResponder() const { return _firstResponder; }
 
-    // Detaches the surface from the window hierarchy: no more touches are
-    // delivered and nothing is shown.
-    void removeFromSuperview();
+    // Detaches the view from the window hierarchy: fingers down are
+    // cancelled, no more touches are delivered.
+    virtual void removeFromSuperview();
     bool isInSuperview() const { return _inSuperview; }
 
-    // The GL view that receives the touches (null: touches are dropped).
-    void setTouchTarget(GLView* view) { _touchTarget = view; }
-    GLView* getTouchTarget() const { return _touchTarget; }
+    // Subviews in the order added; the view owns them.
+    Subview* addSubview(std::vector<std::string> classChain);
+    const std::vector<std::unique_ptr<Subview>>& getSubviews() const { return _subviews; }
 
-    // Hands one batch of platform touches to the target in pixels. The
-    // surface remembers which fingers are down so that an interruption can
-    // cancel them.
     void deliverTouches(TouchPhase phase, const std::vector<RawTouch>& touches);
     // The system took the screen away (a call, an alert): every finger still
     // down is cancelled.
@@ -75,16 +77,24 @@ public:
     std::size_t getTouchesDown() const { return _touchesDown.size(); }
 
 protected:
-    Surface() = default;
+    explicit Surface(const Rect& frame) : _frame(frame) {}
+
+    void setFirstResponderFlag(bool firstResponder) { _firstResponder = firstResponder; }
+
+    // One set of platform touches, in the order the platform lists them.
+    virtual void touchesBegan(const std::vector<RawTouch>& /*touches*/) {}
+    virtual void touchesMoved(const std::vector<RawTouch>& /*touches*/) {}
+    virtual void touchesEnded(const std::vector<RawTouch>& /*touches*/) {}
+    virtual void touchesCancelled(const std::vector<RawTouch>& /*touches*/) {}
 
     float _contentScaleFactor = 1.0f;
-    int32_t _layoutCount = 0;
 
 private:
+    Rect _frame;
     bool _multipleTouchEnabled = false;
     bool _firstResponder = false;
     bool _inSuperview = true;
-    GLView* _touchTarget = nullptr;
+    std::vector<std::unique_ptr<Subview>> _subviews;
     // Last known position in points of every finger down, by platform id.
     std::map<intptr_t, RawTouch> _touchesDown;
 };

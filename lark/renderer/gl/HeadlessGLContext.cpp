@@ -7,34 +7,11 @@
 #include <cstdio>
 
 #include "lark/core/Log.h"
+#include "lark/renderer/gl/EglSurfaceless.h"
 #include "lark/renderer/gl/GLExtensions.h"
 
 namespace lark {
 
-namespace {
-
-std::string eglFailure(const char* step) {
-    char text[128];
-    std::snprintf(text, sizeof(text), "%s failed (EGL error 0x%04X)", step,
-                  static_cast<unsigned>(eglGetError()));
-    return text;
-}
-
-EGLDisplay surfacelessDisplay(std::string* failure) {
-    const auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay == nullptr) {
-        *failure = "eglGetPlatformDisplayEXT is not available";
-        return EGL_NO_DISPLAY;
-    }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) {
-        *failure = eglFailure("eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA)");
-    }
-    return display;
-}
-
-}  // namespace
 
 std::unique_ptr<HeadlessGLContext> HeadlessGLContext::create(int32_t width, int32_t height,
                                                              std::string* failure) {
@@ -70,29 +47,29 @@ std::unique_ptr<HeadlessGLContext> HeadlessGLContext::create(int32_t width, int3
 
     if (width <= 0 || height <= 0) {
         reason = "the surface size must be positive";
-    } else if ((display = surfacelessDisplay(&reason)) == EGL_NO_DISPLAY) {
+    } else if ((display = egl::surfacelessDisplay(&reason)) == EGL_NO_DISPLAY) {
         // reason set
     } else if (eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
-        reason = eglFailure("eglInitialize");
+        reason = egl::failureText("eglInitialize");
     } else if (eglChooseConfig(display, configAttributes, &config, 1, &configCount) != EGL_TRUE ||
                configCount < 1) {
         reason = configCount < 1 ? "no EGL config offers RGBA8, depth 24, stencil 8 for GLES2 pbuffers"
-                                 : eglFailure("eglChooseConfig");
+                                 : egl::failureText("eglChooseConfig");
     } else if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
-        reason = eglFailure("eglBindAPI(EGL_OPENGL_ES_API)");
+        reason = egl::failureText("eglBindAPI(EGL_OPENGL_ES_API)");
     } else {
         context->_display = display;
         context->_context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
         if (context->_context == EGL_NO_CONTEXT) {
             context->_context = nullptr;
-            reason = eglFailure("eglCreateContext");
+            reason = egl::failureText("eglCreateContext");
         } else {
             context->_surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
             if (context->_surface == EGL_NO_SURFACE) {
                 context->_surface = nullptr;
-                reason = eglFailure("eglCreatePbufferSurface");
+                reason = egl::failureText("eglCreatePbufferSurface");
             } else if (!context->makeCurrent()) {
-                reason = eglFailure("eglMakeCurrent");
+                reason = egl::failureText("eglMakeCurrent");
             }
         }
     }

@@ -1,0 +1,63 @@
+#include "lark/actions/Action.h"
+
+#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/core/StringUtils.h"
+
+namespace lark {
+
+namespace {
+
+int32_t installedScriptType() {
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    return engine != nullptr ? static_cast<int32_t>(engine->scriptType()) : kScriptTypeNone;
+}
+
+}  // namespace
+
+Action::Action()
+    : _originalTarget(nullptr),
+      _target(nullptr),
+      _tag(kInvalidTag),
+      _flags(0),
+      _scriptType(installedScriptType()) {}
+
+Action::~Action() = default;
+
+std::string Action::getDescription() const {
+    return StringUtils::format("<Action | Tag = %d", _tag);
+}
+
+Action* Action::clone() const {
+    return nullptr;
+}
+
+Action* Action::reverse() const {
+    return nullptr;
+}
+
+bool Action::isDone() const {
+    return true;
+}
+
+void Action::startWithTarget(Node* target) {
+    _originalTarget = target;
+    _target = target;
+}
+
+void Action::stop() {
+    _target = nullptr;
+}
+
+void Action::step(float /*dt*/) {}
+
+void Action::update(float /*t*/) {}
+
+FiniteTimeAction* FiniteTimeAction::clone() const {
+    return nullptr;
+}
+
+FiniteTimeAction* FiniteTimeAction::reverse() const {
+    return nullptr;
+}
+
+}  // namespace lark

@@ -1,0 +1,33 @@
+// Where a layer's pixels are shown: the drawable behind an EAGL layer.
+//
+// Backends: HeadlessLayerBackend (an EGL pbuffer: nothing on screen, the
+// presented pixels can be read back) and SdlLayerBackend (an SDL2 window,
+// which also reports the view's touches and window events).
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+namespace lark {
+namespace standin {
+
+class EAGLContext;
+class Surface;
+
+class LayerBackend {
+public:
+    virtual ~LayerBackend() = default;
+
+    // Shows the colour of `framebuffer` (width x height pixels, rendered by
+    // `context`, which is current). False when nothing could be shown.
+    virtual bool present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height) = 0;
+
+    // The view whose input this drawable reports (null: none).
+    virtual void setView(Surface* /*view*/) {}
+    // A layer out of the window hierarchy shows nothing.
+    virtual void setVisible(bool /*visible*/) {}
+};
+
+}  // namespace standin
+}  // namespace lark

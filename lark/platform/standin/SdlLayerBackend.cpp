@@ -1,0 +1,144 @@
+#include "lark/platform/standin/SdlLayerBackend.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+#include "lark/core/Director.h"
+#include "lark/core/Log.h"
+#include "lark/platform/standin/ApplicationState.h"
+#include "lark/platform/standin/EAGLContext.h"
+#include "lark/platform/standin/FramebufferBindings.h"
+#include "lark/platform/standin/Surface.h"
+
+namespace lark {
+namespace standin {
+
+namespace {
+
+constexpr intptr_t kMouseFingerId = 1;
+
+}  // namespace
+
+std::unique_ptr<SdlLayerBackend> SdlLayerBackend::create(const Rect& framePoints) {
+    const int width = static_cast<int>(framePoints.size.width);
+    const int height = static_cast<int>(framePoints.size.height);
+    if (width <= 0 || height <= 0) {
+        log("SdlLayerBackend: a window needs a positive size (%d x %d)", width, height);
+        return nullptr;
+    }
+    std::unique_ptr<SdlLayerBackend> backend(new SdlLayerBackend());
+    backend->_window =
+        SDL_CreateWindow("Lark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    if (backend->_window == nullptr) {
+        log("SdlLayerBackend: no window (%s)", SDL_GetError());
+        return nullptr;
+    }
+    RunLoop::getMain()->addSource(backend.get());
+    return backend;
+}
+
+SdlLayerBackend::~SdlLayerBackend() {
+    RunLoop::getMain()->removeSource(this);
+    if (_window != nullptr) {
+        SDL_DestroyWindow(_window);
+    }
+}
+
+void SdlLayerBackend::setVisible(bool visible) {
+    _visible = visible;
+    if (_window != nullptr) {
+        if (visible) {
+            SDL_ShowWindow(_window);
+        } else {
+            SDL_HideWindow(_window);
+        }
+    }
+}
+
+bool SdlLayerBackend::present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height) {
+    if (_window == nullptr || !_visible) {
+        return false;
+    }
+    const size_t stride = static_cast<size_t>(width) * 4u;
+    _pixels.resize(stride * static_cast<size_t>(height));
+    {
+        FramebufferBindings saved(context.hasES3());
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data());
+    }
+    // GL rows run bottom-up, the window's top-down.
+    std::vector<uint8_t> row(stride);
+    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = _pixels.data() + static_cast<size_t>(top) * stride;
+        uint8_t* b = _pixels.data() + static_cast<size_t>(bottom) * stride;
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(_pixels.data(), width, height, 32,
+                                                            static_cast<int>(stride), SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* screen = SDL_GetWindowSurface(_window);
+    bool shown = false;
+    if (frame != nullptr && screen != nullptr) {
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+        shown = SDL_BlitScaled(frame, nullptr, screen, nullptr) == 0 && SDL_UpdateWindowSurface(_window) == 0;
+    }
+    if (frame != nullptr) {
+        SDL_FreeSurface(frame);
+    }
+    return shown;
+}
+
+void SdlLayerBackend::poll() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                Director::getInstance()->end();
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    _mouseDown = false;
+                    if (_view != nullptr) {
+                        _view->cancelAllTouches();
+                    }
+                    ApplicationState::setActive(false);
+                } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    ApplicationState::setActive(true);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT && _view != nullptr) {
+                    _mouseDown = true;
+                    _view->deliverTouches(Surface::TouchPhase::BEGAN,
+                                          {{kMouseFingerId, static_cast<float>(event.button.x),
+                                            static_cast<float>(event.button.y), 0.0f, 0.0f}});
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (_mouseDown && _view != nullptr) {
+                    _view->deliverTouches(Surface::TouchPhase::MOVED,
+                                          {{kMouseFingerId, static_cast<float>(event.motion.x),
+                                            static_cast<float>(event.motion.y), 0.0f, 0.0f}});
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT && _mouseDown) {
+                    _mouseDown = false;
+                    if (_view != nullptr) {
+                        _view->deliverTouches(Surface::TouchPhase::ENDED,
+                                              {{kMouseFingerId, static_cast<float>(event.button.x),
+                                                static_cast<float>(event.button.y), 0.0f, 0.0f}});
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace standin
+}  // namespace lark

@@ -1,0 +1,47 @@
+// A layer's drawable in an SDL2 window.
+//
+// The context renders off screen; presenting reads the colour buffer back
+// and copies it into the window (scaled when the window's pixel size
+// differs). The window polls its events once per run-loop turn: the left
+// mouse button acts as one finger (platform id 1) of the view, losing the
+// focus makes the application inactive and cancels the finger, and closing
+// the window ends the director. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lark/core/math/Rect.h"
+#include "lark/platform/standin/LayerBackend.h"
+#include "lark/platform/standin/RunLoop.h"
+
+struct SDL_Window;
+
+namespace lark {
+namespace standin {
+
+class SdlLayerBackend : public LayerBackend, public RunLoopSource {
+public:
+    // Null (with a log line) when the window cannot be opened.
+    static std::unique_ptr<SdlLayerBackend> create(const Rect& framePoints);
+    ~SdlLayerBackend() override;
+
+    bool present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height) override;
+    void setView(Surface* view) override { _view = view; }
+    void setVisible(bool visible) override;
+    void poll() override;
+
+private:
+    SdlLayerBackend() = default;
+
+    SDL_Window* _window = nullptr;
+    Surface* _view = nullptr;
+    bool _visible = true;
+    bool _mouseDown = false;
+    // Reused for every frame read back.
+    std::vector<uint8_t> _pixels;
+};
+
+}  // namespace standin
+}  // namespace lark

@@ -1,0 +1,182 @@
+#include "lark/scene/ComponentContainer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "lark/core/Log.h"
+#include "lark/scene/Component.h"
+#include "lark/scene/Node.h"
+
+namespace lark {
+
+namespace {
+
+// Keeps a node alive while a walk calls hooks that may release the last
+// other reference to it. A node already being destroyed (the walk run by its
+// destructor) cannot be retained and is left alone.
+class OwnerGuard {
+public:
+    explicit OwnerGuard(Node* owner)
+        : _owner(owner != nullptr && owner->getReferenceCount() > 0 ? owner : nullptr) {
+        if (_owner != nullptr) {
+            _owner->retain();
+        }
+    }
+    // Must run last: releasing may destroy the node and its container.
+    ~OwnerGuard() {
+        if (_owner != nullptr) {
+            _owner->release();
+        }
+    }
+    OwnerGuard(const OwnerGuard&) = delete;
+    OwnerGuard& operator=(const OwnerGuard&) = delete;
+
+private:
+    Node* _owner;
+};
+
+}  // namespace
+
+ComponentContainer::ComponentContainer(Node* owner) : _owner(owner) {
+    _componentMap.max_load_factor(1.0f);
+}
+
+ComponentContainer::~ComponentContainer() {
+    for (auto& entry : _componentMap) {
+        entry.second->setOwner(nullptr);
+        entry.second->release();
+    }
+}
+
+Component* ComponentContainer::get(const std::string& name) const {
+    const auto it = _componentMap.find(name);
+    return it != _componentMap.end() ? it->second : nullptr;
+}
+
+bool ComponentContainer::add(Component* component) {
+    if (component == nullptr) {
+        log("ComponentContainer::add: the component is null");
+        return false;
+    }
+    if (_componentMap.count(component->getName()) != 0) {
+        log("ComponentContainer::add: a component named \"%s\" is already added",
+            component->getName().c_str());
+        return false;
+    }
+    _componentMap.emplace(component->getName(), component);
+    component->retain();
+    component->setOwner(_owner);
+    component->onAdd();
+    return true;
+}
+
+bool ComponentContainer::remove(const std::string& name) {
+    const auto it = _componentMap.find(name);
+    if (it == _componentMap.end()) {
+        return false;
+    }
+    Component* component = it->second;
+    _componentMap.erase(it);
+    // Nothing of the container is touched from here on: the hook may end the
+    // owner, and the container with it.
+    component->onRemove();
+    component->setOwner(nullptr);
+    component->release();
+    return true;
+}
+
+bool ComponentContainer::remove(Component* component) {
+    if (component == nullptr) {
+        log("ComponentContainer::remove: the component is null");
+        return false;
+    }
+    // A copy: the name may be destroyed with the removed component.
+    const std::string name = component->getName();
+    return remove(name);
+}
+
+void ComponentContainer::removeAll() {
+    if (_componentMap.empty()) {
+        return;
+    }
+    Node* owner = _owner;
+    OwnerGuard guard(owner);
+    // Taken out first, so that hooks adding or removing components work on
+    // the container as it will be afterwards.
+    std::unordered_map<std::string, Component*> removed;
+    removed.swap(_componentMap);
+    _componentMap.max_load_factor(1.0f);
+    for (auto& entry : removed) {
+        entry.second->onRemove();
+        entry.second->setOwner(nullptr);
+        entry.second->release();
+    }
+    // A component a hook added meanwhile still needs the update.
+    if (_componentMap.empty() && owner != nullptr) {
+        owner->unscheduleUpdate();
+    }
+}
+
+void ComponentContainer::visit(float delta) {
+    if (_componentMap.empty()) {
+        return;
+    }
+    OwnerGuard guard(_owner);
+    const std::vector<Component*> snapshot = retainedSnapshot();
+    for (Component* component : snapshot) {
+        if (holds(component)) {
+            component->update(delta);
+        }
+    }
+    releaseSnapshot(snapshot);
+}
+
+void ComponentContainer::onEnter() {
+    OwnerGuard guard(_owner);
+    const std::vector<Component*> snapshot = retainedSnapshot();
+    for (Component* component : snapshot) {
+        if (holds(component)) {
+            component->onEnter();
+        }
+    }
+    releaseSnapshot(snapshot);
+}
+
+void ComponentContainer::onExit() {
+    OwnerGuard guard(_owner);
+    const std::vector<Component*> snapshot = retainedSnapshot();
+    for (Component* component : snapshot) {
+        if (holds(component)) {
+            component->onExit();
+        }
+    }
+    releaseSnapshot(snapshot);
+}
+
+std::vector<Component*> ComponentContainer::retainedSnapshot() const {
+    std::vector<Component*> snapshot;
+    snapshot.reserve(_componentMap.size());
+    for (const auto& entry : _componentMap) {
+        entry.second->retain();
+        snapshot.push_back(entry.second);
+    }
+    return snapshot;
+}
+
+void ComponentContainer::releaseSnapshot(const std::vector<Component*>& snapshot) {
+    for (Component* component : snapshot) {
+        component->release();
+    }
+}
+
+bool ComponentContainer::holds(const Component* component) const {
+    const auto it = _componentMap.find(component->getName());
+    if (it != _componentMap.end() && it->second == component) {
+        return true;
+    }
+    // Only reached for a component that left, or one renamed while held.
+    return std::any_of(_componentMap.begin(), _componentMap.end(),
+                       [component](const auto& entry) { return entry.second == component; });
+}
+
+}  // namespace lark
