@@ -407,6 +407,20 @@ protected:
     void updateRotationQuat();
     void updateRotation3D();
 
+    // Read by every visit, kept together so that visiting a node that did
+    // not change touches as few cache lines as possible.
+    bool _visible;
+    bool _reorderChildDirty;
+    mutable bool _transformUpdated;
+    bool _contentSizeDirty;
+    bool _usingNormalizedPosition;
+    bool _normalizedPositionDirty;
+    uint16_t _cameraMask;
+    int32_t _localZOrder;
+    Director* _director;
+    Vector<Node*> _children;
+    Mat4 _modelViewTransform;
+
     float _rotationX;
     float _rotationY;
     float _rotationZ_X;
@@ -418,16 +432,12 @@ protected:
     Vec2 _position;
     float _positionZ;
     Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition;
-    bool _normalizedPositionDirty;
     float _skewX;
     float _skewY;
     Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
     Size _contentSize;
-    bool _contentSizeDirty;
 
-    Mat4 _modelViewTransform;
     // Caches filled by the const getters.
     mutable Mat4 _transform;
     mutable bool _transformDirty;
@@ -436,16 +446,12 @@ protected:
     // [0]: the additional matrix, [1]: the local matrix without it.
     mutable Mat4* _additionalTransform;
     mutable bool _additionalTransformDirty;
-    mutable bool _transformUpdated;
 
     // Local Z order in the high 32 bits, order of arrival in the low ones.
     int64_t _localZOrderAndArrival;
-    int32_t _localZOrder;
     float _globalZOrder;
 
-    Vector<Node*> _children;
     Node* _parent;
-    Director* _director;
     int32_t _tag;
     std::string _name;
     std::size_t _hashOfName;
@@ -458,9 +464,7 @@ protected:
     EventDispatcher* _eventDispatcher;
 
     bool _running;
-    bool _visible;
     bool _ignoreAnchorPointForPosition;
-    bool _reorderChildDirty;
     bool _isTransitionFinished;
     int32_t _updateScriptHandler;
     int32_t _scriptType;
@@ -474,7 +478,6 @@ protected:
     bool _cascadeColorEnabled;
     bool _cascadeOpacityEnabled;
 
-    uint16_t _cameraMask;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
