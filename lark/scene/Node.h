@@ -383,6 +383,9 @@ public:
     GLProgram* getGLProgram() const;
 
     PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    // Replaces the node's physics-body component (null removes it). A body
+    // that belongs to another node is refused with a log line.
+    void setPhysicsBody(PhysicsBody* body);
 
     // The component added under the name, or null.
     Component* getComponent(const std::string& name) const;
@@ -484,8 +487,10 @@ protected:
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
 
-    // Moved by the physics world; neither retained nor released.
+    // Moved by the physics world; neither retained nor released. The body
+    // sets and clears it as it is added to and removed from the node.
     PhysicsBody* _physicsBody;
+    friend class PhysicsBody;
 
 private:
     void addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const std::string& name,

@@ -6,10 +6,60 @@
 #include "lark/core/Director.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
+#include "lark/core/Log.h"
+#include "lark/physics/2d/PhysicsWorld.h"
+#include "lark/physics/3d/Physics3DWorld.h"
+#include "lark/physics/3d/Physics3DWorldDescription.h"
+#include "lark/physics/navmesh/NavMesh.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
 
 namespace lark {
+
+namespace {
+
+// A camera's pass over the scene for every eye: the camera is the visiting
+// one and each eye's projection stack holds its view-projection.
+void beginCameraPass(Camera* camera, const Mat4* eyeTransforms, const Mat4* eyeProjections,
+                     std::size_t count) {
+    Director* director = Director::getInstance();
+    Camera::setVisitingCamera(camera);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (eyeProjections != nullptr) {
+            camera->setAdditionalProjection(eyeProjections[i] * camera->getProjectionMatrix().getInversed());
+        }
+        if (eyeTransforms != nullptr) {
+            camera->setAdditionalTransform(eyeTransforms[i].getInversed());
+        }
+        director->pushProjectionMatrix(i);
+        director->loadProjectionMatrix(camera->getViewProjectionMatrix(), i);
+    }
+    camera->apply();
+}
+
+// The commands queued in the pass run before the next pass changes the
+// projection; then the camera and the stacks are given back.
+void endCameraPass(Camera* camera, Renderer* renderer, std::size_t count) {
+    if (renderer != nullptr) {
+        renderer->render();
+    }
+    camera->restore();
+    Director* director = Director::getInstance();
+    for (std::size_t i = 0; i < count; ++i) {
+        director->popProjectionMatrix(i);
+    }
+}
+
+// Draws the 3D physics world's debug lines through one camera, set up as
+// for a pass of the scene but without clearing its background.
+void drawPhysics3DDebug(Physics3DWorld* world, Renderer* renderer, Camera* camera, const Mat4* eyeTransforms,
+                        const Mat4* eyeProjections, std::size_t count) {
+    beginCameraPass(camera, eyeTransforms, eyeProjections, count);
+    world->drawDebug(renderer);
+    endCameraPass(camera, renderer, count);
+}
+
+}  // namespace
 
 Scene* Scene::create() {
     return createAutoreleased<Scene>();
@@ -53,6 +103,21 @@ Scene::Scene()
 }
 
 Scene::~Scene() {
+    // The world forgets the components of this scene's nodes as it dies.
+    if (_physics3DWorld != nullptr) {
+        _physics3DWorld->release();
+        _physics3DWorld = nullptr;
+    }
+    if (_physics3dDebugCamera != nullptr) {
+        _physics3dDebugCamera->release();
+        _physics3dDebugCamera = nullptr;
+    }
+    assignRetained(_navMesh, static_cast<NavMesh*>(nullptr));
+    assignRetained(_navMeshDebugCamera, static_cast<Camera*>(nullptr));
+    // Takes the bodies of this scene's nodes out of the world; the nodes
+    // still exist here, their bodies with them.
+    delete _physicsWorld;
+    _physicsWorld = nullptr;
     if (_event != nullptr) {
         _eventOwner->removeEventListener(_event);
         _event->release();
@@ -119,12 +184,15 @@ void Scene::render(Renderer* renderer, const Mat4& eyeTransform, const Mat4* eye
     render(renderer, &eyeTransform, eyeProjection, 1);
 }
 
-void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count) {
+void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* eyeProjections,
+                   std::size_t count) {
     const Mat4& sceneTransform = getNodeToParentTransform();
 
     // A snapshot, each camera retained for the frame: a pass may add or
     // remove cameras (or drop the last reference to one) under the walk.
     _renderingCameras = getCameras();
+    // The default camera seen in this frame's passes.
+    Camera* frameDefaultCamera = nullptr;
     for (Camera* camera : _renderingCameras) {
         camera->retain();
     }
@@ -137,6 +205,15 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
             continue;
         }
         renderCamera(renderer, camera, sceneTransform, eyeTransforms, eyeProjections, count);
+        if (camera->getCameraFlag() == Camera::kDefaultCameraFlag) {
+            frameDefaultCamera = camera;
+        }
+    }
+    if (_physics3DWorld != nullptr && _physics3DWorld->isDebugDrawEnabled()) {
+        Camera* debugCamera = _physics3dDebugCamera != nullptr ? _physics3dDebugCamera : frameDefaultCamera;
+        if (debugCamera != nullptr) {
+            drawPhysics3DDebug(_physics3DWorld, renderer, debugCamera, eyeTransforms, eyeProjections, count);
+        }
     }
     Camera::setVisitingCamera(nullptr);
 
@@ -149,40 +226,75 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
 
 void Scene::renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTransform,
                          const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count) {
-    Director* director = Director::getInstance();
-    Camera::setVisitingCamera(camera);
-
-    for (std::size_t i = 0; i < count; ++i) {
-        if (eyeProjections != nullptr) {
-            camera->setAdditionalProjection(eyeProjections[i] * camera->getProjectionMatrix().getInversed());
-        }
-        if (eyeTransforms != nullptr) {
-            camera->setAdditionalTransform(eyeTransforms[i].getInversed());
-        }
-        director->pushProjectionMatrix(i);
-        director->loadProjectionMatrix(camera->getViewProjectionMatrix(), i);
-    }
-
-    camera->apply();
+    beginCameraPass(camera, eyeTransforms, eyeProjections, count);
     camera->clearBackground();
 
     visit(renderer, sceneTransform, 0);
 
-    // The commands queued for this camera run before the next camera's
-    // pass changes the projection.
-    if (renderer != nullptr) {
-        renderer->render();
+    if (_navMesh != nullptr && _navMeshDebugCamera == camera) {
+        _navMesh->drawDebug(renderer);
     }
 
-    camera->restore();
-    for (std::size_t i = 0; i < count; ++i) {
-        director->popProjectionMatrix(i);
+    endCameraPass(camera, renderer, count);
+}
+
+void Scene::stepPhysicsAndNavigation(float deltaTime) {
+    // 2D world, then 3D world, then navigation mesh.
+    if (_physicsWorld != nullptr && _physicsWorld->isAutoStep()) {
+        _physicsWorld->update(deltaTime, false);
+    }
+    if (_physics3DWorld != nullptr) {
+        _physics3DWorld->step(deltaTime);
+    }
+    if (_navMesh != nullptr) {
+        _navMesh->update(deltaTime);
     }
 }
 
-void Scene::stepPhysicsAndNavigation(float /*deltaTime*/) {
-    // A scene without a physics world or navigation mesh has nothing to
-    // step.
+bool Scene::initWithPhysics() {
+    // A second call keeps the world the bodies already live in.
+    if (_physicsWorld == nullptr) {
+        _physicsWorld = PhysicsWorld::createForScene(this);
+    }
+    Director* director = Director::getInstance();
+    if (director == nullptr) {
+        return false;
+    }
+    setContentSize(director->getWinSize());
+
+    // Likewise for the 3D world: replacing it would drop its objects.
+    if (_physics3DWorld != nullptr) {
+        return true;
+    }
+    Physics3DWorldDescription info;
+    info.isDebugDrawEnabled = false;
+    info.gravity = Vec3(0.0f, -9.8f, 0.0f);
+    Physics3DWorld* world = Physics3DWorld::create(info);
+    if (world == nullptr) {
+        log("Scene::initWithPhysics: the 3D physics world could not be created");
+        return false;
+    }
+    world->retain();
+    _physics3DWorld = world;
+    return true;
+}
+
+void Scene::setPhysics3DDebugCamera(Camera* camera) {
+    if (camera != nullptr) {
+        camera->retain();
+    }
+    if (_physics3dDebugCamera != nullptr) {
+        _physics3dDebugCamera->release();
+    }
+    _physics3dDebugCamera = camera;
+}
+
+void Scene::setNavMesh(NavMesh* navMesh) {
+    assignRetained(_navMesh, navMesh);
+}
+
+void Scene::setNavMeshDebugCamera(Camera* camera) {
+    assignRetained(_navMeshDebugCamera, camera);
 }
 
 }  // namespace lark

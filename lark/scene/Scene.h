@@ -24,6 +24,9 @@ class Camera;
 class EventCustom;
 class EventDispatcher;
 class EventListenerCustom;
+class NavMesh;
+class Physics3DWorld;
+class PhysicsWorld;
 
 class Scene : public Node {
 public:
@@ -64,6 +67,30 @@ public:
 
     void stepPhysicsAndNavigation(float deltaTime);
 
+    // Creates the scene's physics worlds (2D, then 3D with gravity
+    // (0, -9.8, 0) and no debug drawing); false when there is no director
+    // or the 3D world cannot be made.
+    bool initWithPhysics();
+
+    // Owned; null unless initialised with physics (or when the world could
+    // not be made).
+    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
+    // Retained; null unless initialised with physics.
+    Physics3DWorld* getPhysics3DWorld() const { return _physics3DWorld; }
+    // The camera of the 3D physics debug view (the default camera when
+    // none is set); retained.
+    void setPhysics3DDebugCamera(Camera* camera);
+    Camera* getPhysics3DDebugCamera() const { return _physics3dDebugCamera; }
+
+    // The scene's navigation mesh, updated after the physics worlds;
+    // retained.
+    void setNavMesh(NavMesh* navMesh);
+    NavMesh* getNavMesh() const { return _navMesh; }
+    // The camera in whose pass the navigation mesh draws its debug view;
+    // retained.
+    void setNavMeshDebugCamera(Camera* camera);
+    Camera* getNavMeshDebugCamera() const { return _navMeshDebugCamera; }
+
 private:
     friend class BaseLight;
     friend class Camera;
@@ -86,6 +113,12 @@ private:
     // camera removed during another camera's pass cannot die under the
     // walk. Kept between frames so rendering allocates nothing.
     std::vector<Camera*> _renderingCameras;
+    // Owned: deleted with the scene.
+    PhysicsWorld* _physicsWorld = nullptr;
+    Physics3DWorld* _physics3DWorld = nullptr;
+    Camera* _physics3dDebugCamera = nullptr;
+    NavMesh* _navMesh = nullptr;
+    Camera* _navMeshDebugCamera = nullptr;
 };
 
 }  // namespace lark

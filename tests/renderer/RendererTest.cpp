@@ -15,6 +15,7 @@
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TrianglesCommand.h"
 #include "tests/renderer/GLTestFixture.h"
+#include "tests/renderer/RendererTestSupport.h"
 
 namespace lark {
 namespace {
@@ -50,18 +51,14 @@ protected:
         } else {
             testing::useNoCapabilities();
         }
-        Director* director = Director::getInstance();
-        director->loadIdentityMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION);
-        director->loadIdentityMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
-        RenderState::initialize();
-        renderer = std::make_unique<Renderer>();
-        renderer->initGLView();
+        renderer = testing::makeTestRenderer();
         const unsigned char white[4] = {255, 255, 255, 255};
         for (Texture2D*& t : textures) {
             t = new Texture2D();
             ASSERT_TRUE(t->initWithData(white, 4, Texture2D::PixelFormat::RGBA8888, 1, 1, Size(1, 1)));
         }
-        state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        state = GLProgramState::getOrCreateWithGLProgramName(
+            GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
         ASSERT_NE(state, nullptr);
         state->retain();
     }
@@ -94,7 +91,8 @@ protected:
 
     std::vector<unsigned char> readPixels() {
         std::vector<unsigned char> pixels(testing::kSurfaceSize * testing::kSurfaceSize * 4);
-        glReadPixels(0, 0, testing::kSurfaceSize, testing::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glReadPixels(0, 0, testing::kSurfaceSize, testing::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
         return pixels;
     }
 
@@ -162,7 +160,8 @@ TEST_P(RendererGLTest, SameMaterialSpritesShareOneDrawUnlessOneSkipsBatching) {
         testing::GLCallJournal journal;
         renderer->resetDrawCounters();
         for (int i = 0; i < 3; ++i) {
-            cmds[i].init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED, &q[i], 1, Mat4::IDENTITY, 0);
+            cmds[i].init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED, &q[i], 1, Mat4::IDENTITY,
+                         0);
             cmds[i].setSkipBatching(i == c.skipIndex);
             renderer->addCommand(&cmds[i]);
         }
@@ -231,7 +230,7 @@ TEST_P(RendererGLTest, OversizedTrianglesCommandDrawsUnbatched) {
     renderer->render();
     EXPECT_EQ(renderer->getDrawnBatches(), 3u);
     const std::vector<unsigned char> pixels = readPixels();
-    EXPECT_EQ(pixelAt(pixels, 5, 5)[1], 255);  // the big triangle
+    EXPECT_EQ(pixelAt(pixels, 5, 5)[1], 255);    // the big triangle
     EXPECT_EQ(pixelAt(pixels, 60, 60)[0], 255);  // the quad drawn after it
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -257,8 +256,9 @@ TEST_P(RendererGLTest, HundredBatchedQuadsEqualHundredUnbatched) {
     for (int i = 0; i < 100; ++i) {
         const float x = -1.0f + 0.02f * static_cast<float>(i);
         const float y = -1.0f + 0.015f * static_cast<float>(i);
-        quads.push_back(quad(x, y, x + 0.3f, y + 0.4f,
-                             Color4B(static_cast<uint8_t>(i * 2), static_cast<uint8_t>(255 - i * 2), 60, 200)));
+        quads.push_back(
+            quad(x, y, x + 0.3f, y + 0.4f,
+                 Color4B(static_cast<uint8_t>(i * 2), static_cast<uint8_t>(255 - i * 2), 60, 200)));
     }
     std::vector<unsigned char> images[2];
     for (int pass = 0; pass < 2; ++pass) {
