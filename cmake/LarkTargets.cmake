@@ -43,6 +43,12 @@ function(lark_add_test name dir)
   target_compile_options(${name} PRIVATE ${LARK_WARNING_FLAGS})
   target_include_directories(${name} PRIVATE "${LARK_SOURCE_ROOT}")
   target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Test bodies are mostly assertion macros: optimising them and giving
+  # them full debug information is most of the build's time, and buys
+  # nothing (line tables keep sanitizer reports readable).
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
   # Fixtures that tests write go below the build tree, never the sources.
   set(test_tmp "${CMAKE_CURRENT_BINARY_DIR}/tmp")
   file(MAKE_DIRECTORY "${test_tmp}")
