@@ -1,6 +1,7 @@
 // The GL view bound to a surface: context attributes and formats, content
 // scale, keyboard focus, the VR seam, ending, and the window backend.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "lark/platform/standin/Platform.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/scene/Scene.h"
+#include "lark/text/IMEDispatcher.h"
 #include "tests/platform/SurfaceViewSupport.h"
 
 namespace lark {
@@ -206,6 +208,67 @@ TEST_F(GLViewTest, WindowBackendDrawsFrames) {
     DirectorCaller::getInstance()->startMainLoop();
     EXPECT_EQ(standin::RunLoop::getMain()->run(3), 3u);
     EXPECT_EQ(Director::getInstance()->getTotalFrames() - before, 3u);
+}
+
+// Keys typed into the window reach the engine's text field only while the
+// engine holds the keyboard.
+class TypedText : public IMEDelegate {
+public:
+    void insertText(const char* text, std::size_t length) override { calls.push_back("insert " + std::string(text, length)); }
+    void deleteBackward() override { calls.push_back("delete"); }
+    std::vector<std::string> calls;
+};
+
+void pushText(Uint32 type, const char* text) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_TEXTINPUT) {
+        SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
+    } else {
+        SDL_strlcpy(event.edit.text, text, sizeof(event.edit.text));
+    }
+    SDL_PushEvent(&event);
+}
+
+void pushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(GLViewTest, WindowKeyboardTypesIntoTheEngineWhileItHoldsTheKeyboard) {
+    if (standin::Platform::chooseFromEnvironment() != standin::Platform::Backend::WINDOW) {
+        GTEST_SKIP() << "no display";
+    }
+    if (!standin::Platform::start(standin::Platform::Backend::WINDOW)) {
+        GTEST_SKIP() << "the window system did not start";
+    }
+    GLViewImpl* view = GLViewImpl::createWithRect("window", Rect(0, 0, 320, 240));
+    ASSERT_NE(view, nullptr);
+    Director::getInstance()->setOpenGLView(view);
+    TypedText field;
+    IMEDispatcher::sharedDispatcher()->addDelegate(&field);
+    IMEDispatcher::sharedDispatcher()->attachDelegateWithIME(&field);
+    DirectorCaller::getInstance()->startMainLoop();
+
+    pushText(SDL_TEXTINPUT, "x");
+    standin::RunLoop::getMain()->run(1);
+    EXPECT_TRUE(field.calls.empty());
+
+    view->setIMEKeyboardState(true);
+    pushText(SDL_TEXTINPUT, "a");
+    pushKey(SDLK_BACKSPACE);
+    pushText(SDL_TEXTEDITING, "k");
+    pushText(SDL_TEXTINPUT, "ka");
+    pushKey(SDLK_RETURN);
+    standin::RunLoop::getMain()->run(1);
+    view->setIMEKeyboardState(false);
+    pushText(SDL_TEXTINPUT, "z");
+    standin::RunLoop::getMain()->run(1);
+    IMEDispatcher::sharedDispatcher()->removeDelegate(&field);
+
+    EXPECT_EQ(field.calls, (std::vector<std::string>{"insert a", "delete", "insert ka", "insert \n"}));
 }
 
 }  // namespace

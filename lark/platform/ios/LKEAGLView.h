@@ -87,8 +87,9 @@ public:
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     bool hasText() const { return _textInput.hasText(); }
-    void insertText(const std::string& text) { _textInput.insertText(text); }
-    void deleteBackward() { _textInput.deleteBackward(); }
+    void insertText(const std::string& text) override { _textInput.insertText(text); }
+    void deleteBackward() override { _textInput.deleteBackward(); }
+    void setMarkedText(const std::string& text) override { _textInput.setMarkedText(text); }
     // Composition, document queries and the keyboard's geometry.
     SurfaceTextInput& getTextInput() { return _textInput; }
     const SurfaceTextInput& getTextInput() const { return _textInput; }

@@ -69,13 +69,13 @@ bool SdlLayerBackend::present(EAGLContext& context, GLuint framebuffer, int32_t 
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data());
     }
     // GL rows run bottom-up, the window's top-down.
-    std::vector<uint8_t> row(stride);
+    _rowSwap.resize(stride);
     for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
         uint8_t* a = _pixels.data() + static_cast<size_t>(top) * stride;
         uint8_t* b = _pixels.data() + static_cast<size_t>(bottom) * stride;
-        std::memcpy(row.data(), a, stride);
+        std::memcpy(_rowSwap.data(), a, stride);
         std::memcpy(a, b, stride);
-        std::memcpy(b, row.data(), stride);
+        std::memcpy(b, _rowSwap.data(), stride);
     }
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(_pixels.data(), width, height, 32,
                                                             static_cast<int>(stride), SDL_PIXELFORMAT_RGBA32);
@@ -134,9 +134,44 @@ void SdlLayerBackend::poll() {
                     }
                 }
                 break;
+            case SDL_TEXTINPUT:
+            case SDL_TEXTEDITING:
+            case SDL_KEYDOWN:
+                deliverKeyboard(event);
+                break;
             default:
                 break;
         }
+    }
+}
+
+void SdlLayerBackend::deliverKeyboard(const SDL_Event& event) {
+    // The keyboard belongs to the engine only while its view is first
+    // responder (an engine text field asked for it).
+    if (_view == nullptr || !_view->isFirstResponder()) {
+        return;
+    }
+    switch (event.type) {
+        case SDL_TEXTINPUT:
+            _view->insertText(event.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            // An empty composition is the input method's reset; the commit
+            // itself arrives as text input.
+            if (event.edit.text[0] != '\0') {
+                _view->setMarkedText(event.edit.text);
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_BACKSPACE) {
+                _view->deleteBackward();
+            } else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                // The return key types a line break, which ends editing.
+                _view->insertText("\n");
+            }
+            break;
+        default:
+            break;
     }
 }
 

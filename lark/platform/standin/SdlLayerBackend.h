@@ -5,7 +5,9 @@
 // differs). The window polls its events once per run-loop turn: the left
 // mouse button acts as one finger (platform id 1) of the view, losing the
 // focus makes the application inactive and cancels the finger, and closing
-// the window ends the director. Main thread only.
+// the window ends the director. While the view is first responder, typed
+// text, input-method composition, backspace and return reach it as
+// keyboard input. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "lark/platform/standin/RunLoop.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace lark {
 namespace standin {
@@ -34,6 +37,7 @@ public:
 
 private:
     SdlLayerBackend() = default;
+    void deliverKeyboard(const SDL_Event& event);
 
     SDL_Window* _window = nullptr;
     Surface* _view = nullptr;
@@ -41,6 +45,7 @@ private:
     bool _mouseDown = false;
     // Reused for every frame read back.
     std::vector<uint8_t> _pixels;
+    std::vector<uint8_t> _rowSwap;
 };
 
 }  // namespace standin

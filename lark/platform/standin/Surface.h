@@ -61,6 +61,13 @@ public:
     virtual bool resignFirstResponder();
     bool isFirstResponder() const { return _firstResponder; }
 
+    // Keyboard input while the view is first responder; the window
+    // backend feeds the desktop keyboard through these.
+    virtual void insertText(const std::string& /*text*/) {}
+    virtual void deleteBackward() {}
+    // Text being composed by an input method, not yet committed.
+    virtual void setMarkedText(const std::string& /*text*/) {}
+
     // Detaches the view from the window hierarchy: fingers down are
     // cancelled, no more touches are delivered.
     virtual void removeFromSuperview();
