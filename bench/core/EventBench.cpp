@@ -10,6 +10,7 @@
 #include "lark/core/EventListenerTouch.h"
 #include "lark/core/EventTouch.h"
 #include "lark/core/Touch.h"
+#include "bench/support/TouchPhases.h"
 
 namespace {
 
@@ -91,19 +92,9 @@ void BM_TouchDispatchFixedPriority(benchmark::State& state) {
         touches[static_cast<std::size_t>(i)].setTouchInfo(i, static_cast<float>(i), 0.0f);
         list.push_back(&touches[static_cast<std::size_t>(i)]);
     }
-    EventTouch began;
-    began.setEventCode(EventTouch::EventCode::BEGAN);
-    began.setTouches(list);
-    EventTouch moved;
-    moved.setEventCode(EventTouch::EventCode::MOVED);
-    moved.setTouches(list);
-    EventTouch ended;
-    ended.setEventCode(EventTouch::EventCode::ENDED);
-    ended.setTouches(list);
+    lark::bench::TouchPhases phases(list);
     for (auto _ : state) {
-        dispatcher->dispatchEvent(&began);
-        dispatcher->dispatchEvent(&moved);
-        dispatcher->dispatchEvent(&ended);
+        phases.dispatchCycle(dispatcher);
     }
     state.SetItemsProcessed(state.iterations() * 3 * touchCount);
     dispatcher->release();

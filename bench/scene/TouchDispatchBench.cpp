@@ -12,6 +12,7 @@
 #include "lark/core/EventListenerTouch.h"
 #include "lark/core/EventTouch.h"
 #include "lark/core/Touch.h"
+#include "bench/support/TouchPhases.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 
@@ -47,19 +48,9 @@ void BM_TouchDispatchNodeListeners(benchmark::State& state) {
     Touch touch;
     touch.setTouchInfo(0, 10.0f, 10.0f);
     std::vector<Touch*> list = {&touch};
-    EventTouch began;
-    began.setEventCode(EventTouch::EventCode::BEGAN);
-    began.setTouches(list);
-    EventTouch moved;
-    moved.setEventCode(EventTouch::EventCode::MOVED);
-    moved.setTouches(list);
-    EventTouch ended;
-    ended.setEventCode(EventTouch::EventCode::ENDED);
-    ended.setTouches(list);
+    lark::bench::TouchPhases phases(list);
     for (auto _ : state) {
-        dispatcher->dispatchEvent(&began);
-        dispatcher->dispatchEvent(&moved);
-        dispatcher->dispatchEvent(&ended);
+        phases.dispatchCycle(dispatcher);
     }
     if (claimed != static_cast<long>(state.iterations())) {
         state.SkipWithError("the bottom node did not get every touch");

@@ -194,12 +194,22 @@ TEST_F(GLViewTest, EndDestroysThePacerDetachesTheSurfaceAndReleases) {
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
-TEST_F(GLViewTest, WindowBackendDrawsFrames) {
+// Starts the window backend; the reason when it cannot be had here.
+const char* windowUnavailable() {
     if (standin::Platform::chooseFromEnvironment() != standin::Platform::Backend::WINDOW) {
-        GTEST_SKIP() << "no display";
+        return "no display";
     }
+    // Checking for surface views may have started the headless backend.
+    standin::Platform::shutDown();
     if (!standin::Platform::start(standin::Platform::Backend::WINDOW)) {
-        GTEST_SKIP() << "the window system did not start";
+        return "the window system did not start";
+    }
+    return nullptr;
+}
+
+TEST_F(GLViewTest, WindowBackendDrawsFrames) {
+    if (const char* why = windowUnavailable()) {
+        GTEST_SKIP() << why;
     }
     GLViewImpl* view = GLViewImpl::createWithRect("window", Rect(0, 0, 320, 240));
     ASSERT_NE(view, nullptr);
@@ -238,11 +248,8 @@ void pushKey(SDL_Keycode key) {
 }
 
 TEST_F(GLViewTest, WindowKeyboardTypesIntoTheEngineWhileItHoldsTheKeyboard) {
-    if (standin::Platform::chooseFromEnvironment() != standin::Platform::Backend::WINDOW) {
-        GTEST_SKIP() << "no display";
-    }
-    if (!standin::Platform::start(standin::Platform::Backend::WINDOW)) {
-        GTEST_SKIP() << "the window system did not start";
+    if (const char* why = windowUnavailable()) {
+        GTEST_SKIP() << why;
     }
     GLViewImpl* view = GLViewImpl::createWithRect("window", Rect(0, 0, 320, 240));
     ASSERT_NE(view, nullptr);
