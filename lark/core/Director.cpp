@@ -30,6 +30,7 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Node.h"
+#include "lark/scene/PrimitiveDraw.h"
 
 namespace lark {
 
@@ -765,7 +766,7 @@ void Director::resetEngineState() {
     // Caches and singletons, in this order, as each exists:
     // [text] purge the bitmap-font configurations, purge the glyph atlases,
     //        shut the font rasteriser down;
-    // [scene] free the shared line-drawing shader;
+    primitiveDraw::freeShader();
     // [actions] destroy the animation cache;
     // [scene] destroy the sprite-frame cache;
     GLProgramCache::destroyInstance();

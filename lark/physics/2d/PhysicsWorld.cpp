@@ -16,6 +16,7 @@ extern "C" {
 #include "lark/physics/2d/PhysicsJoint.h"
 #include "lark/physics/2d/PhysicsShape.h"
 #include "lark/physics/2d/PhysicsWorldCallbacks.h"
+#include "lark/scene/DrawNode.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -67,7 +68,7 @@ PhysicsWorld::PhysicsWorld()
       _scene(nullptr),
       _autoStep(true),
       _debugDrawMask(kDebugDrawNone),
-      _debugDrawReported(false),
+      _debugDrawNode(nullptr),
       _eventDispatcher(nullptr) {}
 
 bool PhysicsWorld::init(Scene* scene) {
@@ -108,6 +109,11 @@ PhysicsWorld::~PhysicsWorld() {
     _pendingBodyAdditions.clear();
     cpHastySpaceFree(_space);
     _space = nullptr;
+    // The node stays in its parent until the parent lets it go.
+    if (_debugDrawNode != nullptr) {
+        _debugDrawNode->release();
+        _debugDrawNode = nullptr;
+    }
 }
 
 // --- settings
@@ -389,17 +395,6 @@ void PhysicsWorld::forgetJoint(PhysicsJoint* joint) {
     _joints.erase(std::remove(_joints.begin(), _joints.end(), joint), _joints.end());
     eraseFirst(_pendingJointAdditions, joint);
     eraseFirst(_pendingJointRemovals, joint);
-}
-
-// --- debug drawing
-
-void PhysicsWorld::drawDebug() {
-    // The shapes are drawn into a draw node, which this engine does not
-    // have yet; say so once rather than every frame.
-    if (!_debugDrawReported) {
-        _debugDrawReported = true;
-        log("PhysicsWorld::drawDebug: debug drawing is not available");
-    }
 }
 
 }  // namespace lark

@@ -20,7 +20,8 @@
 // equal steps, each followed by the bodies' component update.
 // Implementation: PhysicsWorld.cpp (creation, bodies, joints),
 // PhysicsWorldStep.cpp (update and the node <-> body copies),
-// PhysicsWorldContacts.cpp (collision callbacks). Main thread only.
+// PhysicsWorldContacts.cpp (collision callbacks), PhysicsWorldDebugDraw.cpp
+// (the space drawn into a draw node). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@ struct cpSpace;
 
 namespace lark {
 
+class DrawNode;
 class EventDispatcher;
 class Node;
 class PhysicsContact;
@@ -144,7 +146,8 @@ private:
     Scene* _scene;
     bool _autoStep;
     int32_t _debugDrawMask;
-    bool _debugDrawReported;
+    // Created by the first debug draw; retained.
+    DrawNode* _debugDrawNode;
     EventDispatcher* _eventDispatcher;
     Vector<PhysicsBody*> _pendingBodyAdditions;
     Vector<PhysicsBody*> _pendingBodyRemovals;

@@ -43,17 +43,6 @@ TEST_F(PhysicsWorldTest, ANewWorldHasTheDocumentedDefaults) {
     EXPECT_TRUE(world->getAllBodies().empty());
 }
 
-// Debug drawing goes into a draw node, which the engine does not have yet:
-// asking for it says so once, not every frame.
-TEST_F(PhysicsWorldTest, DebugDrawingReportsOnceThatItIsUnavailable) {
-    testing::LogCapture capture;
-    world->setDebugDrawMask(PhysicsWorld::kDebugDrawAll);
-    stepFrames(3);
-    world->update(0.0f);
-    EXPECT_EQ(capture.count(), 1u);
-    EXPECT_TRUE(capture.contains("PhysicsWorld::drawDebug: debug drawing is not available"));
-}
-
 TEST_F(PhysicsWorldTest, SettersRefuseValuesOutOfRange) {
     testing::LogCapture capture;
     world->setSpeed(-1.0f);
