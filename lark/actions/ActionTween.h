@@ -1,0 +1,42 @@
+// Tweens a named value that is not a node property: every update hands the
+// current value and its key to the target, which must implement
+// ActionTweenDelegate and decides what the key means.
+#pragma once
+
+#include <string>
+
+#include "lark/actions/ActionInterval.h"
+
+namespace lark {
+
+class ActionTweenDelegate {
+public:
+    virtual ~ActionTweenDelegate() = default;
+    virtual void updateTweenAction(float value, const std::string& key) = 0;
+};
+
+class ActionTween : public ActionInterval {
+public:
+    static ActionTween* create(float duration, const std::string& key, float from, float to);
+
+    ActionTween() = default;
+
+    bool initWithDuration(float duration, const std::string& key, float from, float to);
+
+    const std::string& getKey() const { return _key; }
+
+    ActionTween* clone() const override;
+    // From and to exchanged.
+    ActionTween* reverse() const override;
+    // A target that is not a delegate is logged; updates then do nothing.
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    std::string _key;
+    float _from = 0.0f;
+    float _to = 0.0f;
+    float _delta = 0.0f;
+};
+
+}  // namespace lark
