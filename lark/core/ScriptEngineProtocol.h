@@ -32,6 +32,8 @@ enum ScriptEventType : int32_t {
     kNodeEvent = 0,
     kTouchEvent = 4,
     kTouchesEvent = 5,
+    kKeypadEvent = 6,
+    kAccelerometerEvent = 7,
     kComponentEvent = 10,
     kRestartGame = 11,
     kScriptActionEvent = 12,

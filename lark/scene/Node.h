@@ -317,6 +317,9 @@ public:
     // Stamps the node with the next value of the process-wide arrival
     // counter, which breaks ties between siblings of equal local Z order.
     void updateOrderOfArrival();
+    // The sort key of the node among its siblings: local Z order in the high
+    // 32 bits, order of arrival in the low ones.
+    int64_t getLocalZOrderAndArrival() const { return _localZOrderAndArrival; }
 
     // Kind of script engine installed when the node was built (0: none).
     int32_t getScriptType() const { return _scriptType; }

@@ -1,0 +1,251 @@
+// LayerColor and LayerGradient: their colours and corners, and their
+// drawing read back from the real headless GL context.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "lark/core/AutoreleasePool.h"
+#include "lark/core/Director.h"
+#include "lark/core/PoolManager.h"
+#include "lark/core/math/Mat4.h"
+#include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramCache.h"
+#include "lark/renderer/Renderer.h"
+#include "lark/scene/LayerColor.h"
+#include "lark/scene/LayerGradient.h"
+#include "tests/core/DirectorTestSupport.h"
+#include "tests/renderer/GLTestFixture.h"
+#include "tests/renderer/RendererTestSupport.h"
+
+namespace lark {
+namespace {
+
+using testing::kSurfaceSize;
+
+::testing::AssertionResult near(const Color4F& actual, const Color4F& expected) {
+    const float e = 0.001f;
+    if (std::abs(actual.r - expected.r) < e && std::abs(actual.g - expected.g) < e &&
+        std::abs(actual.b - expected.b) < e && std::abs(actual.a - expected.a) < e) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "(" << actual.r << ", " << actual.g << ", " << actual.b << ", " << actual.a << ") expected ("
+           << expected.r << ", " << expected.g << ", " << expected.b << ", " << expected.a << ")";
+}
+
+Color4F lerp(const Color4F& end, const Color4F& start, float t) {
+    return Color4F(end.r + (start.r - end.r) * t, end.g + (start.g - end.g) * t,
+                   end.b + (start.b - end.b) * t, end.a + (start.a - end.a) * t);
+}
+
+class LayerColorTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::startHeadlessDirector(Size(960.0f, 640.0f)); }
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        testing::shutDownDirector();
+    }
+};
+
+TEST_F(LayerColorTest, CreateVariants) {
+    struct Case {
+        LayerColor* layer;
+        Size size;
+        uint8_t opacity;
+        Color4F corner;
+    };
+    const Case cases[] = {
+        {LayerColor::create(), Size(960.0f, 640.0f), 0, Color4F(0, 0, 0, 0)},
+        {LayerColor::create(Color4B(255, 0, 0, 128)), Size(960.0f, 640.0f), 128,
+         Color4F(1, 0, 0, 128 / 255.0f)},
+        {LayerColor::create(Color4B(0, 51, 255, 255), 30.0f, 20.0f), Size(30.0f, 20.0f), 255,
+         Color4F(0, 0.2f, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.layer, nullptr);
+        EXPECT_TRUE(c.layer->getContentSize().equals(c.size));
+        EXPECT_EQ(c.layer->getDisplayedOpacity(), c.opacity);
+        EXPECT_EQ(c.layer->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(near(c.layer->getSquareColors()[i], c.corner));
+        }
+        EXPECT_EQ(c.layer->getSquareVertices()[3], Vec2(c.size.width, c.size.height));
+        EXPECT_EQ(c.layer->getSquareVertices()[1], Vec2(c.size.width, 0.0f));
+        EXPECT_EQ(c.layer->getDescription(), "<LayerColor | Tag = -1>");
+    }
+}
+
+TEST_F(LayerColorTest, ResizingMovesTheCorners) {
+    LayerColor* layer = LayerColor::create(Color4B(1, 2, 3, 4), 10.0f, 20.0f);
+    layer->changeWidth(40.0f);
+    EXPECT_TRUE(layer->getContentSize().equals(Size(40.0f, 20.0f)));
+    layer->changeHeight(5.0f);
+    EXPECT_EQ(layer->getSquareVertices()[2], Vec2(0.0f, 5.0f));
+    layer->changeWidthAndHeight(7.0f, 8.0f);
+    EXPECT_EQ(layer->getSquareVertices()[3], Vec2(7.0f, 8.0f));
+    layer->setOpacity(255);
+    EXPECT_TRUE(near(layer->getSquareColors()[0], Color4F(1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 1)));
+}
+
+TEST_F(LayerColorTest, GradientCorners) {
+    const Color4F S(1, 0, 0, 1);
+    const Color4F E(0, 0, 1, 1);
+    const float k = 0.8535534f;
+    struct Case {
+        Vec2 vector;
+        bool compressed;
+        // bottom-left, bottom-right, top-left, top-right
+        Color4F corners[4];
+    };
+    const Case cases[] = {
+        {Vec2(0, -1), true, {E, E, S, S}},
+        {Vec2(1, 1), true, {S, lerp(E, S, 0.5f), lerp(E, S, 0.5f), E}},
+        {Vec2(0, 0), true, {S, S, S, S}},
+        {Vec2(0, -1), false, {lerp(E, S, 1 - k), lerp(E, S, 1 - k), lerp(E, S, k), lerp(E, S, k)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vector.x * 10 + c.vector.y + (c.compressed ? 100 : 0));
+        LayerGradient* layer =
+            LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), c.vector);
+        ASSERT_NE(layer, nullptr);
+        layer->setCompressedInterpolation(c.compressed);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(near(layer->getSquareColors()[i], c.corners[i])) << "corner " << i;
+        }
+    }
+}
+
+TEST_F(LayerColorTest, GradientSettersRecomputeTheCorners) {
+    LayerGradient* layer = LayerGradient::create();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getDescription(), "<LayerGradient | Tag = -1>");
+    EXPECT_EQ(layer->getVector(), Vec2(0.0f, -1.0f));
+    EXPECT_TRUE(near(layer->getSquareColors()[2], Color4F(0, 0, 0, 1)));
+
+    layer->setStartColor(Color3B(0, 255, 0));
+    layer->setEndColor(Color3B(255, 255, 255));
+    layer->setEndOpacity(0);
+    EXPECT_EQ(layer->getStartColor(), Color3B(0, 255, 0));
+    EXPECT_TRUE(near(layer->getSquareColors()[3], Color4F(0, 1, 0, 1)));
+    EXPECT_TRUE(near(layer->getSquareColors()[0], Color4F(1, 1, 1, 0)));
+    layer->setStartOpacity(51);
+    layer->setOpacity(0);
+    EXPECT_TRUE(near(layer->getSquareColors()[3], Color4F(0, 1, 0, 0)));
+    layer->setOpacity(255);
+    EXPECT_TRUE(near(layer->getSquareColors()[3], Color4F(0, 1, 0, 0.2f)));
+}
+
+// --- drawing
+
+const Color4B kBackground(0, 0, 100, 255);
+
+Color4B readPixel(int x, int y) {
+    GLubyte rgba[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+::testing::AssertionResult isColor(int x, int y, const Color4B& expected, int tolerance = 0) {
+    const Color4B actual = readPixel(x, y);
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is (" << int(actual.r) << ", " << int(actual.g) << ", "
+           << int(actual.b) << ", " << int(actual.a) << "), expected (" << int(expected.r) << ", "
+           << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
+}
+
+class LayerColorGLTest : public testing::GLTest {
+protected:
+    void SetUp() override {
+        testing::GLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // A cache built without a context holds empty programs.
+        GLProgram* program =
+            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+        if (program == nullptr || program->getProgram() == 0) {
+            GLProgramCache::destroyInstance();
+        }
+        Mat4 projection;
+        Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
+                                          static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
+        renderer = testing::makeTestRenderer(projection);
+        renderer->setClearColor(Color4F(kBackground));
+        renderer->clear();
+        renderer->resetDrawCounters();
+    }
+
+    void TearDown() override {
+        renderer.reset();
+        testing::GLTest::TearDown();
+    }
+
+    void render(Node* node) {
+        node->visit(renderer.get(), Mat4::IDENTITY, 0);
+        renderer->render();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    std::unique_ptr<Renderer> renderer;
+};
+
+TEST_F(LayerColorGLTest, DrawsItsRectangleInOneBatch) {
+    LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255), 32.0f, 32.0f);
+    ASSERT_NE(layer, nullptr);
+    layer->setPosition(Vec2(16.0f, 16.0f));
+    render(layer);
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 4u);
+    const Color4B red(255, 0, 0, 255);
+    for (int p : {17, 32, 46}) {
+        EXPECT_TRUE(isColor(p, p, red));
+    }
+    EXPECT_TRUE(isColor(14, 32, kBackground));
+    EXPECT_TRUE(isColor(32, 50, kBackground));
+    EXPECT_TRUE(isColor(50, 50, kBackground));
+}
+
+TEST_F(LayerColorGLTest, BlendsByItsBlendFunction) {
+    struct Case {
+        BlendFunc blend;
+        Color4B expected;
+    };
+    const Case cases[] = {
+        // Straight alpha over the background.
+        {BlendFunc::ALPHA_NON_PREMULTIPLIED, Color4B(128, 0, 50, 191)},
+        // Blending off writes the colour as it is.
+        {BlendFunc::DISABLE, Color4B(255, 0, 0, 128)},
+    };
+    for (const Case& c : cases) {
+        renderer->clear();
+        LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 128), 64.0f, 64.0f);
+        layer->setBlendFunc(c.blend);
+        render(layer);
+        EXPECT_TRUE(isColor(32, 32, c.expected, 2));
+    }
+}
+
+TEST_F(LayerColorGLTest, GradientRunsFromTopToBottom) {
+    LayerGradient* layer = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
+    ASSERT_NE(layer, nullptr);
+    layer->setContentSize(Size(64.0f, 64.0f));
+    render(layer);
+    const Color4B top = readPixel(32, 63);
+    const Color4B middle = readPixel(32, 32);
+    const Color4B bottom = readPixel(32, 0);
+    EXPECT_GT(top.r, 250);
+    EXPECT_LT(top.b, 5);
+    EXPECT_GT(bottom.b, 250);
+    EXPECT_LT(bottom.r, 5);
+    EXPECT_NEAR(middle.r, 128, 4);
+    EXPECT_NEAR(middle.b, 128, 4);
+}
+
+}  // namespace
+}  // namespace lark
