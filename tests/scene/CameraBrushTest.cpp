@@ -20,6 +20,7 @@
 #include "lark/scene/Scene.h"
 #include "tests/core/DirectorTestSupport.h"
 #include "tests/renderer/GLTestFixture.h"
+#include "tests/renderer/PixelCheck.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
@@ -28,12 +29,7 @@ namespace {
 using testing::GLCallJournal;
 using testing::kSurfaceSize;
 using testing::LogCapture;
-
-Color4B readPixel(int x, int y) {
-    GLubyte rgba[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
-}
+using testing::readPixel;
 
 ::testing::AssertionResult sameColor(const Color4B& actual, const Color4B& expected) {
     if (actual == expected) {

@@ -16,31 +16,18 @@
 #include "lark/scene/PointArray.h"
 #include "lark/scene/PrimitiveDraw.h"
 #include "tests/renderer/GLTestFixture.h"
+#include "tests/renderer/PixelCheck.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace lark {
 namespace {
 
+using testing::isColor;
+using testing::readPixel;
+
 using testing::kSurfaceSize;
 
 const Color4B kBackground(0, 0, 100, 255);
-
-Color4B readPixel(int x, int y) {
-    GLubyte rgba[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
-}
-
-::testing::AssertionResult isColor(int x, int y, const Color4B& expected) {
-    const Color4B actual = readPixel(x, y);
-    if (actual == expected) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") is (" << int(actual.r) << ", " << int(actual.g) << ", "
-           << int(actual.b) << ", " << int(actual.a) << "), expected (" << int(expected.r) << ", "
-           << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
-}
 
 class DrawNodeGLTest : public testing::GLTest, public ::testing::WithParamInterface<bool> {
 protected:

@@ -17,10 +17,14 @@
 #include "lark/scene/LayerGradient.h"
 #include "tests/core/DirectorTestSupport.h"
 #include "tests/renderer/GLTestFixture.h"
+#include "tests/renderer/PixelCheck.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace lark {
 namespace {
+
+using testing::isColor;
+using testing::readPixel;
 
 using testing::kSurfaceSize;
 
@@ -140,24 +144,6 @@ TEST_F(LayerColorTest, GradientSettersRecomputeTheCorners) {
 // --- drawing
 
 const Color4B kBackground(0, 0, 100, 255);
-
-Color4B readPixel(int x, int y) {
-    GLubyte rgba[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
-}
-
-::testing::AssertionResult isColor(int x, int y, const Color4B& expected, int tolerance = 0) {
-    const Color4B actual = readPixel(x, y);
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") is (" << int(actual.r) << ", " << int(actual.g) << ", "
-           << int(actual.b) << ", " << int(actual.a) << "), expected (" << int(expected.r) << ", "
-           << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
-}
 
 class LayerColorGLTest : public testing::GLTest {
 protected:
