@@ -22,6 +22,16 @@ benchmark::Counter perEntry(int64_t entries)
     return benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Times one update per iteration over `entries` scheduled entries.
+void runFrames(benchmark::State& state, Scheduler& scheduler, int64_t& calls, int64_t entries)
+{
+    for (auto _ : state) {
+        scheduler.update(0.016f);
+    }
+    benchmark::DoNotOptimize(calls);
+    state.counters["per_entry"] = perEntry(state.iterations() * entries);
+}
+
 void BM_UpdatePerFrame(benchmark::State& state)
 {
     Scheduler scheduler;
@@ -33,11 +43,7 @@ void BM_UpdatePerFrame(benchmark::State& state)
         scheduler.schedulePerFrame([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(i)], priority,
                                    false);
     }
-    for (auto _ : state) {
-        scheduler.update(0.016f);
-    }
-    benchmark::DoNotOptimize(calls);
-    state.counters["per_entry"] = perEntry(state.iterations() * kTargets);
+    runFrames(state, scheduler, calls, kTargets);
 }
 BENCHMARK(BM_UpdatePerFrame)->ArgName("mixed_priorities")->Arg(0)->Arg(1);
 
@@ -52,11 +58,7 @@ void BM_UpdateTimers(benchmark::State& state)
         scheduler.schedule([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(i)], interval,
                            kRepeatForever, 0.0f, false, "tick");
     }
-    for (auto _ : state) {
-        scheduler.update(0.016f);
-    }
-    benchmark::DoNotOptimize(calls);
-    state.counters["per_entry"] = perEntry(state.iterations() * kTargets);
+    runFrames(state, scheduler, calls, kTargets);
 }
 BENCHMARK(BM_UpdateTimers)->ArgName("interval_tenths")->Arg(0)->Arg(1);
 
@@ -70,11 +72,7 @@ void BM_UpdatePerFrameAndTimers(benchmark::State& state)
         scheduler.schedule([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(kTargets + i)], 0.0f,
                            kRepeatForever, 0.0f, false, "tick");
     }
-    for (auto _ : state) {
-        scheduler.update(0.016f);
-    }
-    benchmark::DoNotOptimize(calls);
-    state.counters["per_entry"] = perEntry(state.iterations() * kTargets * 2);
+    runFrames(state, scheduler, calls, kTargets * 2);
 }
 BENCHMARK(BM_UpdatePerFrameAndTimers);
 

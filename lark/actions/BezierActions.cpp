@@ -33,7 +33,7 @@ BezierBy* BezierBy::reverse() const {
 void BezierBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     if (target != nullptr) {
-        _previousPosition = _startPosition = target->getPosition();
+        _position.reset(target->getPosition());
     }
 }
 
@@ -45,12 +45,7 @@ void BezierBy::update(float t) {
     const float a = 1.0f - t;
     const Vec2 offset = _config.controlPoint_1 * (3.0f * t * a * a) +
                         _config.controlPoint_2 * (3.0f * t * t * a) + _config.endPosition * std::pow(t, 3.0f);
-    // Take over what moved the node since our last update.
-    const Vec2 current = _target->getPosition();
-    _startPosition = _startPosition + (current - _previousPosition);
-    const Vec2 position = _startPosition + offset;
-    _target->setPosition(position);
-    _previousPosition = position;
+    _target->setPosition(_position.place(_target->getPosition(), offset));
 }
 
 BezierTo* BezierTo::create(float duration, const BezierCurveConfig& config) {
@@ -74,9 +69,10 @@ BezierTo* BezierTo::reverse() const {
 void BezierTo::startWithTarget(Node* target) {
     BezierBy::startWithTarget(target);
     if (target != nullptr) {
-        _config.endPosition = _toConfig.endPosition - _startPosition;
-        _config.controlPoint_1 = _toConfig.controlPoint_1 - _startPosition;
-        _config.controlPoint_2 = _toConfig.controlPoint_2 - _startPosition;
+        const Vec2& start = _position.start();
+        _config.endPosition = _toConfig.endPosition - start;
+        _config.controlPoint_1 = _toConfig.controlPoint_1 - start;
+        _config.controlPoint_2 = _toConfig.controlPoint_2 - start;
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lark/actions/ActionInterval.h"
+#include "lark/actions/StackedPosition.h"
 #include "lark/core/math/Vec2.h"
 
 namespace lark {
@@ -29,8 +30,7 @@ public:
 
 protected:
     BezierCurveConfig _config;
-    Vec2 _startPosition;
-    Vec2 _previousPosition;
+    StackedPosition<Vec2> _position;
 };
 
 class BezierTo : public BezierBy {

@@ -1,7 +1,6 @@
 #include "lark/actions/CardinalSplineActions.h"
 
 #include <cmath>
-#include <vector>
 
 #include "lark/core/Log.h"
 #include "lark/scene/Node.h"
@@ -33,9 +32,9 @@ CardinalSplineTo::~CardinalSplineTo() {
 bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, float tension) {
     // One point gives an infinite segment length and no point gives nothing
     // to follow.
-    if (points == nullptr || points->count() < 2) {
-        log("CardinalSplineTo: a spline needs at least 2 control points, got %td",
-            points != nullptr ? points->count() : ptrdiff_t{0});
+    const ptrdiff_t count = pointCount(points);
+    if (count < 2) {
+        log("CardinalSplineTo: a spline needs at least 2 control points, got %td", count);
         return false;
     }
     ActionInterval::initWithDuration(duration);
@@ -49,11 +48,7 @@ void CardinalSplineTo::setPoints(PointArray* points) {
         log("CardinalSplineTo::setPoints: no point array given");
         return;
     }
-    points->retain();
-    if (_points != nullptr) {
-        _points->release();
-    }
-    _points = points;
+    assignRetained(_points, points);
 }
 
 CardinalSplineTo* CardinalSplineTo::clone() const {
@@ -132,22 +127,17 @@ PointArray* CardinalSplineBy::reversedOffsets() const {
         log("CardinalSplineBy::reverse: the point array holds %td points, nothing to reverse", count);
         return nullptr;
     }
-    // Steps between consecutive offsets, walked from the last to the first.
-    // The walk begins at minus the first offset, so a path whose first
-    // offset is not zero still ends where the forward action started.
-    std::vector<Vec2> steps;
-    steps.reserve(static_cast<size_t>(count));
-    for (ptrdiff_t i = count - 1; i >= 1; --i) {
-        steps.push_back(_points->getControlPointAtIndex(i) - _points->getControlPointAtIndex(i - 1));
-    }
     PointArray* reversed = PointArray::create(count);
     if (reversed == nullptr) {
         return nullptr;
     }
+    // The steps between consecutive offsets, walked from the last to the
+    // first. The walk begins at minus the first offset, so a path whose
+    // first offset is not zero still ends where the forward action started.
     Vec2 position = -_points->getControlPointAtIndex(0);
     reversed->addControlPoint(position);
-    for (const Vec2& step : steps) {
-        position -= step;
+    for (ptrdiff_t i = count - 1; i >= 1; --i) {
+        position -= _points->getControlPointAtIndex(i) - _points->getControlPointAtIndex(i - 1);
         reversed->addControlPoint(position);
     }
     return reversed;

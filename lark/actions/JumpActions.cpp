@@ -34,7 +34,7 @@ JumpBy* JumpBy::reverse() const {
 void JumpBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     if (target != nullptr) {
-        _previousPosition = _startPosition = target->getPosition();
+        _position.reset(target->getPosition());
     }
 }
 
@@ -45,12 +45,7 @@ void JumpBy::update(float t) {
     const float frac = std::fmod(t * static_cast<float>(_jumps), 1.0f);
     const float y = _height * 4.0f * frac * (1.0f - frac) + _delta.y * t;
     const float x = _delta.x * t;
-    // Take over what moved the node since our last update.
-    const Vec2 current = _target->getPosition();
-    _startPosition = _startPosition + (current - _previousPosition);
-    const Vec2 position = _startPosition + Vec2(x, y);
-    _target->setPosition(position);
-    _previousPosition = position;
+    _target->setPosition(_position.place(_target->getPosition(), Vec2(x, y)));
 }
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int32_t jumps) {
@@ -80,7 +75,7 @@ JumpTo* JumpTo::reverse() const {
 void JumpTo::startWithTarget(Node* target) {
     JumpBy::startWithTarget(target);
     if (target != nullptr) {
-        _delta = _endPosition - _startPosition;
+        _delta = _endPosition - _position.start();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lark/actions/ActionInterval.h"
+#include "lark/actions/StackedPosition.h"
 #include "lark/core/math/Vec2.h"
 
 namespace lark {
@@ -28,8 +29,7 @@ protected:
     Vec2 _delta;
     float _height = 0.0f;
     int32_t _jumps = 0;
-    Vec2 _startPosition;
-    Vec2 _previousPosition;
+    StackedPosition<Vec2> _position;
 };
 
 class JumpTo : public JumpBy {

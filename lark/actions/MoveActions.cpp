@@ -44,7 +44,7 @@ MoveBy* MoveBy::reverse() const {
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     if (target != nullptr) {
-        _previousPosition = _startPosition = target->getPosition3D();
+        _position.reset(target->getPosition3D());
     }
 }
 
@@ -52,12 +52,7 @@ void MoveBy::update(float t) {
     if (_target == nullptr) {
         return;
     }
-    // Take over what moved the node since our last update.
-    const Vec3 current = _target->getPosition3D();
-    _startPosition = _startPosition + (current - _previousPosition);
-    const Vec3 position = _startPosition + _positionDelta * t;
-    _target->setPosition3D(position);
-    _previousPosition = position;
+    _target->setPosition3D(_position.place(_target->getPosition3D(), _positionDelta * t));
 }
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {

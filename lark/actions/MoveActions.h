@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lark/actions/ActionInterval.h"
+#include "lark/actions/StackedPosition.h"
 #include "lark/core/math/Vec2.h"
 #include "lark/core/math/Vec3.h"
 
@@ -27,8 +28,7 @@ public:
 
 protected:
     Vec3 _positionDelta;
-    Vec3 _startPosition;
-    Vec3 _previousPosition;
+    StackedPosition<Vec3> _position;
 };
 
 class MoveTo : public MoveBy {

@@ -672,6 +672,94 @@ const std::string& EventDispatcher::listenerIdOfEvent(Event* event) const {
     }
 }
 
+// The lists may be re-sorted by a nested dispatch of the same id while this
+// walk is in progress, but nothing changes their length until the outermost
+// dispatch finishes, so indices stay valid. A call that answers true may
+// have finished the dispatch (and freed the lists): nothing is read after it.
+template <typename Call>
+void EventDispatcher::dispatchToListeners(ListenerLists* listeners, const Call& onEvent, bool byCamera) {
+    std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
+    std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
+
+    std::size_t i = 0;
+    if (fixed != nullptr) {
+        for (; i < fixed->size() && i < static_cast<std::size_t>(listeners->getGt0Index()); ++i) {
+            EventListener* listener = (*fixed)[i];
+            if (isEligible(listener) && onEvent(listener)) {
+                return;
+            }
+        }
+    }
+
+    if (sceneGraph != nullptr && !byCamera) {
+        for (std::size_t j = 0; j < sceneGraph->size(); ++j) {
+            EventListener* listener = (*sceneGraph)[j];
+            if (isEligible(listener) && onEvent(listener)) {
+                return;
+            }
+        }
+    }
+    Scene* scene = sceneGraph != nullptr && byCamera ? Director::getInstance()->getRunningScene() : nullptr;
+    if (scene != nullptr) {
+        // Eligibility is judged once, before the first camera.
+        std::vector<EventListener*> eligible;
+        eligible.swap(_eligibleSpare);
+        for (EventListener* listener : *sceneGraph) {
+            if (isEligible(listener)) {
+                eligible.push_back(listener);
+            }
+        }
+        // A callback may take a camera out of the scene; keep each one alive
+        // until the walk is over.
+        std::vector<Camera*> cameras;
+        cameras.swap(_camerasSpare);
+        const std::vector<Camera*>& sceneCameras = scene->getCameras();
+        cameras.assign(sceneCameras.begin(), sceneCameras.end());
+        for (Camera* camera : cameras) {
+            camera->retain();
+        }
+        bool stopped = false;
+        for (auto camera = cameras.rbegin(); camera != cameras.rend() && !stopped; ++camera) {
+            if (!(*camera)->isVisible()) {
+                continue;
+            }
+            Camera::setVisitingCamera(*camera);
+            const uint16_t cameraFlag = (*camera)->getCameraFlag();
+            for (EventListener* listener : eligible) {
+                // A listener removed meanwhile has lost its node.
+                Node* node = listener->_node;
+                if (node == nullptr || (node->getCameraMask() & cameraFlag) == 0) {
+                    continue;
+                }
+                if (onEvent(listener)) {
+                    stopped = true;
+                    break;
+                }
+            }
+        }
+        Camera::setVisitingCamera(nullptr);
+        for (Camera* camera : cameras) {
+            camera->release();
+        }
+        eligible.clear();
+        _eligibleSpare.swap(eligible);
+        cameras.clear();
+        _camerasSpare.swap(cameras);
+        if (stopped) {
+            return;
+        }
+    }
+
+    if (fixed != nullptr) {
+        for (; i < fixed->size(); ++i) {
+            EventListener* listener = (*fixed)[i];
+            if (isEligible(listener) && onEvent(listener)) {
+                return;
+            }
+        }
+    }
+}
+
 void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* optionalUserData) {
     EventCustom event(eventName);
     event.setUserData(optionalUserData);
@@ -723,116 +811,9 @@ void EventDispatcher::dispatchEvent(Event* event) {
             listener->_onEvent(event);
             return event->isStopped();
         };
-        if (event->getType() == Event::Type::MOUSE) {
-            dispatchTouchEventToListeners(lists, onEvent);
-        } else {
-            dispatchEventToListeners(lists, onEvent);
-        }
+        dispatchToListeners(lists, onEvent, event->getType() == Event::Type::MOUSE);
     }
     updateListeners(event);
-}
-
-// The lists may be re-sorted by a nested dispatch of the same id while this
-// walk is in progress, but nothing changes their length until the outermost
-// dispatch finishes, so indices stay valid. A call that answers true may
-// have finished the dispatch (and freed the lists): nothing is read after it.
-void EventDispatcher::dispatchEventToListeners(ListenerLists* listeners, const ListenerCall& onEvent) {
-    std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
-    std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
-
-    std::size_t i = 0;
-    if (fixed != nullptr && !fixed->empty()) {
-        for (; i < fixed->size() && i < static_cast<std::size_t>(listeners->getGt0Index()); ++i) {
-            EventListener* listener = (*fixed)[i];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
-    }
-    if (sceneGraph != nullptr) {
-        for (std::size_t j = 0; j < sceneGraph->size(); ++j) {
-            EventListener* listener = (*sceneGraph)[j];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
-    }
-    if (fixed != nullptr) {
-        for (; i < fixed->size(); ++i) {
-            EventListener* listener = (*fixed)[i];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
-    }
-}
-
-void EventDispatcher::dispatchTouchEventToListeners(ListenerLists* listeners, const ListenerCall& onEvent) {
-    std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
-    std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
-
-    std::size_t i = 0;
-    if (fixed != nullptr && !fixed->empty()) {
-        for (; i < fixed->size() && i < static_cast<std::size_t>(listeners->getGt0Index()); ++i) {
-            EventListener* listener = (*fixed)[i];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
-    }
-
-    Scene* scene = sceneGraph != nullptr ? Director::getInstance()->getRunningScene() : nullptr;
-    if (scene != nullptr) {
-        // Eligibility is judged once, before the first camera.
-        std::vector<EventListener*> eligible;
-        eligible.reserve(sceneGraph->size());
-        for (EventListener* listener : *sceneGraph) {
-            if (isEligible(listener)) {
-                eligible.push_back(listener);
-            }
-        }
-        // A callback may take a camera out of the scene; keep each one alive
-        // until the walk is over.
-        std::vector<Camera*> cameras = scene->getCameras();
-        for (Camera* camera : cameras) {
-            camera->retain();
-        }
-        bool stopped = false;
-        for (auto camera = cameras.rbegin(); camera != cameras.rend() && !stopped; ++camera) {
-            if (!(*camera)->isVisible()) {
-                continue;
-            }
-            Camera::setVisitingCamera(*camera);
-            const uint16_t cameraFlag = (*camera)->getCameraFlag();
-            for (EventListener* listener : eligible) {
-                // A listener removed meanwhile has lost its node.
-                Node* node = listener->_node;
-                if (node == nullptr || (node->getCameraMask() & cameraFlag) == 0) {
-                    continue;
-                }
-                if (onEvent(listener)) {
-                    stopped = true;
-                    break;
-                }
-            }
-        }
-        Camera::setVisitingCamera(nullptr);
-        for (Camera* camera : cameras) {
-            camera->release();
-        }
-        if (stopped) {
-            return;
-        }
-    }
-
-    if (fixed != nullptr) {
-        for (; i < fixed->size(); ++i) {
-            EventListener* listener = (*fixed)[i];
-            if (isEligible(listener) && onEvent(listener)) {
-                return;
-            }
-        }
-    }
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
@@ -922,7 +903,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 return false;
             };
 
-            dispatchTouchEventToListeners(oneByOneListeners, onTouchEvent);
+            dispatchToListeners(oneByOneListeners, onTouchEvent, true);
             if (event->isStopped()) {
                 return;
             }
@@ -968,7 +949,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             }
             return false;
         };
-        dispatchTouchEventToListeners(allAtOnceListeners, onTouchesEvent);
+        dispatchToListeners(allAtOnceListeners, onTouchesEvent, true);
         if (event->isStopped()) {
             return;
         }

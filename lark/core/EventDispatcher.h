@@ -28,6 +28,7 @@
 
 namespace lark {
 
+class Camera;
 class Event;
 class EventCustom;
 class EventListenerCustom;
@@ -115,9 +116,6 @@ private:
         ALL = FIXED_PRIORITY | SCENE_GRAPH_PRIORITY,
     };
 
-    // Answers true when the walk must stop.
-    using ListenerCall = std::function<bool(EventListener*)>;
-
     void addEventListener(EventListener* listener);
     void forceAddEventListener(EventListener* listener);
     bool refuseListener(const char* operation, EventListener* listener);
@@ -134,8 +132,10 @@ private:
     void sortEventListenersOfFixedPriority(const EventListener::ListenerID& listenerID);
     void visitTarget(Node* node, bool isRootNode);
 
-    void dispatchEventToListeners(ListenerLists* listeners, const ListenerCall& onEvent);
-    void dispatchTouchEventToListeners(ListenerLists* listeners, const ListenerCall& onEvent);
+    // onEvent(EventListener*) answers true when the walk must stop. Touch and
+    // mouse events walk the scene-graph listeners once per camera.
+    template <typename Call>
+    void dispatchToListeners(ListenerLists* listeners, const Call& onEvent, bool byCamera);
     void dispatchTouchEvent(EventTouch* event);
     void updateListeners(Event* event);
     void cleanUnregistered(const EventListener::ListenerID& listenerID,
@@ -153,6 +153,10 @@ private:
     std::unordered_map<float, std::vector<Node*>> _globalZOrderNodeMap;
     std::vector<EventListener*> _toAddedListeners;
     std::vector<EventListener*> _toRemovedListeners;
+    // Buffers lent to the per-camera walk so that a dispatch allocates
+    // nothing; a nested walk finds them taken and uses its own.
+    std::vector<EventListener*> _eligibleSpare;
+    std::vector<Camera*> _camerasSpare;
     std::set<Node*> _dirtyNodes;
     int32_t _inDispatch;
     bool _isEnabled;

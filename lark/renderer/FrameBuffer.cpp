@@ -49,13 +49,7 @@ FrameBuffer* FrameBuffer::getOrCreateDefaultFBO(GLViewProtocol* view) {
 }
 
 FrameBuffer* FrameBuffer::create(int32_t width, int32_t height) {
-    auto* frameBuffer = new (std::nothrow) FrameBuffer();
-    if (frameBuffer != nullptr && frameBuffer->init(width, height)) {
-        frameBuffer->autorelease();
-        return frameBuffer;
-    }
-    delete frameBuffer;
-    return nullptr;
+    return createAutoreleased<FrameBuffer>(&FrameBuffer::init, width, height);
 }
 
 FrameBuffer* FrameBuffer::create(uint8_t fid, int32_t width, int32_t height) {
@@ -148,13 +142,7 @@ void FrameBuffer::attachRenderTarget(RenderTarget* target) {
     if (target == _rt) {
         return;
     }
-    if (target != nullptr) {
-        target->retain();
-    }
-    if (_rt != nullptr) {
-        _rt->release();
-    }
-    _rt = target;
+    assignRetained(_rt, target);
     _fboBindingDirty = true;
 }
 

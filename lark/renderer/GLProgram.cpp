@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
@@ -155,6 +154,26 @@ std::string definesText(const std::string& compileTimeDefines) {
     return text;
 }
 
+// Keeps a parameter out of template argument deduction.
+template <typename T>
+struct NonDeduced {
+    using type = T;
+};
+
+// Two-phase creation through a four-argument initialiser (no headers),
+// then the link and the built-in uniform locations.
+template <typename Source>
+GLProgram* createLinked(bool (GLProgram::*initialise)(Source, Source, const std::string&, const std::string&),
+                        typename NonDeduced<Source>::type vertex, typename NonDeduced<Source>::type fragment,
+                        const std::string& compileTimeDefines) {
+    GLProgram* program = createAutoreleased<GLProgram>(initialise, vertex, fragment, std::string(), compileTimeDefines);
+    if (program != nullptr) {
+        program->link();
+        program->updateUniforms();
+    }
+    return program;
+}
+
 std::string shaderInfoLog(GLuint shader) {
     if (shader == 0) {
         return std::string();
@@ -177,18 +196,7 @@ GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const
 
 GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray,
                                            const std::string& compileTimeDefines) {
-    GLProgram* program = new (std::nothrow) GLProgram();
-    if (program == nullptr) {
-        return nullptr;
-    }
-    if (!program->initWithByteArrays(vShaderByteArray, fShaderByteArray, std::string(), compileTimeDefines)) {
-        delete program;
-        return nullptr;
-    }
-    program->link();
-    program->updateUniforms();
-    program->autorelease();
-    return program;
+    return createLinked(&GLProgram::initWithByteArrays, vShaderByteArray, fShaderByteArray, compileTimeDefines);
 }
 
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename,
@@ -199,18 +207,7 @@ GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename,
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename,
                                           const std::string& fShaderFilename,
                                           const std::string& compileTimeDefines) {
-    GLProgram* program = new (std::nothrow) GLProgram();
-    if (program == nullptr) {
-        return nullptr;
-    }
-    if (!program->initWithFilenames(vShaderFilename, fShaderFilename, std::string(), compileTimeDefines)) {
-        delete program;
-        return nullptr;
-    }
-    program->link();
-    program->updateUniforms();
-    program->autorelease();
-    return program;
+    return createLinked(&GLProgram::initWithFilenames, vShaderFilename, fShaderFilename, compileTimeDefines);
 }
 
 GLProgram::GLProgram() : _program(0), _vertShader(0), _fragShader(0), _director(Director::getInstance()) {

@@ -30,16 +30,7 @@ void GLProgramState::removeAutoBindingResolver(AutoBindingResolver* resolver) {
 }
 
 GLProgramState* GLProgramState::create(GLProgram* program) {
-    GLProgramState* state = new (std::nothrow) GLProgramState();
-    if (state == nullptr) {
-        return nullptr;
-    }
-    if (!state->init(program)) {
-        state->release();
-        return nullptr;
-    }
-    state->autorelease();
-    return state;
+    return createAutoreleased<GLProgramState>(&GLProgramState::init, program);
 }
 
 GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* program) {

@@ -59,19 +59,11 @@ void RenderQueue::saveGLState() {
 
 void RenderQueue::restoreGLState() {
     RenderState::StateBlock* defaults = RenderState::getDefaultStateBlock();
-    if (_isCullEnabled) {
-        gl::calls.enable(GL_CULL_FACE);
-    } else {
-        gl::calls.disable(GL_CULL_FACE);
-    }
+    gl::setEnabled(GL_CULL_FACE, _isCullEnabled);
     if (defaults != nullptr) {
         defaults->setCullFace(_isCullEnabled);
     }
-    if (_isDepthEnabled) {
-        gl::calls.enable(GL_DEPTH_TEST);
-    } else {
-        gl::calls.disable(GL_DEPTH_TEST);
-    }
+    gl::setEnabled(GL_DEPTH_TEST, _isDepthEnabled);
     if (defaults != nullptr) {
         defaults->setDepthTest(_isDepthEnabled);
     }

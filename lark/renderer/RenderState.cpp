@@ -42,16 +42,7 @@ RenderState::StateBlock* RenderState::getDefaultStateBlock() {
 }
 
 void RenderState::setTexture(Texture2D* texture) {
-    if (_texture == texture) {
-        return;
-    }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-    _texture = texture;
+    assignRetained(_texture, texture);
 }
 
 RenderState* RenderState::getTopmost(RenderState* below) {

@@ -86,13 +86,6 @@ GLenum parseDepthFunction(const std::string& value) {
     return GL_LESS;
 }
 
-void enableCap(GLenum cap, bool on) {
-    if (on) {
-        gl::calls.enable(cap);
-    } else {
-        gl::calls.disable(cap);
-    }
-}
 
 }  // namespace
 
@@ -197,7 +190,7 @@ void RenderState::StateBlock::applyNoRestore() {
         return;
     }
     if ((_bits & RS_BLEND) && _blendEnabled != d->_blendEnabled) {
-        enableCap(GL_BLEND, _blendEnabled);
+        gl::setEnabled(GL_BLEND, _blendEnabled);
         d->_blendEnabled = _blendEnabled;
     }
     if ((_bits & RS_BLEND_FUNC) && (_blendSrc != d->_blendSrc || _blendDst != d->_blendDst)) {
@@ -206,7 +199,7 @@ void RenderState::StateBlock::applyNoRestore() {
         d->_blendDst = _blendDst;
     }
     if ((_bits & RS_CULL_FACE) && _cullFaceEnabled != d->_cullFaceEnabled) {
-        enableCap(GL_CULL_FACE, _cullFaceEnabled);
+        gl::setEnabled(GL_CULL_FACE, _cullFaceEnabled);
         d->_cullFaceEnabled = _cullFaceEnabled;
     }
     if ((_bits & RS_CULL_FACE_SIDE) && _cullFaceSide != d->_cullFaceSide) {
@@ -218,7 +211,7 @@ void RenderState::StateBlock::applyNoRestore() {
         d->_frontFace = _frontFace;
     }
     if ((_bits & RS_DEPTH_TEST) && _depthTestEnabled != d->_depthTestEnabled) {
-        enableCap(GL_DEPTH_TEST, _depthTestEnabled);
+        gl::setEnabled(GL_DEPTH_TEST, _depthTestEnabled);
         d->_depthTestEnabled = _depthTestEnabled;
     }
     if ((_bits & RS_DEPTH_WRITE) && _depthWriteEnabled != d->_depthWriteEnabled) {

@@ -11,13 +11,7 @@ namespace lark {
 namespace experimental {
 
 RenderTarget* RenderTarget::create(int32_t width, int32_t height) {
-    auto* target = new (std::nothrow) RenderTarget();
-    if (target != nullptr && target->init(width, height)) {
-        target->autorelease();
-        return target;
-    }
-    delete target;
-    return nullptr;
+    return createAutoreleased<RenderTarget>(&RenderTarget::init, width, height);
 }
 
 RenderTarget::~RenderTarget() {

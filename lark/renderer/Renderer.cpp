@@ -51,6 +51,16 @@ bool useVAOAndMapBuffer() {
     return conf->supportsShareableVAO() && conf->supportsMapBuffer();
 }
 
+// Leaves neither the VAO nor the buffers of a draw bound.
+void unbindDrawBuffers() {
+    if (Configuration::getInstance()->supportsShareableVAO()) {
+        GLStateCache::bindVAO(0);
+    } else {
+        gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
+        gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
 // Copies vertices, each position transformed by the model-view as a point.
 void transformVertices(const V3F_C4B_T2F* src, V3F_C4B_T2F* dst, int32_t count, const Mat4& mv) {
     const float* m = mv.m;
@@ -209,22 +219,10 @@ void Renderer::setGroupState(RenderQueue::QueueGroup group) {
         depthTest = false;
         depthWrite = false;
     }
-    if (depthTest) {
-        gl::calls.enable(GL_DEPTH_TEST);
-    } else {
-        gl::calls.disable(GL_DEPTH_TEST);
-    }
+    gl::setEnabled(GL_DEPTH_TEST, depthTest);
     glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
-    if (blend) {
-        gl::calls.enable(GL_BLEND);
-    } else {
-        gl::calls.disable(GL_BLEND);
-    }
-    if (cull) {
-        gl::calls.enable(GL_CULL_FACE);
-    } else {
-        gl::calls.disable(GL_CULL_FACE);
-    }
+    gl::setEnabled(GL_BLEND, blend);
+    gl::setEnabled(GL_CULL_FACE, cull);
     if (defaults != nullptr) {
         defaults->setDepthTest(depthTest);
         defaults->setDepthWrite(depthWrite);
@@ -435,12 +433,7 @@ void Renderer::drawQueuedTriangles() {
         _drawnVertices += static_cast<uint64_t>(batch.indicesToDraw);
     }
 
-    if (Configuration::getInstance()->supportsShareableVAO()) {
-        GLStateCache::bindVAO(0);
-    } else {
-        gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
-        gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
+    unbindDrawBuffers();
     _queuedTriangleCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
@@ -462,12 +455,7 @@ void Renderer::drawUnbatched(TrianglesCommand* command) {
     gl::calls.drawElements(GL_TRIANGLES, command->getIndexCount(), GL_UNSIGNED_SHORT, nullptr);
     _drawnBatches += 1;
     _drawnVertices += static_cast<uint64_t>(command->getIndexCount());
-    if (Configuration::getInstance()->supportsShareableVAO()) {
-        GLStateCache::bindVAO(0);
-    } else {
-        gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
-        gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
+    unbindDrawBuffers();
 }
 
 void Renderer::flush() {

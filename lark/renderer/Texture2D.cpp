@@ -377,24 +377,14 @@ Size Texture2D::getContentSize() const {
 }
 
 void Texture2D::setGLProgram(GLProgram* program) {
-    if (program != nullptr) {
-        program->retain();
-    }
-    if (_shaderProgram != nullptr) {
-        _shaderProgram->release();
-    }
-    _shaderProgram = program;
+    assignRetained(_shaderProgram, program);
 }
 
 void Texture2D::setAlphaTexture(Texture2D* alphaTexture) {
     if (alphaTexture == nullptr) {
         return;
     }
-    alphaTexture->retain();
-    if (_alphaTexture != nullptr) {
-        _alphaTexture->release();
-    }
-    _alphaTexture = alphaTexture;
+    assignRetained(_alphaTexture, alphaTexture);
     _hasPremultipliedAlpha = true;
 }
 

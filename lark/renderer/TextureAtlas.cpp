@@ -107,13 +107,7 @@ std::string TextureAtlas::getDescription() const {
 }
 
 void TextureAtlas::setTexture(Texture2D* texture) {
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-    _texture = texture;
+    assignRetained(_texture, texture);
 }
 
 V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {

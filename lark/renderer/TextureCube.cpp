@@ -74,14 +74,8 @@ bool loadFace(const std::string& path, FacePixels* face) {
 TextureCube* TextureCube::create(const std::string& positiveX, const std::string& negativeX,
                                  const std::string& positiveY, const std::string& negativeY,
                                  const std::string& positiveZ, const std::string& negativeZ) {
-    auto* texture = new (std::nothrow) TextureCube();
-    if (texture != nullptr &&
-        texture->init(positiveX, negativeX, positiveY, negativeY, positiveZ, negativeZ)) {
-        texture->autorelease();
-        return texture;
-    }
-    delete texture;
-    return nullptr;
+    return createAutoreleased<TextureCube>(&TextureCube::init, positiveX, negativeX, positiveY, negativeY, positiveZ,
+                                           negativeZ);
 }
 
 TextureCube::TextureCube() : _imagePaths(kFaceCount) {}

@@ -1,11 +1,11 @@
 #include "lark/scene/CameraBackgroundBrush.h"
 
 #include <cstddef>
-#include <new>
 
 #include "lark/core/Configuration.h"
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
+#include "lark/core/Ref.h"
 #include "lark/core/math/Mat4.h"
 #include "lark/core/math/Vec4.h"
 #include "lark/renderer/GLProgram.h"
@@ -44,20 +44,6 @@ constexpr uint32_t kPositionColorTexCoordAttribs = (1u << GLProgram::VERTEX_ATTR
                                                    (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
                                                    (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
 
-// A brush made by new and init, autoreleased, or deleted when init fails.
-template <typename T>
-T* initAndAutorelease(T* brush) {
-    if (brush == nullptr) {
-        return nullptr;
-    }
-    if (!brush->init()) {
-        brush->release();
-        return nullptr;
-    }
-    brush->autorelease();
-    return brush;
-}
-
 bool vaoAvailable() {
     return Configuration::getInstance()->supportsShareableVAO();
 }
@@ -68,7 +54,7 @@ bool vaoAvailable() {
 // None brush
 
 CameraBackgroundBrush* CameraBackgroundBrush::createNoneBrush() {
-    return initAndAutorelease(new (std::nothrow) CameraBackgroundBrush());
+    return createAutoreleased<CameraBackgroundBrush>();
 }
 
 CameraBackgroundDepthBrush* CameraBackgroundBrush::createDepthBrush(float depth) {
@@ -111,7 +97,7 @@ void CameraBackgroundBrush::drawBackground(Camera* /*camera*/) {}
 // Depth brush
 
 CameraBackgroundDepthBrush* CameraBackgroundDepthBrush::create(float depth) {
-    CameraBackgroundDepthBrush* brush = initAndAutorelease(new (std::nothrow) CameraBackgroundDepthBrush());
+    CameraBackgroundDepthBrush* brush = createAutoreleased<CameraBackgroundDepthBrush>();
     if (brush != nullptr) {
         brush->setDepth(depth);
     }
@@ -215,7 +201,7 @@ void CameraBackgroundDepthBrush::drawBackground(Camera* /*camera*/) {
 // Colour brush
 
 CameraBackgroundColorBrush* CameraBackgroundColorBrush::create(const Color4F& color, float depth) {
-    CameraBackgroundColorBrush* brush = initAndAutorelease(new (std::nothrow) CameraBackgroundColorBrush());
+    CameraBackgroundColorBrush* brush = createAutoreleased<CameraBackgroundColorBrush>();
     if (brush != nullptr) {
         brush->setColor(color);
         brush->setDepth(depth);
@@ -243,7 +229,7 @@ void CameraBackgroundColorBrush::setColor(const Color4F& color) {
 // Sky box brush
 
 CameraBackgroundSkyBoxBrush* CameraBackgroundSkyBoxBrush::create() {
-    return initAndAutorelease(new (std::nothrow) CameraBackgroundSkyBoxBrush());
+    return createAutoreleased<CameraBackgroundSkyBoxBrush>();
 }
 
 CameraBackgroundSkyBoxBrush::CameraBackgroundSkyBoxBrush()

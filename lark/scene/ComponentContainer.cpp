@@ -117,56 +117,38 @@ void ComponentContainer::removeAll() {
     }
 }
 
-void ComponentContainer::visit(float delta) {
-    if (_componentMap.empty()) {
-        return;
-    }
+template <typename Call>
+void ComponentContainer::forEachHeld(Call call) {
     OwnerGuard guard(_owner);
-    const std::vector<Component*> snapshot = retainedSnapshot();
-    for (Component* component : snapshot) {
-        if (holds(component)) {
-            component->update(delta);
-        }
-    }
-    releaseSnapshot(snapshot);
-}
-
-void ComponentContainer::onEnter() {
-    OwnerGuard guard(_owner);
-    const std::vector<Component*> snapshot = retainedSnapshot();
-    for (Component* component : snapshot) {
-        if (holds(component)) {
-            component->onEnter();
-        }
-    }
-    releaseSnapshot(snapshot);
-}
-
-void ComponentContainer::onExit() {
-    OwnerGuard guard(_owner);
-    const std::vector<Component*> snapshot = retainedSnapshot();
-    for (Component* component : snapshot) {
-        if (holds(component)) {
-            component->onExit();
-        }
-    }
-    releaseSnapshot(snapshot);
-}
-
-std::vector<Component*> ComponentContainer::retainedSnapshot() const {
     std::vector<Component*> snapshot;
     snapshot.reserve(_componentMap.size());
     for (const auto& entry : _componentMap) {
         entry.second->retain();
         snapshot.push_back(entry.second);
     }
-    return snapshot;
-}
-
-void ComponentContainer::releaseSnapshot(const std::vector<Component*>& snapshot) {
+    for (Component* component : snapshot) {
+        if (holds(component)) {
+            call(component);
+        }
+    }
     for (Component* component : snapshot) {
         component->release();
     }
+}
+
+void ComponentContainer::visit(float delta) {
+    if (_componentMap.empty()) {
+        return;
+    }
+    forEachHeld([delta](Component* component) { component->update(delta); });
+}
+
+void ComponentContainer::onEnter() {
+    forEachHeld([](Component* component) { component->onEnter(); });
+}
+
+void ComponentContainer::onExit() {
+    forEachHeld([](Component* component) { component->onExit(); });
 }
 
 bool ComponentContainer::holds(const Component* component) const {

@@ -48,10 +48,10 @@ public:
     ComponentContainer& operator=(const ComponentContainer&) = delete;
 
 private:
-    // The held components, each retained once more for the caller, who must
-    // hand them to releaseSnapshot.
-    std::vector<Component*> retainedSnapshot() const;
-    static void releaseSnapshot(const std::vector<Component*>& snapshot);
+    // Calls `call` on each component of a retained copy of the held ones,
+    // the owner kept alive, skipping those that left before their turn.
+    template <typename Call>
+    void forEachHeld(Call call);
     bool holds(const Component* component) const;
 
     std::unordered_map<std::string, Component*> _componentMap;

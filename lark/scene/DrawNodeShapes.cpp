@@ -22,6 +22,27 @@ std::unique_ptr<Vec2[]> temporaryPoints(int32_t count) {
     return std::unique_ptr<Vec2[]>(new (std::nothrow) Vec2[count]);
 }
 
+// Draws a bezier as an open polyline: `segments` samples at t stepped
+// evenly from 0, then the exact destination.
+template <typename Sample>
+void drawBezier(DrawNode& node, int32_t segments, const Vec2& destination, const Color4F& color,
+                Sample sample) {
+    if (segments < 0) {
+        return;
+    }
+    std::unique_ptr<Vec2[]> points = temporaryPoints(segments + 1);
+    if (!points) {
+        return;
+    }
+    float t = 0.0f;
+    for (int32_t i = 0; i < segments; ++i) {
+        points[i] = sample(t);
+        t += 1.0f / static_cast<float>(segments);
+    }
+    points[segments] = destination;
+    node.drawPoly(points.get(), segments + 1, false, color);
+}
+
 }  // namespace
 
 void DrawNode::appendTriangleVertex(const Vec2& position, const Color4B& color, const Vec2& texCoord) {
@@ -140,46 +161,24 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, int32_t
 
 void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination,
                               int32_t segments, const Color4F& color) {
-    if (segments < 0) {
-        return;
-    }
-    std::unique_ptr<Vec2[]> points = temporaryPoints(segments + 1);
-    if (!points) {
-        return;
-    }
-    float t = 0.0f;
-    for (int32_t i = 0; i < segments; ++i) {
+    drawBezier(*this, segments, destination, color, [&](float t) {
         const float u = 1.0f - t;
-        points[i] = Vec2(u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
-                         u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
-        t += 1.0f / static_cast<float>(segments);
-    }
-    points[segments] = destination;
-    drawPoly(points.get(), segments + 1, false, color);
+        return Vec2(u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
+                    u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
+    });
 }
 
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                                const Vec2& destination, int32_t segments, const Color4F& color) {
-    if (segments < 0) {
-        return;
-    }
-    std::unique_ptr<Vec2[]> points = temporaryPoints(segments + 1);
-    if (!points) {
-        return;
-    }
-    float t = 0.0f;
-    for (int32_t i = 0; i < segments; ++i) {
+    drawBezier(*this, segments, destination, color, [&](float t) {
         const float u = 1.0f - t;
         const float a = u * u * u;
         const float b = 3.0f * t * u * u;
         const float c = 3.0f * t * t * u;
         const float d = t * t * t;
-        points[i] = Vec2(a * origin.x + b * control1.x + c * control2.x + d * destination.x,
-                         a * origin.y + b * control1.y + c * control2.y + d * destination.y);
-        t += 1.0f / static_cast<float>(segments);
-    }
-    points[segments] = destination;
-    drawPoly(points.get(), segments + 1, false, color);
+        return Vec2(a * origin.x + b * control1.x + c * control2.x + d * destination.x,
+                    a * origin.y + b * control1.y + c * control2.y + d * destination.y);
+    });
 }
 
 void DrawNode::drawCardinalSpline(const PointArray* config, float tension, int32_t segments,

@@ -1,9 +1,9 @@
 #include "lark/scene/LayerColor.h"
 
 #include <cstdio>
-#include <new>
 
 #include "lark/core/Director.h"
+#include "lark/core/Ref.h"
 #include "lark/core/math/Vec4.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
@@ -18,31 +18,20 @@ namespace {
 constexpr uint32_t kPositionColor =
     (1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR);
 
-template <typename T>
-T* initialised(T* layer, bool ok) {
-    if (!ok) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
-
 }  // namespace
 
 LayerColor* LayerColor::create() {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    return layer == nullptr ? nullptr : initialised(layer, layer->init());
+    return createAutoreleased<LayerColor>();
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    return layer == nullptr ? nullptr : initialised(layer, layer->initWithColor(color, width, height));
+    bool (LayerColor::*initialise)(const Color4B&, float, float) = &LayerColor::initWithColor;
+    return createAutoreleased<LayerColor>(initialise, color, width, height);
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    return layer == nullptr ? nullptr : initialised(layer, layer->initWithColor(color));
+    bool (LayerColor::*initialise)(const Color4B&) = &LayerColor::initWithColor;
+    return createAutoreleased<LayerColor>(initialise, color);
 }
 
 LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED), _drawingRenderer(nullptr) {}

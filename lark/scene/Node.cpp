@@ -223,11 +223,14 @@ void Node::sortAllChildren() {
     if (!_reorderChildDirty) {
         return;
     }
-    // Every stamp is unique, so the key alone orders siblings.
-    std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
+    sortByLocalZOrderAndArrival(_children);
+    _reorderChildDirty = false;
+}
+
+void Node::sortByLocalZOrderAndArrival(Vector<Node*>& nodes) {
+    std::sort(nodes.begin(), nodes.end(), [](const Node* a, const Node* b) {
         return a->_localZOrderAndArrival < b->_localZOrderAndArrival;
     });
-    _reorderChildDirty = false;
 }
 
 // --- adding children

@@ -399,6 +399,13 @@ protected:
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     bool isVisitableByVisitingCamera() const;
 
+    // Calls `operation` on each child of a retained copy of the list that is
+    // still this node's child when its turn comes.
+    void forEachChild(void (Node::*operation)());
+    // Orders a child list by local Z, then arrival; the stamps are unique,
+    // so the key alone orders it.
+    static void sortByLocalZOrderAndArrival(Vector<Node*>& nodes);
+
     // A true answer means a script override handled the operation.
     bool sendScriptEventBefore(int32_t action);
     void sendScriptEventAfter(int32_t action);

@@ -43,6 +43,15 @@ void Node::sendScriptEventAfter(int32_t action) {
 
 // --- life cycle
 
+void Node::forEachChild(void (Node::*operation)()) {
+    const Vector<Node*> children(_children);
+    for (Node* child : children) {
+        if (child->_parent == this) {
+            (child->*operation)();
+        }
+    }
+}
+
 void Node::onEnter() {
     if (sendScriptEventBefore(kNodeOnEnter)) {
         return;
@@ -72,12 +81,7 @@ void Node::onEnter() {
         }
     }
     _isTransitionFinished = false;
-    const Vector<Node*> children(_children);
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->onEnter();
-        }
-    }
+    forEachChild(&Node::onEnter);
     // Children first: a node's listeners start once its whole subtree is in.
     resume();
     _running = true;
@@ -92,12 +96,7 @@ void Node::onEnterTransitionDidFinish() {
         _onEnterTransitionDidFinishCallback();
     }
     _isTransitionFinished = true;
-    const Vector<Node*> children(_children);
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->onEnterTransitionDidFinish();
-        }
-    }
+    forEachChild(&Node::onEnterTransitionDidFinish);
     sendScriptEventAfter(kNodeOnEnterTransitionDidFinish);
 }
 
@@ -108,12 +107,7 @@ void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) {
         _onExitTransitionDidStartCallback();
     }
-    const Vector<Node*> children(_children);
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->onExitTransitionDidStart();
-        }
-    }
+    forEachChild(&Node::onExitTransitionDidStart);
     sendScriptEventAfter(kNodeOnExitTransitionDidStart);
 }
 
@@ -129,12 +123,7 @@ void Node::onExit() {
     }
     pause();
     _running = false;
-    const Vector<Node*> children(_children);
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->onExit();
-        }
-    }
+    forEachChild(&Node::onExit);
     sendScriptEventAfter(kNodeOnExit);
 }
 
@@ -146,12 +135,7 @@ void Node::cleanup() {
     }
     stopAllActions();
     unscheduleAllCallbacks();
-    const Vector<Node*> children(_children);
-    for (Node* child : children) {
-        if (child->_parent == this) {
-            child->cleanup();
-        }
-    }
+    forEachChild(&Node::cleanup);
 }
 
 // --- visiting and drawing

@@ -190,10 +190,7 @@ void ProtectedNode::sortAllProtectedChildren() {
     if (!_reorderProtectedChildDirty) {
         return;
     }
-    // The arrival stamps are unique, so the key alone orders the list.
-    std::sort(_protectedChildren.begin(), _protectedChildren.end(), [](const Node* a, const Node* b) {
-        return a->getLocalZOrderAndArrival() < b->getLocalZOrderAndArrival();
-    });
+    sortByLocalZOrderAndArrival(_protectedChildren);
     _reorderProtectedChildDirty = false;
 }
 

@@ -15,6 +15,7 @@
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
+#include "tests/core/DirectorTestSupport.h"
 
 namespace lark {
 namespace {
@@ -83,17 +84,14 @@ private:
 class NodeBasicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Director* old = Director::getInstance();
-        old->end();
-        old->mainLoop();
+        lark::testing::shutDownDirector();
         director = Director::getInstance();
     }
 
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
         ScriptEngineManager::getInstance()->removeScriptEngine();
-        director->end();
-        director->mainLoop();
+        lark::testing::shutDownDirector();
     }
 
     std::vector<int32_t> tagsOf(Node* parent) {

@@ -15,6 +15,7 @@
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
+#include "tests/core/DirectorTestSupport.h"
 
 namespace lark {
 namespace nodetest {
@@ -65,9 +66,7 @@ private:
 class NodeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Director* old = Director::getInstance();
-        old->end();
-        old->mainLoop();
+        lark::testing::shutDownDirector();
         director = Director::getInstance();
     }
 
@@ -75,8 +74,7 @@ protected:
         Camera::setVisitingCamera(nullptr);
         PoolManager::getInstance()->getCurrentPool()->clear();
         ScriptEngineManager::getInstance()->removeScriptEngine();
-        director->end();
-        director->mainLoop();
+        lark::testing::shutDownDirector();
     }
 
     Director* director = nullptr;

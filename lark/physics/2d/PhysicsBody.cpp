@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "lark/core/Log.h"
 #include "lark/physics/2d/ChipmunkConversions.h"
@@ -41,6 +40,20 @@ double momentForPolygon(float mass, const std::vector<Vec2>& points) {
     return cpMomentForPoly(mass, static_cast<int>(vertices.size()), vertices.data(), cpvzero, 0.0);
 }
 
+// A body holding the polygon, its moment computed from it; null when the
+// shape or the body could not be made.
+PhysicsBody* createPolygonBody(PhysicsShapePolygon* shape, float mass) {
+    if (shape == nullptr) {
+        return nullptr;
+    }
+    PhysicsBody* body =
+        PhysicsBody::create(mass, static_cast<float>(momentForPolygon(mass, shape->getPoints())));
+    if (body != nullptr) {
+        body->addShape(shape);
+    }
+    return body;
+}
+
 }  // namespace
 
 PhysicsBody* PhysicsBody::create(float mass, float moment) {
@@ -49,13 +62,12 @@ PhysicsBody* PhysicsBody::create(float mass, float moment) {
             static_cast<double>(moment));
         return nullptr;
     }
-    auto* body = new (std::nothrow) PhysicsBody();
+    PhysicsBody* body = createAutoreleased<PhysicsBody>();
     if (body == nullptr) {
         return nullptr;
     }
     body->setMass(mass);
     body->setMoment(moment);
-    body->autorelease();
     return body;
 }
 
@@ -73,27 +85,11 @@ PhysicsBody* PhysicsBody::createCircle(float radius, float mass, const Vec2& off
 }
 
 PhysicsBody* PhysicsBody::createBox(const Size& size, float mass, const Vec2& offset) {
-    PhysicsShapePolygon* shape = PhysicsShapePolygon::createBox(size, offset);
-    if (shape == nullptr) {
-        return nullptr;
-    }
-    PhysicsBody* body = create(mass, static_cast<float>(momentForPolygon(mass, shape->getPoints())));
-    if (body != nullptr) {
-        body->addShape(shape);
-    }
-    return body;
+    return createPolygonBody(PhysicsShapePolygon::createBox(size, offset), mass);
 }
 
 PhysicsBody* PhysicsBody::createPolygon(const Vec2* points, int count, float mass, const Vec2& offset) {
-    PhysicsShapePolygon* shape = PhysicsShapePolygon::create(points, count, offset);
-    if (shape == nullptr) {
-        return nullptr;
-    }
-    PhysicsBody* body = create(mass, static_cast<float>(momentForPolygon(mass, shape->getPoints())));
-    if (body != nullptr) {
-        body->addShape(shape);
-    }
-    return body;
+    return createPolygonBody(PhysicsShapePolygon::create(points, count, offset), mass);
 }
 
 PhysicsBody* PhysicsBody::createEdgeSegment(const Vec2& a, const Vec2& b, float border) {
@@ -151,10 +147,6 @@ PhysicsBody::~PhysicsBody() {
         cpSpaceRemoveBody(space, _chipmunkBody);
     }
     cpBodyFree(_chipmunkBody);
-}
-
-bool PhysicsBody::init() {
-    return Component::init();
 }
 
 void PhysicsBody::setEnabled(bool enabled) {

@@ -55,7 +55,6 @@ public:
     ~PhysicsBody() override;
 
     // Component operations.
-    bool init() override;
     // A disabled body stays in its world's list but leaves the space.
     void setEnabled(bool enabled) override;
     void onEnter() override;
@@ -126,7 +125,6 @@ private:
     friend class PhysicsWorld;
     friend class PhysicsJoint;
 
-    bool initWithShape(PhysicsShape* shape, float mass, float moment);
     // Joins the world of the owner's scene, when there is one.
     void addToSceneWorld();
     bool isStatic() const;

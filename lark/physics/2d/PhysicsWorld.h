@@ -163,6 +163,8 @@ private:
         float rotation;
     };
     std::vector<SyncEntry> _syncStack;
+    // The substep's copy of _bodies; empty between substeps.
+    Vector<PhysicsBody*> _stepBodies;
 
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;

@@ -59,27 +59,47 @@ void PhysicsWorld::stepSpace(float delta, bool userCall) {
         for (int32_t i = 0; i < _substeps; ++i) {
             cpHastySpaceStep(_space, step);
             // A copy: a component's update may add or remove bodies.
-            const Vector<PhysicsBody*> bodies = _bodies;
-            for (PhysicsBody* body : bodies) {
+            for (PhysicsBody* body : _bodies) {
+                _stepBodies.pushBack(body);
+            }
+            for (PhysicsBody* body : _stepBodies) {
                 body->update(step);
             }
+            _stepBodies.clear();
         }
     }
     _updateRateCounter = 0;
     _accumulatedTime = 0.0f;
 }
 
-void PhysicsWorld::syncNodesToBodies(const Mat4& rootTransform) {
-    if (_scene == nullptr) {
+namespace {
+
+// Depth first in child order, without recursion: deep trees must not grow
+// the stack. visit(entry) handles entry.node and returns what its children
+// inherit (their node is filled in here).
+template <typename Stack, typename Visit>
+void walkTree(Stack& stack, const typename Stack::value_type& root, Visit visit) {
+    if (root.node == nullptr) {
         return;
     }
-    // Depth first in child order, without recursion: deep trees must not
-    // grow the stack.
-    _syncStack.clear();
-    _syncStack.push_back(SyncEntry{_scene, rootTransform, 1.0f, 1.0f, 0.0f});
-    while (!_syncStack.empty()) {
-        const SyncEntry entry = _syncStack.back();
-        _syncStack.pop_back();
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+        const typename Stack::value_type entry = stack.back();
+        stack.pop_back();
+        typename Stack::value_type childEntry = visit(entry);
+        const Vector<Node*>& children = entry.node->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            childEntry.node = *it;
+            stack.push_back(childEntry);
+        }
+    }
+}
+
+}  // namespace
+
+void PhysicsWorld::syncNodesToBodies(const Mat4& rootTransform) {
+    walkTree(_syncStack, SyncEntry{_scene, rootTransform, 1.0f, 1.0f, 0.0f}, [](const SyncEntry& entry) {
         Node* node = entry.node;
         const float scaleX = node->getScaleX() * entry.scaleX;
         const float scaleY = node->getScaleY() * entry.scaleY;
@@ -88,22 +108,12 @@ void PhysicsWorld::syncNodesToBodies(const Mat4& rootTransform) {
         if (PhysicsBody* body = node->getPhysicsBody()) {
             body->syncFromNode(entry.parentToWorld, nodeToWorld, scaleX, scaleY, rotation);
         }
-        const Vector<Node*>& children = node->getChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            _syncStack.push_back(SyncEntry{*it, nodeToWorld, scaleX, scaleY, rotation});
-        }
-    }
+        return SyncEntry{nullptr, nodeToWorld, scaleX, scaleY, rotation};
+    });
 }
 
 void PhysicsWorld::syncBodiesToNodes(const Mat4& rootTransform) {
-    if (_scene == nullptr) {
-        return;
-    }
-    _syncStack.clear();
-    _syncStack.push_back(SyncEntry{_scene, rootTransform, 1.0f, 1.0f, 0.0f});
-    while (!_syncStack.empty()) {
-        const SyncEntry entry = _syncStack.back();
-        _syncStack.pop_back();
+    walkTree(_syncStack, SyncEntry{_scene, rootTransform, 1.0f, 1.0f, 0.0f}, [](const SyncEntry& entry) {
         Node* node = entry.node;
         // Taken before the body moves the node: its children follow the
         // node as it was during the step.
@@ -112,11 +122,8 @@ void PhysicsWorld::syncBodiesToNodes(const Mat4& rootTransform) {
         if (PhysicsBody* body = node->getPhysicsBody()) {
             body->syncToNode(entry.parentToWorld, entry.rotation);
         }
-        const Vector<Node*>& children = node->getChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            _syncStack.push_back(SyncEntry{*it, nodeToWorld, 1.0f, 1.0f, rotation});
-        }
-    }
+        return SyncEntry{nullptr, nodeToWorld, 1.0f, 1.0f, rotation};
+    });
 }
 
 }  // namespace lark

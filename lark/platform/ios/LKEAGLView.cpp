@@ -99,9 +99,6 @@ LKEAGLView::LKEAGLView(const Rect& frame) : standin::Surface(frame), _textInput(
 
 LKEAGLView::~LKEAGLView() {
     standin::NotificationCenter::getDefault()->removeObserver(this);
-    _renderer.reset();
-    _context = nullptr;
-    _keyboardShowNotification.reset();
 }
 
 bool LKEAGLView::initWithFrame(const Rect& frame, const std::string& pixelFormat, GLenum depthFormat,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <new>
 
 #include "lark/core/Log.h"
@@ -125,25 +126,17 @@ bool LKES2Renderer::resizeFromLayer(standin::EAGLLayer* layer) {
 }
 
 void LKES2Renderer::deleteBuffers() {
-    if (_defaultFramebuffer != 0) {
-        glDeleteFramebuffers(1, &_defaultFramebuffer);
-        _defaultFramebuffer = 0;
+    for (GLuint* framebuffer : {&_defaultFramebuffer, &_msaaFramebuffer}) {
+        if (*framebuffer != 0) {
+            glDeleteFramebuffers(1, framebuffer);
+            *framebuffer = 0;
+        }
     }
-    if (_colorRenderbuffer != 0) {
-        glDeleteRenderbuffers(1, &_colorRenderbuffer);
-        _colorRenderbuffer = 0;
-    }
-    if (_depthBuffer != 0) {
-        glDeleteRenderbuffers(1, &_depthBuffer);
-        _depthBuffer = 0;
-    }
-    if (_msaaColorbuffer != 0) {
-        glDeleteRenderbuffers(1, &_msaaColorbuffer);
-        _msaaColorbuffer = 0;
-    }
-    if (_msaaFramebuffer != 0) {
-        glDeleteFramebuffers(1, &_msaaFramebuffer);
-        _msaaFramebuffer = 0;
+    for (GLuint* renderbuffer : {&_colorRenderbuffer, &_depthBuffer, &_msaaColorbuffer}) {
+        if (*renderbuffer != 0) {
+            glDeleteRenderbuffers(1, renderbuffer);
+            *renderbuffer = 0;
+        }
     }
 }
 

@@ -125,7 +125,9 @@ public:
     void onKeyboardNotification(const KeyboardNotification& notification);
     bool isKeyboardShown() const { return _keyboardShown; }
     const Rect& getCaretRect() const { return _caretRect; }
-    const std::optional<KeyboardNotification>& getKeyboardShowNotification() const { return _keyboardShowNotification; }
+    const std::optional<KeyboardNotification>& getKeyboardShowNotification() const {
+        return _keyboardShowNotification;
+    }
 
     // Sliding for native edit boxes: distance in design units (0 or less
     // returns to rest).

@@ -11,6 +11,7 @@
 #include "lark/platform/standin/EAGLSharegroup.h"
 #include "lark/platform/standin/EglDisplay.h"
 #include "lark/platform/standin/FramebufferBindings.h"
+#include "lark/renderer/gl/EglSurfaceless.h"
 #include "lark/renderer/gl/GLExtensions.h"
 
 namespace lark {
@@ -78,8 +79,7 @@ std::unique_ptr<EAGLContext> EAGLContext::create(RenderingAPI api,
         return nullptr;
     }
     if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
-        log("EAGLContext::create: eglBindAPI failed (EGL error 0x%04X)",
-            static_cast<unsigned>(eglGetError()));
+        log("EAGLContext::create: %s", egl::failureText("eglBindAPI").c_str());
         return nullptr;
     }
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, static_cast<EGLint>(api), EGL_NONE};
@@ -87,8 +87,7 @@ std::unique_ptr<EAGLContext> EAGLContext::create(RenderingAPI api,
     EGLContext eglContext =
         eglCreateContext(display, config, shareWith != nullptr ? shareWith : EGL_NO_CONTEXT, attributes);
     if (eglContext == EGL_NO_CONTEXT) {
-        log("EAGLContext::create: eglCreateContext failed (EGL error 0x%04X)",
-            static_cast<unsigned>(eglGetError()));
+        log("EAGLContext::create: %s", egl::failureText("eglCreateContext").c_str());
         return nullptr;
     }
     std::unique_ptr<EAGLContext> context(new EAGLContext());
@@ -125,8 +124,7 @@ bool EAGLContext::setCurrentContext(EAGLContext* context) {
         return true;
     }
     if (eglMakeCurrent(context->_display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->_context) != EGL_TRUE) {
-        log("EAGLContext::setCurrentContext: eglMakeCurrent failed (EGL error 0x%04X)",
-            static_cast<unsigned>(eglGetError()));
+        log("EAGLContext::setCurrentContext: %s", egl::failureText("eglMakeCurrent").c_str());
         return false;
     }
     ++context->_makeCurrentCount;

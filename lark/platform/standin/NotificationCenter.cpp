@@ -20,18 +20,19 @@ void NotificationCenter::addObserver(const void* observer, const std::string& na
     _registrations.push_back({_nextSerial++, observer, name, std::move(callback)});
 }
 
-void NotificationCenter::removeObserver(const void* observer) {
-    _registrations.erase(std::remove_if(_registrations.begin(), _registrations.end(),
-                                        [observer](const Registration& r) { return r.observer == observer; }),
+template <typename Predicate>
+void NotificationCenter::removeRegistrations(Predicate matches) {
+    _registrations.erase(std::remove_if(_registrations.begin(), _registrations.end(), matches),
                          _registrations.end());
 }
 
+void NotificationCenter::removeObserver(const void* observer) {
+    removeRegistrations([observer](const Registration& r) { return r.observer == observer; });
+}
+
 void NotificationCenter::removeObserver(const void* observer, const std::string& name) {
-    _registrations.erase(std::remove_if(_registrations.begin(), _registrations.end(),
-                                        [observer, &name](const Registration& r) {
-                                            return r.observer == observer && r.name == name;
-                                        }),
-                         _registrations.end());
+    removeRegistrations(
+        [observer, &name](const Registration& r) { return r.observer == observer && r.name == name; });
 }
 
 bool NotificationCenter::isRegistered(uint64_t serial) const {

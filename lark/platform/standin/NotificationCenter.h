@@ -64,6 +64,8 @@ private:
         Callback callback;
     };
     bool isRegistered(uint64_t serial) const;
+    template <typename Predicate>
+    void removeRegistrations(Predicate matches);
 
     std::vector<Registration> _registrations;
     uint64_t _nextSerial = 1;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <vector>
 
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
@@ -17,6 +18,11 @@ namespace standin {
 namespace {
 
 constexpr intptr_t kMouseFingerId = 1;
+
+// The left mouse button as the view's one finger, at window point (x, y).
+std::vector<Surface::RawTouch> mouseFinger(int x, int y) {
+    return {{kMouseFingerId, static_cast<float>(x), static_cast<float>(y), 0.0f, 0.0f}};
+}
 
 }  // namespace
 
@@ -113,15 +119,13 @@ void SdlLayerBackend::poll() {
                 if (event.button.button == SDL_BUTTON_LEFT && _view != nullptr) {
                     _mouseDown = true;
                     _view->deliverTouches(Surface::TouchPhase::BEGAN,
-                                          {{kMouseFingerId, static_cast<float>(event.button.x),
-                                            static_cast<float>(event.button.y), 0.0f, 0.0f}});
+                                          mouseFinger(event.button.x, event.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
                 if (_mouseDown && _view != nullptr) {
                     _view->deliverTouches(Surface::TouchPhase::MOVED,
-                                          {{kMouseFingerId, static_cast<float>(event.motion.x),
-                                            static_cast<float>(event.motion.y), 0.0f, 0.0f}});
+                                          mouseFinger(event.motion.x, event.motion.y));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
@@ -129,8 +133,7 @@ void SdlLayerBackend::poll() {
                     _mouseDown = false;
                     if (_view != nullptr) {
                         _view->deliverTouches(Surface::TouchPhase::ENDED,
-                                              {{kMouseFingerId, static_cast<float>(event.button.x),
-                                                static_cast<float>(event.button.y), 0.0f, 0.0f}});
+                                              mouseFinger(event.button.x, event.button.y));
                     }
                 }
                 break;

@@ -60,5 +60,14 @@ namespace gl {
 // The table every cached GL path calls through.
 extern GLCalls calls;
 
+// Enables or disables a capability through the table.
+inline void setEnabled(GLenum cap, bool enabled) {
+    if (enabled) {
+        calls.enable(cap);
+    } else {
+        calls.disable(cap);
+    }
+}
+
 }  // namespace gl
 }  // namespace lark

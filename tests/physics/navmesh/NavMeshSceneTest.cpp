@@ -25,6 +25,16 @@ protected:
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
 
+    // A node of the scene at (-6, 0, -6) holding a fresh agent.
+    NavMeshAgent* addWalkerAgent() {
+        Node* walker = Node::create();
+        walker->setPosition3D(Vec3(-6.0f, 0.0f, -6.0f));
+        scene->addChild(walker);
+        NavMeshAgent* agent = NavMeshAgent::create(NavMeshAgentParam());
+        walker->addComponent(agent);
+        return agent;
+    }
+
     Director* director = nullptr;
     Scene* scene = nullptr;
 };
@@ -63,11 +73,8 @@ TEST_F(NavMeshSceneTest, SceneRetainsItsMeshAndReleasesItWhenReplacedOrDying) {
 TEST_F(NavMeshSceneTest, StepUpdatesTheMeshAndItsAgentsMoveTheirNodes) {
     NavMesh* mesh = testing::createFloorWithBoxNavMesh();
     scene->setNavMesh(mesh);
-    Node* walker = Node::create();
-    walker->setPosition3D(Vec3(-6.0f, 0.0f, -6.0f));
-    scene->addChild(walker);
-    NavMeshAgent* agent = NavMeshAgent::create(NavMeshAgentParam());
-    walker->addComponent(agent);
+    NavMeshAgent* agent = addWalkerAgent();
+    Node* walker = agent->getOwner();
     ASSERT_TRUE(mesh->addNavMeshAgent(agent));
     agent->move(Vec3(6.0f, 0.0f, -6.0f));
 
@@ -104,11 +111,7 @@ TEST_F(NavMeshSceneTest, MeshDrawsItsDebugViewOnlyInTheDebugCamerasPass) {
 TEST_F(NavMeshSceneTest, MeshReplacedByAMoveCallbackSurvivesItsUpdate) {
     NavMesh* mesh = testing::createFloorWithBoxNavMesh();
     scene->setNavMesh(mesh);
-    Node* walker = Node::create();
-    walker->setPosition3D(Vec3(-6.0f, 0.0f, -6.0f));
-    scene->addChild(walker);
-    NavMeshAgent* agent = NavMeshAgent::create(NavMeshAgentParam());
-    walker->addComponent(agent);
+    NavMeshAgent* agent = addWalkerAgent();
     ASSERT_TRUE(mesh->addNavMeshAgent(agent));
     // Drain the pool: the scene holds the only reference to the mesh.
     PoolManager::getInstance()->getCurrentPool()->clear();
