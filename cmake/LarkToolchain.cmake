@@ -6,9 +6,11 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
-find_program(MOLD_PROGRAM mold)
-if(MOLD_PROGRAM)
-  add_link_options(-fuse-ld=mold)
+# The system linker unless one is named: the build must mean the same with
+# any linker, so none is picked up just because it happens to be installed.
+set(LARK_LINKER "" CACHE STRING "Linker for -fuse-ld (bfd, gold, lld, mold); empty: the compiler's default")
+if(LARK_LINKER)
+  add_link_options(-fuse-ld=${LARK_LINKER})
 endif()
 
 set(LARK_WARNING_FLAGS -Wall -Wextra)
