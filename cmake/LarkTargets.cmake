@@ -1,7 +1,5 @@
-# Helpers that give every subsystem the same shape:
-#   lark_add_library(NAME DIR [DEPS ...])
-#     a static library from every .cpp below DIR (headers live beside them);
-#     nothing is created while DIR has no sources yet.
+# Helpers that give every test folder and benchmark folder the same shape
+# (the engine's libraries come from the layer table: LarkLayers.cmake):
 #   lark_add_test(NAME DIR DEPS ...)
 #     one GoogleTest binary from every .cpp below DIR, registered with ctest
 #     as a single test (run one case with the binary's --gtest_filter).
@@ -9,46 +7,25 @@
 
 set(LARK_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 
-# Keeps only the names in ARGN that are existing targets.
-function(lark_existing_targets out)
-  set(found)
-  foreach(t IN LISTS ARGN)
-    if(TARGET ${t})
-      list(APPEND found ${t})
-    endif()
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-function(lark_add_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
-  if(NOT sources)
-    return()
-  endif()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC "${LARK_SOURCE_ROOT}")
-  target_compile_options(${name} PRIVATE ${LARK_WARNING_FLAGS})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-endfunction()
-
 function(lark_add_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()
-  lark_existing_targets(deps ${ARG_DEPS})
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${LARK_WARNING_FLAGS})
   target_include_directories(${name} PRIVATE "${LARK_SOURCE_ROOT}")
-  target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # Test bodies are mostly assertion macros: optimising them and giving
-  # them full debug information is most of the build's time, and buys
-  # nothing (line tables keep sanitizer reports readable).
+  # them full debug information was most of the build's time, and buys
+  # nothing (line tables keep sanitizer reports readable). The engine they
+  # test keeps the build type's optimisation.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -O1 -g1)
+    target_compile_options(${name} PRIVATE -O0 -g1)
   endif()
+  # Every test parses GoogleTest and GoogleMock: once per binary is enough.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <functional> <memory> <string> <vector>)
   # Fixtures that tests write go below the build tree, never the sources.
   set(test_tmp "${CMAKE_CURRENT_BINARY_DIR}/tmp")
   file(MAKE_DIRECTORY "${test_tmp}")
@@ -64,8 +41,7 @@ function(lark_add_bench name dir)
   if(NOT sources)
     return()
   endif()
-  lark_existing_targets(deps ${ARG_DEPS})
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${LARK_WARNING_FLAGS})
-  target_link_libraries(${name} PRIVATE ${deps} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
