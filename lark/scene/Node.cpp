@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "lark/actions/ActionManager.h"
 #include "lark/core/Director.h"
@@ -13,6 +12,7 @@
 #include "lark/core/Scheduler.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgramState.h"
+#include "lark/scene/ChildReleaseQueue.h"
 #include "lark/scene/ComponentContainer.h"
 #include "lark/scene/Scene.h"
 
@@ -27,12 +27,6 @@ int32_t installedScriptType() {
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     return engine != nullptr ? static_cast<int32_t>(engine->scriptType()) : 0;
 }
-
-// Children whose last reference a dying parent hands over. Destroying a
-// deep tree releases them from one loop instead of from nested destructors,
-// so the stack does not grow with the depth of the tree.
-std::vector<Node*> s_orphans;
-bool s_releasingOrphans = false;
 
 std::size_t hashOf(const std::string& text) {
     return std::hash<std::string>()(text);
@@ -149,21 +143,8 @@ Node::~Node() {
     delete[] _additionalTransform;
     _additionalTransform = nullptr;
 
-    // The list's references become ours, released below (or by an
-    // enclosing destructor's loop) in list order.
-    for (Node* child : _children) {
-        child->retain();
-        s_orphans.push_back(child);
-    }
-    _children.clear();
-    if (!s_releasingOrphans) {
-        s_releasingOrphans = true;
-        for (std::size_t i = 0; i < s_orphans.size(); ++i) {
-            s_orphans[i]->release();
-        }
-        s_orphans.clear();
-        s_releasingOrphans = false;
-    }
+    // In list order, from one loop shared by the whole dying tree.
+    ChildReleaseQueue::releaseChildren(_children);
 }
 
 std::string Node::getDescription() const {

@@ -1,0 +1,87 @@
+// Dying parents hand their children to one release loop: the children die
+// in list order after their parent, their own children after them, and the
+// stack stays flat however deep the tree, through ordinary and protected
+// child lists alike.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lark/core/Vector.h"
+#include "lark/scene/ChildReleaseQueue.h"
+#include "lark/scene/Node.h"
+#include "lark/scene/ProtectedNode.h"
+#include "tests/scene/NodeTestSupport.h"
+
+namespace lark {
+namespace {
+
+using ::testing::ElementsAre;
+
+// What the probes saw as they died: their names in order and the span of
+// stack their destructors ran in.
+struct Deaths {
+    std::vector<std::string> names;
+    std::uintptr_t lowestFrame = UINTPTR_MAX;
+    std::uintptr_t highestFrame = 0;
+
+    std::uintptr_t stackSpan() const { return highestFrame - lowestFrame; }
+};
+
+class DyingProbe : public ProtectedNode {
+public:
+    DyingProbe(std::string name, Deaths* deaths) : _label(std::move(name)), _deaths(deaths) {}
+
+    ~DyingProbe() override {
+        const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        _deaths->lowestFrame = std::min(_deaths->lowestFrame, frame);
+        _deaths->highestFrame = std::max(_deaths->highestFrame, frame);
+        _deaths->names.push_back(_label);
+    }
+
+private:
+    std::string _label;
+    Deaths* _deaths;
+};
+
+class ChildReleaseQueueTest : public nodetest::NodeFixture {
+protected:
+    // A probe held by its parent alone (or, without a parent, by the caller).
+    DyingProbe* probe(const std::string& name, ProtectedNode* parent = nullptr, bool asProtected = false) {
+        auto* node = new DyingProbe(name, &deaths);
+        if (parent != nullptr) {
+            if (asProtected) {
+                parent->addProtectedChild(node);
+            } else {
+                parent->addChild(node);
+            }
+            node->release();
+        }
+        return node;
+    }
+
+    Deaths deaths;
+};
+
+TEST_F(ChildReleaseQueueTest, TheListIsEmptiedAndChildrenHeldElsewhereSurvive) {
+    Node* kept = Node::create();
+    kept->retain();
+    Vector<Node*> children;
+    children.pushBack(kept);
+    children.pushBack(probe("gone", nullptr));
+    children.at(1)->release();
+
+    ChildReleaseQueue::releaseChildren(children);
+    EXPECT_TRUE(children.empty());
+    EXPECT_THAT(deaths.names, ElementsAre("gone"));
+    // Ours and the autorelease pool's.
+    EXPECT_EQ(kept->getReferenceCount(), 2u);
+    kept->release();
+}
+
+}  // namespace
+}  // namespace lark
