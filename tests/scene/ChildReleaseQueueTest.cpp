@@ -67,6 +67,20 @@ protected:
     Deaths deaths;
 };
 
+TEST_F(ChildReleaseQueueTest, ChildrenDieInListOrderAndTheirChildrenAfterThem) {
+    DyingProbe* root = probe("root");
+    DyingProbe* a = probe("a", root);
+    probe("b", root);
+    probe("p", root, true);
+    probe("a1", a);
+    probe("a2", a, true);
+
+    root->release();
+    // The protected children go first: the protected node gives them up
+    // before the node gives up its ordinary children.
+    EXPECT_THAT(deaths.names, ElementsAre("root", "p", "a", "b", "a2", "a1"));
+}
+
 TEST_F(ChildReleaseQueueTest, TheListIsEmptiedAndChildrenHeldElsewhereSurvive) {
     Node* kept = Node::create();
     kept->retain();
@@ -81,6 +95,32 @@ TEST_F(ChildReleaseQueueTest, TheListIsEmptiedAndChildrenHeldElsewhereSurvive) {
     // Ours and the autorelease pool's.
     EXPECT_EQ(kept->getReferenceCount(), 2u);
     kept->release();
+}
+
+TEST_F(ChildReleaseQueueTest, ADeepTreeThroughBothListsDiesOnAFlatStack) {
+    // Protected links above, ordinary ones below.
+    constexpr int kDepth = 1200;
+    DyingProbe* root = probe("root");
+    DyingProbe* tip = root;
+    for (int i = 0; i < kDepth; ++i) {
+        tip = probe("level", tip, i < kDepth / 2);
+    }
+    root->release();
+
+    ASSERT_EQ(deaths.names.size(), static_cast<std::size_t>(kDepth + 1));
+    // Destructors nested one inside the other would take kilobytes of stack
+    // per level; from one loop they all run at the same depth.
+    EXPECT_LT(deaths.stackSpan(), 64u * 1024u);
+}
+
+TEST_F(ChildReleaseQueueTest, AProtectedNodeDyingCleansUpItsProtectedChildrenOnce) {
+    auto* owner = new ProtectedNode();
+    nodetest::JournalNode* part = nodetest::JournalNode::create("part", &journal);
+    nodetest::JournalNode* inner = nodetest::JournalNode::create("inner", &journal);
+    part->addChild(inner);
+    owner->addProtectedChild(part);
+    owner->release();
+    EXPECT_THAT(journal, ElementsAre("part.cleanup", "inner.cleanup"));
 }
 
 }  // namespace
