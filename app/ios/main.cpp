@@ -27,6 +27,7 @@
 #include "lark/core/Log.h"
 #include "lark/core/math/Color.h"
 #include "lark/core/math/Rect.h"
+#include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ResolutionPolicy.h"
@@ -205,6 +206,8 @@ int main(int argc, char** argv) {
     PeluApplication app;
     // The settings store asks the live driver once the view's context exists.
     lark::GLDriverInfo::install();
+    // Scenes get their physics worlds (Scene::initWithPhysics) from here on.
+    lark::PhysicsSceneProvider::install();
     if (!createSurfaceView(options)) {
         Platform::shutDown();
         return 1;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "lark/actions/ActionManager.h"
 #include "lark/core/Director.h"
@@ -13,6 +12,7 @@
 #include "lark/core/Scheduler.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgramState.h"
+#include "lark/scene/ChildReleaseQueue.h"
 #include "lark/scene/ComponentContainer.h"
 #include "lark/scene/Scene.h"
 
@@ -27,12 +27,6 @@ int32_t installedScriptType() {
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     return engine != nullptr ? static_cast<int32_t>(engine->scriptType()) : 0;
 }
-
-// Children whose last reference a dying parent hands over. Destroying a
-// deep tree releases them from one loop instead of from nested destructors,
-// so the stack does not grow with the depth of the tree.
-std::vector<Node*> s_orphans;
-bool s_releasingOrphans = false;
 
 std::size_t hashOf(const std::string& text) {
     return std::hash<std::string>()(text);
@@ -149,21 +143,8 @@ Node::~Node() {
     delete[] _additionalTransform;
     _additionalTransform = nullptr;
 
-    // The list's references become ours, released below (or by an
-    // enclosing destructor's loop) in list order.
-    for (Node* child : _children) {
-        child->retain();
-        s_orphans.push_back(child);
-    }
-    _children.clear();
-    if (!s_releasingOrphans) {
-        s_releasingOrphans = true;
-        for (std::size_t i = 0; i < s_orphans.size(); ++i) {
-            s_orphans[i]->release();
-        }
-        s_orphans.clear();
-        s_releasingOrphans = false;
-    }
+    // In list order, from one loop shared by the whole dying tree.
+    releaseChildList(_children);
 }
 
 std::string Node::getDescription() const {
@@ -267,16 +248,20 @@ void Node::addChild(Node* child, int32_t localZOrder, const std::string& name) {
     }
 }
 
-bool Node::canAdopt(const Node* child) const {
+bool Node::canAdopt(const Node* child, const char* operation) const {
+    if (child == nullptr) {
+        log("%s: child is null", operation);
+        return false;
+    }
     if (child->_parent != nullptr) {
-        log("Node::addChild: child already has a parent");
+        log("%s: child already has a parent", operation);
         return false;
     }
     // An ancestor (or the node itself) as a child would close a cycle: the
     // tree walks would never end and the references would never drop.
     for (const Node* node = this; node != nullptr; node = node->_parent) {
         if (node == child) {
-            log("Node::addChild: a node cannot be added to itself or below itself");
+            log("%s: a node cannot be added to itself or below itself", operation);
             return false;
         }
     }
@@ -285,7 +270,7 @@ bool Node::canAdopt(const Node* child) const {
 
 void Node::addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const std::string& name,
                             bool setTag) {
-    if (!canAdopt(child)) {
+    if (!canAdopt(child, "Node::addChild")) {
         return;
     }
     if (_children.empty()) {
@@ -302,7 +287,10 @@ void Node::addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const
     }
     child->setParent(this);
     child->updateOrderOfArrival();
+    enterAddedChild(child);
+}
 
+void Node::enterAddedChild(Node* child) {
     if (_running) {
         // The child's own callbacks may remove it again; keep it alive and
         // skip what no longer applies.
@@ -334,11 +322,8 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    if (_children.empty() || child == nullptr || child->_beingRemoved) {
-        return;
-    }
-    if (_children.contains(child)) {
-        detachChild(child, cleanup);
+    if (isRemovableChild(_children, child)) {
+        detachChild(_children, child, cleanup);
     }
 }
 
@@ -354,7 +339,14 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
     }
 }
 
-void Node::detachChild(Node* child, bool cleanup) {
+bool Node::isRemovableChild(const Vector<Node*>& children, const Node* child) const {
+    // A child that a removal under way has already unparented is done with:
+    // a callback removing it again must not make it exit twice.
+    return child != nullptr && child->_parent == this && !child->_beingRemoved && !children.empty() &&
+           children.contains(const_cast<Node*>(child));
+}
+
+void Node::detachChild(Vector<Node*>& children, Node* child, bool cleanup) {
     // The child's callbacks may remove it (or siblings) themselves: keep it
     // alive, refuse a second removal meanwhile, and look it up again after.
     child->retain();
@@ -370,9 +362,9 @@ void Node::detachChild(Node* child, bool cleanup) {
     if (child->_parent == this) {
         child->setParent(nullptr);
     }
-    const std::ptrdiff_t index = _children.getIndex(child);
+    const std::ptrdiff_t index = children.getIndex(child);
     if (index >= 0) {
-        _children.erase(static_cast<std::size_t>(index));
+        children.erase(static_cast<std::size_t>(index));
     }
     child->release();
 }
@@ -382,9 +374,13 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    detachAllChildren(_children, cleanup);
+}
+
+void Node::detachAllChildren(Vector<Node*>& children, bool cleanup) {
     // A retained snapshot: the callbacks may add or remove children. Those
     // removed meanwhile are skipped; those added meanwhile stay listed.
-    const Vector<Node*> snapshot(_children);
+    const Vector<Node*> snapshot(children);
     for (Node* child : snapshot) {
         if (child->_parent != this || child->_beingRemoved) {
             continue;
@@ -402,17 +398,26 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
             child->setParent(nullptr);
         }
     }
-    if (_children.size() == snapshot.size() &&
-        std::equal(_children.begin(), _children.end(), snapshot.begin())) {
-        _children.clear();
+    if (children.size() == snapshot.size() &&
+        std::equal(children.begin(), children.end(), snapshot.begin())) {
+        children.clear();
         return;
     }
     for (Node* child : snapshot) {
-        const std::ptrdiff_t index = _children.getIndex(child);
+        const std::ptrdiff_t index = children.getIndex(child);
         if (index >= 0 && child->_parent == nullptr) {
-            _children.erase(static_cast<std::size_t>(index));
+            children.erase(static_cast<std::size_t>(index));
         }
     }
+}
+
+void Node::releaseChildList(Vector<Node*>& children) {
+    for (Node* child : children) {
+        if (child->_parent == this) {
+            child->_parent = nullptr;
+        }
+    }
+    ChildReleaseQueue::releaseChildren(children);
 }
 
 // --- lookup

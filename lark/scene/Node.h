@@ -399,12 +399,51 @@ protected:
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     bool isVisitableByVisitingCamera() const;
 
-    // Calls `operation` on each child of a retained copy of the list that is
-    // still this node's child when its turn comes.
-    void forEachChild(void (Node::*operation)());
     // Orders a child list by local Z, then arrival; the stamps are unique,
     // so the key alone orders it.
     static void sortByLocalZOrderAndArrival(Vector<Node*>& nodes);
+
+    // --- walks over a child list. The node runs them over its children; a
+    // node that keeps a second list of children (ProtectedNode) runs them
+    // over that list too.
+
+    // False, with a log line naming the operation, for a null child, a child
+    // that has a parent, this node and its ancestors.
+    bool canAdopt(const Node* child, const char* operation) const;
+    // The end of adding a child: it enters when this node is running (and
+    // hears that the transition finished when this node has), then the
+    // colour and opacity cascade reaches it.
+    void enterAddedChild(Node* child);
+    // Whether removing the child from the list may start: it is listed, is
+    // still this node's child and is not already being removed.
+    bool isRemovableChild(const Vector<Node*>& children, const Node* child) const;
+    // Exit when running, cleanup when asked, then unparented and unlisted.
+    // The child's callbacks may remove it or its siblings meanwhile.
+    void detachChild(Vector<Node*>& children, Node* child, bool cleanup);
+    // The same for every child of the list; children that the callbacks add
+    // meanwhile stay listed.
+    void detachAllChildren(Vector<Node*>& children, bool cleanup);
+    // Empties the list without exit or cleanup: the children forget this
+    // node and are released through the ChildReleaseQueue, so that a dying
+    // tree is not released from nested destructors.
+    void releaseChildList(Vector<Node*>& children);
+    // Calls `operation` on each child of a retained copy of the list that is
+    // still this node's child when its turn comes.
+    void forEachChild(const Vector<Node*>& children, void (Node::*operation)());
+    // Pushes the director's model-view stack and loads the node's matrix;
+    // returns the flags for the children (see processParentFlags).
+    uint32_t beginVisit(const Mat4& parentTransform, uint32_t parentFlags);
+    // The children in drawing order around the node's own draw: the leading
+    // negative-Z children of the list, then those of the second list, the
+    // node itself (when the visiting camera sees it), the rest of the second
+    // list and the rest of the first. Both lists must be sorted.
+    void visitInDrawingOrder(Renderer* renderer, uint32_t flags, const Vector<Node*>* secondChildren);
+    void endVisit();
+    // Hand the displayed opacity, the displayed colour or the camera mask
+    // down to every child of the list.
+    static void cascadeOpacityTo(const Vector<Node*>& children, uint8_t opacity);
+    static void cascadeColorTo(const Vector<Node*>& children, const Color3B& color);
+    static void applyCameraMaskTo(const Vector<Node*>& children, uint16_t mask);
 
     // A true answer means a script override handled the operation.
     bool sendScriptEventBefore(int32_t action);
@@ -505,8 +544,6 @@ protected:
 private:
     void addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const std::string& name,
                           bool setTag);
-    bool canAdopt(const Node* child) const;
-    void detachChild(Node* child, bool cleanup);
     bool doEnumerate(const std::string& path, const std::function<bool(Node*)>& callback) const;
     bool doEnumerateRecursive(const std::string& path, const std::function<bool(Node*)>& callback) const;
 

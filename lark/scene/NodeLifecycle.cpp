@@ -43,9 +43,9 @@ void Node::sendScriptEventAfter(int32_t action) {
 
 // --- life cycle
 
-void Node::forEachChild(void (Node::*operation)()) {
-    const Vector<Node*> children(_children);
-    for (Node* child : children) {
+void Node::forEachChild(const Vector<Node*>& children, void (Node::*operation)()) {
+    const Vector<Node*> snapshot(children);
+    for (Node* child : snapshot) {
         if (child->_parent == this) {
             (child->*operation)();
         }
@@ -81,7 +81,7 @@ void Node::onEnter() {
         }
     }
     _isTransitionFinished = false;
-    forEachChild(&Node::onEnter);
+    forEachChild(_children, &Node::onEnter);
     // Children first: a node's listeners start once its whole subtree is in.
     resume();
     _running = true;
@@ -96,7 +96,7 @@ void Node::onEnterTransitionDidFinish() {
         _onEnterTransitionDidFinishCallback();
     }
     _isTransitionFinished = true;
-    forEachChild(&Node::onEnterTransitionDidFinish);
+    forEachChild(_children, &Node::onEnterTransitionDidFinish);
     sendScriptEventAfter(kNodeOnEnterTransitionDidFinish);
 }
 
@@ -107,7 +107,7 @@ void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) {
         _onExitTransitionDidStartCallback();
     }
-    forEachChild(&Node::onExitTransitionDidStart);
+    forEachChild(_children, &Node::onExitTransitionDidStart);
     sendScriptEventAfter(kNodeOnExitTransitionDidStart);
 }
 
@@ -123,7 +123,7 @@ void Node::onExit() {
     }
     pause();
     _running = false;
-    forEachChild(&Node::onExit);
+    forEachChild(_children, &Node::onExit);
     sendScriptEventAfter(kNodeOnExit);
 }
 
@@ -135,7 +135,7 @@ void Node::cleanup() {
     }
     stopAllActions();
     unscheduleAllCallbacks();
-    forEachChild(&Node::cleanup);
+    forEachChild(_children, &Node::cleanup);
 }
 
 // --- visiting and drawing
@@ -155,34 +155,54 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!_visible) {
         return;
     }
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-
-    _director->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
-    const bool visibleByCamera = isVisitableByVisitingCamera();
+    const uint32_t flags = beginVisit(parentTransform, parentFlags);
     if (!_children.empty()) {
         sortAllChildren();
-        // The size is read on every step: a child's draw must not be able
-        // to walk past the end of a list it shortened.
-        std::size_t i = 0;
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (child->_localZOrder >= 0) {
-                break;
-            }
-            child->visit(renderer, _modelViewTransform, flags);
+    }
+    visitInDrawingOrder(renderer, flags, nullptr);
+    endVisit();
+}
+
+uint32_t Node::beginVisit(const Mat4& parentTransform, uint32_t parentFlags) {
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    _director->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    return flags;
+}
+
+void Node::visitInDrawingOrder(Renderer* renderer, uint32_t flags, const Vector<Node*>* secondChildren) {
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    // A node with a second list asks its children through the virtual
+    // getter, a plain node reads the field.
+    auto drawsBeforeParent = [secondChildren](const Node* child) {
+        return (secondChildren != nullptr ? child->getLocalZOrder() : child->_localZOrder) < 0;
+    };
+    // The sizes are read on every step: a child's draw must not be able to
+    // walk past the end of a list it shortened.
+    std::size_t i = 0;
+    for (; i < _children.size() && drawsBeforeParent(_children.at(i)); ++i) {
+        _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    }
+    std::size_t j = 0;
+    if (secondChildren != nullptr) {
+        for (; j < secondChildren->size() && drawsBeforeParent(secondChildren->at(j)); ++j) {
+            secondChildren->at(j)->visit(renderer, _modelViewTransform, flags);
         }
-        if (visibleByCamera) {
-            draw(renderer, _modelViewTransform, flags);
-        }
-        for (; i < _children.size(); ++i) {
-            _children.at(i)->visit(renderer, _modelViewTransform, flags);
-        }
-    } else if (visibleByCamera) {
+    }
+    if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }
+    if (secondChildren != nullptr) {
+        for (; j < secondChildren->size(); ++j) {
+            secondChildren->at(j)->visit(renderer, _modelViewTransform, flags);
+        }
+    }
+    for (; i < _children.size(); ++i) {
+        _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    }
+}
 
+void Node::endVisit() {
     _director->popMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
 }
 
@@ -224,9 +244,13 @@ bool Node::isVisitableByVisitingCamera() const {
 void Node::setCameraMask(uint16_t mask, bool applyChildren) {
     _cameraMask = mask;
     if (applyChildren) {
-        for (Node* child : _children) {
-            child->setCameraMask(mask, true);
-        }
+        applyCameraMaskTo(_children, mask);
+    }
+}
+
+void Node::applyCameraMaskTo(const Vector<Node*>& children, uint16_t mask) {
+    for (Node* child : children) {
+        child->setCameraMask(mask, true);
     }
 }
 
@@ -423,9 +447,13 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     _displayedOpacity = cascaded(_realOpacity, parentOpacity);
     updateColor();
     if (_cascadeOpacityEnabled) {
-        for (Node* child : _children) {
-            child->updateDisplayedOpacity(_displayedOpacity);
-        }
+        cascadeOpacityTo(_children, _displayedOpacity);
+    }
+}
+
+void Node::cascadeOpacityTo(const Vector<Node*>& children, uint8_t opacity) {
+    for (Node* child : children) {
+        child->updateDisplayedOpacity(opacity);
     }
 }
 
@@ -451,9 +479,7 @@ void Node::updateCascadeOpacity() {
 
 void Node::disableCascadeOpacity() {
     _displayedOpacity = _realOpacity;
-    for (Node* child : _children) {
-        child->updateDisplayedOpacity(255);
-    }
+    cascadeOpacityTo(_children, 255);
 }
 
 void Node::setColor(const Color3B& color) {
@@ -467,9 +493,13 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     _displayedColor.b = cascaded(_realColor.b, parentColor.b);
     updateColor();
     if (_cascadeColorEnabled) {
-        for (Node* child : _children) {
-            child->updateDisplayedColor(_displayedColor);
-        }
+        cascadeColorTo(_children, _displayedColor);
+    }
+}
+
+void Node::cascadeColorTo(const Vector<Node*>& children, const Color3B& color) {
+    for (Node* child : children) {
+        child->updateDisplayedColor(color);
     }
 }
 
@@ -494,9 +524,7 @@ void Node::updateCascadeColor() {
 }
 
 void Node::disableCascadeColor() {
-    for (Node* child : _children) {
-        child->updateDisplayedColor(Color3B::WHITE);
-    }
+    cascadeColorTo(_children, Color3B::WHITE);
 }
 
 }  // namespace lark

@@ -1,30 +1,22 @@
 // lark::Node and its 2D physics body, a component of the node that the
-// scene's physics world moves.
+// scene's physics world moves. The physics library, above the scene graph,
+// does the attaching through the installed ScenePhysicsProvider.
 #include "lark/core/Log.h"
-#include "lark/physics/2d/PhysicsBody.h"
 #include "lark/scene/Node.h"
+#include "lark/scene/ScenePhysicsProvider.h"
 
 namespace lark {
 
 void Node::setPhysicsBody(PhysicsBody* body) {
-    if (body != nullptr && body == _physicsBody) {
+    if (body == nullptr && _physicsBody == nullptr) {
         return;
     }
-    if (body != nullptr && body->getOwner() != nullptr) {
-        log("Node::setPhysicsBody: the body belongs to another node");
+    ScenePhysicsProvider* physics = ScenePhysicsProvider::getInstalled();
+    if (physics == nullptr) {
+        log("Node::setPhysicsBody: physics is not installed (PhysicsSceneProvider::install)");
         return;
     }
-    // Kept alive: the current body may hold the last other reference to it.
-    if (body != nullptr) {
-        body->retain();
-    }
-    if (_physicsBody != nullptr) {
-        removeComponent(_physicsBody);
-    }
-    if (body != nullptr) {
-        addComponent(body);
-        body->release();
-    }
+    physics->setPhysicsBody(this, body);
 }
 
 }  // namespace lark

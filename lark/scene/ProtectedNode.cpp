@@ -1,10 +1,7 @@
 // lark::ProtectedNode: the protected child list, its part in visiting, the
-// life cycle and the colour cascade.
+// life cycle and the colour cascade. The list goes through Node's walks.
 #include "lark/scene/ProtectedNode.h"
 
-#include <algorithm>
-
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/core/ScriptEngineProtocol.h"
 
@@ -17,37 +14,16 @@ ProtectedNode* ProtectedNode::create() {
 ProtectedNode::ProtectedNode() : _reorderProtectedChildDirty(false) {}
 
 ProtectedNode::~ProtectedNode() {
+    // Held past their removal, so that their last release goes through the
+    // release queue rather than nesting inside this destructor.
+    Vector<Node*> removed(_protectedChildren);
     removeAllProtectedChildrenWithCleanup(true);
+    releaseChildList(removed);
+    // Children that the callbacks added meanwhile.
+    releaseChildList(_protectedChildren);
 }
 
 // --- the protected list
-
-bool ProtectedNode::canAdoptProtected(const Node* child) const {
-    if (child == nullptr) {
-        log("ProtectedNode::addProtectedChild: child is null");
-        return false;
-    }
-    if (child->getParent() != nullptr) {
-        log("ProtectedNode::addProtectedChild: child already has a parent");
-        return false;
-    }
-    for (const Node* node = this; node != nullptr; node = node->getParent()) {
-        if (node == child) {
-            log("ProtectedNode::addProtectedChild: a node cannot be added to itself or below itself");
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ProtectedNode::isProtectedChild(const Node* child) const {
-    return child != nullptr && child->getParent() == this &&
-           _protectedChildren.contains(const_cast<Node*>(child));
-}
-
-bool ProtectedNode::isBeingRemoved(const Node* child) const {
-    return std::find(_beingRemoved.begin(), _beingRemoved.end(), child) != _beingRemoved.end();
-}
 
 void ProtectedNode::addProtectedChild(Node* child) {
     if (child == nullptr) {
@@ -66,7 +42,7 @@ void ProtectedNode::addProtectedChild(Node* child, int32_t localZOrder) {
 }
 
 void ProtectedNode::addProtectedChild(Node* child, int32_t localZOrder, int32_t tag) {
-    if (!canAdoptProtected(child)) {
+    if (!canAdopt(child, "ProtectedNode::addProtectedChild")) {
         return;
     }
     if (_protectedChildren.empty()) {
@@ -78,23 +54,7 @@ void ProtectedNode::addProtectedChild(Node* child, int32_t localZOrder, int32_t 
     child->setTag(tag);
     child->setParent(this);
     child->updateOrderOfArrival();
-
-    if (_running) {
-        // The child's own callbacks may remove it again; keep it alive and
-        // skip what no longer applies.
-        child->retain();
-        child->onEnter();
-        if (_isTransitionFinished && isProtectedChild(child)) {
-            child->onEnterTransitionDidFinish();
-        }
-        child->release();
-    }
-    if (_cascadeColorEnabled) {
-        updateCascadeColor();
-    }
-    if (_cascadeOpacityEnabled) {
-        updateCascadeOpacity();
-    }
+    enterAddedChild(child);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int32_t tag) {
@@ -106,29 +66,10 @@ Node* ProtectedNode::getProtectedChildByTag(int32_t tag) {
     return nullptr;
 }
 
-void ProtectedNode::exitProtectedChild(Node* child, bool cleanup) {
-    _beingRemoved.push_back(child);
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    if (cleanup) {
-        child->cleanup();
-    }
-    _beingRemoved.erase(std::find(_beingRemoved.begin(), _beingRemoved.end(), child));
-}
-
 void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
-    if (_protectedChildren.empty() || !isProtectedChild(child) || isBeingRemoved(child)) {
-        return;
+    if (isRemovableChild(_protectedChildren, child)) {
+        detachChild(_protectedChildren, child, cleanup);
     }
-    child->retain();
-    exitProtectedChild(child, cleanup);
-    if (child->getParent() == this) {
-        child->setParent(nullptr);
-    }
-    _protectedChildren.eraseObject(child);
-    child->release();
 }
 
 void ProtectedNode::removeProtectedChildByTag(int32_t tag, bool cleanup) {
@@ -142,28 +83,7 @@ void ProtectedNode::removeAllProtectedChildren() {
 }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
-    // A retained snapshot: the callbacks may add or remove protected
-    // children. Those removed meanwhile are skipped; those added meanwhile
-    // stay listed.
-    const Vector<Node*> snapshot(_protectedChildren);
-    for (Node* child : snapshot) {
-        if (!isProtectedChild(child) || isBeingRemoved(child)) {
-            continue;
-        }
-        exitProtectedChild(child, cleanup);
-        if (child->getParent() == this) {
-            child->setParent(nullptr);
-        }
-    }
-    if (_protectedChildren.equals(snapshot)) {
-        _protectedChildren.clear();
-        return;
-    }
-    for (Node* child : snapshot) {
-        if (child->getParent() != this) {
-            _protectedChildren.eraseObject(child);
-        }
-    }
+    detachAllChildren(_protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int32_t localZOrder) {
@@ -196,15 +116,6 @@ void ProtectedNode::sortAllProtectedChildren() {
 
 // --- life cycle
 
-void ProtectedNode::forEachProtectedChild(void (Node::*operation)()) {
-    const Vector<Node*> snapshot(_protectedChildren);
-    for (Node* child : snapshot) {
-        if (isProtectedChild(child)) {
-            (child->*operation)();
-        }
-    }
-}
-
 void ProtectedNode::onEnter() {
     if (_scriptType == kScriptTypeJavascript &&
         ScriptEngineManager::sendNodeEventToScriptExtended(this, kNodeOnEnter)) {
@@ -216,7 +127,7 @@ void ProtectedNode::onEnter() {
     retain();
     Node::onEnter();
     if (_parent == parentBefore) {
-        forEachProtectedChild(&Node::onEnter);
+        forEachChild(_protectedChildren, &Node::onEnter);
     }
     release();
 }
@@ -227,7 +138,7 @@ void ProtectedNode::onEnterTransitionDidFinish() {
         return;
     }
     Node::onEnterTransitionDidFinish();
-    forEachProtectedChild(&Node::onEnterTransitionDidFinish);
+    forEachChild(_protectedChildren, &Node::onEnterTransitionDidFinish);
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
@@ -236,7 +147,7 @@ void ProtectedNode::onExitTransitionDidStart() {
         return;
     }
     Node::onExitTransitionDidStart();
-    forEachProtectedChild(&Node::onExitTransitionDidStart);
+    forEachChild(_protectedChildren, &Node::onExitTransitionDidStart);
 }
 
 void ProtectedNode::onExit() {
@@ -245,7 +156,7 @@ void ProtectedNode::onExit() {
         return;
     }
     Node::onExit();
-    forEachProtectedChild(&Node::onExit);
+    forEachChild(_protectedChildren, &Node::onExit);
 }
 
 void ProtectedNode::cleanup() {
@@ -254,7 +165,7 @@ void ProtectedNode::cleanup() {
         return;
     }
     Node::cleanup();
-    forEachProtectedChild(&Node::cleanup);
+    forEachChild(_protectedChildren, &Node::cleanup);
 }
 
 // --- visiting
@@ -263,81 +174,39 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     if (!_visible) {
         return;
     }
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-
-    _director->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
-    const bool visibleByCamera = isVisitableByVisitingCamera();
+    const uint32_t flags = beginVisit(parentTransform, parentFlags);
     sortAllChildren();
     sortAllProtectedChildren();
-    // The sizes are read on every step: a child's draw must not be able to
-    // walk past the end of a list it shortened.
-    std::size_t i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child->getLocalZOrder() >= 0) {
-            break;
-        }
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-    std::size_t j = 0;
-    for (; j < _protectedChildren.size(); ++j) {
-        Node* child = _protectedChildren.at(j);
-        if (child->getLocalZOrder() >= 0) {
-            break;
-        }
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-    if (visibleByCamera) {
-        draw(renderer, _modelViewTransform, flags);
-    }
-    for (; j < _protectedChildren.size(); ++j) {
-        _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
-    }
-    for (; i < _children.size(); ++i) {
-        _children.at(i)->visit(renderer, _modelViewTransform, flags);
-    }
-
-    _director->popMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    visitInDrawingOrder(renderer, flags, &_protectedChildren);
+    endVisit();
 }
 
 // --- colour, opacity, camera mask
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
     Node::updateDisplayedOpacity(parentOpacity);
-    for (Node* child : _protectedChildren) {
-        child->updateDisplayedOpacity(_displayedOpacity);
-    }
+    cascadeOpacityTo(_protectedChildren, _displayedOpacity);
 }
 
 void ProtectedNode::updateDisplayedColor(const Color3B& parentColor) {
     Node::updateDisplayedColor(parentColor);
-    for (Node* child : _protectedChildren) {
-        child->updateDisplayedColor(_displayedColor);
-    }
+    cascadeColorTo(_protectedChildren, _displayedColor);
 }
 
 void ProtectedNode::disableCascadeOpacity() {
     Node::disableCascadeOpacity();
-    for (Node* child : _protectedChildren) {
-        child->updateDisplayedOpacity(255);
-    }
+    cascadeOpacityTo(_protectedChildren, 255);
 }
 
 void ProtectedNode::disableCascadeColor() {
     Node::disableCascadeColor();
-    for (Node* child : _protectedChildren) {
-        child->updateDisplayedColor(Color3B::WHITE);
-    }
+    cascadeColorTo(_protectedChildren, Color3B::WHITE);
 }
 
 void ProtectedNode::setCameraMask(uint16_t mask, bool applyChildren) {
     Node::setCameraMask(mask, applyChildren);
     if (applyChildren) {
-        for (Node* child : _protectedChildren) {
-            child->setCameraMask(mask, true);
-        }
+        applyCameraMaskTo(_protectedChildren, mask);
     }
 }
 

@@ -5,8 +5,9 @@
 // so user code that adds, enumerates or removes children cannot disturb them.
 // Protected children are ordered by the same key as ordinary children and
 // take part in visiting, the life cycle, the colour and opacity cascade and
-// the camera mask. Among negative Z the ordinary children are drawn first;
-// among the rest the protected children are drawn first, whatever their Z.
+// the camera mask, through the same walks as the ordinary children. Among
+// negative Z the ordinary children are drawn first; among the rest the
+// protected children are drawn first, whatever their Z.
 //
 // The order of the virtual operations below is fixed: derived classes and
 // the generated script bindings append their own after the last one. Main
@@ -14,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "lark/core/Vector.h"
 #include "lark/scene/Node.h"
@@ -65,20 +65,6 @@ public:
 protected:
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty;
-
-private:
-    bool canAdoptProtected(const Node* child) const;
-    bool isProtectedChild(const Node* child) const;
-    bool isBeingRemoved(const Node* child) const;
-    // Runs the operation on every protected child, over a retained snapshot:
-    // a child's callback may add or remove protected children.
-    void forEachProtectedChild(void (Node::*operation)());
-    // Exit (when running) and optional cleanup of one protected child,
-    // guarded against the child's callbacks removing it again.
-    void exitProtectedChild(Node* child, bool cleanup);
-
-    // Protected children whose removal is under way.
-    std::vector<Node*> _beingRemoved;
 };
 
 }  // namespace lark

@@ -7,12 +7,10 @@
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
 #include "lark/core/Log.h"
-#include "lark/physics/2d/PhysicsWorld.h"
-#include "lark/physics/3d/Physics3DWorld.h"
-#include "lark/physics/3d/Physics3DWorldDescription.h"
-#include "lark/physics/navmesh/NavMesh.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/ScenePhysics.h"
+#include "lark/scene/ScenePhysicsProvider.h"
 
 namespace lark {
 
@@ -52,10 +50,10 @@ void endCameraPass(Camera* camera, Renderer* renderer, std::size_t count) {
 
 // Draws the 3D physics world's debug lines through one camera, set up as
 // for a pass of the scene but without clearing its background.
-void drawPhysics3DDebug(Physics3DWorld* world, Renderer* renderer, Camera* camera, const Mat4* eyeTransforms,
+void drawPhysics3DDebug(ScenePhysics* physics, Renderer* renderer, Camera* camera, const Mat4* eyeTransforms,
                         const Mat4* eyeProjections, std::size_t count) {
     beginCameraPass(camera, eyeTransforms, eyeProjections, count);
-    world->drawDebug(renderer);
+    physics->drawPhysics3DDebug(renderer);
     endCameraPass(camera, renderer, count);
 }
 
@@ -103,21 +101,15 @@ Scene::Scene()
 }
 
 Scene::~Scene() {
-    // The world forgets the components of this scene's nodes as it dies.
-    if (_physics3DWorld != nullptr) {
-        _physics3DWorld->release();
-        _physics3DWorld = nullptr;
-    }
+    // The worlds forget the components and bodies of this scene's nodes as
+    // they die; the nodes still exist here.
+    delete _physics;
+    _physics = nullptr;
     if (_physics3dDebugCamera != nullptr) {
         _physics3dDebugCamera->release();
         _physics3dDebugCamera = nullptr;
     }
-    assignRetained(_navMesh, static_cast<NavMesh*>(nullptr));
     assignRetained(_navMeshDebugCamera, static_cast<Camera*>(nullptr));
-    // Takes the bodies of this scene's nodes out of the world; the nodes
-    // still exist here, their bodies with them.
-    delete _physicsWorld;
-    _physicsWorld = nullptr;
     if (_event != nullptr) {
         _eventOwner->removeEventListener(_event);
         _event->release();
@@ -209,10 +201,10 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
             frameDefaultCamera = camera;
         }
     }
-    if (_physics3DWorld != nullptr && _physics3DWorld->isDebugDrawEnabled()) {
+    if (_physics != nullptr && _physics->isPhysics3DDebugDrawEnabled()) {
         Camera* debugCamera = _physics3dDebugCamera != nullptr ? _physics3dDebugCamera : frameDefaultCamera;
         if (debugCamera != nullptr) {
-            drawPhysics3DDebug(_physics3DWorld, renderer, debugCamera, eyeTransforms, eyeProjections, count);
+            drawPhysics3DDebug(_physics, renderer, debugCamera, eyeTransforms, eyeProjections, count);
         }
     }
     Camera::setVisitingCamera(nullptr);
@@ -231,52 +223,59 @@ void Scene::renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTr
 
     visit(renderer, sceneTransform, 0);
 
-    if (_navMesh != nullptr && _navMeshDebugCamera == camera) {
-        _navMesh->drawDebug(renderer);
+    if (_physics != nullptr && _navMeshDebugCamera == camera) {
+        _physics->drawNavMeshDebug(renderer);
     }
 
     endCameraPass(camera, renderer, count);
 }
 
+ScenePhysics* Scene::usePhysics(const char* operation) {
+    if (_physics == nullptr) {
+        ScenePhysicsProvider* provider = ScenePhysicsProvider::getInstalled();
+        if (provider == nullptr) {
+            log("%s: physics is not installed (PhysicsSceneProvider::install)", operation);
+            return nullptr;
+        }
+        _physics = provider->createScenePhysics();
+        if (_physics == nullptr) {
+            log("%s: the scene's physics could not be made", operation);
+        }
+    }
+    return _physics;
+}
+
 void Scene::stepPhysicsAndNavigation(float deltaTime) {
-    // 2D world, then 3D world, then navigation mesh.
-    if (_physicsWorld != nullptr && _physicsWorld->isAutoStep()) {
-        _physicsWorld->update(deltaTime, false);
-    }
-    if (_physics3DWorld != nullptr) {
-        _physics3DWorld->step(deltaTime);
-    }
-    if (_navMesh != nullptr) {
-        _navMesh->update(deltaTime);
+    if (_physics != nullptr) {
+        _physics->step(deltaTime);
     }
 }
 
 bool Scene::initWithPhysics() {
-    // A second call keeps the world the bodies already live in.
-    if (_physicsWorld == nullptr) {
-        _physicsWorld = PhysicsWorld::createForScene(this);
+    ScenePhysics* physics = usePhysics("Scene::initWithPhysics");
+    if (physics == nullptr) {
+        return false;
     }
+    // A second call keeps the worlds the bodies and objects already live in.
+    physics->createPhysicsWorld(this);
     Director* director = Director::getInstance();
     if (director == nullptr) {
         return false;
     }
     setContentSize(director->getWinSize());
-
-    // Likewise for the 3D world: replacing it would drop its objects.
-    if (_physics3DWorld != nullptr) {
-        return true;
-    }
-    Physics3DWorldDescription info;
-    info.isDebugDrawEnabled = false;
-    info.gravity = Vec3(0.0f, -9.8f, 0.0f);
-    Physics3DWorld* world = Physics3DWorld::create(info);
-    if (world == nullptr) {
+    if (!physics->createPhysics3DWorld()) {
         log("Scene::initWithPhysics: the 3D physics world could not be created");
         return false;
     }
-    world->retain();
-    _physics3DWorld = world;
     return true;
+}
+
+PhysicsWorld* Scene::getPhysicsWorld() const {
+    return _physics != nullptr ? _physics->getPhysicsWorld() : nullptr;
+}
+
+Physics3DWorld* Scene::getPhysics3DWorld() const {
+    return _physics != nullptr ? _physics->getPhysics3DWorld() : nullptr;
 }
 
 void Scene::setPhysics3DDebugCamera(Camera* camera) {
@@ -290,7 +289,14 @@ void Scene::setPhysics3DDebugCamera(Camera* camera) {
 }
 
 void Scene::setNavMesh(NavMesh* navMesh) {
-    assignRetained(_navMesh, navMesh);
+    ScenePhysics* physics = navMesh != nullptr ? usePhysics("Scene::setNavMesh") : _physics;
+    if (physics != nullptr) {
+        physics->setNavMesh(navMesh);
+    }
+}
+
+NavMesh* Scene::getNavMesh() const {
+    return _physics != nullptr ? _physics->getNavMesh() : nullptr;
 }
 
 void Scene::setNavMeshDebugCamera(Camera* camera) {

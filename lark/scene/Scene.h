@@ -6,7 +6,8 @@
 // dispatcher walks the same list for touches and mouse events. When the
 // director's projection changes, the default camera is set up again.
 // Physics and navigation are stepped through stepPhysicsAndNavigation once
-// per frame.
+// per frame; the physics library provides them (ScenePhysicsProvider), and
+// the scene reaches them only through ScenePhysics.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,7 @@ class EventListenerCustom;
 class NavMesh;
 class Physics3DWorld;
 class PhysicsWorld;
+class ScenePhysics;
 
 class Scene : public Node {
 public:
@@ -68,24 +70,26 @@ public:
     void stepPhysicsAndNavigation(float deltaTime);
 
     // Creates the scene's physics worlds (2D, then 3D with gravity
-    // (0, -9.8, 0) and no debug drawing); false when there is no director
-    // or the 3D world cannot be made.
+    // (0, -9.8, 0) and no debug drawing); false when physics is not
+    // installed, when there is no director or when the 3D world cannot be
+    // made.
     bool initWithPhysics();
 
     // Owned; null unless initialised with physics (or when the world could
     // not be made).
-    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
+    PhysicsWorld* getPhysicsWorld() const;
     // Retained; null unless initialised with physics.
-    Physics3DWorld* getPhysics3DWorld() const { return _physics3DWorld; }
+    Physics3DWorld* getPhysics3DWorld() const;
     // The camera of the 3D physics debug view (the default camera when
     // none is set); retained.
     void setPhysics3DDebugCamera(Camera* camera);
     Camera* getPhysics3DDebugCamera() const { return _physics3dDebugCamera; }
 
     // The scene's navigation mesh, updated after the physics worlds;
-    // retained.
+    // retained. A mesh is refused with a log line while physics is not
+    // installed.
     void setNavMesh(NavMesh* navMesh);
-    NavMesh* getNavMesh() const { return _navMesh; }
+    NavMesh* getNavMesh() const;
     // The camera in whose pass the navigation mesh draws its debug view;
     // retained.
     void setNavMeshDebugCamera(Camera* camera);
@@ -97,6 +101,9 @@ private:
 
     void renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTransform, const Mat4* eyeTransforms,
                       const Mat4* eyeProjections, std::size_t count);
+    // The scene's physics, made on first use; null, with a log line naming
+    // the operation, while physics is not installed.
+    ScenePhysics* usePhysics(const char* operation);
 
     std::vector<Camera*> _cameras;
     // Stamps the cameras' joining order (see getCameras).
@@ -113,11 +120,10 @@ private:
     // camera removed during another camera's pass cannot die under the
     // walk. Kept between frames so rendering allocates nothing.
     std::vector<Camera*> _renderingCameras;
-    // Owned: deleted with the scene.
-    PhysicsWorld* _physicsWorld = nullptr;
-    Physics3DWorld* _physics3DWorld = nullptr;
+    // The physics worlds and the navigation mesh; owned, null until first
+    // needed.
+    ScenePhysics* _physics = nullptr;
     Camera* _physics3dDebugCamera = nullptr;
-    NavMesh* _navMesh = nullptr;
     Camera* _navMeshDebugCamera = nullptr;
 };
 

@@ -253,6 +253,28 @@ TEST_F(NodeTreeTest, CallbacksMayRemoveTheirOwnNodeAndSiblings) {
     parent->onExit();
 }
 
+// A child that a whole-list removal has already unparented is done with: a
+// later sibling's callback removing it again must not make it exit twice.
+TEST_F(NodeTreeTest, ASiblingRemovedAgainDuringAWholeListRemovalExitsOnce) {
+    Node* parent = Node::create();
+    JournalNode* first = JournalNode::create("a", &journal);
+    JournalNode* second = JournalNode::create("b", &journal);
+    parent->addChild(first);
+    parent->addChild(second);
+    parent->onEnter();
+    second->setOnExitCallback([parent, first] { parent->removeChild(first, true); });
+    journal.clear();
+
+    parent->removeAllChildren();
+    EXPECT_THAT(journal,
+                ElementsAre("a.didStart", "a.exit", "a.cleanup", "b.didStart", "b.exit", "b.cleanup"));
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_EQ(first->getParent(), nullptr);
+    // The autorelease pool's reference only.
+    EXPECT_EQ(first->getReferenceCount(), 1u);
+    parent->onExit();
+}
+
 TEST_F(NodeTreeTest, UserObjectIsRetainedAndDescriptionNamesTheTag) {
     Node* node = Node::create();
     Node* object = Node::create();

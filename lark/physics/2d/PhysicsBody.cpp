@@ -13,6 +13,7 @@
 #include "lark/physics/2d/PhysicsShapeEdgeSegment.h"
 #include "lark/physics/2d/PhysicsShapePolygon.h"
 #include "lark/physics/2d/PhysicsWorld.h"
+#include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 
@@ -118,6 +119,8 @@ PhysicsBody::PhysicsBody()
       _recordedScaleY(1.0f) {
     _name = kComponentName;
     cpBodySetUserData(_chipmunkBody, this);
+    // Node::setPhysicsBody attaches bodies through the installed provider.
+    PhysicsSceneProvider::install();
 }
 
 PhysicsBody::~PhysicsBody() {

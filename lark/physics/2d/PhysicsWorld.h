@@ -1,7 +1,7 @@
 // The 2D physics world of one scene, over one Chipmunk space.
 //
-// Made by Scene::initWithPhysics and deleted by the scene; not reference
-// counted. Every frame (update) it brings bodies and joints added or
+// Made for Scene::initWithPhysics (by the scene's SceneWorlds) and deleted
+// with the scene; not reference counted. Every frame (update) it brings bodies and joints added or
 // removed since the last frame into the space, copies the transforms of the
 // nodes that carry a body into their bodies, advances the space, and copies
 // the bodies' positions and rotations back into the nodes. Chipmunk's

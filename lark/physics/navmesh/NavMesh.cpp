@@ -11,6 +11,7 @@
 #include "DetourTileCacheBuilder.h"
 #include "lark/core/Log.h"
 #include "lark/core/math/Mat4.h"
+#include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/physics/navmesh/NavMeshAgent.h"
 #include "lark/physics/navmesh/NavMeshObstacle.h"
 #include "lark/scene/Node.h"
@@ -112,7 +113,10 @@ NavMesh* NavMesh::create(Parts parts) {
 }
 
 NavMesh::NavMesh()
-    : _offMeshConnections{}, _offMeshConnectionCount(0), _updateDepth(0), _debugDrawEnabled(false) {}
+    : _offMeshConnections{}, _offMeshConnectionCount(0), _updateDepth(0), _debugDrawEnabled(false) {
+    // Scene::setNavMesh keeps meshes through the installed provider.
+    PhysicsSceneProvider::install();
+}
 
 NavMesh::~NavMesh() {
     for (NavMeshAgent* agent : _agents) {

@@ -17,6 +17,7 @@
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/2d/PhysicsContact.h"
 #include "lark/physics/2d/PhysicsWorld.h"
+#include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 #include "tests/core/DirectorTestSupport.h"
@@ -36,6 +37,7 @@ protected:
     void SetUp() override {
         director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
         director->getEventDispatcher()->setEnabled(true);
+        PhysicsSceneProvider::install();
         scene = Scene::create();
         ASSERT_NE(scene, nullptr);
         scene->retain();

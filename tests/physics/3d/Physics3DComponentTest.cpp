@@ -6,6 +6,7 @@
 
 #include "lark/core/Director.h"
 #include "lark/physics/3d/Physics3DComponent.h"
+#include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
@@ -24,6 +25,7 @@ class Physics3DComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        PhysicsSceneProvider::install();
         scene = Scene::create();
         ASSERT_NE(scene, nullptr);
         scene->retain();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lark/core/Director.h"
+#include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 #include "tests/physics/navmesh/NavMeshTestSupport.h"
@@ -14,6 +15,7 @@ class NavMeshSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        PhysicsSceneProvider::install();
         scene = Scene::create();
         scene->retain();
     }
