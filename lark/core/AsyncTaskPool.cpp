@@ -2,9 +2,8 @@
 
 #include <utility>
 
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
-#include "lark/core/Scheduler.h"
+#include "lark/core/MainThreadQueue.h"
 
 namespace lark {
 
@@ -127,8 +126,9 @@ void AsyncTaskPool::ThreadTasks::run()
         if (completion.callback) {
             // The posted function holds its own copies: it may run after the
             // pool is gone.
-            Director::getInstance()->getScheduler()->performFunctionInMainThread(
-                [completion = std::move(completion)] { completion.callback(completion.callbackParam); });
+            MainThreadQueue::post(
+                [completion = std::move(completion)] { completion.callback(completion.callbackParam); },
+                "AsyncTaskPool");
         }
     }
 }

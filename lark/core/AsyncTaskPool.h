@@ -1,10 +1,11 @@
 // Three worker threads for blocking work, each with its own task queue.
 //
 // A task runs on the worker of its queue; its completion callback then runs
-// on the main thread, in a later scheduler update of the director's
-// scheduler. Tasks of one queue run one at a time in the order they were
-// added; the three queues run in parallel, so slow work of one kind never
-// delays another. Tasks may be added from any thread.
+// on the main thread, in a later update of the director's scheduler (reached
+// through MainThreadQueue, which the director installs; without it the
+// callback is dropped with a log line). Tasks of one queue run one at a time
+// in the order they were added; the three queues run in parallel, so slow
+// work of one kind never delays another. Tasks may be added from any thread.
 #pragma once
 
 #include <condition_variable>

@@ -2,12 +2,11 @@
 
 #include <utility>
 
-#include "lark/core/Director.h"
+#include "lark/core/ConfigFileObservers.h"
 #include "lark/core/EngineVersion.h"
 #include "lark/core/EventCustom.h"
-#include "lark/core/EventDispatcher.h"
+#include "lark/core/FileLoader.h"
 #include "lark/core/Log.h"
-#include "lark/platform/FileUtils.h"
 
 namespace lark {
 
@@ -147,12 +146,12 @@ std::string Configuration::getInfo() const {
 }
 
 bool Configuration::loadConfigFile(const std::string& filename) {
-    FileUtils* fileUtils = FileUtils::getInstance();
-    if (fileUtils == nullptr) {
-        log("Configuration::loadConfigFile: no file utilities to read '%s'", filename.c_str());
+    FileLoader* loader = FileLoader::getInstalled();
+    if (loader == nullptr) {
+        log("Configuration::loadConfigFile: no file loader is installed to read '%s'", filename.c_str());
         return false;
     }
-    const ValueMap dict = fileUtils->getValueMapFromFile(filename);
+    const ValueMap dict = loader->getValueMapFromFile(filename);
     if (dict.empty()) {
         log("Configuration::loadConfigFile: '%s' cannot be read or is not a dictionary", filename.c_str());
         return false;
@@ -188,9 +187,7 @@ bool Configuration::loadConfigFile(const std::string& filename) {
         }
     }
 
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) {
-        dispatcher->dispatchEvent(_loadedEvent);
-    }
+    ConfigFileObservers::notifyLoaded(_loadedEvent);
     return true;
 }
 

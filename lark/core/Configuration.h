@@ -9,8 +9,11 @@
 //
 // The driver is reached through a GPUInfoSource, so that the query can be
 // replaced where there is no GL context (tests, headless tools); the
-// renderer installs the one that asks GL. Main thread only: the query needs
-// the current GL context.
+// renderer installs the one that asks GL. Settings files are read through
+// the installed FileLoader, and a loaded file is announced through
+// ConfigFileObservers: both are installed from above, as the file utilities
+// and the event dispatcher live in higher layers. Main thread only: the
+// query needs the current GL context.
 #pragma once
 
 #include <cstdint>
@@ -76,9 +79,10 @@ public:
     // Adds the "data" entries of a property-list settings file whose
     // "metadata" says "format" 1; keys already set are never overwritten.
     // Then takes the 3D limits from the settings (storing the current ones
-    // for keys still absent) and dispatches "config_file_loaded". False,
-    // with nothing changed, when the file cannot be read, its root is not a
-    // dictionary, or its metadata or data are missing or of another format.
+    // for keys still absent) and hands the "config_file_loaded" event to
+    // ConfigFileObservers. False, with nothing changed and nobody told, when
+    // no file loader is installed, the file cannot be read, its root is not
+    // a dictionary, or its metadata or data are missing or of another format.
     bool loadConfigFile(const std::string& filename);
 
     int32_t getMaxTextureSize() const { return _maxTextureSize; }

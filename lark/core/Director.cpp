@@ -29,6 +29,7 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/DirectorHooks.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/PrimitiveDraw.h"
 
@@ -160,6 +161,8 @@ bool Director::init() {
     _eventAfterUpdate = createEngineEvent(EVENT_AFTER_UPDATE, this);
     _eventProjectionChanged = createEngineEvent(EVENT_PROJECTION_CHANGED, this);
     _eventResetDirector = createEngineEvent(EVENT_RESET, this);
+    // The layers below reach this director's services through their hooks.
+    DirectorHooks::install(this);
 
     // [texture cache] The texture cache is created here once it exists.
     resetMatrixStack();
@@ -170,6 +173,8 @@ bool Director::init() {
 }
 
 Director::~Director() {
+    // First, so that no layer below reaches this director while it goes.
+    DirectorHooks::uninstall();
     // [statistics] The three statistics labels are released here once they
     // exist.
     if (_runningScene != nullptr) {
@@ -249,6 +254,8 @@ void Director::setScheduler(Scheduler* scheduler) {
     if (scheduler != nullptr) {
         scheduler->retain();
     }
+    // Before the old scheduler goes: another thread may be posting to it.
+    DirectorHooks::schedulerReplaced(scheduler);
     if (_scheduler != nullptr) {
         _scheduler->release();
     }

@@ -1,6 +1,6 @@
 #include "lark/core/EventMouse.h"
 
-#include "lark/core/Director.h"
+#include "lark/core/ViewToGLConverter.h"
 
 namespace lark {
 
@@ -29,15 +29,15 @@ void EventMouse::setCursorPosition(float x, float y) {
 }
 
 Vec2 EventMouse::getLocation() const {
-    return Director::getInstance()->convertToGL(_point);
+    return ViewToGLConverter::convertToGL(_point);
 }
 
 Vec2 EventMouse::getPreviousLocation() const {
-    return Director::getInstance()->convertToGL(_prevPoint);
+    return ViewToGLConverter::convertToGL(_prevPoint);
 }
 
 Vec2 EventMouse::getStartLocation() const {
-    return Director::getInstance()->convertToGL(_startPoint);
+    return ViewToGLConverter::convertToGL(_startPoint);
 }
 
 Vec2 EventMouse::getDelta() const {

@@ -66,7 +66,7 @@ Rect NinePatchImageParser::parseCapInset() const {
         log("NinePatchImageParser: no image to parse");
         return Rect::ZERO;
     }
-    if (_image->getRenderFormat() != Texture2D::PixelFormat::RGBA8888) {
+    if (_image->getRenderFormat() != PixelFormat::RGBA8888) {
         log("NinePatchImageParser: the image is not RGBA8888; it has no marker alpha");
         return Rect::ZERO;
     }

@@ -55,7 +55,9 @@ public:
     // url is a file name, optionally followed by "#" and a path of ids
     // ("file#m1/t1"); with a path, the result is a copy of the namespace it
     // names. Null for an empty url, a path that names nothing or a file
-    // nested too deeply; a missing or empty file gives an empty tree.
+    // nested too deeply; a missing or empty file gives an empty tree. The
+    // file is read through the installed FileLoader; without one it reads
+    // as missing.
     static Properties* createNonRefCounted(const std::string& url);
 
     ~Properties();

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "lark/core/Data.h"
+#include "lark/core/FileLoader.h"
 #include "lark/core/Log.h"
 #include "lark/core/Properties.h"
-#include "lark/platform/FileUtils.h"
 
 namespace lark {
 
@@ -93,12 +93,13 @@ Properties* Properties::createNonRefCounted(const std::string& url) {
         }
     }
 
-    FileUtils* fileUtils = FileUtils::getInstance();
-    if (fileUtils == nullptr) {
-        log("Properties: no file utilities to read '%s'", fileName.c_str());
-        return nullptr;
+    // Without a loader the file reads as missing: an empty text.
+    Data data;
+    if (FileLoader* loader = FileLoader::getInstalled()) {
+        data = loader->getDataFromFile(fileName);
+    } else {
+        log("Properties: no file loader is installed to read '%s'", fileName.c_str());
     }
-    Data data = fileUtils->getDataFromFile(fileName);
 
     auto* root = new Properties();
     int64_t readPosition = 0;

@@ -1,6 +1,6 @@
 #include "lark/core/Touch.h"
 
-#include "lark/core/Director.h"
+#include "lark/core/ViewToGLConverter.h"
 
 namespace lark {
 
@@ -27,15 +27,15 @@ void Touch::setTouchInfo(int32_t id, float x, float y, float force, float maxFor
 }
 
 Vec2 Touch::getLocation() const {
-    return Director::getInstance()->convertToGL(_point);
+    return ViewToGLConverter::convertToGL(_point);
 }
 
 Vec2 Touch::getPreviousLocation() const {
-    return Director::getInstance()->convertToGL(_prevPoint);
+    return ViewToGLConverter::convertToGL(_prevPoint);
 }
 
 Vec2 Touch::getStartLocation() const {
-    return Director::getInstance()->convertToGL(_startPoint);
+    return ViewToGLConverter::convertToGL(_startPoint);
 }
 
 Vec2 Touch::getDelta() const {

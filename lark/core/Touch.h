@@ -2,7 +2,8 @@
 //
 // The GL view owns every touch and updates it on each move; events and
 // listeners only point at it. Positions are stored in view coordinates and
-// converted to GL coordinates through the director on every read.
+// converted to GL coordinates on every read, through the conversion the
+// director installs (ViewToGLConverter).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
     Vec2 getPreviousLocationInView() const { return _prevPoint; }
     Vec2 getStartLocationInView() const { return _startPoint; }
 
-    // The same points in GL coordinates, as the director converts them now.
+    // The same points in GL coordinates, converted at the time of the call.
     Vec2 getLocation() const;
     Vec2 getPreviousLocation() const;
     Vec2 getStartLocation() const;

@@ -29,7 +29,7 @@ bool walkBlockLevels(uint32_t width, uint32_t height, uint32_t levels, uint32_t 
 }
 
 bool storeBlockLevels(ImagePixels& out, const unsigned char* levelData, uint64_t available,
-                      const BlockLevelWalk& walk, bool keepCompressed, Texture2D::PixelFormat compressedFormat,
+                      const BlockLevelWalk& walk, bool keepCompressed, PixelFormat compressedFormat,
                       const BlockLevelDecoder& decode, const char* codec) {
     if (keepCompressed) {
         if (!out.allocate(available, false, codec)) {
@@ -59,7 +59,7 @@ bool storeBlockLevels(ImagePixels& out, const unsigned char* levelData, uint64_t
         out.mipmaps[i] = {target, static_cast<int>(bytes)};
         position += bytes;
     }
-    out.renderFormat = Texture2D::PixelFormat::RGBA8888;
+    out.renderFormat = PixelFormat::RGBA8888;
     return true;
 }
 

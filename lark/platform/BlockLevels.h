@@ -38,7 +38,7 @@ using BlockLevelDecoder = std::function<bool(const unsigned char* in, size_t inL
 // levels pointing into it when `keepCompressed` (format `compressedFormat`),
 // otherwise every level decoded into one zero-filled RGBA8888 block.
 bool storeBlockLevels(ImagePixels& out, const unsigned char* levelData, uint64_t available,
-                      const BlockLevelWalk& walk, bool keepCompressed, Texture2D::PixelFormat compressedFormat,
+                      const BlockLevelWalk& walk, bool keepCompressed, PixelFormat compressedFormat,
                       const BlockLevelDecoder& decode, const char* codec);
 
 }  // namespace lark

@@ -12,7 +12,6 @@ namespace lark {
 namespace {
 
 using container::readLE32;
-using PixelFormat = Texture2D::PixelFormat;
 
 struct Variant {
     S3tcVariant decoder;

@@ -15,6 +15,7 @@
 #include "lark/platform/ImageFormatDetector.h"
 #include "lark/platform/JpegCodec.h"
 #include "lark/platform/KtxContainer.h"
+#include "lark/platform/PixelFormatInfo.h"
 #include "lark/platform/PkmContainer.h"
 #include "lark/platform/PngCodec.h"
 #include "lark/platform/ProtectedImage.h"
@@ -39,12 +40,6 @@ struct MallocBlock {
     unsigned char* bytes = nullptr;
     ~MallocBlock() { std::free(bytes); }
 };
-
-const Texture2D::PixelFormatInfo* infoFor(Texture2D::PixelFormat format) {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
-    const auto found = table.find(format);
-    return found == table.end() ? nullptr : &found->second;
-}
 
 }  // namespace
 
@@ -196,32 +191,32 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     _pixels.width = width;
     _pixels.height = height;
     _pixels.hasPremultipliedAlpha = preMulti;
-    _pixels.renderFormat = Texture2D::PixelFormat::RGBA8888;
+    _pixels.renderFormat = PixelFormat::RGBA8888;
     return true;
 }
 
 int Image::getBitPerPixel() const {
-    const Texture2D::PixelFormatInfo* info = infoFor(_pixels.renderFormat);
+    const PixelFormatInfo* info = findPixelFormatInfo(_pixels.renderFormat);
     return info != nullptr ? info->bpp : 0;
 }
 
 bool Image::hasAlpha() const {
-    const Texture2D::PixelFormatInfo* info = infoFor(_pixels.renderFormat);
+    const PixelFormatInfo* info = findPixelFormatInfo(_pixels.renderFormat);
     return info != nullptr && info->alpha;
 }
 
 bool Image::isCompressed() const {
-    const Texture2D::PixelFormatInfo* info = infoFor(_pixels.renderFormat);
+    const PixelFormatInfo* info = findPixelFormatInfo(_pixels.renderFormat);
     return info != nullptr && info->compressed;
 }
 
 bool Image::saveToFile(const std::string& filename, bool isToRGB) {
-    const Texture2D::PixelFormat format = _pixels.renderFormat;
-    if (format != Texture2D::PixelFormat::RGBA8888 && format != Texture2D::PixelFormat::RGB888) {
+    const PixelFormat format = _pixels.renderFormat;
+    if (format != PixelFormat::RGBA8888 && format != PixelFormat::RGB888) {
         log("Image: only RGBA8888 and RGB888 images can be saved (%s)", filename.c_str());
         return false;
     }
-    const bool alpha = format == Texture2D::PixelFormat::RGBA8888;
+    const bool alpha = format == PixelFormat::RGBA8888;
     const size_t pixelCount = size_t(std::max(_pixels.width, 0)) * size_t(std::max(_pixels.height, 0));
     const size_t sourceBytes = pixelCount * (alpha ? 4 : 3);
     if (_pixels.data == nullptr || pixelCount == 0 || _pixels.dataLen < 0 ||

@@ -19,7 +19,7 @@
 
 #include "lark/core/Ref.h"
 #include "lark/platform/ImagePixels.h"
-#include "lark/renderer/Texture2D.h"
+#include "lark/platform/PixelFormat.h"
 
 namespace lark {
 
@@ -59,7 +59,7 @@ public:
     unsigned char* getData() const { return _pixels.data; }
     ssize_t getDataLen() const { return _pixels.dataLen; }
     Format getFileType() const { return _fileType; }
-    Texture2D::PixelFormat getRenderFormat() const { return _pixels.renderFormat; }
+    PixelFormat getRenderFormat() const { return _pixels.renderFormat; }
     int getWidth() const { return _pixels.width; }
     int getHeight() const { return _pixels.height; }
     int getNumberOfMipmaps() const { return _pixels.numberOfMipmaps; }

@@ -21,7 +21,7 @@ void ImagePixels::release() {
     width = 0;
     height = 0;
     unpacked = false;
-    renderFormat = Texture2D::PixelFormat::NONE;
+    renderFormat = PixelFormat::NONE;
     for (MipmapInfo& level : mipmaps) {
         level = MipmapInfo();
     }

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lark/renderer/Texture2D.h"
+#include "lark/platform/PixelFormat.h"
 
 namespace lark {
 
@@ -68,7 +68,7 @@ public:
     int width = 0;
     int height = 0;
     bool unpacked = false;
-    Texture2D::PixelFormat renderFormat = Texture2D::PixelFormat::NONE;
+    PixelFormat renderFormat = PixelFormat::NONE;
     MipmapInfo mipmaps[kMaxMipmapLevels];
     int numberOfMipmaps = 0;
     bool hasPremultipliedAlpha = false;

@@ -155,7 +155,7 @@ bool JpegCodec::decode(const unsigned char* data, size_t length, ImagePixels& ou
     out.dataLen = static_cast<ssize_t>(size_t(state->width) * state->height * state->components);
     out.width = static_cast<int>(state->width);
     out.height = static_cast<int>(state->height);
-    out.renderFormat = state->grey ? Texture2D::PixelFormat::I8 : Texture2D::PixelFormat::RGB888;
+    out.renderFormat = state->grey ? PixelFormat::I8 : PixelFormat::RGB888;
     std::free(state);
     return true;
 }

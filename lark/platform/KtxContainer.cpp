@@ -11,7 +11,6 @@ namespace lark {
 namespace {
 
 using container::readLE32;
-using PixelFormat = Texture2D::PixelFormat;
 
 constexpr uint32_t kAtcRgb = 0x8C92;
 constexpr uint32_t kAtcExplicitAlpha = 0x8C93;

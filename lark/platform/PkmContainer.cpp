@@ -33,7 +33,7 @@ bool PkmContainer::decode(const unsigned char* data, size_t length, ImagePixels&
     }
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
-    out.renderFormat = Texture2D::PixelFormat::RGB888;
+    out.renderFormat = PixelFormat::RGB888;
     return true;
 }
 

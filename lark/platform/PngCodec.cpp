@@ -46,18 +46,18 @@ void pngReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     state->offset += count;
 }
 
-Texture2D::PixelFormat formatForColorType(int colorType) {
+PixelFormat formatForColorType(int colorType) {
     switch (colorType) {
         case PNG_COLOR_TYPE_GRAY:
-            return Texture2D::PixelFormat::I8;
+            return PixelFormat::I8;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
-            return Texture2D::PixelFormat::AI88;
+            return PixelFormat::AI88;
         case PNG_COLOR_TYPE_RGB:
-            return Texture2D::PixelFormat::RGB888;
+            return PixelFormat::RGB888;
         case PNG_COLOR_TYPE_RGB_ALPHA:
-            return Texture2D::PixelFormat::RGBA8888;
+            return PixelFormat::RGBA8888;
         default:
-            return Texture2D::PixelFormat::NONE;
+            return PixelFormat::NONE;
     }
 }
 
@@ -95,7 +95,7 @@ bool readPng(PngReadState* s) {
     s->height = png_get_image_height(s->png, s->info);
     s->colorType = png_get_color_type(s->png, s->info);
     s->rowBytes = png_get_rowbytes(s->png, s->info);
-    if (formatForColorType(s->colorType) == Texture2D::PixelFormat::NONE) {
+    if (formatForColorType(s->colorType) == PixelFormat::NONE) {
         log("PNG: colour type %d is not supported", s->colorType);
         return false;
     }
@@ -174,7 +174,7 @@ bool PngCodec::decode(const unsigned char* data, size_t length, ImagePixels& out
     out.width = static_cast<int>(state.width);
     out.height = static_cast<int>(state.height);
     out.renderFormat = formatForColorType(state.colorType);
-    if (out.renderFormat == Texture2D::PixelFormat::RGBA8888 && premultiply) {
+    if (out.renderFormat == PixelFormat::RGBA8888 && premultiply) {
         premultiplyAlpha(out.data, size_t(state.width) * state.height);
         out.hasPremultipliedAlpha = true;
     }

@@ -6,6 +6,7 @@
 #include "lark/core/Log.h"
 #include "lark/platform/ContainerBytes.h"
 #include "lark/platform/Etc1Decoder.h"
+#include "lark/platform/PixelFormatInfo.h"
 #include "lark/platform/PvrtcDecoder.h"
 
 namespace lark {
@@ -14,7 +15,6 @@ namespace {
 using container::Block;
 using container::readLE32;
 using container::readLE64;
-using PixelFormat = Texture2D::PixelFormat;
 
 // How a level is laid out, beyond its render format.
 enum class LevelKind { PVRTC2, PVRTC4, ETC1, BGRA8888, PLAIN };
@@ -138,12 +138,11 @@ PixelFormat deviceFormat(PixelFormat format, const TextureSupport& support) {
 }
 
 bool bitsPerPixel(PixelFormat format, int* bpp) {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
-    const auto found = table.find(format);
-    if (found == table.end()) {
+    const PixelFormatInfo* info = findPixelFormatInfo(format);
+    if (info == nullptr) {
         return false;
     }
-    *bpp = found->second.bpp;
+    *bpp = info->bpp;
     return true;
 }
 

@@ -6,8 +6,6 @@
 namespace lark {
 namespace {
 
-using PixelFormat = Texture2D::PixelFormat;
-
 PixelFormat formatFor(const TGAImage& tga) {
     if (tga.type == 2 || tga.type == 10) {
         switch (tga.pixelDepth) {

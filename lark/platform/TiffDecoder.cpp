@@ -130,7 +130,7 @@ bool TiffDecoder::decode(const unsigned char* data, size_t length, ImagePixels& 
     }
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
-    out.renderFormat = Texture2D::PixelFormat::RGBA8888;
+    out.renderFormat = PixelFormat::RGBA8888;
     out.hasPremultipliedAlpha = true;
     return true;
 }

@@ -42,7 +42,7 @@ bool WebpDecoder::decode(const unsigned char* data, size_t length, ImagePixels& 
     }
     out.width = width;
     out.height = height;
-    out.renderFormat = alpha ? Texture2D::PixelFormat::RGBA8888 : Texture2D::PixelFormat::RGB888;
+    out.renderFormat = alpha ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
     out.hasPremultipliedAlpha = alpha;
     return true;
 }

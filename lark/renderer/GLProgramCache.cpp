@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <new>
 
+#include "lark/core/ConfigFileObservers.h"
 #include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
 #include "lark/core/Log.h"
 #include "lark/renderer/BuiltInShaders.h"
 #include "lark/renderer/GLProgram.h"
@@ -119,34 +117,15 @@ GLProgramCache::~GLProgramCache() {
         }
     }
     _programs.clear();
-    // The listener calls back into this cache: it must not outlive it.
-    if (_configListener != nullptr) {
-        _configDispatcher->removeEventListener(_configListener);
-        _configListener->release();
-        _configDispatcher->release();
-    }
+    // The observer calls back into this cache: it must not outlive it.
+    ConfigFileObservers::removeObserver(_configObserver);
 }
 
 bool GLProgramCache::init() {
     loadDefaultGLPrograms();
-
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    if (dispatcher == nullptr) {
-        log("GLProgramCache::init: the director has no event dispatcher; settings changes will not reload "
-            "the lit programs");
-        return true;
-    }
-    EventListenerCustom* listener = EventListenerCustom::create(
-        "config_file_loaded", [this](EventCustom*) { reloadDefaultGLProgramsRelativeToLights(); });
-    if (listener == nullptr) {
-        log("GLProgramCache::init: cannot create the settings listener");
-        return true;
-    }
-    dispatcher->addEventListenerWithFixedPriority(listener, -1);
-    listener->retain();
-    dispatcher->retain();
-    _configListener = listener;
-    _configDispatcher = dispatcher;
+    // Before "config_file_loaded" reaches any listener, so that listeners
+    // already find the lit programs rebuilt.
+    _configObserver = ConfigFileObservers::addObserver([this] { reloadDefaultGLProgramsRelativeToLights(); });
     return true;
 }
 

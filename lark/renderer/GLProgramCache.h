@@ -2,10 +2,11 @@
 //
 // Created on first use with the 34 built-in programs ("ShaderPositionColor",
 // "ShaderPositionTextureColor_noMVP", the lit 3D programs, ...); other code
-// adds its own programs under new keys. Loading the engine settings
-// ("config_file_loaded") rebuilds the five lit 3D programs with the light
-// counts the settings give, in the same program objects. Main thread only,
-// with the GL context current.
+// adds its own programs under new keys. Loading a settings file rebuilds the
+// five lit 3D programs with the light counts the settings give, in the same
+// program objects (the cache observes ConfigFileObservers, and so runs
+// before any "config_file_loaded" listener). Main thread only, with the GL
+// context current.
 #pragma once
 
 #include <string>
@@ -15,8 +16,6 @@
 
 namespace lark {
 
-class EventDispatcher;
-class EventListenerCustom;
 class GLProgram;
 
 class GLProgramCache : public Ref {
@@ -62,10 +61,8 @@ private:
     void reloadTypes(int first, int last, const char* operation);
 
     std::unordered_map<std::string, GLProgram*> _programs;
-    // The settings listener and the dispatcher it was registered with, both
-    // retained so that destruction can take the listener out again.
-    EventListenerCustom* _configListener = nullptr;
-    EventDispatcher* _configDispatcher = nullptr;
+    // The settings-file observer's id, removed again on destruction.
+    int _configObserver = 0;
 };
 
 }  // namespace lark

@@ -8,11 +8,12 @@
 // a decoded lark::Image (converted to the default or a requested format),
 // from text drawn with a system font, or replaced region by region.
 //
-// The pixel-format vocabulary shared with the image decoder lives here too:
-// the format enumeration, the table mapping each uploadable format to its GL
-// internal format, format, type and size, the format names, the process-wide
-// default format for new textures, and the CPU conversions that repack 8-bit
-// pixel data before upload (implemented in PixelConversions.cpp).
+// The pixel-format vocabulary shared with the image decoder is reached from
+// here too: the format enumeration and the table mapping each uploadable
+// format to its GL internal format, format, type and size (both owned by the
+// decoders' layer), the format names, the process-wide default format for new
+// textures, and the CPU conversions that repack 8-bit pixel data before
+// upload (implemented in PixelConversions.cpp).
 //
 // Bound textures change only through the GL state cache. Main thread only,
 // with the GL context current.
@@ -29,6 +30,8 @@
 #include "lark/core/math/Rect.h"
 #include "lark/core/math/Size.h"
 #include "lark/core/math/Vec2.h"
+#include "lark/platform/PixelFormat.h"
+#include "lark/platform/PixelFormatInfo.h"
 #include "lark/text/FontDefinition.h"
 
 namespace lark {
@@ -40,51 +43,11 @@ struct MipmapInfo;
 
 class Texture2D : public Ref {
 public:
-    // Shared with lark::Image; only BGRA8888 to PVRTC2A can be uploaded.
-    enum class PixelFormat : int32_t {
-        NONE = -1,
-        AUTO = 0,  // keep the source's format
-        BGRA8888 = 1,
-        RGBA8888 = 2,
-        RGB888 = 3,
-        RGB565 = 4,
-        A8 = 5,
-        I8 = 6,
-        AI88 = 7,
-        RGBA4444 = 8,
-        RGB5A1 = 9,
-        PVRTC4 = 10,
-        PVRTC4A = 11,
-        PVRTC2 = 12,
-        PVRTC2A = 13,
-        ETC = 14,
-        S3TC_DXT1 = 15,
-        S3TC_DXT3 = 16,
-        S3TC_DXT5 = 17,
-        ATC_RGB = 18,
-        ATC_EXPLICIT_ALPHA = 19,
-        ATC_INTERPOLATED_ALPHA = 20,
-    };
-
-    struct PixelFormatInfo {
-        PixelFormatInfo(GLenum anInternalFormat, GLenum aFormat, GLenum aType, int aBpp, bool aCompressed,
-                        bool anAlpha)
-            : internalFormat(anInternalFormat),
-              format(aFormat),
-              type(aType),
-              bpp(aBpp),
-              compressed(aCompressed),
-              alpha(anAlpha) {}
-
-        GLenum internalFormat;
-        GLenum format;  // all ones for compressed formats (unused by them)
-        GLenum type;    // all ones for compressed formats (unused by them)
-        int bpp;
-        bool compressed;
-        bool alpha;
-    };
-
-    using PixelFormatInfoMap = std::map<PixelFormat, const PixelFormatInfo>;
+    // The formats images decode into (lark/platform/PixelFormat.h) and the
+    // table of the uploadable ones, under the names textures have always used.
+    using PixelFormat = lark::PixelFormat;
+    using PixelFormatInfo = lark::PixelFormatInfo;
+    using PixelFormatInfoMap = lark::PixelFormatInfoMap;
 
     // Min filter, mag filter, wrap S, wrap T.
     struct TexParams {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "lark/core/Director.h"
+#include "lark/core/MainThreadQueue.h"
 #include "lark/core/Scheduler.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
@@ -251,6 +253,44 @@ TEST_F(AsyncTaskPoolTest, ManyThreadsAddingTasksLoseNothing)
     ASSERT_TRUE(runFramesUntil([&] { return callbacks == kThreads * kPerThread; }));
     EXPECT_EQ(kThreads * kPerThread, tasksRun.load());
     EXPECT_EQ(0, outOfOrder);
+}
+
+TEST_F(AsyncTaskPoolTest, CallbacksGoToTheSchedulerOfTheMainThreadQueue) {
+    // No director behind this one: the pool only knows the queue's scheduler.
+    Scheduler* const installed = MainThreadQueue::getScheduler();
+    Scheduler* own = new Scheduler();
+    MainThreadQueue::setScheduler(own);
+    int calls = 0;
+    std::promise<void> taskRan;
+    AsyncTaskPool::getInstance()->enqueue(
+        TaskType::TASK_IO, [&](void*) { ++calls; }, nullptr, [&] { taskRan.set_value(); });
+    ASSERT_EQ(std::future_status::ready, taskRan.get_future().wait_for(kHangLimit));
+    // Joining the workers guarantees the completion was handed over.
+    AsyncTaskPool::destroyInstance();
+    MainThreadQueue::setScheduler(installed);
+    scheduler->update(0.0f);
+    EXPECT_EQ(0, calls);
+    own->update(0.0f);
+    EXPECT_EQ(1, calls);
+    own->release();
+}
+
+TEST_F(AsyncTaskPoolTest, WithoutAMainThreadSchedulerTheTaskRunsAndItsCallbackIsDropped) {
+    Scheduler* const installed = MainThreadQueue::getScheduler();
+    MainThreadQueue::setScheduler(nullptr);
+    std::promise<void> taskRan;
+    int calls = 0;
+    test::LogCapture logs;
+    AsyncTaskPool::getInstance()->enqueue(
+        TaskType::TASK_IO, [&](void*) { ++calls; }, nullptr, [&] { taskRan.set_value(); });
+    const std::future_status ran = taskRan.get_future().wait_for(kHangLimit);
+    // Joining the workers guarantees the completion was handed over, or not.
+    AsyncTaskPool::destroyInstance();
+    MainThreadQueue::setScheduler(installed);
+    ASSERT_EQ(std::future_status::ready, ran);
+    EXPECT_TRUE(logs.contains("AsyncTaskPool: no main-thread scheduler is installed; the result is dropped"));
+    scheduler->update(0.0f);
+    EXPECT_EQ(0, calls);
 }
 
 }  // namespace

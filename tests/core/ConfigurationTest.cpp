@@ -3,19 +3,23 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "lark/core/ConfigFileObservers.h"
 #include "lark/core/Configuration.h"
 #include "lark/core/Director.h"
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
+#include "lark/platform/FileUtilsLoader.h"
 #include "tests/core/SettingsTestSupport.h"
 
 namespace lark {
 namespace {
 
 using settings_test::LogCapture;
+using settings_test::ScopedFileLoader;
 using settings_test::ScratchDir;
 
 std::string plist(const std::string& body) {
@@ -62,6 +66,10 @@ protected:
 
     ScratchDir _dir;
     int _files = 0;
+    // Settings files are read as the running engine reads them: through the
+    // file utilities.
+    FileUtilsLoader _fileLoader;
+    ScopedFileLoader _installedLoader{&_fileLoader};
     Configuration* _config = nullptr;
     EventListenerCustom* _listener = nullptr;
     bool _dispatcherWasEnabled = false;
@@ -179,6 +187,71 @@ TEST_F(ConfigurationTest, LoadedEventIsDispatchedThroughTheDirectorsDispatcher) 
     EXPECT_EQ(loadedEvents, std::vector<std::string>{"config_file_loaded"});
     ASSERT_TRUE(load(settingsFile("<key>k</key><string>v</string>")));
     EXPECT_EQ(loadedEvents.size(), 2u);
+}
+
+// Hands out one dictionary for every name and records the names asked for.
+class DictionaryLoader : public FileLoader {
+public:
+    explicit DictionaryLoader(ValueMap dictionary) : _dictionary(std::move(dictionary)) {}
+
+    Data getDataFromFile(const std::string&) override { return Data(); }
+    ValueMap getValueMapFromFile(const std::string& filename) override {
+        requested.push_back(filename);
+        return _dictionary;
+    }
+
+    std::vector<std::string> requested;
+
+private:
+    ValueMap _dictionary;
+};
+
+TEST_F(ConfigurationTest, SettingsFilesAreReadThroughTheInstalledLoader) {
+    DictionaryLoader loader(ValueMap{
+        {"metadata", Value(ValueMap{{"format", Value(1)}})},
+        {"data", Value(ValueMap{{"lark.fps", Value(24)}})},
+    });
+    ScopedFileLoader installed(&loader);
+    ASSERT_TRUE(_config->loadConfigFile("settings/virtual.plist"));
+    EXPECT_EQ(loader.requested, std::vector<std::string>{"settings/virtual.plist"});
+    EXPECT_EQ(_config->getValue("lark.fps").asInt(), 24);
+    EXPECT_EQ(loadedEvents, std::vector<std::string>{"config_file_loaded"});
+}
+
+TEST_F(ConfigurationTest, WithoutALoaderSettingsFilesFailAsMissingOnes) {
+    const std::string file =
+        _dir.write("present.plist", settingsFile("<key>lark.fps</key><integer>30</integer>"));
+    int observed = 0;
+    const int observer = ConfigFileObservers::addObserver([&observed] { ++observed; });
+    const std::string before = _config->getInfo();
+    {
+        ScopedFileLoader none(nullptr);
+        LogCapture logs;
+        EXPECT_FALSE(_config->loadConfigFile(file));
+        EXPECT_TRUE(logs.contains("no file loader is installed"));
+    }
+    ConfigFileObservers::removeObserver(observer);
+    EXPECT_EQ(_config->getInfo(), before);
+    EXPECT_EQ(observed, 0);
+    EXPECT_TRUE(loadedEvents.empty());
+}
+
+TEST_F(ConfigurationTest, LoadedFileIsToldToObserversBeforeTheAnnouncer) {
+    const ConfigFileObservers::Announcer directorsAnnouncer = ConfigFileObservers::getAnnouncer();
+    std::vector<std::string> heard;
+    const int observer = ConfigFileObservers::addObserver([&heard] { heard.push_back("observer"); });
+    ConfigFileObservers::setAnnouncer(
+        [&heard](EventCustom* event) { heard.push_back(event->getEventName()); });
+    const bool loaded = load(settingsFile(""));
+    const bool refused = load(settingsFile("", "<integer>2</integer>"));
+    ConfigFileObservers::setAnnouncer(directorsAnnouncer);
+    ConfigFileObservers::removeObserver(observer);
+
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(heard, (std::vector<std::string>{"observer", "config_file_loaded"}));
+    // The announcer replaced the director's, whose listeners heard nothing.
+    EXPECT_TRUE(loadedEvents.empty());
 }
 
 TEST_F(ConfigurationTest, UnusableSettingsFilesChangeNothing) {

@@ -159,7 +159,7 @@ TEST(NinePatchImageParserTest, FramesOutsideTheImageAndNonRgbaImagesAreRefused) 
     Image rgb;
     const unsigned char tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3};
     ASSERT_TRUE(rgb.initWithImageData(tga, sizeof(tga)));
-    ASSERT_EQ(rgb.getRenderFormat(), Texture2D::PixelFormat::RGB888);
+    ASSERT_EQ(rgb.getRenderFormat(), PixelFormat::RGB888);
     expectRect(NinePatchImageParser(&rgb, Rect(0, 0, 1, 1), false).parseCapInset(), 0, 0, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lark/core/Properties.h"
@@ -12,6 +13,7 @@
 #include "lark/core/math/Vec2.h"
 #include "lark/core/math/Vec3.h"
 #include "lark/core/math/Vec4.h"
+#include "lark/platform/FileUtilsLoader.h"
 #include "tests/core/SettingsTestSupport.h"
 
 namespace lark {
@@ -21,6 +23,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Kind = Properties::ValueKind;
 using settings_test::LogCapture;
+using settings_test::ScopedFileLoader;
 using settings_test::ScratchDir;
 
 class PropertiesTest : public ::testing::Test {
@@ -39,6 +42,10 @@ protected:
 
     ScratchDir _dir;
     int _files = 0;
+    // Files are read as the running engine reads them: through the file
+    // utilities.
+    FileUtilsLoader _fileLoader;
+    ScopedFileLoader _installedLoader{&_fileLoader};
 };
 
 // "name=value" for each property, in order.
@@ -94,6 +101,47 @@ TEST_F(PropertiesTest, EmptyUrlGivesNullAndMissingOrEmptyFileGivesAnEmptyTree) {
     EXPECT_THAT(childrenOf(blank.get()), IsEmpty());
 
     EXPECT_EQ(Properties::createNonRefCounted(_dir.path() + "/missing.material#m1"), nullptr);
+}
+
+// A file loader that hands out one text for every name and records the
+// names it was asked for.
+class TextLoader : public FileLoader {
+public:
+    explicit TextLoader(std::string text) : _text(std::move(text)) {}
+
+    Data getDataFromFile(const std::string& filename) override {
+        requested.push_back(filename);
+        Data data;
+        data.copy(reinterpret_cast<const unsigned char*>(_text.data()), static_cast<int64_t>(_text.size()));
+        return data;
+    }
+    ValueMap getValueMapFromFile(const std::string&) override { return ValueMap(); }
+
+    std::vector<std::string> requested;
+
+private:
+    std::string _text;
+};
+
+TEST_F(PropertiesTest, FilesAreReadThroughTheInstalledLoader) {
+    TextLoader loader("material m1\n{\n    shininess = 8\n}\n");
+    ScopedFileLoader installed(&loader);
+    std::unique_ptr<Properties> root(Properties::createNonRefCounted("virtual.material#m1"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_THAT(loader.requested, ElementsAre("virtual.material"));
+    EXPECT_THAT(propertiesOf(root.get()), ElementsAre("shininess=8"));
+}
+
+TEST_F(PropertiesTest, WithoutALoaderEveryFileReadsAsMissing) {
+    const std::string file = _dir.write("present.material", "material m1\n{\n    shininess = 8\n}\n");
+    ScopedFileLoader none(nullptr);
+    LogCapture logs;
+    std::unique_ptr<Properties> root(Properties::createNonRefCounted(file));
+    ASSERT_NE(root, nullptr);
+    EXPECT_THAT(propertiesOf(root.get()), IsEmpty());
+    EXPECT_THAT(childrenOf(root.get()), IsEmpty());
+    EXPECT_TRUE(logs.contains("no file loader is installed"));
+    EXPECT_EQ(Properties::createNonRefCounted(file + "#m1"), nullptr);
 }
 
 TEST_F(PropertiesTest, NamespacePathGivesACloneWithoutVariables) {

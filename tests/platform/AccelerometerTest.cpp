@@ -2,7 +2,9 @@
 // listeners on the main thread, turned into the interface orientation.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lark/core/Director.h"
@@ -11,8 +13,10 @@
 #include "lark/core/EventListenerAcceleration.h"
 #include "lark/core/Scheduler.h"
 #include "lark/platform/ios/Accelerometer.h"
+#include "lark/platform/ios/AccelerometerHost.h"
 #include "lark/platform/ios/Device.h"
 #include "lark/platform/standin/DeviceProfile.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
@@ -139,6 +143,67 @@ TEST_F(AccelerometerTest, SamplesQueuedForADestroyedDispatcherAreDropped)
     AccelerometerDispatcher::destroyInstance();
     Director::getInstance()->getScheduler()->update(0.016f);
     EXPECT_TRUE(_received.empty());
+}
+
+// A host of the test's own: its scheduler carries the samples, and it keeps
+// count of the events it was handed.
+class RecordingHost : public AccelerometerHost {
+public:
+    explicit RecordingHost(Scheduler* scheduler) : _scheduler(scheduler) {}
+
+    Scheduler* getScheduler() override { return _scheduler; }
+    void dispatchAcceleration(EventAcceleration* event) override {
+        if (event->getType() == Event::Type::ACCELERATION) {
+            ++dispatched;
+        }
+    }
+
+    int dispatched = 0;
+
+private:
+    Scheduler* _scheduler;
+};
+
+TEST_F(AccelerometerTest, SamplesTravelThroughTheInstalledHost) {
+    Scheduler* hostScheduler = new Scheduler();
+    auto host = std::make_unique<RecordingHost>(hostScheduler);
+    RecordingHost* recording = host.get();
+    std::unique_ptr<AccelerometerHost> directors = AccelerometerDispatcher::setHost(std::move(host));
+    ASSERT_NE(directors, nullptr);
+    EXPECT_EQ(AccelerometerDispatcher::getHost(), recording);
+
+    DeviceProfile::getInstance()->setOrientation(DeviceProfile::Orientation::LandscapeHomeRight);
+    Device::setAccelerometerEnabled(true);
+    pushFromSensorThread({0.1, -0.9, 0.0, 1.0});
+    Director::getInstance()->getScheduler()->update(0.016f);
+    EXPECT_EQ(0, recording->dispatched);
+    hostScheduler->update(0.016f);
+    EXPECT_EQ(1, recording->dispatched);
+    EXPECT_DOUBLE_EQ(0.9, AccelerometerDispatcher::getInstance()->getAcceleration().x);
+    EXPECT_DOUBLE_EQ(0.1, AccelerometerDispatcher::getInstance()->getAcceleration().y);
+    // The director's listeners hear only through the director's host.
+    EXPECT_TRUE(_received.empty());
+
+    Device::setAccelerometerEnabled(false);
+    AccelerometerDispatcher::setHost(std::move(directors));
+    hostScheduler->release();
+}
+
+TEST_F(AccelerometerTest, WithoutAHostNothingStartsAndNothingIsDispatched) {
+    std::unique_ptr<AccelerometerHost> directors = AccelerometerDispatcher::setHost(nullptr);
+    EXPECT_EQ(AccelerometerDispatcher::getHost(), nullptr);
+    test::LogCapture logs;
+    Device::setAccelerometerEnabled(true);
+    EXPECT_FALSE(AccelerometerDispatcher::getInstance()->isAccelerometerEnabled());
+    EXPECT_TRUE(logs.contains("AccelerometerDispatcher: no host is installed to deliver samples to"));
+
+    // A sample handed over directly is still recorded, but reaches no one.
+    AccelerometerDispatcher::getInstance()->accelerometer({0.1, -0.9, 0.25, 12.5});
+    EXPECT_DOUBLE_EQ(0.25, AccelerometerDispatcher::getInstance()->getAcceleration().z);
+    EXPECT_TRUE(logs.contains("AccelerometerDispatcher: no host is installed; the sample is not dispatched"));
+    EXPECT_TRUE(_received.empty());
+
+    AccelerometerDispatcher::setHost(std::move(directors));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/Director.h"
+#include "lark/core/EventCustom.h"
+#include "lark/core/EventDispatcher.h"
 #include "lark/core/PoolManager.h"
 #include "lark/platform/ios/DirectorCaller.h"
 #include "lark/platform/ios/GLViewImpl.h"
@@ -218,6 +220,40 @@ TEST_F(GLViewTest, WindowBackendDrawsFrames) {
     DirectorCaller::getInstance()->startMainLoop();
     EXPECT_EQ(standin::RunLoop::getMain()->run(3), 3u);
     EXPECT_EQ(Director::getInstance()->getTotalFrames() - before, 3u);
+}
+
+// Starts the window backend on SDL's dummy video driver, which needs no
+// display; the reason when it cannot be had.
+const char* dummyWindowUnavailable() {
+    // Checking for surface views may have started the headless backend.
+    standin::Platform::shutDown();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    const bool started = standin::Platform::start(standin::Platform::Backend::WINDOW);
+    // Read once, when the video subsystem starts.
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started ? nullptr : "SDL's dummy video driver did not start";
+}
+
+TEST_F(GLViewTest, ClosingTheWindowEndsTheDirector) {
+    if (const char* why = dummyWindowUnavailable()) {
+        GTEST_SKIP() << why;
+    }
+    GLViewImpl* view = GLViewImpl::createWithRect("window", Rect(0, 0, 320, 240));
+    ASSERT_NE(view, nullptr);
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    bool reset = false;
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_RESET,
+                                                           [&reset](EventCustom*) { reset = true; });
+    director->mainLoop();
+    EXPECT_FALSE(reset);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    standin::RunLoop::getMain()->runOnce();
+    director->mainLoop();
+    EXPECT_TRUE(reset);
 }
 
 // Keys typed into the window reach the engine's text field only while the

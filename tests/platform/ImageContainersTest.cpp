@@ -23,7 +23,6 @@ namespace {
 
 using namespace imagetest;
 using Format = Image::Format;
-using PixelFormat = Texture2D::PixelFormat;
 
 Bytes noise(size_t size, uint32_t seed) {
     std::mt19937 random(seed);

@@ -17,7 +17,6 @@ namespace {
 
 using namespace imagetest;
 using Format = Image::Format;
-using PixelFormat = Texture2D::PixelFormat;
 
 class PngPremultiplication {
 public:

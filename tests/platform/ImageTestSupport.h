@@ -121,15 +121,15 @@ inline Bytes toRgba(Image& image) {
     for (size_t i = 0; i < count; ++i) {
         unsigned char* p = &out[i * 4];
         switch (image.getRenderFormat()) {
-            case Texture2D::PixelFormat::I8:
+            case PixelFormat::I8:
                 p[0] = p[1] = p[2] = in[i];
                 p[3] = 255;
                 break;
-            case Texture2D::PixelFormat::AI88:
+            case PixelFormat::AI88:
                 p[0] = p[1] = p[2] = in[i * 2];
                 p[3] = in[i * 2 + 1];
                 break;
-            case Texture2D::PixelFormat::RGB888:
+            case PixelFormat::RGB888:
                 p[0] = in[i * 3];
                 p[1] = in[i * 3 + 1];
                 p[2] = in[i * 3 + 2];

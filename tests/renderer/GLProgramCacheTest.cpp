@@ -380,19 +380,36 @@ TEST_F(GLProgramCacheTest, SettingsEventAfterDestructionReachesNoDeadCache) {
     EXPECT_NE(fresh, 0u);
 }
 
-TEST_F(GLProgramCacheTest, SettingsListenerHasFixedPriorityMinusOne) {
-    // The cache's listener runs before one registered at priority 1, which
-    // finds the lit programs already rebuilt.
+TEST_F(GLProgramCacheTest, ListenersFindTheLitProgramsAlreadyRebuilt) {
+    // The cache observes the settings store itself, so every
+    // "config_file_loaded" listener, whatever its priority, comes after it.
+    GLProgram* lit = cache->getGLProgram("Shader3DPositionNormal");
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    for (int priority : {-10, 1}) {
+        SCOPED_TRACE(priority);
+        const GLuint before = lit->getProgram();
+        GLuint seen = before;
+        auto* listener = EventListenerCustom::create("config_file_loaded",
+                                                     [&](EventCustom*) { seen = lit->getProgram(); });
+        dispatcher->addEventListenerWithFixedPriority(listener, priority);
+        ASSERT_TRUE(loadLightCounts(1, 1, 1));
+        dispatcher->removeEventListener(listener);
+        EXPECT_NE(seen, before);
+        EXPECT_EQ(seen, lit->getProgram());
+    }
+}
+
+TEST_F(GLProgramCacheTest, LitProgramsReloadWithoutTheDirectorsDispatcher) {
+    // Nothing goes through the event dispatcher: switched off, it changes
+    // nothing for the cache.
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    dispatcher->setEnabled(false);
     GLProgram* lit = cache->getGLProgram("Shader3DPositionNormal");
     const GLuint before = lit->getProgram();
-    GLuint seen = before;
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    EventListenerCustom* listener = dispatcher->addCustomEventListener(
-        "config_file_loaded", [&](EventCustom*) { seen = lit->getProgram(); });
-    ASSERT_TRUE(loadLightCounts(1, 1, 1));
-    dispatcher->removeEventListener(listener);
-    EXPECT_NE(seen, before);
-    EXPECT_EQ(seen, lit->getProgram());
+    const bool loaded = loadLightCounts(2, 1, 1);
+    dispatcher->setEnabled(true);
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(lit->getProgram(), before);
 }
 
 // --- Rendering with built-in programs ---------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "lark/core/Log.h"
@@ -120,6 +121,14 @@ TEST(PixelFormatTest, InfoTableHasExactlyTheUploadableFormats) {
         EXPECT_EQ(found->second.alpha, row.alpha);
     }
     EXPECT_EQ(&table, &Texture2D::getPixelFormatInfoMap());  // built once
+}
+
+TEST(PixelFormatTest, TexturesNameTheDecodersFormatsAndTable) {
+    static_assert(std::is_same<Texture2D::PixelFormat, lark::PixelFormat>::value,
+                  "textures and images share one format enumeration");
+    static_assert(std::is_same<Texture2D::PixelFormatInfo, lark::PixelFormatInfo>::value,
+                  "textures and images share one format table");
+    EXPECT_EQ(&Texture2D::getPixelFormatInfoMap(), &lark::pixelFormatInfoMap());
 }
 
 TEST(PixelFormatTest, BitsPerPixelFromTheTableAndZeroWithoutAnEntry) {

@@ -1,17 +1,25 @@
 #include "lark/platform/ios/Accelerometer.h"
 
-#include "lark/core/Director.h"
+#include <utility>
+
 #include "lark/core/EventAcceleration.h"
-#include "lark/core/EventDispatcher.h"
 #include "lark/core/Log.h"
 #include "lark/core/Scheduler.h"
+#include "lark/platform/ios/AccelerometerHost.h"
 #include "lark/platform/standin/DeviceProfile.h"
 
 namespace lark {
 
 namespace {
+
 AccelerometerDispatcher* s_sharedDispatcher = nullptr;
+
+std::unique_ptr<AccelerometerHost>& installedHost() {
+    static std::unique_ptr<AccelerometerHost> host;
+    return host;
 }
+
+}  // namespace
 
 AccelerometerDispatcher* AccelerometerDispatcher::getInstance()
 {
@@ -24,6 +32,16 @@ AccelerometerDispatcher* AccelerometerDispatcher::getInstance()
 void AccelerometerDispatcher::destroyInstance()
 {
     delete s_sharedDispatcher;
+}
+
+std::unique_ptr<AccelerometerHost> AccelerometerDispatcher::setHost(std::unique_ptr<AccelerometerHost> host) {
+    std::unique_ptr<AccelerometerHost> previous = std::move(installedHost());
+    installedHost() = std::move(host);
+    return previous;
+}
+
+AccelerometerHost* AccelerometerDispatcher::getHost() {
+    return installedHost().get();
 }
 
 AccelerometerDispatcher::AccelerometerDispatcher()
@@ -48,7 +66,12 @@ void AccelerometerDispatcher::setAccelerometerEnabled(bool enabled)
     if (!enabled) {
         return;
     }
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    AccelerometerHost* host = getHost();
+    if (host == nullptr) {
+        log("AccelerometerDispatcher: no host is installed to deliver samples to");
+        return;
+    }
+    Scheduler* scheduler = host->getScheduler();
     if (scheduler == nullptr) {
         log("AccelerometerDispatcher: no scheduler to deliver samples through");
         return;
@@ -116,8 +139,13 @@ void AccelerometerDispatcher::accelerometer(const MotionSource::Sample& sample)
         break;
     }
 
+    AccelerometerHost* host = getHost();
+    if (host == nullptr) {
+        log("AccelerometerDispatcher: no host is installed; the sample is not dispatched");
+        return;
+    }
     EventAcceleration event(*_acceleration);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    host->dispatchAcceleration(&event);
 }
 
 }  // namespace lark

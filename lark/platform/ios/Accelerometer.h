@@ -3,10 +3,12 @@
 //
 // One shared dispatcher owns the acceleration record and the motion source.
 // Samples may arrive on any thread (the sensor's); each is handed to the
-// main thread through the scheduler, and there it is copied into the
-// record, rotated into the interface orientation and dispatched to the
-// acceleration listeners. The dispatcher's own operations are main-thread
-// only.
+// main thread through the host's scheduler, and there it is copied into the
+// record, rotated into the interface orientation and given to the host,
+// which dispatches it to the acceleration listeners. The host is installed
+// from above (the director installs one); without it updates cannot start
+// and samples are not dispatched. The dispatcher's own operations are
+// main-thread only.
 #pragma once
 
 #include <memory>
@@ -16,6 +18,7 @@
 namespace lark {
 
 class Acceleration;
+class AccelerometerHost;
 class Scheduler;
 
 class AccelerometerDispatcher {
@@ -24,20 +27,27 @@ public:
     static constexpr double kDefaultUpdateInterval = 0.02;
 
     static AccelerometerDispatcher* getInstance();
+    // Process-wide, outliving the shared dispatcher; the host is owned from
+    // here on, and the one it replaces is handed back. Null uninstalls;
+    // updates already running keep the scheduler they started with.
+    static std::unique_ptr<AccelerometerHost> setHost(std::unique_ptr<AccelerometerHost> host);
+    // Null when none is installed.
+    static AccelerometerHost* getHost();
     // Stops the updates and deletes the shared dispatcher; samples already
     // on their way to the main thread are dropped.
     static void destroyInstance();
 
     ~AccelerometerDispatcher();
 
-    // True starts delivery through the director's current scheduler (again
-    // with a new handler when already running); false stops it.
+    // True starts delivery through the host's current scheduler (again with
+    // a new handler when already running); false stops it.
     void setAccelerometerEnabled(bool enabled);
     bool isAccelerometerEnabled() const;
     void setAccelerometerInterval(float seconds);
 
     // One sample, as the device's axes see it: stored, rotated by the
-    // interface orientation and dispatched at once. Main thread.
+    // interface orientation and dispatched through the host at once. Main
+    // thread.
     void accelerometer(const MotionSource::Sample& sample);
 
     const Acceleration& getAcceleration() const { return *_acceleration; }

@@ -6,10 +6,12 @@
 #include <new>
 #include <utility>
 
+#include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/platform/ios/DirectorCaller.h"
 #include "lark/platform/ios/LKEAGLView.h"
 #include "lark/platform/standin/EAGLLayer.h"
+#include "lark/platform/standin/LayerBackend.h"
 #include "lark/platform/standin/Platform.h"
 
 namespace lark {
@@ -18,6 +20,12 @@ namespace {
 
 GLViewImpl::ColorFormat s_pixelFormat = GLViewImpl::ColorFormat::RGB565;
 GLenum s_depthFormat = GL_DEPTH_COMPONENT16;
+
+// The drawable behind the surface view's layer; null without one.
+standin::LayerBackend* layerBackendOf(LKEAGLView* surface) {
+    standin::EAGLLayer* layer = surface != nullptr ? surface->getLayer() : nullptr;
+    return layer != nullptr ? layer->getBackend() : nullptr;
+}
 
 }  // namespace
 
@@ -84,6 +92,10 @@ bool GLViewImpl::initWithEAGLView(void* eaglView) {
     _screenSize.setSize(static_cast<float>(_eaglView->getWidth()),
                         static_cast<float>(_eaglView->getHeight()));
     _designResolutionSize = _screenSize;
+    // Closing the window quits the game, as leaving the application would.
+    if (standin::LayerBackend* backend = layerBackendOf(_eaglView)) {
+        backend->setCloseHandler([] { Director::getInstance()->end(); });
+    }
     return true;
 }
 
@@ -103,6 +115,9 @@ bool GLViewImpl::initWithRect(const std::string& /*viewName*/, Rect rect) {
 
 void GLViewImpl::end() {
     DirectorCaller::destroy();
+    if (standin::LayerBackend* backend = layerBackendOf(_eaglView)) {
+        backend->setCloseHandler(nullptr);
+    }
     if (_eaglView != nullptr) {
         // Fingers still down are cancelled through this view first.
         _eaglView->removeFromSuperview();

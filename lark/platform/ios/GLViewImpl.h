@@ -2,7 +2,8 @@
 //
 // The surface view (LKEAGLView) gives the frame size in pixels, the content
 // scale, the context made current each frame and the present; its touches
-// reach the director's GL view. The surface view is not owned: the window
+// reach the director's GL view, and closing its window ends the director
+// (until the GL view ends). The surface view is not owned: the window
 // hierarchy (or the test) owns it. createWithRect creates a surface view in
 // the process-wide colour and depth formats and places it in the window.
 #pragma once

@@ -8,6 +8,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace lark {
 namespace standin {
@@ -27,6 +28,10 @@ public:
     virtual void setView(Surface* /*view*/) {}
     // A layer out of the window hierarchy shows nothing.
     virtual void setVisible(bool /*visible*/) {}
+    // Called when the user closes the window showing the drawable (null:
+    // nothing happens then). What closing means is the shell's to say, so
+    // the shell installs it; drawables without a window never call it.
+    virtual void setCloseHandler(std::function<void()> /*handler*/) {}
 };
 
 }  // namespace standin

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/platform/standin/ApplicationState.h"
 #include "lark/platform/standin/EAGLContext.h"
@@ -102,7 +101,11 @@ void SdlLayerBackend::poll() {
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_QUIT:
-                Director::getInstance()->end();
+                if (_closeHandler) {
+                    _closeHandler();
+                } else {
+                    log("SdlLayerBackend: the window was closed; no close handler is installed");
+                }
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {

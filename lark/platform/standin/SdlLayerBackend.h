@@ -5,13 +5,16 @@
 // differs). The window polls its events once per run-loop turn: the left
 // mouse button acts as one finger (platform id 1) of the view, losing the
 // focus makes the application inactive and cancels the finger, and closing
-// the window ends the director. While the view is first responder, typed
-// text, input-method composition, backspace and return reach it as
-// keyboard input. Main thread only.
+// the window calls the close handler the shell installed (the GL view's ends
+// the director). While the view is first responder, typed text, input-method
+// composition, backspace and return reach it as keyboard input. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "lark/core/math/Rect.h"
@@ -33,6 +36,7 @@ public:
     bool present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height) override;
     void setView(Surface* view) override { _view = view; }
     void setVisible(bool visible) override;
+    void setCloseHandler(std::function<void()> handler) override { _closeHandler = std::move(handler); }
     void poll() override;
 
 private:
@@ -43,6 +47,7 @@ private:
     Surface* _view = nullptr;
     bool _visible = true;
     bool _mouseDown = false;
+    std::function<void()> _closeHandler;
     // Reused for every frame read back.
     std::vector<uint8_t> _pixels;
     std::vector<uint8_t> _rowSwap;
