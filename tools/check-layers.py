@@ -71,7 +71,11 @@ def layer_of(path, layers):
     best, best_length = None, -1
     for layer in layers:
         for owned in layer["paths"]:
-            if (stem == owned or stem.startswith(owned + "/")) and len(owned) > best_length:
+            if owned.endswith("*"):
+                matches = stem.startswith(owned[:-1])
+            else:
+                matches = stem == owned or stem.startswith(owned + "/")
+            if matches and len(owned) > best_length:
                 best, best_length = layer["name"], len(owned)
     return best
 

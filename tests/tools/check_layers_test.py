@@ -22,7 +22,7 @@ TABLE = textwrap.dedent(
 
     [middle]
     uses = ground
-    paths = lark/middle lark/ground/Lifted
+    paths = lark/middle lark/ground/Lifted lark/ground/Raised*
 
     [top]
     uses = middle
@@ -93,6 +93,19 @@ class LayerCheckTest(unittest.TestCase):
         result = run_check(root)
         self.assertEqual(result.returncode, 1)
         self.assertIn("lark/ground/Value.cpp:1:", result.stdout)
+        self.assertNotIn("lark/middle/Node.cpp", result.stdout)
+
+    def test_a_name_prefix_claims_every_file_it_starts(self):
+        root = self.tree(
+            {
+                "lark/ground/RaisedHigh.cpp": "\n",
+                "lark/ground/Value.cpp": '#include "lark/ground/RaisedHigh.h"\n',
+                "lark/middle/Node.cpp": '#include "lark/ground/Raised.h"\n',
+            }
+        )
+        result = run_check(root)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("lark/ground/Value.cpp:1: layer 'ground' includes lark/ground/RaisedHigh.h", result.stdout)
         self.assertNotIn("lark/middle/Node.cpp", result.stdout)
 
     def test_angle_bracket_includes_are_checked_too(self):
