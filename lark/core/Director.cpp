@@ -25,7 +25,9 @@
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramStateCache.h"
 #include "lark/renderer/FrameBuffer.h"
+#include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLStateCache.h"
+#include "lark/renderer/MatrixStacks.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
@@ -66,6 +68,22 @@ EventCustom* createEngineEvent(const char* name, Director* director) {
     event->setUserData(director);
     return event;
 }
+
+// Answers the renderer layer's questions about the frames from the
+// director.
+class DirectorFrameDriver : public FrameDriver {
+public:
+    explicit DirectorFrameDriver(const Director* director) : _director(director) {}
+
+    Renderer* getRenderer() const override { return _director->getRenderer(); }
+    float getContentScaleFactor() const override { return _director->getContentScaleFactor(); }
+    float getAnimationTime() const override {
+        return static_cast<float>(_director->getTotalFrames()) * _director->getAnimationInterval();
+    }
+
+private:
+    const Director* _director;
+};
 
 }  // namespace
 
@@ -162,9 +180,11 @@ bool Director::init() {
     _eventResetDirector = createEngineEvent(EVENT_RESET, this);
 
     // [texture cache] The texture cache is created here once it exists.
-    resetMatrixStack();
     // [renderer] The renderer and the default render-state block.
     _renderer = new Renderer();
+    _frameDriver = std::make_unique<DirectorFrameDriver>(this);
+    FrameDriver::install(_frameDriver.get());
+    resetMatrixStack();
     RenderState::initialize();
     return true;
 }
@@ -200,6 +220,7 @@ Director::~Director() {
     delete _eventProjectionChanged;
     delete _eventResetDirector;
     // [renderer] [console] Both are deleted here once they exist.
+    FrameDriver::uninstall(_frameDriver.get());
     delete _renderer;
     _renderer = nullptr;
     if (_eventDispatcher != nullptr) {
@@ -902,13 +923,14 @@ void Director::setProjection(Projection projection) {
 // Matrix stacks
 
 MatrixStack* Director::stackOfType(MatrixStackType type) {
+    MatrixStacks& stacks = _renderer->getMatrixStacks();
     switch (type) {
         case MatrixStackType::MATRIX_STACK_MODELVIEW:
-            return &_modelViewMatrixStack;
+            return &stacks.modelView();
         case MatrixStackType::MATRIX_STACK_PROJECTION:
-            return _projectionMatrixStackList.empty() ? nullptr : &_projectionMatrixStackList.front();
+            return stacks.projection(0);
         case MatrixStackType::MATRIX_STACK_TEXTURE:
-            return &_textureMatrixStack;
+            return &stacks.texture();
     }
     return nullptr;
 }
@@ -944,38 +966,36 @@ void Director::multiplyMatrix(MatrixStackType type, const Mat4& matrix) {
 }
 
 const Mat4& Director::getMatrix(MatrixStackType type) const {
+    const MatrixStacks& stacks = _renderer->getMatrixStacks();
     switch (type) {
         case MatrixStackType::MATRIX_STACK_TEXTURE:
-            return _textureMatrixStack.top();
+            return stacks.texture().top();
         case MatrixStackType::MATRIX_STACK_PROJECTION:
-            return _projectionMatrixStackList.empty() ? Mat4::IDENTITY
-                                                      : _projectionMatrixStackList.front().top();
+            return stacks.projectionTop(0);
         default:
-            return _modelViewMatrixStack.top();
+            return stacks.modelView().top();
     }
 }
 
 void Director::resetMatrixStack() {
-    _modelViewMatrixStack.reset();
-    initProjectionMatrixStack(1);
-    _textureMatrixStack.reset();
+    _renderer->getMatrixStacks().reset();
 }
 
 void Director::initProjectionMatrixStack(std::size_t stackCount) {
-    _projectionMatrixStackList.clear();
-    _projectionMatrixStackList.reserve(stackCount);
-    for (std::size_t i = 0; i < stackCount; ++i) {
-        _projectionMatrixStackList.push_back(MatrixStack::withIdentity());
-    }
+    _renderer->getMatrixStacks().initProjectionStacks(stackCount);
+}
+
+std::size_t Director::getProjectionMatrixStackSize() const {
+    return _renderer->getMatrixStacks().projectionCount();
 }
 
 MatrixStack* Director::projectionStackAt(std::size_t index, const char* operation) {
-    if (index >= _projectionMatrixStackList.size()) {
-        log("Director::%s: no projection stack %zu (there are %zu)", operation, index,
-            _projectionMatrixStackList.size());
-        return nullptr;
+    MatrixStacks& stacks = _renderer->getMatrixStacks();
+    MatrixStack* stack = stacks.projection(index);
+    if (stack == nullptr) {
+        log("Director::%s: no projection stack %zu (there are %zu)", operation, index, stacks.projectionCount());
     }
-    return &_projectionMatrixStackList[index];
+    return stack;
 }
 
 void Director::pushProjectionMatrix(std::size_t index) {
@@ -1009,12 +1029,12 @@ void Director::multiplyProjectionMatrix(const Mat4& matrix, std::size_t index) {
 }
 
 const Mat4& Director::getProjectionMatrix(std::size_t index) const {
-    if (index >= _projectionMatrixStackList.size()) {
+    const MatrixStacks& stacks = _renderer->getMatrixStacks();
+    if (index >= stacks.projectionCount()) {
         log("Director::getProjectionMatrix: no projection stack %zu (there are %zu)", index,
-            _projectionMatrixStackList.size());
-        return Mat4::IDENTITY;
+            stacks.projectionCount());
     }
-    return _projectionMatrixStackList[index].top();
+    return stacks.projectionTop(index);
 }
 
 // ---------------------------------------------------------------------------

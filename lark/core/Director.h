@@ -17,10 +17,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#include "lark/core/MatrixStack.h"
 #include "lark/core/Ref.h"
 #include "lark/core/Vector.h"
 #include "lark/core/math/Color.h"
@@ -35,8 +35,10 @@ class ActionManager;
 class Console;
 class EventCustom;
 class EventDispatcher;
+class FrameDriver;
 class GLViewProtocol;
 class LabelAtlas;
+class MatrixStack;
 class Node;
 class Renderer;
 class Scheduler;
@@ -179,7 +181,7 @@ public:
     // Projection stacks by index; a missing index is refused with a log line
     // (getProjectionMatrix then answers the identity).
     void initProjectionMatrixStack(std::size_t stackCount);
-    std::size_t getProjectionMatrixStackSize() const { return _projectionMatrixStackList.size(); }
+    std::size_t getProjectionMatrixStackSize() const;
     void pushProjectionMatrix(std::size_t index);
     void popProjectionMatrix(std::size_t index);
     void loadProjectionIdentityMatrix(std::size_t index);
@@ -216,10 +218,6 @@ private:
 
     bool _shutDownInNextLoop;
     bool _restartDirectorInNextLoop;
-
-    MatrixStack _modelViewMatrixStack;
-    std::vector<MatrixStack> _projectionMatrixStackList;
-    MatrixStack _textureMatrixStack;
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;
@@ -273,6 +271,10 @@ private:
     bool _statsLabelsNeedRebuild;
     std::thread::id _mainThreadId;
     bool _invalid;
+
+    // What the renderer layer asks of the frames this director drives;
+    // installed for the director's life.
+    std::unique_ptr<FrameDriver> _frameDriver;
 
     TimeSource _timeSource;
     // Smoothed processing time of a frame, kept between frames.

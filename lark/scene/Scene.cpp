@@ -11,6 +11,7 @@
 #include "lark/physics/3d/Physics3DWorld.h"
 #include "lark/physics/3d/Physics3DWorldDescription.h"
 #include "lark/physics/navmesh/NavMesh.h"
+#include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
 
@@ -18,10 +19,25 @@ namespace lark {
 
 namespace {
 
+// What the renderer needs of a camera's pass. Only the running scene's
+// default camera culls.
+RenderPassView passViewOf(Camera* camera) {
+    Director* director = Director::getInstance();
+    const Scene* running = director->getRunningScene();
+    RenderPassView view;
+    view.culls = running != nullptr && running->getDefaultCamera() == camera;
+    view.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+    view.view = camera->getViewMatrix();
+    view.viewProjection = camera->getViewProjectionMatrix();
+    view.windowSize = director->getWinSize();
+    return view;
+}
+
 // A camera's pass over the scene for every eye: the camera is the visiting
-// one and each eye's projection stack holds its view-projection.
-void beginCameraPass(Camera* camera, const Mat4* eyeTransforms, const Mat4* eyeProjections,
-                     std::size_t count) {
+// one, each eye's projection stack holds its view-projection and the
+// renderer knows the pass's view.
+void beginCameraPass(Camera* camera, Renderer* renderer, const Mat4* eyeTransforms,
+                     const Mat4* eyeProjections, std::size_t count) {
     Director* director = Director::getInstance();
     Camera::setVisitingCamera(camera);
     for (std::size_t i = 0; i < count; ++i) {
@@ -34,6 +50,9 @@ void beginCameraPass(Camera* camera, const Mat4* eyeTransforms, const Mat4* eyeP
         director->pushProjectionMatrix(i);
         director->loadProjectionMatrix(camera->getViewProjectionMatrix(), i);
     }
+    if (renderer != nullptr) {
+        renderer->beginPassView(passViewOf(camera));
+    }
     camera->apply();
 }
 
@@ -42,6 +61,7 @@ void beginCameraPass(Camera* camera, const Mat4* eyeTransforms, const Mat4* eyeP
 void endCameraPass(Camera* camera, Renderer* renderer, std::size_t count) {
     if (renderer != nullptr) {
         renderer->render();
+        renderer->endPassView();
     }
     camera->restore();
     Director* director = Director::getInstance();
@@ -54,7 +74,7 @@ void endCameraPass(Camera* camera, Renderer* renderer, std::size_t count) {
 // for a pass of the scene but without clearing its background.
 void drawPhysics3DDebug(Physics3DWorld* world, Renderer* renderer, Camera* camera, const Mat4* eyeTransforms,
                         const Mat4* eyeProjections, std::size_t count) {
-    beginCameraPass(camera, eyeTransforms, eyeProjections, count);
+    beginCameraPass(camera, renderer, eyeTransforms, eyeProjections, count);
     world->drawDebug(renderer);
     endCameraPass(camera, renderer, count);
 }
@@ -226,7 +246,7 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
 
 void Scene::renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTransform,
                          const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count) {
-    beginCameraPass(camera, eyeTransforms, eyeProjections, count);
+    beginCameraPass(camera, renderer, eyeTransforms, eyeProjections, count);
     camera->clearBackground();
 
     visit(renderer, sceneTransform, 0);
