@@ -104,9 +104,12 @@ void Director::replaceScene(Scene* scene) {
     }
 
     _sendCleanupToScene = true;
+    // In place before the old top goes, so that its destructor finds the
+    // stack whole.
     scene->retain();
-    _scenesStack.back()->release();
+    Scene* replaced = _scenesStack.back();
     _scenesStack.back() = scene;
+    replaced->release();
     _nextScene = scene;
 }
 

@@ -245,7 +245,7 @@ public:
     void setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrixArray,
                                          unsigned int numberOfMatrices);
 
-    // With the director's current model-view matrix.
+    // With the installed renderer's current model-view matrix.
     void setUniformsForBuiltins();
     void setUniformsForBuiltins(const Mat4& modelView);
 

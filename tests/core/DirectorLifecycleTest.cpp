@@ -11,6 +11,7 @@
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/RenderState.h"
+#include "lark/scene/Scene.h"
 #include "tests/core/DirectorTestSupport.h"
 #include "tests/support/TempDir.h"
 
