@@ -1,7 +1,7 @@
 // A scene that joins an outgoing and an incoming scene.
 //
-// The director recognises this type when it switches scenes: a transition
-// takes over the enter and exit calls of the scenes it joins. Touches and
+// A transition takes over the enter and exit calls of the scenes it joins,
+// so it tells the director to leave them out when it switches scenes. Touches and
 // other events are held back while a transition runs: entering disables the
 // director's event dispatcher and exiting enables it again.
 #pragma once
@@ -19,6 +19,8 @@ public:
 
     void onEnter() override;
     void onExit() override;
+
+    bool takesOverEnterAndExit() const override { return true; }
 };
 
 }  // namespace lark

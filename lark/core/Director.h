@@ -1,44 +1,52 @@
 // The process-wide owner of the engine's per-frame machinery.
 //
 // The director owns the scheduler, the action manager, the event
-// dispatcher, the stack of scenes and the matrix stacks, and holds the GL
-// view. The platform's frame pacer calls mainLoop once per display interval:
-// one call either shuts the director down, restarts it, or draws one frame
-// and drains the autorelease pool. Scene switches requested during a frame
-// take effect at the start of the next drawn frame. Engine-wide
-// notifications ("director_before_update" and the others) are custom events
-// created once and dispatched every frame.
+// dispatcher, the renderer and the stack of scenes, and holds the GL view.
+// The platform's frame pacer calls mainLoop once per display interval: one
+// call either shuts the director down, restarts it, or draws one frame and
+// drains the autorelease pool. Scene switches requested during a frame take
+// effect at the start of the next drawn frame. Engine-wide notifications
+// ("director_before_update" and the others) are custom events created once
+// and dispatched every frame.
 //
-// The renderer, texture cache, console and statistics labels are owned here
-// too; each subsystem plugs into the marked places of Director.cpp.
-// Main thread only.
+// The matrix operations work on the renderer's matrix stacks, and the
+// director answers the renderer layer's questions about the frames (see
+// FrameDriver) for as long as it lives. The caches of the engine register
+// purge and teardown steps here, which purgeCachedData and the reset run in
+// their fixed order.
+//
+// The definitions are spread by concern: Director.cpp (singleton, set-up,
+// services), DirectorFrameLoop.cpp, DirectorScenes.cpp,
+// DirectorProjection.cpp (projection and matrix stacks),
+// DirectorStatistics.cpp, DirectorLifecycle.cpp (teardown, restart) and
+// DirectorCoordinates.cpp. Main thread only.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <thread>
+#include <memory>
 #include <vector>
 
-#include "lark/core/MatrixStack.h"
 #include "lark/core/Ref.h"
-#include "lark/core/Vector.h"
+#include "lark/core/TeardownSteps.h"
 #include "lark/core/math/Color.h"
 #include "lark/core/math/Mat4.h"
 #include "lark/core/math/Size.h"
 #include "lark/core/math/Vec2.h"
-#include "lark/scene/Scene.h"
 
 namespace lark {
 
 class ActionManager;
-class Console;
 class EventCustom;
 class EventDispatcher;
+class FrameDriver;
 class GLViewProtocol;
-class LabelAtlas;
+class MatrixStack;
 class Node;
 class Renderer;
+class Scene;
 class Scheduler;
 class TextureCache;
 
@@ -54,6 +62,16 @@ public:
     static const char* const EVENT_BEFORE_UPDATE;
     static const char* const EVENT_AFTER_UPDATE;
     static const char* const EVENT_RESET;
+
+    // Names of the cache steps the director registers for the layers below
+    // it; a later cache takes its place relative to them.
+    static const char* const kLineShaderStep;
+    static const char* const kProgramCacheStep;
+    static const char* const kProgramStateCacheStep;
+    static const char* const kFileUtilsStep;
+    static const char* const kTaskPoolStep;
+    static const char* const kGLStateCacheStep;
+    static const char* const kRenderStateStep;
 
     enum class Projection : int32_t {
         _2D = 0,
@@ -103,6 +121,8 @@ public:
     // Frame loop.
     void mainLoop();
     void drawScene();
+    // Hands the animation interval to the GL view, which retimes the frame
+    // pacer.
     void startAnimation();
     void stopAnimation();
     void setAnimationInterval(float interval);
@@ -120,10 +140,15 @@ public:
     // steady clock), for hosts and tests that pace time themselves.
     void setTimeSource(TimeSource source);
 
-    // Life cycle: both take effect at the next mainLoop.
+    // Life cycle: end and restart take effect at the next mainLoop.
     void end();
     void restart();
+    // Runs the cache purge steps.
     void purgeCachedData();
+    // What purgeCachedData runs, and what the reset before a shut-down or a
+    // restart runs to destroy the caches; both in order.
+    TeardownSteps& getCachePurgeSteps() { return _cachePurgeSteps; }
+    TeardownSteps& getCacheTeardownSteps() { return _cacheTeardownSteps; }
 
     // Services.
     Scheduler* getScheduler() const { return _scheduler; }
@@ -133,7 +158,8 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
     Renderer* getRenderer() const { return _renderer; }
-    TextureCache* getTextureCache() const { return _textureCache; }
+    // Null: the director keeps no texture cache.
+    TextureCache* getTextureCache() const { return nullptr; }
 
     // The GL view; a null view is refused.
     GLViewProtocol* getOpenGLView() const { return _openGLView; }
@@ -179,7 +205,7 @@ public:
     // Projection stacks by index; a missing index is refused with a log line
     // (getProjectionMatrix then answers the identity).
     void initProjectionMatrixStack(std::size_t stackCount);
-    std::size_t getProjectionMatrixStackSize() const { return _projectionMatrixStackList.size(); }
+    std::size_t getProjectionMatrixStackSize() const;
     void pushProjectionMatrix(std::size_t index);
     void popProjectionMatrix(std::size_t index);
     void loadProjectionIdentityMatrix(std::size_t index);
@@ -199,16 +225,15 @@ public:
 private:
     Director();
 
+    void registerEngineCaches();
     void computeDeltaTime();
     void switchToNextScene();
+    // Remove the top scene / every scene of the stack, releasing them.
+    void popSceneStack();
+    void clearSceneStack();
     void shutDown();
     void restartNow();
     void resetEngineState();
-    // Frame steps that belong to the renderer and the statistics display.
-    void clearFrame();
-    void resetRenderCounters();
-    void renderQueues();
-    void drawStats();
     void updateSecondsPerFrame();
     Clock::time_point now() const;
     MatrixStack* stackOfType(MatrixStackType type);
@@ -216,10 +241,6 @@ private:
 
     bool _shutDownInNextLoop;
     bool _restartDirectorInNextLoop;
-
-    MatrixStack _modelViewMatrixStack;
-    std::vector<MatrixStack> _projectionMatrixStackList;
-    MatrixStack _textureMatrixStack;
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;
@@ -235,17 +256,12 @@ private:
     float _deltaTime;
 
     GLViewProtocol* _openGLView;
-    TextureCache* _textureCache;
 
     float _animationInterval;
     float _oldAnimationInterval;
 
     bool _displayStats;
-    float _accumDt;
     float _frameRate;
-    LabelAtlas* _FPSLabel;
-    LabelAtlas* _drawnBatchesLabel;
-    LabelAtlas* _drawnVerticesLabel;
 
     bool _paused;
     uint32_t _totalFrames;
@@ -255,7 +271,8 @@ private:
     // Not retained by this field: the scene stack holds it.
     Scene* _nextScene;
     bool _sendCleanupToScene;
-    Vector<Scene*> _scenesStack;
+    // Bottom first; each scene retained.
+    std::vector<Scene*> _scenesStack;
 
     Clock::time_point _lastUpdate;
     bool _nextDeltaTimeZero;
@@ -266,13 +283,18 @@ private:
 
     Node* _notificationNode;
 
+    // Created by init and deleted by the destructor, so never null in
+    // between.
     Renderer* _renderer;
     experimental::FrameBuffer* _defaultFBO;
-    Console* _console;
 
-    bool _statsLabelsNeedRebuild;
-    std::thread::id _mainThreadId;
     bool _invalid;
+
+    // What the renderer layer asks of the frames this director drives;
+    // installed for the director's life.
+    std::unique_ptr<FrameDriver> _frameDriver;
+    TeardownSteps _cachePurgeSteps;
+    TeardownSteps _cacheTeardownSteps;
 
     TimeSource _timeSource;
     // Smoothed processing time of a frame, kept between frames.

@@ -2,9 +2,10 @@
 //
 // The director holds one view (retained). It reads the design resolution as
 // its window size, points the viewport at it, lets it poll input, render the
-// running scene and present each frame, and ends it when the director shuts
-// down. The platform's GL view implements this; tests drive the director
-// through a headless one.
+// running scene and present each frame, hands it the animation interval
+// for the frame pacer, and ends it when the director shuts down. The
+// platform's GL view implements this; tests drive the director through a
+// headless one.
 #pragma once
 
 #include "lark/core/Ref.h"
@@ -29,6 +30,10 @@ public:
     virtual void setViewPortInPoints(float x, float y, float w, float h) = 0;
 
     virtual void pollEvents() {}
+    // Retimes the frame pacer to one frame per `interval` seconds; the
+    // director calls it whenever its animation starts. A view without a
+    // pacer ignores it.
+    virtual void setAnimationInterval(float /*interval*/) {}
     // Renders the scene with the renderer (null until a renderer exists).
     virtual void renderScene(Scene* scene, Renderer* renderer) = 0;
     virtual void swapBuffers() = 0;

@@ -14,6 +14,7 @@
 #include "lark/core/Log.h"
 #include "lark/core/Touch.h"
 #include "lark/core/math/Mat4.h"
+#include "lark/platform/ios/Application.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 
@@ -191,6 +192,12 @@ void GLView::renderScene(Scene* scene, Renderer* renderer) {
         _vrImpl->render(scene, renderer);
     } else {
         scene->render(renderer, Mat4::IDENTITY, nullptr);
+    }
+}
+
+void GLView::setAnimationInterval(float interval) {
+    if (Application* application = Application::getInstance()) {
+        application->setAnimationInterval(interval);
     }
 }
 

@@ -85,6 +85,9 @@ public:
     const std::string& getViewName() const { return _viewName; }
 
     void renderScene(Scene* scene, Renderer* renderer) override;
+    // Hands the interval to the application, which retimes its display
+    // link; nothing without an application.
+    void setAnimationInterval(float interval) override;
     VRIRenderer* getVR() const { return _vrImpl; }
     void setVR(VRIRenderer* vrRenderer);
 

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLStateCache.h"
+#include "lark/renderer/MatrixStacks.h"
+#include "lark/renderer/Renderer.h"
 #include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
@@ -188,6 +190,16 @@ std::string shaderInfoLog(GLuint shader) {
     return std::string(text.data());
 }
 
+// The matrices programs draw with: the installed renderer's, or the
+// identities a fresh renderer starts with when there is none.
+const MatrixStacks& builtInMatrices() {
+    if (const Renderer* renderer = FrameDriver::installedRenderer()) {
+        return renderer->getMatrixStacks();
+    }
+    static const MatrixStacks kIdentities;
+    return kIdentities;
+}
+
 }  // namespace
 
 GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray) {
@@ -210,7 +222,7 @@ GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename,
     return createLinked(&GLProgram::initWithFilenames, vShaderFilename, fShaderFilename, compileTimeDefines);
 }
 
-GLProgram::GLProgram() : _program(0), _vertShader(0), _fragShader(0), _director(Director::getInstance()) {
+GLProgram::GLProgram() : _program(0), _vertShader(0), _fragShader(0) {
     std::memset(_builtInUniforms, 0, sizeof(_builtInUniforms));
 }
 
@@ -661,21 +673,22 @@ void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* m
 // Built-in uniforms
 
 void GLProgram::setUniformsForBuiltins() {
-    setUniformsForBuiltins(_director->getMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW));
+    setUniformsForBuiltins(builtInMatrices().modelView().top());
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
-    const Mat4& projection = _director->getMatrix(Director::MatrixStackType::MATRIX_STACK_PROJECTION);
+    const MatrixStacks& stacks = builtInMatrices();
+    const Mat4& projection = stacks.projectionTop(0);
 
     if (_flags.usesP) {
         setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_P_MATRIX], projection.m, 1);
     }
 
-    const size_t views = std::min<size_t>(4, _director->getProjectionMatrixStackSize());
+    const size_t views = std::min<size_t>(4, stacks.projectionCount());
     if (_flags.usesMultiViewP) {
         GLfloat matrices[4 * 16];
         for (size_t i = 0; i < 4; ++i) {
-            const Mat4& matrix = i < views ? _director->getProjectionMatrix(i) : Mat4::IDENTITY;
+            const Mat4& matrix = i < views ? stacks.projectionTop(i) : Mat4::IDENTITY;
             std::memcpy(matrices + i * 16, matrix.m, sizeof(matrix.m));
         }
         setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MULTIVIEW_P_MATRIX], matrices, 4);
@@ -693,7 +706,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
     if (_flags.usesMultiViewMVP) {
         GLfloat matrices[4 * 16];
         for (size_t i = 0; i < 4; ++i) {
-            const Mat4 matrix = i < views ? _director->getProjectionMatrix(i) * modelView : Mat4::IDENTITY;
+            const Mat4 matrix = i < views ? stacks.projectionTop(i) * modelView : Mat4::IDENTITY;
             std::memcpy(matrices + i * 16, matrix.m, sizeof(matrix.m));
         }
         setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MULTIVIEW_MVP_MATRIX], matrices, 4);
@@ -714,8 +727,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
     }
 
     if (_flags.usesTime) {
-        const float time =
-            static_cast<float>(_director->getTotalFrames()) * _director->getAnimationInterval();
+        const float time = FrameDriver::installedAnimationTime();
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_TIME], time / 10.0f, time, time * 2.0f,
                                  time * 4.0f);
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_SIN_TIME], time / 8.0f, time / 4.0f, time / 2.0f,

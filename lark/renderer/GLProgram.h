@@ -6,8 +6,9 @@
 // #define lines made from a ';'-separated defines list. Linking binds the
 // fixed attribute locations ("a_position" 0, "a_color" 1, "a_texCoord" 2,
 // ...) and records the active attributes and user uniforms. Before a draw,
-// setUniformsForBuiltins uploads the director's matrices, time and random
-// values that the program uses. Every uniform upload goes through a
+// setUniformsForBuiltins uploads the matrices of the installed renderer
+// (see FrameDriver), the animation time and the random values that the
+// program uses. Every uniform upload goes through a
 // per-location cache of the last bytes sent, so unchanged values never
 // reach GL. A failed compile or link logs the driver's message.
 //
@@ -26,8 +27,6 @@
 #include "lark/core/math/Mat4.h"
 
 namespace lark {
-
-class Director;
 
 struct VertexAttrib {
     GLuint index = 0;
@@ -246,7 +245,7 @@ public:
     void setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrixArray,
                                          unsigned int numberOfMatrices);
 
-    // With the director's current model-view matrix.
+    // With the installed renderer's current model-view matrix.
     void setUniformsForBuiltins();
     void setUniformsForBuiltins(const Mat4& modelView);
 
@@ -271,7 +270,6 @@ private:
     std::unordered_map<std::string, Uniform> _userUniforms;
     std::unordered_map<std::string, VertexAttrib> _vertexAttribs;
     std::unordered_map<GLint, std::vector<unsigned char>> _hashForUniforms;
-    Director* _director;
     UniformFlags _flags;
 };
 

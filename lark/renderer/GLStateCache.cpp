@@ -1,10 +1,11 @@
 #include "lark/renderer/GLStateCache.h"
 
 #include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
+#include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/RenderStateBlock.h"
+#include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/gl/GLCalls.h"
 
@@ -63,7 +64,11 @@ void applyBlendFunc(GLenum sfactor, GLenum dfactor) {
 }  // namespace
 
 void invalidateStateCache() {
-    Director::getInstance()->resetMatrixStack();
+    // The matrices belong with the state that was lost; without a renderer
+    // there are none to reset.
+    if (Renderer* renderer = FrameDriver::installedRenderer()) {
+        renderer->getMatrixStacks().reset();
+    }
     s_state.attributeFlags = 0;
     s_state.currentProgram = kNothingRecorded;
     for (GLuint& texture : s_state.boundTextures) {

@@ -23,7 +23,8 @@ namespace GLStateCache {
 constexpr GLuint kMaxTextureUnits = 16;
 
 // Forgets the recorded program, textures, blend pair, vertex-array object
-// and attribute mask, and resets the director's matrix stacks.
+// and attribute mask, and resets the matrix stacks of the installed
+// renderer (see FrameDriver).
 void invalidateStateCache();
 
 void useProgram(GLuint program);

@@ -1,8 +1,8 @@
 // Group command: a render-queue id held for the command's life.
 #include "lark/renderer/GroupCommand.h"
 
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
+#include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GroupCommandManager.h"
 #include "lark/renderer/Renderer.h"
 
@@ -10,8 +10,8 @@ namespace lark {
 
 namespace {
 
-GroupCommandManager* directorManager() {
-    Renderer* renderer = Director::getInstance()->getRenderer();
+GroupCommandManager* installedManager() {
+    Renderer* renderer = FrameDriver::installedRenderer();
     return renderer != nullptr ? renderer->getGroupCommandManager() : nullptr;
 }
 
@@ -19,10 +19,10 @@ GroupCommandManager* directorManager() {
 
 GroupCommand::GroupCommand() : _renderQueueID(-1) {
     _type = Type::GROUP;
-    if (GroupCommandManager* manager = directorManager()) {
+    if (GroupCommandManager* manager = installedManager()) {
         _renderQueueID = manager->acquireQueueId();
     } else {
-        log("GroupCommand: the director has no renderer; the group draws nothing");
+        log("GroupCommand: no renderer is installed; the group draws nothing");
     }
 }
 
@@ -30,14 +30,14 @@ GroupCommand::~GroupCommand() {
     if (_renderQueueID < 0) {
         return;
     }
-    if (GroupCommandManager* manager = directorManager()) {
+    if (GroupCommandManager* manager = installedManager()) {
         manager->releaseQueueId(_renderQueueID);
     }
 }
 
 void GroupCommand::init(float globalOrder) {
     _globalOrder = globalOrder;
-    GroupCommandManager* manager = directorManager();
+    GroupCommandManager* manager = installedManager();
     if (manager == nullptr) {
         return;
     }

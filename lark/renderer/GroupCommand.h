@@ -1,7 +1,8 @@
 // A command that draws a whole nested render queue at its place.
 //
 // It holds one render-queue id from construction to destruction, taken
-// from the director's renderer. The owner pushes getRenderQueueID() with
+// from the installed renderer (see FrameDriver; without one it holds none
+// and draws nothing). The owner pushes getRenderQueueID() with
 // Renderer::pushGroup before queueing the group's children and pops it
 // afterwards.
 #pragma once

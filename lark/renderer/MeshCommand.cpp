@@ -2,8 +2,8 @@
 #include "lark/renderer/MeshCommand.h"
 
 #include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
+#include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/RenderStateBlock.h"
@@ -50,7 +50,7 @@ void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* prog
 
 void MeshCommand::draw() {
     gl::calls.drawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+    if (Renderer* renderer = FrameDriver::installedRenderer()) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(static_cast<uint64_t>(_indexCount > 0 ? _indexCount : 0));
     }

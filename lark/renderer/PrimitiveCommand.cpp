@@ -1,7 +1,7 @@
 // Primitive command: a primitive drawn in queue order.
 #include "lark/renderer/PrimitiveCommand.h"
 
-#include "lark/core/Director.h"
+#include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Primitive.h"
@@ -36,7 +36,7 @@ void PrimitiveCommand::execute() const {
         return;
     }
     _primitive->draw();
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+    if (Renderer* renderer = FrameDriver::installedRenderer()) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(static_cast<uint64_t>(_primitive->count > 0 ? _primitive->count : 0));
     }

@@ -2,7 +2,8 @@
 #include "lark/renderer/RenderCommand.h"
 
 #include "lark/core/math/Mat4.h"
-#include "lark/scene/Camera.h"
+#include "lark/renderer/FrameDriver.h"
+#include "lark/renderer/Renderer.h"
 
 namespace lark {
 
@@ -12,10 +13,11 @@ void RenderCommand::init(float globalOrder, const Mat4& modelView, uint32_t flag
     _globalOrder = globalOrder;
     if ((flags & kFlagsRenderAs3D) != 0) {
         _is3D = true;
-        // Without a visiting camera there is no view to measure against, so
-        // the last depth stays.
-        if (Camera* camera = Camera::getVisitingCamera()) {
-            _depth = camera->getDepthInView(modelView);
+        // Outside a camera pass there is no view to measure against, so the
+        // last depth stays.
+        const Renderer* renderer = FrameDriver::installedRenderer();
+        if (const RenderPassView* view = renderer != nullptr ? renderer->getPassView() : nullptr) {
+            _depth = view->depthOf(modelView);
         }
     } else {
         _is3D = false;

@@ -33,8 +33,9 @@ public:
     virtual ~RenderCommand();
 
     // Stores the global order; with the render-as-3D flag the command
-    // becomes 3D and takes its depth from the visiting camera (if any),
-    // without it the command becomes 2D at depth 0.
+    // becomes 3D and, inside a camera pass of the installed renderer, takes
+    // its depth from the pass's view (outside one it keeps its depth);
+    // without the flag the command becomes 2D at depth 0.
     void init(float globalOrder, const Mat4& modelView, uint32_t flags);
 
     Type getType() const { return _type; }

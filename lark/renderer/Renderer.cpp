@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/core/math/Mat4.h"
 #include "lark/core/math/Rect.h"
@@ -24,8 +23,6 @@
 #include "lark/renderer/TrianglesCommand.h"
 #include "lark/renderer/gl/GLCalls.h"
 #include "lark/renderer/gl/GLExtensions.h"
-#include "lark/scene/Camera.h"
-#include "lark/scene/Scene.h"
 
 #ifndef GL_WRITE_ONLY_OES
 #define GL_WRITE_ONLY_OES 0x88B9
@@ -95,7 +92,8 @@ Renderer::Renderer()
       _drawnVertices(0),
       _isRendering(false),
       _isDepthTestFor2D(false),
-      _groupCommandManager(nullptr) {
+      _groupCommandManager(nullptr),
+      _hasPassView(false) {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
     _queuedTriangleCommands.reserve(64);
@@ -503,21 +501,26 @@ void Renderer::setDepthTest(bool enable) {
     _isDepthTestFor2D = enable;
 }
 
+void Renderer::beginPassView(const RenderPassView& view) {
+    _passView = view;
+    _hasPassView = true;
+}
+
+void Renderer::endPassView() {
+    _hasPassView = false;
+}
+
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
-    Camera* visiting = Camera::getVisitingCamera();
-    // Only the running scene's default camera culls.
-    if (scene == nullptr || visiting == nullptr || scene->getDefaultCamera() != visiting) {
+    if (!_hasPassView || !_passView.culls) {
         return true;
     }
-    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
+    Rect visibleRect = _passView.visibleRect;
 
     const float hSizeX = size.width / 2.0f;
     const float hSizeY = size.height / 2.0f;
     Vec3 v3p(hSizeX, hSizeY, 0.0f);
     transform.transformPoint(&v3p);
-    const Vec2 v2p = visiting->projectGL(v3p);
+    const Vec2 v2p = _passView.projectToWindow(v3p);
 
     const float* m = transform.m;
     const float wshw = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));

@@ -6,7 +6,10 @@
 // transformed to world space, into one staging vertex/index array and drawn
 // with one call per run of equal material ids. The director owns the one
 // renderer; it touches GL only after initGLView() (so a renderer without a
-// view just forgets its queues). Main thread only.
+// view just forgets its queues). The renderer also keeps the matrix stacks
+// that programs draw with, and, while a scene renders through a camera,
+// that pass's view (for culling and for the depth of 3D commands).
+// Main thread only.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -16,16 +19,16 @@
 #include <vector>
 
 #include "lark/core/math/Color.h"
+#include "lark/renderer/MatrixStacks.h"
+#include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/RenderQueue.h"
 #include "lark/renderer/VertexFormats.h"
 
 namespace lark {
 
 class GroupCommandManager;
-class Mat4;
 class MeshCommand;
 class RenderCommand;
-class Size;
 class TrianglesCommand;
 
 class Renderer {
@@ -57,7 +60,17 @@ public:
     const Color4F& getClearColor() const { return _clearColor; }
     void setDepthTest(bool enable);
     bool getDepthTest() const { return _isDepthTestFor2D; }
+    // Whether a node of this size under this transform may show. Always
+    // true outside a culling pass.
     bool checkVisibility(const Mat4& transform, const Size& size);
+
+    MatrixStacks& getMatrixStacks() { return _matrixStacks; }
+    const MatrixStacks& getMatrixStacks() const { return _matrixStacks; }
+
+    // The view of the camera pass in progress; null outside a pass.
+    void beginPassView(const RenderPassView& view);
+    void endPassView();
+    const RenderPassView* getPassView() const { return _hasPassView ? &_passView : nullptr; }
 
     uint64_t getDrawnBatches() const { return _drawnBatches; }
     uint64_t getDrawnVertices() const { return _drawnVertices; }
@@ -131,6 +144,9 @@ private:
     GroupCommandManager* _groupCommandManager;
     // Scratch for a triangles command too large for the staging arrays.
     std::vector<V3F_C4B_T2F> _oversizedVerts;
+    MatrixStacks _matrixStacks;
+    RenderPassView _passView;
+    bool _hasPassView;
 };
 
 }  // namespace lark

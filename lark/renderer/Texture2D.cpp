@@ -6,11 +6,11 @@
 
 #include "lark/core/Configuration.h"
 #include "lark/core/Data.h"
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ImagePixels.h"
 #include "lark/platform/ios/Device.h"
+#include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
@@ -263,7 +263,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     }
     const auto align = static_cast<Device::TextAlign>(vertical + horizontal);
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = FrameDriver::installedContentScaleFactor();
     FontDefinition definition = fontDefinition;
     definition._fontSize = static_cast<int32_t>(static_cast<float>(definition._fontSize) * scale);
     definition._dimensions.width *= scale;
@@ -360,7 +360,7 @@ void Texture2D::generateMipmap() {
 }
 
 Size Texture2D::getContentSize() const {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = FrameDriver::installedContentScaleFactor();
     return Size(_contentSize.width / scale, _contentSize.height / scale);
 }
 

@@ -83,7 +83,7 @@ public:
     bool initWithImage(Image* image, PixelFormat format);
     // The text drawn by lark::Device with the definition's font, size, box,
     // alignment, fill and stroke (no shadow), the size, box and stroke
-    // scaled by the director's content scale factor. Uploaded as RGBA8888,
+    // scaled by the installed content scale factor (see FrameDriver). Uploaded as RGBA8888,
     // or converted to the default alpha pixel format when that is set to
     // something else; premultiplied. False for null or empty text, a
     // vertical alignment out of range, text the device cannot draw or a
@@ -113,7 +113,8 @@ public:
     int getPixelsHigh() const { return _pixelsHigh; }
     GLuint getName() const { return _name; }
     const Size& getContentSizeInPixels() const { return _contentSize; }
-    // In points: the pixel size divided by the director's content scale.
+    // In points: the pixel size divided by the installed content scale
+    // factor (see FrameDriver).
     Size getContentSize() const;
     float getMaxS() const { return _maxS; }
     void setMaxS(float maxS) { _maxS = maxS; }
@@ -141,8 +142,8 @@ public:
     Rect getSpriteFrameCapInset(SpriteFrame* spriteFrame) const;
     void removeSpriteFrameCapInset(SpriteFrame* spriteFrame);
 
-    // Immediate drawing with the texture's program and the director's
-    // current matrices, outside the render queue.
+    // Immediate drawing with the texture's program and the installed
+    // renderer's current matrices, outside the render queue.
     void drawAtPoint(const Vec2& point);
     void drawInRect(const Rect& rect);
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
+#include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
@@ -443,7 +443,7 @@ void TextureAtlas::drawNumberOfQuads(int64_t numberOfQuads, int64_t start) {
         gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = FrameDriver::installedRenderer();
     if (renderer != nullptr) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(static_cast<uint64_t>(indexCount));

@@ -12,6 +12,7 @@
 #include "lark/core/math/Quaternion.h"
 #include "lark/core/math/Vec4.h"
 #include "lark/renderer/FrameBuffer.h"
+#include "lark/renderer/RenderPassView.h"
 #include "lark/scene/CameraBackgroundBrush.h"
 #include "lark/scene/Scene.h"
 
@@ -247,14 +248,7 @@ Vec2 Camera::project(const Vec3& src) {
 }
 
 Vec2 Camera::projectGL(const Vec3& src) {
-    const Size size = Director::getInstance()->getWinSize();
-    Vec4 clip;
-    getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clip);
-    if (clip.w != 0.0f) {
-        clip.x /= clip.w;
-        clip.y /= clip.w;
-    }
-    return Vec2((clip.x + 1.0f) * 0.5f * size.width, (clip.y + 1.0f) * 0.5f * size.height);
+    return RenderPassView::projectGL(getViewProjectionMatrix(), Director::getInstance()->getWinSize(), src);
 }
 
 Vec3 Camera::unproject(const Vec3& src) {
@@ -333,11 +327,7 @@ bool Camera::isVisibleInFrustum(const AABB* aabb) {
 
 float Camera::getDepthInView(const Mat4& transform) {
     // The view is the inverse of the camera's world transform.
-    const Mat4& view = getViewMatrix();
-    const float x = transform.m[12];
-    const float y = transform.m[13];
-    const float z = transform.m[14];
-    return -(view.m[2] * x + view.m[6] * y + view.m[10] * z + view.m[14]);
+    return RenderPassView::depthInView(getViewMatrix(), transform);
 }
 
 void Camera::setDepth(int8_t depth) {

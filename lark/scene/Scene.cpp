@@ -7,6 +7,7 @@
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
 #include "lark/core/Log.h"
+#include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/ScenePhysics.h"
@@ -16,10 +17,25 @@ namespace lark {
 
 namespace {
 
+// What the renderer needs of a camera's pass. Only the running scene's
+// default camera culls.
+RenderPassView passViewOf(Camera* camera) {
+    Director* director = Director::getInstance();
+    const Scene* running = director->getRunningScene();
+    RenderPassView view;
+    view.culls = running != nullptr && running->getDefaultCamera() == camera;
+    view.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+    view.view = camera->getViewMatrix();
+    view.viewProjection = camera->getViewProjectionMatrix();
+    view.windowSize = director->getWinSize();
+    return view;
+}
+
 // A camera's pass over the scene for every eye: the camera is the visiting
-// one and each eye's projection stack holds its view-projection.
-void beginCameraPass(Camera* camera, const Mat4* eyeTransforms, const Mat4* eyeProjections,
-                     std::size_t count) {
+// one, each eye's projection stack holds its view-projection and the
+// renderer knows the pass's view.
+void beginCameraPass(Camera* camera, Renderer* renderer, const Mat4* eyeTransforms,
+                     const Mat4* eyeProjections, std::size_t count) {
     Director* director = Director::getInstance();
     Camera::setVisitingCamera(camera);
     for (std::size_t i = 0; i < count; ++i) {
@@ -32,6 +48,9 @@ void beginCameraPass(Camera* camera, const Mat4* eyeTransforms, const Mat4* eyeP
         director->pushProjectionMatrix(i);
         director->loadProjectionMatrix(camera->getViewProjectionMatrix(), i);
     }
+    if (renderer != nullptr) {
+        renderer->beginPassView(passViewOf(camera));
+    }
     camera->apply();
 }
 
@@ -40,6 +59,7 @@ void beginCameraPass(Camera* camera, const Mat4* eyeTransforms, const Mat4* eyeP
 void endCameraPass(Camera* camera, Renderer* renderer, std::size_t count) {
     if (renderer != nullptr) {
         renderer->render();
+        renderer->endPassView();
     }
     camera->restore();
     Director* director = Director::getInstance();
@@ -52,7 +72,7 @@ void endCameraPass(Camera* camera, Renderer* renderer, std::size_t count) {
 // for a pass of the scene but without clearing its background.
 void drawPhysics3DDebug(ScenePhysics* physics, Renderer* renderer, Camera* camera, const Mat4* eyeTransforms,
                         const Mat4* eyeProjections, std::size_t count) {
-    beginCameraPass(camera, eyeTransforms, eyeProjections, count);
+    beginCameraPass(camera, renderer, eyeTransforms, eyeProjections, count);
     physics->drawPhysics3DDebug(renderer);
     endCameraPass(camera, renderer, count);
 }
@@ -218,7 +238,7 @@ void Scene::render(Renderer* renderer, const Mat4* eyeTransforms, const Mat4* ey
 
 void Scene::renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTransform,
                          const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count) {
-    beginCameraPass(camera, eyeTransforms, eyeProjections, count);
+    beginCameraPass(camera, renderer, eyeTransforms, eyeProjections, count);
     camera->clearBackground();
 
     visit(renderer, sceneTransform, 0);

@@ -69,6 +69,11 @@ public:
 
     void stepPhysicsAndNavigation(float deltaTime);
 
+    // Whether this scene makes the enter and exit calls of the scenes it
+    // joins itself, so that the director must not make them when it
+    // switches to or from it. A transition does.
+    virtual bool takesOverEnterAndExit() const { return false; }
+
     // Creates the scene's physics worlds (2D, then 3D with gravity
     // (0, -9.8, 0) and no debug drawing); false when physics is not
     // installed, when there is no director or when the 3D world cannot be

@@ -389,6 +389,22 @@ TEST_F(DirectorTest, RetimingAStoppedAnimationOnlyStoresTheInterval) {
     EXPECT_FALSE(director->isNextDeltaTimeZero());
 }
 
+TEST_F(DirectorTest, StartingTheAnimationHandsTheIntervalToTheView) {
+    director->startAnimation();
+    EXPECT_FLOAT_EQ(view->animationInterval, director->getAnimationInterval());
+    director->setAnimationInterval(0.5f);
+    EXPECT_FLOAT_EQ(view->animationInterval, 0.5f);
+    director->pause();
+    EXPECT_FLOAT_EQ(view->animationInterval, 0.25f);
+    director->resume();
+    EXPECT_FLOAT_EQ(view->animationInterval, 0.5f);
+
+    // A stopped animation keeps the view's pace until it starts again.
+    director->stopAnimation();
+    director->setAnimationInterval(0.125f);
+    EXPECT_FLOAT_EQ(view->animationInterval, 0.5f);
+}
+
 TEST_F(DirectorTest, SecondsPerFrameSmoothsTheWorkOfEachFrameWhileStatsAreShown) {
     // Every reading of the clock takes 2 ms: a frame's work lasts 2 ms.
     director->setTimeSource([this] {
@@ -664,6 +680,31 @@ TEST_F(DirectorTest, ATransitionTakesOverTheEnterAndExitCalls) {
     EXPECT_THAT(takeNodeCalls(), ElementsAre("T.onExitTransitionDidStart", "T.onExit", "T.cleanup"));
     EXPECT_FALSE(director->getRunningScene()->isRunning());
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+}
+
+// A scene of the scene graph's own that joins scenes the way a transition
+// does.
+class TakingOverScene : public Recording<Scene> {
+public:
+    using Recording<Scene>::Recording;
+    bool takesOverEnterAndExit() const override { return true; }
+};
+
+TEST_F(DirectorTest, AnySceneThatTakesOverEnterAndExitIsSwitchedLikeATransition) {
+    director->runWithScene(scene("A"));
+    frame();
+    auto* joining = makeAutoreleased<TakingOverScene>("J", &journal);
+    EXPECT_FALSE(director->getRunningScene()->takesOverEnterAndExit());
+    EXPECT_TRUE(makeAutoreleased<RecordingTransition>("T", &journal)->takesOverEnterAndExit());
+    takeNodeCalls();
+
+    director->replaceScene(joining);
+    frame();
+    EXPECT_THAT(takeNodeCalls(), ElementsAre("J.onEnter", "J.onEnterTransitionDidFinish", "J.visit"));
+
+    director->replaceScene(scene("B"));
+    frame();
+    EXPECT_THAT(takeNodeCalls(), ElementsAre("J.onExitTransitionDidStart", "J.onExit", "J.cleanup"));
 }
 
 // ---------------------------------------------------------------------------

@@ -36,12 +36,15 @@ public:
         scene->render(renderer, Mat4::IDENTITY, nullptr);
     }
     void swapBuffers() override { note("view.swap"); }
+    void setAnimationInterval(float interval) override { animationInterval = interval; }
     void end() override {
         note("view.end");
         release();
     }
 
     float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The last interval the director handed over; -1 before any.
+    float animationInterval = -1.0f;
 
 private:
     void note(const char* entry) {

@@ -144,6 +144,24 @@ TEST_F(ApplicationTest, FrameIntervalCountsSixtiethsAndIsAtLeastOne) {
     EXPECT_EQ(DirectorCaller::frameIntervalFor(std::nan("")), 1);
 }
 
+TEST_F(ApplicationTest, TheDirectorsIntervalReachesTheLinkThroughTheGLView) {
+    LKEAGLView& surface = makeSurface(Size(64, 48));
+    attachView(&surface);
+    Director* director = Director::getInstance();
+    director->setAnimationInterval(1.0f / 30.0f);
+    // No application yet: the view has nobody to hand the interval to.
+    EXPECT_FALSE(DirectorCaller::getInstance()->isRunning());
+
+    TestApplication app(true);
+    director->setAnimationInterval(1.0f / 20.0f);
+    EXPECT_EQ(DirectorCaller::getInstance()->getInterval(), 3);
+    EXPECT_TRUE(DirectorCaller::getInstance()->isRunning());
+    director->pause();
+    EXPECT_EQ(DirectorCaller::getInstance()->getInterval(), 15);
+    director->resume();
+    EXPECT_EQ(DirectorCaller::getInstance()->getInterval(), 3);
+}
+
 TEST_F(ApplicationTest, LinkFiresEveryIntervalRefreshes) {
     LKEAGLView& surface = makeSurface(Size(64, 48));
     attachView(&surface);

@@ -14,6 +14,8 @@
 
 #include "lark/core/Director.h"
 #include "lark/renderer/GLStateCache.h"
+#include "lark/renderer/Renderer.h"
+#include "tests/renderer/FakeFrameDriver.h"
 #include "tests/renderer/GLTestFixture.h"
 
 namespace lark {
@@ -617,6 +619,46 @@ TEST_F(GLBuiltInUniformTest, TimeRowsAtFrame120) {
     }
     EXPECT_NEAR(sinTime[3], std::sin(t), 1e-5f);
     EXPECT_NEAR(cosTime[3], std::cos(t), 1e-5f);
+}
+
+TEST_F(GLBuiltInUniformTest, TimeAndMatricesComeFromTheInstalledFrameDriver) {
+    Renderer renderer;
+    testing::FakeFrameDriver driver(&renderer);
+    driver.animationTime = 2.0f;
+    Mat4 projection;
+    Mat4::createTranslation(0.5f, 0.25f, 0.0f, &projection);
+    renderer.getMatrixStacks().projection(0)->load(projection);
+    Mat4 modelView;
+    Mat4::createTranslation(0.0f, 3.0f, 0.0f, &modelView);
+    renderer.getMatrixStacks().modelView().load(modelView);
+
+    GLProgram* program = programUsing("LK_Time.x + LK_PMatrix[0].x + LK_MVMatrix[0].x");
+    program->setUniformsForBuiltins();
+
+    const std::vector<float> time = read(program, GLProgram::UNIFORM_TIME, 4);
+    const std::vector<float> expectedTime = {0.2f, 2.0f, 4.0f, 8.0f};
+    const std::vector<float> p = read(program, GLProgram::UNIFORM_P_MATRIX, 16);
+    const std::vector<float> mv = read(program, GLProgram::UNIFORM_MV_MATRIX, 16);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(time[i], expectedTime[i], 1e-5f) << i;
+    }
+    for (size_t i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(p[i], projection.m[i]) << i;
+        EXPECT_FLOAT_EQ(mv[i], modelView.m[i]) << i;
+    }
+}
+
+TEST_F(GLBuiltInUniformTest, WithoutAFrameDriverTheMatricesAreIdentitiesAndTimeIsZero) {
+    testing::NoFrameDriver none;
+    GLProgram* program = programUsing("LK_Time.x + LK_PMatrix[0].x + LK_MultiViewPMatrix[1][0].x");
+    program->setUniformsForBuiltins();
+    for (const float value : read(program, GLProgram::UNIFORM_TIME, 4)) {
+        EXPECT_EQ(value, 0.0f);
+    }
+    const std::vector<float> p = read(program, GLProgram::UNIFORM_P_MATRIX, 16);
+    for (size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(p[i], Mat4::IDENTITY.m[i]) << i;
+    }
 }
 
 TEST_F(GLBuiltInUniformTest, MatricesFromTheDirectorAndTheModelView) {

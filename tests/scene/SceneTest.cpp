@@ -8,6 +8,8 @@
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/Director.h"
 #include "lark/core/PoolManager.h"
+#include "lark/renderer/RenderPassView.h"
+#include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 #include "tests/core/DirectorTestSupport.h"
@@ -35,6 +37,22 @@ public:
 private:
     std::string _name;
     std::vector<std::pair<int, std::string>>* _journal;
+};
+
+// Notes, for every draw, the renderer's view of the pass (if any).
+class PassViewRecorder : public Node {
+public:
+    explicit PassViewRecorder(std::vector<RenderPassView>* journal) : _journal(journal) {}
+
+    void draw(Renderer* renderer, const Mat4&, uint32_t) override {
+        const RenderPassView* view = renderer != nullptr ? renderer->getPassView() : nullptr;
+        if (view != nullptr) {
+            _journal->push_back(*view);
+        }
+    }
+
+private:
+    std::vector<RenderPassView>* _journal;
 };
 
 // A running 960 x 640 scene (entered by hand, not through the director).
@@ -288,6 +306,45 @@ TEST_F(SceneTest, TheRunningScenesDefaultCameraIsTheClassWideDefault) {
     director->runWithScene(scene);
     director->mainLoop();
     EXPECT_EQ(Camera::getDefaultCamera(), scene->getDefaultCamera());
+}
+
+TEST_F(SceneTest, EachCameraPassGivesTheRendererItsViewAndOnlyTheRunningDefaultCameraCulls) {
+    std::vector<RenderPassView> views;
+    for (const uint16_t mask : {uint16_t{1}, uint16_t{2}}) {
+        auto* node = new PassViewRecorder(&views);
+        node->setCameraMask(mask);
+        scene->addChild(node);
+        node->release();
+    }
+    Camera* second = addCamera(2, 1);
+    director->runWithScene(scene);
+    director->mainLoop();
+
+    ASSERT_EQ(views.size(), 2u);
+    Camera* first = scene->getDefaultCamera();
+    EXPECT_TRUE(views[0].culls);
+    EXPECT_EQ(views[0].view, first->getViewMatrix());
+    EXPECT_EQ(views[0].viewProjection, first->getViewProjectionMatrix());
+    EXPECT_EQ(views[0].windowSize.width, 960.0f);
+    EXPECT_EQ(views[0].windowSize.height, 640.0f);
+    EXPECT_EQ(views[0].visibleRect.size.width, 960.0f);
+    EXPECT_EQ(views[0].visibleRect.size.height, 640.0f);
+    EXPECT_FALSE(views[1].culls);
+    EXPECT_EQ(views[1].viewProjection, second->getViewProjectionMatrix());
+    EXPECT_EQ(director->getRenderer()->getPassView(), nullptr);
+}
+
+TEST_F(SceneTest, ASceneThatIsNotRunningDoesNotCull) {
+    std::vector<RenderPassView> views;
+    auto* node = new PassViewRecorder(&views);
+    scene->addChild(node);
+    node->release();
+    scene->onEnter();
+    Renderer* renderer = director->getRenderer();
+    scene->render(renderer, Mat4::IDENTITY, nullptr);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_FALSE(views[0].culls);
+    EXPECT_EQ(renderer->getPassView(), nullptr);
 }
 
 }  // namespace
