@@ -18,6 +18,13 @@ if(LARK_WERROR)
   list(APPEND LARK_WARNING_FLAGS -Werror)
 endif()
 
+# Sanitizer reports need line tables, not the locations of variables in
+# optimised code: tracking those through the sanitizers' checks took most of
+# the time of some files (a Bullet debug drawer: a minute instead of ten
+# seconds).
+if(LARK_SANITIZE OR LARK_TSAN)
+  add_compile_options($<$<OR:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<COMPILE_LANG_AND_ID:C,GNU>>:-fno-var-tracking-assignments>)
+endif()
 if(LARK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)

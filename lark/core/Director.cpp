@@ -17,7 +17,7 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/scene/DirectorHooks.h"
+#include "lark/core/DirectorHooks.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 

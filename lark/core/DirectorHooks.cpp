@@ -1,4 +1,4 @@
-#include "lark/scene/DirectorHooks.h"
+#include "lark/core/DirectorHooks.h"
 
 #include <memory>
 

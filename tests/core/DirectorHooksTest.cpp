@@ -18,7 +18,7 @@
 #include "lark/platform/FileUtilsLoader.h"
 #include "lark/platform/ios/Accelerometer.h"
 #include "lark/platform/ios/AccelerometerHost.h"
-#include "lark/scene/DirectorHooks.h"
+#include "lark/core/DirectorHooks.h"
 #include "tests/core/DirectorTestSupport.h"
 
 namespace lark {
