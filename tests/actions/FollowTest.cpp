@@ -2,7 +2,7 @@
 
 #include "lark/actions/Follow.h"
 #include "tests/actions/ActionTestSupport.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

@@ -9,7 +9,7 @@
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/PoolManager.h"
 #include "lark/core/math/Vec3.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

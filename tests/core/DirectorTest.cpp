@@ -16,7 +16,7 @@
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/core/Value.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lark/core/MatrixStack.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

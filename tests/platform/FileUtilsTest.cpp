@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "FileTestSupport.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ios/FileUtilsApple.h"
 #include "lark/platform/ios/ResourceBundle.h"
+#include "tests/support/FileHelpers.h"
 
 namespace lark {
 namespace {

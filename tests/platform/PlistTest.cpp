@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "FileTestSupport.h"
 #include "lark/platform/BinaryPlistReader.h"
 #include "lark/platform/PlistReader.h"
 #include "lark/platform/PlistWriter.h"
 #include "lark/platform/ios/FileUtilsApple.h"
+#include "tests/support/FileHelpers.h"
 
 namespace lark {
 namespace {

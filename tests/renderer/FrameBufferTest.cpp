@@ -12,7 +12,7 @@
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/RenderTarget.h"
 #include "lark/renderer/Texture2D.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

@@ -15,7 +15,7 @@
 #include "lark/core/EventListenerCustom.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

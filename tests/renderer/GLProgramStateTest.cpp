@@ -15,7 +15,7 @@
 #include "lark/renderer/GLProgramStateCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Texture2D.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

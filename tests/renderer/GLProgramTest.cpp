@@ -14,7 +14,7 @@
 
 #include "lark/core/Director.h"
 #include "lark/renderer/GLStateCache.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

@@ -18,7 +18,7 @@
 #include "lark/renderer/VertexAttribValue.h"
 #include "lark/renderer/VertexStreams.h"
 #include "lark/renderer/gl/GLExtensions.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

@@ -3,7 +3,7 @@
 #include "lark/core/Director.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/RenderStateBlock.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

@@ -14,8 +14,8 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TrianglesCommand.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {

@@ -9,7 +9,7 @@
 #include "lark/platform/ios/Device.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/text/FontDefinition.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

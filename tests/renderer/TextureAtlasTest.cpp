@@ -16,7 +16,7 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "lark/platform/Image.h"
 #include "lark/renderer/TextureCube.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {

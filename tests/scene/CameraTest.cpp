@@ -11,7 +11,7 @@
 #include "lark/core/math/AABB.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

@@ -15,9 +15,9 @@
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/PointArray.h"
 #include "lark/scene/PrimitiveDraw.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/PixelCheck.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/PixelCheck.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {

@@ -15,10 +15,10 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/LayerColor.h"
 #include "lark/scene/LayerGradient.h"
-#include "tests/core/DirectorTestSupport.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/PixelCheck.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/PixelCheck.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {

@@ -21,7 +21,7 @@
 #include "lark/scene/LayerMultiplex.h"
 #include "lark/scene/LayerScriptEvents.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

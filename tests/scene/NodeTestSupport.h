@@ -15,7 +15,7 @@
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace nodetest {

@@ -10,7 +10,7 @@
 #include "lark/core/PoolManager.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

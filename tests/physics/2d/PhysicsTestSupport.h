@@ -19,7 +19,7 @@
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace physicstest {

@@ -9,8 +9,8 @@
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
 #include "tests/physics/3d/Physics3DTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

@@ -12,8 +12,8 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "tests/physics/3d/Physics3DTestSupport.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {

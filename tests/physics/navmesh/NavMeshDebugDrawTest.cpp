@@ -10,8 +10,8 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "tests/physics/navmesh/FloorNavMeshBuilder.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {

@@ -13,8 +13,8 @@
 #include "lark/physics/navmesh/NavMeshAgent.h"
 #include "lark/physics/navmesh/NavMeshObstacle.h"
 #include "lark/scene/Node.h"
-#include "tests/core/DirectorTestSupport.h"
 #include "tests/physics/navmesh/FloorNavMeshBuilder.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace testing {

@@ -16,7 +16,7 @@
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/FramebufferBindings.h"
 #include "lark/platform/standin/HeadlessLayerBackend.h"
-#include "tests/platform/SurfaceViewSupport.h"
+#include "tests/platform/ios/SurfaceViewSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

@@ -8,7 +8,7 @@
 #include "lark/core/Grabber.h"
 #include "lark/core/math/Size.h"
 #include "lark/renderer/Texture2D.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

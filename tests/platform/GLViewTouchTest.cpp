@@ -17,7 +17,7 @@
 #include "lark/core/Touch.h"
 #include "lark/platform/ios/GLViewImpl.h"
 #include "lark/platform/ios/LKEAGLView.h"
-#include "tests/platform/SurfaceViewSupport.h"
+#include "tests/platform/ios/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {

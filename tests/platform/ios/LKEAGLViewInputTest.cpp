@@ -21,7 +21,7 @@
 #include "lark/platform/standin/DeviceProfile.h"
 #include "lark/platform/standin/KeyboardNotifications.h"
 #include "lark/platform/standin/NotificationCenter.h"
-#include "tests/platform/SurfaceViewSupport.h"
+#include "tests/platform/ios/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {

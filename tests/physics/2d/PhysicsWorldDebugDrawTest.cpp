@@ -6,7 +6,7 @@
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "lark/scene/DrawNode.h"
 #include "tests/physics/2d/PhysicsTestSupport.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

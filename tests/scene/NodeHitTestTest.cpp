@@ -8,7 +8,7 @@
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/NodeHitTest.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

@@ -18,9 +18,9 @@
 #include "lark/scene/Camera.h"
 #include "lark/scene/CameraBackgroundBrush.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/PixelCheck.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/PixelCheck.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {

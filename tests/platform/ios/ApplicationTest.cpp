@@ -21,7 +21,7 @@
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/scene/Scene.h"
-#include "tests/platform/SurfaceViewSupport.h"
+#include "tests/platform/ios/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "FileTestSupport.h"
 #include "lark/core/ZipUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ZipEntryReader.h"
+#include "tests/support/FileHelpers.h"
 
 namespace lark {
 namespace {

@@ -9,7 +9,7 @@
 #include "lark/platform/ios/GLViewImpl.h"
 #include "lark/platform/ios/LKEAGLView.h"
 #include "lark/platform/standin/EAGLContext.h"
-#include "tests/platform/SurfaceViewSupport.h"
+#include "tests/platform/ios/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {

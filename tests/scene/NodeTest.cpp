@@ -15,7 +15,7 @@
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {

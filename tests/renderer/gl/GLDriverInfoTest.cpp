@@ -7,7 +7,7 @@
 
 #include "lark/core/Configuration.h"
 #include "lark/renderer/gl/GLDriverInfo.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {

@@ -20,7 +20,7 @@
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/scene/Scene.h"
 #include "lark/text/IMEDispatcher.h"
-#include "tests/platform/SurfaceViewSupport.h"
+#include "tests/platform/ios/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {
