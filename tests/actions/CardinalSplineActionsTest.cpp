@@ -14,8 +14,8 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::TrackedNode;
 
 PointArray* makePoints(const std::vector<Vec2>& points) {
     PointArray* array = PointArray::create(0);

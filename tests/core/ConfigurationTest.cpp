@@ -10,13 +10,14 @@
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
 
-using settings_test::LogCapture;
-using settings_test::ScratchDir;
+using test::LogCapture;
+using test::TempDir;
 
 std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -60,7 +61,7 @@ protected:
         return _config->loadConfigFile(_dir.write("config" + std::to_string(_files++) + ".plist", text));
     }
 
-    ScratchDir _dir;
+    TempDir _dir;
     int _files = 0;
     Configuration* _config = nullptr;
     EventListenerCustom* _listener = nullptr;

@@ -9,11 +9,12 @@
 #include "lark/core/math/Size.h"
 #include "lark/renderer/Texture2D.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::GLTest;
+using test::GLTest;
 
 GLuint boundFramebuffer() {
     GLint bound = 0;
@@ -121,7 +122,7 @@ TEST_F(GrabberTest, PassClearsTheTextureAndRestoresBindingAndClearColour) {
 }
 
 TEST_F(GrabberTest, NullTextureIsRefused) {
-    testing::LogCapture logs;
+    test::LogCapture logs;
     grabber->grab(nullptr);
     EXPECT_EQ(boundFramebuffer(), 0u);
     EXPECT_TRUE(logs.contains("Grabber::grab"));

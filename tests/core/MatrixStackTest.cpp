@@ -2,11 +2,12 @@
 
 #include "lark/core/MatrixStack.h"
 #include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 Mat4 translation(float x, float y, float z) {
     Mat4 m;

@@ -12,7 +12,8 @@
 #include "lark/core/math/Vec2.h"
 #include "lark/core/math/Vec3.h"
 #include "lark/core/math/Vec4.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
@@ -20,8 +21,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Kind = Properties::ValueKind;
-using settings_test::LogCapture;
-using settings_test::ScratchDir;
+using test::LogCapture;
+using test::TempDir;
 
 class PropertiesTest : public ::testing::Test {
 protected:
@@ -37,7 +38,7 @@ protected:
     // An empty tree to try values on.
     std::unique_ptr<Properties> empty() { return load(""); }
 
-    ScratchDir _dir;
+    TempDir _dir;
     int _files = 0;
 };
 

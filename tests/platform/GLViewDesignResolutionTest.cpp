@@ -19,7 +19,7 @@ constexpr float kTolerance = 0.01f;
 class DesignResolutionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::surfaceViewsAvailable()) {
+        if (!test::surfaceViewsAvailable()) {
             GTEST_SKIP() << "no GL context for surface views on this machine";
         }
     }
@@ -35,7 +35,7 @@ protected:
     GLViewImpl* viewOfSize(float width, float height) {
         // The previous view goes before its surface does.
         PoolManager::getInstance()->getCurrentPool()->clear();
-        _surface = testing::makeSurfaceView(Size(width, height));
+        _surface = test::makeSurfaceView(Size(width, height));
         return GLViewImpl::createWithEAGLView(_surface.get());
     }
 

@@ -59,14 +59,14 @@ protected:
 class TouchDeliveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::surfaceViewsAvailable()) {
+        if (!test::surfaceViewsAvailable()) {
             GTEST_SKIP() << "no GL context for surface views on this machine";
         }
         useView(Size(2048, 1536), 1.0f, false);
     }
 
     void useView(const Size& points, float scale, bool starved) {
-        _surface = testing::makeSurfaceView(points, scale);
+        _surface = test::makeSurfaceView(points, scale);
         _view =
             starved ? StarvedView::create(_surface.get()) : GLViewImpl::createWithEAGLView(_surface.get());
         Director::getInstance()->setOpenGLView(_view);

@@ -7,7 +7,9 @@
 #include "lark/core/ZipUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ZipEntryReader.h"
-#include "tests/support/FileHelpers.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PythonPeer.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {

@@ -13,13 +13,14 @@
 #include "lark/renderer/RenderTarget.h"
 #include "lark/renderer/Texture2D.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
 using experimental::FrameBuffer;
 using experimental::RenderTarget;
-using testing::GLTest;
+using test::GLTest;
 
 // The view only has to exist: the default frame buffer reads the binding.
 class StubView : public GLViewProtocol {
@@ -233,7 +234,7 @@ TEST_F(FrameBufferTest, RegistryListsEveryLiveFrameBufferInPointerOrder) {
 }
 
 TEST_F(FrameBufferTest, BadSizesAndDefaultTargetsAreRefused) {
-    testing::LogCapture logs;
+    test::LogCapture logs;
     EXPECT_EQ(FrameBuffer::create(0, 4), nullptr);
     EXPECT_EQ(RenderTarget::create(4, -1), nullptr);
     EXPECT_TRUE(FrameBuffer::getAllFrameBuffers().empty());

@@ -16,12 +16,13 @@
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLTest;
+using test::LogCapture;
 
 const char* const kExpectedKeys[GLProgramCache::kBuiltInProgramCount] = {
     "ShaderPositionTextureColor",

@@ -14,14 +14,16 @@
 
 #include "lark/core/Director.h"
 #include "lark/renderer/GLStateCache.h"
+#include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::GLCallJournal;
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLCallJournal;
+using test::GLTest;
+using test::LogCapture;
 
 const char* const kPlainVertex =
     "attribute vec4 a_position;\n"

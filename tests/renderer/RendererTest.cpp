@@ -14,7 +14,9 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TrianglesCommand.h"
+#include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
@@ -39,19 +41,19 @@ V3F_C4B_T2F_Quad quad(float x0, float y0, float x1, float y1, Color4B color) {
     return q;
 }
 
-class RendererGLTest : public testing::GLTest, public ::testing::WithParamInterface<bool> {
+class RendererGLTest : public test::GLTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (context == nullptr) {
             return;
         }
         if (mapBufferPath()) {
-            testing::useDriverCapabilities();
+            test::useDriverCapabilities();
         } else {
-            testing::useNoCapabilities();
+            test::useNoCapabilities();
         }
-        renderer = testing::makeTestRenderer();
+        renderer = test::makeTestRenderer();
         const unsigned char white[4] = {255, 255, 255, 255};
         for (Texture2D*& t : textures) {
             t = new Texture2D();
@@ -79,7 +81,7 @@ protected:
             glDepthMask(GL_TRUE);
             GLStateCache::invalidateStateCache();
         }
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 
     virtual bool mapBufferPath() const { return GetParam(); }
@@ -90,14 +92,13 @@ protected:
     }
 
     std::vector<unsigned char> readPixels() {
-        std::vector<unsigned char> pixels(testing::kSurfaceSize * testing::kSurfaceSize * 4);
-        glReadPixels(0, 0, testing::kSurfaceSize, testing::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
+        std::vector<unsigned char> pixels(test::kSurfaceSize * test::kSurfaceSize * 4);
+        glReadPixels(0, 0, test::kSurfaceSize, test::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
 
     const unsigned char* pixelAt(const std::vector<unsigned char>& pixels, int x, int y) {
-        return &pixels[static_cast<size_t>((y * testing::kSurfaceSize + x) * 4)];
+        return &pixels[static_cast<size_t>((y * test::kSurfaceSize + x) * 4)];
     }
 
     std::unique_ptr<Renderer> renderer;
@@ -157,7 +158,7 @@ TEST_P(RendererGLTest, SameMaterialSpritesShareOneDrawUnlessOneSkipsBatching) {
     } cases[] = {{-1, 1}, {1, 3}, {0, 2}};
     for (const auto& c : cases) {
         QuadCommand cmds[3];
-        testing::GLCallJournal journal;
+        test::GLCallJournal journal;
         renderer->resetDrawCounters();
         for (int i = 0; i < 3; ++i) {
             cmds[i].init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED, &q[i], 1, Mat4::IDENTITY,

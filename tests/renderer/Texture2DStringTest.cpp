@@ -10,12 +10,14 @@
 #include "lark/renderer/Texture2D.h"
 #include "lark/text/FontDefinition.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLTest;
+using test::LogCapture;
 using PF = Texture2D::PixelFormat;
 using Bytes = std::vector<unsigned char>;
 
@@ -37,7 +39,7 @@ protected:
         }
         // The device refuses bitmaps larger than the maximum texture size,
         // which is 0 until the settings store asked the driver.
-        testing::useDriverCapabilities();
+        test::useDriverCapabilities();
         savedDefault = Texture2D::getDefaultAlphaPixelFormat();
         savedScale = Director::getInstance()->getContentScaleFactor();
         Texture2D::setDefaultAlphaPixelFormat(PF::AUTO);

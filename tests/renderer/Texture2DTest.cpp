@@ -16,14 +16,17 @@
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Texture2D.h"
+#include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::GLCallJournal;
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLCallJournal;
+using test::GLTest;
+using test::LogCapture;
 using PF = Texture2D::PixelFormat;
 using Bytes = std::vector<unsigned char>;
 
@@ -58,7 +61,7 @@ protected:
         if (context == nullptr) {
             return;
         }
-        testing::useDriverCapabilities();
+        test::useDriverCapabilities();
         savedDefault = Texture2D::getDefaultAlphaPixelFormat();
         glDisable(GL_BLEND);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -224,7 +227,7 @@ TEST_F(Texture2DTest, MipmapLevelsHalveAndSetTheMinFilter) {
     glViewport(0, 0, 2, 1);
     texture.drawInRect(Rect(-1.0f, -1.0f, 2.0f, 2.0f));
     glFinish();
-    glViewport(0, 0, testing::kSurfaceSize, testing::kSurfaceSize);
+    glViewport(0, 0, test::kSurfaceSize, test::kSurfaceSize);
     EXPECT_EQ(context->readPixel(0, 0), 0x64646464u);
 }
 
@@ -412,7 +415,7 @@ TEST_F(Texture2DTest, NullImageIsRefused) {
 
 TEST_F(Texture2DTest, ImageLargerThanTheMaximumTextureSizeIsRefused) {
     Configuration::setGPUInfoSource([] {
-        GPUDriverInfo info = testing::currentDriverInfo();
+        GPUDriverInfo info = test::currentDriverInfo();
         info.maxTextureSize = 4;
         return info;
     });
@@ -433,7 +436,7 @@ TEST_F(Texture2DTest, ImageLargerThanTheMaximumTextureSizeIsRefused) {
     EXPECT_EQ(texture.getName(), 0u);
     EXPECT_TRUE(logs.contains("bigger than the maximum texture size 4"));
     EXPECT_TRUE(texture.initWithImage(fitsImage));
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
 }
 
 TEST_F(Texture2DTest, InitWithImageReportsAFailedUpload) {

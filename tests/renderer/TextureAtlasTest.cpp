@@ -16,12 +16,15 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::GLTest;
+using test::GLTest;
 
 // A quad whose corners all carry the tag as x position.
 V3F_C4B_T2F_Quad tagged(char tag) {
@@ -142,7 +145,7 @@ TEST_F(TextureAtlasEditTest, OutOfRangeEditsAreRefusedAndChangeNothing) {
         TextureAtlas a;
         ASSERT_TRUE(a.initWithTexture(nullptr, 8));
         fill(a, "ABC");
-        testing::LogCapture logs;
+        test::LogCapture logs;
         c.edit(a);
         EXPECT_EQ(tags(a), "ABC") << c.name;
         EXPECT_EQ(a.getCapacity(), 8) << c.name;
@@ -152,7 +155,7 @@ TEST_F(TextureAtlasEditTest, OutOfRangeEditsAreRefusedAndChangeNothing) {
     TextureAtlas full;
     ASSERT_TRUE(full.initWithTexture(nullptr, 2));
     fill(full, "AB");
-    testing::LogCapture logs;
+    test::LogCapture logs;
     full.insertQuad(&x, 0);
     EXPECT_EQ(tags(full), "AB");
     EXPECT_TRUE(logs.contains("full"));
@@ -207,7 +210,7 @@ TEST_F(TextureAtlasEditTest, ResizeKeepsClampsAndZeroFills) {
 }
 
 TEST_F(TextureAtlasEditTest, CapacitiesBeyondSixteenBitIndicesAreRefused) {
-    testing::LogCapture logs;
+    test::LogCapture logs;
     TextureAtlas big;
     EXPECT_FALSE(big.initWithTexture(nullptr, TextureAtlas::kMaxCapacity + 1));
     EXPECT_FALSE(big.initWithTexture(nullptr, -1));
@@ -236,10 +239,10 @@ protected:
             return;
         }
         if (GetParam()) {
-            testing::useDriverCapabilities();
+            test::useDriverCapabilities();
             ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO());
         } else {
-            testing::useNoCapabilities();
+            test::useNoCapabilities();
         }
         const std::vector<uint8_t> white(2 * 2 * 4, 255);
         texture = new Texture2D();
@@ -307,7 +310,7 @@ TEST_P(TextureAtlasDrawTest, AllQuadsOfOneTextureDrawWithOneCall) {
     Renderer* renderer = Director::getInstance()->getRenderer();
     const uint64_t batches = renderer != nullptr ? renderer->getDrawnBatches() : 0;
     const uint64_t vertices = renderer != nullptr ? renderer->getDrawnVertices() : 0;
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     atlas->drawQuads();
     EXPECT_EQ(journal.count("glDrawElements"), 1u);
     bool sawDraw = false;
@@ -333,7 +336,7 @@ TEST_P(TextureAtlasDrawTest, ARunOfQuadsDrawsOnlyThoseQuads) {
         const V3F_C4B_T2F_Quad quad = stripe(i, kColours[i]);
         atlas->updateQuad(&quad, i);
     }
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     atlas->drawNumberOfQuads(2, 1);
     bool sawDraw = false;
     for (const std::string& entry : journal.entries) {
@@ -381,10 +384,10 @@ TEST_P(TextureAtlasDrawTest, BufferIsRefreshedOnlyWhenEdited) {
 TEST_P(TextureAtlasDrawTest, CountZeroAndOutOfRangeRunsDrawNothing) {
     const V3F_C4B_T2F_Quad red = stripe(0, kColours[0]);
     atlas->updateQuad(&red, 0);
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     atlas->drawNumberOfQuads(0, 0);
     EXPECT_TRUE(journal.entries.empty());
-    testing::LogCapture logs;
+    test::LogCapture logs;
     atlas->drawNumberOfQuads(2, 7);
     atlas->drawNumberOfQuads(-1, 0);
     EXPECT_EQ(journal.count("glDrawElements"), 0u);
@@ -400,11 +403,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, TextureAtlasDrawTest, ::testing::Values(true, fa
 
 // With vertex-array objects the vertex buffer is bound only to refresh it.
 TEST_F(TextureAtlasEditTest, TwoEditsBetweenDrawsUploadOnce) {
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
     ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO());
     TextureAtlas a;
     ASSERT_TRUE(a.initWithTexture(nullptr, 4));
-    auto uploads = [](const testing::GLCallJournal& journal) {
+    auto uploads = [](const test::GLCallJournal& journal) {
         size_t n = 0;
         for (const std::string& entry : journal.entries) {
             if (entry.rfind("glBindBuffer(0x8892, ", 0) == 0 && entry != "glBindBuffer(0x8892, 0)") {
@@ -413,7 +416,7 @@ TEST_F(TextureAtlasEditTest, TwoEditsBetweenDrawsUploadOnce) {
         }
         return n;
     };
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     fill(a, "AB");
     const V3F_C4B_T2F_Quad x = tagged('X');
     a.updateQuad(&x, 0);

@@ -18,18 +18,21 @@
 #include "lark/scene/Camera.h"
 #include "lark/scene/CameraBackgroundBrush.h"
 #include "lark/scene/Scene.h"
+#include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
 #include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PixelCheck.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
 
-using testing::GLCallJournal;
-using testing::kSurfaceSize;
-using testing::LogCapture;
-using testing::readPixel;
+using test::GLCallJournal;
+using test::kSurfaceSize;
+using test::LogCapture;
+using test::readPixel;
 
 ::testing::AssertionResult sameColor(const Color4B& actual, const Color4B& expected) {
     if (actual == expected) {
@@ -113,10 +116,10 @@ private:
     GLuint _program = 0;
 };
 
-class CameraBrushTest : public testing::GLTest {
+class CameraBrushTest : public test::GLTest {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -136,7 +139,7 @@ protected:
     void TearDown() override {
         Camera::setDefaultViewport(savedDefaultViewport);
         Camera::setVisitingCamera(nullptr);
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 
     experimental::Viewport savedDefaultViewport;
@@ -373,7 +376,7 @@ TEST_F(CameraBrushTest, ACameraWithAFrameBufferDrawsThereFirstAndRestoresTheScre
 
 TEST_F(CameraBrushTest, TheDefaultFrameBufferDrawsIntoTheDefaultViewport) {
     // The default frame buffer wraps the view's and has no size of its own.
-    auto* view = new testing::HeadlessGLView(Size(64.0f, 64.0f), nullptr);
+    auto* view = new test::HeadlessGLView(Size(64.0f, 64.0f), nullptr);
     experimental::FrameBuffer* defaultFrameBuffer = experimental::FrameBuffer::getOrCreateDefaultFBO(view);
     view->release();
     ASSERT_NE(defaultFrameBuffer, nullptr);
@@ -498,9 +501,9 @@ TEST_F(CameraBrushTest, SkyBoxShowsTheFaceTheCameraLooksAt) {
     for (bool withVAO : {true, false}) {
         SCOPED_TRACE(withVAO ? "with vertex-array objects" : "without vertex-array objects");
         if (withVAO) {
-            testing::useDriverCapabilities();
+            test::useDriverCapabilities();
         } else {
-            testing::useNoCapabilities();
+            test::useNoCapabilities();
         }
         CameraBackgroundSkyBoxBrush* brush = faces.createBrush();
         ASSERT_NE(brush, nullptr);

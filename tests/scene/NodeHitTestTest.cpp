@@ -20,11 +20,11 @@ const Vec3 kUntouched(-7.0f, -7.0f, -7.0f);
 // A director with a 960 x 640 headless view and its default camera.
 class HitTestTest : public ::testing::Test {
 protected:
-    void SetUp() override { director = testing::startHeadlessDirector(Size(kWidth, kHeight)); }
+    void SetUp() override { director = test::startHeadlessDirector(Size(kWidth, kHeight)); }
 
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 
     Camera* defaultCamera(Director::Projection projection) {

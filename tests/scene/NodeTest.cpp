@@ -84,14 +84,14 @@ private:
 class NodeBasicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lark::testing::shutDownDirector();
+        lark::test::shutDownDirector();
         director = Director::getInstance();
     }
 
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
         ScriptEngineManager::getInstance()->removeScriptEngine();
-        lark::testing::shutDownDirector();
+        lark::test::shutDownDirector();
     }
 
     std::vector<int32_t> tagsOf(Node* parent) {

@@ -1,41 +1,45 @@
-// Helpers shared by the file-utility tests: a private temporary directory,
-// small file helpers, log capture and running Python as an independent peer
-// (plistlib, zipfile) that writes fixtures into the temporary directory.
+// Small file helpers for tests: whole files read and written as bytes or
+// text, existence and directory listings.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
-
-#include "lark/core/Log.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace test {
 
-// TempDir and LogCapture come from tests/support.
+using Bytes = std::vector<unsigned char>;
 
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// Empty when the file cannot be read.
+inline Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string readFile(const std::string& path) {
+inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Makes the parent directories first; replaces what was there.
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void writeFile(const std::string& path, const Bytes& bytes) {
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 inline bool fileExists(const std::string& path) {
@@ -43,6 +47,7 @@ inline bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The names in the directory, in no particular order.
 inline std::vector<std::string> listDirectory(const std::string& path) {
     std::vector<std::string> names;
     std::error_code ignored;
@@ -50,41 +55,6 @@ inline std::vector<std::string> listDirectory(const std::string& path) {
         names.push_back(entry.path().filename().string());
     }
     return names;
-}
-
-inline std::string shellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-// Looks for python3 on the PATH without starting it (starting Python is slow
-// on a loaded machine); runPython then fails loudly if it cannot do its job.
-inline bool havePython() {
-    const char* path = std::getenv("PATH");
-    std::stringstream directories(path ? path : "");
-    std::string directory;
-    while (std::getline(directories, directory, ':')) {
-        if (!directory.empty() && ::access((directory + "/python3").c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-// Writes the script into dir and runs it with python3 and the arguments;
-// true when it exits with 0.
-inline bool runPython(const TempDir& dir, const std::string& script,
-                      const std::vector<std::string>& args = {}) {
-    const std::string scriptPath = dir / "fixture.py";
-    writeFile(scriptPath, script);
-    std::string command = "python3 " + shellQuote(scriptPath);
-    for (const auto& arg : args) command += " " + shellQuote(arg);
-    return std::system(command.c_str()) == 0;
 }
 
 }  // namespace test

@@ -1,7 +1,7 @@
-// Director test support: a GL view without a screen that renders scenes
+// A director for tests: a GL view without a screen that renders scenes
 // through the scene graph, notes what the director asks of it in a journal
-// and gives up its reference when ended (as the platform view does); a way
-// to shut the director down between tests; a catcher of log lines.
+// and gives up its reference when ended (as the platform view does), and a
+// way to shut the director down between tests.
 #pragma once
 
 #include <string>
@@ -9,12 +9,10 @@
 
 #include "lark/core/Director.h"
 #include "lark/core/GLViewProtocol.h"
-#include "lark/core/Log.h"
 #include "lark/scene/Scene.h"
-#include "tests/support/LogCapture.h"
 
 namespace lark {
-namespace testing {
+namespace test {
 
 class HeadlessGLView : public GLViewProtocol {
 public:
@@ -72,7 +70,5 @@ inline Director* startHeadlessDirector(const Size& designSize) {
     return director;
 }
 
-using LogCapture = test::LogCapture;
-
-}  // namespace testing
+}  // namespace test
 }  // namespace lark

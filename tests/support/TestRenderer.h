@@ -11,7 +11,7 @@
 #include "lark/renderer/Renderer.h"
 
 namespace lark {
-namespace testing {
+namespace test {
 
 inline std::unique_ptr<Renderer> makeTestRenderer(const Mat4& projection = Mat4::IDENTITY) {
     Director* director = Director::getInstance();
@@ -23,5 +23,5 @@ inline std::unique_ptr<Renderer> makeTestRenderer(const Mat4& projection = Mat4:
     return renderer;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace lark

@@ -22,7 +22,7 @@
 #include "tests/support/HeadlessDirector.h"
 
 namespace lark {
-namespace physicstest {
+namespace test {
 
 struct ContactRecord {
     PhysicsContact::EventCode code;
@@ -34,7 +34,7 @@ struct ContactRecord {
 class PhysicsSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        director = test::startHeadlessDirector(Size(960.0f, 640.0f));
         director->getEventDispatcher()->setEnabled(true);
         scene = Scene::create();
         ASSERT_NE(scene, nullptr);
@@ -56,7 +56,7 @@ protected:
         scene->release();
         Camera::setVisitingCamera(nullptr);
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 
     // A plain node at the position carrying the body, added to the scene.
@@ -124,5 +124,5 @@ inline uint64_t hashBodies(const std::vector<PhysicsBody*>& bodies) {
     return hash;
 }
 
-}  // namespace physicstest
+}  // namespace test
 }  // namespace lark

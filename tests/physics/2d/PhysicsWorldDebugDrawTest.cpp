@@ -11,14 +11,14 @@
 namespace lark {
 namespace {
 
-class PhysicsDebugDrawTest : public physicstest::PhysicsSceneTest {
+class PhysicsDebugDrawTest : public test::PhysicsSceneTest {
 protected:
     void SetUp() override {
-        if (testing::SharedGLContext::get() == nullptr) {
-            GTEST_SKIP() << "no headless GL context: " << testing::SharedGLContext::reason();
+        if (test::SharedGLContext::get() == nullptr) {
+            GTEST_SKIP() << "no headless GL context: " << test::SharedGLContext::reason();
         }
-        ASSERT_TRUE(testing::SharedGLContext::get()->makeCurrent());
-        physicstest::PhysicsSceneTest::SetUp();
+        ASSERT_TRUE(test::SharedGLContext::get()->makeCurrent());
+        test::PhysicsSceneTest::SetUp();
         director->runWithScene(scene);
         director->mainLoop();
         ASSERT_EQ(director->getRunningScene(), scene);

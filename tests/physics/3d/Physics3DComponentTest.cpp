@@ -15,15 +15,15 @@
 namespace lark {
 namespace {
 
-using testing::makeSphere;
-using testing::positionOf;
+using test::makeSphere;
+using test::positionOf;
 
 // A running scene initialised with physics (entered by hand, not through
 // the director).
 class Physics3DComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        test::startHeadlessDirector(Size(960.0f, 640.0f));
         scene = Scene::create();
         ASSERT_NE(scene, nullptr);
         scene->retain();
@@ -42,7 +42,7 @@ protected:
             scene->release();
         }
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 
     // A node at position carrying a component over a dynamic ball.

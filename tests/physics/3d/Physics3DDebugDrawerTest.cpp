@@ -12,29 +12,31 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "tests/physics/3d/Physics3DTestSupport.h"
+#include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {
 
-using testing::kSurfaceSize;
+using test::kSurfaceSize;
 
 // Parameter: whether the driver's vertex array objects are used.
-class Physics3DDebugDrawerTest : public testing::GLTest, public ::testing::WithParamInterface<bool> {
+class Physics3DDebugDrawerTest : public test::GLTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (context == nullptr) {
             return;
         }
         if (GetParam()) {
-            testing::useDriverCapabilities();
+            test::useDriverCapabilities();
         } else {
-            testing::useNoCapabilities();
+            test::useNoCapabilities();
         }
         // World coordinates are clip coordinates.
-        renderer = testing::makeTestRenderer();
+        renderer = test::makeTestRenderer();
     }
 
     void TearDown() override {
@@ -47,7 +49,7 @@ protected:
             glDisable(GL_DEPTH_TEST);
             GLStateCache::invalidateStateCache();
         }
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 
     // A debug-drawing world holding a static box that spans -0.5 .. 0.5.
@@ -132,7 +134,7 @@ TEST_P(Physics3DDebugDrawerTest, TheWorldsWireframeIsOneDrawCallOfLines) {
     // Twelve edges of the box.
     EXPECT_EQ(vertices, 24);
 
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     renderer->render();
     EXPECT_EQ(journal.count("glDrawArrays"), 1u);
     EXPECT_NE(std::find(journal.entries.begin(), journal.entries.end(), "glDrawArrays(0x0001, 0, 24)"),

@@ -10,7 +10,9 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "tests/physics/navmesh/FloorNavMeshBuilder.h"
+#include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
@@ -64,7 +66,7 @@ TEST(NavMeshDebugDraw, RecordsPrimitivesBetweenBeginAndEnd) {
 }
 
 TEST(NavMeshDebugDraw, KeepsAtMost65535VerticesBetweenClears) {
-    testing::LogCapture log;
+    test::LogCapture log;
     NavMeshDebugDraw draw;
     draw.begin(DU_DRAW_TRIS);
     for (int i = 0; i < 70000; ++i) {
@@ -89,14 +91,14 @@ Mat4 topDownProjection() {
     return projection;
 }
 
-class NavMeshDebugDrawGLTest : public testing::GLTest {
+class NavMeshDebugDrawGLTest : public test::GLTest {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (context == nullptr) {
             return;
         }
-        renderer = testing::makeTestRenderer(topDownProjection());
+        renderer = test::makeTestRenderer(topDownProjection());
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClearDepthf(1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -110,18 +112,17 @@ protected:
             glDepthMask(GL_TRUE);
             GLStateCache::invalidateStateCache();
         }
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 
     std::vector<unsigned char> readPixels() {
-        std::vector<unsigned char> pixels(testing::kSurfaceSize * testing::kSurfaceSize * 4);
-        glReadPixels(0, 0, testing::kSurfaceSize, testing::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
+        std::vector<unsigned char> pixels(test::kSurfaceSize * test::kSurfaceSize * 4);
+        glReadPixels(0, 0, test::kSurfaceSize, test::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
 
     static int brightness(const std::vector<unsigned char>& pixels, int x, int y) {
-        const unsigned char* p = &pixels[static_cast<size_t>((y * testing::kSurfaceSize + x) * 4)];
+        const unsigned char* p = &pixels[static_cast<size_t>((y * test::kSurfaceSize + x) * 4)];
         return p[0] + p[1] + p[2];
     }
 
@@ -144,7 +145,7 @@ TEST_F(NavMeshDebugDrawGLTest, PointsAndQuadsAreNotDrawnAndLinesUseTheirWidth) {
     draw.vertex(10.0f, 0.0f, 0.0f, red);
     draw.end();
 
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     draw.draw(renderer.get());
     EXPECT_TRUE(draw.getCommand().is3D());
     renderer->render();
@@ -165,7 +166,7 @@ TEST_F(NavMeshDebugDrawGLTest, PointsAndQuadsAreNotDrawnAndLinesUseTheirWidth) {
 }
 
 TEST_F(NavMeshDebugDrawGLTest, DisabledDebugDrawingTouchesNeitherDrawerNorRenderer) {
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     ASSERT_NE(mesh, nullptr);
     mesh->getDebugDraw().begin(DU_DRAW_LINES);
     mesh->getDebugDraw().vertex(0.0f, 0.0f, 0.0f, 0u);
@@ -176,7 +177,7 @@ TEST_F(NavMeshDebugDrawGLTest, DisabledDebugDrawingTouchesNeitherDrawerNorRender
 }
 
 TEST_F(NavMeshDebugDrawGLTest, EnabledMeshDrawsItsPolygonsAsOneCommand) {
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     ASSERT_NE(mesh, nullptr);
     mesh->addOffMeshConnection(Vec3(-8.0f, 0.0f, 8.0f), Vec3(8.0f, 0.0f, 8.0f), 0.5f, true);
     mesh->setDebugDrawEnabled(true);

@@ -17,7 +17,7 @@
 #include "tests/support/HeadlessDirector.h"
 
 namespace lark {
-namespace testing {
+namespace test {
 
 constexpr float kFrame = 1.0f / 30.0f;
 
@@ -85,5 +85,5 @@ protected:
     Node* root = nullptr;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace lark

@@ -67,10 +67,10 @@ protected:
     // Outlives the director's view: destroyed after TearDown. Laid out, so
     // that its frame buffers have their size.
     LKEAGLView& makeSurface(const Size& size, float scale = 1.0f) {
-        _surfaces.push_back(testing::makeSurfaceView(size, scale));
+        _surfaces.push_back(test::makeSurfaceView(size, scale));
         if (_surfaces.back() == nullptr) {
             ADD_FAILURE() << "no surface view";
-            _surfaces.back() = testing::makeSurfaceView(Size(1, 1));
+            _surfaces.back() = test::makeSurfaceView(Size(1, 1));
         }
         _surfaces.back()->layoutSubviews();
         return *_surfaces.back();

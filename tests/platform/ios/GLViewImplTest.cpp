@@ -41,7 +41,7 @@ class GLViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _savedAttrs = GLView::getGLContextAttrs();
-        if (!testing::surfaceViewsAvailable()) {
+        if (!test::surfaceViewsAvailable()) {
             GTEST_SKIP() << "no GL context for surface views on this machine";
         }
     }
@@ -128,7 +128,7 @@ TEST_F(GLViewTest, CreateWithRectMakesASurfaceViewInTheProcessFormats) {
 }
 
 TEST_F(GLViewTest, ContentScaleSetsBothScalesAndLaysOutAgain) {
-    std::unique_ptr<LKEAGLView> owned = testing::makeSurfaceView(Size(100, 100));
+    std::unique_ptr<LKEAGLView> owned = test::makeSurfaceView(Size(100, 100));
     LKEAGLView& surface = *owned;
     GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
     EXPECT_FALSE(view->isRetinaDisplay());
@@ -144,7 +144,7 @@ TEST_F(GLViewTest, ContentScaleSetsBothScalesAndLaysOutAgain) {
 }
 
 TEST_F(GLViewTest, KeyboardStateMovesFirstResponder) {
-    std::unique_ptr<LKEAGLView> owned = testing::makeSurfaceView(Size(10, 10));
+    std::unique_ptr<LKEAGLView> owned = test::makeSurfaceView(Size(10, 10));
     LKEAGLView& surface = *owned;
     GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
     view->setIMEKeyboardState(true);
@@ -156,7 +156,7 @@ TEST_F(GLViewTest, KeyboardStateMovesFirstResponder) {
 
 TEST_F(GLViewTest, VRRendererReplacesTheScenesRender) {
     std::vector<std::string> journal;
-    std::unique_ptr<LKEAGLView> owned = testing::makeSurfaceView(Size(10, 10));
+    std::unique_ptr<LKEAGLView> owned = test::makeSurfaceView(Size(10, 10));
     LKEAGLView& surface = *owned;
     GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
     EXPECT_EQ(view->getVR(), nullptr);
@@ -175,7 +175,7 @@ TEST_F(GLViewTest, VRRendererReplacesTheScenesRender) {
 }
 
 TEST_F(GLViewTest, EndDestroysThePacerDetachesTheSurfaceAndReleases) {
-    std::unique_ptr<LKEAGLView> owned = testing::makeSurfaceView(Size(10, 10));
+    std::unique_ptr<LKEAGLView> owned = test::makeSurfaceView(Size(10, 10));
     LKEAGLView& surface = *owned;
     GLViewImpl* view = GLViewImpl::createWithEAGLView(&surface);
     view->retain();

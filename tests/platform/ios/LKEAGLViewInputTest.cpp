@@ -36,10 +36,10 @@ struct Seen {
 class LKEAGLViewInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::surfaceViewsAvailable()) {
+        if (!test::surfaceViewsAvailable()) {
             GTEST_SKIP() << "no GL context for surface views on this machine";
         }
-        _surface = testing::makeSurfaceView(Size(400, 300), 2.0f);
+        _surface = test::makeSurfaceView(Size(400, 300), 2.0f);
         _view = GLViewImpl::createWithEAGLView(_surface.get());
         Director::getInstance()->setOpenGLView(_view);
         auto* listener = EventListenerTouchAllAtOnce::create();
@@ -167,7 +167,7 @@ TEST_F(LKEAGLViewInputTest, KeyboardNotificationsAreObservedFromTheWindowOn) {
     EXPECT_TRUE(_surface->getTextInput().caretRectForPosition(nullptr).equals(Rect()));
 
     // A view that goes stops observing.
-    std::unique_ptr<LKEAGLView> other = testing::makeSurfaceView(Size(10, 10));
+    std::unique_ptr<LKEAGLView> other = test::makeSurfaceView(Size(10, 10));
     other->didMoveToWindow();
     EXPECT_EQ(center->getObserverCount(standin::kUIKeyboardDidShowNotification), 2u);
     other.reset();

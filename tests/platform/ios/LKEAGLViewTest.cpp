@@ -27,7 +27,7 @@ using standin::EAGLContext;
 class LKEAGLViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::surfaceViewsAvailable()) {
+        if (!test::surfaceViewsAvailable()) {
             GTEST_SKIP() << "no GL context for surface views on this machine";
         }
     }
@@ -44,7 +44,7 @@ protected:
                                             GLenum depth = 0, bool multiSampling = false,
                                             unsigned int samples = 0) {
         std::unique_ptr<LKEAGLView> view =
-            testing::makeSurfaceView(points, scale, format, depth, multiSampling, samples);
+            test::makeSurfaceView(points, scale, format, depth, multiSampling, samples);
         if (view != nullptr) {
             view->layoutSubviews();
             view->getContext()->makeCurrent();
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(LKEAGLViewTest, PixelSizeIsPointsTimesTheContentScale) {
-    std::unique_ptr<LKEAGLView> view = testing::makeSurfaceView(Size(320, 568), 2.0f);
+    std::unique_ptr<LKEAGLView> view = test::makeSurfaceView(Size(320, 568), 2.0f);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getWidth(), 640);
     EXPECT_EQ(view->getHeight(), 1136);
@@ -113,7 +113,7 @@ TEST_F(LKEAGLViewTest, PixelSizeIsPointsTimesTheContentScale) {
     EXPECT_EQ(renderbufferParameter(view->getRenderer()->colorRenderBuffer(), GL_RENDERBUFFER_HEIGHT), 1136);
 
     // Bounds are truncated to whole points before scaling.
-    std::unique_ptr<LKEAGLView> odd = testing::makeSurfaceView(Size(100.7f, 50.5f), 1.5f);
+    std::unique_ptr<LKEAGLView> odd = test::makeSurfaceView(Size(100.7f, 50.5f), 1.5f);
     EXPECT_EQ(odd->getWidth(), 150);
     EXPECT_EQ(odd->getHeight(), 75);
 }
@@ -312,11 +312,11 @@ TEST_F(LKEAGLViewTest, NoContextMeansNoViewAndTheRequirementIsReported) {
     test::LogCapture log;
     {
         EAGLContext::ScopedCreationFailure refuse;
-        EXPECT_EQ(testing::makeSurfaceView(Size(10, 10)), nullptr);
+        EXPECT_EQ(test::makeSurfaceView(Size(10, 10)), nullptr);
         EXPECT_EQ(LKES2Renderer::create(0, GL_RGBA8_OES, nullptr, false, 0), nullptr);
     }
     EXPECT_TRUE(log.contains("OpenGL ES 2.O is required."));
-    EXPECT_NE(testing::makeSurfaceView(Size(10, 10)), nullptr);
+    EXPECT_NE(test::makeSurfaceView(Size(10, 10)), nullptr);
 }
 
 TEST_F(LKEAGLViewTest, TearDownDeletesOnlyItsOwnContextsBuffers) {

@@ -13,7 +13,7 @@
 #include "lark/platform/standin/EAGLLayer.h"
 
 namespace lark {
-namespace testing {
+namespace test {
 
 // Null when no GL context can be had.
 inline std::unique_ptr<LKEAGLView> makeSurfaceView(const Size& points, float scale = 1.0f,
@@ -34,5 +34,5 @@ inline bool surfaceViewsAvailable() {
     return available;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace lark

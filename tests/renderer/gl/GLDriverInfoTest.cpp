@@ -8,11 +8,12 @@
 #include "lark/core/Configuration.h"
 #include "lark/renderer/gl/GLDriverInfo.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
 
 namespace lark {
 namespace {
 
-using testing::GLTest;
+using test::GLTest;
 
 std::string glText(GLenum name) {
     const GLubyte* value = glGetString(name);
@@ -48,7 +49,7 @@ TEST_F(GLDriverInfoTest, QueryReadsTheCurrentContext) {
 }
 
 TEST_F(GLDriverInfoTest, InstalledSourcePublishesTheGLSettings) {
-    testing::capabilitiesChanged() = true;  // GLTest puts the store back.
+    test::capabilitiesChanged() = true;  // GLTest puts the store back.
     GLDriverInfo::install();
     Configuration* config = Configuration::getInstance();
     EXPECT_FALSE(config->checkForGLExtension("GL_OES_mapbuffer"));
