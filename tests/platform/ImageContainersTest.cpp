@@ -16,12 +16,16 @@
 #include "lark/platform/PvrContainer.h"
 #include "lark/platform/PvrtcDecoder.h"
 #include "lark/platform/S3tcDecoder.h"
-#include "tests/platform/ImageTestSupport.h"
+#include "tests/platform/ContainerBytes.h"
+#include "tests/platform/RgbaPixels.h"
+#include "tests/support/GeneratedFixtures.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using namespace imagetest;
+using namespace test;
 using Format = Image::Format;
 using PixelFormat = Texture2D::PixelFormat;
 
@@ -251,26 +255,19 @@ TEST(PvrContainerTest, Version2NeedsPowerOfTwoOnlyWithoutNpotSupport) {
 }
 
 TEST(PvrContainerTest, Version3Etc1LevelsStartWhereTheBlockRuleSays) {
-    if (!haveEncoders() || !haveEtc1Tool()) GTEST_SKIP() << "ImageMagick or etc1tool missing";
     GpuFeatures gpu("");
-    ScratchDir dir;
     const uint32_t sizes[] = {16, 8, 4};
     Bytes levels;
     std::vector<Bytes> references;
     for (uint32_t size : sizes) {
-        const std::string png =
-            encode(dir, "etc" + std::to_string(size), picture(int(size), int(size), 3, size), int(size),
-                   int(size), "rgb", "-type TrueColor", "PNG24:", ".png");
-        const std::string pkm = dir.file("etc" + std::to_string(size) + ".pkm");
-        const std::string decoded = dir.file("etc" + std::to_string(size) + "-decoded.png");
-        ASSERT_TRUE(run(std::string(kEtc1Tool) + " " + png + " --encode -o " + pkm));
-        ASSERT_TRUE(run(std::string(kEtc1Tool) + " " + pkm + " --decode -o " + decoded));
-        Bytes blocks = readFile(pkm);
+        // etc1tool's PKM file of a size x size picture, and its own decoding.
+        const std::string name = "containers/etc-" + std::to_string(size);
+        Bytes blocks = readFixture(name + ".pkm");
         blocks.erase(blocks.begin(), blocks.begin() + kEtc1PkmHeaderSize);
         // Each level takes at least 2 x 2 blocks of 8 bytes.
         blocks.resize(std::max<size_t>(blocks.size(), 32), 0);
         levels = concat(levels, blocks);
-        references.push_back(referenceRgba(decoded));
+        references.push_back(readFixture(name + ".reference.rgba"));
     }
     ASSERT_EQ(levels.size(), 128u + 32u + 32u);
     const Bytes file = pvrV3(16, 16, 6, 3, levels, 0, Bytes(20, 0x77));
@@ -332,15 +329,8 @@ TEST(PvrContainerTest, SizesAreBoundedByTheData) {
 // ---------------------------------------------------------------------- PKM
 
 TEST(PkmContainerTest, MatchesEtc1toolAndChecksTheSize) {
-    if (!haveEncoders() || !haveEtc1Tool()) GTEST_SKIP() << "ImageMagick or etc1tool missing";
-    ScratchDir dir;
-    const std::string png =
-        encode(dir, "pkm", picture(13, 7, 3), 13, 7, "rgb", "-type TrueColor", "PNG24:", ".png");
-    const std::string pkm = dir.file("pkm.pkm");
-    const std::string decoded = dir.file("pkm-decoded.png");
-    ASSERT_TRUE(run(std::string(kEtc1Tool) + " " + png + " --encode -o " + pkm));
-    ASSERT_TRUE(run(std::string(kEtc1Tool) + " " + pkm + " --decode -o " + decoded));
-    const Bytes file = readFile(pkm);
+    // etc1tool's PKM file of a 13 x 7 picture, and its own decoding.
+    const Bytes file = readFixture("containers/pkm.pkm");
     Image image;
     ASSERT_TRUE(decodes(image, file));
     EXPECT_EQ(image.getFileType(), Format::ETC);
@@ -348,7 +338,7 @@ TEST(PkmContainerTest, MatchesEtc1toolAndChecksTheSize) {
     EXPECT_EQ(image.getWidth(), 13);
     EXPECT_EQ(image.getHeight(), 7);
     EXPECT_EQ(image.getDataLen(), 13 * 7 * 3);
-    EXPECT_EQ(maxDifference(toRgba(image), referenceRgba(decoded)), 0);
+    EXPECT_EQ(maxDifference(toRgba(image), readFixture("containers/pkm.reference.rgba")), 0);
 
     LogCapture logs;
     Bytes truncated(file.begin(), file.end() - 1);
@@ -395,17 +385,13 @@ TEST(PkmContainerTest, HeaderRules) {
 // ---------------------------------------------------------------------- DDS
 
 TEST(DdsContainerTest, ImageMagickDxt1AndDxt5DecodeInSoftware) {
-    if (!haveEncoders()) GTEST_SKIP() << "ImageMagick missing";
     GpuFeatures gpu("");
-    ScratchDir dir;
     for (const char* compression : {"dxt1", "dxt5"}) {
         SCOPED_TRACE(compression);
-        const bool dxt5 = std::strcmp(compression, "dxt5") == 0;
-        const std::string file = encode(dir, compression, picture(32, 16, 4), 32, 16, "rgba",
-                                        std::string("-define dds:compression=") + compression +
-                                            " -define dds:mipmaps=0" + (dxt5 ? "" : " -alpha off"),
-                                        "DDS:", ".dds");
-        const Bytes bytes = readFile(file);
+        // ImageMagick's DDS file of a 32 x 16 picture, one level (DXT1 without
+        // alpha), and its own decoding.
+        const std::string file = std::string("containers/") + compression;
+        const Bytes bytes = readFixture(file + ".dds");
         Image image;
         ASSERT_TRUE(decodes(image, bytes));
         EXPECT_EQ(image.getFileType(), Format::S3TC);
@@ -413,7 +399,7 @@ TEST(DdsContainerTest, ImageMagickDxt1AndDxt5DecodeInSoftware) {
         ASSERT_EQ(image.getNumberOfMipmaps(), 1);
         EXPECT_EQ(image.getMipmaps()[0].address, image.getData());
         EXPECT_EQ(image.getMipmaps()[0].len, 32 * 16 * 4);
-        expectCloseToImageMagickDxt(toRgba(image), referenceRgba(file));
+        expectCloseToImageMagickDxt(toRgba(image), readFixture(file + ".reference.rgba"));
     }
 }
 
@@ -461,12 +447,9 @@ TEST(DdsContainerTest, MipmapCountRules) {
 }
 
 TEST(DdsContainerTest, ImageMagickMipmapsAreWalked) {
-    if (!haveEncoders()) GTEST_SKIP() << "ImageMagick missing";
     GpuFeatures gpu("");
-    ScratchDir dir;
-    const std::string file = encode(dir, "mips", picture(16, 16, 4), 16, 16, "rgba",
-                                    "-define dds:compression=dxt5 -define dds:mipmaps=2", "DDS:", ".dds");
-    const Bytes bytes = readFile(file);
+    // ImageMagick's DXT5 file of a 16 x 16 picture with two more levels.
+    const Bytes bytes = readFixture("containers/mips.dds");
     Image image;
     ASSERT_TRUE(decodes(image, bytes));
     ASSERT_EQ(image.getNumberOfMipmaps(), 3);
@@ -475,7 +458,7 @@ TEST(DdsContainerTest, ImageMagickMipmapsAreWalked) {
         EXPECT_EQ(image.getMipmaps()[i].len, lengths[i]);
         EXPECT_TRUE(inside(image, image.getMipmaps()[i].address));
     }
-    const Bytes reference = referenceRgba(file);
+    const Bytes reference = readFixture("containers/mips.reference.rgba");
     expectCloseToImageMagickDxt(Bytes(image.getData(), image.getData() + lengths[0]), reference);
 }
 

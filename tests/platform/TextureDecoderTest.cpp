@@ -13,16 +13,29 @@
 #include "lark/platform/Etc1Decoder.h"
 #include "lark/platform/PvrtcDecoder.h"
 #include "lark/platform/S3tcDecoder.h"
-#include "tests/platform/EncoderFixtures.h"
+#include "tests/platform/ExactCopy.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/GeneratedFixtures.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
-using fixtures::Bytes;
-using fixtures::LogCapture;
+using lark::test::Bytes;
+using lark::test::LogCapture;
+using lark::test::readFixture;
 using Pixel = std::array<int, 4>;
 
 constexpr unsigned char kUntouched = 0xCD;
 constexpr size_t kDdsHeaderSize = 128;
+
+Bytes dropAlpha(const Bytes& rgba) {
+    Bytes rgb;
+    rgb.reserve(rgba.size() / 4 * 3);
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    }
+    return rgb;
+}
 
 Pixel pixelAt(const Bytes& rgba, uint32_t width, uint32_t x, uint32_t y) {
     const unsigned char* p = &rgba[(size_t(y) * width + x) * 4];
@@ -221,22 +234,13 @@ TEST(TextureDecoderEtc1Test, RefusesBadArgumentsWithALogLine) {
 
 // Files from etc1tool, decoded by us and by etc1tool itself: identical.
 TEST(TextureDecoderEtc1Test, MatchesEtc1toolExactly) {
-    if (!fixtures::executable(fixtures::kEtc1Tool) || !fixtures::executable(fixtures::kConvert)) {
-        GTEST_SKIP() << "etc1tool or ImageMagick missing";
-    }
-    fixtures::ScratchDirectory scratch;
-    const std::string& dir = scratch.path();
     for (auto [width, height] : {std::pair<int, int>{32, 20}, {13, 7}}) {
         SCOPED_TRACE(testing::Message() << width << "x" << height);
-        const std::string name = "etc-" + std::to_string(width);
-        const Bytes source = fixtures::dropAlpha(fixtures::testPicture(width, height, false, 3));
-        const std::string png = fixtures::writePng(dir, name, source, width, height, false);
-        const std::string pkm = dir + "/" + name + ".pkm";
-        const std::string reference = dir + "/" + name + "-ref.png";
-        ASSERT_TRUE(fixtures::run(std::string(fixtures::kEtc1Tool) + " " + png + " --encode -o " + pkm));
-        ASSERT_TRUE(
-            fixtures::run(std::string(fixtures::kEtc1Tool) + " " + pkm + " --decode -o " + reference));
-        const Bytes file = fixtures::readFile(pkm);
+        // etc1tool's PKM file of an RGB picture, the picture and etc1tool's
+        // decoding of the file.
+        const std::string name = "decoders/etc1-" + std::to_string(width) + "x" + std::to_string(height);
+        const Bytes source = readFixture(name + ".raw");
+        const Bytes file = readFixture(name + ".pkm");
         ASSERT_GE(file.size(), lark::kEtc1PkmHeaderSize);
         ASSERT_TRUE(lark::etc1PkmIsValid(file.data()));
         ASSERT_EQ(lark::etc1PkmGetWidth(file.data()), uint32_t(width));
@@ -244,7 +248,7 @@ TEST(TextureDecoderEtc1Test, MatchesEtc1toolExactly) {
 
         const Bytes blocks(file.begin() + lark::kEtc1PkmHeaderSize, file.end());
         const Bytes ours = decodeEtc1(blocks, width, height);
-        const Bytes theirs = fixtures::dropAlpha(fixtures::imageMagickRgba(reference));
+        const Bytes theirs = dropAlpha(readFixture(name + ".reference.rgba"));
         ASSERT_EQ(theirs.size(), ours.size());
         EXPECT_TRUE(ours == theirs) << "decoded pixels differ from etc1tool's";
 
@@ -597,9 +601,6 @@ constexpr int kMaxShortfall = 11;
 // ImageMagick encodes; its own decode of the same file and the source are
 // the references.
 TEST(TextureDecoderS3tcTest, MatchesImageMagickDds) {
-    if (!fixtures::executable(fixtures::kConvert)) GTEST_SKIP() << "ImageMagick missing";
-    fixtures::ScratchDirectory scratch;
-    const std::string& dir = scratch.path();
     const DdsCase cases[] = {
         {"dxt1", lark::S3tcVariant::DXT1, 8, 64, 48},
         {"dxt5", lark::S3tcVariant::DXT5, 16, 64, 48},
@@ -608,19 +609,17 @@ TEST(TextureDecoderS3tcTest, MatchesImageMagickDds) {
     };
     for (const DdsCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.compression << " " << c.width << "x" << c.height);
-        const std::string name = std::string(c.compression) + "-" + std::to_string(c.width);
-        const bool alpha = c.variant != lark::S3tcVariant::DXT1;
-        const Bytes source = fixtures::testPicture(c.width, c.height, alpha, 5);
-        const std::string png = fixtures::writePng(dir, name, source, c.width, c.height, true);
-        const std::string dds = dir + "/" + name + ".dds";
-        ASSERT_TRUE(fixtures::run(std::string(fixtures::kConvert) + " " + png + " -define dds:compression=" +
-                                  c.compression + " -define dds:mipmaps=0 " + dds));
-        const Bytes file = fixtures::readFile(dds);
+        // ImageMagick's DDS file of an RGBA picture (opaque for DXT1), the
+        // picture and ImageMagick's decoding of the file.
+        const std::string name = std::string("decoders/") + c.compression + "-" + std::to_string(c.width) +
+                                 "x" + std::to_string(c.height);
+        const Bytes source = readFixture(name + ".raw");
+        const Bytes file = readFixture(name + ".dds");
         ASSERT_GT(file.size(), kDdsHeaderSize);
         const Bytes blocks(file.begin() + kDdsHeaderSize, file.end());
         ASSERT_GE(blocks.size(), size_t((c.width + 3) / 4) * ((c.height + 3) / 4) * c.blockSize);
         const Bytes ours = decodeS3tc(blocks, c.width, c.height, c.variant);
-        const Bytes theirs = fixtures::imageMagickRgba(dds);
+        const Bytes theirs = readFixture(name + ".reference.rgba");
         ASSERT_EQ(theirs.size(), ours.size());
 
         int lowest = 0;
@@ -651,33 +650,10 @@ TEST(TextureDecoderS3tcTest, MatchesImageMagickDds) {
     }
 }
 
-// libsquish encodes (through Python's ctypes, so the test binary need not
-// link it) and decodes; the same bound as for ImageMagick applies.
+// libsquish encodes (at build time, through Python's ctypes, so the test
+// binary need not link it) and decodes; the same bound as for ImageMagick
+// applies.
 TEST(TextureDecoderS3tcTest, MatchesLibsquish) {
-    if (!fixtures::executable(fixtures::kPython) ||
-        access("/usr/lib/x86_64-linux-gnu/libsquish.so.0", R_OK) != 0) {
-        GTEST_SKIP() << "Python or libsquish missing";
-    }
-    fixtures::ScratchDirectory scratch;
-    const std::string& dir = scratch.path();
-    const std::string script = dir + "/squish.py";
-    fixtures::writeFile(script, std::string(R"PY(
-import ctypes, sys
-squish = ctypes.CDLL("libsquish.so.0")
-compress = squish._ZN6squish13CompressImageEPKhiiPviPf
-compress.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p]
-decompress = squish._ZN6squish15DecompressImageEPhiiPKvi
-decompress.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
-width, height, flags = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
-rgba = open(sys.argv[4], "rb").read()
-size = ((width + 3) // 4) * ((height + 3) // 4) * (8 if flags & 1 else 16)
-blocks = ctypes.create_string_buffer(size)
-compress(rgba, width, height, blocks, flags, None)
-open(sys.argv[5], "wb").write(blocks.raw)
-pixels = ctypes.create_string_buffer(width * height * 4)
-decompress(pixels, width, height, blocks, flags)
-open(sys.argv[6], "wb").write(pixels.raw)
-)PY"));
     struct Case {
         int flags;
         lark::S3tcVariant variant;
@@ -687,14 +663,10 @@ open(sys.argv[6], "wb").write(pixels.raw)
     for (const Case& c : {Case{1, lark::S3tcVariant::DXT1}, Case{2, lark::S3tcVariant::DXT3},
                           Case{4, lark::S3tcVariant::DXT5}}) {
         SCOPED_TRACE(testing::Message() << "squish flags " << c.flags);
-        const std::string base = dir + "/squish" + std::to_string(c.flags);
-        fixtures::writeFile(base + ".rgba", fixtures::testPicture(width, height, true, 9));
-        ASSERT_TRUE(fixtures::run(std::string(fixtures::kPython) + " " + script + " " +
-                                  std::to_string(width) + " " + std::to_string(height) + " " +
-                                  std::to_string(c.flags) + " " + base + ".rgba " + base + ".blocks " + base +
-                                  ".decoded"));
-        const Bytes blocks = fixtures::readFile(base + ".blocks");
-        const Bytes theirs = fixtures::readFile(base + ".decoded");
+        // libsquish's blocks of a 48 x 32 RGBA picture and its decoding of them.
+        const std::string name = "decoders/squish-" + std::to_string(c.flags);
+        const Bytes blocks = readFixture(name + ".blocks");
+        const Bytes theirs = readFixture(name + ".reference.rgba");
         const Bytes ours = decodeS3tc(blocks, width, height, c.variant);
         ASSERT_EQ(theirs.size(), ours.size());
 
@@ -809,29 +781,12 @@ struct EncodedFiles {
     Bytes dxt5;
 };
 
+// etc1tool's and ImageMagick's files of one 24 x 16 picture.
 const EncodedFiles* encodedFiles() {
-    static EncodedFiles* files = [] {
-        auto* made = new EncodedFiles();
-        if (!fixtures::executable(fixtures::kConvert) || !fixtures::executable(fixtures::kEtc1Tool)) {
-            return made;
-        }
-        fixtures::ScratchDirectory scratch;
-        const std::string& dir = scratch.path();
-        const Bytes picture = fixtures::testPicture(24, 16, true, 11);
-        const std::string rgbPng =
-            fixtures::writePng(dir, "mut-rgb", fixtures::dropAlpha(picture), 24, 16, false);
-        const std::string rgbaPng = fixtures::writePng(dir, "mut-rgba", picture, 24, 16, true);
-        fixtures::run(std::string(fixtures::kEtc1Tool) + " " + rgbPng + " --encode -o " + dir + "/mut.pkm");
-        fixtures::run(std::string(fixtures::kConvert) + " " + rgbaPng +
-                      " -define dds:compression=dxt1 -define dds:mipmaps=0 " + dir + "/mut1.dds");
-        fixtures::run(std::string(fixtures::kConvert) + " " + rgbaPng +
-                      " -define dds:compression=dxt5 -define dds:mipmaps=0 " + dir + "/mut5.dds");
-        made->pkm = fixtures::readFile(dir + "/mut.pkm");
-        made->dxt1 = fixtures::readFile(dir + "/mut1.dds");
-        made->dxt5 = fixtures::readFile(dir + "/mut5.dds");
-        return made;
-    }();
-    return files;
+    static const EncodedFiles files{readFixture("decoders/mutation.pkm"),
+                                    readFixture("decoders/mutation-dxt1.dds"),
+                                    readFixture("decoders/mutation-dxt5.dds")};
+    return &files;
 }
 
 // Flips a few bytes and sometimes cuts the end off.
@@ -860,7 +815,7 @@ struct Outcomes {
 // output; a refusal must leave the output untouched.
 template <typename Decode>
 void decodeMutated(const Bytes& input, size_t outputSize, Outcomes& outcomes, Decode decode) {
-    auto in = fixtures::exactCopy(input.data(), input.size());
+    auto in = lark::test::exactCopy(input.data(), input.size());
     std::unique_ptr<unsigned char[]> out(new unsigned char[outputSize > 0 ? outputSize : 1]);
     std::memset(out.get(), kUntouched, outputSize > 0 ? outputSize : 1);
     if (decode(in.get(), input.size(), out.get())) {
@@ -875,13 +830,13 @@ constexpr int kMutationRounds = 2000;
 
 TEST(TextureDecoderMutationTest, Etc1) {
     const EncodedFiles* files = encodedFiles();
-    if (files->pkm.size() <= lark::kEtc1PkmHeaderSize) GTEST_SKIP() << "no encoder output";
+    ASSERT_GT(files->pkm.size(), lark::kEtc1PkmHeaderSize) << "no encoder output";
     std::mt19937 random(1234);
     Outcomes outcomes;
     for (int round = 0; round < kMutationRounds; ++round) {
         Bytes file = mutate(files->pkm, random);
         if (file.size() < lark::kEtc1PkmHeaderSize) file.resize(lark::kEtc1PkmHeaderSize, 0);
-        auto header = fixtures::exactCopy(file.data(), lark::kEtc1PkmHeaderSize);
+        auto header = lark::test::exactCopy(file.data(), lark::kEtc1PkmHeaderSize);
         const bool valid = lark::etc1PkmIsValid(header.get());
         uint32_t width = lark::etc1PkmGetWidth(header.get());
         uint32_t height = lark::etc1PkmGetHeight(header.get());
@@ -914,9 +869,8 @@ TEST(TextureDecoderMutationTest, Etc1) {
 
 TEST(TextureDecoderMutationTest, BlockDecoders) {
     const EncodedFiles* files = encodedFiles();
-    if (files->dxt1.size() <= kDdsHeaderSize || files->dxt5.size() <= kDdsHeaderSize) {
-        GTEST_SKIP() << "no encoder output";
-    }
+    ASSERT_GT(files->dxt1.size(), kDdsHeaderSize) << "no encoder output";
+    ASSERT_GT(files->dxt5.size(), kDdsHeaderSize) << "no encoder output";
     std::mt19937 random(5678);
     Outcomes outcomes;
     for (int round = 0; round < kMutationRounds; ++round) {
@@ -951,7 +905,7 @@ TEST(TextureDecoderMutationTest, BlockDecoders) {
 
 TEST(TextureDecoderMutationTest, Pvrtc) {
     const EncodedFiles* files = encodedFiles();
-    if (files->dxt5.size() <= kDdsHeaderSize) GTEST_SKIP() << "no encoder output";
+    ASSERT_GT(files->dxt5.size(), kDdsHeaderSize) << "no encoder output";
     std::mt19937 random(91011);
     Outcomes outcomes;
     for (int round = 0; round < kMutationRounds; ++round) {
