@@ -10,11 +10,14 @@
 #include "lark/renderer/Texture2D.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
 using test::GLTest;
+using test::isColor;
+using test::packedColor;
 
 GLuint boundFramebuffer() {
     GLint bound = 0;
@@ -26,12 +29,6 @@ std::vector<GLfloat> clearColour() {
     std::vector<GLfloat> colour(4, -1.0f);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, colour.data());
     return colour;
-}
-
-uint32_t pixelAt(int x, int y) {
-    uint8_t rgba[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return (uint32_t{rgba[0]} << 24) | (uint32_t{rgba[1]} << 16) | (uint32_t{rgba[2]} << 8) | rgba[3];
 }
 
 class GrabberTest : public GLTest {
@@ -100,14 +97,14 @@ TEST_F(GrabberTest, PassClearsTheTextureAndRestoresBindingAndClearColour) {
         grabber->beforeRender(texture);
         EXPECT_EQ(boundFramebuffer(), grabber->getFBO());
         // Cleared to transparent black; draw a green square into it.
-        EXPECT_EQ(pixelAt(1, 1), 0x00000000u);
+        EXPECT_TRUE(isColor(1, 1, packedColor(0x00000000u)));
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, 4, 4);
         glClearColor(0, 1, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
-        EXPECT_EQ(pixelAt(1, 1), 0x00FF00FFu);
-        EXPECT_EQ(pixelAt(6, 6), 0x00000000u);
+        EXPECT_TRUE(isColor(1, 1, packedColor(0x00FF00FFu)));
+        EXPECT_TRUE(isColor(6, 6, packedColor(0x00000000u)));
         grabber->afterRender(texture);
 
         EXPECT_EQ(boundFramebuffer(), c.bound);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
@@ -756,26 +758,16 @@ TEST_F(GLProgramTest, APositionColourProgramDrawsARedTriangle) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     GLStateCache::enableVertexAttribs(0);
 
-    const std::vector<uint8_t> pixels = context->readPixels(0, 0, 64, 64);
-    ASSERT_EQ(pixels.size(), 64u * 64u * 4u);
-    size_t red = 0;
-    size_t clear = 0;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const uint8_t* p = &pixels[(static_cast<size_t>(y) * 64 + x) * 4];
-            const bool isRed = p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255;
-            const bool isClear = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255;
-            red += isRed;
-            clear += isClear;
-            // Away from the diagonal every pixel is one or the other.
-            if (x + y < 62) {
-                EXPECT_TRUE(isRed) << x << "," << y;
-            } else if (x + y > 64) {
-                EXPECT_TRUE(isClear) << x << "," << y;
-            }
-        }
-    }
-    EXPECT_EQ(red + clear, 64u * 64u);
+    const test::PixelRect frame = test::PixelRect::read(0, 0, 64, 64);
+    const Color4B red(255, 0, 0, 255);
+    const Color4B clear(0, 0, 0, 255);
+    // Away from the diagonal every pixel is one or the other.
+    EXPECT_TRUE(test::everyPixel(frame, [&](int x, int y) -> std::optional<Color4B> {
+        if (x + y < 62) return red;
+        if (x + y > 64) return clear;
+        return std::nullopt;
+    }));
+    EXPECT_EQ(test::countPixels(frame, red) + test::countPixels(frame, clear), 64 * 64);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -20,20 +20,23 @@
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
 using test::GLCallJournal;
 using test::GLTest;
+using test::isColor;
 using test::LogCapture;
+using test::packedColor;
 using PF = Texture2D::PixelFormat;
 using Bytes = std::vector<unsigned char>;
 
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0x00FF00FFu;
-constexpr uint32_t kBlue = 0x0000FFFFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr Color4B kRed = packedColor(0xFF0000FFu);
+constexpr Color4B kGreen = packedColor(0x00FF00FFu);
+constexpr Color4B kBlue = packedColor(0x0000FFFFu);
+constexpr Color4B kWhite = packedColor(0xFFFFFFFFu);
 
 // 2 x 2 RGBA8888, first row red green, second row blue white.
 const Bytes kQuadPixels = {
@@ -122,10 +125,10 @@ TEST_F(Texture2DTest, UploadedRGBA8888PixelsAreDrawnBack) {
     drawFullSurface(&texture);
 
     // Texture row 0 is at the top of the drawn rectangle; GL reads bottom-up.
-    EXPECT_EQ(context->readPixel(8, 56), kRed);
-    EXPECT_EQ(context->readPixel(56, 56), kGreen);
-    EXPECT_EQ(context->readPixel(8, 8), kBlue);
-    EXPECT_EQ(context->readPixel(56, 8), kWhite);
+    EXPECT_TRUE(isColor(8, 56, kRed));
+    EXPECT_TRUE(isColor(56, 56, kGreen));
+    EXPECT_TRUE(isColor(8, 8, kBlue));
+    EXPECT_TRUE(isColor(56, 8, kWhite));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -191,8 +194,8 @@ TEST_F(Texture2DTest, OddRowsOfRGB888ReadBackUnpadded) {
     Texture2D texture;
     ASSERT_TRUE(texture.initWithData(pixels.data(), 18, PF::RGB888, 3, 2, Size::ZERO));
     drawFullSurface(&texture);
-    EXPECT_EQ(context->readPixel(32, 56), kRed);
-    EXPECT_EQ(context->readPixel(32, 8), kBlue);
+    EXPECT_TRUE(isColor(32, 56, kRed));
+    EXPECT_TRUE(isColor(32, 8, kBlue));
 }
 
 TEST_F(Texture2DTest, MipmapLevelsHalveAndSetTheMinFilter) {
@@ -228,7 +231,7 @@ TEST_F(Texture2DTest, MipmapLevelsHalveAndSetTheMinFilter) {
     texture.drawInRect(Rect(-1.0f, -1.0f, 2.0f, 2.0f));
     glFinish();
     glViewport(0, 0, test::kSurfaceSize, test::kSurfaceSize);
-    EXPECT_EQ(context->readPixel(0, 0), 0x64646464u);
+    EXPECT_TRUE(isColor(0, 0, packedColor(0x64646464u)));
 }
 
 TEST_F(Texture2DTest, AliasBeforeInitialisationOnlyClearsTheFlag) {
@@ -328,8 +331,8 @@ TEST_F(Texture2DTest, UpdateWithDataReplacesARegion) {
     const Bytes white = {255, 255, 255, 255};
     EXPECT_TRUE(texture.updateWithData(white.data(), 0, 0, 1, 1));
     drawFullSurface(&texture);
-    EXPECT_EQ(context->readPixel(8, 56), kWhite);
-    EXPECT_EQ(context->readPixel(56, 56), kGreen);
+    EXPECT_TRUE(isColor(8, 56, kWhite));
+    EXPECT_TRUE(isColor(56, 56, kGreen));
 }
 
 TEST_F(Texture2DTest, DrawAtPointCoversThePixelSizeFromThePoint) {
@@ -344,12 +347,12 @@ TEST_F(Texture2DTest, DrawAtPointCoversThePixelSizeFromThePoint) {
     texture.drawAtPoint(Vec2(10, 20));
     glFinish();
 
-    EXPECT_EQ(context->readPixel(10, 21), kRed);
-    EXPECT_EQ(context->readPixel(11, 21), kGreen);
-    EXPECT_EQ(context->readPixel(10, 20), kBlue);
-    EXPECT_EQ(context->readPixel(11, 20), kWhite);
-    EXPECT_EQ(context->readPixel(12, 20), 0u);
-    EXPECT_EQ(context->readPixel(10, 22), 0u);
+    EXPECT_TRUE(isColor(10, 21, kRed));
+    EXPECT_TRUE(isColor(11, 21, kGreen));
+    EXPECT_TRUE(isColor(10, 20, kBlue));
+    EXPECT_TRUE(isColor(11, 20, kWhite));
+    EXPECT_TRUE(isColor(12, 20, Color4B(0, 0, 0, 0)));
+    EXPECT_TRUE(isColor(10, 22, Color4B(0, 0, 0, 0)));
     EXPECT_EQ(journal.count("glDrawArrays"), 1u);
     EXPECT_NE(std::find(journal.entries.begin(), journal.entries.end(), "glDrawArrays(0x0005, 0, 4)"),
               journal.entries.end());
@@ -370,8 +373,8 @@ TEST_F(Texture2DTest, ImageRGB888BecomesOpaqueRGBA8888) {
     EXPECT_EQ(texture.getPath(), image->getFilePath());
     drawFullSurface(&texture);
     // Alpha bytes are 255 where the image had none.
-    EXPECT_EQ(context->readPixel(8, 56), kRed);
-    EXPECT_EQ(context->readPixel(56, 8), kWhite);
+    EXPECT_TRUE(isColor(8, 56, kRed));
+    EXPECT_TRUE(isColor(56, 8, kWhite));
 }
 
 TEST_F(Texture2DTest, ImageFormatChoice) {

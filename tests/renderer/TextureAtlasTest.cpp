@@ -20,6 +20,7 @@
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
@@ -290,8 +291,10 @@ protected:
         return quad;
     }
 
-    // The pixel in the middle of stripe i.
-    uint32_t stripePixel(int i) const { return context->readPixel(8 + 16 * i, 32); }
+    // The pixel in the middle of stripe i has the colour.
+    ::testing::AssertionResult stripeIs(int i, const Color4B& colour) const {
+        return test::isColor(8 + 16 * i, 32, colour);
+    }
 
     Texture2D* texture = nullptr;
     TextureAtlas* atlas = nullptr;
@@ -300,7 +303,7 @@ protected:
 
 const Color4B kColours[] = {Color4B(255, 0, 0, 255), Color4B(0, 255, 0, 255), Color4B(0, 0, 255, 255),
                             Color4B(255, 255, 0, 255)};
-const uint32_t kPixels[] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFF00FFu};
+const Color4B kBlack(0, 0, 0, 255);
 
 TEST_P(TextureAtlasDrawTest, AllQuadsOfOneTextureDrawWithOneCall) {
     for (int i = 0; i < 4; ++i) {
@@ -319,7 +322,7 @@ TEST_P(TextureAtlasDrawTest, AllQuadsOfOneTextureDrawWithOneCall) {
     }
     EXPECT_TRUE(sawDraw);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(stripePixel(i), kPixels[i]) << i;
+        EXPECT_TRUE(stripeIs(i, kColours[i])) << i;
     }
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -343,10 +346,10 @@ TEST_P(TextureAtlasDrawTest, ARunOfQuadsDrawsOnlyThoseQuads) {
         sawDraw = sawDraw || entry == "glDrawElements(0x0004, 12, 0x1403, 12)";
     }
     EXPECT_TRUE(sawDraw);
-    EXPECT_EQ(stripePixel(0), 0x000000FFu);
-    EXPECT_EQ(stripePixel(1), kPixels[1]);
-    EXPECT_EQ(stripePixel(2), kPixels[2]);
-    EXPECT_EQ(stripePixel(3), 0x000000FFu);
+    EXPECT_TRUE(stripeIs(0, kBlack));
+    EXPECT_TRUE(stripeIs(1, kColours[1]));
+    EXPECT_TRUE(stripeIs(2, kColours[2]));
+    EXPECT_TRUE(stripeIs(3, kBlack));
 }
 
 TEST_P(TextureAtlasDrawTest, MovedQuadsDrawInTheirNewPlaces) {
@@ -358,10 +361,10 @@ TEST_P(TextureAtlasDrawTest, MovedQuadsDrawInTheirNewPlaces) {
     }
     atlas->moveQuadsFromIndex(2, 2, 0);
     atlas->drawNumberOfQuads(2, 0);
-    EXPECT_EQ(stripePixel(0), 0x000000FFu);
-    EXPECT_EQ(stripePixel(1), 0x000000FFu);
-    EXPECT_EQ(stripePixel(2), kPixels[2]);
-    EXPECT_EQ(stripePixel(3), kPixels[3]);
+    EXPECT_TRUE(stripeIs(0, kBlack));
+    EXPECT_TRUE(stripeIs(1, kBlack));
+    EXPECT_TRUE(stripeIs(2, kColours[2]));
+    EXPECT_TRUE(stripeIs(3, kColours[3]));
 }
 
 TEST_P(TextureAtlasDrawTest, BufferIsRefreshedOnlyWhenEdited) {
@@ -369,16 +372,16 @@ TEST_P(TextureAtlasDrawTest, BufferIsRefreshedOnlyWhenEdited) {
     atlas->updateQuad(&red, 0);
     V3F_C4B_T2F_Quad* quads = atlas->getQuads();
     atlas->drawQuads();
-    EXPECT_EQ(stripePixel(0), kPixels[0]);
+    EXPECT_TRUE(stripeIs(0, kColours[0]));
 
     // Written behind the atlas's back: the GL buffer keeps the old quad.
     quads[0] = stripe(0, kColours[1]);
     atlas->drawQuads();
-    EXPECT_EQ(stripePixel(0), kPixels[0]);
+    EXPECT_TRUE(stripeIs(0, kColours[0]));
 
     atlas->getQuads();
     atlas->drawQuads();
-    EXPECT_EQ(stripePixel(0), kPixels[1]);
+    EXPECT_TRUE(stripeIs(0, kColours[1]));
 }
 
 TEST_P(TextureAtlasDrawTest, CountZeroAndOutOfRangeRunsDrawNothing) {
@@ -392,7 +395,7 @@ TEST_P(TextureAtlasDrawTest, CountZeroAndOutOfRangeRunsDrawNothing) {
     atlas->drawNumberOfQuads(-1, 0);
     EXPECT_EQ(journal.count("glDrawElements"), 0u);
     EXPECT_TRUE(logs.contains("drawNumberOfQuads"));
-    EXPECT_EQ(stripePixel(0), 0x000000FFu);
+    EXPECT_TRUE(stripeIs(0, kBlack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TextureAtlasDrawTest, ::testing::Values(true, false),

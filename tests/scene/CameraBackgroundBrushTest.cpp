@@ -30,19 +30,10 @@ namespace lark {
 namespace {
 
 using test::GLCallJournal;
+using test::isColor;
 using test::kSurfaceSize;
 using test::LogCapture;
 using test::readPixel;
-
-::testing::AssertionResult sameColor(const Color4B& actual, const Color4B& expected) {
-    if (actual == expected) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ", "
-           << int(actual.a) << "), expected (" << int(expected.r) << ", " << int(expected.g) << ", "
-           << int(expected.b) << ", " << int(expected.a) << ")";
-}
 
 void clearTo(const Color4F& color, float depth = 1.0f) {
     glClearColor(color.r, color.g, color.b, color.a);
@@ -167,8 +158,8 @@ TEST_F(CameraBrushTest, ColourBrushFillsTheViewportWithItsColour) {
         EXPECT_EQ(brush->getBrushType(), CameraBackgroundBrush::BrushType::COLOR);
         camera->setBackgroundBrush(brush);
         camera->clearBackground();
-        EXPECT_TRUE(sameColor(readPixel(8, 8), c.expected));
-        EXPECT_TRUE(sameColor(readPixel(kSurfaceSize - 8, kSurfaceSize - 8), Color4B(0, 0, 0, 255)));
+        EXPECT_TRUE(isColor(8, 8, c.expected));
+        EXPECT_TRUE(isColor(kSurfaceSize - 8, kSurfaceSize - 8, Color4B(0, 0, 0, 255)));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }
@@ -196,7 +187,7 @@ TEST_F(CameraBrushTest, DepthAndColourBrushesWriteTheirDepthAndRestoreTheDepthSt
         ASSERT_NE(brush, nullptr);
         brush->drawBackground(nullptr);
 
-        EXPECT_TRUE(sameColor(readPixel(32, 32), c.colour ? kRed : kBlue));
+        EXPECT_TRUE(isColor(32, 32, c.colour ? kRed : kBlue));
         EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
         GLint function = 0;
         glGetIntegerv(GL_DEPTH_FUNC, &function);
@@ -214,9 +205,9 @@ TEST_F(CameraBrushTest, DepthAndColourBrushesWriteTheirDepthAndRestoreTheDepthSt
         // Behind the written depth the probe fails, in front of it it passes.
         const Color4B before = readPixel(32, 32);
         probe.draw(c.depth + 0.1f);
-        EXPECT_TRUE(sameColor(readPixel(32, 32), before));
+        EXPECT_TRUE(isColor(32, 32, before));
         probe.draw(c.depth - 0.1f);
-        EXPECT_TRUE(sameColor(readPixel(32, 32), kGreen));
+        EXPECT_TRUE(isColor(32, 32, kGreen));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }
@@ -233,7 +224,7 @@ TEST_F(CameraBrushTest, NoneBrushLeavesTheBufferAlone) {
     GLCallJournal journal;
     camera->clearBackground();
     EXPECT_TRUE(journal.entries.empty());
-    EXPECT_TRUE(sameColor(readPixel(32, 32), kGreen));
+    EXPECT_TRUE(isColor(32, 32, kGreen));
 }
 
 TEST_F(CameraBrushTest, EveryCameraStartsWithADepthBrushAtTheFarPlane) {
@@ -247,10 +238,10 @@ TEST_F(CameraBrushTest, EveryCameraStartsWithADepthBrushAtTheFarPlane) {
     // It clears depth to the far plane and leaves the colour.
     clearTo(Color4F(0.0f, 0.0f, 1.0f, 1.0f), 0.0f);
     camera->clearBackground();
-    EXPECT_TRUE(sameColor(readPixel(32, 32), kBlue));
+    EXPECT_TRUE(isColor(32, 32, kBlue));
     DepthProbe probe;
     probe.draw(0.9f);
-    EXPECT_TRUE(sameColor(readPixel(32, 32), kGreen));
+    EXPECT_TRUE(isColor(32, 32, kGreen));
 }
 
 // ---------------------------------------------------------------------------
@@ -365,10 +356,10 @@ TEST_F(CameraBrushTest, ACameraWithAFrameBufferDrawsThereFirstAndRestoresTheScre
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 30, 40}));
 
-    EXPECT_TRUE(sameColor(readPixel(32, 32), kBlue));
+    EXPECT_TRUE(isColor(32, 32, kBlue));
     glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer->getFBO());
-    EXPECT_TRUE(sameColor(readPixel(8, 8), kRed));
-    EXPECT_TRUE(sameColor(readPixel(15, 15), kRed));
+    EXPECT_TRUE(isColor(8, 8, kRed));
+    EXPECT_TRUE(isColor(15, 15, kRed));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     scene->onExit();
@@ -518,13 +509,13 @@ TEST_F(CameraBrushTest, SkyBoxShowsTheFaceTheCameraLooksAt) {
         // Looking down -z.
         clearTo(Color4F(0.0f, 0.0f, 0.0f, 1.0f));
         camera->clearBackground();
-        EXPECT_TRUE(sameColor(readPixel(32, 32), SkyBoxFaces::colorOf(kNegativeZ)));
+        EXPECT_TRUE(isColor(32, 32, SkyBoxFaces::colorOf(kNegativeZ)));
 
         // Turned round: +z.
         camera->setRotation3D(Vec3(0.0f, 180.0f, 0.0f));
         clearTo(Color4F(0.0f, 0.0f, 0.0f, 1.0f));
         camera->clearBackground();
-        EXPECT_TRUE(sameColor(readPixel(32, 32), SkyBoxFaces::colorOf(kPositiveZ)));
+        EXPECT_TRUE(isColor(32, 32, SkyBoxFaces::colorOf(kPositiveZ)));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
         glDisable(GL_CULL_FACE);
@@ -548,7 +539,7 @@ TEST_F(CameraBrushTest, AnInactiveSkyBoxDrawsNothingAndIsNotValid) {
     GLCallJournal journal;
     camera->clearBackground();
     EXPECT_EQ(journal.count("glDrawElements"), 0u);
-    EXPECT_TRUE(sameColor(readPixel(32, 32), kGreen));
+    EXPECT_TRUE(isColor(32, 32, kGreen));
 }
 
 TEST_F(CameraBrushTest, ASkyBoxWithoutAllItsFacesIsRefused) {

@@ -15,6 +15,7 @@
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
+#include "tests/support/PixelCheck.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
@@ -64,19 +65,9 @@ protected:
         ASSERT_TRUE(world->addPhysics3DObject(Physics3DRigidBody::create(des)));
     }
 
-    int litPixels(int x0, int x1, int y0, int y1) {
-        std::vector<unsigned char> pixels(kSurfaceSize * kSurfaceSize * 4);
-        glReadPixels(0, 0, kSurfaceSize, kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        int lit = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = &pixels[static_cast<size_t>((y * kSurfaceSize + x) * 4)];
-                if (p[0] != 0 || p[1] != 0 || p[2] != 0) {
-                    ++lit;
-                }
-            }
-        }
-        return lit;
+    // Pixels with some colour in [x0, x1) x [y0, y1).
+    static int litPixels(int x0, int x1, int y0, int y1) {
+        return test::countPixels(test::PixelRect::read(x0, y0, x1 - x0, y1 - y0), test::isLit);
     }
 
     std::unique_ptr<Renderer> renderer;

@@ -13,6 +13,7 @@
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
@@ -115,17 +116,6 @@ protected:
         test::GLTest::TearDown();
     }
 
-    std::vector<unsigned char> readPixels() {
-        std::vector<unsigned char> pixels(test::kSurfaceSize * test::kSurfaceSize * 4);
-        glReadPixels(0, 0, test::kSurfaceSize, test::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
-
-    static int brightness(const std::vector<unsigned char>& pixels, int x, int y) {
-        const unsigned char* p = &pixels[static_cast<size_t>((y * test::kSurfaceSize + x) * 4)];
-        return p[0] + p[1] + p[2];
-    }
-
     std::unique_ptr<Renderer> renderer;
 };
 
@@ -191,10 +181,10 @@ TEST_F(NavMeshDebugDrawGLTest, EnabledMeshDrawsItsPolygonsAsOneCommand) {
     EXPECT_GT(renderer->getDrawnBatches(), 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    const std::vector<unsigned char> pixels = readPixels();
+    const test::PixelRect frame = test::PixelRect::read(0, 0, test::kSurfaceSize, test::kSurfaceSize);
     // World (-6, -6) lies on the floor; the surface corner is off the mesh.
-    EXPECT_GT(brightness(pixels, 22, 22), 0);
-    EXPECT_EQ(brightness(pixels, 2, 2), 0);
+    EXPECT_TRUE(test::pixelIs(frame, 22, 22, test::isLit, "lit"));
+    EXPECT_TRUE(test::isColor(frame, 2, 2, Color4B(0, 0, 0, 255)));
     // Depth writing is back on for the commands that follow.
     GLboolean depthWrite = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);

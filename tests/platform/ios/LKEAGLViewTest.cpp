@@ -18,11 +18,16 @@
 #include "lark/platform/standin/HeadlessLayerBackend.h"
 #include "tests/platform/ios/SurfaceViewSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
 using standin::EAGLContext;
+using test::isColor;
+using test::PixelRect;
+using test::readPixel;
+using test::sameColor;
 
 class LKEAGLViewTest : public ::testing::Test {
 protected:
@@ -76,18 +81,6 @@ protected:
         }
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
         return name;
-    }
-
-    // 0xRRGGBBAA of one pixel of a frame buffer.
-    static uint32_t pixelOf(GLuint framebuffer, int x, int y) {
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        uint8_t rgba[4] = {};
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-        return (uint32_t{rgba[0]} << 24) | (uint32_t{rgba[1]} << 16) | (uint32_t{rgba[2]} << 8) | rgba[3];
     }
 
     static void clearTo(float r, float g, float b) {
@@ -234,9 +227,7 @@ TEST_F(LKEAGLViewTest, PresentShowsTheColourBufferOnTheDrawable) {
     EXPECT_EQ(drawable->getHeight(), 16);
     std::vector<uint8_t> shown = drawable->readShownPixels(*context);
     ASSERT_EQ(shown.size(), 32u * 16u * 4u);
-    EXPECT_EQ(shown[0], 0);
-    EXPECT_EQ(shown[1], 255);
-    EXPECT_EQ(shown[2], 0);
+    EXPECT_TRUE(isColor(PixelRect(0, 0, 32, 16, shown), 0, 0, Color4B(0, 255, 0, 255)));
     context->makeCurrent();
     glDeleteRenderbuffers(1, &stray);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -261,15 +252,15 @@ TEST_F(LKEAGLViewTest, MultisampledDrawingIsResolvedIntoTheDefaultFrameBuffer) {
     clearTo(1.0f, 0.0f, 0.0f);
     view->swapBuffers();
     EXPECT_EQ(context->getResolveCount(), 1);
-    EXPECT_EQ(pixelOf(renderer->defaultFrameBuffer(), 5, 5), 0xFF0000FFu);
+    EXPECT_TRUE(sameColor(readPixel(renderer->defaultFrameBuffer(), 5, 5), Color4B(255, 0, 0, 255)));
     // Ready for the next frame.
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), renderer->msaaFrameBuffer());
     auto* drawable = dynamic_cast<standin::HeadlessLayerBackend*>(view->getLayer()->getBackend());
     std::vector<uint8_t> shown = drawable->readShownPixels(*context);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown[0], 255);
-    EXPECT_EQ(shown[1], 0);
+    const PixelRect shownPixels(0, 0, drawable->getWidth(), drawable->getHeight(), shown);
+    EXPECT_TRUE(isColor(shownPixels, 0, 0, Color4B(255, 0, 0, 255)));
 }
 
 TEST_F(LKEAGLViewTest, DiscardDropsWhatNeedNotBeKept) {
