@@ -1,14 +1,25 @@
 // Compressed texture containers built byte by byte from their layouts: PVR
-// versions 2 and 3 and KTX, little-endian fields and the level data.
+// versions 2 and 3 and KTX, little-endian fields, and seeded random bytes
+// for level data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "tests/support/FileHelpers.h"
 
 namespace lark {
 namespace test {
+
+// Seeded random bytes: level data whose content does not matter.
+inline Bytes noise(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (unsigned char& b : out) b = static_cast<unsigned char>(random());
+    return out;
+}
 
 inline void put16(Bytes& out, uint32_t v) {
     out.push_back(static_cast<unsigned char>(v));

@@ -32,13 +32,6 @@ constexpr int kIterations = 150;  // per file; 16 files
 constexpr const char* kSignature = "FuzzSig";
 constexpr const char* kKey = "fuzz-key";
 
-Bytes noise(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (unsigned char& b : out) b = static_cast<unsigned char>(random());
-    return out;
-}
-
 // A seed file: a generated fixture (fuzz/<name>.<extension>, made by the
 // independent encoders from a 24 x 16 picture) or a container built here.
 struct Seed {

@@ -1,22 +1,16 @@
-// The compressed texture containers: PVR (versions 2 and 3, built here from
-// the header layout), PKM (etc1tool), DDS (ImageMagick) and KTX (built here),
-// on both sides of every GPU-support choice.
+// PVR files, versions 2 and 3 built here from the header layout, on both
+// sides of every GPU-support choice; etc1tool's ETC1 levels in a version 3
+// file.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "lark/platform/AtitcDecoder.h"
-#include "lark/platform/DdsContainer.h"
 #include "lark/platform/Etc1Decoder.h"
 #include "lark/platform/Image.h"
-#include "lark/platform/KtxContainer.h"
-#include "lark/platform/PvrContainer.h"
 #include "lark/platform/PvrtcDecoder.h"
-#include "lark/platform/S3tcDecoder.h"
 #include "tests/platform/ContainerBytes.h"
+#include "tests/platform/ContainerDecoding.h"
 #include "tests/platform/RgbaPixels.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/support/GpuSettings.h"
@@ -28,42 +22,6 @@ namespace {
 using namespace test;
 using Format = Image::Format;
 using PixelFormat = Texture2D::PixelFormat;
-
-Bytes noise(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (unsigned char& b : out) b = static_cast<unsigned char>(random());
-    return out;
-}
-
-bool decodes(Image& image, const Bytes& file) {
-    return image.initWithImageData(file.data(), ssize_t(file.size()));
-}
-
-Bytes levelBytes(const MipmapInfo& level) {
-    return Bytes(level.address, level.address + level.len);
-}
-
-// Compares with ImageMagick's S3TC decoding, which widens 5- and 6-bit
-// colours by repeating their top bits and interpolates with exact thirds;
-// the engine's decoder leaves the low bits 0 and uses x 21 >> 6. Red and
-// blue may therefore differ by up to 7 + rounding, green by up to 3 +
-// rounding; alpha must agree.
-void expectCloseToImageMagickDxt(const Bytes& ours, const Bytes& reference) {
-    ASSERT_EQ(ours.size(), reference.size());
-    const int tolerance[4] = {12, 5, 12, 1};
-    int worst[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < ours.size(); ++i) {
-        worst[i % 4] = std::max(worst[i % 4], std::abs(int(ours[i]) - int(reference[i])));
-    }
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_LE(worst[c], tolerance[c]) << "channel " << c;
-    }
-}
-
-bool inside(const Image& image, const unsigned char* address) {
-    return address >= image.getData() && address < image.getData() + image.getDataLen();
-}
 
 class PvrPremultiplied {
 public:
@@ -288,12 +246,6 @@ TEST(PvrContainerTest, Version3Etc1LevelsStartWhereTheBlockRuleSays) {
     }
 }
 
-struct RefusedCase {
-    const char* name;
-    Bytes file;
-    const char* logged;
-};
-
 TEST(PvrContainerTest, SizesAreBoundedByTheData) {
     GpuFeatures gpu("");
     const uint64_t rgba = pvrChannels('r', 'g', 'b', 'a', 8, 8, 8, 8);
@@ -324,275 +276,6 @@ TEST(PvrContainerTest, SizesAreBoundedByTheData) {
     Image sixteen;
     EXPECT_TRUE(decodes(sixteen, pvrV2(1, 1, 0x1B, noise(64, 1))));
     EXPECT_EQ(sixteen.getNumberOfMipmaps(), 16);
-}
-
-// ---------------------------------------------------------------------- PKM
-
-TEST(PkmContainerTest, MatchesEtc1toolAndChecksTheSize) {
-    // etc1tool's PKM file of a 13 x 7 picture, and its own decoding.
-    const Bytes file = readFixture("containers/pkm.pkm");
-    Image image;
-    ASSERT_TRUE(decodes(image, file));
-    EXPECT_EQ(image.getFileType(), Format::ETC);
-    EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGB888);
-    EXPECT_EQ(image.getWidth(), 13);
-    EXPECT_EQ(image.getHeight(), 7);
-    EXPECT_EQ(image.getDataLen(), 13 * 7 * 3);
-    EXPECT_EQ(maxDifference(toRgba(image), readFixture("containers/pkm.reference.rgba")), 0);
-
-    LogCapture logs;
-    Bytes truncated(file.begin(), file.end() - 1);
-    Image cut;
-    EXPECT_FALSE(decodes(cut, truncated));
-    EXPECT_EQ(cut.getFileType(), Format::ETC);
-    EXPECT_EQ(cut.getData(), nullptr);
-    EXPECT_EQ(cut.getDataLen(), 0);
-    EXPECT_TRUE(logs.contains("PKM"));
-}
-
-TEST(PkmContainerTest, HeaderRules) {
-    auto header = [](uint16_t encodedWidth, uint16_t encodedHeight, uint16_t width, uint16_t height,
-                     uint16_t format) {
-        Bytes h{'P', 'K', 'M', ' ', '1', '0'};
-        for (uint16_t v : {format, encodedWidth, encodedHeight, width, height}) {
-            h.push_back(static_cast<unsigned char>(v >> 8));
-            h.push_back(static_cast<unsigned char>(v));
-        }
-        return concat(h, Bytes(64, 0));
-    };
-    struct Case {
-        const char* name;
-        Bytes file;
-        Format kind;
-        bool decodes;
-    };
-    const Case cases[] = {
-        {"encoded 12 for 9", header(12, 8, 9, 8, 0), Format::ETC, true},
-        {"encoded 12 for 8", header(12, 8, 8, 8, 0), Format::UNKNOWN, false},
-        {"encoded below the width", header(8, 8, 9, 8, 0), Format::UNKNOWN, false},
-        {"format 1", header(8, 8, 8, 8, 1), Format::UNKNOWN, false},
-        {"zero width", header(0, 8, 0, 8, 0), Format::ETC, false},
-        {"zero height", header(8, 0, 8, 0, 0), Format::ETC, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Image image;
-        EXPECT_EQ(decodes(image, c.file), c.decodes);
-        EXPECT_EQ(image.getFileType(), c.kind);
-    }
-}
-
-// ---------------------------------------------------------------------- DDS
-
-TEST(DdsContainerTest, ImageMagickDxt1AndDxt5DecodeInSoftware) {
-    GpuFeatures gpu("");
-    for (const char* compression : {"dxt1", "dxt5"}) {
-        SCOPED_TRACE(compression);
-        // ImageMagick's DDS file of a 32 x 16 picture, one level (DXT1 without
-        // alpha), and its own decoding.
-        const std::string file = std::string("containers/") + compression;
-        const Bytes bytes = readFixture(file + ".dds");
-        Image image;
-        ASSERT_TRUE(decodes(image, bytes));
-        EXPECT_EQ(image.getFileType(), Format::S3TC);
-        EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGBA8888);
-        ASSERT_EQ(image.getNumberOfMipmaps(), 1);
-        EXPECT_EQ(image.getMipmaps()[0].address, image.getData());
-        EXPECT_EQ(image.getMipmaps()[0].len, 32 * 16 * 4);
-        expectCloseToImageMagickDxt(toRgba(image), readFixture(file + ".reference.rgba"));
-    }
-}
-
-Bytes ddsHeader(uint32_t width, uint32_t height, uint32_t mipmaps, const char* fourCC) {
-    Bytes header(128, 0);
-    std::memcpy(header.data(), "DDS ", 4);
-    auto put = [&header](size_t offset, uint32_t v) {
-        for (int i = 0; i < 4; ++i) header[offset + i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    put(4, 124);
-    put(12, height);
-    put(16, width);
-    put(28, mipmaps);
-    std::memcpy(header.data() + 84, fourCC, 4);
-    return header;
-}
-
-TEST(DdsContainerTest, MipmapCountRules) {
-    GpuFeatures gpu("");
-    // Zero declared: one level.
-    const Bytes block = noise(16, 4);
-    Image single;
-    ASSERT_TRUE(decodes(single, concat(ddsHeader(4, 4, 0, "DXT5"), block)));
-    EXPECT_EQ(single.getNumberOfMipmaps(), 1);
-    Bytes expected(64);
-    ASSERT_TRUE(s3tcDecode(block.data(), block.size(), expected.data(), 4, 4, S3tcVariant::DXT5));
-    EXPECT_EQ(Bytes(single.getData(), single.getData() + single.getDataLen()), expected);
-
-    // Five declared for 4 x 4: 4 x 4, 2 x 2 and 1 x 1 filled (the small ones
-    // all zero), two empty.
-    Image five;
-    ASSERT_TRUE(decodes(five, concat(ddsHeader(4, 4, 5, "DXT1"), noise(24, 5))));
-    ASSERT_EQ(five.getNumberOfMipmaps(), 5);
-    const MipmapInfo* levels = five.getMipmaps();
-    EXPECT_EQ(levels[0].len, 64);
-    EXPECT_EQ(levels[1].len, 16);
-    EXPECT_EQ(levels[2].len, 4);
-    EXPECT_EQ(levels[1].address, levels[0].address + 64);
-    EXPECT_EQ(levelBytes(levels[1]), Bytes(16, 0));
-    EXPECT_EQ(levelBytes(levels[2]), Bytes(4, 0));
-    EXPECT_EQ(levels[3].address, nullptr);
-    EXPECT_EQ(levels[3].len, 0);
-    EXPECT_EQ(levels[4].address, nullptr);
-    EXPECT_EQ(five.getDataLen(), 84);
-}
-
-TEST(DdsContainerTest, ImageMagickMipmapsAreWalked) {
-    GpuFeatures gpu("");
-    // ImageMagick's DXT5 file of a 16 x 16 picture with two more levels.
-    const Bytes bytes = readFixture("containers/mips.dds");
-    Image image;
-    ASSERT_TRUE(decodes(image, bytes));
-    ASSERT_EQ(image.getNumberOfMipmaps(), 3);
-    const int lengths[] = {16 * 16 * 4, 8 * 8 * 4, 4 * 4 * 4};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(image.getMipmaps()[i].len, lengths[i]);
-        EXPECT_TRUE(inside(image, image.getMipmaps()[i].address));
-    }
-    const Bytes reference = readFixture("containers/mips.reference.rgba");
-    expectCloseToImageMagickDxt(Bytes(image.getData(), image.getData() + lengths[0]), reference);
-}
-
-TEST(DdsContainerTest, CompressedLevelsWhenTheGpuTakesS3tc) {
-    TextureSupport support;
-    support.s3tc = true;
-    const Bytes levels = noise(64 + 16 + 16, 6);
-    const Bytes file = concat(ddsHeader(8, 8, 3, "DXT3"), levels);
-    ImagePixels out;
-    ASSERT_TRUE(DdsContainer::decode(file.data(), file.size(), out, support));
-    EXPECT_EQ(out.renderFormat, PixelFormat::S3TC_DXT3);
-    ASSERT_EQ(out.numberOfMipmaps, 3);
-    EXPECT_EQ(out.dataLen, ssize_t(levels.size()));
-    EXPECT_EQ(out.mipmaps[0].address, out.data);
-    EXPECT_EQ(out.mipmaps[1].address, out.data + 64);
-    EXPECT_EQ(out.mipmaps[2].address, out.data + 80);
-    EXPECT_EQ(out.mipmaps[2].len, 16);
-}
-
-TEST(DdsContainerTest, TruncatedOrUnknownFilesFail) {
-    GpuFeatures gpu("");
-    const std::vector<RefusedCase> cases = {
-        {"short header", Bytes{'D', 'D', 'S', ' ', 0, 0}, "header"},
-        {"level data cut", concat(ddsHeader(8, 8, 1, "DXT1"), noise(31, 1)), "ends inside level 0"},
-        {"small level missing", concat(ddsHeader(8, 8, 2, "DXT1"), noise(32, 1)), "ends inside level 1"},
-        {"seventeen levels", concat(ddsHeader(4, 4, 17, "DXT1"), noise(64, 1)), "levels"},
-        {"unknown fourcc", concat(ddsHeader(4, 4, 1, "ATI2"), noise(16, 1)), "pixel format"},
-        {"zero size", concat(ddsHeader(0, 4, 1, "DXT1"), noise(16, 1)), "refused"},
-    };
-    for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture logs;
-        Image image;
-        EXPECT_FALSE(decodes(image, c.file));
-        EXPECT_EQ(image.getFileType(), Format::S3TC);
-        EXPECT_TRUE(logs.contains(c.logged));
-    }
-}
-
-// ---------------------------------------------------------------------- KTX
-
-TEST(KtxContainerTest, AtitcLevelsDecodeInSoftwareOrStayCompressed) {
-    const Bytes level0 = noise(32, 7);  // 8 x 8: 2 x 2 blocks of 8 bytes
-    const Bytes level1 = noise(8, 8);   // 4 x 4: one block
-    const Bytes file = ktx(0x8C92, 8, 8, {level0, level1}, Bytes(8, 0x11));
-    {
-        GpuFeatures gpu("");
-        Image image;
-        ASSERT_TRUE(decodes(image, file));
-        EXPECT_EQ(image.getFileType(), Format::ATITC);
-        EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGBA8888);
-        ASSERT_EQ(image.getNumberOfMipmaps(), 2);
-        Bytes expected0(8 * 8 * 4), expected1(4 * 4 * 4);
-        ASSERT_TRUE(atitcDecode(level0.data(), level0.size(), expected0.data(), 8, 8, AtitcVariant::ATC_RGB));
-        ASSERT_TRUE(atitcDecode(level1.data(), level1.size(), expected1.data(), 4, 4, AtitcVariant::ATC_RGB));
-        EXPECT_EQ(levelBytes(image.getMipmaps()[0]), expected0);
-        EXPECT_EQ(levelBytes(image.getMipmaps()[1]), expected1);
-        EXPECT_EQ(image.getDataLen(), 8 * 8 * 4 + 4 * 4 * 4);
-    }
-    {
-        GpuFeatures gpu(kAtcExtension);
-        Image image;
-        ASSERT_TRUE(decodes(image, file));
-        EXPECT_EQ(image.getRenderFormat(), PixelFormat::ATC_RGB);
-        ASSERT_EQ(image.getNumberOfMipmaps(), 2);
-        // Everything from level 0's data to the end, size word included.
-        EXPECT_EQ(image.getDataLen(), 32 + 4 + 8);
-        EXPECT_EQ(image.getMipmaps()[0].address, image.getData());
-        EXPECT_EQ(image.getMipmaps()[0].len, 32);
-        EXPECT_EQ(image.getMipmaps()[1].address, image.getData() + 36);
-        EXPECT_EQ(levelBytes(image.getMipmaps()[1]), level1);
-    }
-}
-
-TEST(KtxContainerTest, InternalFormatsMapToAtcKinds) {
-    struct Case {
-        uint32_t internalFormat;
-        PixelFormat compressed;
-        size_t blockBytes;
-    };
-    const Case cases[] = {
-        {0x8C92, PixelFormat::ATC_RGB, 8},
-        {0x8C93, PixelFormat::ATC_EXPLICIT_ALPHA, 16},
-        {0x87EE, PixelFormat::ATC_INTERPOLATED_ALPHA, 16},
-        {0x1234, PixelFormat::NONE, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.internalFormat);
-        const Bytes file = ktx(c.internalFormat, 4, 4, {noise(c.blockBytes, 9)});
-        {
-            GpuFeatures gpu(kAtcExtension);
-            Image image;
-            ASSERT_TRUE(decodes(image, file));
-            EXPECT_EQ(image.getRenderFormat(), c.compressed);
-            EXPECT_EQ(image.getMipmaps()[0].len, int(c.blockBytes));
-        }
-        {
-            GpuFeatures gpu("");
-            Image image;
-            ASSERT_TRUE(decodes(image, file));
-            EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGBA8888);
-            if (c.blockBytes == 0) {
-                EXPECT_EQ(levelBytes(image.getMipmaps()[0]), Bytes(64, 0));
-            }
-        }
-    }
-}
-
-TEST(KtxContainerTest, SizesAreBoundedByTheData) {
-    GpuFeatures gpu("");
-    Bytes cut = ktx(0x8C92, 8, 8, {noise(32, 1)});
-    cut.resize(cut.size() - 1);
-    Bytes keyValuesPast = ktx(0x8C92, 4, 4, {noise(8, 1)});
-    keyValuesPast[60] = 0xFF;
-    keyValuesPast[61] = 0xFF;
-    const std::vector<RefusedCase> cases = {
-        {"short header", Bytes{0xAB, 'K', 'T', 'X', ' '}, "header"},
-        {"level data cut", cut, "ends inside level 0"},
-        {"second level missing", ktx(0x8C92, 8, 8, {noise(32, 1)}, {}, 2), "ends inside level 1"},
-        {"key/value data past the file", keyValuesPast, "before the first level"},
-        {"seventeen levels", ktx(0x8C92, 4, 4, {noise(8, 1)}, {}, 17), "levels"},
-    };
-    for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture logs;
-        Image image;
-        EXPECT_FALSE(decodes(image, c.file));
-        EXPECT_EQ(image.getFileType(), Format::ATITC);
-        EXPECT_TRUE(logs.contains(c.logged));
-    }
-    // Zero levels declared reads one.
-    Image zero;
-    ASSERT_TRUE(decodes(zero, ktx(0x8C92, 4, 4, {noise(8, 1)}, {}, 0)));
-    EXPECT_EQ(zero.getNumberOfMipmaps(), 1);
 }
 
 }  // namespace
