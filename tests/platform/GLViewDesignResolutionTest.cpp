@@ -10,6 +10,7 @@
 #include "lark/platform/ios/LKEAGLView.h"
 #include "lark/platform/standin/EAGLContext.h"
 #include "tests/platform/ios/SurfaceViewSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
@@ -27,9 +28,7 @@ protected:
     void TearDown() override {
         // The views live in the pool; they go while their surface exists.
         PoolManager::getInstance()->getCurrentPool()->clear();
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
+        test::shutDownDirector();
     }
 
     GLViewImpl* viewOfSize(float width, float height) {

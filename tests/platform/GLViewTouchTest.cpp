@@ -18,6 +18,7 @@
 #include "lark/platform/ios/GLViewImpl.h"
 #include "lark/platform/ios/LKEAGLView.h"
 #include "tests/platform/ios/SurfaceViewSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
@@ -87,9 +88,7 @@ protected:
         if (!ids.empty()) {
             _view->handleTouchesCancel(static_cast<int>(ids.size()), ids.data(), zeros.data(), zeros.data());
         }
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
+        test::shutDownDirector();
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
 

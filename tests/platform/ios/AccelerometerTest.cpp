@@ -13,6 +13,7 @@
 #include "lark/platform/ios/Accelerometer.h"
 #include "lark/platform/ios/Device.h"
 #include "lark/platform/standin/DeviceProfile.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
@@ -41,9 +42,7 @@ protected:
     {
         AccelerometerDispatcher::destroyInstance();
         Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
+        test::shutDownDirector();
         DeviceProfile::getInstance()->reset();
     }
 

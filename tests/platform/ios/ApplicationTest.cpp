@@ -15,13 +15,14 @@
 #include "lark/platform/ios/Application.h"
 #include "lark/platform/ios/DirectorCaller.h"
 #include "lark/platform/ios/GLViewImpl.h"
+#include "lark/platform/ios/LKEAGLView.h"
 #include "lark/platform/standin/AppServices.h"
 #include "lark/platform/standin/ApplicationState.h"
-#include "lark/platform/ios/LKEAGLView.h"
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/scene/Scene.h"
 #include "tests/platform/ios/SurfaceViewSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
@@ -51,9 +52,7 @@ protected:
 
     void TearDown() override {
         // Ending the director ends its view, which destroys the pacer.
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
+        test::shutDownDirector();
         DirectorCaller::destroy();
         PoolManager::getInstance()->getCurrentPool()->clear();
         standin::ApplicationState::setActive(true);

@@ -21,6 +21,7 @@
 #include "lark/scene/Scene.h"
 #include "lark/text/IMEDispatcher.h"
 #include "tests/platform/ios/SurfaceViewSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
@@ -48,9 +49,7 @@ protected:
 
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
+        test::shutDownDirector();
         DirectorCaller::destroy();
         GLView::setGLContextAttrs(_savedAttrs);
         // Back to the initial formats for the next test.

@@ -22,6 +22,7 @@
 #include "lark/platform/standin/KeyboardNotifications.h"
 #include "lark/platform/standin/NotificationCenter.h"
 #include "tests/platform/ios/SurfaceViewSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
@@ -52,9 +53,7 @@ protected:
         if (_surface != nullptr) {
             _surface->cancelAllTouches();
         }
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
+        test::shutDownDirector();
         PoolManager::getInstance()->getCurrentPool()->clear();
         DeviceProfile::getInstance()->reset();
     }

@@ -17,6 +17,7 @@
 #include "lark/platform/standin/FramebufferBindings.h"
 #include "lark/platform/standin/HeadlessLayerBackend.h"
 #include "tests/platform/ios/SurfaceViewSupport.h"
+#include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PixelCheck.h"
 
@@ -37,11 +38,7 @@ protected:
         }
     }
 
-    void TearDown() override {
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
-    }
+    void TearDown() override { test::shutDownDirector(); }
 
     // A view laid out at its size, its context current.
     std::unique_ptr<LKEAGLView> laidOutView(const Size& points, float scale = 1.0f,
