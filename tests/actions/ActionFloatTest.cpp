@@ -8,8 +8,8 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::TrackedNode;
 
 class ActionFloatTest : public ActionFixture {};
 

@@ -7,8 +7,8 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::TrackedNode;
 
 class ActionTest : public ActionFixture {};
 

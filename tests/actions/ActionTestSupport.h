@@ -17,9 +17,10 @@
 #include "lark/core/PoolManager.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/scene/Node.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
-namespace actiontest {
+namespace test {
 
 class ProbeAction : public ActionInterval {
 public:
@@ -129,12 +130,6 @@ protected:
         shutDownDirector();
     }
 
-    static void shutDownDirector() {
-        Director* old = Director::getInstance();
-        old->end();
-        old->mainLoop();
-    }
-
     static void drainPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
 
     ActionRecordingEngine* installEngine(ScriptType type) {
@@ -149,5 +144,5 @@ protected:
     std::vector<RecordedActionEvent> scriptEvents;
 };
 
-}  // namespace actiontest
+}  // namespace test
 }  // namespace lark

@@ -10,8 +10,8 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::TrackedNode;
 
 class TweenedNode : public Node, public ActionTweenDelegate {
 public:

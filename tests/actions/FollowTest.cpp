@@ -2,21 +2,21 @@
 
 #include "lark/actions/Follow.h"
 #include "tests/actions/ActionTestSupport.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::TrackedNode;
 
 // A 960 x 640 window; a layer-like target and a followed node.
 class FollowTest : public ActionFixture {
 protected:
     void SetUp() override {
         ActionFixture::SetUp();
-        auto* view = new testing::HeadlessGLView(Size(960.0f, 640.0f), nullptr);
+        auto* view = new test::HeadlessGLView(Size(960.0f, 640.0f), nullptr);
         director->setOpenGLView(view);
         view->release();
         target = TrackedNode::create();

@@ -19,7 +19,7 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
+using test::ActionFixture;
 
 // Every node property a property action can touch.
 struct NodeState {

@@ -12,9 +12,9 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::ProbeAction;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::ProbeAction;
+using test::TrackedNode;
 using ::testing::ElementsAre;
 
 // An instant action that counts what is done to it.

@@ -12,9 +12,9 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::ProbeAction;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::ProbeAction;
+using test::TrackedNode;
 using ::testing::ElementsAre;
 
 // A 0.2 s and a 0.8 s child: split 0.2.

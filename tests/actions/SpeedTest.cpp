@@ -7,9 +7,9 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::ProbeAction;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::ProbeAction;
+using test::TrackedNode;
 
 class SpeedTest : public ActionFixture {};
 

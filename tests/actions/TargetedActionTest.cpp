@@ -10,9 +10,9 @@
 namespace lark {
 namespace {
 
-using actiontest::ActionFixture;
-using actiontest::ProbeAction;
-using actiontest::TrackedNode;
+using test::ActionFixture;
+using test::ProbeAction;
+using test::TrackedNode;
 using ::testing::ElementsAre;
 
 class TargetedActionTest : public ActionFixture {};

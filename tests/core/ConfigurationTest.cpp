@@ -13,14 +13,16 @@
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
 #include "lark/platform/FileUtilsLoader.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedFileLoader.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
 
-using settings_test::LogCapture;
-using settings_test::ScopedFileLoader;
-using settings_test::ScratchDir;
+using test::LogCapture;
+using test::ScopedFileLoader;
+using test::TempDir;
 
 std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -64,7 +66,7 @@ protected:
         return _config->loadConfigFile(_dir.write("config" + std::to_string(_files++) + ".plist", text));
     }
 
-    ScratchDir _dir;
+    TempDir _dir;
     int _files = 0;
     // Settings files are read as the running engine reads them: through the
     // file utilities.

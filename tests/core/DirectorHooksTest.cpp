@@ -19,7 +19,7 @@
 #include "lark/platform/ios/Accelerometer.h"
 #include "lark/platform/ios/AccelerometerHost.h"
 #include "lark/core/DirectorHooks.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
@@ -27,11 +27,11 @@ namespace {
 class DirectorHooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        director = test::startHeadlessDirector(Size(960.0f, 640.0f));
         director->setProjection(Director::Projection::_2D);
     }
 
-    void TearDown() override { testing::shutDownDirector(); }
+    void TearDown() override { test::shutDownDirector(); }
 
     Director* director = nullptr;
 };
@@ -83,7 +83,7 @@ TEST_F(DirectorHooksTest, AccelerometerRunsOnTheDirectorsSchedulerAndListeners) 
 }
 
 TEST_F(DirectorHooksTest, EveryHookGoesWithTheDirectorAndComesBackWithTheNextOne) {
-    testing::shutDownDirector();
+    test::shutDownDirector();
     EXPECT_EQ(FileLoader::getInstalled(), nullptr);
     EXPECT_FALSE(ConfigFileObservers::getAnnouncer());
     EXPECT_FALSE(ViewToGLConverter::getInstalled());

@@ -12,7 +12,7 @@
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
@@ -22,10 +22,10 @@ using ::testing::ElementsAre;
 
 class DirectorLifecycleTest : public ::testing::Test {
 protected:
-    void SetUp() override { director = testing::startHeadlessDirector(Size(960.0f, 640.0f)); }
+    void SetUp() override { director = test::startHeadlessDirector(Size(960.0f, 640.0f)); }
 
     void TearDown() override {
-        testing::shutDownDirector();
+        test::shutDownDirector();
         PoolManager::getInstance()->getCurrentPool()->clear();
         ScriptEngineManager::getInstance()->removeScriptEngine();
     }
@@ -101,7 +101,7 @@ TEST_F(DirectorLifecycleTest, TheDirectorIsTheInstalledFrameDriverForItsLife) {
     director->setContentScaleFactor(2.0f);
     EXPECT_EQ(driver->getContentScaleFactor(), 2.0f);
 
-    testing::shutDownDirector();
+    test::shutDownDirector();
     EXPECT_EQ(FrameDriver::getInstalled(), nullptr);
     director = Director::getInstance();
     EXPECT_NE(FrameDriver::getInstalled(), nullptr);

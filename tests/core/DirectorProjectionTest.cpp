@@ -9,13 +9,14 @@
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/PoolManager.h"
 #include "lark/core/math/Vec3.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::HeadlessGLView;
-using testing::LogCapture;
+using test::HeadlessGLView;
+using test::LogCapture;
 using StackType = Director::MatrixStackType;
 
 constexpr StackType kModelView = StackType::MATRIX_STACK_MODELVIEW;
@@ -33,7 +34,7 @@ Mat4 translation(float x, float y, float z) {
 class DirectorProjectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::shutDownDirector();
+        test::shutDownDirector();
         director = Director::getInstance();
         view = new HeadlessGLView(Size(960.0f, 640.0f), nullptr);
         director->setOpenGLView(view);
@@ -43,7 +44,7 @@ protected:
     }
 
     void TearDown() override {
-        testing::shutDownDirector();
+        test::shutDownDirector();
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
 
@@ -126,7 +127,7 @@ TEST_F(DirectorProjectionTest, CustomProjectionTouchesNoMatrixButIsStoredAndAnno
 }
 
 TEST_F(DirectorProjectionTest, WithoutAWindowSizeSetProjectionDoesNothing) {
-    testing::shutDownDirector();
+    test::shutDownDirector();
     Director* bare = Director::getInstance();
     int events = 0;
     bare->getEventDispatcher()->setEnabled(true);
@@ -179,7 +180,7 @@ TEST_F(DirectorProjectionTest, ThreeDimensionalConversionsRoundTripOnTheScenePla
 }
 
 TEST_F(DirectorProjectionTest, ConversionsWithoutAViewReturnTheirInput) {
-    testing::shutDownDirector();
+    test::shutDownDirector();
     Director* bare = Director::getInstance();
     LogCapture log;
     const Vec2 p(12.0f, 34.0f);

@@ -16,15 +16,16 @@
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/core/Value.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
+using test::HeadlessGLView;
+using test::LogCapture;
 using ::testing::ElementsAre;
-using testing::HeadlessGLView;
 using ::testing::IsEmpty;
-using testing::LogCapture;
 using Journal = std::vector<std::string>;
 
 // Notes every life-cycle call, then runs the real one.
@@ -96,7 +97,7 @@ class DirectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Start from a fresh director whatever ran before.
-        testing::shutDownDirector();
+        test::shutDownDirector();
         director = Director::getInstance();
         director->setTimeSource([this] { return clock; });
         view = new HeadlessGLView(Size(960.0f, 640.0f), &journal);
@@ -105,7 +106,7 @@ protected:
     }
 
     void TearDown() override {
-        testing::shutDownDirector();
+        test::shutDownDirector();
         PoolManager::getInstance()->getCurrentPool()->clear();
         ScriptEngineManager::getInstance()->removeScriptEngine();
     }
@@ -159,7 +160,7 @@ protected:
 // Set-up
 
 TEST_F(DirectorTest, InitialStateAfterInit) {
-    testing::shutDownDirector();
+    test::shutDownDirector();
     Director* fresh = Director::getInstance();
     EXPECT_FLOAT_EQ(fresh->getAnimationInterval(), 1.0f / 60);
     EXPECT_FALSE(fresh->isDisplayStats());
@@ -194,7 +195,7 @@ TEST_F(DirectorTest, InitAppliesTheEngineSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.projection);
-        testing::shutDownDirector();  // also drops the settings
+        test::shutDownDirector();  // also drops the settings
         Configuration* settings = Configuration::getInstance();
         settings->setValue("lark.fps", Value(30));
         settings->setValue("lark.display_fps", Value(true));

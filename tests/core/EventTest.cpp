@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/core/Event.h"
 #include "lark/core/EventAcceleration.h"
 #include "lark/core/EventCustom.h"
@@ -97,84 +96,6 @@ TEST(EventTest, AccelerationStartsAtZeroAndIsCopied) {
     EXPECT_EQ(sample.y, 0.0);
     EXPECT_EQ(sample.z, 0.0);
     EXPECT_EQ(sample.timestamp, 0.0);
-}
-
-TEST(TouchTest, FreshTouchIsAllZero) {
-    Touch touch;
-    EXPECT_EQ(touch.getID(), 0);
-    EXPECT_EQ(touch.getLocationInView(), Vec2(0, 0));
-    EXPECT_EQ(touch.getPreviousLocationInView(), Vec2(0, 0));
-    EXPECT_EQ(touch.getStartLocationInView(), Vec2(0, 0));
-    EXPECT_EQ(touch.getCurrentForce(), 0.0f);
-    EXPECT_EQ(touch.getMaxForce(), 0.0f);
-}
-
-TEST(TouchTest, FirstUpdateMakesAllThreePointsEqual) {
-    Touch touch;
-    touch.setTouchInfo(3, 10.0f, 20.0f);
-    EXPECT_EQ(touch.getID(), 3);
-    EXPECT_EQ(touch.getLocationInView(), Vec2(10, 20));
-    EXPECT_EQ(touch.getPreviousLocationInView(), Vec2(10, 20));
-    EXPECT_EQ(touch.getStartLocationInView(), Vec2(10, 20));
-    EXPECT_EQ(touch.getDelta(), Vec2(0, 0));
-}
-
-TEST(TouchTest, LaterUpdatesKeepTheStartAndShiftThePrevious) {
-    Touch touch;
-    touch.setTouchInfo(1, 10.0f, 20.0f);
-    touch.setTouchInfo(1, 15.0f, 28.0f);
-    EXPECT_EQ(touch.getLocationInView(), Vec2(15, 28));
-    EXPECT_EQ(touch.getPreviousLocationInView(), Vec2(10, 20));
-    EXPECT_EQ(touch.getStartLocationInView(), Vec2(10, 20));
-    touch.setTouchInfo(1, 1.0f, 2.0f);
-    EXPECT_EQ(touch.getPreviousLocationInView(), Vec2(15, 28));
-    EXPECT_EQ(touch.getStartLocationInView(), Vec2(10, 20));
-
-    Director* director = Director::getInstance();
-    const Vec2 expectedDelta = director->convertToGL(Vec2(1, 2)) - director->convertToGL(Vec2(15, 28));
-    EXPECT_EQ(touch.getDelta(), expectedDelta);
-    EXPECT_EQ(touch.getLocation(), director->convertToGL(Vec2(1, 2)));
-    EXPECT_EQ(touch.getPreviousLocation(), director->convertToGL(Vec2(15, 28)));
-    EXPECT_EQ(touch.getStartLocation(), director->convertToGL(Vec2(10, 20)));
-}
-
-TEST(TouchTest, UpdateWithoutForceResetsBothForces) {
-    Touch touch;
-    touch.setTouchInfo(2, 1.0f, 1.0f, 0.5f, 6.5f);
-    EXPECT_EQ(touch.getCurrentForce(), 0.5f);
-    EXPECT_EQ(touch.getMaxForce(), 6.5f);
-    touch.setTouchInfo(2, 2.0f, 2.0f);
-    EXPECT_EQ(touch.getCurrentForce(), 0.0f);
-    EXPECT_EQ(touch.getMaxForce(), 0.0f);
-}
-
-TEST(EventMouseTest, FirstCursorPositionLeavesThePreviousPointAlone) {
-    EventMouse event(EventMouse::MouseEventType::MOVE);
-    EXPECT_EQ(event.getMouseButton(), -1);
-    event.setCursorPosition(30.0f, 40.0f);
-    EXPECT_EQ(event.getCursorX(), 30.0f);
-    EXPECT_EQ(event.getCursorY(), 40.0f);
-    EXPECT_EQ(event.getLocationInView(), Vec2(30, 40));
-    EXPECT_EQ(event.getStartLocationInView(), Vec2(30, 40));
-    EXPECT_EQ(event.getPreviousLocationInView(), Vec2(0, 0));
-
-    event.setCursorPosition(35.0f, 41.0f);
-    EXPECT_EQ(event.getPreviousLocationInView(), Vec2(30, 40));
-    EXPECT_EQ(event.getStartLocationInView(), Vec2(30, 40));
-    Director* director = Director::getInstance();
-    EXPECT_EQ(event.getDelta(), director->convertToGL(Vec2(35, 41)) - director->convertToGL(Vec2(30, 40)));
-    EXPECT_EQ(event.getStartLocation(), director->convertToGL(Vec2(30, 40)));
-}
-
-TEST(EventMouseTest, ButtonAndScrollData) {
-    EventMouse event(EventMouse::MouseEventType::SCROLL);
-    EXPECT_EQ(event.getScrollX(), 0.0f);
-    EXPECT_EQ(event.getScrollY(), 0.0f);
-    event.setScrollData(1.5f, -2.0f);
-    event.setMouseButton(2);
-    EXPECT_EQ(event.getScrollX(), 1.5f);
-    EXPECT_EQ(event.getScrollY(), -2.0f);
-    EXPECT_EQ(event.getMouseButton(), 2);
 }
 
 }  // namespace

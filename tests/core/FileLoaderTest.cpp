@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lark/core/FileLoader.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/support/ScopedFileLoader.h"
 
 namespace lark {
 namespace {
@@ -24,7 +24,7 @@ TEST(FileLoaderTest, InstalledLoaderIsTheOneReadThroughUntilReplaced) {
     FixedLoader first;
     FixedLoader second;
     {
-        settings_test::ScopedFileLoader installed(&first);
+        test::ScopedFileLoader installed(&first);
         EXPECT_EQ(FileLoader::getInstalled(), &first);
         EXPECT_EQ(FileLoader::getInstalled()->getDataFromFile("any").getSize(), 1);
         FileLoader::install(&second);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "lark/core/MatrixStack.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 Mat4 translation(float x, float y, float z) {
     Mat4 m;

@@ -14,7 +14,9 @@
 #include "lark/core/math/Vec3.h"
 #include "lark/core/math/Vec4.h"
 #include "lark/platform/FileUtilsLoader.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedFileLoader.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
@@ -22,9 +24,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Kind = Properties::ValueKind;
-using settings_test::LogCapture;
-using settings_test::ScopedFileLoader;
-using settings_test::ScratchDir;
+using test::LogCapture;
+using test::ScopedFileLoader;
+using test::TempDir;
 
 class PropertiesTest : public ::testing::Test {
 protected:
@@ -40,7 +42,7 @@ protected:
     // An empty tree to try values on.
     std::unique_ptr<Properties> empty() { return load(""); }
 
-    ScratchDir _dir;
+    TempDir _dir;
     int _files = 0;
     // Files are read as the running engine reads them: through the file
     // utilities.

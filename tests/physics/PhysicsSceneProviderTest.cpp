@@ -14,7 +14,8 @@
 #include "lark/physics/navmesh/NavMesh.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 #include "tests/physics/navmesh/FloorNavMeshBuilder.h"
 
 namespace lark {
@@ -23,20 +24,20 @@ namespace {
 class PhysicsSceneProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        test::startHeadlessDirector(Size(960.0f, 640.0f));
         ScenePhysicsProvider::install(nullptr);
     }
 
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
         // The other physics tests count on it.
         PhysicsSceneProvider::install();
     }
 };
 
 TEST_F(PhysicsSceneProviderTest, ScenesGetTheirWorldsOnlyOnceInstalled) {
-    testing::LogCapture logs;
+    test::LogCapture logs;
     Scene* early = Scene::create();
     EXPECT_FALSE(early->initWithPhysics());
     EXPECT_TRUE(logs.contains("Scene::initWithPhysics: physics is not installed"));
@@ -65,7 +66,7 @@ TEST_F(PhysicsSceneProviderTest, CreatingABodyInstallsThePhysics) {
 
 TEST_F(PhysicsSceneProviderTest, CreatingANavigationMeshInstallsThePhysics) {
     ASSERT_EQ(ScenePhysicsProvider::getInstalled(), nullptr);
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     ASSERT_NE(mesh, nullptr);
     EXPECT_NE(ScenePhysicsProvider::getInstalled(), nullptr);
     Scene* scene = Scene::create();
@@ -85,7 +86,7 @@ TEST_F(PhysicsSceneProviderTest, BodiesAreAttachedAsComponentsOfTheirNode) {
     EXPECT_EQ(node->getComponent(PhysicsBody::kComponentName), first);
     EXPECT_EQ(first->getNode(), node);
 
-    testing::LogCapture logs;
+    test::LogCapture logs;
     other->setPhysicsBody(first);
     EXPECT_TRUE(logs.contains("Node::setPhysicsBody: the body belongs to another node"));
     EXPECT_EQ(other->getPhysicsBody(), nullptr);
@@ -103,7 +104,7 @@ TEST_F(PhysicsSceneProviderTest, TheWorldsAndTheMeshGoWithTheScene) {
     Scene* scene = Scene::create();
     scene->retain();
     ASSERT_TRUE(scene->initWithPhysics());
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     scene->setNavMesh(mesh);
     Physics3DWorld* world = scene->getPhysics3DWorld();
     world->retain();

@@ -8,7 +8,8 @@
 
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/FileUtilsLoader.h"
-#include "tests/platform/FileTestSupport.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {

@@ -17,16 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "FileTestSupport.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ios/FileUtilsApple.h"
 #include "lark/platform/ios/ResourceBundle.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
 
 using test::LogCapture;
-using test::readFile;
+using test::readText;
 using test::TempDir;
 using test::writeFile;
 
@@ -520,16 +522,16 @@ TEST_F(FileUtilsTest, WritesReplaceFilesWhole) {
     Data data;
     data.copy(reinterpret_cast<const unsigned char*>("hello\0world"), 11);
     EXPECT_TRUE(utils->writeDataToFile(data, path));
-    EXPECT_EQ(readFile(path), std::string("hello\0world", 11));
+    EXPECT_EQ(readText(path), std::string("hello\0world", 11));
 
     const std::string text("text\0with nul", 13);
     EXPECT_TRUE(utils->writeStringToFile(text, path));
-    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(readText(path), text);
     EXPECT_EQ(text, std::string("text\0with nul", 13));  // the string lent its bytes and has them back
 
     EXPECT_TRUE(utils->writeDataToFile(Data(), path));
     EXPECT_TRUE(test::fileExists(path));
-    EXPECT_EQ(readFile(path), "");
+    EXPECT_EQ(readText(path), "");
 
     EXPECT_EQ(test::listDirectory(tmp / "out"), Strings{"file.bin"});  // no temporary left behind
 }
@@ -562,7 +564,7 @@ TEST_F(FileUtilsTest, AFailedWriteLeavesTheOldFileIntact) {
 
     EXPECT_FALSE(written);
     EXPECT_TRUE(log.contains("cannot write"));
-    EXPECT_EQ(readFile(path), "old contents");
+    EXPECT_EQ(readText(path), "old contents");
     Strings names = test::listDirectory(tmp.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Strings{"keep.txt", "root"}));  // no temporary left behind
@@ -581,20 +583,20 @@ TEST_F(FileUtilsTest, ReplacingAFileKeepsItsModeAndWritesThroughLinks) {
     std::filesystem::create_symlink(target, link);
     EXPECT_TRUE(utils->writeStringToFile("through", link));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(readFile(target), "through");
+    EXPECT_EQ(readText(target), "through");
 }
 
 TEST_F(FileUtilsTest, RemoveAndRenameFiles) {
     std::filesystem::create_directories(tmp / "w");
     writeFile(tmp / "w/a", "a");
     EXPECT_TRUE(utils->renameFile(tmp / "w/", "a", "b"));
-    EXPECT_EQ(readFile(tmp / "w/b"), "a");
+    EXPECT_EQ(readText(tmp / "w/b"), "a");
     EXPECT_FALSE(test::fileExists(tmp / "w/a"));
 
     // Without the trailing "/" the names are glued to the directory's.
     writeFile(tmp / "wa", "glued");
     EXPECT_TRUE(utils->renameFile(tmp / "w", "a", "b"));
-    EXPECT_EQ(readFile(tmp / "wb"), "glued");
+    EXPECT_EQ(readText(tmp / "wb"), "glued");
 
     EXPECT_TRUE(utils->renameFile(tmp / "wb", tmp / "wc"));
     EXPECT_FALSE(utils->renameFile(tmp / "wb", tmp / "wd"));
@@ -629,7 +631,7 @@ TEST_F(FileUtilsTest, RemoveDirectoryRemovesTheTreeButNotWhatLinksPointAt) {
     EXPECT_FALSE(utils->removeDirectory(""));
     EXPECT_TRUE(utils->removeDirectory(tmp / "tree"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "tree"));
-    EXPECT_EQ(readFile(tmp / "kept/precious"), "z");
+    EXPECT_EQ(readText(tmp / "kept/precious"), "z");
 
     LogCapture log;
     EXPECT_FALSE(utils->removeDirectory(tmp / "tree"));
@@ -746,7 +748,7 @@ TEST(PortableFileUtilsTest, PropertyListReadersAreStubsButTheWritersWork) {
     map["n"] = Value(1);
     EXPECT_FALSE(utils.writeToFile(map, tmp / "w.plist"));
     EXPECT_TRUE(utils.writeValueMapToFile(map, tmp / "w.plist"));
-    EXPECT_NE(readFile(tmp / "w.plist").find("<key>n</key>"), std::string::npos);
+    EXPECT_NE(readText(tmp / "w.plist").find("<key>n</key>"), std::string::npos);
 
     // The base compaction does nothing, so a NONE value makes the write fail.
     map["k"] = Value();

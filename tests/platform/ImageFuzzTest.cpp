@@ -18,89 +18,51 @@
 #include "lark/platform/KtxContainer.h"
 #include "lark/platform/PkmContainer.h"
 #include "lark/platform/PvrContainer.h"
-#include "tests/platform/ImageTestSupport.h"
+#include "tests/platform/ContainerBytes.h"
+#include "tests/platform/WrappedImages.h"
+#include "tests/support/GeneratedFixtures.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using namespace imagetest;
+using namespace test;
 
 constexpr int kIterations = 150;  // per file; 16 files
 constexpr const char* kSignature = "FuzzSig";
 constexpr const char* kKey = "fuzz-key";
 
-Bytes noise(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (unsigned char& b : out) b = static_cast<unsigned char>(random());
-    return out;
-}
-
+// A seed file: a generated fixture (fuzz/<name>.<extension>, made by the
+// independent encoders from a 24 x 16 picture) or a container built here.
 struct Seed {
     const char* name;
-    std::function<Bytes(const ScratchDir&)> make;
-    bool needsEtc1Tool;
+    std::function<Bytes()> make;
 };
 
-Bytes magick(const ScratchDir& dir, const char* name, int channels, const char* raw, const char* options,
-             const char* prefix, const char* extension) {
-    return readFile(encode(dir, name, picture(24, 16, channels), 24, 16, raw, options, prefix, extension));
+Bytes fixture(const char* file) {
+    return readFixture(std::string("fuzz/") + file);
 }
 
 const Seed kSeeds[] = {
-    {"png_rgba", [](const ScratchDir& d) { return magick(d, "a", 4, "rgba", "", "PNG32:", ".png"); }, false},
-    {"png_palette",
-     [](const ScratchDir& d) { return magick(d, "b", 4, "rgba", "-colors 16", "PNG8:", ".png"); }, false},
-    {"jpeg", [](const ScratchDir& d) { return magick(d, "c", 3, "rgb", "-quality 80", "JPEG:", ".jpg"); },
-     false},
-    {"jpeg_progressive",
-     [](const ScratchDir& d) { return magick(d, "d", 1, "gray", "-interlace JPEG", "JPEG:", ".jpg"); },
-     false},
-    {"tiff", [](const ScratchDir& d) { return magick(d, "e", 4, "rgba", "-compress LZW", "TIFF:", ".tif"); },
-     false},
-    {"webp_lossy",
-     [](const ScratchDir& d) { return magick(d, "f", 3, "rgb", "-quality 70", "WEBP:", ".webp"); }, false},
-    {"webp_lossless",
-     [](const ScratchDir& d) {
-         return magick(d, "g", 4, "rgba", "-define webp:lossless=true", "WEBP:", ".webp");
-     },
-     false},
-    {"tga_rle",
-     [](const ScratchDir& d) { return magick(d, "h", 4, "rgba", "-compress RLE", "TGA:", ".tga"); }, false},
-    {"dds_dxt1",
-     [](const ScratchDir& d) {
-         return magick(d, "i", 4, "rgba", "-alpha off -define dds:compression=dxt1 -define dds:mipmaps=2",
-                       "DDS:", ".dds");
-     },
-     false},
-    {"dds_dxt5",
-     [](const ScratchDir& d) {
-         return magick(d, "j", 4, "rgba", "-define dds:compression=dxt5 -define dds:mipmaps=0",
-                       "DDS:", ".dds");
-     },
-     false},
-    {"pkm",
-     [](const ScratchDir& d) {
-         const std::string png =
-             encode(d, "k", picture(24, 16, 3), 24, 16, "rgb", "-type TrueColor", "PNG24:", ".png");
-         run(std::string(kEtc1Tool) + " " + png + " --encode -o " + d.file("k.pkm"));
-         return readFile(d.file("k.pkm"));
-     },
-     true},
-    {"pvr2_pvrtc", [](const ScratchDir&) { return pvrV2(16, 16, 0x19, noise(192, 1)); }, false},
-    {"pvr2_rgba", [](const ScratchDir&) { return pvrV2(8, 4, 0x12, noise(128 + 32 + 16 + 16, 2)); }, false},
-    {"pvr3_etc1", [](const ScratchDir&) { return pvrV3(16, 8, 6, 2, noise(64 + 32, 3), 2, Bytes(8, 1)); },
-     false},
+    {"png_rgba", [] { return fixture("png_rgba.png"); }},
+    {"png_palette", [] { return fixture("png_palette.png"); }},
+    {"jpeg", [] { return fixture("jpeg.jpg"); }},
+    {"jpeg_progressive", [] { return fixture("jpeg_progressive.jpg"); }},
+    {"tiff", [] { return fixture("tiff.tif"); }},
+    {"webp_lossy", [] { return fixture("webp_lossy.webp"); }},
+    {"webp_lossless", [] { return fixture("webp_lossless.webp"); }},
+    {"tga_rle", [] { return fixture("tga_rle.tga"); }},
+    {"dds_dxt1", [] { return fixture("dds_dxt1.dds"); }},
+    {"dds_dxt5", [] { return fixture("dds_dxt5.dds"); }},
+    {"pkm", [] { return fixture("pkm.pkm"); }},
+    {"pvr2_pvrtc", [] { return pvrV2(16, 16, 0x19, noise(192, 1)); }},
+    {"pvr2_rgba", [] { return pvrV2(8, 4, 0x12, noise(128 + 32 + 16 + 16, 2)); }},
+    {"pvr3_etc1", [] { return pvrV3(16, 8, 6, 2, noise(64 + 32, 3), 2, Bytes(8, 1)); }},
     {"ktx_atc",
-     [](const ScratchDir&) {
+     [] {
          return ktx(0x87EE, 8, 8, {noise(64, 4), noise(16, 5)}, Bytes(12, 2));
-     },
-     false},
-    {"protected_gzip_png",
-     [](const ScratchDir& d) {
-         return gzip(protect(magick(d, "l", 4, "rgba", "", "PNG32:", ".png"), kSignature, kKey));
-     },
-     false},
+     }},
+    {"protected_gzip_png", [] { return gzip(protect(fixture("png_rgba.png"), kSignature, kKey)); }},
 };
 
 void PrintTo(const Seed& seed, std::ostream* out) {
@@ -150,15 +112,13 @@ class ImageFuzzTest : public ::testing::TestWithParam<Seed> {};
 
 TEST_P(ImageFuzzTest, MutatedFilesFailCleanly) {
     const Seed& seed = GetParam();
-    if (!haveEncoders() || (seed.needsEtc1Tool && !haveEtc1Tool())) GTEST_SKIP() << "encoders missing";
     FileUtils* files = FileUtils::getInstance();
     const std::string oldSignature = files->getPreKey();
     const std::string oldKey = files->getEncryKey();
     files->setPreKey(kSignature);
     files->setEncryKey(kKey);
 
-    ScratchDir dir;
-    const Bytes original = seed.make(dir);
+    const Bytes original = seed.make();
     ASSERT_FALSE(original.empty());
     {
         Image image;

@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "FileTestSupport.h"
 #include "lark/platform/BinaryPlistReader.h"
 #include "lark/platform/PlistReader.h"
 #include "lark/platform/PlistWriter.h"
 #include "lark/platform/ios/FileUtilsApple.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PythonPeer.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
 
 using test::LogCapture;
-using test::readFile;
+using test::readText;
 using test::TempDir;
 using test::writeFile;
 
@@ -228,7 +231,7 @@ TEST_F(PlistTest, WritingAMapDropsNoneValuesFromTheCallersMap) {
     expected["list"] = Value(vec({Value(3), Value(kept)}));
     EXPECT_EQ(canon(m), canon(expected));
     EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "m.plist")), canon(expected));
-    EXPECT_EQ(readFile(tmp / "m.plist").find("<key>k</key>"), std::string::npos);
+    EXPECT_EQ(readText(tmp / "m.plist").find("<key>k</key>"), std::string::npos);
 }
 
 TEST_F(PlistTest, ValuesWithoutAPropertyListFormFailTheWholeWrite) {
@@ -244,7 +247,7 @@ TEST_F(PlistTest, ValuesWithoutAPropertyListFormFailTheWholeWrite) {
     m["ik"] = Value(intKeys);
     EXPECT_FALSE(utils->writeValueMapToFile(m, tmp / "old.plist"));
     EXPECT_FALSE(utils->writeValueVectorToFile(vec({Value(intKeys)}), tmp / "old.plist"));
-    EXPECT_EQ(readFile(tmp / "old.plist"), "old");
+    EXPECT_EQ(readText(tmp / "old.plist"), "old");
     EXPECT_EQ(m.size(), 1u);  // compaction leaves integer-keyed maps alone
 
     EXPECT_FALSE(utils->writeToFile(ValueMap(), tmp / "no/such/dir/x.plist"));
@@ -257,7 +260,7 @@ TEST_F(PlistTest, NumbersFollowTheConversionTables) {
     m["float"] = Value(0.25f);
     m["double"] = Value(2.5);
     ASSERT_TRUE(utils->writeToFile(m, tmp / "n.plist"));
-    const std::string text = readFile(tmp / "n.plist");
+    const std::string text = readText(tmp / "n.plist");
     EXPECT_NE(text.find("<key>byte</key>\n\t<integer>65</integer>"), std::string::npos) << text;
     EXPECT_NE(text.find("<integer>4294967295</integer>"), std::string::npos);
     EXPECT_NE(text.find("<real>0.25</real>"), std::string::npos);

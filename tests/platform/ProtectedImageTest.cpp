@@ -13,12 +13,15 @@
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ProtectedImage.h"
-#include "tests/platform/ImageTestSupport.h"
+#include "tests/platform/ContainerBytes.h"
+#include "tests/platform/WrappedImages.h"
+#include "tests/support/GeneratedFixtures.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using namespace imagetest;
+using namespace test;
 using Format = Image::Format;
 
 constexpr const char* kSignature = "TestSig-0042";
@@ -48,10 +51,10 @@ private:
 class ProtectedImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveEncoders()) GTEST_SKIP() << "ImageMagick missing";
         Image::setPNGPremultipliedAlphaEnabled(false);
-        pixels = picture(11, 7, 4);
-        png = readFile(encode(dir, "plain", pixels, 11, 7, "rgba", "", "PNG32:", ".png"));
+        // An 11 x 7 picture and ImageMagick's PNG of it.
+        pixels = readFixture("protected/plain.raw");
+        png = readFixture("protected/plain.png");
     }
     void TearDown() override { Image::setPNGPremultipliedAlphaEnabled(true); }
 
@@ -62,7 +65,6 @@ protected:
         EXPECT_EQ(Bytes(image.getData(), image.getData() + image.getDataLen()), pixels);
     }
 
-    ScratchDir dir;
     Bytes pixels;
     Bytes png;
 };

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "lark/platform/SAXParser.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
 
-using settings_test::LogCapture;
-using settings_test::ScratchDir;
+using test::LogCapture;
+using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -257,7 +258,7 @@ TEST(SAXParserTest, MarkupInsideCommentsCdataAndAttributesIsNotNesting) {
 }
 
 TEST(SAXParserTest, FileIsReadThroughTheFileUtilities) {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string path = dir.write("map.xml", "<map><layer name=\"ground\"/></map>");
 
@@ -270,7 +271,7 @@ TEST(SAXParserTest, FileIsReadThroughTheFileUtilities) {
 }
 
 TEST(SAXParserTest, MissingOrEmptyFileFailsWithoutEvents) {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string empty = dir.write("empty.xml", "");
     for (const std::string& path : {dir.path() + "/missing.xml", empty}) {

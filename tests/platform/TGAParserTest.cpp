@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "lark/platform/TGAParser.h"
-#include "tests/platform/EncoderFixtures.h"
+#include "tests/platform/ExactCopy.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/GeneratedFixtures.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using fixtures::Bytes;
-using fixtures::LogCapture;
+using lark::test::Bytes;
+using lark::test::LogCapture;
+using lark::test::readFixture;
 
 Bytes tgaHeader(unsigned type, unsigned width, unsigned height, unsigned depth, unsigned descriptor = 0,
                 unsigned idLength = 0, unsigned colourMapType = 0) {
@@ -41,7 +46,7 @@ Bytes prefix(const Bytes& bytes, size_t length) {
 // Owns a parsed record for the length of a test.
 struct Parsed {
     explicit Parsed(const Bytes& bytes) {
-        copy = fixtures::exactCopy(bytes.data(), bytes.size());
+        copy = lark::test::exactCopy(bytes.data(), bytes.size());
         info = lark::loadTGAFromBuffer(copy.get(), bytes.size());
     }
     ~Parsed() { lark::tgaFree(info); }
@@ -222,10 +227,10 @@ TEST(TGAParserTest, TopDownImagesAreReversed) {
 }
 
 TEST(TGAParserTest, LoadFileReadsThroughTheFileUtilities) {
-    fixtures::ScratchDirectory scratch;
+    lark::test::TempDir scratch;
     const std::string& dir = scratch.path();
-    fixtures::writeFile(dir + "/small.tga", tgaHeader(2, 1, 1, 24) + Bytes{1, 2, 3});
-    fixtures::writeFile(dir + "/empty.tga", Bytes());
+    lark::test::writeFile(dir + "/small.tga", tgaHeader(2, 1, 1, 24) + Bytes{1, 2, 3});
+    lark::test::writeFile(dir + "/empty.tga", Bytes());
     lark::TGAImage* info = lark::loadTGAFile(dir + "/small.tga");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->status, lark::TGA_OK);
@@ -237,45 +242,36 @@ TEST(TGAParserTest, LoadFileReadsThroughTheFileUtilities) {
 
 // ------------------------------------------------ files written by ImageMagick
 
+// The generated fixtures tga/<file>.tga (23 x 9, with ImageMagick's
+// decoding) and tga/small-<file>.tga (17 x 11): an RGBA picture that
+// ImageMagick wrote as a TGA file with these options.
 struct MagickCase {
     const char* what;
+    const char* file;
     const char* options;
     int type;
     int depth;
 };
 
 const MagickCase kMagickCases[] = {
-    {"24-bit", "-alpha off", 2, 24},
-    {"32-bit", "", 2, 32},
-    {"24-bit run-length", "-alpha off -compress RLE", 10, 24},
-    {"32-bit run-length", "-compress RLE", 10, 32},
-    {"grey", "-colorspace gray -type Grayscale", 3, 8},
-    {"top row first", "-orient TopLeft", 2, 32},
-    {"run-length top row first", "-orient TopLeft -compress RLE", 10, 32},
-    {"with an image ID", "-set comment lark-id -alpha off", 2, 24},
-    {"run-length with an image ID", "-set comment lark-id -compress RLE", 10, 32},
+    {"24-bit", "24-bit", "-alpha off", 2, 24},
+    {"32-bit", "32-bit", "", 2, 32},
+    {"24-bit run-length", "24-bit-rle", "-alpha off -compress RLE", 10, 24},
+    {"32-bit run-length", "32-bit-rle", "-compress RLE", 10, 32},
+    {"grey", "grey", "-colorspace gray -type Grayscale", 3, 8},
+    {"top row first", "top-row-first", "-orient TopLeft", 2, 32},
+    {"run-length top row first", "rle-top-row-first", "-orient TopLeft -compress RLE", 10, 32},
+    {"with an image ID", "image-id", "-set comment lark-id -alpha off", 2, 24},
+    {"run-length with an image ID", "rle-image-id", "-set comment lark-id -compress RLE", 10, 32},
 };
 
-std::string writeMagickTga(const std::string& dir, const MagickCase& c, int index, int width, int height) {
-    const std::string name = "tga" + std::to_string(index);
-    const std::string png = fixtures::writePng(
-        dir, name, fixtures::testPicture(width, height, true, 21 + index), width, height, true);
-    const std::string tga = dir + "/" + name + ".tga";
-    fixtures::run(std::string(fixtures::kConvert) + " " + png + " " + c.options + " " + tga);
-    return tga;
-}
-
 TEST(TGAParserTest, ReadsImageMagickFiles) {
-    if (!fixtures::executable(fixtures::kConvert)) GTEST_SKIP() << "ImageMagick missing";
-    fixtures::ScratchDirectory scratch;
-    const std::string& dir = scratch.path();
     const int width = 23;
     const int height = 9;
-    int index = 0;
     for (const MagickCase& c : kMagickCases) {
         SCOPED_TRACE(c.what);
-        const std::string tga = writeMagickTga(dir, c, index++, width, height);
-        const Bytes file = fixtures::readFile(tga);
+        const std::string name = std::string("tga/") + c.file;
+        const Bytes file = readFixture(name + ".tga");
         ASSERT_GE(file.size(), 18u);
         Parsed parsed(file);
         ASSERT_EQ(parsed.info->status, lark::TGA_OK);
@@ -292,7 +288,7 @@ TEST(TGAParserTest, ReadsImageMagickFiles) {
         const bool storedTopDown = (file[17] & 0x20) != 0;
         EXPECT_EQ(storedTopDown, std::string(c.options).find("TopLeft") != std::string::npos);
         EXPECT_EQ(file[0] != 0, std::string(c.options).find("comment") != std::string::npos);
-        const Bytes reference = fixtures::imageMagickRgba(tga);
+        const Bytes reference = readFixture(name + ".reference.rgba");
         ASSERT_EQ(reference.size(), size_t(width) * height * 4);
         const Bytes ours = parsed.pixels();
         const int channels = c.depth / 8;
@@ -310,22 +306,19 @@ TEST(TGAParserTest, ReadsImageMagickFiles) {
 }
 
 TEST(TGAParserTest, RefusesImageMagickColourMappedAndRunLengthGrey) {
-    if (!fixtures::executable(fixtures::kConvert)) GTEST_SKIP() << "ImageMagick missing";
-    fixtures::ScratchDirectory scratch;
-    const std::string& dir = scratch.path();
+    // The generated fixtures tga/refused-<file>.tga, 8 x 8.
     struct Case {
         MagickCase magick;
         int status;
     };
     const Case cases[] = {
-        {{"run-length grey", "-colorspace gray -type Grayscale -compress RLE", 11, 8},
+        {{"run-length grey", "rle-grey", "-colorspace gray -type Grayscale -compress RLE", 11, 8},
          lark::TGA_ERROR_UNSUPPORTED},
-        {{"palette", "-alpha off -type Palette", 1, 8}, lark::TGA_ERROR_COLOR_MAPPED},
+        {{"palette", "palette", "-alpha off -type Palette", 1, 8}, lark::TGA_ERROR_COLOR_MAPPED},
     };
-    int index = 90;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.magick.what);
-        Parsed parsed(fixtures::readFile(writeMagickTga(dir, c.magick, index++, 8, 8)));
+        Parsed parsed(readFixture(std::string("tga/refused-") + c.magick.file + ".tga"));
         EXPECT_EQ(parsed.info->type, c.magick.type);
         EXPECT_EQ(parsed.info->status, c.status);
     }
@@ -335,13 +328,10 @@ TEST(TGAParserTest, RefusesImageMagickColourMappedAndRunLengthGrey) {
 // out-of-bounds access (which the sanitizers report) is acceptable, and a
 // loaded record always owns width x height x depth / 8 bytes.
 TEST(TGAParserTest, SurvivesMutatedFiles) {
-    if (!fixtures::executable(fixtures::kConvert)) GTEST_SKIP() << "ImageMagick missing";
-    fixtures::ScratchDirectory scratch;
-    const std::string& dir = scratch.path();
     std::vector<Bytes> files;
-    int index = 50;
     for (const MagickCase& c : kMagickCases) {
-        files.push_back(fixtures::readFile(writeMagickTga(dir, c, index++, 17, 11)));
+        files.push_back(readFixture(std::string("tga/small-") + c.file + ".tga"));
+        ASSERT_FALSE(files.back().empty()) << c.file;
     }
     std::mt19937 random(4242);
     int loaded = 0;

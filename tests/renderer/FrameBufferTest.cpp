@@ -12,14 +12,18 @@
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/RenderTarget.h"
 #include "lark/renderer/Texture2D.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
 using experimental::FrameBuffer;
 using experimental::RenderTarget;
-using testing::GLTest;
+using test::GLTest;
+using test::isColor;
+using test::packedColor;
 
 // The view only has to exist: the default frame buffer reads the binding.
 class StubView : public GLViewProtocol {
@@ -40,12 +44,6 @@ GLuint boundFramebuffer() {
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     return static_cast<GLuint>(bound);
-}
-
-uint32_t pixelAt(int x, int y) {
-    uint8_t rgba[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return (uint32_t{rgba[0]} << 24) | (uint32_t{rgba[1]} << 16) | (uint32_t{rgba[2]} << 8) | rgba[3];
 }
 
 void drainPool() {
@@ -98,12 +96,12 @@ TEST_F(FrameBufferTest, ClearAllClearsTheDefaultFrameBufferAndKeepsTheBinding) {
     fbo->setClearStencil(7);
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ASSERT_EQ(pixelAt(5, 5), 0x00FF00FFu);
+    ASSERT_TRUE(isColor(5, 5, packedColor(0x00FF00FFu)));
 
     FrameBuffer::clearAllFBOs();
 
-    EXPECT_EQ(pixelAt(5, 5), 0xFF0000FFu);
-    EXPECT_EQ(pixelAt(60, 60), 0xFF0000FFu);
+    EXPECT_TRUE(isColor(5, 5, packedColor(0xFF0000FFu)));
+    EXPECT_TRUE(isColor(60, 60, packedColor(0xFF0000FFu)));
     EXPECT_EQ(boundFramebuffer(), 0u);
     GLfloat depth = 0.0f;
     glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
@@ -149,7 +147,7 @@ TEST_F(FrameBufferTest, DefaultFrameBufferClearsTheViewsFrameBufferAndNeverDelet
     FrameBuffer::clearAllFBOs();
     EXPECT_EQ(boundFramebuffer(), 0u);
     glBindFramebuffer(GL_FRAMEBUFFER, viewFBO.name);
-    EXPECT_EQ(pixelAt(3, 3), 0x0000FFFFu);
+    EXPECT_TRUE(isColor(3, 3, packedColor(0x0000FFFFu)));
 
     drainPool();
     fbo->release();
@@ -159,7 +157,7 @@ TEST_F(FrameBufferTest, DefaultFrameBufferClearsTheViewsFrameBufferAndNeverDelet
     EXPECT_EQ(boundFramebuffer(), viewFBO.name);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(pixelAt(3, 3), 0xFFFFFFFFu);
+    EXPECT_TRUE(isColor(3, 3, packedColor(0xFFFFFFFFu)));
 }
 
 TEST_F(FrameBufferTest, RestoreBeforeAnyApplyBindsFrameBufferZero) {
@@ -187,7 +185,7 @@ TEST_F(FrameBufferTest, OffscreenFrameBufferRendersIntoItsRenderTarget) {
     glClear(GL_COLOR_BUFFER_BIT);
     fbo->clearFBO();
     EXPECT_EQ(boundFramebuffer(), 0u);
-    EXPECT_EQ(pixelAt(8, 8), 0x00FF00FFu);
+    EXPECT_TRUE(isColor(8, 8, packedColor(0x00FF00FFu)));
 
     // Draw a blue triangle over the lower-left half of the target.
     fbo->applyFBO();
@@ -206,11 +204,11 @@ TEST_F(FrameBufferTest, OffscreenFrameBufferRendersIntoItsRenderTarget) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     GLStateCache::enableVertexAttribs(0);
 
-    EXPECT_EQ(pixelAt(2, 2), 0x0000FFFFu);
-    EXPECT_EQ(pixelAt(14, 14), 0xFF0000FFu);
+    EXPECT_TRUE(isColor(2, 2, packedColor(0x0000FFFFu)));
+    EXPECT_TRUE(isColor(14, 14, packedColor(0xFF0000FFu)));
     fbo->restoreFBO();
     EXPECT_EQ(boundFramebuffer(), 0u);
-    EXPECT_EQ(pixelAt(2, 2), 0x00FF00FFu);
+    EXPECT_TRUE(isColor(2, 2, packedColor(0x00FF00FFu)));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -233,7 +231,7 @@ TEST_F(FrameBufferTest, RegistryListsEveryLiveFrameBufferInPointerOrder) {
 }
 
 TEST_F(FrameBufferTest, BadSizesAndDefaultTargetsAreRefused) {
-    testing::LogCapture logs;
+    test::LogCapture logs;
     EXPECT_EQ(FrameBuffer::create(0, 4), nullptr);
     EXPECT_EQ(RenderTarget::create(4, -1), nullptr);
     EXPECT_TRUE(FrameBuffer::getAllFrameBuffers().empty());

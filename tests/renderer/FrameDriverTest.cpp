@@ -6,14 +6,14 @@
 #include "lark/renderer/GroupCommand.h"
 #include "lark/renderer/GroupCommandManager.h"
 #include "lark/renderer/Renderer.h"
-#include "tests/renderer/FakeFrameDriver.h"
+#include "tests/support/FakeFrameDriver.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::FakeFrameDriver;
-using testing::NoFrameDriver;
+using test::FakeFrameDriver;
+using test::NoFrameDriver;
 
 TEST(FrameDriver, WithoutADriverTheAnswersAreAFreshEnginesOnes) {
     NoFrameDriver none;

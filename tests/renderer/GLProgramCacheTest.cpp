@@ -15,13 +15,19 @@
 #include "lark/core/EventListenerCustom.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLTest;
+using test::isColor;
+using test::LogCapture;
+using test::packedColor;
+using test::readPixel;
+using test::sameColor;
 
 const char* const kExpectedKeys[GLProgramCache::kBuiltInProgramCount] = {
     "ShaderPositionTextureColor",
@@ -482,26 +488,25 @@ TEST_F(GLBuiltInProgramRenderTest, PositionColorDrawsItsVertexColour) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     GLStateCache::enableVertexAttribs(0);
 
-    EXPECT_EQ(context->readPixel(8, 8), 0xFF0000FFu);
-    EXPECT_EQ(context->readPixel(56, 56), 0x0000FFFFu);
+    EXPECT_TRUE(isColor(8, 8, packedColor(0xFF0000FFu)));
+    EXPECT_TRUE(isColor(56, 56, packedColor(0x0000FFFFu)));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GLBuiltInProgramRenderTest, PositionTextureColorSamplesUnitZero) {
     solidTexture(0, 255, 0, 255);
     drawQuad(cache->getGLProgram("ShaderPositionTextureColor"));
-    EXPECT_EQ(context->readPixel(32, 32), 0x00FF00FFu);
+    EXPECT_TRUE(isColor(32, 32, packedColor(0x00FF00FFu)));
 }
 
 TEST_F(GLBuiltInProgramRenderTest, GrayScaleUsesLuminance) {
     solidTexture(255, 0, 0, 255);
     drawQuad(cache->getGLProgram("ShaderUIGrayScale"));
-    // 0.2126 of full red.
-    const uint32_t pixel = context->readPixel(32, 32);
-    const int gray = static_cast<int>(pixel >> 24);
-    EXPECT_NEAR(gray, 54, 1);
-    EXPECT_EQ((pixel >> 16) & 0xFF, static_cast<uint32_t>(gray));
-    EXPECT_EQ(pixel & 0xFF, 0xFFu);
+    // 0.2126 of full red, in every colour channel.
+    const Color4B pixel = readPixel(32, 32);
+    EXPECT_TRUE(sameColor(pixel, Color4B(54, 54, 54, 255), 1));
+    EXPECT_EQ(pixel.g, pixel.r);
+    EXPECT_EQ(pixel.b, pixel.r);
 }
 
 TEST_F(GLBuiltInProgramRenderTest, SeparateAlphaProgramTakesAlphaFromUnitOne) {
@@ -510,10 +515,9 @@ TEST_F(GLBuiltInProgramRenderTest, SeparateAlphaProgramTakesAlphaFromUnitOne) {
     GLStateCache::bindTexture2DOnUnit(0, colour);
     GLStateCache::bindTexture2DOnUnit(1, alpha);
     drawQuad(cache->getGLProgram("#ShaderETC1ASPositionTextureColor"));
-    const uint32_t pixel = context->readPixel(32, 32);
-    EXPECT_EQ(pixel >> 24, 0u);
-    EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 128, 1);
-    EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 128, 1);
+    const Color4B pixel = readPixel(32, 32);
+    EXPECT_TRUE(sameColor(pixel, Color4B(0, 128, 0, 128), 1));
+    EXPECT_EQ(pixel.r, 0);
 }
 
 TEST_F(GLBuiltInProgramRenderTest, AlphaTestDiscardsAtOrBelowTheThreshold) {
@@ -524,12 +528,13 @@ TEST_F(GLBuiltInProgramRenderTest, AlphaTestDiscardsAtOrBelowTheThreshold) {
     program->use();
     program->setUniformLocationWith1f(threshold, 0.5f);
     drawQuad(program);
-    EXPECT_EQ(context->readPixel(32, 32), 0x0000FFFFu);
+    EXPECT_TRUE(isColor(32, 32, packedColor(0x0000FFFFu)));
 
     program->use();
     program->setUniformLocationWith1f(threshold, 0.25f);
     drawQuad(program);
-    EXPECT_EQ(context->readPixel(32, 32) >> 8, 0xFFFFFFu);
+    // Drawn: the texture's white with its own alpha.
+    EXPECT_TRUE(isColor(32, 32, Color4B(255, 255, 255, 100)));
 }
 
 }  // namespace

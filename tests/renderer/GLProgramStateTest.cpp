@@ -15,14 +15,19 @@
 #include "lark/renderer/GLProgramStateCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Texture2D.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
-using testing::GLCallJournal;
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLCallJournal;
+using test::GLTest;
+using test::isColor;
+using test::LogCapture;
+using test::packedColor;
 
 const char* const kPassVert = R"(
 attribute vec4 a_position;
@@ -263,7 +268,7 @@ TEST_F(GLProgramStateTest, TwoSamplersDrawFromTheirOwnUnits) {
     state->apply(Mat4::IDENTITY);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glFinish();
-    EXPECT_EQ(context->readPixel(32, 32), 0xC864FFFFu);
+    EXPECT_TRUE(isColor(32, 32, packedColor(0xC864FFFFu)));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -9,21 +9,25 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lark/core/Director.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
-#include "tests/renderer/FakeFrameDriver.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/FakeFrameDriver.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
-using testing::GLCallJournal;
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLCallJournal;
+using test::GLTest;
+using test::LogCapture;
 
 const char* const kPlainVertex =
     "attribute vec4 a_position;\n"
@@ -623,7 +627,7 @@ TEST_F(GLBuiltInUniformTest, TimeRowsAtFrame120) {
 
 TEST_F(GLBuiltInUniformTest, TimeAndMatricesComeFromTheInstalledFrameDriver) {
     Renderer renderer;
-    testing::FakeFrameDriver driver(&renderer);
+    test::FakeFrameDriver driver(&renderer);
     driver.animationTime = 2.0f;
     Mat4 projection;
     Mat4::createTranslation(0.5f, 0.25f, 0.0f, &projection);
@@ -649,7 +653,7 @@ TEST_F(GLBuiltInUniformTest, TimeAndMatricesComeFromTheInstalledFrameDriver) {
 }
 
 TEST_F(GLBuiltInUniformTest, WithoutAFrameDriverTheMatricesAreIdentitiesAndTimeIsZero) {
-    testing::NoFrameDriver none;
+    test::NoFrameDriver none;
     GLProgram* program = programUsing("LK_Time.x + LK_PMatrix[0].x + LK_MultiViewPMatrix[1][0].x");
     program->setUniformsForBuiltins();
     for (const float value : read(program, GLProgram::UNIFORM_TIME, 4)) {
@@ -796,26 +800,16 @@ TEST_F(GLProgramTest, APositionColourProgramDrawsARedTriangle) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     GLStateCache::enableVertexAttribs(0);
 
-    const std::vector<uint8_t> pixels = context->readPixels(0, 0, 64, 64);
-    ASSERT_EQ(pixels.size(), 64u * 64u * 4u);
-    size_t red = 0;
-    size_t clear = 0;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const uint8_t* p = &pixels[(static_cast<size_t>(y) * 64 + x) * 4];
-            const bool isRed = p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255;
-            const bool isClear = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255;
-            red += isRed;
-            clear += isClear;
-            // Away from the diagonal every pixel is one or the other.
-            if (x + y < 62) {
-                EXPECT_TRUE(isRed) << x << "," << y;
-            } else if (x + y > 64) {
-                EXPECT_TRUE(isClear) << x << "," << y;
-            }
-        }
-    }
-    EXPECT_EQ(red + clear, 64u * 64u);
+    const test::PixelRect frame = test::PixelRect::read(0, 0, 64, 64);
+    const Color4B red(255, 0, 0, 255);
+    const Color4B clear(0, 0, 0, 255);
+    // Away from the diagonal every pixel is one or the other.
+    EXPECT_TRUE(test::everyPixel(frame, [&](int x, int y) -> std::optional<Color4B> {
+        if (x + y < 62) return red;
+        if (x + y > 64) return clear;
+        return std::nullopt;
+    }));
+    EXPECT_EQ(test::countPixels(frame, red) + test::countPixels(frame, clear), 64 * 64);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

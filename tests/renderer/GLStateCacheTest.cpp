@@ -18,14 +18,17 @@
 #include "lark/renderer/VertexAttribValue.h"
 #include "lark/renderer/VertexStreams.h"
 #include "lark/renderer/gl/GLExtensions.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::GLCallJournal;
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLCallJournal;
+using test::GLTest;
+using test::LogCapture;
 using Entries = std::vector<std::string>;
 
 const char* const kVertexSource =
@@ -286,7 +289,7 @@ TEST_F(GLStateCacheTest, EnablingAttribsTouchesOnlyChangedLocations) {
 }
 
 TEST_F(GLStateCacheTest, WithoutShareableVAOsBindVAODoesNothing) {
-    testing::useNoCapabilities();
+    test::useNoCapabilities();
     GLuint vao = 0;
     GLExtensions::genVertexArraysOES(1, &vao);
     ASSERT_NE(vao, 0u);
@@ -297,14 +300,14 @@ TEST_F(GLStateCacheTest, WithoutShareableVAOsBindVAODoesNothing) {
     EXPECT_EQ(journal.count("glBindVertexArrayOES"), 0u);
 
     // The record stayed 0: with support, unbinding is then redundant.
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
     GLStateCache::bindVAO(0);
     EXPECT_EQ(journal.count("glBindVertexArrayOES"), 0u);
     GLExtensions::deleteVertexArraysOES(1, &vao);
 }
 
 TEST_F(GLStateCacheTest, WithShareableVAOsOnlyChangesAreBound) {
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
     ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO());
     GLuint vao = 0;
     GLExtensions::genVertexArraysOES(1, &vao);
@@ -330,7 +333,7 @@ TEST_F(GLStateCacheTest, WithShareableVAOsOnlyChangesAreBound) {
 // --- Invalidation -------------------------------------------------------------
 
 TEST_F(GLStateCacheTest, InvalidatingForgetsEverythingRecorded) {
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
     GLProgram* program = newProgram();
     ASSERT_NE(program, nullptr);
     GLuint vao = 0;
@@ -525,7 +528,7 @@ TEST_F(GLVertexBindingTest, PrimitiveWithoutIndicesDrawsArraysAndWithoutStreamsN
 }
 
 TEST_F(GLVertexBindingTest, BindingWithAVertexArrayObjectBindsOnlyThat) {
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
     GLuint vao = 0;
     GLExtensions::genVertexArraysOES(1, &vao);
     VertexAttribBinding* binding = VertexAttribBinding::create(vao, nullptr, nullptr, 7);
@@ -541,7 +544,7 @@ TEST_F(GLVertexBindingTest, BindingWithAVertexArrayObjectBindsOnlyThat) {
 }
 
 TEST_F(GLVertexBindingTest, BindingWithoutAVertexArrayObjectBindsBuffersArraysAndValues) {
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
     GLVertexBuffer* vertices = GLVertexBuffer::create(vertexBuffers[1], 24);
     GLIndexBuffer* indices =
         GLIndexBuffer::create(indexBuffer, GLIndexBuffer::IndexType::INDEX_TYPE_SHORT_16);

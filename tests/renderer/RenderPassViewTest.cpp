@@ -6,12 +6,12 @@
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/Renderer.h"
-#include "tests/renderer/FakeFrameDriver.h"
+#include "tests/support/FakeFrameDriver.h"
 
 namespace lark {
 namespace {
 
-using testing::FakeFrameDriver;
+using test::FakeFrameDriver;
 
 Mat4 translation(float x, float y, float z) {
     Mat4 matrix;
@@ -116,7 +116,7 @@ TEST(RenderPassView, ThreeDCommandsTakeTheirDepthFromThePassOfTheInstalledRender
 }
 
 TEST(RenderPassView, WithoutAnInstalledRendererThreeDCommandsKeepTheirDepth) {
-    testing::NoFrameDriver none;
+    test::NoFrameDriver none;
     CustomCommand command;
     command.init(0.0f, translation(0.0f, 0.0f, 40.0f), RenderCommand::kFlagsRenderAs3D);
     EXPECT_TRUE(command.is3D());

@@ -3,7 +3,8 @@
 #include "lark/core/Director.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/RenderStateBlock.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace {
@@ -89,10 +90,10 @@ TEST(RenderStateChain, TopmostWalksTheParents) {
     pass->release();
 }
 
-class RenderStateGLTest : public testing::GLTest {
+class RenderStateGLTest : public test::GLTest {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (context == nullptr) {
             return;
         }
@@ -109,12 +110,12 @@ protected:
             glDisable(GL_CULL_FACE);
             glDepthFunc(GL_LESS);
         }
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 };
 
 TEST_F(RenderStateGLTest, RestoreDefaultsWithNothingRecordedMakesNoCall) {
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     Block::restoreDefaults(0);
     EXPECT_TRUE(journal.entries.empty());
 }

@@ -14,11 +14,17 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TrianglesCommand.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/PixelCheck.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {
+
+using test::isColor;
+using test::samePixels;
 
 V3F_C4B_T2F vertex(float x, float y, Color4B color, float u, float v) {
     V3F_C4B_T2F out;
@@ -39,19 +45,19 @@ V3F_C4B_T2F_Quad quad(float x0, float y0, float x1, float y1, Color4B color) {
     return q;
 }
 
-class RendererGLTest : public testing::GLTest, public ::testing::WithParamInterface<bool> {
+class RendererGLTest : public test::GLTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (context == nullptr) {
             return;
         }
         if (mapBufferPath()) {
-            testing::useDriverCapabilities();
+            test::useDriverCapabilities();
         } else {
-            testing::useNoCapabilities();
+            test::useNoCapabilities();
         }
-        renderer = testing::makeTestRenderer();
+        renderer = test::makeTestRenderer();
         const unsigned char white[4] = {255, 255, 255, 255};
         for (Texture2D*& t : textures) {
             t = new Texture2D();
@@ -79,7 +85,7 @@ protected:
             glDepthMask(GL_TRUE);
             GLStateCache::invalidateStateCache();
         }
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 
     virtual bool mapBufferPath() const { return GetParam(); }
@@ -89,15 +95,8 @@ protected:
         renderer->clear();
     }
 
-    std::vector<unsigned char> readPixels() {
-        std::vector<unsigned char> pixels(testing::kSurfaceSize * testing::kSurfaceSize * 4);
-        glReadPixels(0, 0, testing::kSurfaceSize, testing::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
-        return pixels;
-    }
-
-    const unsigned char* pixelAt(const std::vector<unsigned char>& pixels, int x, int y) {
-        return &pixels[static_cast<size_t>((y * testing::kSurfaceSize + x) * 4)];
+    static test::PixelRect readFrame() {
+        return test::PixelRect::read(0, 0, test::kSurfaceSize, test::kSurfaceSize);
     }
 
     std::unique_ptr<Renderer> renderer;
@@ -120,15 +119,9 @@ TEST_P(RendererGLTest, RedQuadCoversItsPixelsOnly) {
     renderer->render();
     EXPECT_EQ(renderer->getDrawnBatches(), 1u);
     EXPECT_EQ(renderer->getDrawnVertices(), 6u);
-    const std::vector<unsigned char> pixels = readPixels();
-    const unsigned char* inside = pixelAt(pixels, 10, 32);
-    const unsigned char* outside = pixelAt(pixels, 50, 32);
-    EXPECT_EQ(inside[0], 255);
-    EXPECT_EQ(inside[1], 0);
-    EXPECT_EQ(inside[2], 0);
-    EXPECT_EQ(outside[0], 0);
-    EXPECT_EQ(outside[1], 0);
-    EXPECT_EQ(outside[2], 255);
+    const test::PixelRect frame = readFrame();
+    EXPECT_TRUE(isColor(frame, 10, 32, Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(isColor(frame, 50, 32, Color4B(0, 0, 255, 255)));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -140,12 +133,8 @@ TEST_P(RendererGLTest, PremultipliedBlendOfHalfTransparentQuad) {
     cmd.init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED, &q, 1, Mat4::IDENTITY, 0);
     renderer->addCommand(&cmd);
     renderer->render();
-    const std::vector<unsigned char> pixels = readPixels();
-    const unsigned char* p = pixelAt(pixels, 32, 32);
-    // src + dst * (1 - 128/255): 128, 0, 255 * 127/255.
-    EXPECT_NEAR(p[0], 128, 1);
-    EXPECT_NEAR(p[1], 0, 1);
-    EXPECT_NEAR(p[2], 127, 1);
+    // src + dst * (1 - 128/255): 128, 0, 255 * 127/255; alpha 128 + 255 * 127/255.
+    EXPECT_TRUE(isColor(32, 32, Color4B(128, 0, 127, 255), 1));
 }
 
 TEST_P(RendererGLTest, SameMaterialSpritesShareOneDrawUnlessOneSkipsBatching) {
@@ -157,7 +146,7 @@ TEST_P(RendererGLTest, SameMaterialSpritesShareOneDrawUnlessOneSkipsBatching) {
     } cases[] = {{-1, 1}, {1, 3}, {0, 2}};
     for (const auto& c : cases) {
         QuadCommand cmds[3];
-        testing::GLCallJournal journal;
+        test::GLCallJournal journal;
         renderer->resetDrawCounters();
         for (int i = 0; i < 3; ++i) {
             cmds[i].init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED, &q[i], 1, Mat4::IDENTITY,
@@ -229,9 +218,9 @@ TEST_P(RendererGLTest, OversizedTrianglesCommandDrawsUnbatched) {
     renderer->addCommand(&after);
     renderer->render();
     EXPECT_EQ(renderer->getDrawnBatches(), 3u);
-    const std::vector<unsigned char> pixels = readPixels();
-    EXPECT_EQ(pixelAt(pixels, 5, 5)[1], 255);    // the big triangle
-    EXPECT_EQ(pixelAt(pixels, 60, 60)[0], 255);  // the quad drawn after it
+    const test::PixelRect frame = readFrame();
+    EXPECT_TRUE(isColor(frame, 5, 5, Color4B(0, 255, 0, 255)));    // the big triangle
+    EXPECT_TRUE(isColor(frame, 60, 60, Color4B(255, 0, 0, 255)));  // the quad drawn after it
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -247,8 +236,7 @@ TEST_P(RendererGLTest, QuadCommandBeyondTheSharedIndicesDrawsEveryQuad) {
     renderer->render();
     EXPECT_EQ(renderer->getDrawnBatches(), 1u);
     EXPECT_EQ(renderer->getDrawnVertices(), static_cast<uint64_t>(count) * 6);
-    const std::vector<unsigned char> pixels = readPixels();
-    EXPECT_EQ(pixelAt(pixels, 32, 32)[0], 255);
+    EXPECT_TRUE(isColor(32, 32, Color4B(255, 0, 0, 255)));
 }
 
 TEST_P(RendererGLTest, HundredBatchedQuadsEqualHundredUnbatched) {
@@ -260,7 +248,7 @@ TEST_P(RendererGLTest, HundredBatchedQuadsEqualHundredUnbatched) {
             quad(x, y, x + 0.3f, y + 0.4f,
                  Color4B(static_cast<uint8_t>(i * 2), static_cast<uint8_t>(255 - i * 2), 60, 200)));
     }
-    std::vector<unsigned char> images[2];
+    std::vector<test::PixelRect> images;
     for (int pass = 0; pass < 2; ++pass) {
         const bool unbatched = pass == 1;
         std::vector<QuadCommand> cmds(100);
@@ -276,9 +264,9 @@ TEST_P(RendererGLTest, HundredBatchedQuadsEqualHundredUnbatched) {
         }
         renderer->render();
         EXPECT_EQ(renderer->getDrawnBatches(), unbatched ? 100u : 1u);
-        images[pass] = readPixels();
+        images.push_back(readFrame());
     }
-    EXPECT_TRUE(images[0] == images[1]);
+    EXPECT_TRUE(samePixels(images[1], images[0]));
 }
 
 TEST_P(RendererGLTest, BatchTableGrowsBy40Percent) {

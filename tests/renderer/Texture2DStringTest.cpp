@@ -9,15 +9,17 @@
 #include "lark/platform/ios/Device.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/text/FontDefinition.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLTest;
+using test::LogCapture;
 using PF = Texture2D::PixelFormat;
-using Bytes = std::vector<unsigned char>;
 
 FontDefinition helloDefinition() {
     FontDefinition definition;
@@ -37,7 +39,7 @@ protected:
         }
         // The device refuses bitmaps larger than the maximum texture size,
         // which is 0 until the settings store asked the driver.
-        testing::useDriverCapabilities();
+        test::useDriverCapabilities();
         savedDefault = Texture2D::getDefaultAlphaPixelFormat();
         savedScale = Director::getInstance()->getContentScaleFactor();
         Texture2D::setDefaultAlphaPixelFormat(PF::AUTO);
@@ -52,37 +54,18 @@ protected:
         GLTest::TearDown();
     }
 
-    // Level 0 of an RGBA texture read through a frame buffer, rows in
-    // upload order (GL reads the first uploaded row first).
-    Bytes readBack(const Texture2D& texture) {
-        const int width = texture.getPixelsWide();
-        const int height = texture.getPixelsHigh();
-        Bytes pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.getName(), 0);
-        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &framebuffer);
-        return pixels;
+    // Level 0 of an RGBA texture, rows in upload order.
+    static test::PixelRect readBack(const Texture2D& texture) {
+        return test::PixelRect::readTexture(texture.getName(), texture.getPixelsWide(),
+                                            texture.getPixelsHigh());
     }
 
     PF savedDefault = PF::AUTO;
     float savedScale = 1.0f;
 };
 
-bool anyAlpha(const unsigned char* rgba, size_t length) {
-    for (size_t i = 3; i < length; i += 4) {
-        if (rgba[i] != 0) {
-            return true;
-        }
-    }
-    return false;
+bool hasAlpha(const Color4B& colour) {
+    return colour.a != 0;
 }
 
 TEST_F(Texture2DStringTest, HelloHasTheDeviceSizeAndItsPixels) {
@@ -110,10 +93,13 @@ TEST_F(Texture2DStringTest, HelloHasTheDeviceSizeAndItsPixels) {
     EXPECT_FLOAT_EQ(texture.getMaxT(), 1.0f);
     EXPECT_NE(texture.getGLProgram(), nullptr);
 
-    const Bytes pixels = readBack(texture);
-    ASSERT_EQ(static_cast<int64_t>(pixels.size()), expected.getSize());
-    EXPECT_TRUE(anyAlpha(pixels.data(), pixels.size()));
-    EXPECT_EQ(pixels, Bytes(expected.getBytes(), expected.getBytes() + expected.getSize()));
+    const test::PixelRect pixels = readBack(texture);
+    ASSERT_EQ(static_cast<int64_t>(pixels.bytes().size()), expected.getSize());
+    EXPECT_GT(test::countPixels(pixels, hasAlpha), 0);
+    const test::PixelRect device(
+        0, 0, width, height,
+        std::vector<uint8_t>(expected.getBytes(), expected.getBytes() + expected.getSize()));
+    EXPECT_TRUE(test::samePixels(pixels, device));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -125,7 +111,7 @@ TEST_F(Texture2DStringTest, SimpleFormMatchesADefinitionWithWhiteFill) {
     ASSERT_TRUE(fromDefinition.initWithString("Hello", helloDefinition()));
     EXPECT_EQ(fromValues.getPixelsWide(), fromDefinition.getPixelsWide());
     EXPECT_EQ(fromValues.getPixelsHigh(), fromDefinition.getPixelsHigh());
-    EXPECT_EQ(readBack(fromValues), readBack(fromDefinition));
+    EXPECT_TRUE(test::samePixels(readBack(fromValues), readBack(fromDefinition)));
 }
 
 TEST_F(Texture2DStringTest, DimensionsGiveTheTextureSize) {
@@ -134,8 +120,7 @@ TEST_F(Texture2DStringTest, DimensionsGiveTheTextureSize) {
                                        TextVAlignment::CENTER));
     EXPECT_EQ(texture.getPixelsWide(), 40);
     EXPECT_EQ(texture.getPixelsHigh(), 30);
-    const Bytes pixels = readBack(texture);
-    EXPECT_TRUE(anyAlpha(pixels.data(), pixels.size()));
+    EXPECT_GT(test::countPixels(readBack(texture), hasAlpha), 0);
 }
 
 TEST_F(Texture2DStringTest, ContentScaleFactorScalesTheBitmap) {

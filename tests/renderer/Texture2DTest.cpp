@@ -16,21 +16,27 @@
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Texture2D.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
-using testing::GLCallJournal;
-using testing::GLTest;
-using testing::LogCapture;
+using test::GLCallJournal;
+using test::GLTest;
+using test::isColor;
+using test::LogCapture;
+using test::packedColor;
 using PF = Texture2D::PixelFormat;
 using Bytes = std::vector<unsigned char>;
 
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0x00FF00FFu;
-constexpr uint32_t kBlue = 0x0000FFFFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr Color4B kRed = packedColor(0xFF0000FFu);
+constexpr Color4B kGreen = packedColor(0x00FF00FFu);
+constexpr Color4B kBlue = packedColor(0x0000FFFFu);
+constexpr Color4B kWhite = packedColor(0xFFFFFFFFu);
 
 // 2 x 2 RGBA8888, first row red green, second row blue white.
 const Bytes kQuadPixels = {
@@ -58,7 +64,7 @@ protected:
         if (context == nullptr) {
             return;
         }
-        testing::useDriverCapabilities();
+        test::useDriverCapabilities();
         savedDefault = Texture2D::getDefaultAlphaPixelFormat();
         glDisable(GL_BLEND);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -119,10 +125,10 @@ TEST_F(Texture2DTest, UploadedRGBA8888PixelsAreDrawnBack) {
     drawFullSurface(&texture);
 
     // Texture row 0 is at the top of the drawn rectangle; GL reads bottom-up.
-    EXPECT_EQ(context->readPixel(8, 56), kRed);
-    EXPECT_EQ(context->readPixel(56, 56), kGreen);
-    EXPECT_EQ(context->readPixel(8, 8), kBlue);
-    EXPECT_EQ(context->readPixel(56, 8), kWhite);
+    EXPECT_TRUE(isColor(8, 56, kRed));
+    EXPECT_TRUE(isColor(56, 56, kGreen));
+    EXPECT_TRUE(isColor(8, 8, kBlue));
+    EXPECT_TRUE(isColor(56, 8, kWhite));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -188,8 +194,8 @@ TEST_F(Texture2DTest, OddRowsOfRGB888ReadBackUnpadded) {
     Texture2D texture;
     ASSERT_TRUE(texture.initWithData(pixels.data(), 18, PF::RGB888, 3, 2, Size::ZERO));
     drawFullSurface(&texture);
-    EXPECT_EQ(context->readPixel(32, 56), kRed);
-    EXPECT_EQ(context->readPixel(32, 8), kBlue);
+    EXPECT_TRUE(isColor(32, 56, kRed));
+    EXPECT_TRUE(isColor(32, 8, kBlue));
 }
 
 TEST_F(Texture2DTest, MipmapLevelsHalveAndSetTheMinFilter) {
@@ -224,8 +230,8 @@ TEST_F(Texture2DTest, MipmapLevelsHalveAndSetTheMinFilter) {
     glViewport(0, 0, 2, 1);
     texture.drawInRect(Rect(-1.0f, -1.0f, 2.0f, 2.0f));
     glFinish();
-    glViewport(0, 0, testing::kSurfaceSize, testing::kSurfaceSize);
-    EXPECT_EQ(context->readPixel(0, 0), 0x64646464u);
+    glViewport(0, 0, test::kSurfaceSize, test::kSurfaceSize);
+    EXPECT_TRUE(isColor(0, 0, packedColor(0x64646464u)));
 }
 
 TEST_F(Texture2DTest, AliasBeforeInitialisationOnlyClearsTheFlag) {
@@ -325,8 +331,8 @@ TEST_F(Texture2DTest, UpdateWithDataReplacesARegion) {
     const Bytes white = {255, 255, 255, 255};
     EXPECT_TRUE(texture.updateWithData(white.data(), 0, 0, 1, 1));
     drawFullSurface(&texture);
-    EXPECT_EQ(context->readPixel(8, 56), kWhite);
-    EXPECT_EQ(context->readPixel(56, 56), kGreen);
+    EXPECT_TRUE(isColor(8, 56, kWhite));
+    EXPECT_TRUE(isColor(56, 56, kGreen));
 }
 
 TEST_F(Texture2DTest, DrawAtPointCoversThePixelSizeFromThePoint) {
@@ -341,12 +347,12 @@ TEST_F(Texture2DTest, DrawAtPointCoversThePixelSizeFromThePoint) {
     texture.drawAtPoint(Vec2(10, 20));
     glFinish();
 
-    EXPECT_EQ(context->readPixel(10, 21), kRed);
-    EXPECT_EQ(context->readPixel(11, 21), kGreen);
-    EXPECT_EQ(context->readPixel(10, 20), kBlue);
-    EXPECT_EQ(context->readPixel(11, 20), kWhite);
-    EXPECT_EQ(context->readPixel(12, 20), 0u);
-    EXPECT_EQ(context->readPixel(10, 22), 0u);
+    EXPECT_TRUE(isColor(10, 21, kRed));
+    EXPECT_TRUE(isColor(11, 21, kGreen));
+    EXPECT_TRUE(isColor(10, 20, kBlue));
+    EXPECT_TRUE(isColor(11, 20, kWhite));
+    EXPECT_TRUE(isColor(12, 20, Color4B(0, 0, 0, 0)));
+    EXPECT_TRUE(isColor(10, 22, Color4B(0, 0, 0, 0)));
     EXPECT_EQ(journal.count("glDrawArrays"), 1u);
     EXPECT_NE(std::find(journal.entries.begin(), journal.entries.end(), "glDrawArrays(0x0005, 0, 4)"),
               journal.entries.end());
@@ -367,8 +373,8 @@ TEST_F(Texture2DTest, ImageRGB888BecomesOpaqueRGBA8888) {
     EXPECT_EQ(texture.getPath(), image->getFilePath());
     drawFullSurface(&texture);
     // Alpha bytes are 255 where the image had none.
-    EXPECT_EQ(context->readPixel(8, 56), kRed);
-    EXPECT_EQ(context->readPixel(56, 8), kWhite);
+    EXPECT_TRUE(isColor(8, 56, kRed));
+    EXPECT_TRUE(isColor(56, 8, kWhite));
 }
 
 TEST_F(Texture2DTest, ImageFormatChoice) {
@@ -412,7 +418,7 @@ TEST_F(Texture2DTest, NullImageIsRefused) {
 
 TEST_F(Texture2DTest, ImageLargerThanTheMaximumTextureSizeIsRefused) {
     Configuration::setGPUInfoSource([] {
-        GPUDriverInfo info = testing::currentDriverInfo();
+        GPUDriverInfo info = test::currentDriverInfo();
         info.maxTextureSize = 4;
         return info;
     });
@@ -433,7 +439,7 @@ TEST_F(Texture2DTest, ImageLargerThanTheMaximumTextureSizeIsRefused) {
     EXPECT_EQ(texture.getName(), 0u);
     EXPECT_TRUE(logs.contains("bigger than the maximum texture size 4"));
     EXPECT_TRUE(texture.initWithImage(fitsImage));
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
 }
 
 TEST_F(Texture2DTest, InitWithImageReportsAFailedUpload) {

@@ -16,12 +16,16 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
 
 namespace lark {
 namespace {
 
-using testing::GLTest;
+using test::GLTest;
 
 // A quad whose corners all carry the tag as x position.
 V3F_C4B_T2F_Quad tagged(char tag) {
@@ -142,7 +146,7 @@ TEST_F(TextureAtlasEditTest, OutOfRangeEditsAreRefusedAndChangeNothing) {
         TextureAtlas a;
         ASSERT_TRUE(a.initWithTexture(nullptr, 8));
         fill(a, "ABC");
-        testing::LogCapture logs;
+        test::LogCapture logs;
         c.edit(a);
         EXPECT_EQ(tags(a), "ABC") << c.name;
         EXPECT_EQ(a.getCapacity(), 8) << c.name;
@@ -152,7 +156,7 @@ TEST_F(TextureAtlasEditTest, OutOfRangeEditsAreRefusedAndChangeNothing) {
     TextureAtlas full;
     ASSERT_TRUE(full.initWithTexture(nullptr, 2));
     fill(full, "AB");
-    testing::LogCapture logs;
+    test::LogCapture logs;
     full.insertQuad(&x, 0);
     EXPECT_EQ(tags(full), "AB");
     EXPECT_TRUE(logs.contains("full"));
@@ -207,7 +211,7 @@ TEST_F(TextureAtlasEditTest, ResizeKeepsClampsAndZeroFills) {
 }
 
 TEST_F(TextureAtlasEditTest, CapacitiesBeyondSixteenBitIndicesAreRefused) {
-    testing::LogCapture logs;
+    test::LogCapture logs;
     TextureAtlas big;
     EXPECT_FALSE(big.initWithTexture(nullptr, TextureAtlas::kMaxCapacity + 1));
     EXPECT_FALSE(big.initWithTexture(nullptr, -1));
@@ -236,10 +240,10 @@ protected:
             return;
         }
         if (GetParam()) {
-            testing::useDriverCapabilities();
+            test::useDriverCapabilities();
             ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO());
         } else {
-            testing::useNoCapabilities();
+            test::useNoCapabilities();
         }
         const std::vector<uint8_t> white(2 * 2 * 4, 255);
         texture = new Texture2D();
@@ -287,8 +291,10 @@ protected:
         return quad;
     }
 
-    // The pixel in the middle of stripe i.
-    uint32_t stripePixel(int i) const { return context->readPixel(8 + 16 * i, 32); }
+    // The pixel in the middle of stripe i has the colour.
+    ::testing::AssertionResult stripeIs(int i, const Color4B& colour) const {
+        return test::isColor(8 + 16 * i, 32, colour);
+    }
 
     Texture2D* texture = nullptr;
     TextureAtlas* atlas = nullptr;
@@ -297,7 +303,7 @@ protected:
 
 const Color4B kColours[] = {Color4B(255, 0, 0, 255), Color4B(0, 255, 0, 255), Color4B(0, 0, 255, 255),
                             Color4B(255, 255, 0, 255)};
-const uint32_t kPixels[] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFF00FFu};
+const Color4B kBlack(0, 0, 0, 255);
 
 TEST_P(TextureAtlasDrawTest, AllQuadsOfOneTextureDrawWithOneCall) {
     for (int i = 0; i < 4; ++i) {
@@ -307,7 +313,7 @@ TEST_P(TextureAtlasDrawTest, AllQuadsOfOneTextureDrawWithOneCall) {
     Renderer* renderer = Director::getInstance()->getRenderer();
     const uint64_t batches = renderer != nullptr ? renderer->getDrawnBatches() : 0;
     const uint64_t vertices = renderer != nullptr ? renderer->getDrawnVertices() : 0;
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     atlas->drawQuads();
     EXPECT_EQ(journal.count("glDrawElements"), 1u);
     bool sawDraw = false;
@@ -316,7 +322,7 @@ TEST_P(TextureAtlasDrawTest, AllQuadsOfOneTextureDrawWithOneCall) {
     }
     EXPECT_TRUE(sawDraw);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(stripePixel(i), kPixels[i]) << i;
+        EXPECT_TRUE(stripeIs(i, kColours[i])) << i;
     }
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -333,17 +339,17 @@ TEST_P(TextureAtlasDrawTest, ARunOfQuadsDrawsOnlyThoseQuads) {
         const V3F_C4B_T2F_Quad quad = stripe(i, kColours[i]);
         atlas->updateQuad(&quad, i);
     }
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     atlas->drawNumberOfQuads(2, 1);
     bool sawDraw = false;
     for (const std::string& entry : journal.entries) {
         sawDraw = sawDraw || entry == "glDrawElements(0x0004, 12, 0x1403, 12)";
     }
     EXPECT_TRUE(sawDraw);
-    EXPECT_EQ(stripePixel(0), 0x000000FFu);
-    EXPECT_EQ(stripePixel(1), kPixels[1]);
-    EXPECT_EQ(stripePixel(2), kPixels[2]);
-    EXPECT_EQ(stripePixel(3), 0x000000FFu);
+    EXPECT_TRUE(stripeIs(0, kBlack));
+    EXPECT_TRUE(stripeIs(1, kColours[1]));
+    EXPECT_TRUE(stripeIs(2, kColours[2]));
+    EXPECT_TRUE(stripeIs(3, kBlack));
 }
 
 TEST_P(TextureAtlasDrawTest, MovedQuadsDrawInTheirNewPlaces) {
@@ -355,10 +361,10 @@ TEST_P(TextureAtlasDrawTest, MovedQuadsDrawInTheirNewPlaces) {
     }
     atlas->moveQuadsFromIndex(2, 2, 0);
     atlas->drawNumberOfQuads(2, 0);
-    EXPECT_EQ(stripePixel(0), 0x000000FFu);
-    EXPECT_EQ(stripePixel(1), 0x000000FFu);
-    EXPECT_EQ(stripePixel(2), kPixels[2]);
-    EXPECT_EQ(stripePixel(3), kPixels[3]);
+    EXPECT_TRUE(stripeIs(0, kBlack));
+    EXPECT_TRUE(stripeIs(1, kBlack));
+    EXPECT_TRUE(stripeIs(2, kColours[2]));
+    EXPECT_TRUE(stripeIs(3, kColours[3]));
 }
 
 TEST_P(TextureAtlasDrawTest, BufferIsRefreshedOnlyWhenEdited) {
@@ -366,30 +372,30 @@ TEST_P(TextureAtlasDrawTest, BufferIsRefreshedOnlyWhenEdited) {
     atlas->updateQuad(&red, 0);
     V3F_C4B_T2F_Quad* quads = atlas->getQuads();
     atlas->drawQuads();
-    EXPECT_EQ(stripePixel(0), kPixels[0]);
+    EXPECT_TRUE(stripeIs(0, kColours[0]));
 
     // Written behind the atlas's back: the GL buffer keeps the old quad.
     quads[0] = stripe(0, kColours[1]);
     atlas->drawQuads();
-    EXPECT_EQ(stripePixel(0), kPixels[0]);
+    EXPECT_TRUE(stripeIs(0, kColours[0]));
 
     atlas->getQuads();
     atlas->drawQuads();
-    EXPECT_EQ(stripePixel(0), kPixels[1]);
+    EXPECT_TRUE(stripeIs(0, kColours[1]));
 }
 
 TEST_P(TextureAtlasDrawTest, CountZeroAndOutOfRangeRunsDrawNothing) {
     const V3F_C4B_T2F_Quad red = stripe(0, kColours[0]);
     atlas->updateQuad(&red, 0);
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     atlas->drawNumberOfQuads(0, 0);
     EXPECT_TRUE(journal.entries.empty());
-    testing::LogCapture logs;
+    test::LogCapture logs;
     atlas->drawNumberOfQuads(2, 7);
     atlas->drawNumberOfQuads(-1, 0);
     EXPECT_EQ(journal.count("glDrawElements"), 0u);
     EXPECT_TRUE(logs.contains("drawNumberOfQuads"));
-    EXPECT_EQ(stripePixel(0), 0x000000FFu);
+    EXPECT_TRUE(stripeIs(0, kBlack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TextureAtlasDrawTest, ::testing::Values(true, false),
@@ -400,11 +406,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, TextureAtlasDrawTest, ::testing::Values(true, fa
 
 // With vertex-array objects the vertex buffer is bound only to refresh it.
 TEST_F(TextureAtlasEditTest, TwoEditsBetweenDrawsUploadOnce) {
-    testing::useDriverCapabilities();
+    test::useDriverCapabilities();
     ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO());
     TextureAtlas a;
     ASSERT_TRUE(a.initWithTexture(nullptr, 4));
-    auto uploads = [](const testing::GLCallJournal& journal) {
+    auto uploads = [](const test::GLCallJournal& journal) {
         size_t n = 0;
         for (const std::string& entry : journal.entries) {
             if (entry.rfind("glBindBuffer(0x8892, ", 0) == 0 && entry != "glBindBuffer(0x8892, 0)") {
@@ -413,7 +419,7 @@ TEST_F(TextureAtlasEditTest, TwoEditsBetweenDrawsUploadOnce) {
         }
         return n;
     };
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     fill(a, "AB");
     const V3F_C4B_T2F_Quad x = tagged('X');
     a.updateQuad(&x, 0);

@@ -5,13 +5,14 @@
 
 #include "lark/platform/Image.h"
 #include "lark/renderer/TextureCube.h"
-#include "tests/renderer/GLTestFixture.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 // Writes a size x size face of one colour; PNG keeps the alpha, JPEG
 // drops it.
@@ -28,7 +29,7 @@ std::string writeFace(const test::TempDir& dir, const std::string& name, int siz
     return path;
 }
 
-class TextureCubeTest : public testing::GLTest {};
+class TextureCubeTest : public test::GLTest {};
 
 TEST_F(TextureCubeTest, SixFacesMakeACubeMapAndLeaveUnitZeroUnbound) {
     test::TempDir dir("cube");

@@ -11,12 +11,13 @@
 #include "lark/core/math/AABB.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 constexpr float kWidth = 960.0f;
 constexpr float kHeight = 640.0f;
@@ -36,14 +37,12 @@ Mat4 orthographic(float width, float height, float nearPlane, float farPlane) {
 // A director with a 960 x 640 view in the projection the test asks for.
 class CameraTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        director = testing::startHeadlessDirector(Size(kWidth, kHeight));
-    }
+    void SetUp() override { director = test::startHeadlessDirector(Size(kWidth, kHeight)); }
 
     void TearDown() override {
         Camera::setVisitingCamera(nullptr);
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 
     Director* director = nullptr;
@@ -153,7 +152,7 @@ TEST_F(CameraTest, DegenerateProjectionsAreRefused) {
 }
 
 TEST_F(CameraTest, WithoutAWindowTheDefaultCameraKeepsAnIdentityProjection) {
-    testing::shutDownDirector();
+    test::shutDownDirector();
     director = Director::getInstance();
     ASSERT_EQ(director->getWinSize().width, 0.0f);
     Camera* camera = Camera::create();

@@ -48,7 +48,7 @@ private:
     Deaths* _deaths;
 };
 
-class ChildReleaseQueueTest : public nodetest::NodeFixture {
+class ChildReleaseQueueTest : public test::NodeFixture {
 protected:
     // A probe held by its parent alone (or, without a parent, by the caller).
     DyingProbe* probe(const std::string& name, ProtectedNode* parent = nullptr, bool asProtected = false) {
@@ -115,8 +115,8 @@ TEST_F(ChildReleaseQueueTest, ADeepTreeThroughBothListsDiesOnAFlatStack) {
 
 TEST_F(ChildReleaseQueueTest, AProtectedNodeDyingCleansUpItsProtectedChildrenOnce) {
     auto* owner = new ProtectedNode();
-    nodetest::JournalNode* part = nodetest::JournalNode::create("part", &journal);
-    nodetest::JournalNode* inner = nodetest::JournalNode::create("inner", &journal);
+    test::JournalNode* part = test::JournalNode::create("part", &journal);
+    test::JournalNode* inner = test::JournalNode::create("inner", &journal);
     part->addChild(inner);
     owner->addProtectedChild(part);
     owner->release();

@@ -17,8 +17,8 @@
 namespace lark {
 namespace {
 
-using nodetest::Journal;
-using nodetest::JournalNode;
+using test::Journal;
+using test::JournalNode;
 using ::testing::ElementsAre;
 
 // Notes every component event as "script.<component>.<code>"; node events
@@ -119,7 +119,7 @@ public:
     int updates = 0;
 };
 
-class ComponentTest : public nodetest::NodeFixture {
+class ComponentTest : public test::NodeFixture {
 protected:
     ComponentRecordingEngine* installEngine() {
         auto* engine = new ComponentRecordingEngine(&journal);
@@ -140,7 +140,7 @@ protected:
         for (Node* node : kept) {
             node->release();
         }
-        nodetest::NodeFixture::TearDown();
+        test::NodeFixture::TearDown();
     }
     std::vector<Node*> kept;
 };

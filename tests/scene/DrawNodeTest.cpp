@@ -15,24 +15,25 @@
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/PointArray.h"
 #include "lark/scene/PrimitiveDraw.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/PixelCheck.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/PixelCheck.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {
 
-using testing::isColor;
-using testing::readPixel;
+using test::isColor;
+using test::readPixel;
 
-using testing::kSurfaceSize;
+using test::kSurfaceSize;
 
 const Color4B kBackground(0, 0, 100, 255);
 
-class DrawNodeGLTest : public testing::GLTest, public ::testing::WithParamInterface<bool> {
+class DrawNodeGLTest : public test::GLTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -43,14 +44,14 @@ protected:
             GLProgramCache::destroyInstance();
         }
         if (GetParam()) {
-            testing::useDriverCapabilities();
+            test::useDriverCapabilities();
         } else {
-            testing::useNoCapabilities();
+            test::useNoCapabilities();
         }
         Mat4 projection;
         Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
                                           static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
-        renderer = testing::makeTestRenderer(projection);
+        renderer = test::makeTestRenderer(projection);
         node = DrawNode::create(2.0f);
         ASSERT_NE(node, nullptr);
         clearScreen();
@@ -58,7 +59,7 @@ protected:
 
     void TearDown() override {
         renderer.reset();
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 
     void clearScreen() {

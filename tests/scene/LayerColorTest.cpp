@@ -15,18 +15,18 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/LayerColor.h"
 #include "lark/scene/LayerGradient.h"
-#include "tests/core/DirectorTestSupport.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/PixelCheck.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/PixelCheck.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {
 
-using testing::isColor;
-using testing::readPixel;
+using test::isColor;
+using test::readPixel;
 
-using testing::kSurfaceSize;
+using test::kSurfaceSize;
 
 ::testing::AssertionResult near(const Color4F& actual, const Color4F& expected) {
     const float e = 0.001f;
@@ -46,10 +46,10 @@ Color4F lerp(const Color4F& end, const Color4F& start, float t) {
 
 class LayerColorTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::startHeadlessDirector(Size(960.0f, 640.0f)); }
+    void SetUp() override { test::startHeadlessDirector(Size(960.0f, 640.0f)); }
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 };
 
@@ -145,10 +145,10 @@ TEST_F(LayerColorTest, GradientSettersRecomputeTheCorners) {
 
 const Color4B kBackground(0, 0, 100, 255);
 
-class LayerColorGLTest : public testing::GLTest {
+class LayerColorGLTest : public test::GLTest {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -161,7 +161,7 @@ protected:
         Mat4 projection;
         Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
                                           static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
-        renderer = testing::makeTestRenderer(projection);
+        renderer = test::makeTestRenderer(projection);
         renderer->setClearColor(Color4F(kBackground));
         renderer->clear();
         renderer->resetDrawCounters();
@@ -169,7 +169,7 @@ protected:
 
     void TearDown() override {
         renderer.reset();
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 
     void render(Node* node) {

@@ -21,7 +21,8 @@
 #include "lark/scene/LayerMultiplex.h"
 #include "lark/scene/LayerScriptEvents.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
@@ -80,7 +81,7 @@ private:
 class LayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        director = test::startHeadlessDirector(Size(960.0f, 640.0f));
         dispatcher = director->getEventDispatcher();
         dispatcher->setEnabled(true);
         scene = Scene::create();
@@ -92,7 +93,7 @@ protected:
         ScriptEngineManager::getInstance()->removeScriptEngine();
         AccelerometerDispatcher::getInstance()->setAccelerometerEnabled(false);
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 
     RecordingLayer* addLayer() {
@@ -337,7 +338,7 @@ TEST_F(LayerMultiplexTest, BadIndexIsLoggedAndIgnored) {
     LayerMultiplex* multiplex = makeMultiplex(2);
     ASSERT_NE(multiplex, nullptr);
     for (uint32_t bad : {2u, 100u}) {
-        testing::LogCapture log;
+        test::LogCapture log;
         multiplex->switchTo(bad);
         multiplex->switchToAndReleaseMe(bad);
         EXPECT_TRUE(log.contains("LayerMultiplex::switchTo error: index"));
@@ -363,7 +364,7 @@ TEST_F(LayerMultiplexTest, SwitchToAndReleaseMeDropsTheCurrentLayer) {
     EXPECT_EQ(first->getReferenceCount(), held - 2);
     EXPECT_EQ(multiplex->getLayerAt(0), nullptr);
 
-    testing::LogCapture log;
+    test::LogCapture log;
     multiplex->switchTo(0);
     EXPECT_TRUE(log.contains("LayerMultiplex::switchTo error: layer 0 was released"));
     EXPECT_EQ(multiplex->getEnabledLayer(), 1u);
@@ -375,7 +376,7 @@ TEST_F(LayerMultiplexTest, SwitchToAndReleaseMeDropsTheCurrentLayer) {
 
 TEST_F(LayerMultiplexTest, EmptyArrayIsRefusedAndAddedLayersWaitHidden) {
     {
-        testing::LogCapture log;
+        test::LogCapture log;
         EXPECT_EQ(LayerMultiplex::createWithArray(Vector<Layer*>()), nullptr);
         EXPECT_TRUE(log.contains("LayerMultiplex::initWithArray error"));
     }

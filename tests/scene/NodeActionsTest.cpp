@@ -28,7 +28,7 @@ public:
     int steps = 0;
 };
 
-class NodeActionsTest : public nodetest::NodeFixture {
+class NodeActionsTest : public test::NodeFixture {
 protected:
     void frame() { director->getActionManager()->update(1.0f / 60); }
 };

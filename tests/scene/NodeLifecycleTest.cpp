@@ -15,9 +15,9 @@
 namespace lark {
 namespace {
 
+using test::Journal;
+using test::JournalNode;
 using ::testing::ElementsAre;
-using nodetest::Journal;
-using nodetest::JournalNode;
 
 // Notes every node event with the node's name; handles the codes it is
 // told to and can raise the called-from-script mark.
@@ -45,7 +45,7 @@ private:
     bool _calling = false;
 };
 
-class NodeLifecycleTest : public nodetest::NodeFixture {
+class NodeLifecycleTest : public test::NodeFixture {
 protected:
     RecordingEngine* install(ScriptType type) {
         auto* engine = new RecordingEngine(type, &journal);

@@ -7,7 +7,7 @@
 namespace lark {
 namespace {
 
-using NodeRGBATest = nodetest::NodeFixture;
+using NodeRGBATest = test::NodeFixture;
 
 TEST_F(NodeRGBATest, ProtocolPointerDrivesTheNodeCascade) {
     __NodeRGBA* node = __NodeRGBA::create();

@@ -15,10 +15,10 @@
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
-namespace nodetest {
+namespace test {
 
 using Journal = std::vector<std::string>;
 
@@ -66,7 +66,7 @@ private:
 class NodeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        lark::testing::shutDownDirector();
+        lark::test::shutDownDirector();
         director = Director::getInstance();
     }
 
@@ -74,12 +74,12 @@ protected:
         Camera::setVisitingCamera(nullptr);
         PoolManager::getInstance()->getCurrentPool()->clear();
         ScriptEngineManager::getInstance()->removeScriptEngine();
-        lark::testing::shutDownDirector();
+        lark::test::shutDownDirector();
     }
 
     Director* director = nullptr;
     Journal journal;
 };
 
-}  // namespace nodetest
+}  // namespace test
 }  // namespace lark

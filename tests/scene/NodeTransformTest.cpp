@@ -26,7 +26,7 @@ public:
     }
 };
 
-class NodeTransformTest : public nodetest::NodeFixture {};
+class NodeTransformTest : public test::NodeFixture {};
 
 void expectPoint(const Vec2& actual, float x, float y) {
     EXPECT_NEAR(actual.x, x, 1e-4f);

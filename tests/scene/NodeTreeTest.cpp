@@ -12,11 +12,11 @@
 namespace lark {
 namespace {
 
+using test::Journal;
+using test::JournalNode;
 using ::testing::ElementsAre;
-using nodetest::Journal;
-using nodetest::JournalNode;
 
-class NodeTreeTest : public nodetest::NodeFixture {
+class NodeTreeTest : public test::NodeFixture {
 protected:
     std::vector<std::string> namesOf(Node* parent) {
         std::vector<std::string> names;

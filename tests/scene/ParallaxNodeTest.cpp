@@ -10,7 +10,7 @@
 namespace lark {
 namespace {
 
-class ParallaxNodeTest : public nodetest::NodeFixture {};
+class ParallaxNodeTest : public test::NodeFixture {};
 
 struct ParallaxCase {
     Vec2 nodePosition;

@@ -12,8 +12,8 @@
 namespace lark {
 namespace {
 
-using nodetest::Journal;
-using nodetest::JournalNode;
+using test::Journal;
+using test::JournalNode;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -35,7 +35,7 @@ private:
     Journal* _journal;
 };
 
-class ProtectedNodeTest : public nodetest::NodeFixture {
+class ProtectedNodeTest : public test::NodeFixture {
 protected:
     std::vector<std::string> draws() const {
         std::vector<std::string> result;

@@ -17,7 +17,8 @@
 #include "lark/scene/Scene.h"
 #include "lark/scene/ScenePhysics.h"
 #include "lark/scene/ScenePhysicsProvider.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
@@ -94,7 +95,7 @@ protected:
     void SetUp() override {
         previous = ScenePhysicsProvider::getInstalled();
         ScenePhysicsProvider::install(nullptr);
-        director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        director = test::startHeadlessDirector(Size(960.0f, 640.0f));
         director->setProjection(Director::Projection::_2D);
         scene = Scene::createWithSize(Size(10.0f, 10.0f));
         scene->retain();
@@ -109,7 +110,7 @@ protected:
         }
         Camera::setVisitingCamera(nullptr);
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
         ScenePhysicsProvider::install(previous);
     }
 
@@ -130,7 +131,7 @@ protected:
 };
 
 TEST_F(ScenePhysicsProviderTest, WithoutPhysicsASceneLogsAndFailsToInitialise) {
-    testing::LogCapture logs;
+    test::LogCapture logs;
     EXPECT_FALSE(scene->initWithPhysics());
     EXPECT_TRUE(logs.contains("Scene::initWithPhysics: physics is not installed"));
     EXPECT_TRUE(scene->getContentSize().equals(Size(10.0f, 10.0f)));
@@ -150,7 +151,7 @@ TEST_F(ScenePhysicsProviderTest, WithoutPhysicsASceneLogsAndFailsToInitialise) {
 }
 
 TEST_F(ScenePhysicsProviderTest, WithoutPhysicsAMeshOrABodyIsRefusedWithALogLine) {
-    testing::LogCapture logs;
+    test::LogCapture logs;
     scene->setNavMesh(opaque<NavMesh>(&storage));
     EXPECT_TRUE(logs.contains("Scene::setNavMesh: physics is not installed"));
     EXPECT_EQ(scene->getNavMesh(), nullptr);

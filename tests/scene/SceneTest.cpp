@@ -12,7 +12,7 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
@@ -59,7 +59,7 @@ private:
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        director = test::startHeadlessDirector(Size(960.0f, 640.0f));
         director->setProjection(Director::Projection::_2D);
         scene = Scene::create();
         scene->retain();
@@ -72,7 +72,7 @@ protected:
         scene->release();
         Camera::setVisitingCamera(nullptr);
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 
     DrawRecorder* addRecorder(Node* parent, const std::string& name, uint16_t mask = 1) {

@@ -1,5 +1,4 @@
 #include "lark/core/math/Vec3.h"
-#include "lark/core/math/Vec4.h"
 
 #include <gtest/gtest.h>
 
@@ -71,24 +70,6 @@ TEST(Vec3Test, NormalizeKeepsUnitAndNonFiniteVectorsBitForBit)
         v.normalize();
         EXPECT_EQ(std::memcmp(&v, &c, sizeof(Vec3)), 0) << c.x << "," << c.y << "," << c.z;
     }
-}
-
-TEST(Vec4Test, FromColorReadsFourBytesMostSignificantFirst)
-{
-    EXPECT_EQ(Vec4::fromColor(0xFF000080u), Vec4(1.0f, 0.0f, 0.0f, 128 / 255.0f));
-    EXPECT_EQ(Vec4::fromColor(0x00FF4020u), Vec4(0.0f, 1.0f, 64 / 255.0f, 32 / 255.0f));
-}
-
-TEST(Vec4Test, SetAndScale)
-{
-    Vec4 v;
-    EXPECT_EQ(v, Vec4(0, 0, 0, 0));
-    v.set(1, 2, 3, 4);
-    v *= 0.5f;
-    EXPECT_EQ(v, Vec4(0.5f, 1.0f, 1.5f, 2.0f));
-    Vec4 w;
-    w.set(v);
-    EXPECT_EQ(w, v);
 }
 
 }  // namespace

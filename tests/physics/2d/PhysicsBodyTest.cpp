@@ -12,11 +12,12 @@
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "lark/scene/Component.h"
 #include "tests/physics/2d/PhysicsTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using physicstest::PhysicsSceneTest;
+using test::PhysicsSceneTest;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -206,7 +207,7 @@ TEST_F(PhysicsBodyTest, ABodyOfAnotherNodeIsRefused) {
     PhysicsBody* body = PhysicsBody::createCircle(5.0f);
     Node* owner = addBodyNode(body, Vec2(10.0f, 10.0f));
     Node* thief = Node::create();
-    testing::LogCapture capture;
+    test::LogCapture capture;
     thief->setPhysicsBody(body);
     EXPECT_TRUE(capture.contains("Node::setPhysicsBody: the body belongs to another node"));
     EXPECT_EQ(thief->getPhysicsBody(), nullptr);
@@ -236,7 +237,7 @@ TEST_F(PhysicsBodyTest, AShapeAddedToABodyInTheWorldReachesTheSpaceAtTheNextUpda
 TEST_F(PhysicsBodyTest, AShapeBelongsToOneBody) {
     PhysicsBody* a = PhysicsBody::createCircle(5.0f);
     PhysicsBody* b = PhysicsBody::create();
-    testing::LogCapture capture;
+    test::LogCapture capture;
     EXPECT_FALSE(b->addShape(a->getShapes().at(0)));
     EXPECT_FALSE(b->addShape(nullptr));
     EXPECT_EQ(capture.count(), 2u);
@@ -247,7 +248,7 @@ TEST_F(PhysicsBodyTest, InvalidGeometryAndMassAreRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Vec2 line[3] = {Vec2(0.0f, 0.0f), Vec2(1.0f, 1.0f), Vec2(2.0f, 2.0f)};
     const Vec2 two[2] = {Vec2(0.0f, 0.0f), Vec2(1.0f, 0.0f)};
-    testing::LogCapture capture;
+    test::LogCapture capture;
     EXPECT_EQ(PhysicsShapeCircle::create(0.0f), nullptr);
     EXPECT_EQ(PhysicsShapeCircle::create(nan), nullptr);
     EXPECT_EQ(PhysicsShapeCircle::create(-2.0f), nullptr);

@@ -13,7 +13,7 @@ namespace lark {
 namespace {
 
 using Code = PhysicsContact::EventCode;
-using physicstest::PhysicsSceneTest;
+using test::PhysicsSceneTest;
 
 class PhysicsContactTest : public PhysicsSceneTest {
 protected:

@@ -5,11 +5,12 @@
 #include "lark/physics/2d/PhysicsJointPin.h"
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "tests/physics/2d/PhysicsTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using physicstest::PhysicsSceneTest;
+using test::PhysicsSceneTest;
 
 class PhysicsJointTest : public PhysicsSceneTest {
 protected:
@@ -72,7 +73,7 @@ TEST_F(PhysicsJointTest, AJointWhoseBodyIsOutsideTheWorldIsDropped) {
     PhysicsBody* outside = PhysicsBody::createCircle(5.0f);
     outside->retain();
     world->addJoint(PhysicsJointPin::construct(anchor, outside, Vec2(300.0f, 400.0f)));
-    testing::LogCapture capture;
+    test::LogCapture capture;
     world->update(0.0f);
     EXPECT_TRUE(capture.contains("both bodies must be in the joint's world"));
     EXPECT_TRUE(world->getAllJoints().empty());
@@ -135,7 +136,7 @@ TEST_F(PhysicsJointTest, JointsWaitingAtTheWorldsEndAreDeleted) {
 }
 
 TEST(PhysicsJointConstructTest, RefusesMissingOrEqualBodies) {
-    testing::LogCapture capture;
+    test::LogCapture capture;
     PhysicsBody* body = PhysicsBody::create();
     body->retain();
     EXPECT_EQ(PhysicsJointPin::construct(nullptr, body, Vec2::ZERO), nullptr);

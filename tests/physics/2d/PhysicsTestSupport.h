@@ -20,10 +20,10 @@
 #include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
-namespace physicstest {
+namespace test {
 
 struct ContactRecord {
     PhysicsContact::EventCode code;
@@ -35,7 +35,7 @@ struct ContactRecord {
 class PhysicsSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        director = test::startHeadlessDirector(Size(960.0f, 640.0f));
         director->getEventDispatcher()->setEnabled(true);
         PhysicsSceneProvider::install();
         scene = Scene::create();
@@ -58,7 +58,7 @@ protected:
         scene->release();
         Camera::setVisitingCamera(nullptr);
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 
     // A plain node at the position carrying the body, added to the scene.
@@ -126,5 +126,5 @@ inline uint64_t hashBodies(const std::vector<PhysicsBody*>& bodies) {
     return hash;
 }
 
-}  // namespace physicstest
+}  // namespace test
 }  // namespace lark

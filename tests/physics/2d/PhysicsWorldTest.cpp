@@ -9,11 +9,12 @@
 #include "lark/physics/2d/PhysicsShapePolygon.h"
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "tests/physics/2d/PhysicsTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using physicstest::PhysicsSceneTest;
+using test::PhysicsSceneTest;
 
 // Notes the time of every component update the world hands it.
 class UpdateRecordingBody : public PhysicsBody {
@@ -44,7 +45,7 @@ TEST_F(PhysicsWorldTest, ANewWorldHasTheDocumentedDefaults) {
 }
 
 TEST_F(PhysicsWorldTest, SettersRefuseValuesOutOfRange) {
-    testing::LogCapture capture;
+    test::LogCapture capture;
     world->setSpeed(-1.0f);
     world->setUpdateRate(0);
     world->setSubsteps(0);
@@ -254,7 +255,7 @@ uint64_t runPile(Scene* scene, PhysicsWorld* world, float* topY) {
         world->update(1.0f / 60.0f);
     }
     *topY = boxes.back()->getNode()->getPositionY();
-    const uint64_t hash = physicstest::hashBodies(boxes);
+    const uint64_t hash = test::hashBodies(boxes);
     for (PhysicsBody* box : boxes) {
         box->getNode()->removeFromParent();
     }

@@ -11,7 +11,7 @@
 namespace lark {
 namespace {
 
-using physicstest::PhysicsSceneTest;
+using test::PhysicsSceneTest;
 
 class ScenePhysicsTest : public PhysicsSceneTest {};
 
@@ -42,7 +42,7 @@ TEST_F(ScenePhysicsTest, TheSceneStepsTheWorldOnlyWhileAutoStepIsOn) {
 }
 
 TEST(ScenePhysicsPlainTest, ASceneWithoutPhysicsHasNoWorldAndStepsNothing) {
-    testing::startHeadlessDirector(Size(960.0f, 640.0f));
+    test::startHeadlessDirector(Size(960.0f, 640.0f));
     Scene* scene = Scene::create();
     EXPECT_EQ(scene->getPhysicsWorld(), nullptr);
     Node* node = Node::create();
@@ -55,7 +55,7 @@ TEST(ScenePhysicsPlainTest, ASceneWithoutPhysicsHasNoWorldAndStepsNothing) {
     EXPECT_EQ(node->getPosition(), Vec2(10.0f, 10.0f));
     scene->onExit();
     PoolManager::getInstance()->getCurrentPool()->clear();
-    testing::shutDownDirector();
+    test::shutDownDirector();
 }
 
 TEST_F(ScenePhysicsTest, DirectorFramesMoveTheNodesOfTheRunningScene) {

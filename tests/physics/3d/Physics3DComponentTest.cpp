@@ -10,21 +10,21 @@
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
-#include "tests/core/DirectorTestSupport.h"
 #include "tests/physics/3d/Physics3DTestSupport.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace {
 
-using testing::makeSphere;
-using testing::positionOf;
+using test::makeSphere;
+using test::positionOf;
 
 // A running scene initialised with physics (entered by hand, not through
 // the director).
 class Physics3DComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        test::startHeadlessDirector(Size(960.0f, 640.0f));
         PhysicsSceneProvider::install();
         scene = Scene::create();
         ASSERT_NE(scene, nullptr);
@@ -44,7 +44,7 @@ protected:
             scene->release();
         }
         PoolManager::getInstance()->getCurrentPool()->clear();
-        testing::shutDownDirector();
+        test::shutDownDirector();
     }
 
     // A node at position carrying a component over a dynamic ball.

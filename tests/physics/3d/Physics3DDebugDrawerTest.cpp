@@ -12,29 +12,32 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "tests/physics/3d/Physics3DTestSupport.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/PixelCheck.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {
 
-using testing::kSurfaceSize;
+using test::kSurfaceSize;
 
 // Parameter: whether the driver's vertex array objects are used.
-class Physics3DDebugDrawerTest : public testing::GLTest, public ::testing::WithParamInterface<bool> {
+class Physics3DDebugDrawerTest : public test::GLTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (context == nullptr) {
             return;
         }
         if (GetParam()) {
-            testing::useDriverCapabilities();
+            test::useDriverCapabilities();
         } else {
-            testing::useNoCapabilities();
+            test::useNoCapabilities();
         }
         // World coordinates are clip coordinates.
-        renderer = testing::makeTestRenderer();
+        renderer = test::makeTestRenderer();
     }
 
     void TearDown() override {
@@ -47,7 +50,7 @@ protected:
             glDisable(GL_DEPTH_TEST);
             GLStateCache::invalidateStateCache();
         }
-        testing::GLTest::TearDown();
+        test::GLTest::TearDown();
     }
 
     // A debug-drawing world holding a static box that spans -0.5 .. 0.5.
@@ -62,19 +65,9 @@ protected:
         ASSERT_TRUE(world->addPhysics3DObject(Physics3DRigidBody::create(des)));
     }
 
-    int litPixels(int x0, int x1, int y0, int y1) {
-        std::vector<unsigned char> pixels(kSurfaceSize * kSurfaceSize * 4);
-        glReadPixels(0, 0, kSurfaceSize, kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        int lit = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const unsigned char* p = &pixels[static_cast<size_t>((y * kSurfaceSize + x) * 4)];
-                if (p[0] != 0 || p[1] != 0 || p[2] != 0) {
-                    ++lit;
-                }
-            }
-        }
-        return lit;
+    // Pixels with some colour in [x0, x1) x [y0, y1).
+    static int litPixels(int x0, int x1, int y0, int y1) {
+        return test::countPixels(test::PixelRect::read(x0, y0, x1 - x0, y1 - y0), test::isLit);
     }
 
     std::unique_ptr<Renderer> renderer;
@@ -132,7 +125,7 @@ TEST_P(Physics3DDebugDrawerTest, TheWorldsWireframeIsOneDrawCallOfLines) {
     // Twelve edges of the box.
     EXPECT_EQ(vertices, 24);
 
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     renderer->render();
     EXPECT_EQ(journal.count("glDrawArrays"), 1u);
     EXPECT_NE(std::find(journal.entries.begin(), journal.entries.end(), "glDrawArrays(0x0001, 0, 24)"),

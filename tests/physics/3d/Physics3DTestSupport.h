@@ -15,7 +15,7 @@
 #include "lark/physics/3d/Physics3DWorld.h"
 
 namespace lark {
-namespace testing {
+namespace test {
 
 inline Mat4 translation(const Vec3& position) {
     Mat4 m;
@@ -78,5 +78,5 @@ protected:
     Physics3DWorld* world = nullptr;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace lark

@@ -17,11 +17,11 @@
 namespace lark {
 namespace {
 
-using testing::makeGround;
-using testing::makeSphere;
-using testing::Physics3DTest;
-using testing::positionOf;
-using testing::translation;
+using test::makeGround;
+using test::makeSphere;
+using test::Physics3DTest;
+using test::positionOf;
+using test::translation;
 
 // An object of a kind the world does not simulate.
 class ForeignObject : public Physics3DObject {
@@ -305,7 +305,7 @@ TEST_F(Physics3DTest, AConstraintNeedsItsBodiesInTheWorld) {
 }
 
 TEST_F(Physics3DTest, ATriggerColliderReportsAndLetsBodiesThrough) {
-    Physics3DCollider* trigger = testing::makeBoxCollider(Vec3(0.0f, 2.0f, 0.0f), true);
+    Physics3DCollider* trigger = test::makeBoxCollider(Vec3(0.0f, 2.0f, 0.0f), true);
     Physics3DRigidBody* ball = makeSphere(1.0f, Vec3(0.0f, 4.0f, 0.0f));
     int reports = 0;
     int mostOverlaps = 0;
@@ -326,7 +326,7 @@ TEST_F(Physics3DTest, ATriggerColliderReportsAndLetsBodiesThrough) {
 }
 
 TEST_F(Physics3DTest, ASolidColliderHoldsBodiesUp) {
-    Physics3DCollider* block = testing::makeBoxCollider(Vec3(0.0f, 0.0f, 0.0f), false);
+    Physics3DCollider* block = test::makeBoxCollider(Vec3(0.0f, 0.0f, 0.0f), false);
     Physics3DRigidBody* ball = makeSphere(1.0f, Vec3(0.0f, 2.0f, 0.0f));
     EXPECT_FALSE(block->isTrigger());
     world->addPhysics3DObject(block);

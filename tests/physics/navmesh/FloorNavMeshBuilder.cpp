@@ -14,7 +14,7 @@
 #include "Recast.h"
 
 namespace lark {
-namespace testing {
+namespace test {
 
 namespace {
 
@@ -248,5 +248,5 @@ NavMesh* createFloorWithBoxNavMesh(const FloorNavMeshOptions& options) {
     return NavMesh::create(std::move(parts));
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace lark

@@ -7,7 +7,7 @@
 #include "lark/physics/navmesh/NavMesh.h"
 
 namespace lark {
-namespace testing {
+namespace test {
 
 struct FloorNavMeshOptions {
     bool withCrowd = true;
@@ -20,5 +20,5 @@ NavMesh::Parts buildFloorWithBoxParts(const FloorNavMeshOptions& options = Floor
 // Autoreleased; null when the build fails.
 NavMesh* createFloorWithBoxNavMesh(const FloorNavMeshOptions& options = FloorNavMeshOptions());
 
-}  // namespace testing
+}  // namespace test
 }  // namespace lark

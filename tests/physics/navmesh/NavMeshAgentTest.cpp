@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "tests/physics/navmesh/NavMeshTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::kFrame;
-using testing::NavMeshTest;
+using test::kFrame;
+using test::NavMeshTest;
 
 // FNV-1a over the bytes of every position: equal runs hash equal.
 uint64_t hashPositions(const std::vector<Vec3>& positions) {
@@ -183,7 +184,7 @@ TEST_F(NavMeshAgentTest, ChangedParametersReachTheCrowdAgentAtTheNextSync) {
 
 TEST_F(NavMeshAgentTest, TargetFarFromTheMeshIsLoggedAndDropped) {
     NavMeshAgent* agent = addAgentNode(Vec3(-6.0f, 0.0f, -6.0f));
-    testing::LogCapture log;
+    test::LogCapture log;
     agent->move(Vec3(500.0f, 0.0f, 500.0f));
     step(1);
     EXPECT_FALSE(agent->isMoveRequested());
@@ -225,7 +226,7 @@ TEST_F(NavMeshAgentTest, MeshDyingFirstLeavesItsAgentsDetached) {
 }
 
 TEST_F(NavMeshAgentTest, RefusedAgentsAreLogged) {
-    testing::LogCapture log;
+    test::LogCapture log;
     NavMeshAgent* loose = NavMeshAgent::create(NavMeshAgentParam());
     EXPECT_FALSE(mesh->addNavMeshAgent(loose));
     EXPECT_TRUE(log.contains("must be added to a node"));
@@ -235,9 +236,9 @@ TEST_F(NavMeshAgentTest, RefusedAgentsAreLogged) {
     EXPECT_FALSE(mesh->addNavMeshAgent(agent));
     EXPECT_TRUE(log.contains("already in a navigation mesh"));
 
-    testing::FloorNavMeshOptions options;
+    test::FloorNavMeshOptions options;
     options.withCrowd = false;
-    NavMesh* crowdless = testing::createFloorWithBoxNavMesh(options);
+    NavMesh* crowdless = test::createFloorWithBoxNavMesh(options);
     ASSERT_NE(crowdless, nullptr);
     Node* node = Node::create();
     NavMeshAgent* second = NavMeshAgent::create(NavMeshAgentParam());

@@ -10,8 +10,11 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "tests/physics/navmesh/FloorNavMeshBuilder.h"
-#include "tests/renderer/GLTestFixture.h"
-#include "tests/renderer/RendererTestSupport.h"
+#include "tests/support/GLCallJournal.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PixelCheck.h"
+#include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace {
@@ -64,7 +67,7 @@ TEST(NavMeshDebugDraw, RecordsPrimitivesBetweenBeginAndEnd) {
 }
 
 TEST(NavMeshDebugDraw, KeepsAtMost65535VerticesBetweenClears) {
-    testing::LogCapture log;
+    test::LogCapture log;
     NavMeshDebugDraw draw;
     draw.begin(DU_DRAW_TRIS);
     for (int i = 0; i < 70000; ++i) {
@@ -89,14 +92,14 @@ Mat4 topDownProjection() {
     return projection;
 }
 
-class NavMeshDebugDrawGLTest : public testing::GLTest {
+class NavMeshDebugDrawGLTest : public test::GLTest {
 protected:
     void SetUp() override {
-        testing::GLTest::SetUp();
+        test::GLTest::SetUp();
         if (context == nullptr) {
             return;
         }
-        renderer = testing::makeTestRenderer(topDownProjection());
+        renderer = test::makeTestRenderer(topDownProjection());
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClearDepthf(1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -110,19 +113,7 @@ protected:
             glDepthMask(GL_TRUE);
             GLStateCache::invalidateStateCache();
         }
-        testing::GLTest::TearDown();
-    }
-
-    std::vector<unsigned char> readPixels() {
-        std::vector<unsigned char> pixels(testing::kSurfaceSize * testing::kSurfaceSize * 4);
-        glReadPixels(0, 0, testing::kSurfaceSize, testing::kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
-        return pixels;
-    }
-
-    static int brightness(const std::vector<unsigned char>& pixels, int x, int y) {
-        const unsigned char* p = &pixels[static_cast<size_t>((y * testing::kSurfaceSize + x) * 4)];
-        return p[0] + p[1] + p[2];
+        test::GLTest::TearDown();
     }
 
     std::unique_ptr<Renderer> renderer;
@@ -144,7 +135,7 @@ TEST_F(NavMeshDebugDrawGLTest, PointsAndQuadsAreNotDrawnAndLinesUseTheirWidth) {
     draw.vertex(10.0f, 0.0f, 0.0f, red);
     draw.end();
 
-    testing::GLCallJournal journal;
+    test::GLCallJournal journal;
     draw.draw(renderer.get());
     EXPECT_TRUE(draw.getCommand().is3D());
     renderer->render();
@@ -165,7 +156,7 @@ TEST_F(NavMeshDebugDrawGLTest, PointsAndQuadsAreNotDrawnAndLinesUseTheirWidth) {
 }
 
 TEST_F(NavMeshDebugDrawGLTest, DisabledDebugDrawingTouchesNeitherDrawerNorRenderer) {
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     ASSERT_NE(mesh, nullptr);
     mesh->getDebugDraw().begin(DU_DRAW_LINES);
     mesh->getDebugDraw().vertex(0.0f, 0.0f, 0.0f, 0u);
@@ -176,7 +167,7 @@ TEST_F(NavMeshDebugDrawGLTest, DisabledDebugDrawingTouchesNeitherDrawerNorRender
 }
 
 TEST_F(NavMeshDebugDrawGLTest, EnabledMeshDrawsItsPolygonsAsOneCommand) {
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     ASSERT_NE(mesh, nullptr);
     mesh->addOffMeshConnection(Vec3(-8.0f, 0.0f, 8.0f), Vec3(8.0f, 0.0f, 8.0f), 0.5f, true);
     mesh->setDebugDrawEnabled(true);
@@ -190,10 +181,10 @@ TEST_F(NavMeshDebugDrawGLTest, EnabledMeshDrawsItsPolygonsAsOneCommand) {
     EXPECT_GT(renderer->getDrawnBatches(), 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    const std::vector<unsigned char> pixels = readPixels();
+    const test::PixelRect frame = test::PixelRect::read(0, 0, test::kSurfaceSize, test::kSurfaceSize);
     // World (-6, -6) lies on the floor; the surface corner is off the mesh.
-    EXPECT_GT(brightness(pixels, 22, 22), 0);
-    EXPECT_EQ(brightness(pixels, 2, 2), 0);
+    EXPECT_TRUE(test::pixelIs(frame, 22, 22, test::isLit, "lit"));
+    EXPECT_TRUE(test::isColor(frame, 2, 2, Color4B(0, 0, 0, 255)));
     // Depth writing is back on for the commands that follow.
     GLboolean depthWrite = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);

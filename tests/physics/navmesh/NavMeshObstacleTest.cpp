@@ -4,11 +4,12 @@
 
 #include "DetourNavMeshQuery.h"
 #include "tests/physics/navmesh/NavMeshTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::NavMeshTest;
+using test::NavMeshTest;
 
 class NavMeshObstacleTest : public NavMeshTest {
 protected:
@@ -109,7 +110,7 @@ TEST_F(NavMeshObstacleTest, FullTileCacheKeepsTheOldObstacle) {
         obstacles.push_back(
             addObstacleNode(Vec3(-9.0f + 0.25f * static_cast<float>(i), 0.0f, 9.0f), 0.1f, 1.0f));
     }
-    testing::LogCapture log;
+    test::LogCapture log;
     NavMeshObstacle* extra = NavMeshObstacle::create(0.1f, 1.0f);
     Node* node = Node::create();
     node->addComponent(extra);
@@ -126,17 +127,17 @@ TEST_F(NavMeshObstacleTest, FullTileCacheKeepsTheOldObstacle) {
 }
 
 TEST_F(NavMeshObstacleTest, MeshWithoutTileCacheRefusesObstaclesAndStillUpdates) {
-    testing::FloorNavMeshOptions options;
+    test::FloorNavMeshOptions options;
     options.withTileCache = false;
-    NavMesh* cacheless = testing::createFloorWithBoxNavMesh(options);
+    NavMesh* cacheless = test::createFloorWithBoxNavMesh(options);
     ASSERT_NE(cacheless, nullptr);
-    testing::LogCapture log;
+    test::LogCapture log;
     Node* node = Node::create();
     NavMeshObstacle* obstacle = NavMeshObstacle::create(1.0f, 2.0f);
     node->addComponent(obstacle);
     EXPECT_FALSE(cacheless->addNavMeshObstacle(obstacle));
     EXPECT_TRUE(log.contains("no tile cache"));
-    cacheless->update(testing::kFrame);
+    cacheless->update(test::kFrame);
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 namespace lark {
 namespace {
 
-using testing::kFrame;
+using test::kFrame;
 
 class NavMeshSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        director = testing::startHeadlessDirector(Size(960.0f, 640.0f));
+        director = test::startHeadlessDirector(Size(960.0f, 640.0f));
         PhysicsSceneProvider::install();
         scene = Scene::create();
         scene->retain();
@@ -42,8 +42,8 @@ protected:
 };
 
 TEST_F(NavMeshSceneTest, SceneRetainsItsMeshAndReleasesItWhenReplacedOrDying) {
-    NavMesh* first = testing::createFloorWithBoxNavMesh();
-    NavMesh* second = testing::createFloorWithBoxNavMesh();
+    NavMesh* first = test::createFloorWithBoxNavMesh();
+    NavMesh* second = test::createFloorWithBoxNavMesh();
     first->retain();
     second->retain();
     const uint32_t base = first->getReferenceCount();
@@ -73,7 +73,7 @@ TEST_F(NavMeshSceneTest, SceneRetainsItsMeshAndReleasesItWhenReplacedOrDying) {
 }
 
 TEST_F(NavMeshSceneTest, StepUpdatesTheMeshAndItsAgentsMoveTheirNodes) {
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     scene->setNavMesh(mesh);
     NavMeshAgent* agent = addWalkerAgent();
     Node* walker = agent->getOwner();
@@ -94,7 +94,7 @@ TEST_F(NavMeshSceneTest, StepUpdatesTheMeshAndItsAgentsMoveTheirNodes) {
 }
 
 TEST_F(NavMeshSceneTest, MeshDrawsItsDebugViewOnlyInTheDebugCamerasPass) {
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     mesh->setDebugDrawEnabled(true);
     scene->setNavMesh(mesh);
     scene->onEnter();
@@ -111,7 +111,7 @@ TEST_F(NavMeshSceneTest, MeshDrawsItsDebugViewOnlyInTheDebugCamerasPass) {
 }
 
 TEST_F(NavMeshSceneTest, MeshReplacedByAMoveCallbackSurvivesItsUpdate) {
-    NavMesh* mesh = testing::createFloorWithBoxNavMesh();
+    NavMesh* mesh = test::createFloorWithBoxNavMesh();
     scene->setNavMesh(mesh);
     NavMeshAgent* agent = addWalkerAgent();
     ASSERT_TRUE(mesh->addNavMeshAgent(agent));

@@ -4,19 +4,20 @@
 #include <vector>
 
 #include "tests/physics/navmesh/NavMeshTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
 
-using testing::kFrame;
-using testing::NavMeshTest;
+using test::kFrame;
+using test::NavMeshTest;
 
 TEST(NavMeshCreate, NeedsANavigationMeshAndAQuery) {
-    testing::LogCapture log;
+    test::LogCapture log;
     EXPECT_EQ(NavMesh::create(NavMesh::Parts()), nullptr);
     EXPECT_TRUE(log.contains("a Detour navigation mesh and its query are needed"));
 
-    NavMesh::Parts parts = testing::buildFloorWithBoxParts();
+    NavMesh::Parts parts = test::buildFloorWithBoxParts();
     ASSERT_TRUE(parts.navMesh);
     parts.tileCacheCompressor.reset();
     EXPECT_EQ(NavMesh::create(std::move(parts)), nullptr);
@@ -24,10 +25,10 @@ TEST(NavMeshCreate, NeedsANavigationMeshAndAQuery) {
 }
 
 TEST_F(NavMeshTest, MeshWithoutCrowdOrTileCacheSkipsThoseSteps) {
-    testing::FloorNavMeshOptions options;
+    test::FloorNavMeshOptions options;
     options.withCrowd = false;
     options.withTileCache = false;
-    NavMesh* bare = testing::createFloorWithBoxNavMesh(options);
+    NavMesh* bare = test::createFloorWithBoxNavMesh(options);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->getCrowd(), nullptr);
     EXPECT_EQ(bare->getTileCache(), nullptr);
@@ -38,7 +39,7 @@ TEST_F(NavMeshTest, OffMeshConnectionsStopAtTheirLimit) {
     for (std::size_t i = 0; i < NavMesh::kMaxOffMeshConnections; ++i) {
         ASSERT_TRUE(mesh->addOffMeshConnection(Vec3(-8, 0, -8), Vec3(8, 0, 8), 0.5f, i % 2 == 0));
     }
-    testing::LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(mesh->addOffMeshConnection(Vec3(), Vec3(), 0.5f, true));
     EXPECT_TRUE(log.contains("no room for more than 256 off-mesh connections"));
     EXPECT_EQ(mesh->getOffMeshConnectionCount(), NavMesh::kMaxOffMeshConnections);

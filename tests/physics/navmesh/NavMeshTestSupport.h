@@ -13,11 +13,11 @@
 #include "lark/physics/navmesh/NavMeshAgent.h"
 #include "lark/physics/navmesh/NavMeshObstacle.h"
 #include "lark/scene/Node.h"
-#include "tests/core/DirectorTestSupport.h"
 #include "tests/physics/navmesh/FloorNavMeshBuilder.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
-namespace testing {
+namespace test {
 
 constexpr float kFrame = 1.0f / 30.0f;
 
@@ -85,5 +85,5 @@ protected:
     Node* root = nullptr;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace lark

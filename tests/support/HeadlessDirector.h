@@ -1,0 +1,77 @@
+// A director for tests: a GL view without a screen that renders scenes
+// through the scene graph, notes what the director asks of it in a journal
+// and gives up its reference when ended (as the platform view does), and a
+// way to shut the director down between tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lark/core/Director.h"
+#include "lark/core/GLViewProtocol.h"
+#include "lark/scene/Scene.h"
+
+namespace lark {
+namespace test {
+
+class HeadlessGLView : public GLViewProtocol {
+public:
+    HeadlessGLView(const Size& designSize, std::vector<std::string>* journal)
+        : _designSize(designSize), _journal(journal) {}
+
+    const Size& getDesignResolutionSize() const override { return _designSize; }
+    Size getVisibleSize() const override { return _designSize; }
+    Vec2 getVisibleOrigin() const override { return Vec2::ZERO; }
+    void setViewPortInPoints(float x, float y, float w, float h) override {
+        viewport[0] = x;
+        viewport[1] = y;
+        viewport[2] = w;
+        viewport[3] = h;
+    }
+    void pollEvents() override { note("view.poll"); }
+    void renderScene(Scene* scene, Renderer* renderer) override {
+        note("view.render");
+        scene->render(renderer, Mat4::IDENTITY, nullptr);
+    }
+    void swapBuffers() override { note("view.swap"); }
+    void setAnimationInterval(float interval) override { animationInterval = interval; }
+    void end() override {
+        note("view.end");
+        release();
+    }
+
+    float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The last interval the director handed over; -1 before any.
+    float animationInterval = -1.0f;
+
+private:
+    void note(const char* entry) {
+        if (_journal != nullptr) {
+            _journal->push_back(entry);
+        }
+    }
+
+    Size _designSize;
+    std::vector<std::string>* _journal;
+};
+
+// Shuts the current director down (its destructor runs), so that the next
+// getInstance() builds a fresh one.
+inline void shutDownDirector() {
+    Director* director = Director::getInstance();
+    director->end();
+    director->mainLoop();
+}
+
+// A fresh director whose view is a headless one of `designSize`.
+inline Director* startHeadlessDirector(const Size& designSize) {
+    shutDownDirector();
+    Director* director = Director::getInstance();
+    auto* view = new HeadlessGLView(designSize, nullptr);
+    director->setOpenGLView(view);
+    view->release();
+    return director;
+}
+
+}  // namespace test
+}  // namespace lark
