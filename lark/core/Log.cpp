@@ -6,6 +6,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+
+#include "lark/core/LogForwarder.h"
 
 namespace lark {
 namespace {

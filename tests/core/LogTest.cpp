@@ -1,4 +1,5 @@
 #include "lark/core/Log.h"
+#include "lark/core/LogForwarder.h"
 
 #include <gtest/gtest.h>
 

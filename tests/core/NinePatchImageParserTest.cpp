@@ -6,6 +6,7 @@
 
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
+#include "lark/core/LogForwarder.h"
 #include "lark/core/NinePatchImageParser.h"
 #include "lark/platform/Image.h"
 

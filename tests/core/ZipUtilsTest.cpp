@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lark/core/Log.h"
+#include "lark/core/LogForwarder.h"
 #include "lark/core/ZipUtils.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Log.h"
+#include "lark/core/LogForwarder.h"
 
 namespace lark {
 namespace test {
