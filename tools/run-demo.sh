@@ -8,7 +8,7 @@ source "$(dirname "$0")/build-env.sh"
 "$LARK_ROOT/tools/setup.sh"
 
 build="$LARK_ROOT/build"
-cmake -S "$LARK_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S "$LARK_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLARK_LINKER="${LARK_LINKER:-}"
 cmake --build "$build" -j "$LARK_JOBS" --target pelu
 pelu="$build/app/ios/pelu"
 if [[ -n "${DISPLAY:-}" ]]; then
