@@ -10,21 +10,14 @@
 #include <cstdint>
 
 #include "lark/core/Log.h"
+#include "lark/platform/ContainerBytes.h"
 
 namespace lark {
 namespace blocks {
 
-inline uint32_t readLE16(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-}
-
-inline uint32_t readLE32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline uint64_t readLE64(const unsigned char* p) {
-    return uint64_t(readLE32(p)) | (uint64_t(readLE32(p + 4)) << 32);
-}
+using container::readLE16;
+using container::readLE32;
+using container::readLE64;
 
 // Four-colour interpolation (2 a + b) * 21 >> 6 per byte of packed colours
 // (alpha excluded).

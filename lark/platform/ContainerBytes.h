@@ -1,5 +1,5 @@
 // Little-endian field readers and the malloc'ed-block holder shared by the
-// texture container decoders (PVR, DDS, KTX).
+// texture container and block decoders (PVR, DDS, KTX, S3TC, ATITC, PVRTC).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,10 @@
 
 namespace lark {
 namespace container {
+
+inline uint32_t readLE16(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+}
 
 inline uint32_t readLE32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);

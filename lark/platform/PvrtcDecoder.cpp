@@ -4,26 +4,22 @@
 #include <cstring>
 
 #include "lark/core/Log.h"
+#include "lark/platform/ContainerBytes.h"
 
 namespace lark {
 namespace {
+
+using container::isPowerOfTwo;
+using container::readLE32;
 
 constexpr size_t kWordSize = 8;
 constexpr int kWeights[4] = {0, 3, 5, 8};
 constexpr int kPunchThroughWeights[4] = {0, 4, 4, 8};
 
-inline uint32_t readLE32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // (v - back) mod n for a power-of-two n, never negative: the texture wraps
 // at its edges.
 inline uint32_t wrapBack(uint32_t v, uint32_t back, uint32_t n) {
     return (v - back) & (n - 1);
-}
-
-inline bool isPowerOfTwo(uint32_t v) {
-    return v != 0 && (v & (v - 1)) == 0;
 }
 
 struct Colour {
