@@ -156,7 +156,8 @@ private:
 // in the window, wrapped in a GL view and given to the director. False
 // when the view cannot be made.
 bool createSurfaceView(const pelu::RunOptions& options) {
-    const lark::Rect bounds(0.0f, 0.0f, static_cast<float>(options.width), static_cast<float>(options.height));
+    const lark::Rect bounds(0.0f, 0.0f, static_cast<float>(options.width),
+                            static_cast<float>(options.height));
     std::unique_ptr<lark::LKEAGLView> surface = lark::LKEAGLView::viewWithFrame(
         bounds, lark::standin::kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
     if (surface == nullptr) {

@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "bench/support/TouchPhases.h"
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
 #include "lark/core/EventListenerTouch.h"
 #include "lark/core/EventTouch.h"
 #include "lark/core/Touch.h"
-#include "bench/support/TouchPhases.h"
 
 namespace {
 

@@ -12,8 +12,7 @@ namespace {
 
 constexpr int kCount = 256;
 
-std::vector<lark::Mat4> makeMatrices()
-{
+std::vector<lark::Mat4> makeMatrices() {
     std::vector<lark::Mat4> matrices(kCount);
     for (int i = 0; i < kCount; ++i) {
         for (int e = 0; e < 16; ++e) matrices[i].m[e] = 0.01f * static_cast<float>((i * 16 + e) % 97) - 0.4f;
@@ -21,18 +20,17 @@ std::vector<lark::Mat4> makeMatrices()
     return matrices;
 }
 
-std::vector<lark::Vec3> makePoints()
-{
+std::vector<lark::Vec3> makePoints() {
     std::vector<lark::Vec3> points(kCount);
     for (int i = 0; i < kCount; ++i) {
-        points[i] = lark::Vec3(0.5f * static_cast<float>(i), 3.0f - static_cast<float>(i % 7), 0.25f * static_cast<float>(i % 5));
+        points[i] = lark::Vec3(0.5f * static_cast<float>(i), 3.0f - static_cast<float>(i % 7),
+                               0.25f * static_cast<float>(i % 5));
     }
     return points;
 }
 
 // The textbook column-major product.
-void plainMultiply(const float* a, const float* b, float* out)
-{
+void plainMultiply(const float* a, const float* b, float* out) {
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r) {
             float sum = 0.0f;
@@ -42,8 +40,7 @@ void plainMultiply(const float* a, const float* b, float* out)
     }
 }
 
-void BM_Mat4Multiply(benchmark::State& state)
-{
+void BM_Mat4Multiply(benchmark::State& state) {
     const std::vector<lark::Mat4> matrices = makeMatrices();
     lark::Mat4 result;
     for (auto _ : state) {
@@ -56,8 +53,7 @@ void BM_Mat4Multiply(benchmark::State& state)
 }
 BENCHMARK(BM_Mat4Multiply);
 
-void BM_Mat4MultiplyPlainLoop(benchmark::State& state)
-{
+void BM_Mat4MultiplyPlainLoop(benchmark::State& state) {
     const std::vector<lark::Mat4> matrices = makeMatrices();
     lark::Mat4 result;
     for (auto _ : state) {
@@ -70,8 +66,7 @@ void BM_Mat4MultiplyPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_Mat4MultiplyPlainLoop);
 
-void BM_Mat4TransformPoint(benchmark::State& state)
-{
+void BM_Mat4TransformPoint(benchmark::State& state) {
     const lark::Mat4 m = makeMatrices()[3];
     const std::vector<lark::Vec3> points = makePoints();
     lark::Vec3 out;
@@ -85,8 +80,7 @@ void BM_Mat4TransformPoint(benchmark::State& state)
 }
 BENCHMARK(BM_Mat4TransformPoint);
 
-void BM_Mat4TransformPointPlainLoop(benchmark::State& state)
-{
+void BM_Mat4TransformPointPlainLoop(benchmark::State& state) {
     const lark::Mat4 m = makeMatrices()[3];
     const std::vector<lark::Vec3> points = makePoints();
     lark::Vec3 out;
@@ -107,8 +101,7 @@ void BM_Mat4TransformPointPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_Mat4TransformPointPlainLoop);
 
-void BM_Vec2Normalize(benchmark::State& state)
-{
+void BM_Vec2Normalize(benchmark::State& state) {
     const std::vector<lark::Vec3> points = makePoints();
     for (auto _ : state) {
         for (const lark::Vec3& p : points) {
@@ -121,8 +114,7 @@ void BM_Vec2Normalize(benchmark::State& state)
 }
 BENCHMARK(BM_Vec2Normalize);
 
-void BM_Vec3Normalize(benchmark::State& state)
-{
+void BM_Vec3Normalize(benchmark::State& state) {
     const std::vector<lark::Vec3> points = makePoints();
     for (auto _ : state) {
         for (const lark::Vec3& p : points) {

@@ -17,14 +17,13 @@ using lark::Scheduler;
 constexpr int kTargets = 10000;
 
 // Seconds per processed entry, shown as ns in the report.
-benchmark::Counter perEntry(int64_t entries)
-{
-    return benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+benchmark::Counter perEntry(int64_t entries) {
+    return benchmark::Counter(static_cast<double>(entries),
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Times one update per iteration over `entries` scheduled entries.
-void runFrames(benchmark::State& state, Scheduler& scheduler, int64_t& calls, int64_t entries)
-{
+void runFrames(benchmark::State& state, Scheduler& scheduler, int64_t& calls, int64_t entries) {
     for (auto _ : state) {
         scheduler.update(0.016f);
     }
@@ -32,23 +31,21 @@ void runFrames(benchmark::State& state, Scheduler& scheduler, int64_t& calls, in
     state.counters["per_entry"] = perEntry(state.iterations() * entries);
 }
 
-void BM_UpdatePerFrame(benchmark::State& state)
-{
+void BM_UpdatePerFrame(benchmark::State& state) {
     Scheduler scheduler;
     std::vector<int> targets(kTargets);
     int64_t calls = 0;
     const bool mixed = state.range(0) != 0;
     for (int i = 0; i < kTargets; ++i) {
         const int32_t priority = mixed ? (i % 5) - 2 : 0;
-        scheduler.schedulePerFrame([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(i)], priority,
-                                   false);
+        scheduler.schedulePerFrame([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(i)],
+                                   priority, false);
     }
     runFrames(state, scheduler, calls, kTargets);
 }
 BENCHMARK(BM_UpdatePerFrame)->ArgName("mixed_priorities")->Arg(0)->Arg(1);
 
-void BM_UpdateTimers(benchmark::State& state)
-{
+void BM_UpdateTimers(benchmark::State& state) {
     Scheduler scheduler;
     std::vector<int> targets(kTargets);
     int64_t calls = 0;
@@ -62,31 +59,29 @@ void BM_UpdateTimers(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateTimers)->ArgName("interval_tenths")->Arg(0)->Arg(1);
 
-void BM_UpdatePerFrameAndTimers(benchmark::State& state)
-{
+void BM_UpdatePerFrameAndTimers(benchmark::State& state) {
     Scheduler scheduler;
     std::vector<int> targets(kTargets * 2);
     int64_t calls = 0;
     for (int i = 0; i < kTargets; ++i) {
-        scheduler.schedulePerFrame([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(i)], 0, false);
-        scheduler.schedule([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(kTargets + i)], 0.0f,
-                           kRepeatForever, 0.0f, false, "tick");
+        scheduler.schedulePerFrame([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(i)], 0,
+                                   false);
+        scheduler.schedule([&calls](float) { ++calls; }, &targets[static_cast<std::size_t>(kTargets + i)],
+                           0.0f, kRepeatForever, 0.0f, false, "tick");
     }
     runFrames(state, scheduler, calls, kTargets * 2);
 }
 BENCHMARK(BM_UpdatePerFrameAndTimers);
 
 // One target comes and goes while 10k others hold a timer and a per-frame update.
-void populate(Scheduler& scheduler, std::vector<int>& targets)
-{
+void populate(Scheduler& scheduler, std::vector<int>& targets) {
     for (int& target : targets) {
         scheduler.schedulePerFrame([](float) {}, &target, 0, false);
         scheduler.schedule([](float) {}, &target, 1.0f, kRepeatForever, 0.0f, false, "other");
     }
 }
 
-void BM_ScheduleUnscheduleTimer(benchmark::State& state)
-{
+void BM_ScheduleUnscheduleTimer(benchmark::State& state) {
     Scheduler scheduler;
     std::vector<int> targets(kTargets);
     populate(scheduler, targets);
@@ -98,8 +93,7 @@ void BM_ScheduleUnscheduleTimer(benchmark::State& state)
 }
 BENCHMARK(BM_ScheduleUnscheduleTimer);
 
-void BM_ScheduleUnschedulePerFrame(benchmark::State& state)
-{
+void BM_ScheduleUnschedulePerFrame(benchmark::State& state) {
     Scheduler scheduler;
     std::vector<int> targets(kTargets);
     populate(scheduler, targets);
@@ -111,8 +105,7 @@ void BM_ScheduleUnschedulePerFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ScheduleUnschedulePerFrame);
 
-void BM_UnscheduleAllForTarget(benchmark::State& state)
-{
+void BM_UnscheduleAllForTarget(benchmark::State& state) {
     Scheduler scheduler;
     std::vector<int> targets(kTargets);
     populate(scheduler, targets);
@@ -130,8 +123,7 @@ constexpr int kPostsPerIteration = 64;
 Scheduler* g_sharedScheduler = nullptr;
 int64_t g_performed = 0;
 
-void BM_CrossThreadQueue(benchmark::State& state)
-{
+void BM_CrossThreadQueue(benchmark::State& state) {
     if (state.thread_index() == 0) {
         g_sharedScheduler = new Scheduler();
         g_performed = 0;

@@ -75,8 +75,8 @@ Fixture* fixture() {
                 t = new Texture2D();
                 t->initWithData(white, 4, Texture2D::PixelFormat::RGBA8888, 1, 1, Size(1, 1));
             }
-            f->state =
-                GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+            f->state = GLProgramState::getOrCreateWithGLProgramName(
+                GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
             f->state->retain();
             PoolManager::getInstance()->getCurrentPool()->clear();
         }
@@ -160,10 +160,18 @@ void runFrames(benchmark::State& state, bool alternate, bool vaoAndMapBuffer, si
     Configuration::destroyInstance();
 }
 
-void BM_RenderSameMaterial(benchmark::State& state) { runFrames(state, false, true, 0); }
-void BM_RenderSameMaterialBufferData(benchmark::State& state) { runFrames(state, false, false, 0); }
-void BM_RenderAlternatingTextures(benchmark::State& state) { runFrames(state, true, true, 0); }
-void BM_RenderSameMaterialFlushEvery2000(benchmark::State& state) { runFrames(state, false, true, 2000); }
+void BM_RenderSameMaterial(benchmark::State& state) {
+    runFrames(state, false, true, 0);
+}
+void BM_RenderSameMaterialBufferData(benchmark::State& state) {
+    runFrames(state, false, false, 0);
+}
+void BM_RenderAlternatingTextures(benchmark::State& state) {
+    runFrames(state, true, true, 0);
+}
+void BM_RenderSameMaterialFlushEvery2000(benchmark::State& state) {
+    runFrames(state, false, true, 2000);
+}
 
 BENCHMARK(BM_RenderSameMaterial)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSameMaterialBufferData)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -189,13 +197,34 @@ void BM_GLCallsPerStaticFrame(benchmark::State& state) {
         const GLCalls saved = gl::calls;
         static GLCalls forward;
         forward = saved;
-        gl::calls.bindTexture = [](GLenum t, GLuint n) { ++g_glCalls; forward.bindTexture(t, n); };
-        gl::calls.useProgram = [](GLuint p) { ++g_glCalls; forward.useProgram(p); };
-        gl::calls.blendFunc = [](GLenum s, GLenum d) { ++g_glCalls; forward.blendFunc(s, d); };
-        gl::calls.enable = [](GLenum c) { ++g_glCalls; forward.enable(c); };
-        gl::calls.disable = [](GLenum c) { ++g_glCalls; forward.disable(c); };
-        gl::calls.bindBuffer = [](GLenum t, GLuint b) { ++g_glCalls; forward.bindBuffer(t, b); };
-        gl::calls.bindVertexArray = [](GLuint a) { ++g_glCalls; forward.bindVertexArray(a); };
+        gl::calls.bindTexture = [](GLenum t, GLuint n) {
+            ++g_glCalls;
+            forward.bindTexture(t, n);
+        };
+        gl::calls.useProgram = [](GLuint p) {
+            ++g_glCalls;
+            forward.useProgram(p);
+        };
+        gl::calls.blendFunc = [](GLenum s, GLenum d) {
+            ++g_glCalls;
+            forward.blendFunc(s, d);
+        };
+        gl::calls.enable = [](GLenum c) {
+            ++g_glCalls;
+            forward.enable(c);
+        };
+        gl::calls.disable = [](GLenum c) {
+            ++g_glCalls;
+            forward.disable(c);
+        };
+        gl::calls.bindBuffer = [](GLenum t, GLuint b) {
+            ++g_glCalls;
+            forward.bindBuffer(t, b);
+        };
+        gl::calls.bindVertexArray = [](GLuint a) {
+            ++g_glCalls;
+            forward.bindVertexArray(a);
+        };
         gl::calls.drawElements = [](GLenum m, GLsizei c, GLenum t, const void* i) {
             ++g_glCalls;
             forward.drawElements(m, c, t, i);

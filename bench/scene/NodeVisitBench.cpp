@@ -17,14 +17,13 @@ using lark::Mat4;
 using lark::Node;
 
 // Seconds per visited node, shown as ns in the report.
-benchmark::Counter perNode(int64_t nodes)
-{
-    return benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+benchmark::Counter perNode(int64_t nodes) {
+    return benchmark::Counter(static_cast<double>(nodes),
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Builds the tree under a retained root; every node is listed in `all`.
-Node* buildTree(int64_t count, int64_t depth, std::vector<Node*>* all)
-{
+Node* buildTree(int64_t count, int64_t depth, std::vector<Node*>* all) {
     Node* root = new Node();
     all->reserve(static_cast<std::size_t>(count));
     Node* tip = root;
@@ -43,8 +42,7 @@ Node* buildTree(int64_t count, int64_t depth, std::vector<Node*>* all)
     return root;
 }
 
-void BM_Visit(benchmark::State& state)
-{
+void BM_Visit(benchmark::State& state) {
     const int64_t count = state.range(0);
     const int64_t depth = state.range(1);
     const bool moving = state.range(2) != 0;

@@ -7,12 +7,12 @@
 
 #include <vector>
 
+#include "bench/support/TouchPhases.h"
 #include "lark/core/Director.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerTouch.h"
 #include "lark/core/EventTouch.h"
 #include "lark/core/Touch.h"
-#include "bench/support/TouchPhases.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 

@@ -227,7 +227,8 @@ void ActionManager::removeActionsByFlags(uint32_t flags, Node* target) {
     if (flags == 0 || target == nullptr) {
         return;
     }
-    removeActionsOfTarget(target, [flags](const Action* action) { return (action->getFlags() & flags) != 0; });
+    removeActionsOfTarget(target,
+                          [flags](const Action* action) { return (action->getFlags() & flags) != 0; });
 }
 
 // ---------------------------------------------------------------------------
@@ -312,7 +313,8 @@ void ActionManager::update(float dt) {
         if (!element->paused) {
             // The count is read on every turn: actions added to this target
             // by a step run in the same frame.
-            for (element->actionIndex = 0; element->actionIndex < element->actions->count; ++element->actionIndex) {
+            for (element->actionIndex = 0; element->actionIndex < element->actions->count;
+                 ++element->actionIndex) {
                 auto* action = static_cast<Action*>(element->actions->items[element->actionIndex]);
                 element->currentAction = action;
                 if (action == nullptr) {
@@ -329,7 +331,8 @@ void ActionManager::update(float dt) {
                         // Removals around it keep the index on it; the scan
                         // is only a fallback.
                         int64_t index = element->actionIndex;
-                        if (index < 0 || index >= element->actions->count || element->actions->items[index] != action) {
+                        if (index < 0 || index >= element->actions->count ||
+                            element->actions->items[index] != action) {
                             index = refArrayGetIndexOfObject(element->actions, action);
                         }
                         if (index >= 0) {

@@ -14,15 +14,13 @@ namespace {
 std::mutex s_instanceMutex;
 AsyncTaskPool* s_instance = nullptr;
 
-bool isValidType(AsyncTaskPool::TaskType type)
-{
+bool isValidType(AsyncTaskPool::TaskType type) {
     const int index = static_cast<int>(type);
     return index >= 0 && index < static_cast<int>(AsyncTaskPool::TaskType::TASK_MAX_TYPE);
 }
 }  // namespace
 
-AsyncTaskPool* AsyncTaskPool::getInstance()
-{
+AsyncTaskPool* AsyncTaskPool::getInstance() {
     std::lock_guard<std::mutex> lock(s_instanceMutex);
     if (s_instance == nullptr) {
         s_instance = new AsyncTaskPool();
@@ -30,8 +28,7 @@ AsyncTaskPool* AsyncTaskPool::getInstance()
     return s_instance;
 }
 
-void AsyncTaskPool::destroyInstance()
-{
+void AsyncTaskPool::destroyInstance() {
     AsyncTaskPool* pool = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_instanceMutex);
@@ -41,8 +38,7 @@ void AsyncTaskPool::destroyInstance()
     delete pool;
 }
 
-void AsyncTaskPool::stopTasks(TaskType type)
-{
+void AsyncTaskPool::stopTasks(TaskType type) {
     if (!isValidType(type)) {
         log("AsyncTaskPool::stopTasks: no task queue %d", static_cast<int>(type));
         return;
@@ -51,8 +47,7 @@ void AsyncTaskPool::stopTasks(TaskType type)
 }
 
 void AsyncTaskPool::enqueue(TaskType type, TaskCallBack callback, void* callbackParam,
-                            std::function<void()> task)
-{
+                            std::function<void()> task) {
     if (!isValidType(type)) {
         log("AsyncTaskPool::enqueue: no task queue %d; the task is dropped", static_cast<int>(type));
         return;
@@ -67,13 +62,11 @@ void AsyncTaskPool::enqueue(TaskType type, TaskCallBack callback, void* callback
     _threadTasks[static_cast<int>(type)].enqueue(std::move(callback), callbackParam, std::move(task));
 }
 
-AsyncTaskPool::ThreadTasks::ThreadTasks()
-{
+AsyncTaskPool::ThreadTasks::ThreadTasks() {
     _thread = std::thread([this] { run(); });
 }
 
-AsyncTaskPool::ThreadTasks::~ThreadTasks()
-{
+AsyncTaskPool::ThreadTasks::~ThreadTasks() {
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
         _stop = true;
@@ -84,8 +77,8 @@ AsyncTaskPool::ThreadTasks::~ThreadTasks()
     _thread.join();
 }
 
-void AsyncTaskPool::ThreadTasks::enqueue(TaskCallBack callback, void* callbackParam, std::function<void()> task)
-{
+void AsyncTaskPool::ThreadTasks::enqueue(TaskCallBack callback, void* callbackParam,
+                                         std::function<void()> task) {
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
         if (_stop) {
@@ -97,15 +90,13 @@ void AsyncTaskPool::ThreadTasks::enqueue(TaskCallBack callback, void* callbackPa
     _condition.notify_one();
 }
 
-void AsyncTaskPool::ThreadTasks::clear()
-{
+void AsyncTaskPool::ThreadTasks::clear() {
     std::lock_guard<std::mutex> lock(_queueMutex);
     _tasks = {};
     _taskCallBacks = {};
 }
 
-void AsyncTaskPool::ThreadTasks::run()
-{
+void AsyncTaskPool::ThreadTasks::run() {
     for (;;) {
         std::function<void()> task;
         AsyncTaskCallBack completion;

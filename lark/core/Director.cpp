@@ -5,6 +5,7 @@
 
 #include "lark/actions/ActionManager.h"
 #include "lark/core/Configuration.h"
+#include "lark/core/DirectorHooks.h"
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/GLViewProtocol.h"
@@ -17,7 +18,6 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/core/DirectorHooks.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 

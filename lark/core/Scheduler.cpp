@@ -36,29 +36,25 @@ struct Scheduler::TimerElement {
 };
 
 SchedulerScriptHandlerEntry::SchedulerScriptHandlerEntry(uint32_t entryId, Timer* timer, bool paused)
-    : _entryId(entryId), _timer(timer), _paused(paused)
-{
+    : _entryId(entryId), _timer(timer), _paused(paused) {
     if (_timer != nullptr) {
         _timer->retain();
     }
 }
 
-SchedulerScriptHandlerEntry::~SchedulerScriptHandlerEntry()
-{
+SchedulerScriptHandlerEntry::~SchedulerScriptHandlerEntry() {
     if (_timer != nullptr) {
         _timer->release();
     }
 }
 
-Scheduler::Scheduler()
-{
+Scheduler::Scheduler() {
     _scriptHandlerEntries.reserve(kScriptHandlerEntriesCapacity);
     _functionsToPerform.reserve(kFunctionsToPerformCapacity);
     _functionsSpare.reserve(kFunctionsToPerformCapacity);
 }
 
-Scheduler::~Scheduler()
-{
+Scheduler::~Scheduler() {
     unscheduleAll();
     // Functions still queued are dropped with the vectors, never called.
 }
@@ -66,9 +62,8 @@ Scheduler::~Scheduler()
 // ---------------------------------------------------------------------------
 // Per-frame updates
 
-void Scheduler::appendIn(UpdateList& list, const SchedulerFunc& callback, void* target,
-                         int32_t priority, bool paused)
-{
+void Scheduler::appendIn(UpdateList& list, const SchedulerFunc& callback, void* target, int32_t priority,
+                         bool paused) {
     auto* entry = new UpdateEntry();
     entry->callback = callback;
     entry->target = target;
@@ -86,9 +81,8 @@ void Scheduler::appendIn(UpdateList& list, const SchedulerFunc& callback, void* 
     _hashForUpdates[target] = UpdateHashEntry{&list, entry};
 }
 
-void Scheduler::priorityIn(UpdateList& list, const SchedulerFunc& callback, void* target,
-                           int32_t priority, bool paused)
-{
+void Scheduler::priorityIn(UpdateList& list, const SchedulerFunc& callback, void* target, int32_t priority,
+                           bool paused) {
     UpdateEntry* before = list.head;
     while (before != nullptr && before->priority <= priority) {
         before = before->next;
@@ -116,9 +110,7 @@ void Scheduler::priorityIn(UpdateList& list, const SchedulerFunc& callback, void
     _hashForUpdates[target] = UpdateHashEntry{&list, entry};
 }
 
-void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, int32_t priority,
-                                 bool paused)
-{
+void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, int32_t priority, bool paused) {
     if (target == nullptr) {
         log("Scheduler::schedulePerFrame: the target is null");
         return;
@@ -146,8 +138,7 @@ void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, in
     }
 }
 
-void Scheduler::removeUpdateEntry(UpdateEntry* entry)
-{
+void Scheduler::removeUpdateEntry(UpdateEntry* entry) {
     auto found = _hashForUpdates.find(entry->target);
     if (found == _hashForUpdates.end()) {
         return;
@@ -167,8 +158,7 @@ void Scheduler::removeUpdateEntry(UpdateEntry* entry)
     delete entry;
 }
 
-void Scheduler::unscheduleUpdate(void* target)
-{
+void Scheduler::unscheduleUpdate(void* target) {
     if (target == nullptr) {
         return;
     }
@@ -187,14 +177,12 @@ void Scheduler::unscheduleUpdate(void* target)
 // ---------------------------------------------------------------------------
 // Timers
 
-Scheduler::TimerElement* Scheduler::findTimerElement(const void* target) const
-{
+Scheduler::TimerElement* Scheduler::findTimerElement(const void* target) const {
     auto found = _hashForTimers.find(target);
     return found == _hashForTimers.end() ? nullptr : found->second;
 }
 
-Scheduler::TimerElement* Scheduler::findOrCreateTimerElement(void* target, bool paused)
-{
+Scheduler::TimerElement* Scheduler::findOrCreateTimerElement(void* target, bool paused) {
     TimerElement* element = findTimerElement(target);
     if (element != nullptr) {
         return element;
@@ -216,8 +204,7 @@ Scheduler::TimerElement* Scheduler::findOrCreateTimerElement(void* target, bool 
 }
 
 void Scheduler::schedule(const SchedulerFunc& callback, void* target, float interval, uint32_t repeat,
-                         float delay, bool paused, const std::string& key)
-{
+                         float delay, bool paused, const std::string& key) {
     if (target == nullptr || key.empty()) {
         log("Scheduler::schedule: a timer needs a target and a key");
         return;
@@ -238,9 +225,8 @@ void Scheduler::schedule(const SchedulerFunc& callback, void* target, float inte
     timer->release();
 }
 
-void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat,
-                         float delay, bool paused)
-{
+void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat, float delay,
+                         bool paused) {
     if (target == nullptr || selector == nullptr) {
         log("Scheduler::schedule: a timer needs a target and a selector");
         return;
@@ -261,13 +247,11 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uin
     timer->release();
 }
 
-void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused)
-{
+void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused) {
     schedule(selector, target, interval, kRepeatForever, 0.0f, paused);
 }
 
-void Scheduler::removeTimerAt(TimerElement* element, std::size_t index)
-{
+void Scheduler::removeTimerAt(TimerElement* element, std::size_t index) {
     Timer* timer = element->timers.at(index);
     timer->setAborted();
     // The running timer must outlive its own step; update() drops this
@@ -290,8 +274,7 @@ void Scheduler::removeTimerAt(TimerElement* element, std::size_t index)
     }
 }
 
-void Scheduler::removeTimerElement(TimerElement* element)
-{
+void Scheduler::removeTimerElement(TimerElement* element) {
     if (element->prev != nullptr) {
         element->prev->next = element->next;
     } else {
@@ -306,8 +289,7 @@ void Scheduler::removeTimerElement(TimerElement* element)
     delete element;
 }
 
-void Scheduler::unschedule(const std::string& key, void* target)
-{
+void Scheduler::unschedule(const std::string& key, void* target) {
     if (target == nullptr || key.empty()) {
         return;
     }
@@ -324,8 +306,7 @@ void Scheduler::unschedule(const std::string& key, void* target)
     }
 }
 
-void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
-{
+void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target) {
     if (target == nullptr || selector == nullptr) {
         return;
     }
@@ -342,8 +323,7 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
     }
 }
 
-bool Scheduler::isScheduled(const std::string& key, const void* target) const
-{
+bool Scheduler::isScheduled(const std::string& key, const void* target) const {
     if (target == nullptr || key.empty()) {
         return false;
     }
@@ -360,8 +340,7 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const
     return false;
 }
 
-void Scheduler::unscheduleAllForTarget(void* target)
-{
+void Scheduler::unscheduleAllForTarget(void* target) {
     if (target == nullptr) {
         return;
     }
@@ -385,8 +364,7 @@ void Scheduler::unscheduleAllForTarget(void* target)
     unscheduleUpdate(target);
 }
 
-void Scheduler::unscheduleAllWithMinPriority(int32_t minPriority)
-{
+void Scheduler::unscheduleAllWithMinPriority(int32_t minPriority) {
     for (TimerElement* element = _timersHead; element != nullptr;) {
         TimerElement* next = element->next;
         unscheduleAllForTarget(element->target);
@@ -413,13 +391,11 @@ void Scheduler::unscheduleAllWithMinPriority(int32_t minPriority)
     _scriptHandlerEntries.clear();
 }
 
-void Scheduler::unscheduleAll()
-{
+void Scheduler::unscheduleAll() {
     unscheduleAllWithMinPriority(kPrioritySystem);
 }
 
-void Scheduler::unscheduleScriptEntry(uint32_t entryId)
-{
+void Scheduler::unscheduleScriptEntry(uint32_t entryId) {
     for (std::size_t i = _scriptHandlerEntries.size(); i-- > 0;) {
         SchedulerScriptHandlerEntry* entry = _scriptHandlerEntries.at(i);
         if (entry->getEntryId() == entryId) {
@@ -432,8 +408,7 @@ void Scheduler::unscheduleScriptEntry(uint32_t entryId)
 // ---------------------------------------------------------------------------
 // Pausing
 
-void Scheduler::pauseTarget(void* target)
-{
+void Scheduler::pauseTarget(void* target) {
     if (TimerElement* element = findTimerElement(target)) {
         element->paused = true;
     }
@@ -443,8 +418,7 @@ void Scheduler::pauseTarget(void* target)
     }
 }
 
-void Scheduler::resumeTarget(void* target)
-{
+void Scheduler::resumeTarget(void* target) {
     if (TimerElement* element = findTimerElement(target)) {
         element->paused = false;
     }
@@ -454,8 +428,7 @@ void Scheduler::resumeTarget(void* target)
     }
 }
 
-bool Scheduler::isTargetPaused(void* target) const
-{
+bool Scheduler::isTargetPaused(void* target) const {
     if (TimerElement* element = findTimerElement(target)) {
         return element->paused;
     }
@@ -469,15 +442,13 @@ bool Scheduler::isTargetPaused(void* target) const
 // ---------------------------------------------------------------------------
 // Cross-thread queue
 
-void Scheduler::performFunctionInMainThread(std::function<void()> function)
-{
+void Scheduler::performFunctionInMainThread(std::function<void()> function) {
     std::lock_guard<std::mutex> lock(_performMutex);
     _functionsToPerform.push_back(std::move(function));
     _hasFunctionsToPerform.store(true, std::memory_order_release);
 }
 
-void Scheduler::runFunctionsToPerform()
-{
+void Scheduler::runFunctionsToPerform() {
     if (!_hasFunctionsToPerform.load(std::memory_order_acquire)) {
         return;
     }
@@ -500,8 +471,7 @@ void Scheduler::runFunctionsToPerform()
 // ---------------------------------------------------------------------------
 // Frame
 
-void Scheduler::runUpdateList(const UpdateList& list, float dt)
-{
+void Scheduler::runUpdateList(const UpdateList& list, float dt) {
     for (UpdateEntry* entry = list.head; entry != nullptr;) {
         UpdateEntry* next = entry->next;
         if (!entry->paused && !entry->markedForDeletion) {
@@ -511,8 +481,7 @@ void Scheduler::runUpdateList(const UpdateList& list, float dt)
     }
 }
 
-void Scheduler::purgeMarkedEntries(UpdateList& list)
-{
+void Scheduler::purgeMarkedEntries(UpdateList& list) {
     for (UpdateEntry* entry = list.head; entry != nullptr;) {
         UpdateEntry* next = entry->next;
         if (entry->markedForDeletion) {
@@ -522,15 +491,13 @@ void Scheduler::purgeMarkedEntries(UpdateList& list)
     }
 }
 
-void Scheduler::runTimers(float dt)
-{
+void Scheduler::runTimers(float dt) {
     for (TimerElement* element = _timersHead; element != nullptr;) {
         _currentTarget = element;
         _currentTargetSalvaged = false;
 
         if (!element->paused) {
-            for (element->timerIndex = 0;
-                 element->timerIndex < static_cast<int32_t>(element->timers.size());
+            for (element->timerIndex = 0; element->timerIndex < static_cast<int32_t>(element->timers.size());
                  ++element->timerIndex) {
                 Timer* timer = element->timers.at(static_cast<std::size_t>(element->timerIndex));
                 element->currentTimer = timer;
@@ -556,8 +523,7 @@ void Scheduler::runTimers(float dt)
     }
 }
 
-void Scheduler::update(float dt)
-{
+void Scheduler::update(float dt) {
     _updateHashLocked = true;
     if (_timeScale != 1.0f) {
         dt *= _timeScale;

@@ -69,8 +69,8 @@ public:
     // that timer's interval. Repeat r fires r + 1 times (kRepeatForever:
     // until unscheduled); a positive delay postpones the first firing. A
     // target that already has timers keeps its paused state.
-    void schedule(const SchedulerFunc& callback, void* target, float interval, uint32_t repeat,
-                  float delay, bool paused, const std::string& key);
+    void schedule(const SchedulerFunc& callback, void* target, float interval, uint32_t repeat, float delay,
+                  bool paused, const std::string& key);
     // Member-function timer; the same rules, matched by selector.
     void schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat, float delay,
                   bool paused);
@@ -79,8 +79,7 @@ public:
 
     // Per-frame call of target->update(dt).
     template <class T>
-    void scheduleUpdate(T* target, int32_t priority, bool paused)
-    {
+    void scheduleUpdate(T* target, int32_t priority, bool paused) {
         schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
     }
 

@@ -4,8 +4,7 @@
 
 namespace lark {
 
-void Timer::setupTimerWithInterval(float seconds, uint32_t repeat, float delay)
-{
+void Timer::setupTimerWithInterval(float seconds, uint32_t repeat, float delay) {
     _elapsed = -1.0f;
     _interval = seconds;
     _delay = delay;
@@ -16,8 +15,7 @@ void Timer::setupTimerWithInterval(float seconds, uint32_t repeat, float delay)
     _aborted = false;
 }
 
-void Timer::update(float dt)
-{
+void Timer::update(float dt) {
     // The step that first sees the timer only starts the count, so a timer
     // never fires for time that passed before it was scheduled.
     if (_elapsed == -1.0f) {
@@ -69,8 +67,7 @@ void Timer::update(float dt)
 }
 
 bool TimerTargetSelector::initWithSelector(Scheduler* scheduler, SEL_SCHEDULE selector, Ref* target,
-                                           float seconds, uint32_t repeat, float delay)
-{
+                                           float seconds, uint32_t repeat, float delay) {
     _scheduler = scheduler;
     _target = target;
     _selector = selector;
@@ -78,22 +75,19 @@ bool TimerTargetSelector::initWithSelector(Scheduler* scheduler, SEL_SCHEDULE se
     return true;
 }
 
-void TimerTargetSelector::trigger(float dt)
-{
+void TimerTargetSelector::trigger(float dt) {
     if (_target != nullptr && _selector != nullptr) {
         (_target->*_selector)(dt);
     }
 }
 
-void TimerTargetSelector::cancel()
-{
+void TimerTargetSelector::cancel() {
     _scheduler->unschedule(_selector, _target);
 }
 
-bool TimerTargetCallback::initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback,
-                                           void* target, const std::string& key, float seconds,
-                                           uint32_t repeat, float delay)
-{
+bool TimerTargetCallback::initWithCallback(Scheduler* scheduler, const SchedulerFunc& callback, void* target,
+                                           const std::string& key, float seconds, uint32_t repeat,
+                                           float delay) {
     _scheduler = scheduler;
     _target = target;
     _callback = callback;
@@ -102,15 +96,13 @@ bool TimerTargetCallback::initWithCallback(Scheduler* scheduler, const Scheduler
     return true;
 }
 
-void TimerTargetCallback::trigger(float dt)
-{
+void TimerTargetCallback::trigger(float dt) {
     if (_callback) {
         _callback(dt);
     }
 }
 
-void TimerTargetCallback::cancel()
-{
+void TimerTargetCallback::cancel() {
     _scheduler->unschedule(_key, _target);
 }
 

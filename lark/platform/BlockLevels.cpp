@@ -12,8 +12,8 @@ bool walkBlockLevels(uint32_t width, uint32_t height, uint32_t levels, uint32_t 
     walk.count = 0;
     walk.decodedBytes = 0;
     uint64_t offset = 0;
-    for (uint32_t w = width, h = height; walk.count < levels && walk.count < kMaxMipmapLevels && (w != 0 || h != 0);
-         w >>= 1, h >>= 1) {
+    for (uint32_t w = width, h = height;
+         walk.count < levels && walk.count < kMaxMipmapLevels && (w != 0 || h != 0); w >>= 1, h >>= 1) {
         const uint32_t lw = std::max<uint32_t>(w, 1);
         const uint32_t lh = std::max<uint32_t>(h, 1);
         const uint64_t size = uint64_t((lw + 3) / 4) * ((lh + 3) / 4) * blockBytes;

@@ -63,8 +63,8 @@ bool DdsContainer::decode(const unsigned char* data, size_t length, ImagePixels&
     if (!walkBlockLevels(width, height, levels, variant.blockBytes, available, 0, "DDS", walk)) {
         return false;
     }
-    const BlockLevelDecoder decode = [&variant](const unsigned char* in, size_t inLength, unsigned char* target,
-                                                uint32_t w, uint32_t h) {
+    const BlockLevelDecoder decode = [&variant](const unsigned char* in, size_t inLength,
+                                                unsigned char* target, uint32_t w, uint32_t h) {
         return s3tcDecode(in, inLength, target, w, h, variant.decoder);
     };
     if (!storeBlockLevels(out, levelData, available, walk, support.s3tc, variant.compressed, decode, "DDS")) {

@@ -74,11 +74,12 @@ bool KtxContainer::decode(const unsigned char* data, size_t length, ImagePixels&
         return false;
     }
     // Unknown internal formats decode to transparent black rather than fail.
-    const BlockLevelDecoder decode = [&variant](const unsigned char* in, size_t inLength, unsigned char* target,
-                                                uint32_t w, uint32_t h) {
+    const BlockLevelDecoder decode = [&variant](const unsigned char* in, size_t inLength,
+                                                unsigned char* target, uint32_t w, uint32_t h) {
         return !variant.known || atitcDecode(in, inLength, target, w, h, variant.decoder);
     };
-    if (!storeBlockLevels(out, levelData, available, walk, support.atitc, variant.compressed, decode, "KTX")) {
+    if (!storeBlockLevels(out, levelData, available, walk, support.atitc, variant.compressed, decode,
+                          "KTX")) {
         return false;
     }
     out.numberOfMipmaps = static_cast<int>(levels);

@@ -168,7 +168,8 @@ template <typename Source>
 GLProgram* createLinked(bool (GLProgram::*initialise)(Source, Source, const std::string&, const std::string&),
                         typename NonDeduced<Source>::type vertex, typename NonDeduced<Source>::type fragment,
                         const std::string& compileTimeDefines) {
-    GLProgram* program = createAutoreleased<GLProgram>(initialise, vertex, fragment, std::string(), compileTimeDefines);
+    GLProgram* program =
+        createAutoreleased<GLProgram>(initialise, vertex, fragment, std::string(), compileTimeDefines);
     if (program != nullptr) {
         program->link();
         program->updateUniforms();
@@ -208,7 +209,8 @@ GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const
 
 GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray,
                                            const std::string& compileTimeDefines) {
-    return createLinked(&GLProgram::initWithByteArrays, vShaderByteArray, fShaderByteArray, compileTimeDefines);
+    return createLinked(&GLProgram::initWithByteArrays, vShaderByteArray, fShaderByteArray,
+                        compileTimeDefines);
 }
 
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename,

@@ -28,9 +28,9 @@ public:
     MeshCommand(const MeshCommand&) = delete;
     MeshCommand& operator=(const MeshCommand&) = delete;
 
-    void init(float globalOrder, GLuint textureID, GLProgramState* programState, RenderState::StateBlock* stateBlock,
-              GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat, int64_t indexCount,
-              const Mat4& modelView, uint32_t flags);
+    void init(float globalOrder, GLuint textureID, GLProgramState* programState,
+              RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+              GLenum indexFormat, int64_t indexCount, const Mat4& modelView, uint32_t flags);
 
     uint32_t getMaterialID() const { return _materialID; }
     void setMaterialID(uint32_t materialID) { _materialID = materialID; }

@@ -10,14 +10,18 @@
 namespace lark {
 
 PrimitiveCommand::PrimitiveCommand()
-    : _materialID(0), _textureID(0), _glProgramState(nullptr), _blendType(BlendFunc::DISABLE), _primitive(nullptr) {
+    : _materialID(0),
+      _textureID(0),
+      _glProgramState(nullptr),
+      _blendType(BlendFunc::DISABLE),
+      _primitive(nullptr) {
     _type = Type::PRIMITIVE;
 }
 
 PrimitiveCommand::~PrimitiveCommand() = default;
 
-void PrimitiveCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState, BlendFunc blend,
-                            Primitive* primitive, const Mat4& modelView, uint32_t flags) {
+void PrimitiveCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
+                            BlendFunc blend, Primitive* primitive, const Mat4& modelView, uint32_t flags) {
     RenderCommand::init(globalOrder, modelView, flags);
     _textureID = textureID;
     _glProgramState = programState;

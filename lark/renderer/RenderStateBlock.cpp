@@ -74,7 +74,7 @@ GLenum parseDepthFunction(const std::string& value) {
         GLenum func;
     };
     static const Entry kFunctions[] = {
-        {"NEVER", GL_NEVER},   {"LESS", GL_LESS},         {"EQUAL", GL_EQUAL},   {"LEQUAL", GL_LEQUAL},
+        {"NEVER", GL_NEVER},     {"LESS", GL_LESS},         {"EQUAL", GL_EQUAL},   {"LEQUAL", GL_LEQUAL},
         {"GREATER", GL_GREATER}, {"NOTEQUAL", GL_NOTEQUAL}, {"GEQUAL", GL_GEQUAL}, {"ALWAYS", GL_ALWAYS},
     };
     const std::string upper = toUpper(value);
@@ -85,7 +85,6 @@ GLenum parseDepthFunction(const std::string& value) {
     }
     return GL_LESS;
 }
-
 
 }  // namespace
 

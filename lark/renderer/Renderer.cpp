@@ -447,8 +447,8 @@ void Renderer::drawUnbatched(TrianglesCommand* command) {
     uploadVertices(_oversizedVerts.data(), vertCount, mapped);
     gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(sizeof(unsigned short)) * command->getIndexCount(), command->getIndices(),
-                 GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(sizeof(unsigned short)) * command->getIndexCount(),
+                 command->getIndices(), GL_STATIC_DRAW);
     command->applyMaterial();
     gl::calls.drawElements(GL_TRIANGLES, command->getIndexCount(), GL_UNSIGNED_SHORT, nullptr);
     _drawnBatches += 1;
@@ -523,8 +523,10 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     const Vec2 v2p = _passView.projectToWindow(v3p);
 
     const float* m = transform.m;
-    const float wshw = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
-    const float wshh = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+    const float wshw =
+        std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
+    const float wshh =
+        std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
 
     visibleRect.origin.x -= wshw;
     visibleRect.origin.y -= wshh;

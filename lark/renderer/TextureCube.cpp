@@ -74,8 +74,8 @@ bool loadFace(const std::string& path, FacePixels* face) {
 TextureCube* TextureCube::create(const std::string& positiveX, const std::string& negativeX,
                                  const std::string& positiveY, const std::string& negativeY,
                                  const std::string& positiveZ, const std::string& negativeZ) {
-    return createAutoreleased<TextureCube>(&TextureCube::init, positiveX, negativeX, positiveY, negativeY, positiveZ,
-                                           negativeZ);
+    return createAutoreleased<TextureCube>(&TextureCube::init, positiveX, negativeX, positiveY, negativeY,
+                                           positiveZ, negativeZ);
 }
 
 TextureCube::TextureCube() : _imagePaths(kFaceCount) {}

@@ -12,14 +12,19 @@
 namespace lark {
 
 TrianglesCommand::TrianglesCommand()
-    : _materialID(0), _textureID(0), _programState(nullptr), _blendType(BlendFunc::DISABLE), _alphaTextureID(0) {
+    : _materialID(0),
+      _textureID(0),
+      _programState(nullptr),
+      _blendType(BlendFunc::DISABLE),
+      _alphaTextureID(0) {
     _type = Type::TRIANGLES;
 }
 
 TrianglesCommand::~TrianglesCommand() = default;
 
-void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState, BlendFunc blend,
-                            const Triangles& triangles, const Mat4& modelView, uint32_t flags) {
+void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
+                            BlendFunc blend, const Triangles& triangles, const Mat4& modelView,
+                            uint32_t flags) {
     RenderCommand::init(globalOrder, modelView, flags);
     _triangles = triangles;
     // Only whole triangles are drawn; trailing indices are ignored.
@@ -36,13 +41,14 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
     }
 }
 
-void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState, BlendFunc blend,
-                            const Triangles& triangles, const Mat4& modelView) {
+void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
+                            BlendFunc blend, const Triangles& triangles, const Mat4& modelView) {
     init(globalOrder, textureID, programState, blend, triangles, modelView, 0);
 }
 
-void TrianglesCommand::init(float globalOrder, Texture2D* texture, GLProgramState* programState, BlendFunc blend,
-                            const Triangles& triangles, const Mat4& modelView, uint32_t flags) {
+void TrianglesCommand::init(float globalOrder, Texture2D* texture, GLProgramState* programState,
+                            BlendFunc blend, const Triangles& triangles, const Mat4& modelView,
+                            uint32_t flags) {
     init(globalOrder, texture != nullptr ? texture->getName() : 0, programState, blend, triangles, modelView,
          flags);
     _alphaTextureID = texture != nullptr ? texture->getAlphaTextureName() : 0;

@@ -140,8 +140,8 @@ bool Camera::initPerspective(float fieldOfView, float aspectRatio, float nearPla
     }
     if (projection.m[11] != -1.0f) {
         log("Camera::initPerspective: no projection for field of view %g, aspect ratio %g, planes %g to %g",
-            static_cast<double>(fieldOfView), static_cast<double>(aspectRatio), static_cast<double>(nearPlane),
-            static_cast<double>(farPlane));
+            static_cast<double>(fieldOfView), static_cast<double>(aspectRatio),
+            static_cast<double>(nearPlane), static_cast<double>(farPlane));
         return false;
     }
     _fieldOfView = fieldOfView;
@@ -156,8 +156,9 @@ bool Camera::initPerspective(float fieldOfView, float aspectRatio, float nearPla
 
 bool Camera::initOrthographic(float zoomX, float zoomY, float nearPlane, float farPlane) {
     if (!isUsableExtent(zoomX) || !isUsableExtent(zoomY) || !isUsableExtent(farPlane - nearPlane)) {
-        log("Camera::initOrthographic: no projection for zoom %g x %g, planes %g to %g", static_cast<double>(zoomX),
-            static_cast<double>(zoomY), static_cast<double>(nearPlane), static_cast<double>(farPlane));
+        log("Camera::initOrthographic: no projection for zoom %g x %g, planes %g to %g",
+            static_cast<double>(zoomX), static_cast<double>(zoomY), static_cast<double>(nearPlane),
+            static_cast<double>(farPlane));
         return false;
     }
     _zoom[0] = zoomX;
@@ -402,8 +403,9 @@ void Camera::applyViewport() {
     if (_fbo != nullptr && _fbo->getWidth() > 0 && _fbo->getHeight() > 0) {
         const float width = static_cast<float>(_fbo->getWidth());
         const float height = static_cast<float>(_fbo->getHeight());
-        glViewport(static_cast<GLint>(_viewport._left * width), static_cast<GLint>(_viewport._bottom * height),
-                   static_cast<GLsizei>(_viewport._width * width), static_cast<GLsizei>(_viewport._height * height));
+        glViewport(
+            static_cast<GLint>(_viewport._left * width), static_cast<GLint>(_viewport._bottom * height),
+            static_cast<GLsizei>(_viewport._width * width), static_cast<GLsizei>(_viewport._height * height));
         return;
     }
     const experimental::Viewport& viewport = s_defaultViewport;

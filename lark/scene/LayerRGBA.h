@@ -13,9 +13,7 @@ namespace lark {
 
 class __LayerRGBA : public Layer, public __RGBAProtocol {
 public:
-    static __LayerRGBA* create() {
-        return createAutoreleased<__LayerRGBA>();
-    }
+    static __LayerRGBA* create() { return createAutoreleased<__LayerRGBA>(); }
 
     __LayerRGBA() = default;
     ~__LayerRGBA() override = default;

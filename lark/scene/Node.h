@@ -530,7 +530,6 @@ protected:
     bool _cascadeColorEnabled;
     bool _cascadeOpacityEnabled;
 
-
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;

@@ -207,7 +207,8 @@ void Node::endVisit() {
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
-    if (_usingNormalizedPosition && ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) != 0 || _normalizedPositionDirty)) {
+    if (_usingNormalizedPosition &&
+        ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) != 0 || _normalizedPositionDirty)) {
         const Size parentSize = _parent != nullptr ? _parent->getContentSize() : Size();
         _position.x = _normalizedPosition.x * parentSize.width;
         _position.y = _normalizedPosition.y * parentSize.height;

@@ -104,8 +104,8 @@ private:
     friend class BaseLight;
     friend class Camera;
 
-    void renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTransform, const Mat4* eyeTransforms,
-                      const Mat4* eyeProjections, std::size_t count);
+    void renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTransform,
+                      const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count);
     // The scene's physics, made on first use; null, with a log line naming
     // the operation, while physics is not installed.
     ScenePhysics* usePhysics(const char* operation);

@@ -37,22 +37,20 @@ public:
 
 class IMEDispatcher {
 public:
-    static IMEDispatcher* sharedDispatcher()
-    {
+    static IMEDispatcher* sharedDispatcher() {
         static IMEDispatcher dispatcher;
         return &dispatcher;
     }
 
-    void addDelegate(IMEDelegate* delegate)
-    {
-        if (delegate != nullptr && std::find(_delegates.begin(), _delegates.end(), delegate) == _delegates.end()) {
+    void addDelegate(IMEDelegate* delegate) {
+        if (delegate != nullptr &&
+            std::find(_delegates.begin(), _delegates.end(), delegate) == _delegates.end()) {
             _delegates.push_back(delegate);
         }
     }
 
     // Also detaches it.
-    void removeDelegate(IMEDelegate* delegate)
-    {
+    void removeDelegate(IMEDelegate* delegate) {
         _delegates.erase(std::remove(_delegates.begin(), _delegates.end(), delegate), _delegates.end());
         if (_attached == delegate) {
             _attached = nullptr;
@@ -60,8 +58,7 @@ public:
     }
 
     // Only a registered client can be attached.
-    bool attachDelegateWithIME(IMEDelegate* delegate)
-    {
+    bool attachDelegateWithIME(IMEDelegate* delegate) {
         if (std::find(_delegates.begin(), _delegates.end(), delegate) == _delegates.end()) {
             return false;
         }
@@ -69,37 +66,41 @@ public:
         return true;
     }
 
-    void detachDelegateWithIME(IMEDelegate* delegate)
-    {
+    void detachDelegateWithIME(IMEDelegate* delegate) {
         if (_attached == delegate) {
             _attached = nullptr;
         }
     }
 
-    void dispatchInsertText(const char* text, std::size_t length)
-    {
+    void dispatchInsertText(const char* text, std::size_t length) {
         if (text != nullptr && length != 0 && _attached != nullptr) {
             _attached->insertText(text, length);
         }
     }
 
-    void dispatchDeleteBackward()
-    {
+    void dispatchDeleteBackward() {
         if (_attached != nullptr) {
             _attached->deleteBackward();
         }
     }
 
-    void dispatchKeyboardWillShow(KeyboardNotificationInfo& info) { broadcast(info, &IMEDelegate::keyboardWillShow); }
-    void dispatchKeyboardDidShow(KeyboardNotificationInfo& info) { broadcast(info, &IMEDelegate::keyboardDidShow); }
-    void dispatchKeyboardWillHide(KeyboardNotificationInfo& info) { broadcast(info, &IMEDelegate::keyboardWillHide); }
-    void dispatchKeyboardDidHide(KeyboardNotificationInfo& info) { broadcast(info, &IMEDelegate::keyboardDidHide); }
+    void dispatchKeyboardWillShow(KeyboardNotificationInfo& info) {
+        broadcast(info, &IMEDelegate::keyboardWillShow);
+    }
+    void dispatchKeyboardDidShow(KeyboardNotificationInfo& info) {
+        broadcast(info, &IMEDelegate::keyboardDidShow);
+    }
+    void dispatchKeyboardWillHide(KeyboardNotificationInfo& info) {
+        broadcast(info, &IMEDelegate::keyboardWillHide);
+    }
+    void dispatchKeyboardDidHide(KeyboardNotificationInfo& info) {
+        broadcast(info, &IMEDelegate::keyboardDidHide);
+    }
 
 private:
     IMEDispatcher() = default;
 
-    void broadcast(KeyboardNotificationInfo& info, void (IMEDelegate::*notify)(KeyboardNotificationInfo&))
-    {
+    void broadcast(KeyboardNotificationInfo& info, void (IMEDelegate::*notify)(KeyboardNotificationInfo&)) {
         // A client may unregister while being told.
         const std::vector<IMEDelegate*> delegates = _delegates;
         for (IMEDelegate* delegate : delegates) {

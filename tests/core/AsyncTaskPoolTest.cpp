@@ -1,5 +1,3 @@
-#include "lark/core/AsyncTaskPool.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "lark/core/AsyncTaskPool.h"
 #include "lark/core/Director.h"
 #include "lark/core/MainThreadQueue.h"
 #include "lark/core/Scheduler.h"
@@ -27,22 +26,19 @@ constexpr auto kHangLimit = std::chrono::seconds(30);
 
 class AsyncTaskPoolTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // The director (and its scheduler) exists before any worker needs it.
         scheduler = Director::getInstance()->getScheduler();
         mainThread = std::this_thread::get_id();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         AsyncTaskPool::destroyInstance();
         scheduler->update(0.0f);
     }
 
     // Runs scheduler frames until done() holds or the hang limit passes.
-    bool runFramesUntil(const std::function<bool()>& done)
-    {
+    bool runFramesUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -58,8 +54,7 @@ protected:
     std::thread::id mainThread;
 };
 
-TEST_F(AsyncTaskPoolTest, TasksOfOneQueueRunInOrderAndCallbacksOnTheMainThread)
-{
+TEST_F(AsyncTaskPoolTest, TasksOfOneQueueRunInOrderAndCallbacksOnTheMainThread) {
     AsyncTaskPool* pool = AsyncTaskPool::getInstance();
     EXPECT_EQ(pool, AsyncTaskPool::getInstance());
 
@@ -95,8 +90,7 @@ TEST_F(AsyncTaskPoolTest, TasksOfOneQueueRunInOrderAndCallbacksOnTheMainThread)
     }
 }
 
-TEST_F(AsyncTaskPoolTest, CallbacksWaitForASchedulerUpdate)
-{
+TEST_F(AsyncTaskPoolTest, CallbacksWaitForASchedulerUpdate) {
     std::promise<void> taskRan;
     int calls = 0;
     AsyncTaskPool::getInstance()->enqueue(
@@ -109,8 +103,7 @@ TEST_F(AsyncTaskPoolTest, CallbacksWaitForASchedulerUpdate)
     EXPECT_EQ(1, calls);
 }
 
-TEST_F(AsyncTaskPoolTest, QueuesRunInParallel)
-{
+TEST_F(AsyncTaskPoolTest, QueuesRunInParallel) {
     std::promise<void> ioStarted;
     std::promise<void> otherStarted;
     std::shared_future<void> ioStartedFuture = ioStarted.get_future().share();
@@ -122,21 +115,24 @@ TEST_F(AsyncTaskPoolTest, QueuesRunInParallel)
     // Each task waits for the other to have started: only parallel queues
     // let both finish in time.
     AsyncTaskPool* pool = AsyncTaskPool::getInstance();
-    pool->enqueue(TaskType::TASK_IO, [&](void*) { ++callbacks; }, nullptr, [&] {
-        ioStarted.set_value();
-        ioSawOther = otherStartedFuture.wait_for(kHangLimit) == std::future_status::ready;
-    });
-    pool->enqueue(TaskType::TASK_OTHER, [&](void*) { ++callbacks; }, nullptr, [&] {
-        otherStarted.set_value();
-        otherSawIo = ioStartedFuture.wait_for(kHangLimit) == std::future_status::ready;
-    });
+    pool->enqueue(
+        TaskType::TASK_IO, [&](void*) { ++callbacks; }, nullptr,
+        [&] {
+            ioStarted.set_value();
+            ioSawOther = otherStartedFuture.wait_for(kHangLimit) == std::future_status::ready;
+        });
+    pool->enqueue(
+        TaskType::TASK_OTHER, [&](void*) { ++callbacks; }, nullptr,
+        [&] {
+            otherStarted.set_value();
+            otherSawIo = ioStartedFuture.wait_for(kHangLimit) == std::future_status::ready;
+        });
     ASSERT_TRUE(runFramesUntil([&] { return callbacks == 2; }));
     EXPECT_TRUE(ioSawOther);
     EXPECT_TRUE(otherSawIo);
 }
 
-TEST_F(AsyncTaskPoolTest, StopTasksDropsTheWaitingTasksButNotTheRunningOne)
-{
+TEST_F(AsyncTaskPoolTest, StopTasksDropsTheWaitingTasksButNotTheRunningOne) {
     AsyncTaskPool* pool = AsyncTaskPool::getInstance();
     std::promise<void> firstStarted;
     std::promise<void> gate;
@@ -165,19 +161,21 @@ TEST_F(AsyncTaskPoolTest, StopTasksDropsTheWaitingTasksButNotTheRunningOne)
     EXPECT_EQ(2, tasksRun.load());
 }
 
-TEST_F(AsyncTaskPoolTest, BadArgumentsAreIgnored)
-{
+TEST_F(AsyncTaskPoolTest, BadArgumentsAreIgnored) {
     AsyncTaskPool* pool = AsyncTaskPool::getInstance();
     std::atomic<int> tasksRun{0};
     int callbacks = 0;
 
     pool->stopTasks(static_cast<TaskType>(3));
     pool->stopTasks(static_cast<TaskType>(-1));
-    pool->enqueue(static_cast<TaskType>(7), [&](void*) { ++callbacks; }, nullptr, [&] { ++tasksRun; });
-    pool->enqueue(TaskType::TASK_NETWORK, [&](void*) { ++callbacks; }, nullptr, nullptr);
+    pool->enqueue(
+        static_cast<TaskType>(7), [&](void*) { ++callbacks; }, nullptr, [&] { ++tasksRun; });
+    pool->enqueue(
+        TaskType::TASK_NETWORK, [&](void*) { ++callbacks; }, nullptr, nullptr);
     // No completion callback: the task still runs and nothing is delivered.
     pool->enqueue(TaskType::TASK_NETWORK, nullptr, nullptr, [&] { ++tasksRun; });
-    pool->enqueue(TaskType::TASK_NETWORK, [&](void*) { ++callbacks; }, nullptr, [&] { ++tasksRun; });
+    pool->enqueue(
+        TaskType::TASK_NETWORK, [&](void*) { ++callbacks; }, nullptr, [&] { ++tasksRun; });
 
     ASSERT_TRUE(runFramesUntil([&] { return callbacks == 1; }));
     EXPECT_EQ(2, tasksRun.load());
@@ -185,18 +183,19 @@ TEST_F(AsyncTaskPoolTest, BadArgumentsAreIgnored)
     EXPECT_EQ(1, callbacks);
 }
 
-TEST_F(AsyncTaskPoolTest, DestroyedPoolIsRebuiltWithEmptyQueues)
-{
+TEST_F(AsyncTaskPoolTest, DestroyedPoolIsRebuiltWithEmptyQueues) {
     std::promise<void> firstStarted;
     std::promise<void> gate;
     std::shared_future<void> gateFuture = gate.get_future().share();
     std::atomic<int> oldTasksRun{0};
     AsyncTaskPool* pool = AsyncTaskPool::getInstance();
-    pool->enqueue(TaskType::TASK_OTHER, [](void*) {}, nullptr, [&] {
-        firstStarted.set_value();
-        gateFuture.wait();
-        ++oldTasksRun;
-    });
+    pool->enqueue(
+        TaskType::TASK_OTHER, [](void*) {}, nullptr,
+        [&] {
+            firstStarted.set_value();
+            gateFuture.wait();
+            ++oldTasksRun;
+        });
     ASSERT_EQ(std::future_status::ready, firstStarted.get_future().wait_for(kHangLimit));
     gate.set_value();
     AsyncTaskPool::destroyInstance();
@@ -206,7 +205,8 @@ TEST_F(AsyncTaskPoolTest, DestroyedPoolIsRebuiltWithEmptyQueues)
     AsyncTaskPool* fresh = AsyncTaskPool::getInstance();
     std::atomic<int> newTasksRun{0};
     for (TaskType type : {TaskType::TASK_IO, TaskType::TASK_NETWORK, TaskType::TASK_OTHER}) {
-        fresh->enqueue(type, [&](void*) { ++callbacks; }, nullptr, [&] { ++newTasksRun; });
+        fresh->enqueue(
+            type, [&](void*) { ++callbacks; }, nullptr, [&] { ++newTasksRun; });
     }
     // Only the new pool's three tasks are left to complete.
     ASSERT_TRUE(runFramesUntil([&] { return callbacks == 3; }));
@@ -214,8 +214,7 @@ TEST_F(AsyncTaskPoolTest, DestroyedPoolIsRebuiltWithEmptyQueues)
     EXPECT_EQ(1, oldTasksRun.load());
 }
 
-TEST_F(AsyncTaskPoolTest, ManyThreadsAddingTasksLoseNothing)
-{
+TEST_F(AsyncTaskPoolTest, ManyThreadsAddingTasksLoseNothing) {
     constexpr int kThreads = 8;
     constexpr int kPerThread = 2000;
     AsyncTaskPool* pool = AsyncTaskPool::getInstance();

@@ -13,8 +13,8 @@
 
 namespace {
 
-using lark::test::LogCapture;
 using lark::Data;
+using lark::test::LogCapture;
 
 unsigned char* mallocBytes(const char* text) {
     size_t size = std::strlen(text);

@@ -7,6 +7,7 @@
 
 #include "lark/core/ConfigFileObservers.h"
 #include "lark/core/Director.h"
+#include "lark/core/DirectorHooks.h"
 #include "lark/core/EventAcceleration.h"
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
@@ -18,7 +19,6 @@
 #include "lark/platform/FileUtilsLoader.h"
 #include "lark/platform/ios/Accelerometer.h"
 #include "lark/platform/ios/AccelerometerHost.h"
-#include "lark/core/DirectorHooks.h"
 #include "tests/support/HeadlessDirector.h"
 
 namespace lark {

@@ -12,9 +12,9 @@
 
 namespace {
 
-using lark::test::LogCapture;
 using lark::__Array;
 using lark::__String;
+using lark::test::LogCapture;
 
 class Number : public lark::Ref, public lark::Clonable {
 public:

@@ -1,6 +1,3 @@
-#include "lark/core/Log.h"
-#include "lark/core/LogForwarder.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +5,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "lark/core/Log.h"
+#include "lark/core/LogForwarder.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ std::string logged(const std::function<void()>& emit) {
 TEST(LogTest, AppendsOneLineFeedPerCall) {
     EXPECT_EQ(logged([] { lark::log("value %d", 42); }), "value 42\n");
     EXPECT_EQ(logged([] { lark::log("already ends\n"); }), "already ends\n\n");
-    EXPECT_EQ(logged([] { lark::legacyLog("#start a %s", "socketmanager"); }),
-              "#start a socketmanager\n");
+    EXPECT_EQ(logged([] { lark::legacyLog("#start a %s", "socketmanager"); }), "#start a socketmanager\n");
 }
 
 TEST(LogTest, CutsLongMessagesAtTheLimit) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-using lark::test::LogCapture;
 using lark::RefArray;
 using lark::ValueArray;
+using lark::test::LogCapture;
 
 // Records its tag in a shared list when it dies.
 class Tracked : public lark::Ref {

@@ -1,5 +1,3 @@
-#include "lark/core/Scheduler.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "lark/core/Scheduler.h"
+
 namespace lark {
 namespace {
 
@@ -18,18 +18,14 @@ namespace {
 class Probe : public Ref {
 public:
     explicit Probe(std::vector<std::string>* journal = nullptr, std::string name = "probe")
-        : _journal(journal), _name(std::move(name))
-    {
-    }
+        : _journal(journal), _name(std::move(name)) {}
 
-    void update(float dt)
-    {
+    void update(float dt) {
         ++updates;
         lastDt = dt;
         note("update");
     }
-    void tick(float dt)
-    {
+    void tick(float dt) {
         ++ticks;
         lastDt = dt;
         note("tick");
@@ -41,8 +37,7 @@ public:
     float lastDt = -1.0f;
 
 private:
-    void note(const char* what)
-    {
+    void note(const char* what) {
         if (_journal != nullptr) {
             _journal->push_back(_name + "." + what);
         }
@@ -52,8 +47,7 @@ private:
     std::string _name;
 };
 
-TEST(SchedulerTest, ConstantsKeepTheirValues)
-{
+TEST(SchedulerTest, ConstantsKeepTheirValues) {
     EXPECT_EQ(4294967294u, kRepeatForever);
     EXPECT_EQ(INT_MIN, Scheduler::kPrioritySystem);
     Scheduler scheduler;
@@ -72,21 +66,34 @@ struct TimerCase {
     bool scheduledAfterwards;
 };
 
-TEST(SchedulerTest, TimerFiresAtTheExpectedSteps)
-{
+TEST(SchedulerTest, TimerFiresAtTheExpectedSteps) {
     const TimerCase cases[] = {
         {"once after one second", 1.0f, 0, 0.0f, {1, 1, 1, 1}, {{0, 1.0f}}, false},
-        {"delay 2 interval 1 repeat 2", 1.0f, 2, 2.0f, {1, 1, 1, 1, 1, 1},
-         {{1, 2.0f}, {2, 1.0f}, {3, 1.0f}}, false},
-        {"long step fires forever timer three times", 1.0f, kRepeatForever, 0.0f, {3.5f, 0.5f},
-         {{0, 1.0f}, {0, 1.0f}, {0, 1.0f}, {1, 1.0f}}, true},
-        {"interval 0 fires every step with the step", 0.0f, kRepeatForever, 0.0f, {0.25f, 0.5f, 0.125f},
-         {{0, 0.25f}, {1, 0.5f}, {2, 0.125f}}, true},
+        {"delay 2 interval 1 repeat 2",
+         1.0f,
+         2,
+         2.0f,
+         {1, 1, 1, 1, 1, 1},
+         {{1, 2.0f}, {2, 1.0f}, {3, 1.0f}},
+         false},
+        {"long step fires forever timer three times",
+         1.0f,
+         kRepeatForever,
+         0.0f,
+         {3.5f, 0.5f},
+         {{0, 1.0f}, {0, 1.0f}, {0, 1.0f}, {1, 1.0f}},
+         true},
+        {"interval 0 fires every step with the step",
+         0.0f,
+         kRepeatForever,
+         0.0f,
+         {0.25f, 0.5f, 0.125f},
+         {{0, 0.25f}, {1, 0.5f}, {2, 0.125f}},
+         true},
         {"repeat 1 fires twice", 0.5f, 1, 0.0f, {0.5f, 0.5f, 0.5f}, {{0, 0.5f}, {1, 0.5f}}, false},
         {"long step stops at the repeat count", 1.0f, 1, 0.0f, {5.0f}, {{0, 1.0f}, {0, 1.0f}}, false},
         {"delay alone", 1.0f, 0, 1.5f, {1, 1, 1}, {{1, 1.5f}}, false},
-        {"interval far below float resolution", 1e-10f, kRepeatForever, 0.0f, {1.0f},
-         {{0, 1e-10f}}, true},
+        {"interval far below float resolution", 1e-10f, kRepeatForever, 0.0f, {1.0f}, {{0, 1e-10f}}, true},
     };
     for (const TimerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +117,7 @@ TEST(SchedulerTest, TimerFiresAtTheExpectedSteps)
     }
 }
 
-TEST(SchedulerTest, InfiniteStepDoesNotHang)
-{
+TEST(SchedulerTest, InfiniteStepDoesNotHang) {
     Scheduler scheduler;
     int target = 0;
     int fires = 0;
@@ -121,8 +127,7 @@ TEST(SchedulerTest, InfiniteStepDoesNotHang)
     EXPECT_EQ(1, fires);
 }
 
-TEST(SchedulerTest, ReschedulingAKeyOnlyChangesTheInterval)
-{
+TEST(SchedulerTest, ReschedulingAKeyOnlyChangesTheInterval) {
     Scheduler scheduler;
     int target = 0;
     int firstFires = 0;
@@ -142,8 +147,7 @@ TEST(SchedulerTest, ReschedulingAKeyOnlyChangesTheInterval)
     EXPECT_FALSE(scheduler.isScheduled("k", &target));
 }
 
-TEST(SchedulerTest, SelectorTimers)
-{
+TEST(SchedulerTest, SelectorTimers) {
     Scheduler scheduler;
     Probe probe;
     scheduler.schedule(static_cast<SEL_SCHEDULE>(&Probe::tick), &probe, 1.0f, false);
@@ -160,8 +164,7 @@ TEST(SchedulerTest, SelectorTimers)
     EXPECT_EQ(6, probe.ticks);
 }
 
-TEST(SchedulerTest, PerFramePrioritiesRunInOrder)
-{
+TEST(SchedulerTest, PerFramePrioritiesRunInOrder) {
     Scheduler scheduler;
     std::vector<std::string> journal;
     Probe first(&journal, "-5a"), zero(&journal, "0"), three(&journal, "3"), second(&journal, "-5b");
@@ -178,8 +181,7 @@ TEST(SchedulerTest, PerFramePrioritiesRunInOrder)
     EXPECT_FLOAT_EQ(0.25f, first.lastDt);
 }
 
-TEST(SchedulerTest, ReregisteringAPerFrameUpdate)
-{
+TEST(SchedulerTest, ReregisteringAPerFrameUpdate) {
     Scheduler scheduler;
     std::vector<std::string> journal;
     int target = 0;
@@ -217,8 +219,7 @@ TEST(SchedulerTest, ReregisteringAPerFrameUpdate)
     EXPECT_EQ((std::vector<std::string>{"other.update", "moved"}), journal);
 }
 
-TEST(SchedulerTest, PerFrameCallbackUnschedulingItselfIsNotCalledAgain)
-{
+TEST(SchedulerTest, PerFrameCallbackUnschedulingItselfIsNotCalledAgain) {
     Scheduler scheduler;
     int self = 0;
     int later = 0;
@@ -239,8 +240,7 @@ TEST(SchedulerTest, PerFrameCallbackUnschedulingItselfIsNotCalledAgain)
     EXPECT_FALSE(scheduler.isTargetPaused(&self));
 }
 
-TEST(SchedulerTest, PerFrameCallbackReschedulingItselfKeepsRunning)
-{
+TEST(SchedulerTest, PerFrameCallbackReschedulingItselfKeepsRunning) {
     Scheduler scheduler;
     int self = 0;
     int calls = 0;
@@ -257,8 +257,7 @@ TEST(SchedulerTest, PerFrameCallbackReschedulingItselfKeepsRunning)
     EXPECT_EQ(3, calls);
 }
 
-TEST(SchedulerTest, TimerUnschedulingItselfDoesNotSkipTheNextTimer)
-{
+TEST(SchedulerTest, TimerUnschedulingItselfDoesNotSkipTheNextTimer) {
     struct Case {
         const char* name;
         bool allForTarget;
@@ -295,8 +294,7 @@ TEST(SchedulerTest, TimerUnschedulingItselfDoesNotSkipTheNextTimer)
     }
 }
 
-TEST(SchedulerTest, TimerUnscheduledInsideItsStepDoesNotFireAgainInThatStep)
-{
+TEST(SchedulerTest, TimerUnscheduledInsideItsStepDoesNotFireAgainInThatStep) {
     // One long step would fire the timer three times; the callback destroys
     // its target on the first one, so later fires would use a dead object.
     Scheduler scheduler;
@@ -314,13 +312,11 @@ TEST(SchedulerTest, TimerUnscheduledInsideItsStepDoesNotFireAgainInThatStep)
     EXPECT_EQ(1, fires);
 }
 
-TEST(SchedulerTest, SelectorTimerDestroyingItsTargetIsSafe)
-{
+TEST(SchedulerTest, SelectorTimerDestroyingItsTargetIsSafe) {
     class SelfDestroying : public Ref {
     public:
         explicit SelfDestroying(Scheduler* scheduler, int* fires) : _scheduler(scheduler), _fires(fires) {}
-        void tick(float)
-        {
+        void tick(float) {
             ++*_fires;
             _scheduler->unschedule(static_cast<SEL_SCHEDULE>(&SelfDestroying::tick), this);
             release();
@@ -340,8 +336,7 @@ TEST(SchedulerTest, SelectorTimerDestroyingItsTargetIsSafe)
     EXPECT_EQ(1, fires);
 }
 
-TEST(SchedulerTest, SchedulingFromInsideCallbacks)
-{
+TEST(SchedulerTest, SchedulingFromInsideCallbacks) {
     Scheduler scheduler;
     int a = 0;
     int b = 0;
@@ -372,12 +367,11 @@ TEST(SchedulerTest, SchedulingFromInsideCallbacks)
     EXPECT_FALSE(scheduler.isScheduled("same", &a));
 }
 
-TEST(SchedulerTest, UnscheduleAllWithMinPriorityOne)
-{
+TEST(SchedulerTest, UnscheduleAllWithMinPriorityOne) {
     Scheduler scheduler;
     std::vector<std::string> journal;
-    Probe withTimer(&journal, "timed"), negative(&journal, "neg"), zero(&journal, "zero"), one(&journal, "one"),
-        five(&journal, "five"), system(&journal, "system");
+    Probe withTimer(&journal, "timed"), negative(&journal, "neg"), zero(&journal, "zero"),
+        one(&journal, "one"), five(&journal, "five"), system(&journal, "system");
     scheduler.schedule(static_cast<SEL_SCHEDULE>(&Probe::tick), &withTimer, 0.0f, false);
     scheduler.scheduleUpdate(&withTimer, -3, false);
     scheduler.scheduleUpdate(&negative, -7, false);
@@ -398,8 +392,7 @@ TEST(SchedulerTest, UnscheduleAllWithMinPriorityOne)
     EXPECT_TRUE(journal.empty());
 }
 
-TEST(SchedulerTest, UnscheduleAllFromInsideATimer)
-{
+TEST(SchedulerTest, UnscheduleAllFromInsideATimer) {
     Scheduler scheduler;
     int a = 0;
     int b = 0;
@@ -418,8 +411,7 @@ TEST(SchedulerTest, UnscheduleAllFromInsideATimer)
     EXPECT_EQ((std::vector<std::string>{"frame", "frame", "a"}), journal);
 }
 
-TEST(SchedulerTest, TimeScaleStretchesTime)
-{
+TEST(SchedulerTest, TimeScaleStretchesTime) {
     Scheduler scheduler;
     int target = 0;
     int fires = 0;
@@ -433,8 +425,7 @@ TEST(SchedulerTest, TimeScaleStretchesTime)
     EXPECT_EQ(1, fires);
 }
 
-TEST(SchedulerTest, PausingTargets)
-{
+TEST(SchedulerTest, PausingTargets) {
     Scheduler scheduler;
     Probe both, timerOnly, updateOnly, none;
     scheduler.schedule(static_cast<SEL_SCHEDULE>(&Probe::tick), &both, 0.0f, false);
@@ -472,8 +463,7 @@ TEST(SchedulerTest, PausingTargets)
     EXPECT_TRUE(scheduler.isTargetPaused(&both));
 }
 
-TEST(SchedulerTest, BadArgumentsDoNothing)
-{
+TEST(SchedulerTest, BadArgumentsDoNothing) {
     Scheduler scheduler;
     int target = 0;
     int fires = 0;
@@ -502,14 +492,14 @@ TEST(SchedulerTest, BadArgumentsDoNothing)
     scheduler.update(1.0f);
 }
 
-TEST(SchedulerTest, ManyTargetsComeAndGo)
-{
+TEST(SchedulerTest, ManyTargetsComeAndGo) {
     Scheduler scheduler;
     std::vector<int> targets(1000);
     int fires = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         scheduler.schedule([&](float) { ++fires; }, &targets[i], 0.0f, kRepeatForever, 0.0f, false, "k");
-        scheduler.schedulePerFrame([&](float) { ++fires; }, &targets[i], static_cast<int32_t>(i % 7) - 3, false);
+        scheduler.schedulePerFrame([&](float) { ++fires; }, &targets[i], static_cast<int32_t>(i % 7) - 3,
+                                   false);
     }
     scheduler.update(1.0f);
     EXPECT_EQ(1000, fires);
@@ -521,8 +511,7 @@ TEST(SchedulerTest, ManyTargetsComeAndGo)
     EXPECT_EQ(1000, fires);
 }
 
-TEST(SchedulerTest, QueuedFunctionsRunInOrderAtTheNextUpdate)
-{
+TEST(SchedulerTest, QueuedFunctionsRunInOrderAtTheNextUpdate) {
     Scheduler scheduler;
     std::vector<int> order;
     std::thread poster([&] {
@@ -547,8 +536,7 @@ TEST(SchedulerTest, QueuedFunctionsRunInOrderAtTheNextUpdate)
     EXPECT_EQ(8u, order.size());
 }
 
-TEST(SchedulerTest, DestructionDropsQueuedFunctions)
-{
+TEST(SchedulerTest, DestructionDropsQueuedFunctions) {
     int calls = 0;
     {
         Scheduler scheduler;
@@ -559,8 +547,7 @@ TEST(SchedulerTest, DestructionDropsQueuedFunctions)
     EXPECT_EQ(0, calls);
 }
 
-TEST(SchedulerTest, MillionFunctionsFromEightThreadsKeepTheirOrder)
-{
+TEST(SchedulerTest, MillionFunctionsFromEightThreadsKeepTheirOrder) {
     constexpr int kThreads = 8;
     constexpr int kPerThread = 125000;
     Scheduler scheduler;

@@ -1,5 +1,3 @@
-#include "lark/core/Utils.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,13 +5,20 @@
 #include <string>
 #include <thread>
 
+#include "lark/core/Utils.h"
+
 namespace {
 
 TEST(UtilsTest, NextPowerOfTwo) {
-    struct Case { int32_t in, out; };
+    struct Case {
+        int32_t in, out;
+    };
     const Case cases[] = {
-        {0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {1024, 1024}, {1025, 2048},
-        {1 << 30, 1 << 30}, {-7, 0}, {INT_MIN, INT_MIN},
+        {0, 0},       {1, 1},
+        {2, 2},       {3, 4},
+        {5, 8},       {1024, 1024},
+        {1025, 2048}, {1 << 30, 1 << 30},
+        {-7, 0},      {INT_MIN, INT_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(lark::nextPowerOfTwo(c.in), c.out) << c.in;
 }

@@ -12,11 +12,11 @@
 
 namespace {
 
-using lark::test::LogCapture;
 using lark::Value;
 using lark::ValueMap;
 using lark::ValueMapIntKey;
 using lark::ValueVector;
+using lark::test::LogCapture;
 using Type = lark::Value::Type;
 
 struct ConversionCase {

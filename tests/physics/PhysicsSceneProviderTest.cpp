@@ -14,9 +14,9 @@
 #include "lark/physics/navmesh/NavMesh.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
+#include "tests/physics/navmesh/FloorNavMeshBuilder.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
-#include "tests/physics/navmesh/FloorNavMeshBuilder.h"
 
 namespace lark {
 namespace {

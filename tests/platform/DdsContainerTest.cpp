@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/platform/PixelFormat.h"
 #include "lark/platform/DdsContainer.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/PixelFormat.h"
 #include "lark/platform/S3tcDecoder.h"
 #include "tests/platform/ContainerBytes.h"
 #include "tests/platform/ContainerDecoding.h"

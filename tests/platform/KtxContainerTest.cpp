@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/platform/PixelFormat.h"
 #include "lark/platform/AtitcDecoder.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/KtxContainer.h"
+#include "lark/platform/PixelFormat.h"
 #include "tests/platform/ContainerBytes.h"
 #include "tests/platform/ContainerDecoding.h"
 #include "tests/platform/RgbaPixels.h"

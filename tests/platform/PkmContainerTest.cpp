@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "lark/platform/PixelFormat.h"
 #include "lark/platform/Etc1Decoder.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/PixelFormat.h"
 #include "tests/platform/ContainerBytes.h"
 #include "tests/platform/ContainerDecoding.h"
 #include "tests/platform/RgbaPixels.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/platform/PixelFormat.h"
 #include "lark/platform/Etc1Decoder.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/PixelFormat.h"
 #include "lark/platform/PvrtcDecoder.h"
 #include "tests/platform/ContainerBytes.h"
 #include "tests/platform/ContainerDecoding.h"

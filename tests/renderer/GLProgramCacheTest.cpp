@@ -1,5 +1,3 @@
-#include "lark/renderer/GLProgramCache.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
 #include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/LogCapture.h"

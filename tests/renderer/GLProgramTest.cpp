@@ -1,5 +1,3 @@
-#include "lark/renderer/GLProgram.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "lark/core/Director.h"
+#include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
 #include "tests/support/FakeFrameDriver.h"
@@ -328,7 +327,7 @@ TEST_F(GLProgramTest, CompileFailureLogsTheDriversMessageAndGivesNull) {
         EXPECT_EQ(GLProgram::createWithByteArrays(c.vertex, c.fragment), nullptr) << c.stage;
         ASSERT_EQ(logs.count(), 1u) << c.stage;
         EXPECT_NE(logs.lines()[0].find(std::string("GLProgram::compileShader: the ") + c.stage +
-                                     " shader failed to compile: "),
+                                       " shader failed to compile: "),
                   std::string::npos)
             << logs.lines()[0];
         // The driver's own words follow.

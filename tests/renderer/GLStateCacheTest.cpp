@@ -1,5 +1,3 @@
-#include "lark/renderer/GLStateCache.h"
-
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 #include "lark/core/Director.h"
 #include "lark/renderer/GLIndexBuffer.h"
 #include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/GLVertexBuffer.h"
 #include "lark/renderer/Primitive.h"
 #include "lark/renderer/Texture2D.h"

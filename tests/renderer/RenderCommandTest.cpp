@@ -19,7 +19,8 @@
 namespace lark {
 namespace {
 
-TrianglesCommand::Triangles makeTriangles(V3F_C4B_T2F* verts, unsigned short* indices, int32_t vc, int32_t ic) {
+TrianglesCommand::Triangles makeTriangles(V3F_C4B_T2F* verts, unsigned short* indices, int32_t vc,
+                                          int32_t ic) {
     TrianglesCommand::Triangles t;
     t.verts = verts;
     t.indices = indices;
@@ -37,7 +38,8 @@ TEST(TrianglesCommand, IndexCountLoweredToWholeTriangles) {
     } cases[] = {{7, 6}, {2, 0}, {6, 6}, {0, 0}};
     for (const auto& c : cases) {
         TrianglesCommand cmd;
-        cmd.init(0.0f, 1u, nullptr, BlendFunc::DISABLE, makeTriangles(verts, indices, 4, c.given), Mat4::IDENTITY);
+        cmd.init(0.0f, 1u, nullptr, BlendFunc::DISABLE, makeTriangles(verts, indices, 4, c.given),
+                 Mat4::IDENTITY);
         EXPECT_EQ(cmd.getIndexCount(), c.kept) << c.given;
         EXPECT_EQ(cmd.getType(), RenderCommand::Type::TRIANGLES);
     }
@@ -49,8 +51,10 @@ TEST(TrianglesCommand, MaterialIdIsHashOfTextureBlendAndProgramState) {
     auto* state = reinterpret_cast<GLProgramState*>(static_cast<uintptr_t>(0x1122334455667788ull));
     TrianglesCommand a;
     TrianglesCommand b;
-    a.init(0.0f, 7u, state, BlendFunc::ALPHA_PREMULTIPLIED, makeTriangles(verts, indices, 3, 3), Mat4::IDENTITY);
-    b.init(0.0f, 7u, state, BlendFunc::ALPHA_PREMULTIPLIED, makeTriangles(verts, indices, 3, 3), Mat4::IDENTITY);
+    a.init(0.0f, 7u, state, BlendFunc::ALPHA_PREMULTIPLIED, makeTriangles(verts, indices, 3, 3),
+           Mat4::IDENTITY);
+    b.init(0.0f, 7u, state, BlendFunc::ALPHA_PREMULTIPLIED, makeTriangles(verts, indices, 3, 3),
+           Mat4::IDENTITY);
 
     unsigned char key[24] = {};
     const uint32_t words[3] = {7u, GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
@@ -161,7 +165,8 @@ TEST(RenderQueue, GroupsByGlobalOrderWithNaNAsZero) {
     opaque3D.setTransparent(false);
     transparent3D.init(nan, Mat4::IDENTITY, RenderCommand::kFlagsRenderAs3D);
     RenderQueue queue;
-    for (RenderCommand* c : std::vector<RenderCommand*>{&neg, &zero, &pos, &notANumber, &opaque3D, &transparent3D}) {
+    for (RenderCommand* c :
+         std::vector<RenderCommand*>{&neg, &zero, &pos, &notANumber, &opaque3D, &transparent3D}) {
         queue.push(c);
     }
     using G = RenderQueue;

@@ -73,8 +73,8 @@ TEST_F(Texture2DStringTest, HelloHasTheDeviceSizeAndItsPixels) {
     int width = 0;
     int height = 0;
     bool premultiplied = false;
-    Data expected =
-        Device::getTextureDataForText("Hello", definition, Device::TextAlign::TOP_LEFT, width, height, premultiplied);
+    Data expected = Device::getTextureDataForText("Hello", definition, Device::TextAlign::TOP_LEFT, width,
+                                                  height, premultiplied);
     ASSERT_FALSE(expected.isNull());
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
@@ -105,8 +105,8 @@ TEST_F(Texture2DStringTest, HelloHasTheDeviceSizeAndItsPixels) {
 
 TEST_F(Texture2DStringTest, SimpleFormMatchesADefinitionWithWhiteFill) {
     Texture2D fromValues;
-    ASSERT_TRUE(fromValues.initWithString("Hello", "DejaVu Sans", 20.0f, Size(0.0f, 0.0f), TextHAlignment::LEFT,
-                                          TextVAlignment::TOP, true, 0));
+    ASSERT_TRUE(fromValues.initWithString("Hello", "DejaVu Sans", 20.0f, Size(0.0f, 0.0f),
+                                          TextHAlignment::LEFT, TextVAlignment::TOP, true, 0));
     Texture2D fromDefinition;
     ASSERT_TRUE(fromDefinition.initWithString("Hello", helloDefinition()));
     EXPECT_EQ(fromValues.getPixelsWide(), fromDefinition.getPixelsWide());

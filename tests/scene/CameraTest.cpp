@@ -131,11 +131,11 @@ TEST_F(CameraTest, DegenerateProjectionsAreRefused) {
         bool perspective;
         float a, b, nearPlane, farPlane;
     } cases[] = {
-        {false, 0.0f, 640.0f, -1.0f, 1.0f},   {false, 960.0f, 0.0f, -1.0f, 1.0f},
-        {false, 960.0f, 640.0f, 3.0f, 3.0f},  {false, inf, 640.0f, -1.0f, 1.0f},
-        {true, 60.0f, 0.0f, 10.0f, 100.0f},   {true, 60.0f, inf, 10.0f, 100.0f},
-        {true, 60.0f, 1.5f, 10.0f, 10.0f},    {true, 0.0f, 1.5f, 10.0f, 100.0f},
-        {true, 180.0f, 1.5f, 10.0f, 100.0f},  {true, std::nanf(""), 1.5f, 10.0f, 100.0f},
+        {false, 0.0f, 640.0f, -1.0f, 1.0f},  {false, 960.0f, 0.0f, -1.0f, 1.0f},
+        {false, 960.0f, 640.0f, 3.0f, 3.0f}, {false, inf, 640.0f, -1.0f, 1.0f},
+        {true, 60.0f, 0.0f, 10.0f, 100.0f},  {true, 60.0f, inf, 10.0f, 100.0f},
+        {true, 60.0f, 1.5f, 10.0f, 10.0f},   {true, 0.0f, 1.5f, 10.0f, 100.0f},
+        {true, 180.0f, 1.5f, 10.0f, 100.0f}, {true, std::nanf(""), 1.5f, 10.0f, 100.0f},
     };
     for (const auto& c : cases) {
         Camera* camera = Camera::createOrthographic(10.0f, 20.0f, -1.0f, 1.0f);
@@ -245,8 +245,8 @@ TEST_F(CameraTest, UnprojectDoesNotDivideByAZeroW) {
     Camera* camera = Camera::createOrthographic(2.0f, 2.0f, -1.0f, 1.0f);
     // A view-projection that swaps z and w: the unprojected w is the input's
     // normalised z, 0 for a depth of 0.5.
-    const Mat4 swapZW(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f,
-                      0.0f);
+    const Mat4 swapZW(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                      1.0f, 0.0f);
     camera->setAdditionalProjection(swapZW * camera->getProjectionMatrix().getInversed());
     expectMatrixNear(camera->getViewProjectionMatrix(), swapZW, 1e-5f);
 

@@ -75,7 +75,7 @@ TEST_F(NodeLifecycleTest, LifeCycleWalksTheTreeInOrder) {
     p->onExitTransitionDidStart();
     p->onExit();
     p->cleanup();
-    EXPECT_THAT(journal, ElementsAre("p.enter", "a.enter", "c.enter", "b.enter",              //
+    EXPECT_THAT(journal, ElementsAre("p.enter", "a.enter", "c.enter", "b.enter",                  //
                                      "p.didFinish", "a.didFinish", "c.didFinish", "b.didFinish",  //
                                      "p.didStart", "a.didStart", "c.didStart", "b.didStart",      //
                                      "p.exit", "a.exit", "c.exit", "b.exit",                      //
@@ -110,8 +110,8 @@ TEST_F(NodeLifecycleTest, AChildAddedAfterTheTransitionFinishedGetsBothCalls) {
     p->addChild(JournalNode::create("x", &journal));
     p->onEnterTransitionDidFinish();
     p->addChild(JournalNode::create("y", &journal));
-    EXPECT_THAT(journal, ElementsAre("p.enter", "x.enter", "p.didFinish", "x.didFinish", "y.enter",
-                                     "y.didFinish"));
+    EXPECT_THAT(journal,
+                ElementsAre("p.enter", "x.enter", "p.didFinish", "x.didFinish", "y.enter", "y.didFinish"));
     p->onExit();
 }
 
@@ -157,7 +157,7 @@ TEST_F(NodeLifecycleTest, ScriptKindOneIsToldAfterTheNativeWork) {
     p->onExitTransitionDidStart();
     p->onExit();
     p->cleanup();
-    EXPECT_THAT(journal, ElementsAre("p.enter", "a.enter", "script.a.0", "script.p.0",  //
+    EXPECT_THAT(journal, ElementsAre("p.enter", "a.enter", "script.a.0", "script.p.0",          //
                                      "p.didFinish", "a.didFinish", "script.a.2", "script.p.2",  //
                                      "p.didStart", "a.didStart", "script.a.3", "script.p.3",    //
                                      "p.exit", "a.exit", "script.a.1", "script.p.1",            //

@@ -53,8 +53,8 @@ TEST_F(NodeTreeTest, VisitDrawsNegativeZFirstThenTheParentThenTheRestInArrivalOr
         parent->addChild(JournalNode::create(e.name, &journal), e.z);
     }
     parent->visit(nullptr, Mat4::IDENTITY, 0);
-    EXPECT_THAT(journal, ElementsAre("f.draw", "b.draw", "e.draw", "p.draw", "a.draw", "d.draw", "g.draw",
-                                     "c.draw"));
+    EXPECT_THAT(journal,
+                ElementsAre("f.draw", "b.draw", "e.draw", "p.draw", "a.draw", "d.draw", "g.draw", "c.draw"));
 }
 
 TEST_F(NodeTreeTest, ReorderToTheSameZMovesBehindEqualSiblings) {
@@ -136,11 +136,11 @@ TEST_F(NodeTreeTest, EnumerateChildrenFollowsPathsOfPatterns) {
         {"a/b", {"b"}},
         {"c/.*", {"b", "d1"}},
         {"//b", {"b", "b", "b", "b"}},
-        {"//", {}},           // two characters: not recursive, matches the empty name only
-        {"[", {}},            // an invalid pattern matches nothing
-        {"//(", {}},          // also when recursive
+        {"//", {}},            // two characters: not recursive, matches the empty name only
+        {"[", {}},             // an invalid pattern matches nothing
+        {"//(", {}},           // also when recursive
         {"b/..", {"b", "b"}},  // b below alphanumerically named children
-        {"/..", {}},          // too short to be the parent form
+        {"/..", {}},           // too short to be the parent form
         {"nobody", {}},
     };
     for (const Case& test : cases) {
@@ -228,9 +228,7 @@ TEST_F(NodeTreeTest, CallbacksMayRemoveTheirOwnNodeAndSiblings) {
         self->removeFromParent();
     });
     // Removing a sibling during a whole-list removal.
-    sibling->setOnExitCallback([parent, late] {
-        parent->removeChild(late);
-    });
+    sibling->setOnExitCallback([parent, late] { parent->removeChild(late); });
     parent->addChild(late);
     parent->removeChild(self);
     EXPECT_EQ(exits, 1);

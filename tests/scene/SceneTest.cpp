@@ -17,7 +17,6 @@
 namespace lark {
 namespace {
 
-
 // Notes, for every draw, the flag of the visiting camera and its own name.
 class DrawRecorder : public Node {
 public:
@@ -153,7 +152,7 @@ TEST_F(SceneTest, CamerasRenderByRenderOrderThenByArrival) {
     scene->onEnter();
     addRecorder(scene, "node", 0xFFFF);
     addCamera(4, 1);
-    addCamera(8, 0);   // same order as the default camera, entered later
+    addCamera(8, 0);  // same order as the default camera, entered later
     addCamera(16, -3);
 
     render();

@@ -26,8 +26,7 @@ public:
 
 inline constexpr AffineTransform AffineTransform::IDENTITY{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
-constexpr AffineTransform makeAffineTransform(float a, float b, float c, float d, float tx, float ty)
-{
+constexpr AffineTransform makeAffineTransform(float a, float b, float c, float d, float tx, float ty) {
     return AffineTransform{a, b, c, d, tx, ty};
 }
 

@@ -2,8 +2,7 @@
 
 namespace lark {
 
-uint8_t colorByteFromFloat(float value)
-{
+uint8_t colorByteFromFloat(float value) {
     const float scaled = value * 255.0f;
     int32_t truncated;
     // A float outside the int32 range has no defined conversion; saturate
@@ -24,25 +23,19 @@ uint8_t colorByteFromFloat(float value)
 Color3B::Color3B(const Color4B& color) : r(color.r), g(color.g), b(color.b) {}
 
 Color3B::Color3B(const Color4F& color)
-    : r(colorByteFromFloat(color.r)), g(colorByteFromFloat(color.g)), b(colorByteFromFloat(color.b))
-{
-}
+    : r(colorByteFromFloat(color.r)), g(colorByteFromFloat(color.g)), b(colorByteFromFloat(color.b)) {}
 
 Color4B::Color4B(const Color4F& color)
     : r(colorByteFromFloat(color.r)),
       g(colorByteFromFloat(color.g)),
       b(colorByteFromFloat(color.b)),
-      a(colorByteFromFloat(color.a))
-{
-}
+      a(colorByteFromFloat(color.a)) {}
 
-bool Color4B::operator==(const Color4F& c) const
-{
+bool Color4B::operator==(const Color4F& c) const {
     return *this == Color4B(c);
 }
 
-bool Color4F::operator==(const Color4B& c) const
-{
+bool Color4F::operator==(const Color4B& c) const {
     return r == c.r / 255.0f && g == c.g / 255.0f && b == c.b / 255.0f && a == c.a / 255.0f;
 }
 

@@ -46,8 +46,10 @@ public:
 class Color4B {
 public:
     constexpr Color4B() : r(0), g(0), b(0), a(0) {}
-    constexpr Color4B(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) : r(red), g(green), b(blue), a(alpha) {}
-    constexpr explicit Color4B(const Color3B& color, uint8_t alpha = 255) : r(color.r), g(color.g), b(color.b), a(alpha) {}
+    constexpr Color4B(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+        : r(red), g(green), b(blue), a(alpha) {}
+    constexpr explicit Color4B(const Color3B& color, uint8_t alpha = 255)
+        : r(color.r), g(color.g), b(color.b), a(alpha) {}
     explicit Color4B(const Color4F& color);
 
     constexpr bool operator==(const Color4B& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
@@ -75,15 +77,12 @@ public:
 class Color4F {
 public:
     constexpr Color4F() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
-    constexpr Color4F(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
+    constexpr Color4F(float red, float green, float blue, float alpha)
+        : r(red), g(green), b(blue), a(alpha) {}
     constexpr Color4F(const Color3B& color, float alpha)
-        : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(alpha)
-    {
-    }
+        : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(alpha) {}
     constexpr explicit Color4F(const Color4B& color)
-        : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(color.a / 255.0f)
-    {
-    }
+        : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(color.a / 255.0f) {}
 
     constexpr bool operator==(const Color4F& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     constexpr bool operator!=(const Color4F& c) const { return !(*this == c); }

@@ -8,8 +8,7 @@ namespace {
 
 // Reads "{first,second}": the text strictly between the first "{" and the
 // first "}" must hold exactly one comma with a number on each side.
-bool readPair(const std::string& text, float* first, float* second)
-{
+bool readPair(const std::string& text, float* first, float* second) {
     if (text.empty()) return false;
 
     const size_t open = text.find('{');
@@ -30,24 +29,21 @@ bool readPair(const std::string& text, float* first, float* second)
 
 }  // namespace
 
-Vec2 pointFromString(const std::string& text)
-{
+Vec2 pointFromString(const std::string& text) {
     float x = 0.0f;
     float y = 0.0f;
     if (!readPair(text, &x, &y)) return Vec2::ZERO;
     return Vec2(x, y);
 }
 
-Size sizeFromString(const std::string& text)
-{
+Size sizeFromString(const std::string& text) {
     float width = 0.0f;
     float height = 0.0f;
     if (!readPair(text, &width, &height)) return Size::ZERO;
     return Size(width, height);
 }
 
-Rect rectFromString(const std::string& text)
-{
+Rect rectFromString(const std::string& text) {
     if (text.empty()) return Rect::ZERO;
 
     // The rectangle spans from the first "{" to the third "}".

@@ -8,29 +8,24 @@
 
 namespace lark {
 
-void Mat4::set(const float* mat)
-{
+void Mat4::set(const float* mat) {
     std::memcpy(m, mat, sizeof(m));
 }
 
-void Mat4::setIdentity()
-{
+void Mat4::setIdentity() {
     *this = IDENTITY;
 }
 
-void Mat4::setZero()
-{
+void Mat4::setZero() {
     *this = ZERO;
 }
 
-void Mat4::createLookAt(const Vec3& eye, const Vec3& target, const Vec3& up, Mat4* dst)
-{
+void Mat4::createLookAt(const Vec3& eye, const Vec3& target, const Vec3& up, Mat4* dst) {
     createLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z, dst);
 }
 
-void Mat4::createLookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX,
-                        float upY, float upZ, Mat4* dst)
-{
+void Mat4::createLookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
+                        float upX, float upY, float upZ, Mat4* dst) {
     const Vec3 eye(eyeX, eyeY, eyeZ);
     Vec3 up(upX, upY, upZ);
     up.normalize();
@@ -66,8 +61,8 @@ void Mat4::createLookAt(float eyeX, float eyeY, float eyeZ, float targetX, float
     d[15] = 1.0f;
 }
 
-void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane, Mat4* dst)
-{
+void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane,
+                             Mat4* dst) {
     const float theta = fieldOfView * kDegreesToRadians * 0.5f;
     // A NaN or infinite angle has no tangent either; fmod would give NaN,
     // which the range test below cannot catch.
@@ -85,8 +80,7 @@ void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPl
 }
 
 void Mat4::createOrthographicOffCenter(float left, float right, float bottom, float top, float zNearPlane,
-                                       float zFarPlane, Mat4* dst)
-{
+                                       float zFarPlane, Mat4* dst) {
     dst->setZero();
     dst->m[0] = 2.0f / (right - left);
     dst->m[5] = 2.0f / (top - bottom);
@@ -97,8 +91,7 @@ void Mat4::createOrthographicOffCenter(float left, float right, float bottom, fl
     dst->m[15] = 1.0f;
 }
 
-void Mat4::createRotation(const Quaternion& q, Mat4* dst)
-{
+void Mat4::createRotation(const Quaternion& q, Mat4* dst) {
     const float x2 = q.x + q.x;
     const float y2 = q.y + q.y;
     const float z2 = q.z + q.z;
@@ -122,13 +115,11 @@ void Mat4::createRotation(const Quaternion& q, Mat4* dst)
     d[15] = 1.0f;
 }
 
-void Mat4::createTranslation(const Vec3& translation, Mat4* dst)
-{
+void Mat4::createTranslation(const Vec3& translation, Mat4* dst) {
     createTranslation(translation.x, translation.y, translation.z, dst);
 }
 
-void Mat4::createTranslation(float xTranslation, float yTranslation, float zTranslation, Mat4* dst)
-{
+void Mat4::createTranslation(float xTranslation, float yTranslation, float zTranslation, Mat4* dst) {
     *dst = IDENTITY;
     dst->m[12] = xTranslation;
     dst->m[13] = yTranslation;
@@ -155,22 +146,18 @@ struct Minors {
           b2(m[8] * m[15] - m[11] * m[12]),
           b3(m[9] * m[14] - m[10] * m[13]),
           b4(m[9] * m[15] - m[11] * m[13]),
-          b5(m[10] * m[15] - m[11] * m[14])
-    {
-    }
+          b5(m[10] * m[15] - m[11] * m[14]) {}
 
     float determinant() const { return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0; }
 };
 
 }  // namespace
 
-float Mat4::determinant() const
-{
+float Mat4::determinant() const {
     return Minors(m).determinant();
 }
 
-bool Mat4::inverse()
-{
+bool Mat4::inverse() {
     const Minors k(m);
     const float det = k.determinant();
     // A NaN or infinite determinant cannot give a usable inverse either.
@@ -201,8 +188,7 @@ bool Mat4::inverse()
     return true;
 }
 
-bool Mat4::decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const
-{
+bool Mat4::decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const {
     if (translation) translation->set(m[12], m[13], m[14]);
     if (!scale && !rotation) return true;
 
@@ -254,13 +240,11 @@ bool Mat4::decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const
     return true;
 }
 
-bool Mat4::getRotation(Quaternion* rotation) const
-{
+bool Mat4::getRotation(Quaternion* rotation) const {
     return decompose(nullptr, rotation, nullptr);
 }
 
-bool Mat4::operator==(const Mat4& mat) const
-{
+bool Mat4::operator==(const Mat4& mat) const {
     for (int i = 0; i < 16; ++i) {
         if (m[i] != mat.m[i]) return false;
     }

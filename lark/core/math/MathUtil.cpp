@@ -16,14 +16,12 @@
 
 namespace lark {
 
-void MathUtil::multiplyMatrix(const float* m, float scalar, float* dst)
-{
+void MathUtil::multiplyMatrix(const float* m, float scalar, float* dst) {
     for (int i = 0; i < 16; ++i) dst[i] = m[i] * scalar;
 }
 
 LARK_FMA_CLONES
-void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst)
-{
+void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst) {
     float product[16];
     for (int c = 0; c < 4; ++c) {
         const float* column = m2 + 4 * c;
@@ -39,16 +37,14 @@ void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst)
     for (int i = 0; i < 16; ++i) dst[i] = product[i];
 }
 
-void MathUtil::transposeMatrix(const float* m, float* dst)
-{
+void MathUtil::transposeMatrix(const float* m, float* dst) {
     const float t[16] = {m[0], m[4], m[8],  m[12], m[1], m[5], m[9],  m[13],
                          m[2], m[6], m[10], m[14], m[3], m[7], m[11], m[15]};
     for (int i = 0; i < 16; ++i) dst[i] = t[i];
 }
 
 LARK_FMA_CLONES
-void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst)
-{
+void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst) {
     float out[4];
     for (int r = 0; r < 4; ++r) {
         float acc = m[r] * x;
@@ -63,8 +59,7 @@ void MathUtil::transformVec4(const float* m, float x, float y, float z, float w,
 }
 
 LARK_FMA_CLONES
-void MathUtil::transformPoint3(const float* m, const float* p, float* dst)
-{
+void MathUtil::transformPoint3(const float* m, const float* p, float* dst) {
     const float x = p[0];
     const float y = p[1];
     const float z = p[2];
@@ -82,8 +77,7 @@ void MathUtil::transformPoint3(const float* m, const float* p, float* dst)
 }
 
 LARK_FMA_CLONES
-void MathUtil::transformVec4(const float* m, const float* v, float* dst)
-{
+void MathUtil::transformVec4(const float* m, const float* v, float* dst) {
     const float x = v[0];
     const float y = v[1];
     const float z = v[2];
@@ -99,8 +93,7 @@ void MathUtil::transformVec4(const float* m, const float* v, float* dst)
     for (int i = 0; i < 4; ++i) dst[i] = out[i];
 }
 
-void MathUtil::crossVec3(const float* v1, const float* v2, float* dst)
-{
+void MathUtil::crossVec3(const float* v1, const float* v2, float* dst) {
     const float x = v1[1] * v2[2] - v1[2] * v2[1];
     const float y = v1[2] * v2[0] - v1[0] * v2[2];
     const float z = v1[0] * v2[1] - v1[1] * v2[0];

@@ -14,13 +14,11 @@ constexpr float kQuaternionMinLength = 1e-6f;
 
 }  // namespace
 
-Quaternion::Quaternion(const Mat4& m) : x(0.0f), y(0.0f), z(0.0f), w(1.0f)
-{
+Quaternion::Quaternion(const Mat4& m) : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {
     m.getRotation(this);
 }
 
-void Quaternion::createFromAxisAngle(const Vec3& axis, float angle, Quaternion* dst)
-{
+void Quaternion::createFromAxisAngle(const Vec3& axis, float angle, Quaternion* dst) {
     const float halfAngle = angle * 0.5f;
     const float sinHalf = std::sin(halfAngle);
     Vec3 n(axis);
@@ -31,8 +29,7 @@ void Quaternion::createFromAxisAngle(const Vec3& axis, float angle, Quaternion* 
     dst->w = std::cos(halfAngle);
 }
 
-void Quaternion::multiply(const Quaternion& q1, const Quaternion& q2, Quaternion* dst)
-{
+void Quaternion::multiply(const Quaternion& q1, const Quaternion& q2, Quaternion* dst) {
     const float nx = q1.w * q2.x + q1.x * q2.w + q1.y * q2.z - q1.z * q2.y;
     const float ny = q1.w * q2.y - q1.x * q2.z + q1.y * q2.w + q1.z * q2.x;
     const float nz = q1.w * q2.z + q1.x * q2.y - q1.y * q2.x + q1.z * q2.w;
@@ -43,8 +40,7 @@ void Quaternion::multiply(const Quaternion& q1, const Quaternion& q2, Quaternion
     dst->w = nw;
 }
 
-void Quaternion::normalize()
-{
+void Quaternion::normalize() {
     const float n = x * x + y * y + z * z + w * w;
     if (n == 1.0f) return;
 

@@ -20,7 +20,12 @@ public:
     // the matrix has none.
     explicit Quaternion(const Mat4& m);
 
-    void set(float xx, float yy, float zz, float ww) { x = xx; y = yy; z = zz; w = ww; }
+    void set(float xx, float yy, float zz, float ww) {
+        x = xx;
+        y = yy;
+        z = zz;
+        w = ww;
+    }
     // As the axis-angle constructor.
     void set(const Vec3& axis, float angle) { createFromAxisAngle(axis, angle, this); }
     void setIdentity() { *this = Quaternion(); }
@@ -34,8 +39,7 @@ public:
     // dst = q1 * q2; dst may alias either input.
     static void multiply(const Quaternion& q1, const Quaternion& q2, Quaternion* dst);
 
-    Quaternion operator*(const Quaternion& q) const
-    {
+    Quaternion operator*(const Quaternion& q) const {
         Quaternion result;
         multiply(*this, q, &result);
         return result;
@@ -46,7 +50,9 @@ public:
     // finite.
     void normalize();
 
-    constexpr bool operator==(const Quaternion& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
+    constexpr bool operator==(const Quaternion& q) const {
+        return x == q.x && y == q.y && z == q.z && w == q.w;
+    }
     constexpr bool operator!=(const Quaternion& q) const { return !(*this == q); }
 
     static const Quaternion IDENTITY;

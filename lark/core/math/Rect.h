@@ -13,8 +13,7 @@ public:
     constexpr Rect(float x, float y, float width, float height) : origin(x, y), size(width, height) {}
     constexpr Rect(const Vec2& pos, const Size& dimension) : origin(pos), size(dimension) {}
 
-    void setRect(float x, float y, float width, float height)
-    {
+    void setRect(float x, float y, float width, float height) {
         origin.x = x;
         origin.y = y;
         size.width = width;
@@ -30,14 +29,12 @@ public:
     float getMaxY() const { return origin.y + size.height; }
 
     // Edges included.
-    bool containsPoint(const Vec2& point) const
-    {
+    bool containsPoint(const Vec2& point) const {
         return point.x >= getMinX() && point.x <= getMaxX() && point.y >= getMinY() && point.y <= getMaxY();
     }
 
     // Rectangles that only touch intersect.
-    bool intersectsRect(const Rect& rect) const
-    {
+    bool intersectsRect(const Rect& rect) const {
         return !(getMaxX() < rect.getMinX() || rect.getMaxX() < getMinX() || getMaxY() < rect.getMinY() ||
                  rect.getMaxY() < getMinY());
     }

@@ -12,16 +12,15 @@ public:
     constexpr Size() : width(0.0f), height(0.0f) {}
     constexpr Size(float w, float h) : width(w), height(h) {}
 
-    void setSize(float w, float h)
-    {
+    void setSize(float w, float h) {
         width = w;
         height = h;
     }
 
     // Both components differ by less than 2^-23.
-    bool equals(const Size& other) const
-    {
-        return std::fabs(width - other.width) < kFloatEpsilon && std::fabs(height - other.height) < kFloatEpsilon;
+    bool equals(const Size& other) const {
+        return std::fabs(width - other.width) < kFloatEpsilon &&
+               std::fabs(height - other.height) < kFloatEpsilon;
     }
 
     // Component-wise; dividing by zero gives the float results (inf or NaN).

@@ -4,8 +4,7 @@
 
 namespace lark {
 
-void Vec2::normalizeSlow()
-{
+void Vec2::normalizeSlow() {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     // Finite components whose squares overflow: bring the largest to 1 first
     // so that the length is representable.
@@ -17,8 +16,7 @@ void Vec2::normalizeSlow()
     y = sy * inv;
 }
 
-Vec2 Vec2::rotateByAngle(const Vec2& pivot, float angle) const
-{
+Vec2 Vec2::rotateByAngle(const Vec2& pivot, float angle) const {
     const float dx = x - pivot.x;
     const float dy = y - pivot.y;
     const float cosA = std::cos(angle);
@@ -26,8 +24,7 @@ Vec2 Vec2::rotateByAngle(const Vec2& pivot, float angle) const
     return Vec2(pivot.x + dx * cosA - dy * sinA, pivot.y + dy * cosA + dx * sinA);
 }
 
-bool Vec2::isLineIntersect(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D, float* S, float* T)
-{
+bool Vec2::isLineIntersect(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D, float* S, float* T) {
     if (A == B || C == D) return false;
 
     const float denom = (B.x - A.x) * (D.y - C.y) - (D.x - C.x) * (B.y - A.y);

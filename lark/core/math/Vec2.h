@@ -16,11 +16,13 @@ public:
     constexpr Vec2() : x(0.0f), y(0.0f) {}
     constexpr Vec2(float xx, float yy) : x(xx), y(yy) {}
 
-    void set(float xx, float yy) { x = xx; y = yy; }
+    void set(float xx, float yy) {
+        x = xx;
+        y = yy;
+    }
 
     // Both components differ by less than 2^-23.
-    bool equals(const Vec2& other) const
-    {
+    bool equals(const Vec2& other) const {
         return std::fabs(x - other.x) < kFloatEpsilon && std::fabs(y - other.y) < kFloatEpsilon;
     }
 
@@ -33,10 +35,26 @@ public:
     constexpr Vec2 operator-() const { return Vec2(-x, -y); }
     constexpr Vec2 operator*(float s) const { return Vec2(x * s, y * s); }
     constexpr Vec2 operator/(float s) const { return Vec2(x / s, y / s); }
-    Vec2& operator+=(const Vec2& v) { x += v.x; y += v.y; return *this; }
-    Vec2& operator-=(const Vec2& v) { x -= v.x; y -= v.y; return *this; }
-    Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
-    Vec2& operator/=(float s) { x /= s; y /= s; return *this; }
+    Vec2& operator+=(const Vec2& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    Vec2& operator-=(const Vec2& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    Vec2& operator/=(float s) {
+        x /= s;
+        y /= s;
+        return *this;
+    }
 
     constexpr float dot(const Vec2& v) const { return x * v.x + y * v.y; }
     constexpr float lengthSquared() const { return x * x + y * y; }
@@ -45,8 +63,7 @@ public:
     // Scales to unit length in place. Unchanged when the squared length is
     // exactly 1, when the length is below kMathTolerance, or when a
     // component is not finite (there is no direction to keep).
-    void normalize()
-    {
+    void normalize() {
         const float n = x * x + y * y;
         if (n == 1.0f) return;
         if (!(n <= FLT_MAX)) {  // overflowed, or NaN
@@ -60,8 +77,7 @@ public:
         y *= inv;
     }
 
-    Vec2 getNormalized() const
-    {
+    Vec2 getNormalized() const {
         Vec2 v(*this);
         v.normalize();
         return v;
@@ -90,6 +106,8 @@ private:
 
 inline constexpr Vec2 Vec2::ZERO{0.0f, 0.0f};
 
-inline constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
+inline constexpr Vec2 operator*(float s, const Vec2& v) {
+    return v * s;
+}
 
 }  // namespace lark

@@ -4,15 +4,13 @@
 
 namespace lark {
 
-Vec3 Vec3::fromColor(uint32_t color)
-{
+Vec3 Vec3::fromColor(uint32_t color) {
     return Vec3(static_cast<float>((color >> 16) & 0xFFu) / 255.0f,
                 static_cast<float>((color >> 8) & 0xFFu) / 255.0f,
                 static_cast<float>(color & 0xFFu) / 255.0f);
 }
 
-void Vec3::normalizeSlow()
-{
+void Vec3::normalizeSlow() {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
     // Finite components whose squares overflow: bring the largest to 1 first
     // so that the length is representable.

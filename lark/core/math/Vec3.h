@@ -17,7 +17,11 @@ public:
     constexpr Vec3() : x(0.0f), y(0.0f), z(0.0f) {}
     constexpr Vec3(float xx, float yy, float zz) : x(xx), y(yy), z(zz) {}
 
-    void set(float xx, float yy, float zz) { x = xx; y = yy; z = zz; }
+    void set(float xx, float yy, float zz) {
+        x = xx;
+        y = yy;
+        z = zz;
+    }
 
     // 0xRRGGBB to (RR, GG, BB) / 255; the top byte is ignored.
     static Vec3 fromColor(uint32_t color);
@@ -30,17 +34,36 @@ public:
     constexpr Vec3 operator-() const { return Vec3(-x, -y, -z); }
     constexpr Vec3 operator*(float s) const { return Vec3(x * s, y * s, z * s); }
     constexpr Vec3 operator/(float s) const { return Vec3(x / s, y / s, z / s); }
-    Vec3& operator+=(const Vec3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vec3& operator-=(const Vec3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vec3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vec3& operator+=(const Vec3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vec3& operator-=(const Vec3& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vec3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vec3& operator/=(float s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
 
     constexpr float dot(const Vec3& v) const { return x * v.x + y * v.y + z * v.z; }
     static constexpr float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
     // dst = a x b; dst may alias a or b.
-    static void cross(const Vec3& a, const Vec3& b, Vec3* dst)
-    {
+    static void cross(const Vec3& a, const Vec3& b, Vec3* dst) {
         const float cx = a.y * b.z - a.z * b.y;
         const float cy = a.z * b.x - a.x * b.z;
         const float cz = a.x * b.y - a.y * b.x;
@@ -50,8 +73,7 @@ public:
     }
 
     // dst = a - b.
-    static void subtract(const Vec3& a, const Vec3& b, Vec3* dst)
-    {
+    static void subtract(const Vec3& a, const Vec3& b, Vec3* dst) {
         dst->x = a.x - b.x;
         dst->y = a.y - b.y;
         dst->z = a.z - b.z;
@@ -63,8 +85,7 @@ public:
     // Scales to unit length in place. Unchanged when the squared length is
     // exactly 1, when the length is below kMathTolerance, or when a
     // component is not finite (there is no direction to keep).
-    void normalize()
-    {
+    void normalize() {
         const float n = x * x + y * y + z * z;
         if (n == 1.0f) return;
         if (!(n <= FLT_MAX)) {  // overflowed, or NaN
@@ -79,8 +100,7 @@ public:
         z *= inv;
     }
 
-    Vec3 getNormalized() const
-    {
+    Vec3 getNormalized() const {
         Vec3 v(*this);
         v.normalize();
         return v;
@@ -99,6 +119,8 @@ private:
 
 inline constexpr Vec3 Vec3::ZERO{0.0f, 0.0f, 0.0f};
 
-inline constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
+inline constexpr Vec3 operator*(float s, const Vec3& v) {
+    return v * s;
+}
 
 }  // namespace lark

@@ -21,16 +21,14 @@ std::unique_ptr<AccelerometerHost>& installedHost() {
 
 }  // namespace
 
-AccelerometerDispatcher* AccelerometerDispatcher::getInstance()
-{
+AccelerometerDispatcher* AccelerometerDispatcher::getInstance() {
     if (s_sharedDispatcher == nullptr) {
         s_sharedDispatcher = new AccelerometerDispatcher();
     }
     return s_sharedDispatcher;
 }
 
-void AccelerometerDispatcher::destroyInstance()
-{
+void AccelerometerDispatcher::destroyInstance() {
     delete s_sharedDispatcher;
 }
 
@@ -47,21 +45,18 @@ AccelerometerHost* AccelerometerDispatcher::getHost() {
 AccelerometerDispatcher::AccelerometerDispatcher()
     : _acceleration(new Acceleration()),
       _motionSource(new MotionSource()),
-      _self(std::make_shared<AccelerometerDispatcher*>(this))
-{
+      _self(std::make_shared<AccelerometerDispatcher*>(this)) {
     _motionSource->setUpdateInterval(kDefaultUpdateInterval);
 }
 
-AccelerometerDispatcher::~AccelerometerDispatcher()
-{
+AccelerometerDispatcher::~AccelerometerDispatcher() {
     if (s_sharedDispatcher == this) {
         s_sharedDispatcher = nullptr;
     }
     stopUpdates();
 }
 
-void AccelerometerDispatcher::setAccelerometerEnabled(bool enabled)
-{
+void AccelerometerDispatcher::setAccelerometerEnabled(bool enabled) {
     stopUpdates();
     if (!enabled) {
         return;
@@ -90,18 +85,15 @@ void AccelerometerDispatcher::setAccelerometerEnabled(bool enabled)
     });
 }
 
-bool AccelerometerDispatcher::isAccelerometerEnabled() const
-{
+bool AccelerometerDispatcher::isAccelerometerEnabled() const {
     return _motionSource->isActive();
 }
 
-void AccelerometerDispatcher::setAccelerometerInterval(float seconds)
-{
+void AccelerometerDispatcher::setAccelerometerInterval(float seconds) {
     _motionSource->setUpdateInterval(static_cast<double>(seconds));
 }
 
-void AccelerometerDispatcher::stopUpdates()
-{
+void AccelerometerDispatcher::stopUpdates() {
     _motionSource->stop();
     if (_scheduler != nullptr) {
         _scheduler->release();
@@ -109,8 +101,7 @@ void AccelerometerDispatcher::stopUpdates()
     }
 }
 
-void AccelerometerDispatcher::accelerometer(const MotionSource::Sample& sample)
-{
+void AccelerometerDispatcher::accelerometer(const MotionSource::Sample& sample) {
     _acceleration->x = sample.x;
     _acceleration->y = sample.y;
     _acceleration->z = sample.z;
@@ -119,24 +110,24 @@ void AccelerometerDispatcher::accelerometer(const MotionSource::Sample& sample)
     const double x0 = _acceleration->x;
     const double y0 = _acceleration->y;
     switch (DeviceProfile::getInstance()->getOrientation()) {
-    case DeviceProfile::Orientation::Portrait:
-        break;
-    case DeviceProfile::Orientation::PortraitUpsideDown:
-        // Half a turn: both axes point the other way.
-        _acceleration->x = -x0;
-        _acceleration->y = -y0;
-        break;
-    case DeviceProfile::Orientation::LandscapeHomeRight:
-        _acceleration->x = -y0;
-        _acceleration->y = x0;
-        break;
-    case DeviceProfile::Orientation::LandscapeHomeLeft:
-        _acceleration->x = y0;
-        _acceleration->y = -x0;
-        break;
-    default:
-        log("unknown orientation");
-        break;
+        case DeviceProfile::Orientation::Portrait:
+            break;
+        case DeviceProfile::Orientation::PortraitUpsideDown:
+            // Half a turn: both axes point the other way.
+            _acceleration->x = -x0;
+            _acceleration->y = -y0;
+            break;
+        case DeviceProfile::Orientation::LandscapeHomeRight:
+            _acceleration->x = -y0;
+            _acceleration->y = x0;
+            break;
+        case DeviceProfile::Orientation::LandscapeHomeLeft:
+            _acceleration->x = y0;
+            _acceleration->y = -x0;
+            break;
+        default:
+            log("unknown orientation");
+            break;
     }
 
     AccelerometerHost* host = getHost();

@@ -2,8 +2,8 @@
 
 #include "lark/platform/ios/Accelerometer.h"
 #include "lark/platform/ios/DeviceTextRenderer.h"
-#include "lark/platform/standin/DeviceProfile.h"
 #include "lark/platform/standin/DeviceFeedback.h"
+#include "lark/platform/standin/DeviceProfile.h"
 
 namespace lark {
 
@@ -14,8 +14,7 @@ constexpr int kPhoneVibrateSound = 1352;
 constexpr int kVibrateAlertSound = 4095;
 }  // namespace
 
-int Device::getDPI()
-{
+int Device::getDPI() {
     static int dpi = -1;
     if (dpi == -1) {
         dpi = DeviceProfile::getInstance()->computeDPI();
@@ -23,23 +22,19 @@ int Device::getDPI()
     return dpi;
 }
 
-void Device::setAccelerometerEnabled(bool isEnabled)
-{
+void Device::setAccelerometerEnabled(bool isEnabled) {
     AccelerometerDispatcher::getInstance()->setAccelerometerEnabled(isEnabled);
 }
 
-void Device::setAccelerometerInterval(float interval)
-{
+void Device::setAccelerometerInterval(float interval) {
     AccelerometerDispatcher::getInstance()->setAccelerometerInterval(interval);
 }
 
-void Device::setKeepScreenOn(bool keepScreenOn)
-{
+void Device::setKeepScreenOn(bool keepScreenOn) {
     DeviceFeedback::getInstance()->setIdleTimerDisabled(keepScreenOn);
 }
 
-void Device::vibrate(float /*duration*/)
-{
+void Device::vibrate(float /*duration*/) {
     if (DeviceProfile::getInstance()->getModel() == "iPhone") {
         DeviceFeedback::getInstance()->playSystemSound(kPhoneVibrateSound);
     } else {
@@ -48,8 +43,7 @@ void Device::vibrate(float /*duration*/)
 }
 
 Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, TextAlign align,
-                                   int& width, int& height, bool& hasPremultipliedAlpha)
-{
+                                   int& width, int& height, bool& hasPremultipliedAlpha) {
     return DeviceTextRenderer::render(text, textDefinition, static_cast<uint8_t>(align), width, height,
                                       hasPremultipliedAlpha);
 }

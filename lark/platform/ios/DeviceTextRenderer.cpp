@@ -39,8 +39,7 @@ struct Layout {
 };
 
 // "fonts/abc.ttf" -> "abc".
-std::string fontBaseName(const std::string& name)
-{
+std::string fontBaseName(const std::string& name) {
     std::string base = name;
     const std::size_t slash = base.find_last_of('/');
     if (slash != std::string::npos) {
@@ -53,8 +52,7 @@ std::string fontBaseName(const std::string& name)
     return base;
 }
 
-bool isBreakingSpace(char32_t ch)
-{
+bool isBreakingSpace(char32_t ch) {
     return ch == U' ' || ch == U'\t';
 }
 
@@ -62,8 +60,7 @@ bool isBreakingSpace(char32_t ch)
 class FontFace {
 public:
     FontFace() = default;
-    ~FontFace()
-    {
+    ~FontFace() {
         if (_stroker != nullptr) {
             FT_Stroker_Done(_stroker);
         }
@@ -77,8 +74,7 @@ public:
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
 
-    bool open(const SystemFontLocator::FontFile& file)
-    {
+    bool open(const SystemFontLocator::FontFile& file) {
         if (_library == nullptr && FT_Init_FreeType(&_library) != 0) {
             _library = nullptr;
             return false;
@@ -95,8 +91,7 @@ public:
     }
 
     // False for sizes of 0 or less, which draw nothing.
-    bool setSize(int size)
-    {
+    bool setSize(int size) {
         _advances.clear();
         _size = size;
         if (size <= 0 || FT_Set_Char_Size(_face, 0, static_cast<FT_F26Dot6>(size) * 64, 72, 72) != 0) {
@@ -119,8 +114,7 @@ public:
     int getSize() const { return _size; }
     float getAscender() const { return _ascender; }
 
-    float advance(char32_t ch)
-    {
+    float advance(char32_t ch) {
         if (ch < 0x20) {
             return 0.0f;
         }
@@ -139,8 +133,7 @@ public:
     // Lines of the text within maxWidth (kUnbounded: one line per
     // paragraph); only the lines that fit in maxHeight are kept (at least
     // one).
-    Layout layout(const std::u32string& text, float maxWidth, float maxHeight)
-    {
+    Layout layout(const std::u32string& text, float maxWidth, float maxHeight) {
         Layout result;
         if (_lineHeight <= 0.0f) {
             return result;
@@ -155,7 +148,8 @@ public:
             paragraphBegin = paragraphEnd + 1;
         }
         if (maxHeight != kUnbounded) {
-            const auto fitting = static_cast<std::size_t>(std::max(1.0f, std::floor(maxHeight / _lineHeight)));
+            const auto fitting =
+                static_cast<std::size_t>(std::max(1.0f, std::floor(maxHeight / _lineHeight)));
             if (result.lines.size() > fitting) {
                 result.lines.resize(fitting);
             }
@@ -174,8 +168,7 @@ public:
 
     // Outline drawing with a line of the given width, centred on the
     // glyph outlines; 0 or less draws none.
-    FT_Stroker makeStroker(float lineWidth)
-    {
+    FT_Stroker makeStroker(float lineWidth) {
         if (lineWidth <= 0.0f) {
             return nullptr;
         }
@@ -183,16 +176,15 @@ public:
             _stroker = nullptr;
             return nullptr;
         }
-        FT_Stroker_Set(_stroker, static_cast<FT_Fixed>(std::lround(lineWidth * 32.0f)), FT_STROKER_LINECAP_ROUND,
-                       FT_STROKER_LINEJOIN_ROUND, 0);
+        FT_Stroker_Set(_stroker, static_cast<FT_Fixed>(std::lround(lineWidth * 32.0f)),
+                       FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
         return _stroker;
     }
 
     // The coverage bitmap of one glyph with its pen at (penX, baseline),
     // y down; false when the glyph cannot be drawn.
     template <typename Blit>
-    bool drawGlyph(char32_t ch, float penX, float baseline, FT_Stroker stroker, const Blit& blit)
-    {
+    bool drawGlyph(char32_t ch, float penX, float baseline, FT_Stroker stroker, const Blit& blit) {
         if (ch < 0x20 || FT_Load_Char(_face, ch, loadFlags()) != 0) {
             return false;
         }
@@ -216,7 +208,8 @@ public:
         auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
         const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
         if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            blit(bitmap, static_cast<int>(baseX) + bitmapGlyph->left, static_cast<int>(baseY) - bitmapGlyph->top);
+            blit(bitmap, static_cast<int>(baseX) + bitmapGlyph->left,
+                 static_cast<int>(baseY) - bitmapGlyph->top);
         }
         FT_Done_Glyph(glyph);
         return true;
@@ -225,8 +218,7 @@ public:
 private:
     static FT_Int32 loadFlags() { return FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP; }
 
-    float widthOf(const std::u32string& text, std::size_t begin, std::size_t end)
-    {
+    float widthOf(const std::u32string& text, std::size_t begin, std::size_t end) {
         while (end > begin && isBreakingSpace(text[end - 1])) {
             --end;
         }
@@ -238,8 +230,7 @@ private:
     }
 
     void wrapParagraph(const std::u32string& text, std::size_t begin, std::size_t end, float maxWidth,
-                       std::vector<Line>& lines)
-    {
+                       std::vector<Line>& lines) {
         std::size_t lineBegin = begin;
         std::size_t breakAt = std::u32string::npos;
         float width = 0.0f;
@@ -282,8 +273,8 @@ private:
 // Lowers the size from the font's own until the text fits W x H; a W or H
 // of 0 or less takes the first fitting size's measure. The size reached
 // (possibly below 0 when nothing fits) is left in size.
-Layout shrinkToFit(FontFace& font, const std::u32string& text, bool wrap, int& size, float width, float height)
-{
+Layout shrinkToFit(FontFace& font, const std::u32string& text, bool wrap, int& size, float width,
+                   float height) {
     Layout fitted;
     int trySize = size + 1;
     float actualWidth = width + 1.0f;
@@ -320,8 +311,7 @@ Layout shrinkToFit(FontFace& font, const std::u32string& text, bool wrap, int& s
 
 // A dimension as a whole number of pixels: negative (or not a number) is 0;
 // false when it does not fit an int.
-bool toPixels(float value, int64_t& out)
-{
+bool toPixels(float value, int64_t& out) {
     if (!(value > 0.0f)) {
         out = 0;
         return true;
@@ -343,14 +333,15 @@ struct Paint {
 class Canvas {
 public:
     Canvas(unsigned char* pixels, int width, int height, int clipX0, int clipY0, int clipX1, int clipY1)
-        : _pixels(pixels), _width(width), _clipX0(std::max(0, clipX0)), _clipY0(std::max(0, clipY0)),
-          _clipX1(std::min(width, clipX1)), _clipY1(std::min(height, clipY1))
-    {
-    }
+        : _pixels(pixels),
+          _width(width),
+          _clipX0(std::max(0, clipX0)),
+          _clipY0(std::max(0, clipY0)),
+          _clipX1(std::min(width, clipX1)),
+          _clipY1(std::min(height, clipY1)) {}
 
     // Source-over of the coverage in the paint, premultiplied.
-    void blit(const FT_Bitmap& bitmap, int left, int top, const Paint& paint) const
-    {
+    void blit(const FT_Bitmap& bitmap, int left, int top, const Paint& paint) const {
         const int rows = static_cast<int>(bitmap.rows);
         const int columns = static_cast<int>(bitmap.width);
         const int pitch = bitmap.pitch;
@@ -379,8 +370,7 @@ public:
     }
 
 private:
-    static unsigned char toByte(float value)
-    {
+    static unsigned char toByte(float value) {
         return static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
     }
 
@@ -393,8 +383,8 @@ private:
 };
 
 void drawLayout(FontFace& font, const std::u32string& text, const Layout& layout, float boxX, float boxY,
-                float boxWidth, int horizontal, FT_Stroker stroker, const Canvas& canvas, const Paint& paint)
-{
+                float boxWidth, int horizontal, FT_Stroker stroker, const Canvas& canvas,
+                const Paint& paint) {
     for (std::size_t index = 0; index < layout.lines.size(); ++index) {
         const Line& line = layout.lines[index];
         float penX = boxX;
@@ -416,8 +406,7 @@ void drawLayout(FontFace& font, const std::u32string& text, const Layout& layout
 }  // namespace
 
 Data DeviceTextRenderer::render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
-                                int& height, bool& hasPremultipliedAlpha)
-{
+                                int& height, bool& hasPremultipliedAlpha) {
     if (text == nullptr || text[0] == '\0') {
         return Data();
     }
@@ -437,7 +426,8 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
 
     int64_t boxWidth = 0;
     int64_t boxHeight = 0;
-    if (!toPixels(definition._dimensions.width, boxWidth) || !toPixels(definition._dimensions.height, boxHeight)) {
+    if (!toPixels(definition._dimensions.width, boxWidth) ||
+        !toPixels(definition._dimensions.height, boxHeight)) {
         log("Device: text dimensions %g x %g are too large", definition._dimensions.width,
             definition._dimensions.height);
         return Data();
@@ -451,7 +441,8 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
     float measuredHeight = 0.0f;
     int fontSize = definition._fontSize;
     if (definition._overflow == kOverflowShrink) {
-        layout = shrinkToFit(font, characters, definition._enableWrap, fontSize, constraintWidth, constraintHeight);
+        layout = shrinkToFit(font, characters, definition._enableWrap, fontSize, constraintWidth,
+                             constraintHeight);
         measuredWidth = layout.width;
         measuredHeight = layout.height;
     } else {
@@ -528,10 +519,9 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
         }
     }
     // 13.
-    const Paint fillPaint{static_cast<float>(definition._fontFillColor.r),
-                          static_cast<float>(definition._fontFillColor.g),
-                          static_cast<float>(definition._fontFillColor.b),
-                          static_cast<float>(definition._fontAlpha) / 255.0f};
+    const Paint fillPaint{
+        static_cast<float>(definition._fontFillColor.r), static_cast<float>(definition._fontFillColor.g),
+        static_cast<float>(definition._fontFillColor.b), static_cast<float>(definition._fontAlpha) / 255.0f};
     drawLayout(font, characters, layout, boxX, boxY, measuredWidth, horizontal, nullptr, canvas, fillPaint);
 
     // 14.

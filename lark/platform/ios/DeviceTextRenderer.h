@@ -23,8 +23,8 @@ class DeviceTextRenderer {
 public:
     // align is a Device::TextAlign code. Empty result, outputs untouched,
     // on failure.
-    static Data render(const char* text, const FontDefinition& definition, uint8_t align, int& width, int& height,
-                       bool& hasPremultipliedAlpha);
+    static Data render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
+                       int& height, bool& hasPremultipliedAlpha);
 };
 
 }  // namespace lark

@@ -4,11 +4,11 @@
 
 #include "lark/core/Director.h"
 #include "lark/platform/GLView.h"
+#include "lark/platform/ios/LKEAGLView.h"
 #include "lark/platform/standin/ApplicationState.h"
 #include "lark/platform/standin/DisplayLink.h"
-#include "lark/platform/standin/RunLoop.h"
-#include "lark/platform/ios/LKEAGLView.h"
 #include "lark/platform/standin/EAGLContext.h"
+#include "lark/platform/standin/RunLoop.h"
 
 namespace lark {
 

@@ -7,8 +7,7 @@ namespace lark {
 
 namespace {
 
-bool hasNamedValue(FcPattern* pattern, const char* object, const std::string& name)
-{
+bool hasNamedValue(FcPattern* pattern, const char* object, const std::string& name) {
     FcChar8* value = nullptr;
     for (int i = 0; FcPatternGetString(pattern, object, i, &value) == FcResultMatch; ++i) {
         if (strcasecmp(reinterpret_cast<const char*>(value), name.c_str()) == 0) {
@@ -20,8 +19,7 @@ bool hasNamedValue(FcPattern* pattern, const char* object, const std::string& na
 
 }  // namespace
 
-bool SystemFontLocator::findFont(const std::string& name, FontFile& out)
-{
+bool SystemFontLocator::findFont(const std::string& name, FontFile& out) {
     if (name.empty() || !FcInit()) {
         return false;
     }

@@ -2,19 +2,16 @@
 
 namespace lark {
 
-DeviceProfile* DeviceProfile::getInstance()
-{
+DeviceProfile* DeviceProfile::getInstance() {
     static DeviceProfile profile;
     return &profile;
 }
 
-DeviceProfile::DeviceProfile()
-{
+DeviceProfile::DeviceProfile() {
     reset();
 }
 
-void DeviceProfile::reset()
-{
+void DeviceProfile::reset() {
     _model = "iPhone";
     _idiom = Idiom::Phone;
     _hasScreenScale = true;
@@ -24,26 +21,24 @@ void DeviceProfile::reset()
     _smallSystemFontSize = 12.0f;
 }
 
-void DeviceProfile::setScreenScale(float scale)
-{
+void DeviceProfile::setScreenScale(float scale) {
     _screenScale = scale;
     _hasScreenScale = true;
 }
 
-int DeviceProfile::computeDPI() const
-{
+int DeviceProfile::computeDPI() const {
     float base = 160.0f;
     switch (_idiom) {
-    case Idiom::Pad:
-        base = 132.0f;
-        break;
-    case Idiom::Phone:
-    case Idiom::Unspecified:
-        base = 163.0f;
-        break;
-    case Idiom::Other:
-        base = 160.0f;
-        break;
+        case Idiom::Pad:
+            base = 132.0f;
+            break;
+        case Idiom::Phone:
+        case Idiom::Unspecified:
+            base = 163.0f;
+            break;
+        case Idiom::Other:
+            base = 160.0f;
+            break;
     }
     return static_cast<int>(getScreenScale() * base);
 }

@@ -4,44 +4,37 @@
 
 namespace lark {
 
-MotionSource::~MotionSource()
-{
+MotionSource::~MotionSource() {
     stop();
 }
 
-void MotionSource::setUpdateInterval(double seconds)
-{
+void MotionSource::setUpdateInterval(double seconds) {
     std::lock_guard<std::mutex> lock(_mutex);
     _updateInterval = seconds;
 }
 
-double MotionSource::getUpdateInterval() const
-{
+double MotionSource::getUpdateInterval() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _updateInterval;
 }
 
-void MotionSource::start(Handler handler)
-{
+void MotionSource::start(Handler handler) {
     std::lock_guard<std::mutex> lock(_mutex);
     _handler = std::move(handler);
 }
 
-void MotionSource::stop()
-{
+void MotionSource::stop() {
     // Taking the lock waits for a delivery in progress.
     std::lock_guard<std::mutex> lock(_mutex);
     _handler = nullptr;
 }
 
-bool MotionSource::isActive() const
-{
+bool MotionSource::isActive() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return static_cast<bool>(_handler);
 }
 
-bool MotionSource::pushSample(const Sample& sample)
-{
+bool MotionSource::pushSample(const Sample& sample) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_handler) {
         return false;

@@ -12,7 +12,6 @@
 
 namespace lark {
 
-
 std::unique_ptr<HeadlessGLContext> HeadlessGLContext::create(int32_t width, int32_t height,
                                                              std::string* failure) {
     std::string reason;

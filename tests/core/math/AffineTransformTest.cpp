@@ -1,14 +1,13 @@
-#include "lark/core/math/AffineTransform.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "lark/core/math/AffineTransform.h"
+
 namespace lark {
 namespace {
 
-void expectTransform(const AffineTransform& t, const AffineTransform& e)
-{
+void expectTransform(const AffineTransform& t, const AffineTransform& e) {
     EXPECT_FLOAT_EQ(t.a, e.a);
     EXPECT_FLOAT_EQ(t.b, e.b);
     EXPECT_FLOAT_EQ(t.c, e.c);
@@ -17,8 +16,7 @@ void expectTransform(const AffineTransform& t, const AffineTransform& e)
     EXPECT_FLOAT_EQ(t.ty, e.ty);
 }
 
-void expectRect(const Rect& r, float x, float y, float w, float h)
-{
+void expectRect(const Rect& r, float x, float y, float w, float h) {
     EXPECT_FLOAT_EQ(r.origin.x, x);
     EXPECT_FLOAT_EQ(r.origin.y, y);
     EXPECT_FLOAT_EQ(r.size.width, w);
@@ -29,14 +27,14 @@ const AffineTransform kScale2 = makeAffineTransform(2, 0, 0, 2, 0, 0);
 const AffineTransform kTranslate5 = makeAffineTransform(1, 0, 0, 1, 5, 0);
 const AffineTransform kRotate90 = makeAffineTransform(0, 1, -1, 0, 0, 0);
 
-TEST(AffineTransformTest, ApplyToPoint)
-{
+TEST(AffineTransformTest, ApplyToPoint) {
     const Vec2 p = pointApplyAffineTransform(Vec2(1, 2), makeAffineTransform(1, 2, 3, 4, 5, 6));
     EXPECT_EQ(p, Vec2(1 + 6 + 5, 2 + 8 + 6));
 
     // Evaluated in double: 2^24 * 1 + 1 * 1 - 2^24 keeps the 1 that float
     // arithmetic would round away.
-    const Vec2 q = pointApplyAffineTransform(Vec2(1, 1), makeAffineTransform(16777216.0f, 0, 1, 1, -16777216.0f, 0));
+    const Vec2 q =
+        pointApplyAffineTransform(Vec2(1, 1), makeAffineTransform(16777216.0f, 0, 1, 1, -16777216.0f, 0));
     EXPECT_EQ(q.x, 1.0f);
 
     Mat4 m;
@@ -44,8 +42,7 @@ TEST(AffineTransformTest, ApplyToPoint)
     EXPECT_EQ(applyTransformToPoint(Vec2(1, 2), m), Vec2(12, 16));
 }
 
-TEST(AffineTransformTest, ConcatAppliesFirstThenSecond)
-{
+TEST(AffineTransformTest, ConcatAppliesFirstThenSecond) {
     struct Case {
         const char* name;
         AffineTransform first;
@@ -61,7 +58,8 @@ TEST(AffineTransformTest, ConcatAppliesFirstThenSecond)
         const AffineTransform t = concatAffineTransforms(c.first, c.second);
         EXPECT_EQ(pointApplyAffineTransform(Vec2(1, 1), t), c.mapped) << c.name;
         // The same as applying one after the other.
-        const Vec2 stepwise = pointApplyAffineTransform(pointApplyAffineTransform(Vec2(1, 1), c.first), c.second);
+        const Vec2 stepwise =
+            pointApplyAffineTransform(pointApplyAffineTransform(Vec2(1, 1), c.first), c.second);
         EXPECT_EQ(stepwise, c.mapped) << c.name;
     }
 
@@ -75,8 +73,7 @@ TEST(AffineTransformTest, ConcatAppliesFirstThenSecond)
     expectTransform(fromMatrix, concatAffineTransforms(kScale2, kTranslate5));
 }
 
-TEST(AffineTransformTest, Invert)
-{
+TEST(AffineTransformTest, Invert) {
     expectTransform(invertAffineTransform(makeAffineTransform(2, 0, 0, 2, 4, 6)),
                     makeAffineTransform(0.5f, 0, 0, 0.5f, -2, -3));
 
@@ -94,8 +91,7 @@ TEST(AffineTransformTest, Invert)
     EXPECT_FALSE(std::isfinite(zero.a) && std::isfinite(zero.tx));
 }
 
-TEST(AffineTransformTest, MatrixRoundTrip)
-{
+TEST(AffineTransformTest, MatrixRoundTrip) {
     const AffineTransform t = makeAffineTransform(1.5f, -2, 3.25f, 4, -5, 6.5f);
     Mat4 m;
     for (float& e : m.m) e = 99.0f;  // every element must be written
@@ -113,8 +109,7 @@ TEST(AffineTransformTest, MatrixRoundTrip)
     EXPECT_EQ(back.ty, t.ty);
 }
 
-TEST(AffineTransformTest, BoundingBoxOfTransformedRect)
-{
+TEST(AffineTransformTest, BoundingBoxOfTransformedRect) {
     expectRect(applyAffineTransformToRect(Rect(0, 0, 2, 1), kRotate90), -1, 0, 1, 2);
     expectRect(applyAffineTransformToRect(Rect(1, 1, 2, 3), kScale2), 2, 2, 4, 6);
     // A negative size still gives an ordinary box.

@@ -1,9 +1,9 @@
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Color.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "lark/core/math/BlendFunc.h"
+#include "lark/core/math/Color.h"
 
 namespace lark {
 namespace {
@@ -11,34 +11,39 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TEST(ColorTest, FloatToByteTruncatesAndKeepsLowEightBits)
-{
+TEST(ColorTest, FloatToByteTruncatesAndKeepsLowEightBits) {
     struct Case {
         float in;
         uint8_t out;
     };
     const Case cases[] = {
-        {1.0f, 255},   {0.5f, 127},  {0.999f, 254}, {0.0f, 0},     {-0.0f, 0},
+        {1.0f, 255},
+        {0.5f, 127},
+        {0.999f, 254},
+        {0.0f, 0},
+        {-0.0f, 0},
         {1.5f, 126},   // 382 & 0xFF: no clamping
         {-0.5f, 129},  // -127 & 0xFF
         // Beyond the 32-bit range the integer saturates first.
-        {1e10f, 255},  {kInf, 255},  {-1e10f, 0},   {-kInf, 0},    {kNaN, 0},
+        {1e10f, 255},
+        {kInf, 255},
+        {-1e10f, 0},
+        {-kInf, 0},
+        {kNaN, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(colorByteFromFloat(c.in), c.out) << c.in;
     }
 }
 
-TEST(ColorTest, Color4FToBytes)
-{
+TEST(ColorTest, Color4FToBytes) {
     const Color4B b(Color4F(1.0f, 0.5f, 0.999f, 0.0f));
     EXPECT_EQ(b, Color4B(255, 127, 254, 0));
     EXPECT_EQ(Color3B(Color4F(1.0f, 0.5f, 0.999f, 0.0f)), Color3B(255, 127, 254));
     EXPECT_EQ(Color4B(Color4F(kNaN, kInf, -kInf, 2.0f)), Color4B(0, 255, 0, 254));
 }
 
-TEST(ColorTest, ConversionsBetweenColourTypes)
-{
+TEST(ColorTest, ConversionsBetweenColourTypes) {
     EXPECT_EQ(Color3B(Color4B(1, 2, 3, 4)), Color3B(1, 2, 3));
     EXPECT_EQ(Color4B(Color3B(1, 2, 3), 4), Color4B(1, 2, 3, 4));
     EXPECT_EQ(Color4B(Color3B(1, 2, 3)).a, 255);
@@ -47,15 +52,13 @@ TEST(ColorTest, ConversionsBetweenColourTypes)
     EXPECT_EQ(Color4F(Color4B(255, 0, 51, 255)), Color4F(1.0f, 0.0f, 51 / 255.0f, 1.0f));
 }
 
-TEST(ColorTest, DefaultsAreTransparentBlack)
-{
+TEST(ColorTest, DefaultsAreTransparentBlack) {
     EXPECT_EQ(Color3B(), Color3B(0, 0, 0));
     EXPECT_EQ(Color4B(), Color4B(0, 0, 0, 0));
     EXPECT_EQ(Color4F(), Color4F(0, 0, 0, 0));
 }
 
-TEST(ColorTest, MixedComparisons)
-{
+TEST(ColorTest, MixedComparisons) {
     // 255 / 255 is exactly 1.
     EXPECT_TRUE(Color4F::WHITE == Color4B::WHITE);
     EXPECT_TRUE(Color4B::WHITE == Color4F::WHITE);
@@ -70,8 +73,7 @@ TEST(ColorTest, MixedComparisons)
     EXPECT_FALSE(Color3B(1, 2, 3) == Color3B(1, 2, 4));
 }
 
-TEST(ColorTest, NamedColours)
-{
+TEST(ColorTest, NamedColours) {
     struct Case {
         const char* name;
         Color3B c3;
@@ -82,15 +84,50 @@ TEST(ColorTest, NamedColours)
         Color4F ef;
     };
     const Case cases[] = {
-        {"WHITE", Color3B::WHITE, Color4B::WHITE, Color4F::WHITE, {255, 255, 255}, {255, 255, 255, 255}, {1, 1, 1, 1}},
-        {"YELLOW", Color3B::YELLOW, Color4B::YELLOW, Color4F::YELLOW, {255, 255, 0}, {255, 255, 0, 255}, {1, 1, 0, 1}},
-        {"GREEN", Color3B::GREEN, Color4B::GREEN, Color4F::GREEN, {0, 255, 0}, {0, 255, 0, 255}, {0, 1, 0, 1}},
+        {"WHITE",
+         Color3B::WHITE,
+         Color4B::WHITE,
+         Color4F::WHITE,
+         {255, 255, 255},
+         {255, 255, 255, 255},
+         {1, 1, 1, 1}},
+        {"YELLOW",
+         Color3B::YELLOW,
+         Color4B::YELLOW,
+         Color4F::YELLOW,
+         {255, 255, 0},
+         {255, 255, 0, 255},
+         {1, 1, 0, 1}},
+        {"GREEN",
+         Color3B::GREEN,
+         Color4B::GREEN,
+         Color4F::GREEN,
+         {0, 255, 0},
+         {0, 255, 0, 255},
+         {0, 1, 0, 1}},
         {"BLUE", Color3B::BLUE, Color4B::BLUE, Color4F::BLUE, {0, 0, 255}, {0, 0, 255, 255}, {0, 0, 1, 1}},
         {"RED", Color3B::RED, Color4B::RED, Color4F::RED, {255, 0, 0}, {255, 0, 0, 255}, {1, 0, 0, 1}},
-        {"MAGENTA", Color3B::MAGENTA, Color4B::MAGENTA, Color4F::MAGENTA, {255, 0, 255}, {255, 0, 255, 255}, {1, 0, 1, 1}},
+        {"MAGENTA",
+         Color3B::MAGENTA,
+         Color4B::MAGENTA,
+         Color4F::MAGENTA,
+         {255, 0, 255},
+         {255, 0, 255, 255},
+         {1, 0, 1, 1}},
         {"BLACK", Color3B::BLACK, Color4B::BLACK, Color4F::BLACK, {0, 0, 0}, {0, 0, 0, 255}, {0, 0, 0, 1}},
-        {"ORANGE", Color3B::ORANGE, Color4B::ORANGE, Color4F::ORANGE, {255, 127, 0}, {255, 127, 0, 255}, {1, 0.5f, 0, 1}},
-        {"GRAY", Color3B::GRAY, Color4B::GRAY, Color4F::GRAY, {166, 166, 166}, {166, 166, 166, 255},
+        {"ORANGE",
+         Color3B::ORANGE,
+         Color4B::ORANGE,
+         Color4F::ORANGE,
+         {255, 127, 0},
+         {255, 127, 0, 255},
+         {1, 0.5f, 0, 1}},
+        {"GRAY",
+         Color3B::GRAY,
+         Color4B::GRAY,
+         Color4F::GRAY,
+         {166, 166, 166},
+         {166, 166, 166, 255},
          {0.649999976f, 0.649999976f, 0.649999976f, 1}},
     };
     for (const Case& c : cases) {
@@ -100,8 +137,7 @@ TEST(ColorTest, NamedColours)
     }
 }
 
-TEST(ColorTest, BlendFuncConstants)
-{
+TEST(ColorTest, BlendFuncConstants) {
     EXPECT_EQ(BlendFunc::DISABLE, (BlendFunc{1u, 0u}));
     EXPECT_EQ(BlendFunc::ALPHA_PREMULTIPLIED, (BlendFunc{1u, 0x303u}));
     EXPECT_EQ(BlendFunc::ALPHA_NON_PREMULTIPLIED, (BlendFunc{0x302u, 0x303u}));

@@ -1,15 +1,14 @@
-#include "lark/core/math/GeometryText.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "lark/core/math/GeometryText.h"
+
 namespace lark {
 namespace {
 
-TEST(GeometryTextTest, PointFromString)
-{
+TEST(GeometryTextTest, PointFromString) {
     struct Case {
         const char* text;
         Vec2 point;
@@ -38,15 +37,13 @@ TEST(GeometryTextTest, PointFromString)
     }
 }
 
-TEST(GeometryTextTest, SizeFromString)
-{
+TEST(GeometryTextTest, SizeFromString) {
     EXPECT_TRUE(sizeFromString("{64, 32}").equals(Size(64, 32)));
     EXPECT_TRUE(sizeFromString("{64}").equals(Size::ZERO));
     EXPECT_TRUE(sizeFromString("}64,32{").equals(Size::ZERO));
 }
 
-TEST(GeometryTextTest, RectFromString)
-{
+TEST(GeometryTextTest, RectFromString) {
     struct Case {
         const char* text;
         Rect rect;
@@ -73,8 +70,7 @@ TEST(GeometryTextTest, RectFromString)
 }
 
 // The forms that property-list writers produce read back to the same value.
-TEST(GeometryTextTest, RoundTrips)
-{
+TEST(GeometryTextTest, RoundTrips) {
     const float values[] = {0.0f, 1.0f, -2.5f, 12.0f, 34.5f, 1024.0f, -0.125f, 0.1f, 3.1415927f, 1e6f};
     char text[128];
     for (float a : values) {

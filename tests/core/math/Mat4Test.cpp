@@ -1,12 +1,12 @@
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/MathUtil.h"
-#include "lark/core/math/Quaternion.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "lark/core/math/Mat4.h"
+#include "lark/core/math/MathUtil.h"
+#include "lark/core/math/Quaternion.h"
 
 namespace lark {
 namespace {
@@ -14,18 +14,15 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-Mat4 diagonal(float a, float b, float c, float d)
-{
+Mat4 diagonal(float a, float b, float c, float d) {
     return Mat4(a, 0, 0, 0, 0, b, 0, 0, 0, 0, c, 0, 0, 0, 0, d);
 }
 
-bool sameBits(const Mat4& a, const Mat4& b)
-{
+bool sameBits(const Mat4& a, const Mat4& b) {
     return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
 }
 
-void expectNear(const Mat4& actual, const Mat4& expected, float tolerance)
-{
+void expectNear(const Mat4& actual, const Mat4& expected, float tolerance) {
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << "element " << i;
     }
@@ -34,8 +31,7 @@ void expectNear(const Mat4& actual, const Mat4& expected, float tolerance)
 // A matrix that is neither orthogonal nor affine.
 const Mat4 kGeneral(2, 1, 0, 0.5f, -1, 3, 1, 0, 0.25f, 0, 4, 1, 5, -2, 1, 1);
 
-TEST(Mat4Test, ConstructionIsColumnMajor)
-{
+TEST(Mat4Test, ConstructionIsColumnMajor) {
     EXPECT_TRUE(sameBits(Mat4(), Mat4::IDENTITY));
     const float values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const Mat4 m(values);
@@ -59,8 +55,7 @@ TEST(Mat4Test, ConstructionIsColumnMajor)
 // Each product term is added with one rounding (fused multiply-add): here
 // (-(1 + 2^-11)) * 1 + (1 + 2^-12)^2 is exactly 2^-24, which separate
 // rounding of the product would lose.
-TEST(Mat4Test, ProductsUseFusedMultiplyAdd)
-{
+TEST(Mat4Test, ProductsUseFusedMultiplyAdd) {
     const float a = 1.0f + std::ldexp(1.0f, -12);
     const float negB = -(1.0f + std::ldexp(1.0f, -11));
     const float expected = std::ldexp(1.0f, -24);
@@ -69,7 +64,7 @@ TEST(Mat4Test, ProductsUseFusedMultiplyAdd)
     m1.m[0] = negB;  // row 0, column 0
     m1.m[4] = a;     // row 0, column 1
     Mat4 m2 = Mat4::IDENTITY;
-    m2.m[1] = a;     // row 1, column 0
+    m2.m[1] = a;  // row 1, column 0
 
     Mat4 product;
     Mat4::multiply(m1, m2, &product);
@@ -88,8 +83,7 @@ TEST(Mat4Test, ProductsUseFusedMultiplyAdd)
     EXPECT_EQ(v4.x, expected);
 }
 
-TEST(Mat4Test, MultiplyMatchesTheDefinitionAndToleratesAliasing)
-{
+TEST(Mat4Test, MultiplyMatchesTheDefinitionAndToleratesAliasing) {
     Mat4 expected = Mat4::ZERO;
     // kGeneral * kGeneral by the textbook sum, accumulated the same way.
     for (int c = 0; c < 4; ++c) {
@@ -117,8 +111,7 @@ TEST(Mat4Test, MultiplyMatchesTheDefinitionAndToleratesAliasing)
     for (int i = 0; i < 16; ++i) EXPECT_EQ(scaled.m[i], kGeneral.m[i] * 2.0f);
 }
 
-TEST(Mat4Test, TransformVectorForms)
-{
+TEST(Mat4Test, TransformVectorForms) {
     Mat4 t;
     Mat4::createTranslation(10, 20, 30, &t);
 
@@ -164,8 +157,7 @@ TEST(Mat4Test, TransformVectorForms)
     EXPECT_FLOAT_EQ(out.w, 0.5f + 0 + 3 + 4);
 }
 
-TEST(Mat4Test, Transpose)
-{
+TEST(Mat4Test, Transpose) {
     Mat4 m = kGeneral;
     m.transpose();
     for (int r = 0; r < 4; ++r) {
@@ -176,8 +168,7 @@ TEST(Mat4Test, Transpose)
     EXPECT_EQ(std::memcmp(raw, m.m, sizeof(raw)), 0);
 }
 
-TEST(Mat4Test, DeterminantAndInverse)
-{
+TEST(Mat4Test, DeterminantAndInverse) {
     EXPECT_EQ(diagonal(2, 3, 4, 1).determinant(), 24.0f);
     EXPECT_EQ(Mat4::IDENTITY.determinant(), 1.0f);
 
@@ -197,8 +188,7 @@ TEST(Mat4Test, DeterminantAndInverse)
     EXPECT_EQ(tInv, expected);
 }
 
-TEST(Mat4Test, InverseRefusesSingularAndNonFiniteMatrices)
-{
+TEST(Mat4Test, InverseRefusesSingularAndNonFiniteMatrices) {
     struct Case {
         const char* name;
         Mat4 m;
@@ -228,8 +218,7 @@ TEST(Mat4Test, InverseRefusesSingularAndNonFiniteMatrices)
     }
 }
 
-TEST(Mat4Test, PerspectiveLeavesDestinationAloneWithoutTangent)
-{
+TEST(Mat4Test, PerspectiveLeavesDestinationAloneWithoutTangent) {
     const float untouchedAngles[] = {0.0f, 180.0f, 360.0f, -180.0f, kNaN, kInf, -kInf};
     for (float fov : untouchedAngles) {
         Mat4 dst = kGeneral;
@@ -244,16 +233,14 @@ TEST(Mat4Test, PerspectiveLeavesDestinationAloneWithoutTangent)
     EXPECT_EQ(p, expected);
 }
 
-TEST(Mat4Test, OrthographicOffCenter)
-{
+TEST(Mat4Test, OrthographicOffCenter) {
     Mat4 o = kGeneral;
     Mat4::createOrthographicOffCenter(0, 960, 0, 640, -1024, 1024, &o);
     const Mat4 expected(2.0f / 960, 0, 0, 0, 0, 2.0f / 640, 0, 0, 0, 0, 2.0f / -2048, 0, -1, -1, 0, 1);
     EXPECT_EQ(o, expected);
 }
 
-TEST(Mat4Test, LookAt)
-{
+TEST(Mat4Test, LookAt) {
     Mat4 v = kGeneral;
     Mat4::createLookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), Vec3(0, 2, 0), &v);
     Mat4 expected;
@@ -275,8 +262,7 @@ TEST(Mat4Test, LookAt)
     for (float e : degenerate.m) EXPECT_FALSE(std::isnan(e));
 }
 
-TEST(Mat4Test, RotationRoundTrip)
-{
+TEST(Mat4Test, RotationRoundTrip) {
     const Quaternion q(Vec3(0, 0, 1), 1.57079637f);
     Mat4 r;
     Mat4::createRotation(q, &r);
@@ -295,8 +281,7 @@ TEST(Mat4Test, RotationRoundTrip)
     EXPECT_NEAR(back.w, q.w, 1e-6f);
 }
 
-TEST(Mat4Test, Decompose)
-{
+TEST(Mat4Test, Decompose) {
     // translate * rotate(z, 90 degrees) * scale(2, 3, 4)
     const Quaternion q(Vec3(0, 0, 1), 1.57079637f);
     Mat4 rotation;
@@ -321,8 +306,7 @@ TEST(Mat4Test, Decompose)
     EXPECT_TRUE(m.decompose(nullptr, nullptr, nullptr));
 }
 
-TEST(Mat4Test, DecomposeMirroredMatrixGivesNegativeThirdScale)
-{
+TEST(Mat4Test, DecomposeMirroredMatrixGivesNegativeThirdScale) {
     const Mat4 mirrors[] = {diagonal(1, 1, -1, 1), diagonal(-2, 3, 4, 1), diagonal(2, -3, 4, 1)};
     for (const Mat4& m : mirrors) {
         Vec3 scale;
@@ -334,8 +318,7 @@ TEST(Mat4Test, DecomposeMirroredMatrixGivesNegativeThirdScale)
     }
 }
 
-TEST(Mat4Test, DecomposeWithoutRotation)
-{
+TEST(Mat4Test, DecomposeWithoutRotation) {
     struct Case {
         const char* name;
         Mat4 m;
@@ -346,7 +329,8 @@ TEST(Mat4Test, DecomposeWithoutRotation)
     nanColumn.m[0] = kNaN;
     Mat4 infColumn = diagonal(2, 3, 4, 1);
     infColumn.m[9] = kInf;
-    const Case cases[] = {{"zero column", zeroColumn}, {"NaN column", nanColumn}, {"infinite column", infColumn}};
+    const Case cases[] = {
+        {"zero column", zeroColumn}, {"NaN column", nanColumn}, {"infinite column", infColumn}};
     for (const Case& c : cases) {
         Quaternion rot(0.1f, 0.2f, 0.3f, 0.4f);
         EXPECT_FALSE(c.m.decompose(nullptr, &rot, nullptr)) << c.name;

@@ -1,5 +1,3 @@
-#include "lark/core/math/Quaternion.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <limits>
 
 #include "lark/core/math/Mat4.h"
+#include "lark/core/math/Quaternion.h"
 
 namespace lark {
 namespace {
@@ -15,19 +14,16 @@ constexpr float kPi = 3.14159265f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-bool sameBits(const Quaternion& a, const Quaternion& b)
-{
+bool sameBits(const Quaternion& a, const Quaternion& b) {
     return std::memcmp(&a, &b, sizeof(Quaternion)) == 0;
 }
 
-TEST(QuaternionTest, DefaultIsIdentity)
-{
+TEST(QuaternionTest, DefaultIsIdentity) {
     EXPECT_EQ(Quaternion(), Quaternion(0, 0, 0, 1));
     EXPECT_EQ(Quaternion::IDENTITY, Quaternion(0, 0, 0, 1));
 }
 
-TEST(QuaternionTest, FromAxisAngle)
-{
+TEST(QuaternionTest, FromAxisAngle) {
     struct Case {
         Vec3 axis;
         float angle;
@@ -59,8 +55,7 @@ TEST(QuaternionTest, FromAxisAngle)
     }
 }
 
-TEST(QuaternionTest, Multiply)
-{
+TEST(QuaternionTest, Multiply) {
     const Quaternion q(0.1f, -0.2f, 0.3f, 0.9f);
     EXPECT_EQ(Quaternion::IDENTITY * q, q);
     EXPECT_EQ(q * Quaternion::IDENTITY, q);
@@ -87,8 +82,7 @@ TEST(QuaternionTest, Multiply)
     EXPECT_EQ(b, Quaternion(0, 0, 1, 0));
 }
 
-TEST(QuaternionTest, Normalize)
-{
+TEST(QuaternionTest, Normalize) {
     struct Case {
         const char* name;
         Quaternion in;
@@ -109,13 +103,12 @@ TEST(QuaternionTest, Normalize)
     }
 }
 
-TEST(QuaternionTest, NormalizeLeavesSomeQuaternionsBitForBit)
-{
+TEST(QuaternionTest, NormalizeLeavesSomeQuaternionsBitForBit) {
     const Quaternion unit(0.6f, 0.0f, 0.0f, 0.8f);
     ASSERT_EQ(unit.x * unit.x + unit.y * unit.y + unit.z * unit.z + unit.w * unit.w, 1.0f);
     const Quaternion cases[] = {
         unit,
-        {1e-7f, 0, 0, 0},        // shorter than 1e-6
+        {1e-7f, 0, 0, 0},  // shorter than 1e-6
         {5e-7f, 5e-7f, 0, 0},
         {0, 0, 0, 0},
         {kNaN, 0, 0, 1},
@@ -128,8 +121,7 @@ TEST(QuaternionTest, NormalizeLeavesSomeQuaternionsBitForBit)
     }
 }
 
-TEST(QuaternionTest, FromMatrix)
-{
+TEST(QuaternionTest, FromMatrix) {
     const Quaternion q(Vec3(1, 0, 0), 0.5f);
     Mat4 m;
     Mat4::createRotation(q, &m);

@@ -1,10 +1,10 @@
-#include "lark/core/math/Vec2.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "lark/core/math/Vec2.h"
 
 namespace lark {
 namespace {
@@ -12,23 +12,19 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-bool sameBits(const Vec2& a, const Vec2& b)
-{
+bool sameBits(const Vec2& a, const Vec2& b) {
     return std::memcmp(&a, &b, sizeof(Vec2)) == 0;
 }
 
-TEST(Vec2Test, EqualsUsesStrictFloatEpsilon)
-{
+TEST(Vec2Test, EqualsUsesStrictFloatEpsilon) {
     struct Case {
         Vec2 a;
         Vec2 b;
         bool equal;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f}, {1e-7f, 0.0f}, true},
-        {{0.0f, 0.0f}, {1.2e-7f, 0.0f}, false},
-        {{5.0f, 0.0f}, {5.0f, 1.2e-7f}, false},
-        {{-3.0f, 2.0f}, {-3.0f, 2.0f}, true},
+        {{0.0f, 0.0f}, {1e-7f, 0.0f}, true},    {{0.0f, 0.0f}, {1.2e-7f, 0.0f}, false},
+        {{5.0f, 0.0f}, {5.0f, 1.2e-7f}, false}, {{-3.0f, 2.0f}, {-3.0f, 2.0f}, true},
         {{kNaN, 0.0f}, {kNaN, 0.0f}, false},
     };
     for (const Case& c : cases) {
@@ -37,8 +33,7 @@ TEST(Vec2Test, EqualsUsesStrictFloatEpsilon)
     }
 }
 
-TEST(Vec2Test, ComponentWiseArithmetic)
-{
+TEST(Vec2Test, ComponentWiseArithmetic) {
     const Vec2 a(1.0f, 2.0f);
     const Vec2 b(3.0f, -4.0f);
     EXPECT_EQ(a + b, Vec2(4.0f, -2.0f));
@@ -50,19 +45,18 @@ TEST(Vec2Test, ComponentWiseArithmetic)
     EXPECT_FLOAT_EQ(Vec2(3.0f, 4.0f).length(), 5.0f);
 }
 
-TEST(Vec2Test, Normalize)
-{
+TEST(Vec2Test, Normalize) {
     struct Case {
         Vec2 in;
         Vec2 out;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f}, {0.0f, 0.0f}},        // zero stays zero
+        {{0.0f, 0.0f}, {0.0f, 0.0f}},  // zero stays zero
         {{3.0f, 4.0f}, {0.6f, 0.8f}},
         {{-2.0f, 0.0f}, {-1.0f, 0.0f}},
-        {{1e-19f, 0.0f}, {1.0f, 0.0f}},      // tiny but its square still counts
-        {{1e-30f, 0.0f}, {1e-30f, 0.0f}},    // squared length underflows to zero
-        {{3e20f, 4e20f}, {0.6f, 0.8f}},      // squared length overflows
+        {{1e-19f, 0.0f}, {1.0f, 0.0f}},    // tiny but its square still counts
+        {{1e-30f, 0.0f}, {1e-30f, 0.0f}},  // squared length underflows to zero
+        {{3e20f, 4e20f}, {0.6f, 0.8f}},    // squared length overflows
         {{-3e38f, 3e38f}, {-0.70710677f, 0.70710677f}},
     };
     for (const Case& c : cases) {
@@ -75,8 +69,7 @@ TEST(Vec2Test, Normalize)
     }
 }
 
-TEST(Vec2Test, NormalizeKeepsUnitVectorBits)
-{
+TEST(Vec2Test, NormalizeKeepsUnitVectorBits) {
     const Vec2 unit(0.6f, 0.8f);
     ASSERT_EQ(unit.x * unit.x + unit.y * unit.y, 1.0f);
     Vec2 v = unit;
@@ -84,8 +77,7 @@ TEST(Vec2Test, NormalizeKeepsUnitVectorBits)
     EXPECT_TRUE(sameBits(v, unit));
 }
 
-TEST(Vec2Test, NormalizeLeavesNonFiniteVectorsAlone)
-{
+TEST(Vec2Test, NormalizeLeavesNonFiniteVectorsAlone) {
     const Vec2 cases[] = {{kInf, 0.0f}, {1.0f, -kInf}, {kNaN, 1.0f}, {kInf, kNaN}};
     for (const Vec2& c : cases) {
         Vec2 v = c;
@@ -94,8 +86,7 @@ TEST(Vec2Test, NormalizeLeavesNonFiniteVectorsAlone)
     }
 }
 
-TEST(Vec2Test, RotateByAngleIsCounterClockwiseAboutPivot)
-{
+TEST(Vec2Test, RotateByAngleIsCounterClockwiseAboutPivot) {
     const float halfPi = 1.57079637f;
     const Vec2 r1 = Vec2(1.0f, 0.0f).rotateByAngle(Vec2::ZERO, halfPi);
     EXPECT_NEAR(r1.x, 0.0f, 1e-6f);
@@ -106,8 +97,7 @@ TEST(Vec2Test, RotateByAngleIsCounterClockwiseAboutPivot)
     EXPECT_NEAR(r2.y, 1.0f, 1e-6f);
 }
 
-TEST(Vec2Test, IsLineIntersect)
-{
+TEST(Vec2Test, IsLineIntersect) {
     struct Case {
         const char* name;
         Vec2 a, b, c, d;

@@ -1,9 +1,9 @@
-#include "lark/core/math/Vec3.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
+
+#include "lark/core/math/Vec3.h"
 
 namespace lark {
 namespace {
@@ -11,15 +11,13 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TEST(Vec3Test, FromColorReadsTheLowThreeBytes)
-{
+TEST(Vec3Test, FromColorReadsTheLowThreeBytes) {
     EXPECT_EQ(Vec3::fromColor(0x00FF00u), Vec3(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(Vec3::fromColor(0xAB00FF00u), Vec3(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(Vec3::fromColor(0x804020u), Vec3(128 / 255.0f, 64 / 255.0f, 32 / 255.0f));
 }
 
-TEST(Vec3Test, DotCrossSubtract)
-{
+TEST(Vec3Test, DotCrossSubtract) {
     const Vec3 a(1.0f, 2.0f, 3.0f);
     const Vec3 b(4.0f, -5.0f, 6.0f);
     EXPECT_EQ(a.dot(b), 12.0f);
@@ -39,8 +37,7 @@ TEST(Vec3Test, DotCrossSubtract)
     EXPECT_EQ(d, Vec3(-3.0f, 7.0f, -3.0f));
 }
 
-TEST(Vec3Test, Normalize)
-{
+TEST(Vec3Test, Normalize) {
     struct Case {
         Vec3 in;
         Vec3 out;
@@ -62,8 +59,7 @@ TEST(Vec3Test, Normalize)
     }
 }
 
-TEST(Vec3Test, NormalizeKeepsUnitAndNonFiniteVectorsBitForBit)
-{
+TEST(Vec3Test, NormalizeKeepsUnitAndNonFiniteVectorsBitForBit) {
     const Vec3 cases[] = {{0.6f, 0.8f, 0.0f}, {0, 1, 0}, {kInf, 0, 0}, {kNaN, 1, 2}, {1, -kInf, kNaN}};
     for (const Vec3& c : cases) {
         Vec3 v = c;

@@ -32,8 +32,7 @@ struct Received {
 
 class AccelerometerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         _listener = EventListenerAcceleration::create([this](Acceleration* acc, Event*) {
             _received.push_back({acc->x, acc->y, acc->z, acc->timestamp, std::this_thread::get_id()});
         });
@@ -42,8 +41,7 @@ protected:
         Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(_listener, 1);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         AccelerometerDispatcher::destroyInstance();
         Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
         test::shutDownDirector();
@@ -51,11 +49,9 @@ protected:
     }
 
     // Pushes from a thread of its own, as the sensor would.
-    static void pushFromSensorThread(const MotionSource::Sample& sample)
-    {
-        std::thread sensor([sample]() {
-            AccelerometerDispatcher::getInstance()->getMotionSource()->pushSample(sample);
-        });
+    static void pushFromSensorThread(const MotionSource::Sample& sample) {
+        std::thread sensor(
+            [sample]() { AccelerometerDispatcher::getInstance()->getMotionSource()->pushSample(sample); });
         sensor.join();
     }
 
@@ -69,8 +65,7 @@ struct OrientationCase {
     double y;
 };
 
-TEST_F(AccelerometerTest, SamplesTurnWithTheInterface)
-{
+TEST_F(AccelerometerTest, SamplesTurnWithTheInterface) {
     const OrientationCase cases[] = {
         {DeviceProfile::Orientation::Portrait, 0.1, -0.9},
         {DeviceProfile::Orientation::PortraitUpsideDown, -0.1, 0.9},
@@ -92,8 +87,7 @@ TEST_F(AccelerometerTest, SamplesTurnWithTheInterface)
     }
 }
 
-TEST_F(AccelerometerTest, SensorSamplesArriveOnTheMainThreadAtTheNextUpdate)
-{
+TEST_F(AccelerometerTest, SensorSamplesArriveOnTheMainThreadAtTheNextUpdate) {
     DeviceProfile::getInstance()->setOrientation(DeviceProfile::Orientation::LandscapeHomeRight);
     Device::setAccelerometerEnabled(true);
     pushFromSensorThread({0.1, -0.9, 0.0, 1.0});
@@ -110,8 +104,7 @@ TEST_F(AccelerometerTest, SensorSamplesArriveOnTheMainThreadAtTheNextUpdate)
     EXPECT_DOUBLE_EQ(-1.0, _received[1].z);
 }
 
-TEST_F(AccelerometerTest, DisabledDeliversNothing)
-{
+TEST_F(AccelerometerTest, DisabledDeliversNothing) {
     Device::setAccelerometerEnabled(true);
     Device::setAccelerometerEnabled(false);
     EXPECT_FALSE(AccelerometerDispatcher::getInstance()->getMotionSource()->pushSample({0.1, 0.2, 0.3, 0.0}));
@@ -125,8 +118,7 @@ TEST_F(AccelerometerTest, DisabledDeliversNothing)
     EXPECT_EQ(1u, _received.size());
 }
 
-TEST_F(AccelerometerTest, IntervalDefaultsToFiftyPerSecondAndPersists)
-{
+TEST_F(AccelerometerTest, IntervalDefaultsToFiftyPerSecondAndPersists) {
     MotionSource* source = AccelerometerDispatcher::getInstance()->getMotionSource();
     EXPECT_DOUBLE_EQ(0.02, source->getUpdateInterval());
     Device::setAccelerometerInterval(0.1f);
@@ -135,8 +127,7 @@ TEST_F(AccelerometerTest, IntervalDefaultsToFiftyPerSecondAndPersists)
     EXPECT_DOUBLE_EQ(static_cast<double>(0.1f), source->getUpdateInterval());
 }
 
-TEST_F(AccelerometerTest, SamplesQueuedForADestroyedDispatcherAreDropped)
-{
+TEST_F(AccelerometerTest, SamplesQueuedForADestroyedDispatcherAreDropped) {
     Device::setAccelerometerEnabled(true);
     pushFromSensorThread({0.1, 0.2, 0.3, 0.0});
     AccelerometerDispatcher::destroyInstance();

@@ -11,8 +11,7 @@ namespace {
 
 class DeviceTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         DeviceProfile::getInstance()->reset();
         DeviceFeedback::getInstance()->reset();
     }
@@ -25,8 +24,7 @@ struct DpiCase {
     int dpi;
 };
 
-TEST_F(DeviceTest, DpiFollowsIdiomAndScale)
-{
+TEST_F(DeviceTest, DpiFollowsIdiomAndScale) {
     const DpiCase cases[] = {
         {DeviceProfile::Idiom::Phone, 2.0f, true, 326},
         {DeviceProfile::Idiom::Phone, 3.0f, true, 489},
@@ -49,8 +47,7 @@ TEST_F(DeviceTest, DpiFollowsIdiomAndScale)
     }
 }
 
-TEST_F(DeviceTest, DpiIsWorkedOutOnce)
-{
+TEST_F(DeviceTest, DpiIsWorkedOutOnce) {
     const int first = Device::getDPI();
     EXPECT_GT(first, 0);
     DeviceProfile::getInstance()->setIdiom(DeviceProfile::Idiom::Pad);
@@ -58,16 +55,14 @@ TEST_F(DeviceTest, DpiIsWorkedOutOnce)
     EXPECT_EQ(first, Device::getDPI());
 }
 
-TEST_F(DeviceTest, KeepScreenOnSwitchesTheIdleTimer)
-{
+TEST_F(DeviceTest, KeepScreenOnSwitchesTheIdleTimer) {
     Device::setKeepScreenOn(true);
     EXPECT_TRUE(DeviceFeedback::getInstance()->isIdleTimerDisabled());
     Device::setKeepScreenOn(false);
     EXPECT_FALSE(DeviceFeedback::getInstance()->isIdleTimerDisabled());
 }
 
-TEST_F(DeviceTest, VibrateDependsOnTheModel)
-{
+TEST_F(DeviceTest, VibrateDependsOnTheModel) {
     Device::vibrate(0.5f);
     DeviceProfile::getInstance()->setModel("iPad");
     Device::vibrate(2.0f);

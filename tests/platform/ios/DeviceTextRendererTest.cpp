@@ -18,8 +18,7 @@ namespace {
 constexpr int kHelloWidth = 51;
 constexpr int kLineHeight = 24;
 
-int linesHigh(int lines)
-{
+int linesHigh(int lines) {
     return static_cast<int>(std::ceil(lines * 2384.0 / 2048.0 * 20.0));
 }
 
@@ -41,8 +40,7 @@ struct Bitmap {
     int height = -1;
     bool premultiplied = false;
 
-    Ink ink() const
-    {
+    Ink ink() const {
         Ink result;
         const unsigned char* bytes = data.getBytes();
         for (int y = 0; y < height; ++y) {
@@ -60,16 +58,15 @@ struct Bitmap {
     }
 };
 
-FontDefinition dejaVu(int size)
-{
+FontDefinition dejaVu(int size) {
     FontDefinition definition;
     definition._fontName = "DejaVu Sans";
     definition._fontSize = size;
     return definition;
 }
 
-Bitmap render(const char* text, const FontDefinition& definition, Device::TextAlign align = Device::TextAlign::TOP_LEFT)
-{
+Bitmap render(const char* text, const FontDefinition& definition,
+              Device::TextAlign align = Device::TextAlign::TOP_LEFT) {
     Bitmap bitmap;
     bitmap.data = Device::getTextureDataForText(text, definition, align, bitmap.width, bitmap.height,
                                                 bitmap.premultiplied);
@@ -78,15 +75,13 @@ Bitmap render(const char* text, const FontDefinition& definition, Device::TextAl
 
 class DeviceTextTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         Configuration::setGPUInfoSource(nullptr);
         Configuration::destroyInstance();
     }
 };
 
-TEST_F(DeviceTextTest, OneWordFitsItsRoundedUpSize)
-{
+TEST_F(DeviceTextTest, OneWordFitsItsRoundedUpSize) {
     const Bitmap bitmap = render("Hello", dejaVu(20));
     ASSERT_FALSE(bitmap.data.isNull());
     EXPECT_EQ(kHelloWidth, bitmap.width);
@@ -99,8 +94,7 @@ TEST_F(DeviceTextTest, OneWordFitsItsRoundedUpSize)
     EXPECT_GE(ink.maxX, kHelloWidth - 4);
 }
 
-TEST_F(DeviceTextTest, ColourIsPremultipliedByAlpha)
-{
+TEST_F(DeviceTextTest, ColourIsPremultipliedByAlpha) {
     FontDefinition definition = dejaVu(20);
     definition._fontFillColor = Color3B(255, 0, 0);
     definition._fontAlpha = 128;
@@ -119,8 +113,7 @@ TEST_F(DeviceTextTest, ColourIsPremultipliedByAlpha)
     EXPECT_EQ(128, maxAlpha);
 }
 
-TEST_F(DeviceTextTest, GivenDimensionsSizeTheBitmapAndAlignmentPlacesTheText)
-{
+TEST_F(DeviceTextTest, GivenDimensionsSizeTheBitmapAndAlignmentPlacesTheText) {
     struct AlignCase {
         Device::TextAlign align;
         float centreX;
@@ -148,8 +141,7 @@ TEST_F(DeviceTextTest, GivenDimensionsSizeTheBitmapAndAlignmentPlacesTheText)
     }
 }
 
-TEST_F(DeviceTextTest, WordsWrapInsideTheWidth)
-{
+TEST_F(DeviceTextTest, WordsWrapInsideTheWidth) {
     FontDefinition definition = dejaVu(20);
     definition._dimensions = Size(80.0f, 0.0f);
     const Bitmap wrapped = render("Hello Hello Hello", definition);
@@ -169,8 +161,7 @@ TEST_F(DeviceTextTest, WordsWrapInsideTheWidth)
     EXPECT_EQ(linesHigh(2), twoLines.height);
 }
 
-TEST_F(DeviceTextTest, ShrinkLowersTheFontUntilTheTextFits)
-{
+TEST_F(DeviceTextTest, ShrinkLowersTheFontUntilTheTextFits) {
     FontDefinition definition = dejaVu(40);
     definition._dimensions = Size(100.0f, 20.0f);
     definition._overflow = 2;
@@ -190,8 +181,7 @@ TEST_F(DeviceTextTest, ShrinkLowersTheFontUntilTheTextFits)
     EXPECT_LT(shrunk.pixels, unshrunk.ink().pixels / 4);
 }
 
-TEST_F(DeviceTextTest, ShrinkWithoutDimensionsKeepsTheFontSize)
-{
+TEST_F(DeviceTextTest, ShrinkWithoutDimensionsKeepsTheFontSize) {
     FontDefinition definition = dejaVu(20);
     definition._overflow = 2;
     const Bitmap bitmap = render("Hello", definition);
@@ -200,8 +190,7 @@ TEST_F(DeviceTextTest, ShrinkWithoutDimensionsKeepsTheFontSize)
     EXPECT_EQ(kLineHeight - 1, bitmap.height);
 }
 
-TEST_F(DeviceTextTest, StrokeWidensTheInk)
-{
+TEST_F(DeviceTextTest, StrokeWidensTheInk) {
     FontDefinition definition = dejaVu(20);
     definition._dimensions = Size(100.0f, 40.0f);
     const Ink plain = render("Hello", definition, Device::TextAlign::CENTER).ink();
@@ -225,8 +214,7 @@ TEST_F(DeviceTextTest, StrokeWidensTheInk)
     EXPECT_TRUE(blueOnly);
 }
 
-TEST_F(DeviceTextTest, UnknownFontFallsBackToTheSystemFont)
-{
+TEST_F(DeviceTextTest, UnknownFontFallsBackToTheSystemFont) {
     FontDefinition definition = dejaVu(20);
     const Bitmap named = render("Hello", definition);
     definition._fontName = "fonts/NoSuchFontAnywhere.ttf";
@@ -236,8 +224,7 @@ TEST_F(DeviceTextTest, UnknownFontFallsBackToTheSystemFont)
     EXPECT_EQ(named.height, fallback.height);
 }
 
-TEST_F(DeviceTextTest, FailuresLeaveTheOutputsAlone)
-{
+TEST_F(DeviceTextTest, FailuresLeaveTheOutputsAlone) {
     struct FailCase {
         const char* text;
         float width;
@@ -245,10 +232,14 @@ TEST_F(DeviceTextTest, FailuresLeaveTheOutputsAlone)
         int fontSize;
     };
     const FailCase cases[] = {
-        {nullptr, 0.0f, 0.0f, 20}, {"", 0.0f, 0.0f, 20}, {"\xff\xfe", 0.0f, 0.0f, 20},
-        {"Hello", 0.0f, 0.0f, 0},  {"   ", 0.0f, 0.0f, 20},
+        {nullptr, 0.0f, 0.0f, 20},
+        {"", 0.0f, 0.0f, 20},
+        {"\xff\xfe", 0.0f, 0.0f, 20},
+        {"Hello", 0.0f, 0.0f, 0},
+        {"   ", 0.0f, 0.0f, 20},
         // Far beyond any texture: refused, not allocated.
-        {"Hello", 1e9f, 1e9f, 20}, {"Hello", 3e9f, 10.0f, 20},
+        {"Hello", 1e9f, 1e9f, 20},
+        {"Hello", 3e9f, 10.0f, 20},
     };
     for (const FailCase& c : cases) {
         FontDefinition definition = dejaVu(c.fontSize);
@@ -256,8 +247,8 @@ TEST_F(DeviceTextTest, FailuresLeaveTheOutputsAlone)
         int width = -7;
         int height = -8;
         bool premultiplied = false;
-        const Data data =
-            Device::getTextureDataForText(c.text, definition, Device::TextAlign::CENTER, width, height, premultiplied);
+        const Data data = Device::getTextureDataForText(c.text, definition, Device::TextAlign::CENTER, width,
+                                                        height, premultiplied);
         EXPECT_TRUE(data.isNull());
         EXPECT_EQ(-7, width);
         EXPECT_EQ(-8, height);
@@ -265,8 +256,7 @@ TEST_F(DeviceTextTest, FailuresLeaveTheOutputsAlone)
     }
 }
 
-TEST_F(DeviceTextTest, BitmapsAreCappedAtTheMaximumTextureSize)
-{
+TEST_F(DeviceTextTest, BitmapsAreCappedAtTheMaximumTextureSize) {
     Configuration::setGPUInfoSource([]() {
         GPUDriverInfo info;
         info.maxTextureSize = 1024;

@@ -259,7 +259,9 @@ TEST_F(GLViewTest, ClosingTheWindowEndsTheDirector) {
 // engine holds the keyboard.
 class TypedText : public IMEDelegate {
 public:
-    void insertText(const char* text, std::size_t length) override { calls.push_back("insert " + std::string(text, length)); }
+    void insertText(const char* text, std::size_t length) override {
+        calls.push_back("insert " + std::string(text, length));
+    }
     void deleteBackward() override { calls.push_back("delete"); }
     std::vector<std::string> calls;
 };

@@ -14,7 +14,9 @@ namespace {
 
 class RecordingField : public IMEDelegate {
 public:
-    void insertText(const char* text, std::size_t length) override { calls.push_back("insert " + std::string(text, length)); }
+    void insertText(const char* text, std::size_t length) override {
+        calls.push_back("insert " + std::string(text, length));
+    }
     void deleteBackward() override { calls.push_back("delete"); }
     void keyboardWillShow(KeyboardNotificationInfo& info) override { note("willShow", info); }
     void keyboardDidShow(KeyboardNotificationInfo& info) override { note("didShow", info); }
@@ -25,8 +27,7 @@ public:
     std::vector<KeyboardNotificationInfo> infos;
 
 private:
-    void note(const char* name, const KeyboardNotificationInfo& info)
-    {
+    void note(const char* name, const KeyboardNotificationInfo& info) {
         calls.push_back(name);
         infos.push_back(info);
     }
@@ -34,8 +35,7 @@ private:
 
 class KeyboardTrackingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         IMEDispatcher::sharedDispatcher()->addDelegate(&_field);
         IMEDispatcher::sharedDispatcher()->attachDelegateWithIME(&_field);
         SurfaceTextInput::ViewMetrics metrics;
@@ -45,14 +45,12 @@ protected:
         _view.setViewMetrics(metrics);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         IMEDispatcher::sharedDispatcher()->removeDelegate(&_field);
         DeviceProfile::getInstance()->reset();
     }
 
-    SurfaceTextInput::KeyboardNotification notification(SurfaceTextInput::KeyboardEvent name) const
-    {
+    SurfaceTextInput::KeyboardNotification notification(SurfaceTextInput::KeyboardEvent name) const {
         return {name, Rect(0.0f, 568.0f, 320.0f, 168.0f), Rect(0.0f, 400.0f, 320.0f, 168.0f), 0.25};
     }
 
@@ -60,8 +58,7 @@ protected:
     SurfaceTextInput _view{Rect(0.0f, 0.0f, 320.0f, 568.0f)};
 };
 
-TEST_F(KeyboardTrackingTest, FirstResponderFollowsTheEngine)
-{
+TEST_F(KeyboardTrackingTest, FirstResponderFollowsTheEngine) {
     EXPECT_FALSE(_view.canBecomeFirstResponder());
     EXPECT_TRUE(_view.becomeFirstResponder());
     EXPECT_TRUE(_view.isFirstResponder());
@@ -71,8 +68,7 @@ TEST_F(KeyboardTrackingTest, FirstResponderFollowsTheEngine)
     EXPECT_FALSE(_view.hasText());
 }
 
-TEST_F(KeyboardTrackingTest, TypingAndDeletingReachTheAttachedField)
-{
+TEST_F(KeyboardTrackingTest, TypingAndDeletingReachTheAttachedField) {
     _view.insertText("a");
     _view.deleteBackward();
     _view.insertText("");
@@ -84,8 +80,7 @@ TEST_F(KeyboardTrackingTest, TypingAndDeletingReachTheAttachedField)
     EXPECT_EQ(2u, _field.calls.size());
 }
 
-TEST_F(KeyboardTrackingTest, CompositionIsSentOnceWhenCommitted)
-{
+TEST_F(KeyboardTrackingTest, CompositionIsSentOnceWhenCommitted) {
     _view.setMarkedText("n");
     _view.setMarkedText("\xc3\xb1");
     EXPECT_TRUE(_field.calls.empty());
@@ -102,8 +97,7 @@ TEST_F(KeyboardTrackingTest, CompositionIsSentOnceWhenCommitted)
     EXPECT_FALSE(_view.getMarkedText().has_value());
 }
 
-TEST_F(KeyboardTrackingTest, KeyboardFramesArriveInDesignCoordinates)
-{
+TEST_F(KeyboardTrackingTest, KeyboardFramesArriveInDesignCoordinates) {
     _view.onKeyboardNotification(notification(SurfaceTextInput::KeyboardEvent::WillShow));
     ASSERT_EQ(1u, _field.infos.size());
     const KeyboardNotificationInfo& info = _field.infos[0];
@@ -113,8 +107,7 @@ TEST_F(KeyboardTrackingTest, KeyboardFramesArriveInDesignCoordinates)
     EXPECT_TRUE(_view.getKeyboardShowNotification().has_value());
 }
 
-TEST_F(KeyboardTrackingTest, OlderSystemsTurnFramesWithTheInterface)
-{
+TEST_F(KeyboardTrackingTest, OlderSystemsTurnFramesWithTheInterface) {
     struct TurnCase {
         DeviceProfile::Orientation orientation;
         Rect end;
@@ -130,17 +123,16 @@ TEST_F(KeyboardTrackingTest, OlderSystemsTurnFramesWithTheInterface)
     for (const TurnCase& c : cases) {
         _field.infos.clear();
         DeviceProfile::getInstance()->setOrientation(c.orientation);
-        _view.onKeyboardNotification({SurfaceTextInput::KeyboardEvent::WillHide, Rect(),
-                                      Rect(10.0f, 400.0f, 320.0f, 168.0f), 0.0});
+        _view.onKeyboardNotification(
+            {SurfaceTextInput::KeyboardEvent::WillHide, Rect(), Rect(10.0f, 400.0f, 320.0f, 168.0f), 0.0});
         ASSERT_EQ(1u, _field.infos.size());
         const Rect& end = _field.infos[0].end;
-        EXPECT_TRUE(end.equals(c.end)) << end.origin.x << " " << end.origin.y << " " << end.size.width << " "
-                                       << end.size.height;
+        EXPECT_TRUE(end.equals(c.end))
+            << end.origin.x << " " << end.origin.y << " " << end.size.width << " " << end.size.height;
     }
 }
 
-TEST_F(KeyboardTrackingTest, ViewportBelowTheSurfaceStretchesTheKeyboard)
-{
+TEST_F(KeyboardTrackingTest, ViewportBelowTheSurfaceStretchesTheKeyboard) {
     SurfaceTextInput::ViewMetrics metrics;
     metrics.contentScaleFactor = 2.0f;
     metrics.scaleX = 2.0f;
@@ -153,8 +145,7 @@ TEST_F(KeyboardTrackingTest, ViewportBelowTheSurfaceStretchesTheKeyboard)
     EXPECT_TRUE(_field.infos[0].begin.equals(Rect(0.0f, -188.0f, 320.0f, 188.0f)));
 }
 
-TEST_F(KeyboardTrackingTest, ShowAndHideSetAndClearTheCaret)
-{
+TEST_F(KeyboardTrackingTest, ShowAndHideSetAndClearTheCaret) {
     _view.onKeyboardNotification(notification(SurfaceTextInput::KeyboardEvent::DidShow));
     EXPECT_TRUE(_view.isKeyboardShown());
     // 568 - (0 + 168 + 12)
@@ -165,8 +156,7 @@ TEST_F(KeyboardTrackingTest, ShowAndHideSetAndClearTheCaret)
     EXPECT_EQ((std::vector<std::string>{"didShow", "didHide"}), _field.calls);
 }
 
-TEST_F(KeyboardTrackingTest, AnotherEditBoxReplaysTheStoredWillShow)
-{
+TEST_F(KeyboardTrackingTest, AnotherEditBoxReplaysTheStoredWillShow) {
     _view.doAnimationWhenAnotherEditBeClicked();
     EXPECT_TRUE(_field.calls.empty());
     _view.onKeyboardNotification(notification(SurfaceTextInput::KeyboardEvent::WillShow));
@@ -174,8 +164,7 @@ TEST_F(KeyboardTrackingTest, AnotherEditBoxReplaysTheStoredWillShow)
     EXPECT_EQ((std::vector<std::string>{"willShow", "willShow"}), _field.calls);
 }
 
-TEST_F(KeyboardTrackingTest, SlidingMovesTheViewAndBack)
-{
+TEST_F(KeyboardTrackingTest, SlidingMovesTheViewAndBack) {
     // 50 design units x scale 2 / content scale 2 = 50 points up.
     _view.doAnimationWhenKeyboardMove(0.3f, 50.0f);
     EXPECT_TRUE(_view.getFrame().equals(Rect(0.0f, -50.0f, 320.0f, 568.0f)));
