@@ -5,47 +5,48 @@
 namespace lark {
 namespace {
 
-// c0 is 1:5:5:5 (bit 15 the mode); its middle field widens to 6 bits.
+// c0 is 1:5:5:5 (bit 15 the mode), c1 5:6:5; the low field lands in byte 0.
 inline uint32_t expandColour0(uint32_t c) {
-    const uint32_t byte0 = (c & 0x1F) << 3;
-    const uint32_t byte1 = (((c >> 4) & 0x3F) << 2) | ((c >> 8) & 3);
-    const uint32_t byte2 = ((c >> 10) & 0x1F) << 3;
-    return byte0 | (byte1 << 8) | (byte2 << 16);
+    return blocks::pack(blocks::widen5(c & 0x1F), blocks::widen5((c >> 5) & 0x1F),
+                        blocks::widen5((c >> 10) & 0x1F));
 }
 
-// c1 is 5:6:5.
 inline uint32_t expandColour1(uint32_t c) {
-    const uint32_t byte0 = (c & 0x1F) << 3;
-    const uint32_t middle = (c >> 5) & 0x3F;
-    const uint32_t byte1 = (middle << 2) | (middle >> 4);
-    const uint32_t byte2 = ((c >> 11) & 0x1F) << 3;
-    return byte0 | (byte1 << 8) | (byte2 << 16);
+    return blocks::pack(blocks::widen5(c & 0x1F), blocks::widen6((c >> 5) & 0x3F),
+                        blocks::widen5((c >> 11) & 0x1F));
 }
 
-void decodeColour(const unsigned char* block, uint32_t baseAlpha, const uint32_t alpha[16],
-                  uint32_t pixels[16]) {
+// c0 - c1 / 4 per channel, rounded, held at 0, on spread colours; packed.
+// 4 c0 + 2 - c1 is lifted by 256 so that no lane goes below 0; a quarter of
+// it is then 64 above the result, or below 64 where the result is held at 0.
+inline uint32_t lessAQuarter(uint64_t c0, uint64_t c1) {
+    const uint64_t quarter = (4 * c0 + (2 + 256) * blocks::kLaneOnes - c1) >> 2;
+    const uint64_t lifted = quarter + (512 - 64) * blocks::kLaneOnes;  // bit 9: at least 64
+    const uint64_t keep = ((lifted >> 9) & blocks::kLaneOnes) * 0xFF;
+    return blocks::gather(lifted & keep);
+}
+
+// The four colours of an 8-byte colour block, with the base alpha (255 for
+// ATC RGB, 0 when an alpha block follows).
+void colourTable(const unsigned char* block, uint32_t baseAlpha, uint32_t colours[4]) {
     const uint32_t c0 = blocks::readLE16(block);
     const uint32_t c1 = blocks::readLE16(block + 2);
     const uint32_t colour0 = expandColour0(c0);
     const uint32_t colour1 = expandColour1(c1);
-    uint32_t colours[4];
+    const uint64_t lanes0 = blocks::spread(colour0);
+    const uint64_t lanes1 = blocks::spread(colour1);
     if ((c0 & 0x8000) == 0) {
         colours[0] = colour0 | baseAlpha;
-        colours[1] = blocks::blendTwoThirds(colour0, colour1) | baseAlpha;
-        colours[2] = blocks::blendTwoThirds(colour1, colour0) | baseAlpha;
+        colours[1] = blocks::blendThird(lanes0, lanes1) | baseAlpha;
+        colours[2] = blocks::blendThird(lanes1, lanes0) | baseAlpha;
         colours[3] = colour1 | baseAlpha;
     } else {
-        // c0 minus a quarter of c1, on the packed forms.
-        const uint32_t rb = ((colour0 & 0xFF00FF) - ((colour1 & 0xFF00FF) >> 2)) & 0xFF00FE;
-        const uint32_t g = ((colour0 & 0xFF00) - ((colour1 & 0xFF00) >> 2)) & 0xFF00;
-        colours[0] = 0;
-        colours[1] = rb | g | baseAlpha;
+        // Black (opaque unless an alpha block says otherwise: ATC RGB has
+        // no transparency), c0 less a quarter of c1, c0, c1.
+        colours[0] = baseAlpha;
+        colours[1] = lessAQuarter(lanes0, lanes1) | baseAlpha;
         colours[2] = colour0 | baseAlpha;
         colours[3] = colour1 | baseAlpha;
-    }
-    const uint32_t indices = blocks::readLE32(block + 4);
-    for (int i = 0; i < 16; ++i) {
-        pixels[i] = colours[(indices >> (2 * i)) & 3] | (alpha[i] << 24);
     }
 }
 
@@ -56,23 +57,30 @@ bool atitcDecode(const unsigned char* in, size_t inLength, unsigned char* out, u
     switch (variant) {
         case AtitcVariant::ATC_RGB:
             return blocks::walk("ATITC", in, inLength, out, width, height, 8,
-                                [](const unsigned char* block, uint32_t pixels[16]) {
-                                    static const uint32_t kNoAlpha[16] = {};
-                                    decodeColour(block, 0xFF000000u, kNoAlpha, pixels);
+                                [](const unsigned char* block, unsigned char* target, size_t pitch) {
+                                    uint32_t colours[4];
+                                    colourTable(block, 0xFF000000u, colours);
+                                    blocks::writeBlock(colours, blocks::readLE32(block + 4), target, pitch);
                                 });
         case AtitcVariant::ATC_EXPLICIT_ALPHA:
             return blocks::walk("ATITC", in, inLength, out, width, height, 16,
-                                [](const unsigned char* block, uint32_t pixels[16]) {
+                                [](const unsigned char* block, unsigned char* target, size_t pitch) {
                                     uint32_t alpha[16];
+                                    uint32_t colours[4];
                                     blocks::decodeExplicitAlpha(block, alpha);
-                                    decodeColour(block + 8, 0, alpha, pixels);
+                                    colourTable(block + 8, 0, colours);
+                                    blocks::writeBlock(colours, blocks::readLE32(block + 12), alpha, target,
+                                                       pitch);
                                 });
         case AtitcVariant::ATC_INTERPOLATED_ALPHA:
             return blocks::walk("ATITC", in, inLength, out, width, height, 16,
-                                [](const unsigned char* block, uint32_t pixels[16]) {
+                                [](const unsigned char* block, unsigned char* target, size_t pitch) {
                                     uint32_t alpha[16];
+                                    uint32_t colours[4];
                                     blocks::decodeInterpolatedAlpha(block, alpha);
-                                    decodeColour(block + 8, 0, alpha, pixels);
+                                    colourTable(block + 8, 0, colours);
+                                    blocks::writeBlock(colours, blocks::readLE32(block + 12), alpha, target,
+                                                       pitch);
                                 });
     }
     log("ATITC: unknown variant %d", static_cast<int>(variant));

@@ -7,35 +7,31 @@ namespace {
 
 // RGB565 widened to packed red, green, blue bytes (byte 0 red).
 inline uint32_t expand565(uint32_t c) {
-    const uint32_t red = ((c >> 11) & 0x1F) << 3;
-    const uint32_t green6 = (c >> 5) & 0x3F;
-    const uint32_t green = (green6 << 2) | (green6 >> 4);
-    const uint32_t blue = (c & 0x1F) << 3;
-    return red | (green << 8) | (blue << 16);
+    return blocks::pack(blocks::widen5((c >> 11) & 0x1F), blocks::widen6((c >> 5) & 0x3F),
+                        blocks::widen5(c & 0x1F));
 }
 
-// One 8-byte colour block; alpha (already in byte 3, or 0) is added in.
-void decodeColour(const unsigned char* block, bool dxt1, const uint32_t alpha[16], uint32_t pixels[16]) {
+// The four colours of an 8-byte colour block. DXT1 blocks are opaque and
+// switch to three colours and transparent black when c0 <= c1; the colour
+// blocks of DXT3 and DXT5 always have four colours and take their alpha
+// from the alpha block.
+template <bool kDxt1>
+void colourTable(const unsigned char* block, uint32_t colours[4]) {
     const uint32_t c0 = blocks::readLE16(block);
     const uint32_t c1 = blocks::readLE16(block + 2);
-    const uint32_t baseAlpha = dxt1 ? 0xFF000000u : 0u;
+    const uint32_t baseAlpha = kDxt1 ? 0xFF000000u : 0u;
     const uint32_t colour0 = expand565(c0);
     const uint32_t colour1 = expand565(c1);
-    uint32_t colours[4];
+    const uint64_t lanes0 = blocks::spread(colour0);
+    const uint64_t lanes1 = blocks::spread(colour1);
     colours[0] = colour0 | baseAlpha;
     colours[1] = colour1 | baseAlpha;
-    if (!dxt1 || c0 > c1) {
-        colours[2] = blocks::blendTwoThirds(colour0, colour1) | baseAlpha;
-        colours[3] = blocks::blendTwoThirds(colour1, colour0) | baseAlpha;
+    if (!kDxt1 || c0 > c1) {
+        colours[2] = blocks::blendThird(lanes0, lanes1) | baseAlpha;
+        colours[3] = blocks::blendThird(lanes1, lanes0) | baseAlpha;
     } else {
-        // Three-colour form: the midpoint, and transparent black.
-        colours[2] = ((((colour0 & 0xFF00FF) + (colour1 & 0xFF00FF)) >> 1) & 0xFF00FF) |
-                     ((((colour0 & 0xFF00) + (colour1 & 0xFF00)) >> 1) & 0xFF00) | baseAlpha;
+        colours[2] = blocks::blendHalf(lanes0, lanes1) | baseAlpha;
         colours[3] = 0;
-    }
-    const uint32_t indices = blocks::readLE32(block + 4);
-    for (int i = 0; i < 16; ++i) {
-        pixels[i] = colours[(indices >> (2 * i)) & 3] | (alpha[i] << 24);
     }
 }
 
@@ -46,23 +42,30 @@ bool s3tcDecode(const unsigned char* in, size_t inLength, unsigned char* out, ui
     switch (variant) {
         case S3tcVariant::DXT1:
             return blocks::walk("S3TC", in, inLength, out, width, height, 8,
-                                [](const unsigned char* block, uint32_t pixels[16]) {
-                                    static const uint32_t kNoAlpha[16] = {};
-                                    decodeColour(block, true, kNoAlpha, pixels);
+                                [](const unsigned char* block, unsigned char* target, size_t pitch) {
+                                    uint32_t colours[4];
+                                    colourTable<true>(block, colours);
+                                    blocks::writeBlock(colours, blocks::readLE32(block + 4), target, pitch);
                                 });
         case S3tcVariant::DXT3:
             return blocks::walk("S3TC", in, inLength, out, width, height, 16,
-                                [](const unsigned char* block, uint32_t pixels[16]) {
+                                [](const unsigned char* block, unsigned char* target, size_t pitch) {
                                     uint32_t alpha[16];
+                                    uint32_t colours[4];
                                     blocks::decodeExplicitAlpha(block, alpha);
-                                    decodeColour(block + 8, false, alpha, pixels);
+                                    colourTable<false>(block + 8, colours);
+                                    blocks::writeBlock(colours, blocks::readLE32(block + 12), alpha, target,
+                                                       pitch);
                                 });
         case S3tcVariant::DXT5:
             return blocks::walk("S3TC", in, inLength, out, width, height, 16,
-                                [](const unsigned char* block, uint32_t pixels[16]) {
+                                [](const unsigned char* block, unsigned char* target, size_t pitch) {
                                     uint32_t alpha[16];
+                                    uint32_t colours[4];
                                     blocks::decodeInterpolatedAlpha(block, alpha);
-                                    decodeColour(block + 8, false, alpha, pixels);
+                                    colourTable<false>(block + 8, colours);
+                                    blocks::writeBlock(colours, blocks::readLE32(block + 12), alpha, target,
+                                                       pitch);
                                 });
     }
     log("S3TC: unknown variant %d", static_cast<int>(variant));

@@ -15,11 +15,11 @@ enum class S3tcVariant {
     DXT5,  // interpolated alpha, then colour: 16-byte blocks
 };
 
-// Decodes the whole 4 x 4 blocks of a width x height image from `inLength`
-// bytes into width x height x 4 bytes at `out`. Blocks are stored in rows of
-// (width + 3) / 4; pixels of a partial block at the right or bottom edge are
-// not written. Returns false, logging and writing nothing, when the input is
-// shorter than the blocks decoded.
+// Decodes a width x height image from `inLength` bytes of 4 x 4 blocks,
+// ((width + 3) / 4) x ((height + 3) / 4) of them a row at a time, into
+// width x height x 4 bytes at `out`. Every pixel is written: a block at the
+// right or bottom edge gives the pixels inside the image. Returns false,
+// logging and writing nothing, when the input is shorter than the blocks.
 bool s3tcDecode(const unsigned char* in, size_t inLength, unsigned char* out, uint32_t width, uint32_t height,
                 S3tcVariant variant);
 

@@ -1,5 +1,6 @@
-// DDS files: ImageMagick's DXT1 and DXT5 files decoded in software, the
-// mipmap rules, compressed levels for a GPU that takes S3TC, refusals.
+// DDS files: ImageMagick's DXT1 and DXT5 files decoded in software (sizes
+// that end inside a block, levels down to 1 x 1), the mipmap rules,
+// compressed levels for a GPU that takes S3TC, refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,21 +27,21 @@ namespace {
 using namespace test;
 using Format = Image::Format;
 
-// Compares with ImageMagick's S3TC decoding, which widens 5- and 6-bit
-// colours by repeating their top bits and interpolates with exact thirds;
-// the engine's decoder leaves the low bits 0 and uses x 21 >> 6. Red and
-// blue may therefore differ by up to 7 + rounding, green by up to 3 +
-// rounding; alpha must agree.
-void expectCloseToImageMagickDxt(const Bytes& ours, const Bytes& reference) {
+// Compares with an independent S3TC decoding (ImageMagick's, libsquish's):
+// both widen and interpolate exactly, truncating where the engine rounds,
+// so every channel of every pixel is within 1.
+void expectCloseToReference(const Bytes& ours, const Bytes& reference) {
     ASSERT_EQ(ours.size(), reference.size());
-    const int tolerance[4] = {12, 5, 12, 1};
-    int worst[4] = {0, 0, 0, 0};
+    int worst = 0;
+    size_t where = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
-        worst[i % 4] = std::max(worst[i % 4], std::abs(int(ours[i]) - int(reference[i])));
+        const int difference = std::abs(int(ours[i]) - int(reference[i]));
+        if (difference > worst) {
+            worst = difference;
+            where = i;
+        }
     }
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_LE(worst[c], tolerance[c]) << "channel " << c;
-    }
+    EXPECT_LE(worst, 1) << "pixel " << where / 4 << ", channel " << where % 4;
 }
 
 Bytes ddsHeader(uint32_t width, uint32_t height, uint32_t mipmaps, const char* fourCC) {
@@ -72,7 +73,7 @@ TEST(DdsContainerTest, ImageMagickDxt1AndDxt5DecodeInSoftware) {
         ASSERT_EQ(image.getNumberOfMipmaps(), 1);
         EXPECT_EQ(image.getMipmaps()[0].address, image.getData());
         EXPECT_EQ(image.getMipmaps()[0].len, 32 * 16 * 4);
-        expectCloseToImageMagickDxt(toRgba(image), readFixture(file + ".reference.rgba"));
+        expectCloseToReference(toRgba(image), readFixture(file + ".reference.rgba"));
     }
 }
 
@@ -87,18 +88,23 @@ TEST(DdsContainerTest, MipmapCountRules) {
     ASSERT_TRUE(s3tcDecode(block.data(), block.size(), expected.data(), 4, 4, S3tcVariant::DXT5));
     EXPECT_EQ(Bytes(single.getData(), single.getData() + single.getDataLen()), expected);
 
-    // Five declared for 4 x 4: 4 x 4, 2 x 2 and 1 x 1 filled (the small ones
-    // all zero), two empty.
+    // Five declared for 4 x 4: 4 x 4, 2 x 2 and 1 x 1 filled (each small one
+    // the corner of its block), two empty.
     Image five;
-    ASSERT_TRUE(decodes(five, concat(ddsHeader(4, 4, 5, "DXT1"), noise(24, 5))));
+    const Bytes blocks = noise(24, 5);
+    ASSERT_TRUE(decodes(five, concat(ddsHeader(4, 4, 5, "DXT1"), blocks)));
     ASSERT_EQ(five.getNumberOfMipmaps(), 5);
     const MipmapInfo* levels = five.getMipmaps();
     EXPECT_EQ(levels[0].len, 64);
     EXPECT_EQ(levels[1].len, 16);
     EXPECT_EQ(levels[2].len, 4);
     EXPECT_EQ(levels[1].address, levels[0].address + 64);
-    EXPECT_EQ(levelBytes(levels[1]), Bytes(16, 0));
-    EXPECT_EQ(levelBytes(levels[2]), Bytes(4, 0));
+    for (int level = 1; level <= 2; ++level) {
+        const uint32_t side = 4u >> level;
+        Bytes corner(side * side * 4);
+        ASSERT_TRUE(s3tcDecode(blocks.data() + 8 * level, 8, corner.data(), side, side, S3tcVariant::DXT1));
+        EXPECT_EQ(levelBytes(levels[level]), corner);
+    }
     EXPECT_EQ(levels[3].address, nullptr);
     EXPECT_EQ(levels[3].len, 0);
     EXPECT_EQ(levels[4].address, nullptr);
@@ -118,7 +124,50 @@ TEST(DdsContainerTest, ImageMagickMipmapsAreWalked) {
         EXPECT_TRUE(inside(image, image.getMipmaps()[i].address));
     }
     const Bytes reference = readFixture("containers/mips.reference.rgba");
-    expectCloseToImageMagickDxt(Bytes(image.getData(), image.getData() + lengths[0]), reference);
+    expectCloseToReference(Bytes(image.getData(), image.getData() + lengths[0]), reference);
+}
+
+// ImageMagick's files of 37 x 21 pixels, whose last block column and row
+// reach past the image: every pixel within 1 of ImageMagick's decoding.
+TEST(DdsContainerTest, ImagesEndingInsideABlockDecodeEveryPixel) {
+    GpuFeatures gpu("");
+    for (const char* compression : {"dxt1", "dxt5"}) {
+        SCOPED_TRACE(compression);
+        const std::string file = std::string("decoders/") + compression + "-37x21";
+        Image image;
+        ASSERT_TRUE(decodes(image, readFixture(file + ".dds")));
+        ASSERT_EQ(image.getWidth(), 37);
+        ASSERT_EQ(image.getHeight(), 21);
+        expectCloseToReference(toRgba(image), readFixture(file + ".reference.rgba"));
+    }
+}
+
+// ImageMagick's files of a 16 x 8 picture with every level down to 1 x 1
+// (8 x 4, 4 x 2, 2 x 1, 1 x 1): each level within 1 of libsquish's decoding
+// of that level's blocks.
+TEST(DdsContainerTest, EveryMipmapLevelDecodesDownToOnePixel) {
+    GpuFeatures gpu("");
+    const int sizes[][2] = {{16, 8}, {8, 4}, {4, 2}, {2, 1}, {1, 1}};
+    for (const char* compression : {"dxt1", "dxt5"}) {
+        SCOPED_TRACE(compression);
+        const std::string file = std::string("decoders/levels-") + compression;
+        Image image;
+        ASSERT_TRUE(decodes(image, readFixture(file + ".dds")));
+        ASSERT_EQ(image.getNumberOfMipmaps(), 5);
+        const Bytes reference = readFixture(file + ".levels.rgba");
+        size_t offset = 0;
+        for (int level = 0; level < 5; ++level) {
+            SCOPED_TRACE(testing::Message() << "level " << level);
+            const size_t bytes = size_t(sizes[level][0]) * sizes[level][1] * 4;
+            ASSERT_EQ(image.getMipmaps()[level].len, int(bytes));
+            ASSERT_LE(offset + bytes, reference.size());
+            expectCloseToReference(
+                levelBytes(image.getMipmaps()[level]),
+                Bytes(reference.begin() + ptrdiff_t(offset), reference.begin() + ptrdiff_t(offset + bytes)));
+            offset += bytes;
+        }
+        EXPECT_EQ(offset, reference.size());
+    }
 }
 
 TEST(DdsContainerTest, CompressedLevelsWhenTheGpuTakesS3tc) {

@@ -1,5 +1,5 @@
-// KTX files: ATITC levels decoded in software or kept compressed, the
-// internal formats and the size bounds.
+// KTX files: ATITC levels decoded in software (to the last pixel of an edge
+// block) or kept compressed, the internal formats and the size bounds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -52,6 +52,34 @@ TEST(KtxContainerTest, AtitcLevelsDecodeInSoftwareOrStayCompressed) {
         EXPECT_EQ(image.getMipmaps()[0].len, 32);
         EXPECT_EQ(image.getMipmaps()[1].address, image.getData() + 36);
         EXPECT_EQ(levelBytes(image.getMipmaps()[1]), level1);
+    }
+}
+
+// A 5 x 3 image and its levels down to 1 x 1 each take one block (two for
+// level 0) and decode every pixel: a level is the corner of its blocks
+// decoded at the size rounded up to whole blocks.
+TEST(KtxContainerTest, LevelsEndingInsideABlockDecodeEveryPixel) {
+    GpuFeatures gpu("");
+    const std::vector<Bytes> levels = {noise(32, 21), noise(16, 22), noise(16, 23)};
+    const Bytes file = ktx(0x8C93, 5, 3, levels);
+    Image image;
+    ASSERT_TRUE(decodes(image, file));
+    ASSERT_EQ(image.getNumberOfMipmaps(), 3);
+    const uint32_t sizes[][2] = {{5, 3}, {2, 1}, {1, 1}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t width = sizes[i][0];
+        const uint32_t height = sizes[i][1];
+        const uint32_t fullWidth = (width + 3) / 4 * 4;
+        Bytes full(fullWidth * 4 * 4);
+        ASSERT_TRUE(atitcDecode(levels[i].data(), levels[i].size(), full.data(), fullWidth, 4,
+                                AtitcVariant::ATC_EXPLICIT_ALPHA));
+        Bytes corner;
+        for (uint32_t y = 0; y < height; ++y) {
+            corner.insert(corner.end(), full.begin() + y * fullWidth * 4,
+                          full.begin() + (y * fullWidth + width) * 4);
+        }
+        EXPECT_EQ(levelBytes(image.getMipmaps()[i]), corner);
     }
 }
 

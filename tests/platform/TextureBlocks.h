@@ -1,6 +1,7 @@
 // Hand-built blocks for the software texture decoders' tests: little-endian
 // words, S3TC-style colour blocks and DXT5 alpha blocks, pixel access, and
-// the byte an output keeps where a decoder must not write.
+// the byte an output keeps where a decoder must not write, and the sizes the
+// edge tests use.
 #pragma once
 
 #include <array>
@@ -62,6 +63,23 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
 inline int indexIsPixelMod4(int i) {
     return i % 4;
 }
+
+// The top-left width x height pixels of an RGBA image `fullWidth` wide.
+inline Bytes topLeft(const Bytes& rgba, uint32_t fullWidth, uint32_t width, uint32_t height) {
+    Bytes out;
+    for (uint32_t y = 0; y < height; ++y) {
+        const auto row = rgba.begin() + ptrdiff_t(size_t(y) * fullWidth * 4);
+        out.insert(out.end(), row, row + ptrdiff_t(width) * 4);
+    }
+    return out;
+}
+
+// Sizes that end inside a 4 x 4 block (and one that does not); the fixture
+// generator makes files of the same sizes.
+struct EdgeSize {
+    uint32_t width, height;
+};
+constexpr EdgeSize kEdgeSizes[] = {{37, 21}, {1, 1}, {2, 2}, {5, 3}, {3, 6}, {13, 1}, {4, 4}};
 
 inline Bytes dxt5AlphaBlock(int a0, int a1) {
     uint64_t bits = uint64_t(a0) | (uint64_t(a1) << 8);
