@@ -120,9 +120,13 @@ bool pvrtcDecompress(const unsigned char* in, size_t inLength, uint32_t width, u
         log("PVRTC: %u x %u is not a power-of-two size", width, height);
         return false;
     }
+    // The data always holds at least 2 x 2 words; a smaller texture is the
+    // top-left corner of that one, decoded with its wrap-around.
     const uint32_t wordWidth = do2bitMode ? 8 : 4;
-    const uint32_t across = width / wordWidth > 2 ? width / wordWidth : 2;
-    const uint32_t down = height / 4 > 2 ? height / 4 : 2;
+    const uint32_t fullWidth = width > 2 * wordWidth ? width : 2 * wordWidth;
+    const uint32_t fullHeight = height > 8 ? height : 8;
+    const uint32_t across = fullWidth / wordWidth;
+    const uint32_t down = fullHeight / 4;
     const size_t needed = size_t(across) * down * kWordSize;
     if (in == nullptr || out == nullptr || inLength < needed) {
         log("PVRTC: %zu bytes of words for %u x %u pixels, %zu needed", in ? inLength : 0, width, height,
@@ -137,13 +141,13 @@ bool pvrtcDecompress(const unsigned char* in, size_t inLength, uint32_t width, u
     uint32_t lastWx0 = UINT32_MAX;
     uint32_t lastWy0 = UINT32_MAX;
     for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t wy0 = wrapBack(y, 2, height) >> 2;
+        const uint32_t wy0 = wrapBack(y, 2, fullHeight) >> 2;
         const uint32_t wy1 = (wy0 + 1) % down;
         const uint32_t ym = y % 4;
         const int yLocal = int(ym < 2 ? ym + 4 : ym);
         const int v = yLocal - 2;
         for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t wx0 = wrapBack(x, halfWord, width) >> wordShift;
+            const uint32_t wx0 = wrapBack(x, halfWord, fullWidth) >> wordShift;
             if (wx0 != lastWx0 || wy0 != lastWy0) {
                 lastWx0 = wx0;
                 lastWy0 = wy0;

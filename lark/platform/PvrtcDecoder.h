@@ -11,7 +11,9 @@ namespace lark {
 
 // Decodes a power-of-two width x height PVRTC texture (2 or 4 bits per
 // pixel) from `inLength` bytes of 64-bit words into width x height RGBA
-// pixels at `out` (4 bytes each; the caller provides them). Returns false,
+// pixels at `out` (4 bytes each; the caller provides them). The words cover
+// at least 8 x 8 pixels (16 x 8 in 2-bit mode): a smaller texture gets the
+// top-left pixels of that decoded size. Returns false,
 // logging why and writing nothing, when a size is 0 or not a power of two
 // or the input is shorter than the texture's words.
 bool pvrtcDecompress(const unsigned char* in, size_t inLength, uint32_t width, uint32_t height,

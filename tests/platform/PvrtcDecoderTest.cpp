@@ -1,8 +1,9 @@
 // The PVRTC decoder: modulation, punch-through, translucent colours, the
-// twiddled word order, wrap-around interpolation, the 2-bit mode and
-// refusals; mutated words.
+// twiddled word order, wrap-around interpolation, the 2-bit mode, textures
+// smaller than the words cover and refusals; mutated words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -166,6 +167,38 @@ TEST(TextureDecoderPvrtcTest, TwoBitModeInterpolatesUnstoredPositions) {
     // Pixel (4, 2) is stored: weight 5. Pixel (5, 2) is not: (8 + 0 + 5 + 3 + 2) / 4 = 4.
     EXPECT_EQ(pixelAt(out, 16, 4, 2), (Pixel{159, 159, 159, 255}));
     EXPECT_EQ(pixelAt(out, 16, 5, 2), (Pixel{127, 127, 127, 255}));
+}
+
+// The words always cover at least 8 x 8 pixels (16 x 8 in 2-bit mode),
+// wrapping around at that size: a smaller texture, or one narrower or lower
+// than that, is the top-left corner of the texture of the covered size.
+TEST(TextureDecoderPvrtcTest, SmallTexturesAreTheCornerOfTheCoveredSize) {
+    struct Case {
+        uint32_t width, height;
+        bool do2bit;
+    };
+    const Case cases[] = {
+        {1, 1, false}, {2, 2, false}, {4, 4, false}, {4, 16, false}, {32, 2, false},
+        {1, 8, false}, {8, 8, false}, {1, 1, true},  {4, 4, true},   {8, 8, true},
+        {16, 4, true}, {2, 32, true}, {64, 1, true}, {16, 8, true},
+    };
+    std::mt19937 random(8642);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.do2bit ? " 2-bit" : " 4-bit"));
+        const uint32_t fullWidth = std::max(c.width, c.do2bit ? 16u : 8u);
+        const uint32_t fullHeight = std::max(c.height, 8u);
+        Bytes words(size_t(fullWidth) * fullHeight * (c.do2bit ? 2 : 4) / 8);
+        for (auto& b : words) b = static_cast<unsigned char>(random());
+        const Bytes full = decodePvrtc(words, fullWidth, fullHeight, c.do2bit);
+        EXPECT_EQ(decodePvrtc(words, c.width, c.height, c.do2bit),
+                  topLeft(full, fullWidth, c.width, c.height));
+    }
+
+    // 4 x 4, 4-bit, only word (1, 1) red: pixel (1, 1) weighs word (1, 1) at
+    // 1/16 (it is the far word of the wrap), not 9/16.
+    Bytes words;
+    for (int i = 0; i < 4; ++i) words = words + pvrtcWord(0, i == 3 ? kOpaqueRed : kOpaqueBlack, 0, false);
+    EXPECT_EQ(pixelAt(decodePvrtc(words, 4, 4, false), 4, 1, 1), (Pixel{15, 0, 0, 255}));
 }
 
 TEST(TextureDecoderPvrtcTest, RefusesBadSizesAndShortInputWithALogLine) {
