@@ -1,5 +1,6 @@
 // The ETC1 decoder: PKM header rules, both block modes, RGB565 output,
-// partial blocks and refusals; etc1tool's files; mutated blocks.
+// partial blocks and refusals; etc1tool's files, of edge sizes too; mutated
+// blocks.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -212,6 +213,31 @@ TEST(TextureDecoderEtc1Test, MatchesEtc1toolExactly) {
         long error = 0;
         for (size_t i = 0; i < ours.size(); ++i) error += std::abs(ours[i] - source[i]);
         EXPECT_LT(double(error) / ours.size(), 30.0);  // a sanity bound: ETC1 is lossy
+    }
+}
+
+// etc1tool's files of sizes that end inside a block (and one that does
+// not): every pixel matches etc1tool's decoding, the partial blocks' too,
+// in both output forms.
+TEST(TextureDecoderEtc1Test, EdgeSizesMatchEtc1tool) {
+    for (const EdgeSize size : kEdgeSizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        const std::string name =
+            "decoders/etc1-edge-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+        const Bytes file = readFixture(name + ".pkm");
+        ASSERT_GE(file.size(), lark::kEtc1PkmHeaderSize);
+        ASSERT_TRUE(lark::etc1PkmIsValid(file.data()));
+        ASSERT_EQ(lark::etc1PkmGetWidth(file.data()), size.width);
+        ASSERT_EQ(lark::etc1PkmGetHeight(file.data()), size.height);
+        const Bytes blocks(file.begin() + lark::kEtc1PkmHeaderSize, file.end());
+        const Bytes ours = decodeEtc1(blocks, size.width, size.height);
+        EXPECT_TRUE(ours == dropAlpha(readFixture(name + ".reference.rgba")))
+            << "decoded pixels differ from etc1tool's";
+        const Bytes packed = decodeEtc1(blocks, size.width, size.height, 2);
+        for (size_t i = 0, j = 0; i < ours.size(); i += 3, j += 2) {
+            const unsigned word = ((ours[i] >> 3) << 11) | ((ours[i + 1] >> 2) << 5) | (ours[i + 2] >> 3);
+            ASSERT_EQ(packed[j] | (packed[j + 1] << 8), word) << "pixel " << i / 3;
+        }
     }
 }
 
