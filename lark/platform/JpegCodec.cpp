@@ -3,6 +3,8 @@
 // jpeglib.h needs FILE and size_t declared before it: JpegCodec.h, included
 // first, brings both.
 #include <jpeglib.h>
+// After jpeglib.h, which it needs: the library's message codes.
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -14,18 +16,42 @@
 namespace lark {
 namespace {
 
+// A progressive file may hold any number of scans, and the decoder walks the
+// whole image once for each, however little a scan holds. libjpeg's
+// standard progressive script has 10 scans (6 for grey) and tuned encoders
+// stay within a few dozen; 256 leaves a wide margin while a file of
+// thousands of nearly empty scans is refused before it costs minutes.
+constexpr int kMaxScans = 256;
+
+// What the decoder may allocate for itself, beside the pixels: a progressive
+// file keeps every coefficient of the image (2 bytes per sample), so this
+// refuses a multi-scan image whose coefficients alone would be larger than
+// the largest decoded block the engine accepts. Single-scan files need only
+// a few rows.
+constexpr long kMaxDecoderMemory = static_cast<long>(kMaxImageBytes);
+
 struct JpegErrorManager {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     int warnings;
 };
 
+// Every stop of a decode or an encode ends here, after its log line.
+[[noreturn]] void jpegStop(j_common_ptr cinfo) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    std::longjmp(errors->jump, 1);
+}
+
 void jpegErrorExit(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    log("JPEG: %s", message);
-    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    std::longjmp(errors->jump, 1);
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+        // The library's way of saying that the memory limit is reached.
+        log("JPEG: %s: the decoder would need more than %ld bytes", message, kMaxDecoderMemory);
+    } else {
+        log("JPEG: %s", message);
+    }
+    jpegStop(cinfo);
 }
 
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
@@ -42,9 +68,23 @@ void jpegEmitMessage(j_common_ptr cinfo, int level) {
     }
 }
 
+// Called by the decoder between rows of every pass, also while it absorbs
+// the scans of a progressive file.
+void jpegProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) {
+        return;
+    }
+    const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+    if (scan > kMaxScans) {
+        log("JPEG: more than %d scans, refused", kMaxScans);
+        jpegStop(cinfo);
+    }
+}
+
 struct JpegReadState {
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
+    jpeg_progress_mgr progress;
     const unsigned char* bytes;
     size_t length;
     unsigned char* pixels;
@@ -63,6 +103,9 @@ bool readJpeg(JpegReadState* s) {
         return false;
     }
     jpeg_create_decompress(&s->cinfo);
+    s->progress.progress_monitor = jpegProgress;
+    s->cinfo.progress = &s->progress;
+    s->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&s->cinfo, s->bytes, static_cast<unsigned long>(s->length));
     jpeg_read_header(&s->cinfo, TRUE);
     s->grey = s->cinfo.jpeg_color_space == JCS_GRAYSCALE;

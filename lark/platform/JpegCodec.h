@@ -16,7 +16,9 @@ class JpegCodec {
 public:
     // A grey source gives I8 (one byte per pixel); any other is converted by
     // the library to RGB888. False, with the library's message logged, on a
-    // library error or a size over the limits.
+    // library error or a size over the limits; also, with a log line, for a
+    // progressive file of more scans than any encoder writes, or one whose
+    // coefficients would take more memory than the largest decoded image.
     static bool decode(const unsigned char* data, size_t length, ImagePixels& out);
 
     // Writes width x height RGB pixels, rows top first, at a quality of 0 to

@@ -155,7 +155,10 @@ struct LevelWalk {
 };
 
 // One level at `offset`: records it (pointing into the compressed copy) or
-// decodes it into a block of its own. Returns the bytes it takes, or -1.
+// decodes it into a block of its own. Returns the bytes it takes, or -1 (with
+// a log line) when it cannot. A level counts at least 2 x 2 blocks (or
+// pixels) and is cut to the data left; a level kept as it is must still hold
+// every byte its upload reads.
 int64_t walkLevel(const LevelWalk& walk, uint64_t offset, uint32_t w, uint32_t h, ImagePixels& out) {
     uint64_t blockWidth = 1;
     uint64_t blockHeight = 1;
@@ -196,6 +199,16 @@ int64_t walkLevel(const LevelWalk& walk, uint64_t offset, uint32_t w, uint32_t h
     const unsigned char* source = walk.compressed + offset;
 
     if (!software) {
+        // The upload reads the whole level from its address: w x h pixels
+        // for plain formats, every block for compressed ones. A level cut
+        // short would have it read past the data, so the file is refused.
+        const bool plain = walk.kind == LevelKind::PLAIN || walk.kind == LevelKind::BGRA8888;
+        const uint64_t needed = plain ? uint64_t(w) * h * uint64_t(bpp) / 8 : dataSize;
+        if (packet < needed) {
+            log("PVR: level %d of %u x %u pixels needs %llu bytes, the file holds %llu", out.numberOfMipmaps,
+                w, h, static_cast<unsigned long long>(needed), static_cast<unsigned long long>(packet));
+            return -1;
+        }
         out.mipmaps[out.numberOfMipmaps].address = const_cast<unsigned char*>(source);
         out.mipmaps[out.numberOfMipmaps].len = static_cast<int>(packet);
         ++out.numberOfMipmaps;

@@ -3,9 +3,10 @@
 // are decoded to RGBA8888 otherwise; ETC1 levels (version 3) are always
 // decoded to RGB888 unless the GPU takes ETC.
 //
-// Sizes in the header are bounded by the real data: a level that needs a
-// software decode must be complete, the version 2 data length and the
-// version 3 metadata length must lie inside the file, and more than 16
+// Sizes in the header are bounded by the real data: every level must hold
+// what its upload or its software decode reads (w x h pixels of a plain
+// format, every block of a compressed one), the version 2 data length and
+// the version 3 metadata length must lie inside the file, and more than 16
 // levels are refused.
 #pragma once
 

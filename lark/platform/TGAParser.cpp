@@ -51,9 +51,9 @@ inline void copyPixel(unsigned char* to, const unsigned char* from, size_t bpp) 
     }
 }
 
-// Decodes run-length packets until the image is full or the data ends;
-// pixels the data does not reach keep their (zeroed) contents.
-void readRunLengthData(const unsigned char* buffer, size_t length, TGAImage* info) {
+// Decodes run-length packets until the image is full. Returns the number of
+// pixels written: fewer than width x height when the data ends first.
+size_t readRunLengthData(const unsigned char* buffer, size_t length, TGAImage* info) {
     const size_t bpp = bytesPerPixel(info);
     const size_t total = size_t(info->width) * info->height;
     size_t position = pixelDataOffset(buffer);
@@ -61,13 +61,13 @@ void readRunLengthData(const unsigned char* buffer, size_t length, TGAImage* inf
     size_t written = 0;
     while (written < total) {
         if (position >= length) {
-            return;
+            return written;
         }
         const unsigned char header = buffer[position++];
         const size_t count = size_t(header & 0x7F) + 1;
         if (header & 0x80) {
             if (length - position < bpp) {
-                return;
+                return written;
             }
             unsigned char pixel[4];
             copyPixel(pixel, buffer + position, bpp);
@@ -78,13 +78,14 @@ void readRunLengthData(const unsigned char* buffer, size_t length, TGAImage* inf
         } else {
             for (size_t k = 0; k < count && written < total; ++k, ++written, out += bpp) {
                 if (length - position < bpp) {
-                    return;
+                    return written;
                 }
                 copyPixel(out, buffer + position, bpp);
                 position += bpp;
             }
         }
     }
+    return written;
 }
 
 // The most pixels `available` bytes of packets can describe: every packet
@@ -222,8 +223,20 @@ TGAImage* loadTGAFromBuffer(const unsigned char* buffer, size_t length) {
         return info;
     }
     if (info->type == kTypeRunLength) {
-        readRunLengthData(buffer, length, info);
+        // Data that ends before the last pixel is a damaged file, as short
+        // plain data is: its missing pixels are not the picture.
+        const size_t pixels = size_t(info->width) * info->height;
+        const size_t decoded = readRunLengthData(buffer, length, info);
+        if (decoded < pixels) {
+            log("TGA: the run-length data ends after %zu of %zu pixels", decoded, pixels);
+            std::free(info->imageData);
+            info->imageData = nullptr;
+            info->status = TGA_ERROR_SHORT_DATA;
+            return info;
+        }
     } else if (!readTGAImageData(buffer, length, info)) {
+        std::free(info->imageData);
+        info->imageData = nullptr;
         info->status = TGA_ERROR_SHORT_DATA;
         return info;
     }

@@ -15,7 +15,7 @@ namespace lark {
 // Outcome of a parse, in TGAImage::status.
 enum TGAStatus : int {
     TGA_OK = 0,
-    TGA_ERROR_SHORT_DATA = 2,    // pixel data shorter than the image needs
+    TGA_ERROR_SHORT_DATA = 2,    // pixel data (plain or run-length) ending before the last pixel
     TGA_ERROR_COLOR_MAPPED = 3,  // colour-mapped images are not read
     TGA_ERROR_HEADER = 4,        // header unreadable or refused, or memory exhausted
     TGA_ERROR_UNSUPPORTED = 5,   // image type or pixel depth not supported
@@ -48,7 +48,9 @@ bool readTGAImageData(const unsigned char* buffer, size_t length, TGAImage* info
 void flipTGAImage(TGAImage* info);
 
 // A new record whose status tells the outcome; null only for null bytes (or
-// when not even the record can be allocated).
+// when not even the record can be allocated). Run-length data that ends
+// before the last pixel is refused like short plain data: status
+// TGA_ERROR_SHORT_DATA, a log line and no pixels.
 TGAImage* loadTGAFromBuffer(const unsigned char* buffer, size_t length);
 
 // The record of the file read through the file utilities; null when the

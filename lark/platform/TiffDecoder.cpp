@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,40 +18,53 @@ struct TiffSource {
     toff_t offset;
 };
 
+// As read(2) does: the bytes that are there, fewer near the end and 0 at
+// it, never a negative count. libtiff adds what this returns to the bytes it
+// already holds before checking it, so -1 would move its fill position one
+// byte before its own buffer.
 tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t size) {
     auto* source = static_cast<TiffSource*>(handle);
-    if (size < 0 || toff_t(size) > source->length - source->offset) {
-        return -1;
+    if (size <= 0 || source->offset >= source->length) {
+        return 0;
     }
-    std::memcpy(buffer, source->bytes + source->offset, size_t(size));
-    source->offset += toff_t(size);
-    return size;
+    const toff_t count = std::min(toff_t(size), source->length - source->offset);
+    std::memcpy(buffer, source->bytes + source->offset, size_t(count));
+    source->offset += count;
+    return static_cast<tmsize_t>(count);
 }
 
 tmsize_t tiffWrite(thandle_t, void*, tmsize_t) {
     return 0;
 }
 
+// As lseek(2) does, within the data: the new offset, or (toff_t)-1 for a
+// position before the start or past the end (the relative forms take the
+// offset as signed, as libtiff's own file seek does). libtiff compares the
+// result with the position it asked for, so a refused seek fails its read.
 toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
     auto* source = static_cast<TiffSource*>(handle);
-    toff_t base = 0;
+    uint64_t target = 0;
     switch (whence) {
         case SEEK_SET:
-            base = 0;
+            target = offset;
             break;
         case SEEK_CUR:
-            base = source->offset;
+        case SEEK_END: {
+            const uint64_t base = whence == SEEK_CUR ? source->offset : source->length;
+            const auto delta = static_cast<int64_t>(offset);
+            if (delta < 0 && uint64_t(-(delta + 1)) >= base) {
+                return toff_t(-1);
+            }
+            target = base + uint64_t(delta);  // wraps back for a negative delta
             break;
-        case SEEK_END:
-            base = source->length;
-            break;
+        }
         default:
             return toff_t(-1);
     }
-    if (offset > source->length - base) {
+    if (target > source->length) {
         return toff_t(-1);
     }
-    source->offset = base + offset;
+    source->offset = target;
     return source->offset;
 }
 
@@ -58,6 +72,7 @@ int tiffClose(thandle_t) {
     return 0;
 }
 
+// The byte count of the data, which every offset above stays within.
 toff_t tiffSize(thandle_t handle) {
     return static_cast<TiffSource*>(handle)->length;
 }

@@ -179,6 +179,86 @@ TEST(PvrContainerTest, LastUncompressedLevelIsCutToTheData) {
     EXPECT_TRUE(inside(image, image.getMipmaps()[1].address));
 }
 
+// Every plain (uncompressed) format of both versions, as a 64 x 64 level
+// followed by a 32 x 32 one.
+struct PlainFormat {
+    const char* name;
+    uint32_t v2Code;
+    uint64_t v3Format;
+    uint32_t bits;
+};
+
+const PlainFormat kPlainFormats[] = {
+    {"RGBA4444", 0x10, pvrChannels('r', 'g', 'b', 'a', 4, 4, 4, 4), 16},
+    {"RGB5A1", 0x11, pvrChannels('r', 'g', 'b', 'a', 5, 5, 5, 1), 16},
+    {"RGBA8888", 0x12, pvrChannels('r', 'g', 'b', 'a', 8, 8, 8, 8), 32},
+    {"RGB565", 0x13, pvrChannels('r', 'g', 'b', 0, 5, 6, 5, 0), 16},
+    {"RGB888", 0x15, pvrChannels('r', 'g', 'b', 0, 8, 8, 8, 0), 24},
+    {"I8", 0x16, pvrChannels('l', 0, 0, 0, 8, 0, 0, 0), 8},
+    {"AI88", 0x17, pvrChannels('l', 'a', 0, 0, 8, 8, 0, 0), 16},
+    {"BGRA8888", 0x1A, pvrChannels('b', 'g', 'r', 'a', 8, 8, 8, 8), 32},
+    {"A8", 0x1B, pvrChannels('a', 0, 0, 0, 8, 0, 0, 0), 8},
+};
+
+TEST(PvrContainerTest, PlainLevelsShorterThanTheirPixelsAreRefused) {
+    GpuFeatures gpu(kBgraExtension);
+    struct Cut {
+        const char* what;
+        uint32_t levels;  // levels the file says it has (version 3)
+        size_t bytes;     // of level data kept, in 64ths of level 0 ...
+        int less;         // ... less this many bytes
+    };
+    // Level 0 is 64 x 64 pixels (64 parts), level 1 32 x 32 (16 parts).
+    const Cut cuts[] = {
+        {"4 bytes of level 0", 1, 0, -4},  {"half of level 0", 1, 32, 0}, {"level 0 less a byte", 1, 64, 1},
+        {"level 1 less a byte", 2, 80, 1}, {"half of level 1", 2, 72, 0},
+    };
+    for (const PlainFormat& f : kPlainFormats) {
+        const size_t level0 = size_t(64) * 64 * f.bits / 8;
+        const Bytes levels = noise(level0 + level0 / 4, f.bits);
+        // Whole, both versions decode with their two levels.
+        Image v2Whole, v3Whole;
+        ASSERT_TRUE(decodes(v2Whole, pvrV2(64, 64, f.v2Code, levels))) << f.name;
+        ASSERT_TRUE(decodes(v3Whole, pvrV3(64, 64, f.v3Format, 2, levels))) << f.name;
+        EXPECT_EQ(v2Whole.getNumberOfMipmaps(), 2) << f.name;
+        EXPECT_EQ(v3Whole.getNumberOfMipmaps(), 2) << f.name;
+
+        for (const Cut& c : cuts) {
+            const size_t kept = c.less < 0 ? size_t(-c.less) : level0 * c.bytes / 64 - size_t(c.less);
+            const Bytes data(levels.begin(), levels.begin() + std::ptrdiff_t(kept));
+            // Version 2 declares the bytes that are there; version 3 the levels.
+            const Bytes files[] = {pvrV2(64, 64, f.v2Code, data), pvrV3(64, 64, f.v3Format, c.levels, data)};
+            for (int version = 0; version < 2; ++version) {
+                SCOPED_TRACE(testing::Message() << f.name << " v" << (version + 2) << ", " << c.what << " ("
+                                                << kept << " bytes)");
+                LogCapture logs;
+                Image image;
+                EXPECT_FALSE(decodes(image, files[version]));
+                EXPECT_TRUE(logs.contains("PVR: level"));
+                EXPECT_EQ(image.getData(), nullptr);
+                EXPECT_EQ(image.getNumberOfMipmaps(), 0);
+            }
+        }
+    }
+}
+
+TEST(PvrContainerTest, CompressedLevelsKeptForTheGpuMustBeWhole) {
+    // PVRTC 4 bits, 16 x 16: 128 bytes of blocks, on a GPU that takes it.
+    GpuFeatures gpu(kPvrtcExtension);
+    const Bytes levels = noise(127, 3);
+    const std::vector<RefusedCase> cases = {
+        {"v2", pvrV2(16, 16, 0x19, levels), "needs 128 bytes"},
+        {"v3", pvrV3(16, 16, 3, 1, levels), "needs 128 bytes"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture logs;
+        Image image;
+        EXPECT_FALSE(decodes(image, c.file));
+        EXPECT_TRUE(logs.contains(c.logged));
+    }
+}
+
 TEST(PvrContainerTest, PremultipliedAlphaComesFromTheSettingForV2AndTheFlagForV3) {
     GpuFeatures gpu("");
     const Bytes v2 = pvrV2(4, 4, 0x12, noise(64, 1));

@@ -188,26 +188,31 @@ TEST(TGAParserTest, RunLengthPackets) {
     EXPECT_EQ(repeat.pixels(), (Bytes{0x34, 0x12, 0x34, 0x12}));  // 16-bit: no swap
 }
 
-TEST(TGAParserTest, RunLengthDataEndingEarlyStillLoads) {
+TEST(TGAParserTest, RunLengthDataEndingEarlyIsShortData) {
     struct Case {
         const char* what;
         Bytes data;
-        Bytes expected;
     };
+    // Four 32-bit pixels wanted; the data ends after the first.
     const Case cases[] = {
-        {"after one packet", {0x80, 1, 2, 3, 4}, {3, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"inside a raw packet", {0x03, 1, 2, 3, 4, 5, 6}, {3, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"inside a repeat pixel",
-         {0x80, 1, 2, 3, 4, 0x82, 9, 9},
-         {3, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"after a packet header", {0x80, 1, 2, 3, 4, 0x00}, {3, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"after one packet", {0x80, 1, 2, 3, 4}},
+        {"inside a raw packet", {0x03, 1, 2, 3, 4, 5, 6}},
+        {"inside a repeat pixel", {0x80, 1, 2, 3, 4, 0x82, 9, 9}},
+        {"after a packet header", {0x80, 1, 2, 3, 4, 0x00}},
+        {"one pixel short", {0x02, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        LogCapture logs;
         Parsed parsed(tgaHeader(10, 2, 2, 32) + c.data);
-        ASSERT_EQ(parsed.info->status, lark::TGA_OK);
-        EXPECT_EQ(parsed.pixels(), c.expected);
+        EXPECT_EQ(parsed.info->status, lark::TGA_ERROR_SHORT_DATA);
+        EXPECT_EQ(parsed.info->imageData, nullptr);
+        EXPECT_TRUE(logs.contains("run-length data ends"));
     }
+    // The last pixel present: loaded.
+    Parsed whole(tgaHeader(10, 2, 2, 32) + Bytes{0x83, 1, 2, 3, 4});
+    ASSERT_EQ(whole.info->status, lark::TGA_OK);
+    EXPECT_EQ(whole.pixels(), (Bytes{3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4}));
 }
 
 TEST(TGAParserTest, TopDownImagesAreReversed) {
