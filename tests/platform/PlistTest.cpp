@@ -308,6 +308,79 @@ TEST_F(PlistTest, WhiteSpaceOnlyTextSurvivesARoundTrip) {
     EXPECT_EQ(canon(parsed), "{' '=S'\t','cdata'=S' <string> </string> ','crlf'=S' \n ','empty'=S'',}");
 }
 
+// ------------------------------------------------------ text XML cannot hold
+
+TEST_F(PlistTest, TextXmlCannotHoldIsRefusedAndTheOldFileKept) {
+    ValueMap old;
+    old["kept"] = Value("old");
+    ASSERT_TRUE(utils->writeToFile(old, tmp / "c.plist"));
+    const std::string before = readText(tmp / "c.plist");
+
+    const struct {
+        const char* what;
+        std::string text;
+        const char* logged;
+    } refused[] = {
+        {"NUL inside", std::string("a\0b", 3), "control character 0x00 at byte 1"},
+        {"NUL alone", std::string(1, '\0'), "control character 0x00 at byte 0"},
+        {"SOH", "\x01", "control character 0x01"},
+        {"backspace", "ab\b", "control character 0x08 at byte 2"},
+        {"vertical tab", "\v", "control character 0x0B"},
+        {"form feed", "\f", "control character 0x0C"},
+        {"escape", "\x1b[0m", "control character 0x1B"},
+        {"unit separator", "\x1f", "control character 0x1F"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        ValueMap asValue = old;
+        asValue["s"] = Value(c.text);
+        ValueMap asKey = old;
+        asKey[c.text] = Value(1);
+        ValueMap nested = old;
+        nested["n"] = Value(vec({Value(ValueMap{{"x", Value(c.text)}})}));
+        for (const ValueMap* map : {&asValue, &asKey, &nested}) {
+            LogCapture log;
+            EXPECT_FALSE(utils->writeValueMapToFile(*map, tmp / "c.plist"));
+            EXPECT_TRUE(log.contains(c.logged)) << log.last();
+        }
+        LogCapture log;
+        EXPECT_FALSE(utils->writeValueVectorToFile(vec({Value(1), Value(c.text)}), tmp / "c.plist"));
+        EXPECT_EQ(readText(tmp / "c.plist"), before);
+    }
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "c.plist")), canon(old));
+}
+
+const char kCheckControlText[] = R"PY(
+import plistlib, sys
+
+with open(sys.argv[1], "rb") as f:
+    got = plistlib.load(f)
+expected = {
+    "tab\t": "a\tb", "lf\n": "a\nb", "cr\r": "a\rb", "crlf": "\r\n", "del\x7f": "\x7f",
+    "c1": "\u0085\u009f", "references": "&#0; &#x1;", "cdata": "]]>", "high": "\ufffd\U0010ffff",
+}
+if got != expected:
+    print("plistlib read", repr(got))
+    sys.exit(1)
+)PY";
+
+TEST_F(PlistTest, TextXmlCanHoldReadsBackEqualHereAndInAnIndependentReader) {
+    ValueMap m;
+    m["tab\t"] = Value("a\tb");
+    m["lf\n"] = Value("a\nb");
+    m["cr\r"] = Value("a\rb");
+    m["crlf"] = Value("\r\n");
+    m["del\x7f"] = Value("\x7f");
+    m["c1"] = Value("\xC2\x85\xC2\x9F");
+    m["references"] = Value("&#0; &#x1;");
+    m["cdata"] = Value("]]>");
+    m["high"] = Value("\xEF\xBF\xBD\xF4\x8F\xBF\xBF");
+    ASSERT_TRUE(utils->writeToFile(m, tmp / "t.plist"));
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "t.plist")), canon(m));
+    if (!test::havePython()) GTEST_SKIP() << "python3 with plistlib is needed";
+    EXPECT_TRUE(test::runPython(tmp, kCheckControlText, {tmp / "t.plist"}));
+}
+
 // -------------------------------------------------------------- bad input
 
 TEST_F(PlistTest, MalformedXmlGivesAnEmptyMapAndALogLine) {
