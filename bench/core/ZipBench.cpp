@@ -1,8 +1,9 @@
-// Inflation against plain zlib on the same stream, base64 decoding and
-// UTF-8 to UTF-16 conversion.
+// Inflation of zlib, gzip and LKZ containers against plain zlib on the same
+// stream, base64 decoding and UTF-8 to UTF-16 conversion.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -48,6 +49,31 @@ const Bytes& compressed() {
     return data;
 }
 
+Bytes deflated(const Bytes& content, int windowBits) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&stream, content.size()) + 32);
+    stream.next_in = const_cast<Bytef*>(content.data());
+    stream.avail_in = static_cast<uInt>(content.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The first `size` bytes of the content as a plain LKZ container: header,
+// then the zlib stream.
+Bytes lkz(size_t size) {
+    const Bytes part(content().begin(), content().begin() + static_cast<std::ptrdiff_t>(size));
+    Bytes out = {'L', 'K', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0};
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(size >> shift));
+    const Bytes stream = deflated(part, 15);
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
 void BM_InflateMemory(benchmark::State& state) {
     const Bytes& in = compressed();
     for (auto _ : state) {
@@ -60,6 +86,39 @@ void BM_InflateMemory(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kInflatedSize));
 }
 BENCHMARK(BM_InflateMemory)->Unit(benchmark::kMillisecond);
+
+void BM_InflateGzip(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    const Bytes in = deflated(Bytes(content().begin(), content().begin() + state.range(0)), 15 + 16);
+    for (auto _ : state) {
+        unsigned char* out = nullptr;
+        const size_t length = lark::ZipUtils::inflateMemory(in.data(), in.size(), &out);
+        if (length != size) state.SkipWithError("wrong length");
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_InflateGzip)->Arg(64 << 10)->Arg(kInflatedSize)->Unit(benchmark::kMicrosecond);
+
+void BM_InflateLKZ(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    const Bytes in = lkz(size);
+    for (auto _ : state) {
+        unsigned char* out = nullptr;
+        const ssize_t length = lark::ZipUtils::inflateLKZBuffer(in.data(), in.size(), &out);
+        if (length != static_cast<ssize_t>(size)) state.SkipWithError("wrong length");
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_InflateLKZ)
+    ->Arg(64 << 10)
+    ->Arg(1 << 20)
+    ->Arg(3 << 20)
+    ->Arg(kInflatedSize)
+    ->Unit(benchmark::kMicrosecond);
 
 // The reference: zlib's one-shot call into a buffer of the known final size.
 void BM_ZlibUncompress(benchmark::State& state) {

@@ -4,18 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "lark/core/LkzCipher.h"
 #include "lark/core/Log.h"
+#include "lark/core/ZlibInflater.h"
 
 namespace lark {
 namespace {
 
-// zlib counts in uInt; larger buffers are fed in slices of this size.
-constexpr std::size_t kMaxZlibSlice = UINT_MAX;
+// First block of LKZ content; it then doubles as data inflates, so a header
+// that lies about the size costs no more than what really inflates.
+constexpr std::size_t kLKZFirstBlock = std::size_t(1) << 20;
 // 15 window bits, +32: detect a zlib or a gzip header automatically.
 constexpr int kAutoDetectWindowBits = 15 + 32;
 
@@ -32,8 +33,66 @@ uint32_t readBigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-const char* zlibReason(const z_stream& stream, int code) {
-    return stream.msg ? stream.msg : zError(code);
+// Logs why a stream of inflateMemoryWithHint stopped, unless it simply
+// ended; true when it did. `used` counts the input up to where it stopped.
+bool reportStreamEnd(ZlibInflater::Status status, const ZlibInflater& inflater, std::size_t used,
+                     std::size_t inLength, std::size_t limit) {
+    switch (status) {
+        case ZlibInflater::Status::Ended:
+            return true;
+        case ZlibInflater::Status::OverCap:
+            log("ZipUtils: inflated data exceeds the limit of %zu bytes", limit);
+            break;
+        case ZlibInflater::Status::Truncated:
+            log("ZipUtils: inflate failed: compressed stream is truncated after %zu of %zu bytes", used,
+                inLength);
+            break;
+        case ZlibInflater::Status::Corrupt:
+            log("ZipUtils: inflate failed: %s", inflater.reason());
+            break;
+        case ZlibInflater::Status::NeedsDictionary:
+            log("ZipUtils: inflate failed: stream needs a preset dictionary");
+            break;
+        case ZlibInflater::Status::OutOfMemory:
+            log("ZipUtils: out of memory for %zu bytes of inflated data", inflater.requested());
+            break;
+        case ZlibInflater::Status::CannotStart:
+            log("ZipUtils: cannot start inflating: %s", inflater.reason());
+            break;
+    }
+    return false;
+}
+
+// The reasons match those of zlib's one-shot uncompress, which LKZ content
+// was once inflated with: a cut stream or one needing a dictionary is a
+// data error.
+void reportLkzFailure(ZlibInflater::Status status, const ZlibInflater& inflater, uint32_t declared) {
+    switch (status) {
+        case ZlibInflater::Status::Ended:
+            if (inflater.size() > declared) {
+                log("ZipUtils: LKZ content is larger than the %u bytes its header declares", declared);
+            } else {
+                log("ZipUtils: LKZ content inflates to %zu bytes, its header declares %u", inflater.size(),
+                    declared);
+            }
+            break;
+        case ZlibInflater::Status::OverCap:
+            log("ZipUtils: LKZ content is larger than the %u bytes its header declares", declared);
+            break;
+        case ZlibInflater::Status::Corrupt:
+            log("ZipUtils: LKZ content does not inflate: %s", zError(inflater.zlibCode()));
+            break;
+        case ZlibInflater::Status::OutOfMemory:
+            log("ZipUtils: out of memory for %zu bytes of LKZ content", inflater.requested());
+            break;
+        case ZlibInflater::Status::CannotStart:
+            log("ZipUtils: LKZ content does not inflate: %s", inflater.reason());
+            break;
+        case ZlibInflater::Status::Truncated:
+        case ZlibInflater::Status::NeedsDictionary:
+            log("ZipUtils: LKZ content does not inflate: %s", zError(Z_DATA_ERROR));
+            break;
+    }
 }
 
 }  // namespace
@@ -63,80 +122,28 @@ std::size_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, std::size_t
         return 0;
     }
 
-    const std::size_t limit = std::max<std::size_t>(getMaxInflatedSize(), 1);
     // A zero hint would never grow; a hostile one (a map's width x height)
-    // must not allocate past the limit.
-    std::size_t size = std::min(std::max<std::size_t>(outLengthHint, 1), limit);
-    auto* buffer = static_cast<unsigned char*>(std::malloc(size));
-    if (!buffer) {
-        log("ZipUtils: out of memory for %zu bytes of inflated data", size);
-        return 0;
+    // must not allocate past the limit. The limit holds for all gzip
+    // members together.
+    const std::size_t limit = std::max<std::size_t>(getMaxInflatedSize(), 1);
+    ZlibInflater inflater(kAutoDetectWindowBits, outLengthHint, limit);
+    // A gzip file may hold several members one after another (what `cat
+    // a.gz b.gz` makes); like gzip, inflate them all and join their output.
+    const bool gzip = isGZipBuffer(in, inLength);
+    std::size_t used = 0;
+    do {
+        const ZlibInflater::Status status = inflater.inflateStream(in + used, inLength - used);
+        used += inflater.consumed();
+        if (!reportStreamEnd(status, inflater, used, inLength, limit)) return 0;
+    } while (gzip && isGZipBuffer(in + used, inLength - used));
+    // Bytes that do not start another member (padding, garbage) hold no
+    // data; gzip and zlib's own file reader pass over them too. Everything
+    // before them has been checked against its CRC and length.
+    if (used < inLength) {
+        log("ZipUtils: ignored %zu bytes after the end of the compressed data", inLength - used);
     }
-
-    z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
-    int code = inflateInit2(&stream, kAutoDetectWindowBits);
-    if (code != Z_OK) {
-        log("ZipUtils: cannot start inflating: %s", zlibReason(stream, code));
-        std::free(buffer);
-        return 0;
-    }
-
-    const unsigned char* inEnd = in + inLength;
-    stream.next_in = const_cast<Bytef*>(in);
-    std::size_t written = 0;
-    bool ok = false;
-    for (;;) {
-        if (written == size) {
-            // Output window full: grow by doubling, up to the limit.
-            if (size >= limit) {
-                log("ZipUtils: inflated data exceeds the limit of %zu bytes", limit);
-                break;
-            }
-            const std::size_t grown = size > limit / 2 ? limit : size * 2;
-            auto* bigger = static_cast<unsigned char*>(std::realloc(buffer, grown));
-            if (!bigger) {
-                log("ZipUtils: out of memory for %zu bytes of inflated data", grown);
-                break;
-            }
-            buffer = bigger;
-            size = grown;
-        }
-        const auto inLeft = static_cast<std::size_t>(inEnd - stream.next_in);
-        stream.avail_in = static_cast<uInt>(std::min(inLeft, kMaxZlibSlice));
-        stream.next_out = buffer + written;
-        stream.avail_out = static_cast<uInt>(std::min(size - written, kMaxZlibSlice));
-
-        code = inflate(&stream, Z_NO_FLUSH);
-        written = static_cast<std::size_t>(stream.next_out - buffer);
-        if (code == Z_STREAM_END) {
-            ok = true;
-            break;
-        }
-        if (code == Z_NEED_DICT) {
-            log("ZipUtils: inflate failed: stream needs a preset dictionary");
-            break;
-        }
-        if (code != Z_OK && code != Z_BUF_ERROR) {
-            log("ZipUtils: inflate failed: %s", zlibReason(stream, code));
-            break;
-        }
-        // Each pass must either fill the output window or use up the input
-        // slice; a pass that does neither means the stream ended early.
-        if (stream.avail_out == 0) continue;
-        if (stream.avail_in == 0 && stream.next_in < inEnd) continue;
-        log("ZipUtils: inflate failed: compressed stream is truncated after %zu of %zu bytes",
-            static_cast<std::size_t>(stream.next_in - in), inLength);
-        break;
-    }
-    inflateEnd(&stream);
-
-    if (!ok) {
-        std::free(buffer);
-        return 0;
-    }
-    *out = buffer;
-    return written;
+    *out = inflater.release();
+    return inflater.size();
 }
 
 ssize_t ZipUtils::inflateLKZBuffer(const unsigned char* buffer, std::size_t length, unsigned char** out) {
@@ -185,30 +192,19 @@ ssize_t ZipUtils::inflateLKZBuffer(const unsigned char* buffer, std::size_t leng
         std::free(deciphered);
         return -1;
     }
-    // One spare byte tells content longer than declared apart from a stream
-    // that merely lacks its trailer once the declared size is reached.
-    auto* content = static_cast<unsigned char*>(std::malloc(std::size_t(declared) + 1));
-    if (!content) {
-        log("ZipUtils: out of memory for %u bytes of LKZ content", declared);
-        std::free(deciphered);
-        return -1;
-    }
-
-    uLongf inflated = uLongf(declared) + 1;
-    const int code = uncompress(content, &inflated, body + 4, static_cast<uLong>(bodyLength - 4));
+    // The declared size is only a claim: memory grows with what actually
+    // inflates, up to one spare byte past the claim, which tells content
+    // longer than declared apart from a stream that merely lacks its trailer
+    // once the declared size is reached.
+    const std::size_t cap = std::size_t(declared) + 1;
+    ZlibInflater inflater(MAX_WBITS, std::min(cap, kLKZFirstBlock), cap);
+    const ZlibInflater::Status status = inflater.inflateStream(body + 4, bodyLength - 4);
     std::free(deciphered);
-    if (code == Z_BUF_ERROR || (code == Z_OK && inflated > declared)) {
-        log("ZipUtils: LKZ content is larger than the %u bytes its header declares", declared);
-    } else if (code != Z_OK) {
-        log("ZipUtils: LKZ content does not inflate: %s", zError(code));
-    } else if (inflated != declared) {
-        log("ZipUtils: LKZ content inflates to %lu bytes, its header declares %u",
-            static_cast<unsigned long>(inflated), declared);
-    } else {
-        *out = content;
+    if (status == ZlibInflater::Status::Ended && inflater.size() == declared) {
+        *out = inflater.release();
         return static_cast<ssize_t>(declared);
     }
-    std::free(content);
+    reportLkzFailure(status, inflater, declared);
     return -1;
 }
 

@@ -28,15 +28,17 @@ public:
     static bool isLKZBuffer(const unsigned char* buffer, std::size_t length);
     static bool isGZipBuffer(const unsigned char* buffer, std::size_t length);
 
-    // Returns the uncompressed length and a malloc'd buffer of exactly that
-    // size in `out`, or -1 with `out` null. The payload must inflate to
-    // exactly the length its header declares. The caller's bytes are never
-    // modified.
+    // Returns the uncompressed length and a malloc'd buffer holding it in
+    // `out`, or -1 with `out` null. The payload must inflate to exactly the
+    // length its header declares; memory grows with what inflates, not with
+    // that claim. The caller's bytes are never modified.
     static ssize_t inflateLKZBuffer(const unsigned char* buffer, std::size_t length, unsigned char** out);
 
-    // Inflates a zlib or gzip stream (detected from its header). Returns the
-    // inflated length and a malloc'd buffer (possibly larger) in `out`, or 0
-    // with `out` null when the stream is corrupt, truncated or too large.
+    // Inflates a zlib or gzip stream (detected from its header); every member
+    // of a gzip file made of several, joined. Returns the inflated length and
+    // a malloc'd buffer (possibly larger) in `out`, or 0 with `out` null when
+    // the data is corrupt, truncated or too large. Bytes after the data that
+    // do not start another gzip member are ignored, with a log line.
     static std::size_t inflateMemory(const unsigned char* in, std::size_t inLength, unsigned char** out);
     static std::size_t inflateMemoryWithHint(const unsigned char* in, std::size_t inLength,
                                              unsigned char** out, std::size_t outLengthHint);

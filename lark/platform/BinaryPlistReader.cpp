@@ -21,6 +21,24 @@ uint64_t readBigEndian(const unsigned char* p, size_t width) {
     return value;
 }
 
+// 1, 2 and 4 bytes are unsigned, 8 bytes signed and 16 bytes a signed
+// 128-bit integer (writers use it for values past INT64_MAX).
+Value integerAt(const unsigned char* p, size_t width) {
+    if (width < 8) return PlistReader::integerValue(readBigEndian(p, width));
+    const uint64_t low = readBigEndian(p + width - 8, 8);
+    int64_t signedLow;
+    std::memcpy(&signedLow, &low, sizeof(signedLow));
+    if (width == 8) return PlistReader::integerValue(signedLow);
+    const uint64_t high = readBigEndian(p, 8);
+    if (high == 0) return PlistReader::integerValue(low);
+    if (high == ~uint64_t(0) && signedLow < 0) return PlistReader::integerValue(signedLow);
+    // Beyond 64 bits: no int can hold it, so only the double remains.
+    int64_t signedHigh;
+    std::memcpy(&signedHigh, &high, sizeof(signedHigh));
+    __extension__ using Int128 = __int128;
+    return Value(static_cast<double>(static_cast<Int128>(signedHigh) * (Int128(1) << 64) + Int128(low)));
+}
+
 void appendUtf8(char32_t code, std::string& out) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -159,15 +177,11 @@ bool Parser::object(uint64_t ref, Value& out, int depth) {
             }
             return true;
         case 0x10: {
-            // 1, 2 and 4 bytes are unsigned, 8 signed, 16 an integer whose low
-            // 64 bits are kept; only the low 32 bits survive in the value.
             if (low > 4) return fail("an integer of unsupported width");
             const size_t width = size_t(1) << low;
             if (width > available) return fail("a truncated integer");
             if (!spend(1, 0)) return false;
-            const size_t skip = width > 8 ? width - 8 : 0;
-            const uint64_t bits = readBigEndian(_bytes + pos + 1 + skip, width - skip);
-            out = Value(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+            out = integerAt(_bytes + pos + 1, width);
             return true;
         }
         case 0x20: {

@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -174,7 +175,7 @@ bool XmlConverter::convertArray(const XMLElement* element, Value& out, int depth
 }
 
 // Decimal or 0x-hexadecimal, optionally signed, within 64 bits (signed or
-// unsigned); the value keeps its low 32 bits.
+// unsigned).
 bool XmlConverter::convertInteger(const XMLElement* element, Value& out) {
     std::string text;
     if (!textOf(element, text)) return false;
@@ -198,8 +199,15 @@ bool XmlConverter::convertInteger(const XMLElement* element, Value& out) {
     if (negative && magnitude > (uint64_t(1) << 63)) {
         return fail(element, "an integer too large to represent");
     }
-    const uint64_t bits = negative ? ~magnitude + 1 : magnitude;
-    out = Value(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    if (negative) {
+        // -2^63 has no positive int64 counterpart to negate.
+        const uint64_t bits = ~magnitude + 1;
+        int64_t number;
+        std::memcpy(&number, &bits, sizeof(number));
+        out = PlistReader::integerValue(number);
+    } else {
+        out = PlistReader::integerValue(magnitude);
+    }
     return true;
 }
 
@@ -245,6 +253,19 @@ bool XmlConverter::convert(const XMLElement* element, Value& out, int depth) {
 }
 
 }  // namespace
+
+// Files hold 64-bit integers (and binary ones 128-bit), Value only 32-bit
+// ones: what does not fit keeps its magnitude as a double rather than
+// wrapping to an unrelated small number.
+Value PlistReader::integerValue(int64_t number) {
+    if (number >= INT32_MIN && number <= INT32_MAX) return Value(static_cast<int32_t>(number));
+    return Value(static_cast<double>(number));
+}
+
+Value PlistReader::integerValue(uint64_t number) {
+    if (number <= INT32_MAX) return Value(static_cast<int32_t>(number));
+    return Value(static_cast<double>(number));
+}
 
 bool PlistReader::parse(const char* bytes, size_t size, Value& root) {
     root = Value();

@@ -1,13 +1,15 @@
 // Property lists (XML, or binary "bplist00") parsed into lark::Value trees.
 //
 // Conversion: string -> STRING, true/false -> BOOLEAN, integer -> INTEGER
-// truncated to its low 32 bits, real -> DOUBLE (a binary single-precision
-// real -> FLOAT), dict -> MAP, array -> VECTOR, date and data -> NONE.
+// when it fits 32 bits and DOUBLE (the nearest one) when it does not, never
+// wrapped; real -> DOUBLE (a binary single-precision real -> FLOAT), dict ->
+// MAP, array -> VECTOR, date and data -> NONE.
 // Containers may nest at most kMaxNestingDepth deep (the writer keeps to the
 // same bound), which also keeps hostile input from exhausting the stack.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "lark/core/Value.h"
 
@@ -22,6 +24,10 @@ public:
     static bool parse(const char* bytes, size_t size, Value& root);
 
     static bool parseXml(const char* bytes, size_t size, Value& root);
+
+    // The value of an integer read from a file, by the rule above.
+    static Value integerValue(int64_t number);
+    static Value integerValue(uint64_t number);
 };
 
 }  // namespace lark

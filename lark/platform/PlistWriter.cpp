@@ -20,8 +20,19 @@ constexpr char kHeader[] =
     "<plist version=\"1.0\">\n";
 constexpr char kFooter[] = "</plist>\n";
 
-void appendEscaped(const std::string& text, std::string& out) {
-    for (char c : text) {
+// XML 1.0 has no form at all, not even a character reference, for the
+// control characters below space other than tab, line feed and carriage
+// return. A file holding one is no property list: our parser stops at a NUL
+// and loses the whole document, other readers refuse any of them. So the
+// write is refused (as Python's plistlib refuses it), which leaves the file
+// on disk as it was.
+bool isForbiddenInXml(unsigned char c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+bool appendEscaped(const std::string& text, const char* what, std::string& out) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -37,10 +48,17 @@ void appendEscaped(const std::string& text, std::string& out) {
                 out += "&#13;";
                 break;
             default:
+                if (isForbiddenInXml(static_cast<unsigned char>(c))) {
+                    log("PlistWriter: a %s holds the control character 0x%02X at byte %zu, which no XML "
+                        "property list can hold",
+                        what, static_cast<unsigned>(c), i);
+                    return false;
+                }
                 out += c;
                 break;
         }
     }
+    return true;
 }
 
 template <typename Number>
@@ -88,7 +106,7 @@ bool Writer::dict(const ValueMap& map, int indent) {
     for (const auto* entry : entries) {
         line(indent + 1);
         _out += "<key>";
-        appendEscaped(entry->first, _out);
+        if (!appendEscaped(entry->first, "key", _out)) return false;
         _out += "</key>\n";
         if (!value(entry->second, indent + 1)) return false;
     }
@@ -161,7 +179,7 @@ bool Writer::value(const Value& value, int indent) {
             break;
         default:  // STRING
             _out += "<string>";
-            appendEscaped(value.asString(), _out);
+            if (!appendEscaped(value.asString(), "string", _out)) return false;
             _out += "</string>\n";
             break;
     }

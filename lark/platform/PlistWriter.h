@@ -5,8 +5,10 @@
 // same float or double), BOOLEAN <true/> or <false/>, STRING <string>, VECTOR
 // <array> and MAP <dict> with its keys sorted. NONE and INT_KEY_MAP have no
 // property-list form: a tree holding one anywhere cannot be written. Neither
-// can a tree nested deeper than PlistReader::kMaxNestingDepth, so everything
-// written can be read back.
+// can a string or key holding a control character that XML 1.0 cannot carry
+// (below 0x20 except tab, line feed and carriage return; NUL among them), nor
+// a tree nested deeper than PlistReader::kMaxNestingDepth, so everything
+// written is valid XML and reads back equal.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -13,6 +14,10 @@
 #include "lark/core/Log.h"
 #include "lark/core/LogForwarder.h"
 #include "lark/core/ZipUtils.h"
+#include "tests/core/LargestAllocation.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/PythonPeer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -152,11 +157,17 @@ struct Unwrapped {
     std::string log;
 };
 
-Unwrapped unwrap(const Bytes& in) {
+// largestAllocation: when given, receives the largest block allocated by
+// the call itself.
+Unwrapped unwrap(const Bytes& in, size_t* largestAllocation = nullptr) {
     Unwrapped result;
     unsigned char* out = reinterpret_cast<unsigned char*>(&result);
     testing::internal::CaptureStdout();
-    result.length = ZipUtils::inflateLKZBuffer(in.data(), in.size(), &out);
+    {
+        lark::test::LargestAllocation probe;
+        result.length = ZipUtils::inflateLKZBuffer(in.data(), in.size(), &out);
+        if (largestAllocation) *largestAllocation = probe.bytes();
+    }
     result.log = testing::internal::GetCapturedStdout();
     result.nullBuffer = out == nullptr;
     if (out && result.length >= 0) result.bytes.assign(out, out + result.length);
@@ -291,6 +302,132 @@ TEST(ZipUtilsTest, TruncatedStreamsFailInsteadOfGrowing) {
                            " bytes\n");
 }
 
+// ---- gzip files of several members ----
+
+// Members written by Python's gzip module, joined as `cat a.gz b.gz` would.
+const char kGzipMembers[] = R"PY(
+import gzip, sys
+
+out = sys.argv[1]
+first = b"first member\n" * 5000
+second = bytes(range(256)) * 40
+a, b, e = (gzip.compress(data, compresslevel=9, mtime=0) for data in (first, second, b""))
+files = {
+    "two": a + b,
+    "with_empty": a + e + b,
+    "empty_first": e + a,
+    "only_empty": e,
+    "garbage": a + b + b"trailing garbage",
+    "zeros": a + bytes(7),
+    "cut_second": a + b[:-3],
+    "bad_second_crc": a + b[:-8] + bytes([b[-8] ^ 1]) + b[-7:],
+    "bad_second_method": a + b[:2] + b"\x09" + b[3:],
+}
+# Python reads the joined members as one file too.
+assert gzip.decompress(files["two"]) == first + second
+assert gzip.decompress(files["with_empty"]) == first + second
+for name, data in files.items():
+    with open(out + "/" + name + ".gz", "wb") as f:
+        f.write(data)
+for name, data in (("first", first), ("second", second)):
+    with open(out + "/" + name, "wb") as f:
+        f.write(data)
+)PY";
+
+TEST(ZipUtilsTest, EveryGzipMemberInflatesInOrder) {
+    if (!lark::test::havePython()) GTEST_SKIP() << "python3 is needed";
+    lark::test::TempDir dir("gzip-members");
+    ASSERT_TRUE(lark::test::runPython(dir, kGzipMembers, {dir.path()}));
+    const Bytes first = lark::test::readBytes(dir / "first");
+    const Bytes second = lark::test::readBytes(dir / "second");
+    ASSERT_FALSE(first.empty());
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+
+    const struct {
+        const char* file;
+        const Bytes* expected;  // null: the file must fail
+        std::string log;        // the whole log, or for failures its start
+    } cases[] = {
+        {"two", &both, ""},
+        {"with_empty", &both, ""},
+        {"empty_first", &first, ""},
+        {"garbage", &both, "ZipUtils: ignored 16 bytes after the end of the compressed data\n"},
+        {"zeros", &first, "ZipUtils: ignored 7 bytes after the end of the compressed data\n"},
+        {"cut_second", nullptr, "ZipUtils: inflate failed: compressed stream is truncated"},
+        {"bad_second_crc", nullptr, "ZipUtils: inflate failed: incorrect data check"},
+        {"bad_second_method", nullptr, "ZipUtils: inflate failed: unknown compression method"},
+    };
+    for (const auto& c : cases) {
+        const Bytes file = lark::test::readBytes(dir / (std::string(c.file) + ".gz"));
+        for (size_t hint : {size_t(64), ZipUtils::kDefaultInflateHint}) {
+            SCOPED_TRACE(std::string(c.file) + " hint " + std::to_string(hint));
+            const Inflated result = inflate(file, hint);
+            if (c.expected) {
+                EXPECT_EQ(result.length, c.expected->size());
+                EXPECT_EQ(result.bytes, *c.expected);
+                EXPECT_EQ(result.log, c.log);
+            } else {
+                EXPECT_EQ(result.length, 0u);
+                EXPECT_TRUE(result.nullBuffer);
+                EXPECT_EQ(result.log.rfind(c.log, 0), 0u) << result.log;
+            }
+        }
+    }
+    const Inflated empty = inflate(lark::test::readBytes(dir / "only_empty.gz"));
+    EXPECT_EQ(empty.length, 0u);
+    EXPECT_FALSE(empty.nullBuffer);
+    EXPECT_EQ(empty.log, "");
+}
+
+// Only gzip has members: what follows a zlib stream, or what does not start
+// like a member, is never inflated.
+TEST(ZipUtilsTest, BytesAfterTheDataAreNotInflated) {
+    const Bytes content = sampleContent(3000);
+    const Bytes gzip = gzipStream(content);
+    const Bytes zlib = zlibStream(content);
+    auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* what;
+        Bytes stream;
+        size_t ignored;
+    } cases[] = {
+        {"zlib, then gzip", join(zlib, gzip), gzip.size()},
+        {"zlib, then zlib", join(zlib, zlib), zlib.size()},
+        {"gzip, then zlib", join(gzip, zlib), zlib.size()},
+        {"gzip, then half a magic number", join(gzip, Bytes{0x1F}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Inflated result = inflate(c.stream);
+        EXPECT_EQ(result.bytes, content);
+        EXPECT_EQ(result.log, "ZipUtils: ignored " + std::to_string(c.ignored) +
+                                  " bytes after the end of the compressed data\n");
+    }
+}
+
+TEST(ZipUtilsTest, TheSizeLimitHoldsForAllGzipMembersTogether) {
+    LimitGuard limit(1 << 20);
+    const Bytes quarter = gzipStream(Bytes(256 << 10, 'q'));
+    Bytes four;
+    for (int i = 0; i < 4; ++i) four.insert(four.end(), quarter.begin(), quarter.end());
+    const Inflated exact = inflate(four, 1000);
+    EXPECT_EQ(exact.length, size_t(1) << 20);
+    EXPECT_EQ(exact.bytes, Bytes(1 << 20, 'q'));
+    EXPECT_EQ(exact.log, "");
+
+    Bytes five = four;
+    const Bytes oneMore = gzipStream(Bytes(1, 'q'));
+    five.insert(five.end(), oneMore.begin(), oneMore.end());
+    const Inflated over = inflate(five, 1000);
+    EXPECT_EQ(over.length, 0u);
+    EXPECT_TRUE(over.nullBuffer);
+    EXPECT_EQ(over.log, "ZipUtils: inflated data exceeds the limit of 1048576 bytes\n");
+}
+
 TEST(ZipUtilsTest, InflationStopsAtTheSizeLimit) {
     LimitGuard limit(1 << 20);
     const Inflated exact = inflate(zlibStream(Bytes(1 << 20, 0)), 1000);
@@ -369,6 +506,51 @@ TEST(ZipUtilsTest, LkzContentMustHaveExactlyTheDeclaredLength) {
         EXPECT_EQ(result.length, -1);
         EXPECT_TRUE(result.nullBuffer);
         EXPECT_EQ(result.log, c.log);
+    }
+}
+
+// The header's length is only a claim: memory follows what the payload
+// really inflates to, and the claim is still checked against the result.
+TEST(ZipUtilsTest, LkzMemoryFollowsWhatInflatesNotWhatTheHeaderClaims) {
+    const Bytes tiny = sampleContent(10);
+    const Bytes content = sampleContent(3 << 20);
+    const uint32_t maxDeclared = static_cast<uint32_t>(ZipUtils::kDefaultMaxInflatedSize);
+    const struct {
+        const char* what;
+        const Bytes* content;
+        uint32_t declared;
+        size_t largestAllowed;  // the largest single allocation
+        std::string log;        // empty: the content comes back
+    } cases[] = {
+        {"512 MiB claimed, 10 bytes inflate", &tiny, maxDeclared, 4 << 20,
+         "ZipUtils: LKZ content inflates to 10 bytes, its header declares 536870912\n"},
+        {"64 MiB claimed, 3 MiB inflate", &content, 64 << 20, 4 << 20,
+         "ZipUtils: LKZ content inflates to 3145728 bytes, its header declares 67108864\n"},
+        {"2 MiB claimed, 3 MiB inflate", &content, 2 << 20, (2 << 20) + 1,
+         "ZipUtils: LKZ content is larger than the 2097152 bytes its header declares\n"},
+        {"3 MiB claimed and inflating", &content, 3 << 20, (3 << 20) + 1, ""},
+        {"10 bytes claimed and inflating", &tiny, 10, 64 << 10, ""},  // zlib's own window is 32 KiB
+    };
+    if (!lark::test::LargestAllocation::available()) {
+        std::cout << "[ note ] allocation sizes are measured in sanitizer builds only\n";
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t largest = 0;
+        const Unwrapped result =
+            unwrap(lkzContainer("LKZ!", 0, 2, c.declared, zlibStream(*c.content)), &largest);
+        EXPECT_EQ(result.log, c.log);
+        if (c.log.empty()) {
+            EXPECT_EQ(result.length, static_cast<ssize_t>(c.content->size()));
+            EXPECT_EQ(result.bytes, *c.content);
+        } else {
+            EXPECT_EQ(result.length, -1);
+            EXPECT_TRUE(result.nullBuffer);
+        }
+        if (lark::test::LargestAllocation::available()) {
+            EXPECT_GT(largest, 0u);
+            EXPECT_LE(largest, c.largestAllowed);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -128,10 +129,11 @@ ValueMap peerExpected() {
     ValueMap m;
     m["int"] = Value(42);
     m["neg"] = Value(-7);
-    m["big"] = Value(1);      // 4294967297 keeps its low 32 bits
-    m["i64max"] = Value(-1);  // 0x7fffffffffffffff
-    m["u64max"] = Value(-1);
-    m["i64min"] = Value(0);
+    // Integers past 32 bits keep their magnitude as doubles.
+    m["big"] = Value(4294967297.0);
+    m["i64max"] = Value(static_cast<double>(INT64_MAX));
+    m["u64max"] = Value(static_cast<double>(UINT64_MAX));
+    m["i64min"] = Value(static_cast<double>(INT64_MIN));
     m["real"] = Value(0.5);
     m["third"] = Value(1.0 / 3.0);
     m["t"] = Value(true);
@@ -268,8 +270,8 @@ TEST_F(PlistTest, NumbersFollowTheConversionTables) {
 
     ValueMap back;
     back["byte"] = Value(65);
-    back["uns"] = Value(-1);
-    back["float"] = Value(0.25);  // files hold doubles: FLOAT comes back as DOUBLE
+    back["uns"] = Value(4294967295.0);  // past an int: a double, not -1
+    back["float"] = Value(0.25);        // files hold doubles: FLOAT comes back as DOUBLE
     back["double"] = Value(2.5);
     EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "n.plist")), canon(back));
 
@@ -277,7 +279,7 @@ TEST_F(PlistTest, NumbersFollowTheConversionTables) {
         "<plist><dict><key>big</key><integer>4294967297</integer><key>half</key><real>0.5</real>"
         "<key>hex</key><integer>0x10</integer><key>inf</key><real>+infinity</real>"
         "<key>padded</key><integer> -3 </integer></dict></plist>");
-    EXPECT_EQ(canon(parsed), "{'big'=I1,'half'=D0.5,'hex'=I16,'inf'=Dinf,'padded'=I-3,}");
+    EXPECT_EQ(canon(parsed), "{'big'=D4294967297,'half'=D0.5,'hex'=I16,'inf'=Dinf,'padded'=I-3,}");
 }
 
 TEST_F(PlistTest, DatesReadAsNoneAndVanishOnTheNextWrite) {
@@ -304,6 +306,79 @@ TEST_F(PlistTest, WhiteSpaceOnlyTextSurvivesARoundTrip) {
         "<key>cdata</key><string><![CDATA[ <string> </string> ]]></string>"
         "<key>crlf</key><string> \r\n </string><key>empty</key><string/></dict></plist>");
     EXPECT_EQ(canon(parsed), "{' '=S'\t','cdata'=S' <string> </string> ','crlf'=S' \n ','empty'=S'',}");
+}
+
+// ------------------------------------------------------ text XML cannot hold
+
+TEST_F(PlistTest, TextXmlCannotHoldIsRefusedAndTheOldFileKept) {
+    ValueMap old;
+    old["kept"] = Value("old");
+    ASSERT_TRUE(utils->writeToFile(old, tmp / "c.plist"));
+    const std::string before = readText(tmp / "c.plist");
+
+    const struct {
+        const char* what;
+        std::string text;
+        const char* logged;
+    } refused[] = {
+        {"NUL inside", std::string("a\0b", 3), "control character 0x00 at byte 1"},
+        {"NUL alone", std::string(1, '\0'), "control character 0x00 at byte 0"},
+        {"SOH", "\x01", "control character 0x01"},
+        {"backspace", "ab\b", "control character 0x08 at byte 2"},
+        {"vertical tab", "\v", "control character 0x0B"},
+        {"form feed", "\f", "control character 0x0C"},
+        {"escape", "\x1b[0m", "control character 0x1B"},
+        {"unit separator", "\x1f", "control character 0x1F"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        ValueMap asValue = old;
+        asValue["s"] = Value(c.text);
+        ValueMap asKey = old;
+        asKey[c.text] = Value(1);
+        ValueMap nested = old;
+        nested["n"] = Value(vec({Value(ValueMap{{"x", Value(c.text)}})}));
+        for (const ValueMap* map : {&asValue, &asKey, &nested}) {
+            LogCapture log;
+            EXPECT_FALSE(utils->writeValueMapToFile(*map, tmp / "c.plist"));
+            EXPECT_TRUE(log.contains(c.logged)) << log.last();
+        }
+        LogCapture log;
+        EXPECT_FALSE(utils->writeValueVectorToFile(vec({Value(1), Value(c.text)}), tmp / "c.plist"));
+        EXPECT_EQ(readText(tmp / "c.plist"), before);
+    }
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "c.plist")), canon(old));
+}
+
+const char kCheckControlText[] = R"PY(
+import plistlib, sys
+
+with open(sys.argv[1], "rb") as f:
+    got = plistlib.load(f)
+expected = {
+    "tab\t": "a\tb", "lf\n": "a\nb", "cr\r": "a\rb", "crlf": "\r\n", "del\x7f": "\x7f",
+    "c1": "\u0085\u009f", "references": "&#0; &#x1;", "cdata": "]]>", "high": "\ufffd\U0010ffff",
+}
+if got != expected:
+    print("plistlib read", repr(got))
+    sys.exit(1)
+)PY";
+
+TEST_F(PlistTest, TextXmlCanHoldReadsBackEqualHereAndInAnIndependentReader) {
+    ValueMap m;
+    m["tab\t"] = Value("a\tb");
+    m["lf\n"] = Value("a\nb");
+    m["cr\r"] = Value("a\rb");
+    m["crlf"] = Value("\r\n");
+    m["del\x7f"] = Value("\x7f");
+    m["c1"] = Value("\xC2\x85\xC2\x9F");
+    m["references"] = Value("&#0; &#x1;");
+    m["cdata"] = Value("]]>");
+    m["high"] = Value("\xEF\xBF\xBD\xF4\x8F\xBF\xBF");
+    ASSERT_TRUE(utils->writeToFile(m, tmp / "t.plist"));
+    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "t.plist")), canon(m));
+    if (!test::havePython()) GTEST_SKIP() << "python3 with plistlib is needed";
+    EXPECT_TRUE(test::runPython(tmp, kCheckControlText, {tmp / "t.plist"}));
 }
 
 // -------------------------------------------------------------- bad input
@@ -468,7 +543,8 @@ TEST_F(PlistTest, BinaryReaderDecodesEveryScalarKind) {
                                               std::string(1, '\x08'),
                                               intObject(300, 1)};
     ASSERT_TRUE(parseBinary(binaryPlist(objects), root));
-    EXPECT_EQ(canon(root), "[F1.5,D0.5,I5,S'\xF0\x9F\x98\x80\xEF\xBF\xBDz',N,N,N,N,I-1,false,I300,]");
+    EXPECT_EQ(canon(root),
+              "[F1.5,D0.5,D4294967301,S'\xF0\x9F\x98\x80\xEF\xBF\xBDz',N,N,N,N,I-1,false,I300,]");
 }
 
 TEST_F(PlistTest, BinaryReaderSurvivesEveryTruncationAndByteFlip) {
@@ -556,6 +632,110 @@ TEST_F(PlistTest, BinaryNestingIsCapped) {
     LogCapture log;
     EXPECT_FALSE(parseBinary(chain(limit + 1), root));
     EXPECT_TRUE(log.contains("nested too deeply"));
+}
+
+// --------------------------------------------------------------- integers
+
+struct IntegerCase {
+    const char* python;  // the number as Python writes it
+    Value expected;
+};
+
+// Python's plistlib writes binary integers in 1, 2 or 4 bytes unsigned, 8
+// bytes signed (every negative one) and 16 bytes past INT64_MAX.
+std::vector<IntegerCase> integerCases() {
+    return {
+        {"0", Value(0)},
+        {"255", Value(255)},
+        {"256", Value(256)},
+        {"65536", Value(65536)},
+        {"-1", Value(-1)},
+        {"2**31 - 1", Value(INT32_MAX)},
+        {"-2**31", Value(INT32_MIN)},
+        {"2**31", Value(2147483648.0)},
+        {"-2**31 - 1", Value(-2147483649.0)},
+        {"2**32 - 1", Value(4294967295.0)},
+        {"2**32 + 1", Value(4294967297.0)},
+        {"2**40", Value(1099511627776.0)},
+        {"-2**40", Value(-1099511627776.0)},
+        {"2**53 + 1", Value(9007199254740992.0)},  // the nearest double
+        {"2**63 - 1", Value(static_cast<double>(INT64_MAX))},
+        {"-2**63", Value(static_cast<double>(INT64_MIN))},
+        {"2**63", Value(9223372036854775808.0)},
+        {"2**64 - 1", Value(static_cast<double>(UINT64_MAX))},
+    };
+}
+
+TEST_F(PlistTest, IntegersKeepTheirValueInsteadOfWrapping) {
+    if (!test::havePython()) GTEST_SKIP() << "python3 with plistlib is needed";
+    const std::vector<IntegerCase> cases = integerCases();
+    std::string script =
+        "import plistlib, sys\n"
+        "values = [";
+    for (const auto& c : cases) script += std::string(c.python) + ", ";
+    script +=
+        "]\n"
+        "d = {'%02d' % i: v for i, v in enumerate(values)}\n"
+        "for fmt, name in ((plistlib.FMT_XML, 'xml'), (plistlib.FMT_BINARY, 'bin')):\n"
+        "    data = plistlib.dumps(d, fmt=fmt, sort_keys=True)\n"
+        "    open(sys.argv[1] + '/ints.' + name + '.plist', 'wb').write(data)\n"
+        "    open(sys.argv[1] + '/ints.' + name + '.list', 'wb').write(plistlib.dumps(values, fmt=fmt))\n"
+        "# The binary file holds the wide forms this test is about.\n"
+        "assert b'\\x14' + (2**64 - 1).to_bytes(16, 'big') in data\n"
+        "assert b'\\x13' + (-2**40).to_bytes(8, 'big', signed=True) in data\n";
+    ASSERT_TRUE(test::runPython(tmp, script, {tmp.path()}));
+
+    ValueMap expectedMap;
+    ValueVector expectedList;
+    char key[24];
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::snprintf(key, sizeof(key), "%02zu", i);
+        expectedMap[key] = cases[i].expected;
+        expectedList.push_back(cases[i].expected);
+    }
+    for (const char* format : {"xml", "bin"}) {
+        SCOPED_TRACE(format);
+        const ValueMap map = utils->getValueMapFromFile(std::string("ints.") + format + ".plist");
+        ASSERT_EQ(map.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            std::snprintf(key, sizeof(key), "%02zu", i);
+            EXPECT_EQ(canon(map.at(key)), canon(cases[i].expected)) << cases[i].python;
+        }
+        EXPECT_EQ(canon(utils->getValueVectorFromFile(std::string("ints.") + format + ".list")),
+                  canon(expectedList));
+    }
+}
+
+// Forms Python does not write: hexadecimal text, and 16-byte integers that
+// are negative or need more than 64 bits.
+TEST_F(PlistTest, IntegersPythonDoesNotWriteKeepTheirValueToo) {
+    const ValueMap parsed = mapFromText(
+        "<plist><dict><key>a</key><integer>0xFFFFFFFF</integer><key>b</key><integer>-0x80000000</integer>"
+        "<key>c</key><integer>0x7FFFFFFFFFFFFFFF</integer><key>d</key><integer>-9223372036854775808</integer>"
+        "<key>e</key><integer>18446744073709551615</integer><key>f</key><integer>-0</integer></dict></"
+        "plist>");
+    EXPECT_EQ(canon(parsed), canon(ValueMap{{"a", Value(4294967295.0)},
+                                            {"b", Value(INT32_MIN)},
+                                            {"c", Value(static_cast<double>(INT64_MAX))},
+                                            {"d", Value(static_cast<double>(INT64_MIN))},
+                                            {"e", Value(static_cast<double>(UINT64_MAX))},
+                                            {"f", Value(0)}}));
+
+    auto wide = [](uint64_t high, uint64_t low) { return "\x14" + bigEndian(high, 8) + bigEndian(low, 8); };
+    const std::vector<std::string> objects = {
+        arrayObject({1, 2, 3, 4, 5, 6}),
+        wide(~uint64_t(0), ~uint64_t(0) - 4),   // -5
+        wide(~uint64_t(0), uint64_t(1) << 63),  // INT64_MIN
+        wide(~uint64_t(0), 0),                  // -2^64
+        wide(uint64_t(1) << 36, 0),             // 2^100
+        wide(0, 7),
+        intObject(0x80000000u, 2),  // 4 bytes are unsigned
+    };
+    Value root;
+    ASSERT_TRUE(parseBinary(binaryPlist(objects), root));
+    EXPECT_EQ(canon(root),
+              canon(vec({Value(-5), Value(static_cast<double>(INT64_MIN)), Value(-18446744073709551616.0),
+                         Value(1267650600228229401496703205376.0), Value(7), Value(2147483648.0)})));
 }
 
 }  // namespace
