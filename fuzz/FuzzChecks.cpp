@@ -16,12 +16,16 @@ void touchLevels(const unsigned char* data, ssize_t dataLen, int width, int heig
     fuzzCheck(width > 0 && height > 0, target, "a decoded image has a size");
     fuzzCheck(uint32_t(width) <= kMaxImageDimension && uint32_t(height) <= kMaxImageDimension, target,
               "a decoded image stays within the largest texture");
-    fuzzCheck(data != nullptr && dataLen > 0, target, "a decoded image has pixels");
+    // Compressed levels kept for the GPU may be empty (a KTX file of an
+    // internal format the engine does not know); pixels may not.
+    const PixelFormatInfo* info = findPixelFormatInfo(format);
+    const bool uncompressed = info != nullptr && !info->compressed;
+    fuzzCheck(dataLen >= 0 && (!uncompressed || (data != nullptr && dataLen > 0)), target,
+              "a decoded image has pixels");
     fuzzCheck(uint64_t(dataLen) <= kMaxImageBytes, target, "a decoded block stays within the limit");
     touch(data, size_t(dataLen));
     // Uncompressed pixels fill the image (level 0 comes first in the block).
-    const PixelFormatInfo* info = findPixelFormatInfo(format);
-    if (info != nullptr && !info->compressed) {
+    if (uncompressed) {
         fuzzCheck(uint64_t(dataLen) * 8 >= uint64_t(width) * uint64_t(height) * uint64_t(info->bpp), target,
                   "uncompressed pixels cover the whole image");
     }

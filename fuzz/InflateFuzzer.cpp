@@ -23,12 +23,10 @@ void fuzzInflate(const uint8_t* data, size_t size) {
     const size_t length = ZipUtils::inflateMemoryWithHint(stream.data(), stream.size(), &out, hint);
     fuzzCheck(stream == original, "Inflate", "the stream is not modified");
     fuzzCheck(length <= ZipUtils::getMaxInflatedSize(), "Inflate", "nothing inflates past the limit");
-    if (length > 0) {
-        fuzzCheck(out != nullptr, "Inflate", "an inflated stream has a block");
-        touch(out, length);
-    } else {
-        fuzzCheck(out == nullptr, "Inflate", "a failure hands back no block");
-    }
+    // An empty stream inflates to 0 bytes in a block of its own, which the
+    // caller frees as after any success.
+    if (length > 0) fuzzCheck(out != nullptr, "Inflate", "an inflated stream has a block");
+    touch(out, length);
     std::free(out);
 }
 

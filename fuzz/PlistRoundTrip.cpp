@@ -17,13 +17,20 @@ bool sameReal(double a, double b) {
     return a == b && std::signbit(a) == std::signbit(b);
 }
 
-// Equal as a property list holds them: a single-precision real reads back
-// as a double of the same value.
+// Equal as a property list holds them: a single-precision real is written
+// as the shortest text that reads back to the same float, and reads back as
+// a double that rounds to it.
 bool sameTree(const Value& a, const Value& b) {
     using Type = Value::Type;
     const bool aReal = a.getType() == Type::FLOAT || a.getType() == Type::DOUBLE;
     const bool bReal = b.getType() == Type::FLOAT || b.getType() == Type::DOUBLE;
-    if (aReal || bReal) return aReal && bReal && sameReal(a.asDouble(), b.asDouble());
+    if (aReal || bReal) {
+        if (!aReal || !bReal) return false;
+        if (a.getType() == Type::FLOAT || b.getType() == Type::FLOAT) {
+            return sameReal(double(a.asFloat()), double(b.asFloat()));
+        }
+        return sameReal(a.asDouble(), b.asDouble());
+    }
     if (a.getType() != b.getType()) return false;
     switch (a.getType()) {
         case Type::INTEGER:

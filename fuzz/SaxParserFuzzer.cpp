@@ -2,7 +2,9 @@
 // parseInPlace) over the same bytes. Every event's texts are read whole;
 // the attribute list must end with its null entry; parseInPlace must leave
 // the caller's buffer as it was; and when both accept a document they must
-// deliver the same events.
+// deliver the same events (except for a document type declaration with an
+// internal subset, which tinyxml2 does not read: it ends the declaration at
+// the subset's first '>' and delivers the rest as text).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -74,7 +76,10 @@ void fuzzSaxParser(const uint8_t* data, size_t size) {
         rapidXml.parseInPlace(reinterpret_cast<char*>(document.data()), document.size());
     fuzzCheck(document == original, "SaxParser", "parseInPlace leaves the caller's buffer as it was");
 
-    if (tinyXmlAccepted && rapidXmlAccepted) {
+    const std::string text(original.begin(), original.end());
+    const size_t doctype = text.find("<!DOCTYPE");
+    const bool internalSubset = doctype != std::string::npos && text.find('[', doctype) != std::string::npos;
+    if (tinyXmlAccepted && rapidXmlAccepted && !internalSubset) {
         fuzzCheck(viaTinyXml.events == viaRapidXml.events, "SaxParser",
                   "both front ends deliver the same events for a document both accept");
     }

@@ -70,7 +70,10 @@ run_target() {
     kept="$LARK_ROOT/fuzz/$keep_in/$target"
     mkdir -p "$kept"
     cp "$file" "$kept/$name"
-    [[ "$keep_in" == "findings" ]] && cp "$log" "$kept/$name.stack"
+    # The report: from the first line of the failure on.
+    [[ "$keep_in" == "findings" ]] &&
+      sed -n '/^==[0-9]*==\s*ERROR\|fuzz check failed\|runtime error\|^ALARM\|out-of-memory/,$p' "$log" \
+        >"$kept/$name.stack"
     echo "$target: FOUND $name -> fuzz/$keep_in/$target/$name"
     grep -m1 -E "^SUMMARY:|fuzz check failed|ERROR: libFuzzer" "$log" | sed "s/^/$target:   /" || true
   done
