@@ -25,9 +25,9 @@ void touchLevels(const unsigned char* data, ssize_t dataLen, int width, int heig
     fuzzCheck(uint64_t(dataLen) <= kMaxImageBytes, target, "a decoded block stays within the limit");
     touch(data, size_t(dataLen));
     // Uncompressed pixels fill the image (level 0 comes first in the block).
-    if (uncompressed) {
-        fuzzCheck(uint64_t(dataLen) * 8 >= uint64_t(width) * uint64_t(height) * uint64_t(info->bpp), target,
-                  "uncompressed pixels cover the whole image");
+    if (uncompressed && uint64_t(dataLen) * 8 < uint64_t(width) * uint64_t(height) * uint64_t(info->bpp)) {
+        std::fprintf(stderr, "%d x %d pixels of %d bits in %zd bytes\n", width, height, info->bpp, dataLen);
+        fuzzCheck(false, target, "uncompressed pixels cover the whole image");
     }
     fuzzCheck(levelCount >= 0 && levelCount <= kMaxMipmapLevels, target, "the level count fits the table");
     for (int i = 0; i < levelCount; ++i) {

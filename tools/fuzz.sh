@@ -3,25 +3,32 @@
 # seed corpora and runs every target for SECONDS (default 30), a few at a
 # time; then says what each found.
 #
-#   tools/fuzz.sh [--findings] [SECONDS] [TARGET...]
+#   tools/fuzz.sh [--findings] [--keep-going] [SECONDS] [TARGET...]
 #
 # A crash, leak, time-out or out-of-memory input is copied to
 # fuzz/regressions/<target>/ (the test command replays that folder, so it
 # fails until the fault is fixed), or with --findings to
 # fuzz/findings/<target>/ with the sanitizer's report beside it as
-# <input>.stack (for faults someone else is to fix; not replayed). The
-# corpus each run grows stays in build-fuzz/corpus/<target>, the logs in
-# build-fuzz/logs.
+# <input>.stack (for faults someone else is to fix; not replayed). A target
+# stops at its first failure unless --keep-going, which fuzzes on in a
+# child process and keeps every failing input (several may show one
+# fault). The corpus each run grows stays in build-fuzz/corpus/<target>,
+# the logs and reports in build-fuzz/logs.
 #
 # LARK_FUZZ_JOBS targets run at once (default: LARK_JOBS, at most the cores).
 set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
 
 keep_in="regressions"
-if [[ "${1:-}" == "--findings" ]]; then
-  keep_in="findings"
+keep_going=""
+while [[ "${1:-}" == --* ]]; do
+  case "$1" in
+    --findings) keep_in="findings" ;;
+    --keep-going) keep_going="-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1" ;;
+    *) echo "fuzz: unknown option $1" >&2; exit 2 ;;
+  esac
   shift
-fi
+done
 seconds=30
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   seconds="$1"
@@ -59,10 +66,11 @@ run_target() {
   [[ -d "$LARK_ROOT/fuzz/regressions/$target" ]] && inputs+=("$LARK_ROOT/fuzz/regressions/$target")
   # Standard output is the engine log: closed (-close_fd_mask=1), it costs
   # nothing; the sanitizers report on standard error.
-  "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
+  # shellcheck disable=SC2086
+  "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 $keep_going \
     -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" >"$log" 2>&1 || true
 
-  local found=0 file name kept
+  local found=0 file name kept report
   for file in "$artifacts"/*; do
     [[ -f "$file" ]] || continue
     found=1
@@ -70,12 +78,16 @@ run_target() {
     kept="$LARK_ROOT/fuzz/$keep_in/$target"
     mkdir -p "$kept"
     cp "$file" "$kept/$name"
-    # The report: from the first line of the failure on.
+    # The input's own report: run once more, from the first line of the
+    # failure on.
+    report="$build/logs/$target-$name.log"
+    "$program" -timeout=20 -rss_limit_mb=2560 -close_fd_mask=1 "$file" >"$report" 2>&1 || true
     [[ "$keep_in" == "findings" ]] &&
-      sed -n '/^==[0-9]*==\s*ERROR\|fuzz check failed\|runtime error\|^ALARM\|out-of-memory/,$p' "$log" \
-        >"$kept/$name.stack"
+      sed -n '/^==[0-9]*==\s*ERROR\|fuzz check failed\|runtime error\|^ALARM\|out-of-memory\|pixels of/,$p' \
+        "$report" >"$kept/$name.stack"
     echo "$target: FOUND $name -> fuzz/$keep_in/$target/$name"
-    grep -m1 -E "^SUMMARY:|fuzz check failed|ERROR: libFuzzer" "$log" | sed "s/^/$target:   /" || true
+    grep -m1 -E "^SUMMARY:|fuzz check failed|runtime error|ERROR: libFuzzer" "$report" |
+      sed "s/^/$target:   /" || true
   done
   if ((found == 0)); then
     local runs
