@@ -25,7 +25,17 @@ endif()
 if(LARK_SANITIZE OR LARK_TSAN)
   add_compile_options($<$<OR:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<COMPILE_LANG_AND_ID:C,GNU>>:-fno-var-tracking-assignments>)
 endif()
-if(LARK_SANITIZE)
+if(LARK_FUZZ)
+  # libFuzzer comes with clang only. The engine is instrumented for coverage
+  # and checked by AddressSanitizer and UndefinedBehaviorSanitizer; only the
+  # fuzz programs link libFuzzer's main.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LARK_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+elseif(LARK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 elseif(LARK_TSAN)

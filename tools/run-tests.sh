@@ -4,7 +4,12 @@ set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
 "$LARK_ROOT/tools/setup.sh"
 
-build="$LARK_ROOT/build-test"
+# A build directory per compiler: CC=clang CXX=clang++ builds beside the
+# gcc build instead of reconfiguring it.
+case "$(basename "${CXX:-c++}")" in
+  clang*) build="$LARK_ROOT/build-test-clang" ;;
+  *) build="$LARK_ROOT/build-test" ;;
+esac
 cmake -S "$LARK_ROOT" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_SANITIZE=ON -DLARK_WERROR=ON -DLARK_BUILD_BENCH=OFF \
   -DLARK_LINKER="${LARK_LINKER:-}" -DLARK_UNITY="${LARK_UNITY:-OFF}"

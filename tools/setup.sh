@@ -12,6 +12,7 @@ packages=(
   imagemagick etc1tool libsquish-dev
   libxxhash-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libchipmunk-dev libbullet-dev librecast-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

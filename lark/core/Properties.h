@@ -14,10 +14,14 @@
 // it deletes itself (deleting a namespace deletes its subtree); material
 // files are read through it. Main thread only.
 //
-// Two guards keep hostile files finite: namespaces nest at most
-// kMaxNamespaceDepth levels (deeper files are refused as a whole), and an
+// Three guards keep hostile files finite: namespaces nest at most
+// kMaxNamespaceDepth levels (deeper files are refused as a whole); an
 // inheritance that refers back to itself, directly or through a chain of
-// bases or a base that contains it, is skipped with a log line.
+// bases or a base that contains it, is skipped with a log line; and a file
+// whose inheritance would take more than kMaxInheritanceSteps steps (bases
+// resolved and namespaces copied: every base is resolved again each time it
+// is met, so a small file can ask for exponential work) is refused as a
+// whole.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +55,10 @@ public:
     // Deepest nesting of namespaces a file may have (top-level namespaces
     // are at level 1), also after inheritance has copied bases in.
     static constexpr int kMaxNamespaceDepth = 64;
+
+    // Far above what a material file with dozens of inheriting namespaces
+    // takes (a few hundred steps).
+    static constexpr size_t kMaxInheritanceSteps = 50000;
 
     // url is a file name, optionally followed by "#" and a path of ids
     // ("file#m1/t1"); with a path, the result is a copy of the namespace it
@@ -160,6 +168,8 @@ private:
     Properties* clone() const;
     int level() const;
     int heightBelow() const;
+    // This namespace and all below it.
+    size_t subtreeSize() const;
     bool contains(const Properties* node) const;
 
     const Property* currentProperty() const;

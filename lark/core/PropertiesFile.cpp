@@ -2,6 +2,7 @@
 // namespaces and the copies it makes.
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "lark/core/Data.h"
@@ -64,7 +65,32 @@ struct Properties::Inheritance {
     std::vector<Properties*> resolving;
     // How many of them are there as the base of another.
     int baseChain = 0;
+    // Bases resolved and namespaces copied so far; past the limit nothing
+    // more is resolved and the file is refused.
+    size_t steps = 0;
+    bool exhausted = false;
     std::string url;
+    // Each reason a namespace's inheritance was skipped, by its id: a base
+    // met again and again (and every copy of it) is reported once.
+    std::unordered_set<std::string> reported;
+
+    bool firstReport(const char* reason, const Properties* node) {
+        return reported.insert(std::string(reason) + '\n' + node->_id).second;
+    }
+
+    // Counts `count` more steps; false (once with a log line) past the limit.
+    bool take(size_t count) {
+        if (!exhausted && count <= kMaxInheritanceSteps - steps) {
+            steps += count;
+            return true;
+        }
+        if (!exhausted) {
+            log("Properties: the inheritance in '%s' takes more than %zu steps; the file is refused",
+                url.c_str(), kMaxInheritanceSteps);
+        }
+        exhausted = true;
+        return false;
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -117,6 +143,10 @@ Properties* Properties::createNonRefCounted(const std::string& url) {
     Inheritance pass;
     pass.url = url;
     root->resolveInheritance(&pass);
+    if (pass.exhausted) {
+        delete root;
+        return nullptr;
+    }
 
     if (namespacePath.empty()) {
         return root;
@@ -322,6 +352,14 @@ int Properties::heightBelow() const {
     return height;
 }
 
+size_t Properties::subtreeSize() const {
+    size_t size = 1;
+    for (const auto& child : _namespaces) {
+        size += child->subtreeSize();
+    }
+    return size;
+}
+
 bool Properties::contains(const Properties* node) const {
     for (const Properties* ancestor = node->_parent; ancestor != nullptr; ancestor = ancestor->_parent) {
         if (ancestor == this) {
@@ -343,10 +381,15 @@ void Properties::resolveInheritance(Inheritance* pass) {
 }
 
 void Properties::resolveBase(Inheritance* pass, Properties* derived) {
+    if (!pass->take(1)) {
+        return;
+    }
     for (const Properties* node : pass->resolving) {
         if (node == derived) {
-            log("Properties: the bases of '%s' in '%s' lead back to it; the inheritance is skipped",
-                derived->_id.c_str(), pass->url.c_str());
+            if (pass->firstReport("cycle", derived)) {
+                log("Properties: the bases of '%s' in '%s' lead back to it; the inheritance is skipped",
+                    derived->_id.c_str(), pass->url.c_str());
+            }
             return;
         }
     }
@@ -354,13 +397,18 @@ void Properties::resolveBase(Inheritance* pass, Properties* derived) {
     pass->resolving.push_back(derived);
     Properties* base = derived->_parentID.empty() ? nullptr : getNamespace(derived->_parentID.c_str());
     if (base == derived) {
-        log("Properties: '%s' in '%s' names itself as its base; the inheritance is skipped",
-            derived->_id.c_str(), pass->url.c_str());
+        if (pass->firstReport("self", derived)) {
+            log("Properties: '%s' in '%s' names itself as its base; the inheritance is skipped",
+                derived->_id.c_str(), pass->url.c_str());
+        }
         base = nullptr;
     }
     if (base != nullptr && pass->baseChain >= kMaxBaseChain) {
-        log("Properties: the chain of bases of '%s' in '%s' is longer than %d; the inheritance is skipped",
-            derived->_id.c_str(), pass->url.c_str(), kMaxBaseChain);
+        if (pass->firstReport("chain", derived)) {
+            log("Properties: the chain of bases of '%s' in '%s' is longer than %d; "
+                "the inheritance is skipped",
+                derived->_id.c_str(), pass->url.c_str(), kMaxBaseChain);
+        }
         base = nullptr;
     }
     if (base != nullptr) {
@@ -373,17 +421,26 @@ void Properties::resolveBase(Inheritance* pass, Properties* derived) {
         // a namespace whose own resolution is still under way.
         for (const Properties* node : pass->resolving) {
             if (node != derived && derived->contains(node)) {
-                log("Properties: '%s' in '%s' would replace a namespace that inherits from it; "
-                    "the inheritance is skipped",
-                    derived->_id.c_str(), pass->url.c_str());
+                if (pass->firstReport("replace", derived)) {
+                    log("Properties: '%s' in '%s' would replace a namespace that inherits from it; "
+                        "the inheritance is skipped",
+                        derived->_id.c_str(), pass->url.c_str());
+                }
                 refused = true;
                 break;
             }
         }
+        // The copies below: the derived namespace whole, and the base's
+        // children (the depth check walks as much).
+        if (!refused && !pass->take(derived->subtreeSize() + base->subtreeSize() - 1)) {
+            refused = true;
+        }
         if (!refused && derived->level() + base->heightBelow() > kMaxNamespaceDepth) {
-            log("Properties: inheriting '%s' into '%s' in '%s' would nest namespaces deeper than %d levels; "
-                "the inheritance is skipped",
-                base->_id.c_str(), derived->_id.c_str(), pass->url.c_str(), kMaxNamespaceDepth);
+            if (pass->firstReport("depth", derived)) {
+                log("Properties: inheriting '%s' into '%s' in '%s' would nest namespaces deeper than "
+                    "%d levels; the inheritance is skipped",
+                    base->_id.c_str(), derived->_id.c_str(), pass->url.c_str(), kMaxNamespaceDepth);
+            }
             refused = true;
         }
         if (!refused) {

@@ -181,8 +181,7 @@ TEST_F(LegacyContainersTest, FormattedStringsAreCutAtTheBufferSize) {
 
 TEST_F(LegacyContainersTest, NullFormatIsRefused) {
     LogCapture log;
-    const char* format = nullptr;
-    EXPECT_EQ(__String::createWithFormat(format), nullptr);
+    EXPECT_EQ(__String::createWithFormat(nullptr), nullptr);
     EXPECT_EQ(log.count(), 1u);
 }
 

@@ -704,6 +704,45 @@ TEST_F(PropertiesTest, LongChainsOfBasesEndWithoutExhaustingTheStack) {
     EXPECT_TRUE(root->getNamespace("a0")->exists("k0"));
 }
 
+// Level k holds two namespaces inheriting from level k - 1, which it also
+// holds: every resolution copies and resolves the level below twice, so the
+// work triples with each level.
+std::string multiplyingInheritance(int levels) {
+    std::string text = "node n0\n{\np = 1\n}\n";
+    for (int k = 1; k <= levels; ++k) {
+        const std::string below = "n" + std::to_string(k - 1);
+        text = "node n" + std::to_string(k) + "\n{\nx a : " + below + "\n{\n}\ny b : " + below + "\n{\n}\n" +
+               text + "}\n";
+    }
+    return text;
+}
+
+size_t namespaceCount(Properties* properties) {
+    size_t count = 1;
+    properties->rewind();
+    while (Properties* child = properties->getNextNamespace()) {
+        count += namespaceCount(child);
+    }
+    return count;
+}
+
+TEST_F(PropertiesTest, InheritanceThatMultipliesWithoutBoundRefusesTheFile) {
+    // Six levels take a few thousand steps and are read whole: each level
+    // holds two copies of the one below and the level itself.
+    auto six = load(multiplyingInheritance(6));
+    ASSERT_NE(six, nullptr);
+    EXPECT_EQ(namespaceCount(six.get()), 1094u);
+    // n6's "a" holds a resolved copy of n5's content, n4 among it.
+    Properties* copy = six->getNamespace("n6", false, false)->getNamespace("a", false, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_THAT(childrenOf(copy), ElementsAre("x:a", "y:b", "node:n4"));
+    EXPECT_STREQ(copy->getNamespace("n0")->getString("p"), "1");
+    // Twenty-four would be billions: refused once the steps run out.
+    LogCapture logs;
+    EXPECT_EQ(load(multiplyingInheritance(24)), nullptr);
+    EXPECT_TRUE(logs.contains("takes more than 50000 steps; the file is refused"));
+}
+
 TEST_F(PropertiesTest, NestingDeeperThanTheLimitRefusesTheFile) {
     auto nestedFile = [](int levels) {
         std::string text;

@@ -8,20 +8,32 @@
 // with FMA and picked at load time; there the compiler turns each loop into
 // whole-column vector fused multiply-adds. The load-time resolvers run before
 // ThreadSanitizer's runtime is up, so that build keeps the plain versions.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__) && !defined(__SANITIZE_THREAD__)
+//
+// The cloned bodies are file-local functions behind the public members:
+// clang 14 names the load-time selector of a cloned function differently
+// from the symbol other files call, so a cloned member with external
+// linkage is left undefined at link time. A call within the file resolves
+// under both compilers, and the bodies stay the same for either.
+// gcc says it builds for ThreadSanitizer with a macro, clang with a feature.
+#if defined(__SANITIZE_THREAD__)
+#define LARK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LARK_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__) && !defined(LARK_THREAD_SANITIZER)
 #define LARK_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
 #define LARK_FMA_CLONES
 #endif
 
 namespace lark {
-
-void MathUtil::multiplyMatrix(const float* m, float scalar, float* dst) {
-    for (int i = 0; i < 16; ++i) dst[i] = m[i] * scalar;
-}
+namespace {
 
 LARK_FMA_CLONES
-void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst) {
+void multiplyMatrices(const float* m1, const float* m2, float* dst) {
     float product[16];
     for (int c = 0; c < 4; ++c) {
         const float* column = m2 + 4 * c;
@@ -37,14 +49,8 @@ void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst) {
     for (int i = 0; i < 16; ++i) dst[i] = product[i];
 }
 
-void MathUtil::transposeMatrix(const float* m, float* dst) {
-    const float t[16] = {m[0], m[4], m[8],  m[12], m[1], m[5], m[9],  m[13],
-                         m[2], m[6], m[10], m[14], m[3], m[7], m[11], m[15]};
-    for (int i = 0; i < 16; ++i) dst[i] = t[i];
-}
-
 LARK_FMA_CLONES
-void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst) {
+void transformComponents(const float* m, float x, float y, float z, float w, float* dst) {
     float out[4];
     for (int r = 0; r < 4; ++r) {
         float acc = m[r] * x;
@@ -59,7 +65,7 @@ void MathUtil::transformVec4(const float* m, float x, float y, float z, float w,
 }
 
 LARK_FMA_CLONES
-void MathUtil::transformPoint3(const float* m, const float* p, float* dst) {
+void transformPoint(const float* m, const float* p, float* dst) {
     const float x = p[0];
     const float y = p[1];
     const float z = p[2];
@@ -77,7 +83,7 @@ void MathUtil::transformPoint3(const float* m, const float* p, float* dst) {
 }
 
 LARK_FMA_CLONES
-void MathUtil::transformVec4(const float* m, const float* v, float* dst) {
+void transformVector(const float* m, const float* v, float* dst) {
     const float x = v[0];
     const float y = v[1];
     const float z = v[2];
@@ -91,6 +97,34 @@ void MathUtil::transformVec4(const float* m, const float* v, float* dst) {
         out[r] = acc;
     }
     for (int i = 0; i < 4; ++i) dst[i] = out[i];
+}
+
+}  // namespace
+
+void MathUtil::multiplyMatrix(const float* m, float scalar, float* dst) {
+    for (int i = 0; i < 16; ++i) dst[i] = m[i] * scalar;
+}
+
+void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst) {
+    multiplyMatrices(m1, m2, dst);
+}
+
+void MathUtil::transposeMatrix(const float* m, float* dst) {
+    const float t[16] = {m[0], m[4], m[8],  m[12], m[1], m[5], m[9],  m[13],
+                         m[2], m[6], m[10], m[14], m[3], m[7], m[11], m[15]};
+    for (int i = 0; i < 16; ++i) dst[i] = t[i];
+}
+
+void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst) {
+    transformComponents(m, x, y, z, w, dst);
+}
+
+void MathUtil::transformPoint3(const float* m, const float* p, float* dst) {
+    transformPoint(m, p, dst);
+}
+
+void MathUtil::transformVec4(const float* m, const float* v, float* dst) {
+    transformVector(m, v, dst);
 }
 
 void MathUtil::crossVec3(const float* v1, const float* v2, float* dst) {

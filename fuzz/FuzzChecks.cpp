@@ -1,0 +1,81 @@
+#include "fuzz/FuzzChecks.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lark/platform/Image.h"
+#include "lark/platform/ImagePixels.h"
+#include "lark/platform/PixelFormatInfo.h"
+
+namespace lark {
+namespace fuzz {
+namespace {
+
+void touchLevels(const unsigned char* data, ssize_t dataLen, int width, int height, PixelFormat format,
+                 const MipmapInfo* levels, int levelCount, const char* target) {
+    fuzzCheck(width > 0 && height > 0, target, "a decoded image has a size");
+    fuzzCheck(uint32_t(width) <= kMaxImageDimension && uint32_t(height) <= kMaxImageDimension, target,
+              "a decoded image stays within the largest texture");
+    // Compressed levels kept for the GPU may be empty (a KTX file of an
+    // internal format the engine does not know); pixels may not.
+    const PixelFormatInfo* info = findPixelFormatInfo(format);
+    const bool uncompressed = info != nullptr && !info->compressed;
+    fuzzCheck(dataLen >= 0 && (!uncompressed || (data != nullptr && dataLen > 0)), target,
+              "a decoded image has pixels");
+    fuzzCheck(uint64_t(dataLen) <= kMaxImageBytes, target, "a decoded block stays within the limit");
+    touch(data, size_t(dataLen));
+    // Uncompressed pixels fill the image (level 0 comes first in the block).
+    if (uncompressed && uint64_t(dataLen) * 8 < uint64_t(width) * uint64_t(height) * uint64_t(info->bpp)) {
+        std::fprintf(stderr, "%d x %d pixels of %d bits in %zd bytes\n", width, height, info->bpp, dataLen);
+        fuzzCheck(false, target, "uncompressed pixels cover the whole image");
+    }
+    fuzzCheck(levelCount >= 0 && levelCount <= kMaxMipmapLevels, target, "the level count fits the table");
+    // The texture upload reads each uncompressed level whole: width x
+    // height pixels, halving from level to level.
+    uint64_t levelWidth = uint64_t(width);
+    uint64_t levelHeight = uint64_t(height);
+    for (int i = 0; i < levelCount; ++i) {
+        fuzzCheck(levels[i].len >= 0, target, "a level has no negative length");
+        touch(levels[i].address, size_t(levels[i].len));
+        if (uncompressed && uint64_t(levels[i].len) * 8 < levelWidth * levelHeight * uint64_t(info->bpp)) {
+            std::fprintf(stderr, "level %d: %llu x %llu pixels of %d bits in %d bytes\n", i,
+                         static_cast<unsigned long long>(levelWidth),
+                         static_cast<unsigned long long>(levelHeight), info->bpp, levels[i].len);
+            fuzzCheck(false, target, "every uncompressed level covers its size");
+        }
+        levelWidth = levelWidth > 1 ? levelWidth / 2 : 1;
+        levelHeight = levelHeight > 1 ? levelHeight / 2 : 1;
+    }
+}
+
+}  // namespace
+
+void fuzzCheck(bool holds, const char* target, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "fuzz check failed in %s: %s\n", target, what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void touch(const void* bytes, size_t size) {
+    if (bytes == nullptr || size == 0) return;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; ++i) sum += p[i];
+    // Keeps the loop: the sum is observed.
+    volatile unsigned sink = sum;
+    (void)sink;
+}
+
+void touchDecoded(const ImagePixels& pixels, const char* target) {
+    touchLevels(pixels.data, pixels.dataLen, pixels.width, pixels.height, pixels.renderFormat, pixels.mipmaps,
+                pixels.numberOfMipmaps, target);
+}
+
+void touchDecoded(Image& image, const char* target) {
+    touchLevels(image.getData(), image.getDataLen(), image.getWidth(), image.getHeight(),
+                image.getRenderFormat(), image.getMipmaps(), image.getNumberOfMipmaps(), target);
+}
+
+}  // namespace fuzz
+}  // namespace lark

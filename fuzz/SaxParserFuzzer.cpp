@@ -1,0 +1,89 @@
+// SAXParser: both front ends (tinyxml2 through parse, RapidXml through
+// parseInPlace) over the same bytes. Every event's texts are read whole;
+// the attribute list must end with its null entry; parseInPlace must leave
+// the caller's buffer as it was; and when both accept a document they must
+// deliver the same events (except for a document type declaration with an
+// internal subset, which tinyxml2 does not read: it ends the declaration at
+// the subset's first '>' and delivers the rest as text).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
+#include "lark/platform/SAXParser.h"
+
+namespace lark {
+namespace fuzz {
+namespace {
+
+// Names and texts are bounded by what a document of the input's size can
+// hold, so the attribute walk has a limit to check against.
+class EventRecorder : public SAXDelegator {
+public:
+    explicit EventRecorder(size_t documentSize) : _documentSize(documentSize) {}
+
+    void startElement(SAXParser*, const char* name, const char** attributes) override {
+        fuzzCheck(name != nullptr && attributes != nullptr, "SaxParser", "an element has a name and a list");
+        std::string event = "<" + std::string(name);
+        size_t count = 0;
+        while (attributes[count] != nullptr) {
+            fuzzCheck(count <= _documentSize, "SaxParser", "the attribute list ends with a null entry");
+            ++count;
+        }
+        fuzzCheck(count % 2 == 0, "SaxParser", "attributes come as name, value pairs");
+        for (size_t i = 0; i < count; i += 2) {
+            event += " " + std::string(attributes[i]) + "=" + std::string(attributes[i + 1]);
+        }
+        events.push_back(event);
+    }
+    void endElement(SAXParser*, const char* name) override {
+        fuzzCheck(name != nullptr, "SaxParser", "an element end has a name");
+        events.push_back("</" + std::string(name));
+    }
+    void characters(SAXParser*, const char* text, size_t length) override {
+        fuzzCheck(length <= _documentSize * 4 + 16, "SaxParser",
+                  "text is no longer than the document allows");
+        touch(text, length);
+        events.push_back("#" + std::string(text, length));
+    }
+
+    std::vector<std::string> events;
+
+private:
+    size_t _documentSize;
+};
+
+}  // namespace
+
+void fuzzSaxParser(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    Bytes document = input.rest();
+    const char* bytes = reinterpret_cast<const char*>(document.data());
+
+    EventRecorder viaTinyXml(document.size());
+    SAXParser tinyXml;
+    tinyXml.setDelegator(&viaTinyXml);
+    const bool tinyXmlAccepted = tinyXml.parse(bytes, document.size());
+
+    const Bytes original = document;
+    EventRecorder viaRapidXml(document.size());
+    SAXParser rapidXml;
+    rapidXml.setDelegator(&viaRapidXml);
+    const bool rapidXmlAccepted =
+        rapidXml.parseInPlace(reinterpret_cast<char*>(document.data()), document.size());
+    fuzzCheck(document == original, "SaxParser", "parseInPlace leaves the caller's buffer as it was");
+
+    const std::string text(original.begin(), original.end());
+    const size_t doctype = text.find("<!DOCTYPE");
+    const bool internalSubset = doctype != std::string::npos && text.find('[', doctype) != std::string::npos;
+    if (tinyXmlAccepted && rapidXmlAccepted && !internalSubset) {
+        fuzzCheck(viaTinyXml.events == viaRapidXml.events, "SaxParser",
+                  "both front ends deliver the same events for a document both accept");
+    }
+}
+
+}  // namespace fuzz
+}  // namespace lark

@@ -1,0 +1,517 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target: small valid inputs, each laid
+out as its target reads them (see the comment at the top of
+fuzz/<Target>Fuzzer.cpp). Image files come from the independent encoders
+the test fixtures use (ImageMagick, etc1tool, libsquish: tests/fixtures);
+containers, property lists, archives and texts are built here. Nothing is
+copied from elsewhere.
+
+    make_seeds.py --out DIR     writes DIR/<Target>/<seed>
+"""
+
+import argparse
+import base64
+import datetime
+import gzip
+import io
+import os
+import plistlib
+import struct
+import sys
+import tempfile
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fixtures"))
+
+import encoders  # noqa: E402
+from pictures import drop_alpha, picture, test_picture  # noqa: E402
+
+from containers import (  # noqa: E402
+    ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
+)
+
+# The keys of fuzz/FuzzEnvironment.h.
+FUZZ_SIGNATURE = b"LarkFuzzSig"
+FUZZ_KEY = b"fuzz-key"
+
+RAW_FORMATS = {1: "gray", 2: "graya", 3: "rgb", 4: "rgba"}
+
+
+class Encoder:
+    """Image files of small pictures, made once each in a scratch folder."""
+
+    def __init__(self, work):
+        self.work = work
+        self.count = 0
+
+    def _path(self, extension):
+        self.count += 1
+        return os.path.join(self.work, f"{self.count}{extension}")
+
+    def magick(self, size, channels, options, prefix, extension):
+        raw = self._path(".raw")
+        with open(raw, "wb") as out:
+            out.write(picture(size[0], size[1], channels))
+        encoded = self._path(extension)
+        encoders.convert_raw(raw, RAW_FORMATS[channels], size[0], size[1], options, prefix + encoded)
+        return read(encoded)
+
+    def etc1(self, size):
+        raw = self._path(".raw")
+        with open(raw, "wb") as out:
+            out.write(drop_alpha(test_picture(size[0], size[1], False, 3)))
+        png = self._path(".png")
+        encoders.convert_raw(raw, "rgb", size[0], size[1], "", "PNG24:" + png)
+        pkm = self._path(".pkm")
+        encoders.etc1_encode(png, pkm)
+        return read(pkm)
+
+    def squish(self, size, flags):
+        blocks, _ = encoders.squish_round_trip(test_picture(size[0], size[1], True, 9), size[0], size[1], flags)
+        return blocks
+
+
+def read(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
+def protect(data):
+    masked = bytes(b ^ FUZZ_KEY[i % len(FUZZ_KEY)] for i, b in enumerate(data))
+    return FUZZ_SIGNATURE + masked
+
+
+def dds_options(compression, mipmaps):
+    return f"-define dds:compression={compression} -define dds:mipmaps={mipmaps}"
+
+
+def image_files(encoder):
+    """Every kind Image decodes, small."""
+    size = (16, 12)
+    files = {
+        "png-rgba.png": encoder.magick(size, 4, "", "PNG32:", ".png"),
+        "png-grey.png": encoder.magick(size, 1, "-define png:color-type=0", "PNG:", ".png"),
+        "png-palette.png": encoder.magick(size, 4, "-colors 16", "PNG8:", ".png"),
+        "png-16-bit.png": encoder.magick(size, 4, "-depth 16", "PNG64:", ".png"),
+        "png-interlaced.png": encoder.magick(size, 3, "-interlace PNG", "PNG24:", ".png"),
+        "jpeg.jpg": encoder.magick(size, 3, "-quality 80", "JPEG:", ".jpg"),
+        "jpeg-grey.jpg": encoder.magick(size, 1, "-quality 80", "JPEG:", ".jpg"),
+        "jpeg-progressive.jpg": encoder.magick(size, 3, "-interlace JPEG", "JPEG:", ".jpg"),
+        "tiff-lzw.tif": encoder.magick(size, 4, "-compress LZW", "TIFF:", ".tif"),
+        "tiff-none.tif": encoder.magick(size, 3, "-compress None", "TIFF:", ".tif"),
+        "webp-lossy.webp": encoder.magick(size, 3, "-quality 70", "WEBP:", ".webp"),
+        "webp-lossless.webp": encoder.magick(size, 4, "-define webp:lossless=true", "WEBP:", ".webp"),
+        "tga-rle.tga": encoder.magick(size, 4, "-compress RLE", "TGA:", ".tga"),
+        "tga-rgb.tga": encoder.magick(size, 3, "-compress None -type TrueColor", "TGA:", ".tga"),
+        "tga-grey.tga": encoder.magick(size, 1, "-compress None -type Grayscale", "TGA:", ".tga"),
+        "dds-dxt1.dds": encoder.magick((16, 16), 4, "-alpha off " + dds_options("dxt1", 2), "DDS:", ".dds"),
+        "dds-dxt3.dds": encoder.magick((8, 8), 4, dds_options("dxt3", 0), "DDS:", ".dds"),
+        "dds-dxt5.dds": encoder.magick((16, 8), 4, dds_options("dxt5", 3), "DDS:", ".dds"),
+        "pkm.pkm": encoder.etc1((12, 8)),
+    }
+    files.update(pvr_files())
+    files.update(ktx_files())
+    return files
+
+
+def pvr_files():
+    pvrtc4 = pvrtc_bytes(16, 16, False)
+    rgba_levels = mip_chain(8, 4, lambda w, h: max(w, 2) * max(h, 2) * 4, 4)
+    etc_levels = mip_chain(16, 8, lambda w, h: max((w + 3) // 4, 2) * max((h + 3) // 4, 2) * 8, 3)
+    return {
+        "pvr2-pvrtc4.pvr": pvr_v2(16, 16, 0x19, noise(pvrtc4 + 64, 1)),
+        "pvr2-pvrtc2.pvr": pvr_v2(16, 8, 0x18, noise(pvrtc_bytes(16, 8, True) * 2, 2)),
+        "pvr2-rgba-mips.pvr": pvr_v2(8, 4, 0x12, noise(sum(rgba_levels), 3)),
+        "pvr2-rgb565.pvr": pvr_v2(4, 4, 0x13, noise(32, 4)),
+        "pvr2-bgra.pvr": pvr_v2(4, 2, 0x1A, noise(32, 5)),
+        "pvr3-etc1.pvr": pvr_v3(16, 8, 6, 3, noise(sum(etc_levels), 6), 2, b"meta"),
+        "pvr3-pvrtc4.pvr": pvr_v3(8, 8, 3, 1, noise(pvrtc_bytes(8, 8, False), 7)),
+        "pvr3-pvrtc2.pvr": pvr_v3(16, 8, 1, 1, noise(pvrtc_bytes(16, 8, True), 8)),
+        "pvr3-rgba8888.pvr": pvr_v3(4, 4, pvr_channels("rgba", [8, 8, 8, 8]), 2, noise(64 + 16, 9)),
+        "pvr3-rgb565.pvr": pvr_v3(4, 4, pvr_channels("rgb", [5, 6, 5]), 1, noise(32, 10)),
+        "pvr3-la88.pvr": pvr_v3(4, 4, pvr_channels("la", [8, 8]), 1, noise(32, 11)),
+    }
+
+
+def ktx_files():
+    return {
+        "ktx-atc-rgb.ktx": ktx(0x8C92, 8, 8, [noise(32, 12), noise(8, 13), noise(8, 14)]),
+        "ktx-atc-explicit.ktx": ktx(0x8C93, 8, 4, [noise(32, 15)], b"\0" * 8),
+        "ktx-atc-interpolated.ktx": ktx(0x87EE, 4, 4, [noise(16, 16), noise(16, 17)]),
+    }
+
+
+def image_seeds(files):
+    seeds = dict(files)
+    png = files["png-rgba.png"]
+    seeds["gzip-png"] = gzip.compress(png)
+    seeds["lkz-png"] = lkz(png)
+    seeds["lkz2-png"] = lkz(png, version=2)
+    seeds["protected-png"] = protect(png)
+    seeds["protected-gzip-png"] = protect(gzip.compress(png))
+    seeds["gzip-protected-jpeg"] = gzip.compress(protect(files["jpeg.jpg"]))
+    return seeds
+
+
+def image_format_seeds(files):
+    seeds = {}
+    for name, data in files.items():
+        seeds[name] = bytes([0]) + data[:64]
+    seeds["protected"] = bytes([len(FUZZ_SIGNATURE)]) + FUZZ_SIGNATURE + protect(files["png-rgba.png"])[:40]
+    return seeds
+
+
+# GPU support flag sets (fuzz/FuzzEnvironment.h): none, each one, all.
+SUPPORT_FLAGS = [0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x3F, 0x40 | 0x21]
+
+
+def container_seeds(files, extension):
+    seeds = {}
+    for name, data in files.items():
+        if name.endswith(extension):
+            for flags in SUPPORT_FLAGS:
+                seeds[f"{name}-{flags:02x}"] = bytes([flags]) + data
+    return seeds
+
+
+def block_seeds(encoder):
+    s3tc = {}
+    for variant, flags in ((0, 1), (1, 2), (2, 4)):
+        for w, h in ((16, 8), (13, 7)):
+            s3tc[f"squish-{flags}-{w}x{h}"] = (
+                bytes([variant]) + struct.pack("<HH", w, h) + encoder.squish((w, h), flags)
+            )
+    atitc = {}
+    for variant in range(3):
+        block = 8 if variant == 0 else 16
+        for w, h in ((8, 8), (12, 4)):
+            blocks = ((w + 3) // 4) * ((h + 3) // 4)
+            atitc[f"noise-{variant}-{w}x{h}"] = (
+                bytes([variant]) + struct.pack("<HH", w, h) + noise(blocks * block, 20 + variant)
+            )
+    etc1 = {}
+    for w, h in ((12, 8), (9, 5)):
+        pkm = encoder.etc1((w, h))
+        for pixel_size in (2, 3):
+            etc1[f"etc1tool-{w}x{h}-{pixel_size}"] = (
+                struct.pack("<HHBB", w, h, pixel_size, 8) + pkm[16:]
+            )
+        etc1[f"pkm-header-{w}x{h}"] = struct.pack("<HHBB", w, h, 3, 8) + pkm
+    pvrtc = {}
+    for two_bit in (0, 1):
+        for w, h in ((8, 8), (32, 16), (16, 32)):
+            pvrtc[f"noise-{two_bit}-{w}x{h}"] = (
+                bytes([two_bit]) + struct.pack("<HH", w, h) + noise(pvrtc_bytes(w, h, two_bit), 30 + w)
+            )
+    return {"S3tcDecoder": s3tc, "AtitcDecoder": atitc, "Etc1Decoder": etc1, "PvrtcDecoder": pvrtc}
+
+
+def tga_seeds(encoder):
+    seeds = {}
+    size = (7, 5)
+    for name, channels, options in (
+        ("rgba", 4, "-compress None"),
+        ("rgb", 3, "-compress None -type TrueColor"),
+        ("rle", 4, "-compress RLE"),
+        ("rle-rgb", 3, "-compress RLE -type TrueColor"),
+        ("grey", 1, "-compress None -type Grayscale"),
+        ("top-row-first", 4, "-orient TopLeft"),
+        ("image-id", 3, "-set comment lark-id -compress None"),
+        ("16-bit", 4, "-depth 5 -define tga:bits-per-pixel=16"),
+    ):
+        seeds[name + ".tga"] = encoder.magick(size, channels, options, "TGA:", ".tga")
+    return seeds
+
+
+def plist_trees():
+    """Trees in the shapes the engine reads: sprite sheets, particle
+    systems, settings, nested arrays, and the values the reader maps to
+    nothing (dates, data)."""
+    sheet = {
+        "frames": {
+            "hero.png": {"frame": "{{0,0},{32,48}}", "offset": "{0,0}", "rotated": False,
+                         "sourceSize": "{32,48}"},
+            "coin.png": {"frame": "{{32,0},{16,16}}", "offset": "{1,-1}", "rotated": True,
+                         "sourceSize": "{18,18}"},
+        },
+        "metadata": {"format": 2, "textureFileName": "sheet.png", "size": "{64,64}"},
+    }
+    particles = {
+        "maxParticles": 120, "angle": 90.0, "angleVariance": 12.5, "duration": -1.0,
+        "startColorRed": 1.0, "startColorAlpha": 0.75, "emitterType": 0, "blendFuncSource": 770,
+        "textureFileName": "fire.png", "gravityx": 0.0, "gravityy": -9.81e2,
+    }
+    settings = {
+        "data": {"lark.texture.pvrv2_has_alpha_premultiplied": True, "lark.fps": 60, "name": "Läuft ✓"},
+        "metadata": {"format": 1},
+    }
+    mixed = [1, -2, 2 ** 32 + 1, -(2 ** 40), 0.5, 1e-300, float("inf"), "text & <markup>", True, False,
+             [], {}, [[["deep"]]], {"date": datetime.datetime(2020, 5, 17, 8, 30), "blob": b"\x00\x01\xff"}]
+    return {"sheet": sheet, "particles": particles, "settings": settings, "mixed": mixed,
+            "strings": ["", " spaced ", "tab\tline\nbreak", "\u00e9\u4e2d\U0001F600", "a\rb"]}
+
+
+def plist_seeds(fmt):
+    return {name: plistlib.dumps(tree, fmt=fmt) for name, tree in plist_trees().items()}
+
+
+SAX_DOCUMENTS = {
+    "tile-map": b'<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.0" orientation="orthogonal" '
+                b'width="4" height="2" tilewidth="32" tileheight="32">\n <tileset firstgid="1" name="t">\n'
+                b'  <image source="tiles.png" width="64" height="64"/>\n </tileset>\n <layer name="ground" '
+                b'width="4" height="2">\n  <data encoding="base64" compression="zlib">eJxjYGBgAAAABAAB</data>\n'
+                b' </layer>\n</map>\n',
+    "rich-text": b'<font face="Arial" size="14" color="#FF0000">Hello <b>bold</b> &amp; <i>it&#233;</i>'
+                 b'<br/><img src="a.png" width="10"/></font>',
+    "cdata-comment": b'<?xml version="1.0"?><!-- a comment --><r><![CDATA[<raw> & text]]><e a="1" b=\'2\'/>'
+                     b'<?pi data?>tail</r>',
+    "entities": b'<r x="&lt;&gt;&quot;&apos;&#x41;">&lt;tag&gt; &#65;&#x1F600;</r>',
+    "nested": b"<a>" * 40 + b"x" + b"</a>" * 40,
+    "whitespace": b"<r>\n  <a> </a>\n\t<b>\r\n</b></r>",
+    "doctype": b'<!DOCTYPE r [<!ENTITY e "v">]><r>&e;</r>',
+}
+
+
+def sax_seeds():
+    seeds = dict(SAX_DOCUMENTS)
+    seeds["plist"] = plistlib.dumps(plist_trees()["sheet"], fmt=plistlib.FMT_XML)
+    return seeds
+
+
+PROPERTIES_FILES = {
+    "material": b"""material m1
+{
+    ${size} = 4
+    technique t1
+    {
+        pass p1
+        {
+            shader
+            {
+                vertexShader = shaders/sprite.vert
+                fragmentShader = shaders/sprite.frag
+                defines = USE_TEXTURE;MAX_LIGHTS 4
+                u_color = 1, 0.5, 0.25, 1
+                u_matrix = 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1
+                sampler u_texture
+                {
+                    path = images/hero.png
+                    mipmap = true
+                    wrapS = CLAMP
+                }
+            }
+            renderState
+            {
+                blend = true
+                blendSrc = SRC_ALPHA
+                depthTest = false
+            }
+        }
+    }
+    technique t2 : t1
+    {
+        width = ${size}
+        tint = #FF8000
+        glow = #FF800080
+        axis = 0, 0, 1, 90
+    }
+}
+""",
+    "comments": b"""// a comment
+/* block
+   comment */
+a = b = c
+quoted = "x"
+trailing = b // c
+blank =\x20
+name value
+lonely
+/* one line */
+x = 1
+y = 2 */
+*/ after
+material m2 : m1 {}
+pass {}
+material m1
+{
+    n = -0.25
+}
+""",
+    "inheritance": b"""base b1 { a = 1 child c { k = v } }
+derived d1 : b1 { b = 2 child c { k = w } }
+loop l1 : l2 { }
+loop l2 : l1 { }
+self s : s { }
+""",
+    "broken": b"material m {\n  a =\n  b = 2\n}\n}\nnever = read\n",
+}
+
+
+def properties_seeds():
+    seeds = {}
+    for name, text in PROPERTIES_FILES.items():
+        seeds[name] = b"\x00" + text
+    seeds["material-path"] = b"\x01m1/t2\n" + PROPERTIES_FILES["material"]
+    seeds["material-path-empty"] = b"\x01\n" + PROPERTIES_FILES["material"]
+    seeds["material-path-missing"] = b"\x01m1//t9\n" + PROPERTIES_FILES["material"]
+    return seeds
+
+
+def sample_payloads():
+    text = b"".join(b"row %d: the quick brown fox\n" % i for i in range(40))
+    return {"text": text, "noise": noise(700, 40), "zeros": bytes(3000), "empty": b""}
+
+
+def inflate_seeds():
+    seeds = {}
+    for name, payload in sample_payloads().items():
+        seeds[f"zlib-{name}"] = bytes([10]) + zlib.compress(payload)
+        seeds[f"gzip-{name}"] = bytes([4]) + gzip.compress(payload)
+        seeds[f"raw-deflate-{name}"] = bytes([12]) + zlib.compress(payload)[2:-4]
+    seeds["zlib-level0"] = bytes([2]) + zlib.compress(sample_payloads()["text"], 0)
+    seeds["gzip-members"] = bytes([8]) + gzip.compress(b"one") + gzip.compress(b"two")
+    return seeds
+
+
+def lkz_seeds():
+    seeds = {}
+    payload = sample_payloads()["text"]
+    for version in (0, 1, 2, 3):
+        seeds[f"lkz-v{version}"] = lkz(payload, version=version)
+    seeds["lkz-type1"] = lkz(payload, compression=1)
+    seeds["lkz-empty"] = lkz(b"")
+    seeds["lkz-short-length"] = lkz(payload)[:12] + struct.pack(">I", 10) + zlib.compress(payload)
+    seeds["lkzp"] = lkz(payload, signature=b"LKZp")
+    seeds["lkzp-odd"] = lkz(b"x" * 5000, signature=b"LKZp") + b"\x01\x02"
+    return seeds
+
+
+def base64_seeds():
+    seeds = {}
+    for name, payload in sample_payloads().items():
+        seeds[name] = base64.encodebytes(payload[:300])
+    seeds["padding-1"] = b"QUI="
+    seeds["padding-2"] = b"QQ=="
+    seeds["unpadded"] = b"QUJDRA"
+    seeds["error"] = b"Q==="
+    seeds["skipped"] = b"Q U\x00J-D\r\n"
+    seeds["layer"] = base64.b64encode(zlib.compress(struct.pack("<16I", *range(16))))
+    return seeds
+
+
+def zip_archive(entries, compression):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", compression) as archive:
+        for name, data in entries:
+            archive.writestr(name, data)
+    return buffer.getvalue()
+
+
+def zip_entry_seeds():
+    entries = [("a.txt", b"hello zip"), ("dir/b.bin", noise(300, 50)), ("empty", b""),
+               ("big.txt", sample_payloads()["text"] * 4)]
+    seeds = {}
+    for compression, tag in ((zipfile.ZIP_STORED, "stored"), (zipfile.ZIP_DEFLATED, "deflated")):
+        archive = zip_archive(entries, compression)
+        for name, data in entries:
+            cap = 20 if len(data) < 2 ** 20 else 0
+            encoded = name.encode()
+            seeds[f"{tag}-{name.replace('/', '-')}"] = bytes([len(encoded)]) + encoded + bytes([cap]) + archive
+        seeds[f"{tag}-small-cap"] = bytes([8]) + b"big.txt\0"[:8] + bytes([6]) + archive
+    return seeds
+
+
+def unicode_seeds():
+    texts = {
+        "ascii": "plain text",
+        "latin": "Grüße, café",
+        "cjk": "中文字符 テキスト 한국어",
+        "emoji": "a\U0001F600b\U0001F680",
+        "mixed": "x\u00e9\u4e2d\U00010348\u200b\u3000",
+        "nul": "ab\0c",
+    }
+    seeds = {name: bytes([i]) + text.encode() for i, (name, text) in enumerate(texts.items())}
+    seeds["overlong-nul"] = b"\x00\xc0\x80"
+    seeds["surrogate"] = b"\x00\xed\xa0\x80"
+    seeds["above-max"] = b"\x00\xf4\x90\x80\x80"
+    seeds["cut"] = b"\x00\xe4\xb8"
+    seeds["utf32"] = b"\x00" + struct.pack("<4I", 0x41, 0xE9, 0x1F600, 0x10FFFF)
+    seeds["utf32-surrogate"] = b"\x01" + struct.pack("<2I", 0x41, 0xD800)
+    return seeds
+
+
+def nine_patch_seeds():
+    seeds = {}
+
+    def image(width, height, top, left):
+        pixels = bytearray(width * height * 4)
+        for x in top:
+            pixels[x * 4: x * 4 + 4] = bytes([90, 90, 90, 255])
+        for y in left:
+            at = y * width * 4
+            pixels[at: at + 4] = bytes([90, 90, 90, 255])
+        return bytes(pixels)
+
+    def frame(x, y, w, h):
+        return struct.pack("<4h", x, y, w, h)
+
+    marked = image(10, 10, range(3, 6), range(2, 7))
+    seeds["whole"] = bytes([9, 9, 0]) + frame(0, 0, 10, 10) + bytes([0]) + marked
+    seeds["scaled"] = bytes([9, 9, 0]) + frame(0, 0, 10, 10) + bytes([1]) + marked
+    seeds["rotated"] = bytes([9, 9, 1]) + frame(0, 0, 10, 10) + bytes([0]) + marked
+    seeds["frame"] = bytes([9, 9, 0]) + frame(2, 1, 6, 7) + bytes([0]) + marked
+    seeds["raw-floats"] = bytes([9, 9, 2]) + struct.pack("<4f", 0.5, 0.0, 9.75, 10.0) + bytes([0]) + marked
+    seeds["outside"] = bytes([9, 9, 0]) + frame(-3, 4, 20, 10) + bytes([0]) + marked
+    return seeds
+
+
+def write_corpus(out_dir, target, seeds):
+    folder = os.path.join(out_dir, target)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+
+
+def all_seeds(work):
+    encoder = Encoder(work)
+    files = image_files(encoder)
+    corpora = {
+        "Image": image_seeds(files),
+        "ImageFormat": image_format_seeds(files),
+        "PvrContainer": container_seeds(files, ".pvr"),
+        "DdsContainer": container_seeds(files, ".dds"),
+        "KtxContainer": container_seeds(files, ".ktx"),
+        "PkmContainer": {name: data for name, data in files.items() if name.endswith(".pkm")},
+        "TgaParser": tga_seeds(encoder),
+        "XmlPlist": plist_seeds(plistlib.FMT_XML),
+        "BinaryPlist": plist_seeds(plistlib.FMT_BINARY),
+        "SaxParser": sax_seeds(),
+        "Properties": properties_seeds(),
+        "Inflate": inflate_seeds(),
+        "LkzBuffer": lkz_seeds(),
+        "Base64": base64_seeds(),
+        "ZipEntry": zip_entry_seeds(),
+        "Unicode": unicode_seeds(),
+        "NinePatch": nine_patch_seeds(),
+    }
+    corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
+    corpora.update(block_seeds(encoder))
+    return corpora
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", required=True, metavar="DIR", help="write DIR/<Target>/<seed>")
+    arguments = parser.parse_args()
+    with tempfile.TemporaryDirectory() as work:
+        corpora = all_seeds(work)
+    for target, seeds in corpora.items():
+        write_corpus(arguments.out, target, seeds)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
