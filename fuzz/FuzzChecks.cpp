@@ -31,13 +31,15 @@ void touchLevels(const unsigned char* data, ssize_t dataLen, int width, int heig
     }
     fuzzCheck(levelCount >= 0 && levelCount <= kMaxMipmapLevels, target, "the level count fits the table");
     // The texture upload reads each uncompressed level whole: width x
-    // height pixels, halving from level to level.
+    // height pixels, halving from level to level. A level without an
+    // address (declared past 1 x 1) is uploaded without data and reads
+    // nothing.
     uint64_t levelWidth = uint64_t(width);
     uint64_t levelHeight = uint64_t(height);
     for (int i = 0; i < levelCount; ++i) {
         fuzzCheck(levels[i].len >= 0, target, "a level has no negative length");
         touch(levels[i].address, size_t(levels[i].len));
-        if (uncompressed && uint64_t(levels[i].len) * 8 < levelWidth * levelHeight * uint64_t(info->bpp)) {
+        if (uncompressed && levels[i].address != nullptr && uint64_t(levels[i].len) * 8 < levelWidth * levelHeight * uint64_t(info->bpp)) {
             std::fprintf(stderr, "level %d: %llu x %llu pixels of %d bits in %d bytes\n", i,
                          static_cast<unsigned long long>(levelWidth),
                          static_cast<unsigned long long>(levelHeight), info->bpp, levels[i].len);

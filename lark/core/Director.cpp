@@ -18,6 +18,7 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/renderer/TextureCache.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 
@@ -150,6 +151,7 @@ bool Director::init() {
     _frameDriver = std::make_unique<DirectorFrameDriver>(this);
     FrameDriver::install(_frameDriver.get());
     resetMatrixStack();
+    _textureCache = new TextureCache();
     RenderState::initialize();
     registerEngineCaches();
     return true;
@@ -186,6 +188,11 @@ Director::~Director() {
     delete _eventAfterUpdate;
     delete _eventProjectionChanged;
     delete _eventResetDirector;
+    if (_textureCache != nullptr) {
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
+    }
     FrameDriver::uninstall(_frameDriver.get());
     delete _renderer;
     _renderer = nullptr;

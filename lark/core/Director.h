@@ -158,8 +158,8 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
     Renderer* getRenderer() const { return _renderer; }
-    // Null: the director keeps no texture cache.
-    TextureCache* getTextureCache() const { return nullptr; }
+    // Made by init; null only after a reset has released it.
+    TextureCache* getTextureCache() const { return _textureCache; }
 
     // The GL view; a null view is refused.
     GLViewProtocol* getOpenGLView() const { return _openGLView; }
@@ -286,6 +286,7 @@ private:
     // Created by init and deleted by the destructor, so never null in
     // between.
     Renderer* _renderer;
+    TextureCache* _textureCache = nullptr;
     experimental::FrameBuffer* _defaultFBO;
 
     bool _invalid;
