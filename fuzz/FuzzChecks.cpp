@@ -39,7 +39,8 @@ void touchLevels(const unsigned char* data, ssize_t dataLen, int width, int heig
     for (int i = 0; i < levelCount; ++i) {
         fuzzCheck(levels[i].len >= 0, target, "a level has no negative length");
         touch(levels[i].address, size_t(levels[i].len));
-        if (uncompressed && levels[i].address != nullptr && uint64_t(levels[i].len) * 8 < levelWidth * levelHeight * uint64_t(info->bpp)) {
+        if (uncompressed && levels[i].address != nullptr &&
+            uint64_t(levels[i].len) * 8 < levelWidth * levelHeight * uint64_t(info->bpp)) {
             std::fprintf(stderr, "level %d: %llu x %llu pixels of %d bits in %d bytes\n", i,
                          static_cast<unsigned long long>(levelWidth),
                          static_cast<unsigned long long>(levelHeight), info->bpp, levels[i].len);
