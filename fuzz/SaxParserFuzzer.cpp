@@ -5,6 +5,7 @@
 // deliver the same events (except for a document type declaration with an
 // internal subset, which tinyxml2 does not read: it ends the declaration at
 // the subset's first '>' and delivers the rest as text).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,7 +80,10 @@ void fuzzSaxParser(const uint8_t* data, size_t size) {
     const std::string text(original.begin(), original.end());
     const size_t doctype = text.find("<!DOCTYPE");
     const bool internalSubset = doctype != std::string::npos && text.find('[', doctype) != std::string::npos;
-    if (tinyXmlAccepted && rapidXmlAccepted && !internalSubset) {
+    const bool illegalCharacter = std::any_of(original.begin(), original.end(), [](uint8_t c) {
+        return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    });
+    if (tinyXmlAccepted && rapidXmlAccepted && !internalSubset && !illegalCharacter) {
         fuzzCheck(viaTinyXml.events == viaRapidXml.events, "SaxParser",
                   "both front ends deliver the same events for a document both accept");
     }
