@@ -113,8 +113,8 @@ void TileMapAtlas::setTile(const Color3B& tile, const Vec2& position) {
     if (found == _posToAtlasIndex.end()) {
         // Only a map swapped in after the quads were numbered has such
         // cells; drawing them over another cell's quad would be wrong.
-        log("%s: cell (%lld, %lld) has no quad; it is drawn at the next updateAtlasValues", kCaller,
-            static_cast<long long>(x), static_cast<long long>(y));
+        log("%s: cell (%lld, %lld) has no quad to re-texture", kCaller, static_cast<long long>(x),
+            static_cast<long long>(y));
         return;
     }
     if (canTextureTiles(kCaller)) {
