@@ -225,6 +225,19 @@ def tga_seeds(encoder):
     return seeds
 
 
+def tile_map_seeds(tga):
+    """A probe position and tile colour, then a map: the 24-bit files of the
+    TGA seeds and a small map written here."""
+    cells = bytes([0, 0, 0, 0, 0, 5, 0, 0, 9, 0, 0, 0])  # blue, green, red; red 0, 5, 9, 0
+    small = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 2, 2, 24, 0) + cells
+    maps = {"small-map.tga": small, "rgb.tga": tga["rgb.tga"], "rle-rgb.tga": tga["rle-rgb.tga"]}
+    seeds = {}
+    for name, data in maps.items():
+        for x, y in ((1.0, 0.0), (1.5, 1.9), (-1.0, 40.0)):
+            seeds[f"{x}-{y}-{name}"] = struct.pack("<ff", x, y) + bytes([7, 8, 9]) + data
+    return seeds
+
+
 def plist_trees():
     """Trees in the shapes the engine reads: sprite sheets, particle
     systems, settings, nested arrays, and the values the reader maps to
@@ -497,6 +510,7 @@ def all_seeds(work):
         "Unicode": unicode_seeds(),
         "NinePatch": nine_patch_seeds(),
     }
+    corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
     corpora.update(block_seeds(encoder))
     return corpora

@@ -1,0 +1,73 @@
+// The fixture of the atlas-node tests: the shared GL context, a fresh
+// headless director (its texture cache loads the tile sheets) and, for the
+// tests that draw, a renderer over the whole surface cleared to black.
+#pragma once
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "lark/core/AutoreleasePool.h"
+#include "lark/core/PoolManager.h"
+#include "lark/core/math/Mat4.h"
+#include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramCache.h"
+#include "lark/renderer/Renderer.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/HeadlessDirector.h"
+#include "tests/support/TestRenderer.h"
+
+namespace lark {
+namespace test {
+
+class AtlasGLTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        startHeadlessDirector(Size(static_cast<float>(kSurfaceSize), static_cast<float>(kSurfaceSize)));
+        // Textures are refused above the maximum size the driver reports.
+        useDriverCapabilities();
+        // A cache built without a context holds empty programs.
+        GLProgram* program =
+            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        if (program == nullptr || program->getProgram() == 0) {
+            GLProgramCache::destroyInstance();
+        }
+    }
+
+    void TearDown() override {
+        renderer.reset();
+        if (context != nullptr) {
+            PoolManager::getInstance()->getCurrentPool()->clear();
+            shutDownDirector();
+        }
+        GLTest::TearDown();
+    }
+
+    // Points are pixels, the origin at the bottom left.
+    void startDrawing() {
+        Mat4 projection;
+        Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
+                                          static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
+        renderer = makeTestRenderer(projection);
+        renderer->setClearColor(Color4F(0.0f, 0.0f, 0.0f, 1.0f));
+        renderer->clear();
+        renderer->resetDrawCounters();
+    }
+
+    void render(Node* node) {
+        node->visit(renderer.get(), Mat4::IDENTITY, 0);
+        renderer->render();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    std::unique_ptr<Renderer> renderer;
+};
+
+}  // namespace test
+}  // namespace lark
