@@ -17,6 +17,10 @@ public:
                            (i + 1) % count};
         }
         _remaining = count;
+        _reflex.assign(count, false);
+        for (size_t i = 0; i < count; ++i) {
+            updateReflex(i);
+        }
     }
 
     // Clips ears until three corners are left. Each turn removes one corner,
@@ -82,15 +86,19 @@ private:
     }
 
     // No reflex or flat corner lies in the triangle of the ear or on its
-    // edges (a convex corner inside would bring a reflex one with it).
+    // edges (a convex corner inside would bring a reflex one with it), so a
+    // convex ring needs no search.
     bool isEar(size_t ear) const {
+        if (_reflexCount == 0) {
+            return true;
+        }
         const size_t prev = _corners[ear].prev;
         const size_t next = _corners[ear].next;
         for (size_t i = _corners[next].next; i != prev; i = _corners[i].next) {
-            const Corner& corner = _corners[i];
-            if (cross(corner.prev, i, corner.next) > 0.0) {
+            if (!_reflex[i]) {
                 continue;
             }
+            const Corner& corner = _corners[i];
             if (cross(prev, ear, corner) >= 0.0 && cross(ear, next, corner) >= 0.0 &&
                 cross(next, prev, corner) >= 0.0) {
                 return false;
@@ -119,13 +127,37 @@ private:
     }
 
     void remove(size_t corner) {
-        _corners[_corners[corner].prev].next = _corners[corner].next;
-        _corners[_corners[corner].next].prev = _corners[corner].prev;
+        const size_t prev = _corners[corner].prev;
+        const size_t next = _corners[corner].next;
+        _corners[prev].next = next;
+        _corners[next].prev = prev;
         --_remaining;
+        if (_reflex[corner]) {
+            _reflex[corner] = false;
+            --_reflexCount;
+        }
+        updateReflex(prev);
+        updateReflex(next);
+    }
+
+    // Reflex or flat: the corner does not turn left.
+    void updateReflex(size_t corner) {
+        const bool reflex = !(cross(_corners[corner].prev, corner, _corners[corner].next) > 0.0);
+        if (reflex == _reflex[corner]) {
+            return;
+        }
+        _reflex[corner] = reflex;
+        if (reflex) {
+            ++_reflexCount;
+        } else {
+            --_reflexCount;
+        }
     }
 
     std::vector<Corner> _corners;
     size_t _remaining = 0;
+    std::vector<bool> _reflex;
+    size_t _reflexCount = 0;
 };
 
 double signedArea(const std::vector<Vec2>& corners) {
