@@ -11,7 +11,7 @@ packages=(
   libegl-dev libgles-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
   imagemagick etc1tool libsquish-dev
   libxxhash-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libchipmunk-dev libbullet-dev librecast-dev
+  libchipmunk-dev libbullet-dev librecast-dev libpolyclipping-dev
   clang libclang-rt-14-dev
 )
 

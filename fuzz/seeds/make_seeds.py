@@ -480,6 +480,51 @@ def nine_patch_seeds():
     return seeds
 
 
+def polygon_triangulator_seeds():
+    def grid(points):
+        return bytes([0]) + b"".join(struct.pack("<2b", x, y) for x, y in points)
+
+    def floats(points):
+        return bytes([1]) + b"".join(struct.pack("<2f", x, y) for x, y in points)
+
+    return {
+        "square": grid([(0, 0), (4, 0), (4, 4), (0, 4)]),
+        "l-shape-clockwise": grid([(0, 0), (0, 8), (2, 8), (2, 2), (6, 2), (6, 0)]),
+        "collinear": grid([(0, 0), (1, 0), (2, 0), (3, 0), (3, 3), (0, 3), (0, 2)]),
+        "bow-tie": grid([(0, 0), (4, 4), (4, 0), (0, 4)]),
+        "comb": grid([(0, 0), (5, 0), (5, 5), (4, 5), (4, 1), (3, 1), (3, 5), (2, 5), (2, 1), (1, 1), (1, 5),
+                      (0, 5)]),
+        "floats": floats([(0.5, 0.25), (100.75, 0.0), (50.0, 1e-3), (60.0, 80.5), (-3.0, 40.0)]),
+    }
+
+
+def auto_polygon_outline_seeds():
+    def bitmap(width, height, solid):
+        return bytes(255 if solid(x, y) else 0 for y in range(height) for x in range(width))
+
+    def seed(width, height, threshold, epsilon, rect, scale, solid):
+        return bytes([width - 1, height - 1, threshold, epsilon]) + struct.pack("<4b", *rect) + \
+            bytes([scale]) + bitmap(width, height, solid)
+
+    def disc(x, y):
+        return (x - 12) ** 2 + (y - 12) ** 2 <= 64
+
+    def l_shape(x, y):
+        return 2 <= x < 14 and 2 <= y < 14 and (x < 6 or y >= 10)
+
+    def checker(x, y):
+        return (x + y) % 2 == 0
+
+    return {
+        "opaque": seed(8, 8, 0, 20, (0, 0, 0, 0), 0, lambda x, y: True),
+        "disc": seed(24, 24, 0, 20, (0, 0, 0, 0), 0, disc),
+        "l-shape": seed(16, 16, 0, 0, (0, 0, 0, 0), 0, l_shape),
+        "checker": seed(9, 9, 0, 5, (0, 0, 0, 0), 0, checker),
+        "rect-outside": seed(16, 16, 0, 20, (8, -4, 60, 12), 1, l_shape),
+        "last-column": seed(8, 8, 0, 20, (0, 0, 0, 0), 0, lambda x, y: x == 7),
+    }
+
+
 def write_corpus(out_dir, target, seeds):
     folder = os.path.join(out_dir, target)
     os.makedirs(folder, exist_ok=True)
@@ -509,6 +554,8 @@ def all_seeds(work):
         "ZipEntry": zip_entry_seeds(),
         "Unicode": unicode_seeds(),
         "NinePatch": nine_patch_seeds(),
+        "PolygonTriangulator": polygon_triangulator_seeds(),
+        "AutoPolygonOutline": auto_polygon_outline_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
