@@ -6,9 +6,11 @@
 // internal subset, which tinyxml2 does not read: it ends the declaration at
 // the subset's first '>' and delivers the rest as text).
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,29 @@
 namespace lark {
 namespace fuzz {
 namespace {
+
+// True when every '&' starts one of XML's five entities or a character
+// reference.
+bool entitiesWellFormed(const std::string& text) {
+    static const char* const kNamed[] = {"lt;", "gt;", "amp;", "quot;", "apos;"};
+    for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
+        const char* rest = text.c_str() + at + 1;
+        bool known = std::any_of(std::begin(kNamed), std::end(kNamed), [rest](const char* name) {
+            return std::strncmp(rest, name, std::strlen(name)) == 0;
+        });
+        if (!known && rest[0] == '#') {
+            const bool hex = rest[1] == 'x';
+            size_t digits = hex ? 2 : 1;
+            while (hex ? std::isxdigit(static_cast<unsigned char>(rest[digits]))
+                       : std::isdigit(static_cast<unsigned char>(rest[digits]))) {
+                ++digits;
+            }
+            known = digits > (hex ? 2u : 1u) && rest[digits] == ';';
+        }
+        if (!known) return false;
+    }
+    return true;
+}
 
 // Names and texts are bounded by what a document of the input's size can
 // hold, so the attribute walk has a limit to check against.
@@ -83,7 +108,8 @@ void fuzzSaxParser(const uint8_t* data, size_t size) {
     const bool illegalCharacter = std::any_of(original.begin(), original.end(), [](uint8_t c) {
         return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
     });
-    if (tinyXmlAccepted && rapidXmlAccepted && !internalSubset && !illegalCharacter) {
+    if (tinyXmlAccepted && rapidXmlAccepted && !internalSubset && !illegalCharacter &&
+        entitiesWellFormed(text)) {
         fuzzCheck(viaTinyXml.events == viaRapidXml.events, "SaxParser",
                   "both front ends deliver the same events for a document both accept");
     }

@@ -65,9 +65,11 @@ run_target() {
   local inputs=("$corpus" "$build/seeds/$target")
   [[ -d "$LARK_ROOT/fuzz/regressions/$target" ]] && inputs+=("$LARK_ROOT/fuzz/regressions/$target")
   # Standard output is the engine log: closed (-close_fd_mask=1), it costs
-  # nothing; the sanitizers report on standard error.
+  # nothing; the sanitizers report on standard error. An input counts as too
+  # slow only past the time-out: a legal image at the size limit takes
+  # several seconds under the sanitizers (every byte of it is read).
   # shellcheck disable=SC2086
-  "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 $keep_going \
+  "$program" -max_total_time="$seconds" -timeout=20 -report_slow_units=20 -rss_limit_mb=2560 -max_len=65536 $keep_going \
     -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" >"$log" 2>&1 || true
 
   local found=0 file name kept report
