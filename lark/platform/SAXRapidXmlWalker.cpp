@@ -207,6 +207,22 @@ void walkChildren(const rapidxml::xml_node<char>* parent, RapidXmlSaxHander* han
     }
 }
 
+// XML reads every line end ("\r\n", or "\r" alone) as one "\n" before
+// parsing; RapidXml leaves them as they are, so a file saved with Windows
+// line ends would deliver other text than through the tinyxml2 front end.
+void normalizeLineEnds(std::vector<char>& text) {
+    size_t out = 0;
+    for (size_t in = 0; in < text.size(); ++in) {
+        if (text[in] == '\r') {
+            text[out++] = '\n';
+            if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
+        } else {
+            text[out++] = text[in];
+        }
+    }
+    text.resize(out);
+}
+
 }  // namespace
 
 bool walkRapidXml(const char* bytes, size_t length, int maxDepth, RapidXmlSaxHander* handler) {
@@ -216,6 +232,7 @@ bool walkRapidXml(const char* bytes, size_t length, int maxDepth, RapidXmlSaxHan
     std::unique_ptr<rapidxml::xml_document<char>> document;
     try {
         text.assign(bytes, bytes + length);
+        normalizeLineEnds(text);
         text.push_back('\0');
         document.reset(new rapidxml::xml_document<char>());
     } catch (const std::bad_alloc&) {

@@ -110,6 +110,8 @@ const WellFormedCase kWellFormed[] = {
       "</plist>"}},
     {"\xEF\xBB\xBF<a>\xC3\xA9</a>", {"<a>", "'\xC3\xA9'", "</a>"}},
     {"<a>line1\nline2</a>", {"<a>", "'line1\nline2'", "</a>"}},
+    // Windows and old Mac line ends read as one line feed, also in values.
+    {"<a t=\"x\r\ny\">l1\r\nl2\rl3<![CDATA[c\r\n]]></a>", {"<a t=x\ny>", "'l1\nl2\nl3'", "'c\n'", "</a>"}},
     {"<a>x</a>\n<b>y</b>", {"<a>", "'x'", "</a>", "<b>", "'y'", "</b>"}},
 };
 
