@@ -18,14 +18,12 @@ namespace lark {
 namespace {
 
 using test::DelayedRelease;
+using test::kGreen;
+using test::kRed;
 using test::LogCapture;
-using test::packedColor;
 using test::sameColor;
 using test::TextureCacheTest;
 using test::texturePixel;
-
-constexpr Color4B kRed = packedColor(0xFF0000FFu);
-constexpr Color4B kGreen = packedColor(0x00FF00FFu);
 
 // What one request's callback saw.
 struct Answer {
@@ -40,6 +38,17 @@ protected:
         return [this, request](Texture2D* texture) {
             answers.push_back({request, texture, std::this_thread::get_id()});
         };
+    }
+
+    // Requests `first` and `second` (red and green PNGs) of `target`, the
+    // first held in its decode until the file utilities release it.
+    void requestWithFirstHeld(TextureCache* target, const std::string& first, const std::string& second) {
+        png(first, kRed);
+        png(second, kGreen);
+        files->hold(first);
+        target->addImageAsync(first, answerAs(1));
+        target->addImageAsync(second, answerAs(2));
+        ASSERT_TRUE(files->waitUntilHolding());
     }
 
     // The threads that read files whose path contains `fragment`.
@@ -143,17 +152,12 @@ TEST_F(TextureCacheAsyncTest, AnUnboundRequestStillCachesItsTextureButCallsNothi
         {"by path", [](TextureCache* c) { c->unbindImageAsync("unbound.png"); }, 1},
         {"all", [](TextureCache* c) { c->unbindAllImageAsync(); }, 0},
     };
-    png("unbound.png", kRed);
-    png("other.png", kGreen);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers.clear();
         cache->removeAllTextures();
         // Held while it decodes, so the request is surely in flight.
-        files->hold("unbound.png");
-        cache->addImageAsync("unbound.png", answerAs(1));
-        cache->addImageAsync("other.png", answerAs(2));
-        ASSERT_TRUE(files->waitUntilHolding());
+        ASSERT_NO_FATAL_FAILURE(requestWithFirstHeld(cache, "unbound.png", "other.png"));
         c.unbind(cache);
         files->release();
 
@@ -198,13 +202,8 @@ TEST_F(TextureCacheAsyncTest, EtcAlphaAndNinePatchInsetsComeWithAsynchronousText
 }
 
 TEST_F(TextureCacheAsyncTest, AfterWaitForQuitNothingIsLeftUnanswered) {
-    png("first.png", kRed);
-    png("second.png", kGreen);
     png("later.png", kGreen);
-    files->hold("first.png");
-    cache->addImageAsync("first.png", answerAs(1));
-    cache->addImageAsync("second.png", answerAs(2));
-    ASSERT_TRUE(files->waitUntilHolding());
+    ASSERT_NO_FATAL_FAILURE(requestWithFirstHeld(cache, "first.png", "second.png"));
     {
         // The decode in progress finishes; the queued one is never started.
         DelayedRelease release(files);
@@ -225,13 +224,8 @@ TEST_F(TextureCacheAsyncTest, AfterWaitForQuitNothingIsLeftUnanswered) {
 
 TEST_F(TextureCacheAsyncTest, ACacheReleasedWhileItsImagesDecodeCallsNothingBack) {
     LogCapture log;
-    png("slow.png", kRed);
-    png("queued.png", kGreen);
     auto* own = new TextureCache();
-    files->hold("slow.png");
-    own->addImageAsync("slow.png", answerAs(1));
-    own->addImageAsync("queued.png", answerAs(2));
-    ASSERT_TRUE(files->waitUntilHolding());
+    ASSERT_NO_FATAL_FAILURE(requestWithFirstHeld(own, "slow.png", "queued.png"));
     {
         // No waitForQuit first: the release itself waits for the decode.
         DelayedRelease release(files);

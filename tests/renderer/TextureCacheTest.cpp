@@ -15,14 +15,12 @@
 namespace lark {
 namespace {
 
-using test::packedColor;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
 using test::sameColor;
 using test::TextureCacheTest;
 using test::texturePixel;
-
-constexpr Color4B kRed = packedColor(0xFF0000FFu);
-constexpr Color4B kGreen = packedColor(0x00FF00FFu);
-constexpr Color4B kBlue = packedColor(0x0000FFFFu);
 
 TEST_F(TextureCacheTest, OneFileReachedByTwoRelativePathsIsOneTexture) {
     const std::string full = png("img/a.png", kRed);
@@ -57,17 +55,31 @@ TEST_F(TextureCacheTest, MissingAndUndecodableFilesGiveNull) {
 }
 
 TEST_F(TextureCacheTest, UnusedTexturesGoAndRetainedOnesStay) {
+    struct Case {
+        const char* name;
+        void (*purge)(Director*);
+        bool reported;
+    };
+    const Case cases[] = {
+        {"removeUnusedTextures", [](Director* d) { d->getTextureCache()->removeUnusedTextures(); }, false},
+        {"the director's purge", [](Director* d) { d->purgeCachedData(); }, true},
+    };
     png("kept.png", kRed);
     png("dropped.png", kGreen);
-    Texture2D* kept = cache->addImage("kept.png");
-    ASSERT_NE(kept, nullptr);
-    ASSERT_NE(cache->addImage("dropped.png"), nullptr);
-    kept->retain();  // as a sprite showing it would
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture2D* kept = cache->addImage("kept.png");
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(cache->addImage("dropped.png"), nullptr);
+        kept->retain();  // as a sprite showing it would
 
-    cache->removeUnusedTextures();
-    EXPECT_EQ(cache->getTextureForKey("kept.png"), kept);
-    EXPECT_EQ(cache->getTextureForKey("dropped.png"), nullptr);
-    kept->release();
+        test::LogCapture log;
+        c.purge(director);
+        EXPECT_EQ(cache->getTextureForKey("kept.png"), kept);
+        EXPECT_EQ(cache->getTextureForKey("dropped.png"), nullptr);
+        EXPECT_EQ(log.contains("TextureCache dumpDebugInfo: 1 textures"), c.reported);
+        kept->release();
+    }
 }
 
 TEST_F(TextureCacheTest, RemovingATextureOrEverything) {
@@ -147,22 +159,6 @@ TEST_F(TextureCacheTest, TheReportListsEveryTextureAndTheTotal) {
                   "TextureCache dumpDebugInfo: 1 textures, for 8 KB (0.01 MB)\n",
                   (tmp / "big.png").c_str(), texture->getName());
     EXPECT_EQ(cache->getCachedTextureInfo(), expected);
-}
-
-TEST_F(TextureCacheTest, PurgingTheDirectorsCachedDataDropsTexturesOnlyTheCacheHolds) {
-    png("shown.png", kRed);
-    png("forgotten.png", kGreen);
-    Texture2D* shown = cache->addImage("shown.png");
-    ASSERT_NE(shown, nullptr);
-    ASSERT_NE(cache->addImage("forgotten.png"), nullptr);
-    shown->retain();
-
-    test::LogCapture log;
-    director->purgeCachedData();
-    EXPECT_EQ(cache->getTextureForKey("shown.png"), shown);
-    EXPECT_EQ(cache->getTextureForKey("forgotten.png"), nullptr);
-    EXPECT_TRUE(log.contains("TextureCache dumpDebugInfo: 1 textures"));
-    shown->release();
 }
 
 // ETC has no alpha channel; the alpha comes from a second ETC file.
