@@ -16,50 +16,16 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/Picture.h"
 #include "lark/platform/Image.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using lark::bench::Bytes;
+using lark::bench::encodePng;
+using lark::bench::rgbaPicture;
 
-constexpr int kSize = 2048;
-
-// A picture with smooth areas, edges and some noise, so the compressed data
-// and the filters are of a realistic mix.
-const Bytes& rgbaPicture() {
-    static const Bytes pixels = [] {
-        Bytes out(size_t(kSize) * kSize * 4);
-        uint32_t state = 12345;
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
-                state = state * 1664525u + 1013904223u;
-                unsigned char* p = &out[(size_t(y) * kSize + x) * 4];
-                p[0] = static_cast<unsigned char>(x / 8);
-                p[1] = static_cast<unsigned char>(((x / 64 + y / 64) % 2) ? 200 : y / 8);
-                p[2] = static_cast<unsigned char>((x * y) >> 12 ^ ((state >> 28) & 0x3));
-                p[3] = static_cast<unsigned char>(x < 256 ? 0 : (y / 8));
-            }
-        }
-        return out;
-    }();
-    return pixels;
-}
-
-Bytes encodePng() {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kSize;
-    image.height = kSize;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgbaPicture().data(), 0, nullptr);
-    Bytes out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgbaPicture().data(), 0, nullptr)) {
-        std::abort();
-    }
-    out.resize(size);
-    return out;
-}
+constexpr int kSize = lark::bench::kPictureSize;
 
 // The picture's colours at quality 90, in one scan or in libjpeg's standard
 // progressive scan script.

@@ -188,11 +188,7 @@ Director::~Director() {
     delete _eventAfterUpdate;
     delete _eventProjectionChanged;
     delete _eventResetDirector;
-    if (_textureCache != nullptr) {
-        _textureCache->waitForQuit();
-        _textureCache->release();
-        _textureCache = nullptr;
-    }
+    destroyTextureCache();
     FrameDriver::uninstall(_frameDriver.get());
     delete _renderer;
     _renderer = nullptr;

@@ -72,6 +72,9 @@ public:
     static const char* const kTaskPoolStep;
     static const char* const kGLStateCacheStep;
     static const char* const kRenderStateStep;
+    // Drops the textures only the texture cache holds; a cache whose
+    // entries hold textures (sprite frames) purges before it.
+    static const char* const kTextureCacheStep;
 
     enum class Projection : int32_t {
         _2D = 0,
@@ -158,7 +161,8 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
     Renderer* getRenderer() const { return _renderer; }
-    // Made by init; null only after a reset has released it.
+    // Made by init and again by a restart; null only after a reset has
+    // released it.
     TextureCache* getTextureCache() const { return _textureCache; }
 
     // The GL view; a null view is refused.
@@ -234,6 +238,8 @@ private:
     void shutDown();
     void restartNow();
     void resetEngineState();
+    // Ends the texture cache's loading thread and releases the cache.
+    void destroyTextureCache();
     void updateSecondsPerFrame();
     Clock::time_point now() const;
     MatrixStack* stackOfType(MatrixStackType type);

@@ -16,6 +16,7 @@
 #include "lark/renderer/GLProgramStateCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/RenderState.h"
+#include "lark/renderer/TextureCache.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/PrimitiveDraw.h"
 #include "lark/scene/Scene.h"
@@ -29,6 +30,7 @@ const char* const Director::kFileUtilsStep = "file utilities";
 const char* const Director::kTaskPoolStep = "task pool";
 const char* const Director::kGLStateCacheStep = "GL state cache";
 const char* const Director::kRenderStateStep = "render states";
+const char* const Director::kTextureCacheStep = "texture cache";
 
 void Director::end() {
     _shutDownInNextLoop = true;
@@ -44,6 +46,12 @@ void Director::purgeCachedData() {
 
 void Director::registerEngineCaches() {
     // The caches below the director cannot see it, so it registers them.
+    _cachePurgeSteps.add(kTextureCacheStep, [this] {
+        if (_openGLView != nullptr && _textureCache != nullptr) {
+            _textureCache->removeUnusedTextures();
+            log("%s\n", _textureCache->getCachedTextureInfo().c_str());
+        }
+    });
     _cachePurgeSteps.add(kFileUtilsStep, [] { FileUtils::getInstance()->purgeCachedEntries(); });
 
     _cacheTeardownSteps.add(kLineShaderStep, &primitiveDraw::freeShader);
@@ -92,7 +100,21 @@ void Director::resetEngineState() {
     clearSceneStack();
     stopAnimation();
 
+    // The loading thread reads through the file utilities, which the steps
+    // destroy: it ends (with the decode in progress) before they run.
+    if (_textureCache != nullptr) {
+        _textureCache->waitForQuit();
+    }
     _cacheTeardownSteps.run();
+    destroyTextureCache();
+}
+
+void Director::destroyTextureCache() {
+    if (_textureCache != nullptr) {
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
+    }
 }
 
 void Director::shutDown() {
@@ -114,6 +136,7 @@ void Director::restartNow() {
     resetEngineState();
 
     RenderState::initialize();
+    _textureCache = new TextureCache();
 
     if (_scheduler != nullptr && _actionManager != nullptr) {
         _scheduler->scheduleUpdate(_actionManager, Scheduler::kPrioritySystem, false);

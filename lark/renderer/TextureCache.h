@@ -3,17 +3,22 @@
 // caller chooses for an in-memory image).
 //
 // addImage decodes at once on the main thread; addImageAsync decodes on one
-// loading thread and delivers the texture from a per-frame callback on the
-// main thread. The director owns the one instance.
+// loading thread (started by the first request, serving requests in order)
+// and delivers the texture from a callback that runs every frame on the
+// director's scheduler while requests are outstanding. ETC images get the
+// alpha texture of their "@alpha" sibling file, ".9.png" images their
+// nine-patch insets.
+//
+// The director owns the one instance and ends its loading thread with
+// waitForQuit before releasing it. A cache released with requests in flight
+// still waits for the decode in progress and drops the requests without
+// calling them back. Main thread only.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 #include "lark/core/Ref.h"
@@ -22,7 +27,10 @@
 namespace lark {
 
 class Image;
+class Scheduler;
 class Texture2D;
+class TextureLoadingThread;
+struct TextureLoadRequest;
 
 class TextureCache : public Ref {
 public:
@@ -43,7 +51,9 @@ public:
     Texture2D* addImage(Image* image, const std::string& key);
 
     // Decodes on the loading thread; the callback runs on the main thread
-    // with the texture, or with null when the file cannot be loaded.
+    // with the texture, or with null when the file cannot be loaded. A path
+    // already cached, or one that does not exist, is answered before this
+    // returns.
     virtual void addImageAsync(const std::string& path, const TextureCallback& callback);
     // The requests still load and cache their textures; only their callbacks
     // are dropped.
@@ -60,8 +70,9 @@ public:
     std::string getTextureFilePath(Texture2D* texture) const;
     void renameTextureWithKey(const std::string& sourceName, const std::string& destinationName);
 
-    // Ends the loading thread; the director calls it before releasing the
-    // cache.
+    // Ends the loading thread once the decode in progress is done; the
+    // director calls it before releasing the cache. Requests not decoded by
+    // then, and any made afterwards, are answered with null.
     void waitForQuit();
     std::string getCachedTextureInfo() const;
 
@@ -71,20 +82,28 @@ public:
     static std::string getETC1AlphaFileSuffix();
 
 private:
-    struct LoadRequest;
+    using TextureMap = std::unordered_map<std::string, Texture2D*>;
 
-    std::unordered_map<std::string, Texture2D*>::const_iterator findEntry(const std::string& key) const;
+    TextureMap::const_iterator findEntry(const std::string& key) const;
 
-    std::unique_ptr<std::thread> _loadingThread;
-    std::deque<LoadRequest*> _pendingRequests;
-    std::deque<LoadRequest*> _requestQueue;
-    std::deque<LoadRequest*> _responseQueue;
-    std::mutex _requestMutex;
-    std::mutex _responseMutex;
-    std::condition_variable _sleepCondition;
-    bool _needQuit = false;
-    int _asyncRefCount = 0;
-    std::unordered_map<std::string, Texture2D*> _textures;
+    // The per-frame delivery on the main thread: turns decoded images into
+    // textures, caches them and runs the callbacks, in request order.
+    void deliverLoadedTextures(float dt);
+    Texture2D* textureForDecoded(TextureLoadRequest& request);
+    // Answers null to the requests a quit loading thread will never serve.
+    void answerUnservedRequests();
+    std::unique_ptr<TextureLoadRequest> takePendingRequest(TextureLoadRequest* request);
+    bool scheduleDelivery();
+    void unscheduleDelivery();
+
+    std::unique_ptr<TextureLoadingThread> _loadingThread;
+    // Every request not yet delivered, in request order; the loading thread
+    // answers in that order too.
+    std::deque<std::unique_ptr<TextureLoadRequest>> _pendingRequests;
+    // Where the delivery is scheduled, retained so that it can be taken off
+    // again whichever of the two goes first.
+    Scheduler* _deliveryScheduler = nullptr;
+    TextureMap _textures;
 };
 
 }  // namespace lark

@@ -39,7 +39,8 @@ TEST_F(DirectorLifecycleTest, TheCachesBelowTheDirectorAreTornDownInTheirFixedOr
         ElementsAre(Director::kLineShaderStep, Director::kProgramCacheStep, Director::kProgramStateCacheStep,
                     Director::kFileUtilsStep, Director::kTaskPoolStep, Director::kGLStateCacheStep,
                     Director::kRenderStateStep));
-    EXPECT_THAT(director->getCachePurgeSteps().names(), ElementsAre(Director::kFileUtilsStep));
+    EXPECT_THAT(director->getCachePurgeSteps().names(),
+                ElementsAre(Director::kTextureCacheStep, Director::kFileUtilsStep));
 }
 
 TEST_F(DirectorLifecycleTest, PurgingCachedDataForgetsResolvedFilePaths) {

@@ -15,6 +15,7 @@
 #include "lark/core/Scheduler.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/core/Value.h"
+#include "lark/renderer/TextureCache.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
@@ -762,10 +763,17 @@ TEST_F(DirectorTest, RestartResetsInOrderAndAsksTheScriptsToRestart) {
     ASSERT_EQ(updates, 1);
     take();
 
+    // Kept alive to tell it from the new one.
+    TextureCache* oldTextureCache = director->getTextureCache();
+    oldTextureCache->retain();
+
     director->restart();
     frame();
     EXPECT_THAT(take(), ElementsAre("B.onExit", "B.cleanup", "director_reset", "N.onExit", "N.cleanup",
                                     "script.11.null"));
+    EXPECT_NE(director->getTextureCache(), nullptr);
+    EXPECT_NE(director->getTextureCache(), oldTextureCache);
+    oldTextureCache->release();
     EXPECT_EQ(director->getRunningScene(), nullptr);
     EXPECT_EQ(director->getNotificationNode(), nullptr);
     EXPECT_TRUE(director->isValid());
