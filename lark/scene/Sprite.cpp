@@ -188,25 +188,23 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 }
 
 bool Sprite::initWithFile(const std::string& filename) {
-    if (filename.empty()) {
-        log("Sprite::initWithFile: the file name is empty");
-        return false;
-    }
-    _fileName = filename;
-    _fileType = 0;
-    Texture2D* texture = textureCache()->addImage(filename);
+    Texture2D* texture = textureOfResource(filename);
     return texture != nullptr && initWithTexture(texture, wholeTexture(texture));
 }
 
 bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
+    Texture2D* texture = textureOfResource(filename);
+    return texture != nullptr && initWithTexture(texture, rect);
+}
+
+Texture2D* Sprite::textureOfResource(const std::string& filename) {
     if (filename.empty()) {
         log("Sprite::initWithFile: the file name is empty");
-        return false;
+        return nullptr;
     }
     _fileName = filename;
     _fileType = 0;
-    Texture2D* texture = textureCache()->addImage(filename);
-    return texture != nullptr && initWithTexture(texture, rect);
+    return textureCache()->addImage(filename);
 }
 
 bool Sprite::initWithSpriteFrameName(const std::string& name) {

@@ -220,7 +220,12 @@ private:
     // Allocates the nine quads (white) or frees them.
     void setNineSliceStorage(bool enabled);
     void takePolygon(const PolygonInfo& info);
+    // After a flag of setFlippedX (alongX) or setFlippedY changed.
+    void applyFlip(bool alongX);
     void mirrorPolygon(bool alongX);
+    // The cached texture of a file named to an initialiser, noted as the
+    // sprite's resource; null (logged) for an empty name.
+    Texture2D* textureOfResource(const std::string& filename);
     Texture2D* drawnTexture() const;
 
     TextureAtlas* _textureAtlas;

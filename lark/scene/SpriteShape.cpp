@@ -222,26 +222,22 @@ void Sprite::setStrechEnabled(bool enabled) {
 // --- flips
 
 void Sprite::setFlippedX(bool flippedX) {
-    if (_flippedX == flippedX) {
-        return;
-    }
-    _flippedX = flippedX;
-    if (_renderMode == RenderMode::POLYGON) {
-        mirrorPolygon(true);
-    } else if (_renderMode == RenderMode::BATCHED_QUAD) {
-        setDirty(true);
-    } else {
-        rebuildGeometry();
+    if (_flippedX != flippedX) {
+        _flippedX = flippedX;
+        applyFlip(true);
     }
 }
 
 void Sprite::setFlippedY(bool flippedY) {
-    if (_flippedY == flippedY) {
-        return;
+    if (_flippedY != flippedY) {
+        _flippedY = flippedY;
+        applyFlip(false);
     }
-    _flippedY = flippedY;
+}
+
+void Sprite::applyFlip(bool alongX) {
     if (_renderMode == RenderMode::POLYGON) {
-        mirrorPolygon(false);
+        mirrorPolygon(alongX);
     } else if (_renderMode == RenderMode::BATCHED_QUAD) {
         setDirty(true);
     } else {
