@@ -330,6 +330,9 @@ void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
 
 void SpriteBatchNode::reorderChild(Node* child, int32_t localZOrder) {
     if (child != nullptr && localZOrder == child->getLocalZOrder()) {
+        // Node::setLocalZOrder stores the new order before it asks the
+        // parent to reorder: the quads must still be renumbered.
+        _reorderChildDirty = true;
         return;
     }
     Node::reorderChild(child, localZOrder);

@@ -58,6 +58,8 @@ public:
     void addChild(Node* child, int32_t localZOrder, const std::string& name) override;
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
+    // The child's current order (as Node::setLocalZOrder passes it) only
+    // asks for the renumbering at the next visit.
     void reorderChild(Node* child, int32_t localZOrder) override;
     // Sorts the children, then renumbers every quad in drawing order.
     void sortAllChildren() override;

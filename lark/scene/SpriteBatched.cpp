@@ -17,6 +17,9 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode) {
         _renderMode = RenderMode::BATCHED_QUAD;
         _transformToBatch = Mat4::IDENTITY;
         _textureAtlas = batchNode->getTextureAtlas();
+        // The batch places the unstretched texture rect: the offset must
+        // not keep a stretch the sprite had while drawing itself.
+        rebuildGeometry();
         return;
     }
     _atlasIndex = kIndexNotInitialized;

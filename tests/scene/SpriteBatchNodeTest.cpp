@@ -10,6 +10,7 @@
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"
+#include "lark/scene/SpriteFrame.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -137,6 +138,21 @@ TEST_F(SpriteBatchNodeTest, ChildQuadsSitAroundTheirParentByLocalZ) {
     EXPECT_EQ(batch->atlasIndexForChild(below, 2), 3);
 }
 
+TEST_F(SpriteBatchNodeTest, ChangingAChildsLocalZMovesItsQuad) {
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    Sprite* front = sprite(1);
+    Sprite* back = sprite(2);
+    batch->addChild(front);
+    batch->addChild(back);
+    render(batch);
+    front->setLocalZOrder(5);
+    render(batch);
+    EXPECT_EQ(back->getAtlasIndex(), 0);
+    EXPECT_EQ(front->getAtlasIndex(), 1);
+    const V3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+    EXPECT_FLOAT_EQ(quads[1].br.vertices.x - quads[1].bl.vertices.x, 1.0f);
+}
+
 TEST_F(SpriteBatchNodeTest, BatchedQuadIsPlacedInBatchSpaceWhenDirty) {
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
     Sprite* parent = sprite(8);
@@ -160,6 +176,22 @@ TEST_F(SpriteBatchNodeTest, BatchedQuadIsPlacedInBatchSpaceWhenDirty) {
     render(batch);
     EXPECT_FLOAT_EQ(quads[1].tr.vertices.x, 0.0f);
     EXPECT_FLOAT_EQ(quads[0].tr.vertices.y, 0.0f);
+}
+
+TEST_F(SpriteBatchNodeTest, JoiningPlacesTheTrimmedRectUnstretched) {
+    SpriteFrame* frame =
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 30, 30), false, Vec2(3, -2), Size(40, 40));
+    Sprite* trimmed = Sprite::createWithSpriteFrame(frame);
+    trimmed->setAnchorPoint(Vec2::ZERO);
+    trimmed->setContentSize(Size(80, 80));
+    EXPECT_EQ(trimmed->getOffsetPosition(), Vec2(16, 6));
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    batch->addChild(trimmed);
+    EXPECT_EQ(trimmed->getOffsetPosition(), Vec2(8, 3));
+    render(batch);
+    const V3F_C4B_T2F_Quad& quad = batch->getTextureAtlas()->getQuads()[0];
+    EXPECT_FLOAT_EQ(quad.bl.vertices.x, 8.0f);
+    EXPECT_FLOAT_EQ(quad.tr.vertices.y, 33.0f);
 }
 
 TEST_F(SpriteBatchNodeTest, DrawsOneCommandAndNoneWhenEmpty) {
