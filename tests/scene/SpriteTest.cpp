@@ -215,8 +215,13 @@ TEST_F(SpriteTest, CentreRectSwitchesNineSliceOnAndOff) {
     EXPECT_EQ(sprite->getRenderMode(), Sprite::RenderMode::QUAD);
     EXPECT_EQ(sprite->getPolygonInfo().triangles.vertCount, 4);
 
-    // An empty texture rect has no fractions to give.
+    // A centre that is not finite would spread NaN into every vertex.
     test::LogCapture log;
+    sprite->setCenterRectNormalized(Rect(std::nanf(""), 0, 1, 1));
+    EXPECT_EQ(sprite->getRenderMode(), Sprite::RenderMode::QUAD);
+    EXPECT_TRUE(log.contains("not finite"));
+
+    // An empty texture rect has no fractions to give.
     Sprite* empty = Sprite::createWithTexture(makeBigTexture(), Rect(0, 0, 0, 0));
     empty->setTextureRect(Rect(0, 0, 0, 0), false, Size(10, 10));
     empty->setCenterRect(Rect(1, 1, 2, 2));
