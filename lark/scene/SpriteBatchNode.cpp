@@ -426,7 +426,12 @@ int64_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int32_t z) {
     if (parent == this) {
         return previous == nullptr ? 0 : highestAtlasIndexInChild(previous) + 1;
     }
-    const int64_t parentIndex = static_cast<Sprite*>(parent)->getAtlasIndex();
+    const auto* parentSprite = dynamic_cast<const Sprite*>(parent);
+    if (parentSprite == nullptr) {
+        log("SpriteBatchNode::atlasIndexForChild: the sprite is not below this batch node");
+        return 0;
+    }
+    const int64_t parentIndex = parentSprite->getAtlasIndex();
     if (previous == nullptr) {
         return z < 0 ? parentIndex : parentIndex + 1;
     }
@@ -442,8 +447,8 @@ int64_t SpriteBatchNode::rebuildIndexInOrder(Node* parent, int64_t index) {
             index = rebuildIndexInOrder(child, index);
         }
     }
-    if (parent != this) {
-        static_cast<Sprite*>(parent)->setAtlasIndex(index);
+    if (auto* sprite = parent != this ? dynamic_cast<Sprite*>(parent) : nullptr) {
+        sprite->setAtlasIndex(index);
         ++index;
     }
     for (Node* child : parent->getChildren()) {
