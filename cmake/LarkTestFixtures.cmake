@@ -1,6 +1,6 @@
 # Fixtures that tests read but do not make: files written by a generator
 # script at build time, so the tests never start the tools themselves.
-#   lark_add_test_fixtures(TEST SCRIPT)
+#   lark_add_test_fixtures(TEST SCRIPT)   (once per SCRIPT)
 #     runs the Python SCRIPT (`SCRIPT --out DIR`) to write its files below
 #     <current binary dir>/fixtures before TEST is built; `SCRIPT --list`
 #     names the files (read at configure time), so ninja knows every output
@@ -35,7 +35,12 @@ function(lark_add_test_fixtures test script)
     DEPENDS ${generator_sources}
     COMMENT "Generating the fixtures of ${test}"
     VERBATIM)
-  add_custom_target(${test}_fixtures DEPENDS ${outputs})
-  add_dependencies(${test} ${test}_fixtures)
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "LARK_TEST_FIXTURES=${dir}")
+  # A test may have several generators; they share the directory.
+  get_filename_component(script_name "${script}" NAME_WE)
+  add_custom_target(${test}_${script_name} DEPENDS ${outputs})
+  add_dependencies(${test} ${test}_${script_name})
+  get_property(environment TEST ${test} PROPERTY ENVIRONMENT)
+  if(NOT "LARK_TEST_FIXTURES=${dir}" IN_LIST environment)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "LARK_TEST_FIXTURES=${dir}")
+  endif()
 endfunction()

@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fixtures"))
 import encoders  # noqa: E402
 from pictures import drop_alpha, picture, test_picture  # noqa: E402
 
+import sprite_sheets  # noqa: E402
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
 )
@@ -533,6 +534,17 @@ def write_corpus(out_dir, target, seeds):
             out.write(data)
 
 
+def sprite_sheet_seeds():
+    """Every sheet of the scene tests, on a 64 x 64 texture at scale 1 and
+    (the format-3 sheet) at scale 2."""
+    header = struct.pack("<HHB", 64, 64, 0)
+    seeds = {}
+    for name, fmt, root in sprite_sheets.sheets():
+        seeds[name.replace("/", "-")] = header + plistlib.dumps(root, fmt=fmt)
+    seeds["scale-2-format3"] = struct.pack("<HHB", 64, 64, 1) + seeds["sheets-format3.plist"][5:]
+    return seeds
+
+
 def all_seeds(work):
     encoder = Encoder(work)
     files = image_files(encoder)
@@ -556,6 +568,7 @@ def all_seeds(work):
         "NinePatch": nine_patch_seeds(),
         "PolygonTriangulator": polygon_triangulator_seeds(),
         "AutoPolygonOutline": auto_polygon_outline_seeds(),
+        "SpriteSheet": sprite_sheet_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
