@@ -17,6 +17,7 @@
 #include "lark/scene/Camera.h"
 #include "lark/scene/SpriteBatchNode.h"
 #include "lark/scene/SpriteFrame.h"
+#include "lark/scene/SpriteFrameCache.h"
 #include "lark/scene/SpriteFrameSources.h"
 #include "lark/scene/TextureBlendRule.h"
 
@@ -106,7 +107,7 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
-    SpriteFrame* frame = SpriteFrameSources::frameByName(name);
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     if (frame == nullptr) {
         log("Sprite::createWithSpriteFrameName: no sprite frame named %s", name.c_str());
         return nullptr;
@@ -214,7 +215,7 @@ bool Sprite::initWithSpriteFrameName(const std::string& name) {
     }
     _fileName = name;
     _fileType = 1;
-    return initWithSpriteFrame(SpriteFrameSources::frameByName(name));
+    return initWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(name));
 }
 
 bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
@@ -297,7 +298,7 @@ void Sprite::setSpriteFrame(const std::string& name) {
         log("%s", "spriteFrameName must not be empty");
         return;
     }
-    SpriteFrame* frame = SpriteFrameSources::frameByName(name);
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     if (frame == nullptr) {
         log("Invalid spriteFrameName :%s", name.c_str());
         return;

@@ -10,7 +10,6 @@
 #include "lark/platform/Image.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureCache.h"
-#include "lark/scene/SheetTextureReload.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteSheetReader.h"
 
@@ -143,15 +142,16 @@ SpriteFrameCache* SpriteFrameCache::getInstance() {
 
 void SpriteFrameCache::registerWithDirector() {
     // The director's reset destroys the cache before the program cache; a
-    // purge with a view drops the frames nobody else holds before the file
-    // paths are forgotten.
+    // purge with a view drops the frames nobody else holds before the
+    // texture cache drops its unused textures, so that textures only those
+    // frames held go in the same purge.
     Director* director = Director::getInstance();
     TeardownSteps& teardown = director->getCacheTeardownSteps();
     teardown.remove(kCacheStep);
     teardown.addBefore(Director::kProgramCacheStep, kCacheStep, &SpriteFrameCache::destroyInstance);
     TeardownSteps& purge = director->getCachePurgeSteps();
     purge.remove(kCacheStep);
-    purge.addBefore(Director::kFileUtilsStep, kCacheStep, [] {
+    purge.addBefore(Director::kTextureCacheStep, kCacheStep, [] {
         if (s_sharedSpriteFrameCache != nullptr && Director::getInstance()->getOpenGLView() != nullptr) {
             s_sharedSpriteFrameCache->removeUnusedSpriteFrames();
         }
@@ -375,7 +375,7 @@ bool SpriteFrameCache::reloadTexture(const std::string& plist) {
     spriteSheet::Metadata metadata;
     const ValueMap* frames = readSheet(sheet, plist, &metadata);
     const std::string texturePath = texturePathFor(plist, metadata);
-    if (!reloadSheetTexture(texturePath)) return true;
+    if (!textureCache()->reloadTexture(texturePath)) return true;
 
     Texture2D* texture = textureCache()->getTextureForKey(texturePath);
     if (texture != nullptr) {

@@ -6,11 +6,6 @@ namespace lark {
 
 namespace {
 
-SpriteFrameSources::FrameByName& frameByNameLookup() {
-    static SpriteFrameSources::FrameByName lookup;
-    return lookup;
-}
-
 SpriteFrameSources::FrameOfAnimation& frameOfAnimationLookup() {
     static SpriteFrameSources::FrameOfAnimation lookup;
     return lookup;
@@ -18,17 +13,8 @@ SpriteFrameSources::FrameOfAnimation& frameOfAnimationLookup() {
 
 }  // namespace
 
-void SpriteFrameSources::installFrameByName(FrameByName lookup) {
-    frameByNameLookup() = std::move(lookup);
-}
-
 void SpriteFrameSources::installFrameOfAnimation(FrameOfAnimation lookup) {
     frameOfAnimationLookup() = std::move(lookup);
-}
-
-SpriteFrame* SpriteFrameSources::frameByName(const std::string& name) {
-    const FrameByName& lookup = frameByNameLookup();
-    return lookup ? lookup(name) : nullptr;
 }
 
 SpriteFrameSources::AnimationFrame SpriteFrameSources::frameOfAnimation(const std::string& animationName,

@@ -1,11 +1,10 @@
-// Where sprites find the frames they are asked for by name: frames of the
-// sprite-frame cache by frame name, and frames of the animation cache by
-// animation name and frame number.
+// Where sprites find the frames of the animation cache by animation name
+// and frame number.
 //
-// Each cache installs its lookup here when it is created and removes it
-// when it goes; the animation cache lives above the scene layer, so it can
-// only reach sprites through this seam. With nothing installed every name
-// finds nothing. Main thread only.
+// The animation cache lives above the scene layer, so it can only reach
+// sprites through this seam: it installs its lookup when it is created and
+// removes it when it goes. With nothing installed every name finds nothing.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +17,6 @@ class SpriteFrame;
 
 class SpriteFrameSources {
 public:
-    // The frame of that name, or null.
-    using FrameByName = std::function<SpriteFrame*(const std::string& name)>;
-
     // What the animation cache knows of one frame of a named animation.
     struct AnimationFrame {
         bool animationFound = false;
@@ -32,10 +28,8 @@ public:
     using FrameOfAnimation = std::function<AnimationFrame(const std::string& animationName, int64_t index)>;
 
     // An empty function removes the lookup.
-    static void installFrameByName(FrameByName lookup);
     static void installFrameOfAnimation(FrameOfAnimation lookup);
 
-    static SpriteFrame* frameByName(const std::string& name);
     static AnimationFrame frameOfAnimation(const std::string& animationName, int64_t index);
 
     SpriteFrameSources() = delete;

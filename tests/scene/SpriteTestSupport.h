@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureCache.h"
 #include "lark/scene/SpriteFrame.h"
+#include "lark/scene/SpriteFrameCache.h"
 #include "lark/scene/SpriteFrameSources.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/PixelCheck.h"
@@ -58,19 +58,11 @@ protected:
         renderer->setClearColor(Color4F(packedColor(kBackground)));
         renderer->clear();
         renderer->resetDrawCounters();
-        SpriteFrameSources::installFrameByName([this](const std::string& name) -> SpriteFrame* {
-            auto found = frames.find(name);
-            return found != frames.end() ? found->second : nullptr;
-        });
     }
 
     void TearDown() override {
-        SpriteFrameSources::installFrameByName(nullptr);
         SpriteFrameSources::installFrameOfAnimation(nullptr);
-        for (auto& entry : frames) {
-            entry.second->release();
-        }
-        frames.clear();
+        SpriteFrameCache::destroyInstance();
         for (Texture2D* texture : textures) {
             texture->release();
         }
@@ -112,10 +104,10 @@ protected:
     // 2 x 2: red, green on top; blue, white below.
     Texture2D* makeChecker() { return makeTexture(2, 2, {kRed, kGreen, kBlue, kWhite}); }
 
-    // Found by name through the sprite-frame lookup.
+    // Found by name through the sprite-frame cache, which the fixture
+    // empties.
     void addFrame(const std::string& name, SpriteFrame* frame) {
-        frame->retain();
-        frames[name] = frame;
+        SpriteFrameCache::getInstance()->addSpriteFrame(frame, name);
     }
 
     void render(Node* node) {
@@ -128,7 +120,6 @@ protected:
 
     std::unique_ptr<Renderer> renderer;
     std::vector<Texture2D*> textures;
-    std::map<std::string, SpriteFrame*> frames;
 };
 
 }  // namespace test
