@@ -2,9 +2,15 @@
 // parseInPlace) over the same bytes. Every event's texts are read whole;
 // the attribute list must end with its null entry; parseInPlace must leave
 // the caller's buffer as it was; and when both accept a document they must
-// deliver the same events (except for a document type declaration with an
-// internal subset, which tinyxml2 does not read: it ends the declaration at
-// the subset's first '>' and delivers the rest as text).
+// deliver the same events. Three kinds of document are outside that
+// comparison: one with a document type declaration holding an internal
+// subset, which tinyxml2 does not read (it ends the declaration at the
+// subset's first '>' and delivers the rest as text); one holding a control
+// character XML forbids, which neither refuses but each classes differently
+// (tinyxml2 counts a vertical tab or a form feed as white space, RapidXml as
+// text); and one with an ampersand that starts no entity XML defines or
+// refers to a character it forbids, which tinyxml2 copies wrongly after an
+// earlier entity ("&lt;a&gx;" reads "<atgx;").
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -22,8 +28,14 @@ namespace lark {
 namespace fuzz {
 namespace {
 
-// True when every '&' starts one of XML's five entities or a character
-// reference.
+// True for a code point XML lets a document hold.
+bool isXmlCharacter(uint32_t code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// True when every '&' starts one of XML's five entities or a reference to a
+// character XML allows.
 bool entitiesWellFormed(const std::string& text) {
     static const char* const kNamed[] = {"lt;", "gt;", "amp;", "quot;", "apos;"};
     for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
@@ -33,12 +45,19 @@ bool entitiesWellFormed(const std::string& text) {
         });
         if (!known && rest[0] == '#') {
             const bool hex = rest[1] == 'x';
-            size_t digits = hex ? 2 : 1;
-            while (hex ? std::isxdigit(static_cast<unsigned char>(rest[digits]))
-                       : std::isdigit(static_cast<unsigned char>(rest[digits]))) {
-                ++digits;
+            const size_t first = hex ? 2 : 1;
+            size_t end = first;
+            uint64_t code = 0;
+            while (hex ? std::isxdigit(static_cast<unsigned char>(rest[end]))
+                       : std::isdigit(static_cast<unsigned char>(rest[end]))) {
+                const uint64_t digit =
+                    std::isdigit(static_cast<unsigned char>(rest[end]))
+                        ? uint64_t(rest[end] - '0')
+                        : uint64_t(std::tolower(static_cast<unsigned char>(rest[end])) - 'a' + 10);
+                code = std::min<uint64_t>(code * (hex ? 16 : 10) + digit, 0x110000);
+                ++end;
             }
-            known = digits > (hex ? 2u : 1u) && rest[digits] == ';';
+            known = end > first && rest[end] == ';' && isXmlCharacter(static_cast<uint32_t>(code));
         }
         if (!known) return false;
     }
