@@ -10,7 +10,8 @@
 // (tinyxml2 counts a vertical tab or a form feed as white space, RapidXml as
 // text); and one with an ampersand that starts no entity XML defines or
 // refers to a character it forbids, which tinyxml2 copies wrongly after an
-// earlier entity ("&lt;a&gx;" reads "<atgx;").
+// earlier entity ("&lt;a&gx;" reads "<atgx;"). Also left out: a line feed
+// followed by a carriage return, two line ends for XML but one for tinyxml2.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -128,7 +129,7 @@ void fuzzSaxParser(const uint8_t* data, size_t size) {
         return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
     });
     if (tinyXmlAccepted && rapidXmlAccepted && !internalSubset && !illegalCharacter &&
-        entitiesWellFormed(text)) {
+        entitiesWellFormed(text) && text.find("\n\r") == std::string::npos) {
         fuzzCheck(viaTinyXml.events == viaRapidXml.events, "SaxParser",
                   "both front ends deliver the same events for a document both accept");
     }
