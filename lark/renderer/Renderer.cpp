@@ -60,8 +60,9 @@ void unbindDrawBuffers() {
 }
 
 // Whether the driver rasterises only at a flush: Mesa's software drivers
-// bin a whole draw on the calling thread and start their rasteriser threads
-// at glFlush (or at present).
+// run the vertex stage and bin a whole draw on the calling thread before
+// the draw returns, and start their rasteriser threads at glFlush (or at
+// present).
 bool rasterisesAtFlush() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return name != nullptr &&
@@ -88,7 +89,8 @@ Renderer::Renderer()
       _groupCommandManager(nullptr),
       _hasPassView(false),
       _indexBufferHoldsQuadPattern(false),
-      _chunkedSubmission(false),
+      _flushDriven(false),
+      _vertexBufferBytes(0),
       _indexBufferBytes(0) {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
@@ -119,8 +121,8 @@ void Renderer::initGLView() {
         GLStateCache::bindVAO(_vao);
         glGenBuffers(2, _buffersVBO);
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * kVBOSize, _verts.get(),
-                     GL_DYNAMIC_DRAW);
+        _vertexBufferBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * kVBOSize;
+        glBufferData(GL_ARRAY_BUFFER, _vertexBufferBytes, _verts.get(), GL_DYNAMIC_DRAW);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
@@ -138,7 +140,7 @@ void Renderer::initGLView() {
     } else {
         glGenBuffers(2, _buffersVBO);
     }
-    _chunkedSubmission = rasterisesAtFlush();
+    _flushDriven = rasterisesAtFlush();
     _glViewAssigned = true;
 }
 
@@ -341,14 +343,24 @@ void Renderer::queueTriangles(const QueuedTriangles& piece) {
     _filledIndex += piece.indexCount;
 }
 
-V3F_C4B_T2F* Renderer::beginVertexWrite(bool* mapped) {
+V3F_C4B_T2F* Renderer::beginVertexWrite(int32_t vertexCount, bool* mapped) {
     *mapped = false;
     if (useVAOAndMapBuffer()) {
-        // Filled in place: the buffer keeps the storage initGLView gave it.
-        // Re-specifying it for every batch made the driver allocate and
-        // clear a new store each time.
         GLStateCache::bindVAO(_vao);
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
+        if (!_flushDriven) {
+            // A GPU may still be reading the last batch's vertices: new
+            // storage lets it, without waiting. A flush-driven driver has
+            // read them before the draw returned, and giving it new storage
+            // made it allocate and clear a fresh store for every batch, so
+            // there the buffer keeps its storage.
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+            _vertexBufferBytes = bytes;
+        } else if (_vertexBufferBytes < bytes) {
+            _vertexBufferBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * kVBOSize;
+            glBufferData(GL_ARRAY_BUFFER, _vertexBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+        }
         void* where = GLExtensions::mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
         if (where != nullptr) {
             *mapped = true;
@@ -379,6 +391,7 @@ void Renderer::uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount) 
     const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
     gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
+    _vertexBufferBytes = bytes;
     GLStateCache::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) |
                                       (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
                                       (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
@@ -429,7 +442,7 @@ void Renderer::uploadIndices(size_t first, size_t end, int32_t indexCount) {
 
 size_t Renderer::chunkEnd(size_t first) const {
     const size_t count = _queuedTriangleCommands.size();
-    if (!_chunkedSubmission) {
+    if (!_flushDriven) {
         return count;
     }
     int32_t vertices = 0;
@@ -490,7 +503,7 @@ void Renderer::drawTriangleChunk(size_t first, size_t end) {
     // The vertices go straight into the mapped buffer, transformed on the
     // way; only without a mapping are they staged first.
     bool mapped = false;
-    V3F_C4B_T2F* dst = beginVertexWrite(&mapped);
+    V3F_C4B_T2F* dst = beginVertexWrite(_filledVertex, &mapped);
     int32_t written = 0;
     for (size_t i = first; i < end; ++i) {
         const QueuedTriangles& piece = _queuedTriangleCommands[i];
@@ -539,7 +552,7 @@ void Renderer::drawUnbatched(TrianglesCommand* command) {
     // reached, so they are not uploaded.
     const int32_t vertCount = std::min(command->getVertexCount(), kVBOSize);
     bool mapped = false;
-    V3F_C4B_T2F* dst = beginVertexWrite(&mapped);
+    V3F_C4B_T2F* dst = beginVertexWrite(vertCount, &mapped);
     transformVertices(command->getVertices(), dst, vertCount, command->getModelView());
     endVertexWrite(vertCount, mapped);
     uploadIndexData(command->getIndices(),

@@ -4,11 +4,12 @@
 // command owns another). Each queue is drawn group by group with its own
 // depth, blend and cull state. Consecutive triangles commands are copied,
 // transformed to world space, into one staging vertex/index array and drawn
-// with one call per run of equal material ids. The vertex buffer is
-// allocated once and filled in place (mapped where the driver can), and the
-// index buffer holds the quad index pattern, so runs of quad commands upload
-// no indices. On a rasteriser that starts work only at a flush (Mesa's
-// software drivers), a long run of commands is drawn in chunks of about
+// with one call per run of equal material ids. The vertices are written
+// straight into the mapped vertex buffer where the driver can map it, and
+// the index buffer holds the quad index pattern, so runs of quad commands
+// upload no indices. On a driver that rasterises only at a flush (Mesa's
+// software drivers) the vertex buffer keeps its storage and is filled in
+// place, and a long run of commands is drawn in chunks of about
 // kChunkVertices vertices with a glFlush after each, so rasterising overlaps
 // the filling of the next chunk. The director owns the one
 // renderer; it touches GL only after initGLView() (so a renderer without a
@@ -97,10 +98,12 @@ public:
     int32_t getFilledIndexCount() const { return _filledIndex; }
     GLuint getVertexBuffer() const { return _buffersVBO[0]; }
     GLuint getIndexBuffer() const { return _buffersVBO[1]; }
-    // Whether long runs are drawn in flushed chunks (decided from the
-    // driver by initGLView; tests may set it).
-    bool isChunkedSubmission() const { return _chunkedSubmission; }
-    void setChunkedSubmission(bool chunked) { _chunkedSubmission = chunked; }
+    // Whether the driver rasterises only at a flush (decided by initGLView
+    // from the driver; tests may set it): then long runs are drawn in
+    // flushed chunks and the vertex buffer is filled in place; otherwise
+    // every batch gives the vertex buffer new storage before mapping it.
+    bool isFlushDriven() const { return _flushDriven; }
+    void setFlushDriven(bool flushDriven) { _flushDriven = flushDriven; }
 
     // Draws the queued triangles, then closes any open mesh batch.
     void flush();
@@ -138,7 +141,7 @@ private:
     // Where a batch's vertices are written: the mapped vertex buffer, or
     // the staging array when the buffer cannot be mapped. endVertexWrite
     // hands them to GL.
-    V3F_C4B_T2F* beginVertexWrite(bool* mapped);
+    V3F_C4B_T2F* beginVertexWrite(int32_t vertexCount, bool* mapped);
     void endVertexWrite(int32_t vertexCount, bool mapped);
     void uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount);
     void uploadIndices(size_t first, size_t end, int32_t indexCount);
@@ -170,8 +173,10 @@ private:
     bool _hasPassView;
     // The index buffer holds the quad pattern for all kVBOSize vertices.
     bool _indexBufferHoldsQuadPattern;
-    bool _chunkedSubmission;
-    // Storage of the index buffer; smaller uploads go into it in place.
+    bool _flushDriven;
+    // Storage of the vertex and index buffers; smaller uploads go into
+    // them in place.
+    GLsizeiptr _vertexBufferBytes;
     GLsizeiptr _indexBufferBytes;
 };
 

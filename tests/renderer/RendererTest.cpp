@@ -325,7 +325,7 @@ TEST_P(RendererGLTest, LongRunsDrawInChunksWithTheSamePicture) {
     std::vector<test::PixelRect> images;
     for (const bool chunked : {true, false}) {
         SCOPED_TRACE(chunked ? "chunked" : "one draw");
-        renderer->setChunkedSubmission(chunked);
+        renderer->setFlushDriven(chunked);
         std::vector<QuadCommand> cmds(static_cast<size_t>(count));
         clearTo(0, 0, 0, 1);
         renderer->resetDrawCounters();
