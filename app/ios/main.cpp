@@ -4,7 +4,7 @@
 // headless drawable), creates the GL surface view as the application
 // controller does at launch, launches the application, which shows the
 // native demo scene, and hands control to the main run loop. Options: see
-// RunOptions.h.
+// RunOptions.h. The allocator keeps freed memory (MallocSettings.h).
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DemoScene.h"
+#include "MallocSettings.h"
 #include "RunOptions.h"
 #include "lark/core/Director.h"
 #include "lark/core/EventCustom.h"
@@ -178,6 +179,8 @@ bool createSurfaceView(const pelu::RunOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything allocates: the settings apply to what comes after.
+    pelu::applyMallocSettings();
     const pelu::RunOptions options = pelu::parseRunOptions(argc, argv);
     if (!options.resources.empty()) {
         lark::FileUtils::getInstance()->addSearchPath(options.resources);

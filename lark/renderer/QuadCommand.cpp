@@ -36,6 +36,19 @@ int32_t QuadCommand::getSharedIndicesCapacity() {
     return s_sharedCapacity;
 }
 
+void QuadCommand::writeQuadIndices(unsigned short* indices, int32_t quadCount) {
+    for (int32_t i = 0; i < quadCount; ++i) {
+        const auto base = static_cast<unsigned short>(i * 4);
+        unsigned short* entry = indices + i * 6;
+        entry[0] = static_cast<unsigned short>(base + 0);
+        entry[1] = static_cast<unsigned short>(base + 1);
+        entry[2] = static_cast<unsigned short>(base + 2);
+        entry[3] = static_cast<unsigned short>(base + 3);
+        entry[4] = static_cast<unsigned short>(base + 2);
+        entry[5] = static_cast<unsigned short>(base + 1);
+    }
+}
+
 void QuadCommand::reIndex(int32_t indices) {
     if (s_sharedCapacity == -1) {
         indices = std::max(indices, 2048);
@@ -47,16 +60,9 @@ void QuadCommand::reIndex(int32_t indices) {
         // Value-initialised: the entries past the last whole quad stay 0.
         s_sharedIndices = new unsigned short[static_cast<size_t>(indices)]();
         s_sharedCapacity = indices;
-    }
-    for (int32_t i = 0; i < s_sharedCapacity / 6; ++i) {
-        const auto base = static_cast<unsigned short>(i * 4);
-        unsigned short* entry = s_sharedIndices + i * 6;
-        entry[0] = static_cast<unsigned short>(base + 0);
-        entry[1] = static_cast<unsigned short>(base + 1);
-        entry[2] = static_cast<unsigned short>(base + 2);
-        entry[3] = static_cast<unsigned short>(base + 3);
-        entry[4] = static_cast<unsigned short>(base + 2);
-        entry[5] = static_cast<unsigned short>(base + 1);
+        // Filled once: the pattern never changes, so an array that is big
+        // enough already holds it, and commands that find it so leave it be.
+        writeQuadIndices(s_sharedIndices, s_sharedCapacity / 6);
     }
     _indexSize = indices;
 }
@@ -86,6 +92,7 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* prog
     triangles.indices = s_sharedIndices;
     triangles.indexCount = std::min(needed, covered);
     TrianglesCommand::init(globalOrder, textureID, programState, blend, triangles, modelView, flags);
+    _quadIndexed = true;
 }
 
 void QuadCommand::init(float globalOrder, Texture2D* texture, GLProgramState* programState, BlendFunc blend,

@@ -40,6 +40,8 @@ public:
     // entry count (-1 until then).
     static const unsigned short* getSharedIndices();
     static int32_t getSharedIndicesCapacity();
+    // Writes the pattern for quadCount quads (6 entries each).
+    static void writeQuadIndices(unsigned short* indices, int32_t quadCount);
 
 private:
     void reIndex(int32_t indices);

@@ -21,6 +21,7 @@
 #include "lark/renderer/QuadCommand.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/TrianglesCommand.h"
+#include "lark/renderer/VertexTransform.h"
 #include "lark/renderer/gl/GLCalls.h"
 #include "lark/renderer/gl/GLExtensions.h"
 
@@ -58,21 +59,14 @@ void unbindDrawBuffers() {
     }
 }
 
-// Copies vertices, each position transformed by the model-view as a point.
-void transformVertices(const V3F_C4B_T2F* src, V3F_C4B_T2F* dst, int32_t count, const Mat4& mv) {
-    const float* m = mv.m;
-    for (int32_t i = 0; i < count; ++i) {
-        const V3F_C4B_T2F& in = src[i];
-        V3F_C4B_T2F& out = dst[i];
-        const float x = in.vertices.x;
-        const float y = in.vertices.y;
-        const float z = in.vertices.z;
-        out.vertices.x = x * m[0] + y * m[4] + z * m[8] + m[12];
-        out.vertices.y = x * m[1] + y * m[5] + z * m[9] + m[13];
-        out.vertices.z = x * m[2] + y * m[6] + z * m[10] + m[14];
-        out.colors = in.colors;
-        out.texCoords = in.texCoords;
-    }
+// Whether the driver rasterises only at a flush: Mesa's software drivers
+// run the vertex stage and bin a whole draw on the calling thread before
+// the draw returns, and start their rasteriser threads at glFlush (or at
+// present).
+bool rasterisesAtFlush() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name != nullptr &&
+           (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr);
 }
 
 }  // namespace
@@ -93,7 +87,11 @@ Renderer::Renderer()
       _isRendering(false),
       _isDepthTestFor2D(false),
       _groupCommandManager(nullptr),
-      _hasPassView(false) {
+      _hasPassView(false),
+      _indexBufferHoldsQuadPattern(false),
+      _flushDriven(false),
+      _vertexBufferBytes(0),
+      _indexBufferBytes(0) {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
     _queuedTriangleCommands.reserve(64);
@@ -123,21 +121,26 @@ void Renderer::initGLView() {
         GLStateCache::bindVAO(_vao);
         glGenBuffers(2, _buffersVBO);
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * kVBOSize, _verts.get(),
-                     GL_DYNAMIC_DRAW);
+        _vertexBufferBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * kVBOSize;
+        glBufferData(GL_ARRAY_BUFFER, _vertexBufferBytes, _verts.get(), GL_DYNAMIC_DRAW);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
         setVertexAttribPointers();
         gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(unsigned short)) * kIndexVBOSize,
-                     _indices.get(), GL_STATIC_DRAW);
+        // The index buffer starts out holding the quad pattern, which runs
+        // of quad commands draw with as it is.
+        QuadCommand::writeQuadIndices(_indices.get(), kIndexVBOSize / 6);
+        _indexBufferBytes = static_cast<GLsizeiptr>(sizeof(unsigned short)) * kIndexVBOSize;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, _indexBufferBytes, _indices.get(), GL_STATIC_DRAW);
+        _indexBufferHoldsQuadPattern = true;
         GLStateCache::bindVAO(0);
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
         gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     } else {
         glGenBuffers(2, _buffersVBO);
     }
+    _flushDriven = rasterisesAtFlush();
     _glViewAssigned = true;
 }
 
@@ -316,7 +319,7 @@ void Renderer::processTriangles(TrianglesCommand* command) {
             for (int64_t first = 0; perPiece > 0 && first < total; first += perPiece) {
                 const int64_t count = std::min(perPiece, total - first);
                 queueTriangles({command, command->getVertices() + first * 4, command->getIndices(),
-                                static_cast<int32_t>(count * 4), static_cast<int32_t>(count * 6)});
+                                static_cast<int32_t>(count * 4), static_cast<int32_t>(count * 6), true});
             }
             return;
         }
@@ -327,7 +330,8 @@ void Renderer::processTriangles(TrianglesCommand* command) {
         drawUnbatched(command);
         return;
     }
-    queueTriangles({command, command->getVertices(), command->getIndices(), vertCount, indexCount});
+    queueTriangles({command, command->getVertices(), command->getIndices(), vertCount, indexCount,
+                    command->isQuadIndexed()});
 }
 
 void Renderer::queueTriangles(const QueuedTriangles& piece) {
@@ -339,47 +343,121 @@ void Renderer::queueTriangles(const QueuedTriangles& piece) {
     _filledIndex += piece.indexCount;
 }
 
-void Renderer::appendTriangles(const QueuedTriangles& piece) {
-    transformVertices(piece.verts, _verts.get() + _filledVertex, piece.vertCount,
-                      piece.command->getModelView());
-    unsigned short* dst = _indices.get() + _filledIndex;
-    const auto base = static_cast<unsigned short>(_filledVertex);
-    for (int32_t i = 0; i < piece.indexCount; ++i) {
-        dst[i] = static_cast<unsigned short>(base + piece.indices[i]);
-    }
-    _filledVertex += piece.vertCount;
-    _filledIndex += piece.indexCount;
-}
-
-void Renderer::uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount, bool orphanAndMap) {
-    const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
-    if (orphanAndMap) {
+V3F_C4B_T2F* Renderer::beginVertexWrite(int32_t vertexCount, bool* mapped) {
+    *mapped = false;
+    if (useVAOAndMapBuffer()) {
         GLStateCache::bindVAO(_vao);
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
-        void* mapped = GLExtensions::mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-        if (mapped != nullptr) {
-            std::memcpy(mapped, vertices, static_cast<size_t>(bytes));
-            GLExtensions::unmapBufferOES(GL_ARRAY_BUFFER);
-        } else {
-            // Mapping failed: the orphaned storage is filled the plain way.
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+        const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
+        if (!_flushDriven) {
+            // A GPU may still be reading the last batch's vertices: new
+            // storage lets it, without waiting. A flush-driven driver has
+            // read them before the draw returned, and giving it new storage
+            // made it allocate and clear a fresh store for every batch, so
+            // there the buffer keeps its storage.
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+            _vertexBufferBytes = bytes;
+        } else if (_vertexBufferBytes < bytes) {
+            _vertexBufferBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * kVBOSize;
+            glBufferData(GL_ARRAY_BUFFER, _vertexBufferBytes, nullptr, GL_DYNAMIC_DRAW);
         }
-        gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
-        GLStateCache::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) |
-                                          (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
-                                          (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
-        setVertexAttribPointers();
+        void* where = GLExtensions::mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        if (where != nullptr) {
+            *mapped = true;
+            return static_cast<V3F_C4B_T2F*>(where);
+        }
     }
+    return _verts.get();
 }
 
-void Renderer::drawQueuedTriangles() {
-    if (_queuedTriangleCommands.empty()) {
+void Renderer::endVertexWrite(int32_t vertexCount, bool mapped) {
+    const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
+    if (!useVAOAndMapBuffer()) {
+        uploadVertices(_verts.get(), vertexCount);
         return;
     }
+    if (mapped) {
+        if (GLExtensions::unmapBufferOES(GL_ARRAY_BUFFER) != GL_TRUE) {
+            log("Renderer: the vertex buffer was lost while mapped; this batch may draw wrongly");
+        }
+    } else {
+        // Mapping failed: the staged vertices are copied in the plain way.
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _verts.get());
+    }
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount) {
+    const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
+    _vertexBufferBytes = bytes;
+    GLStateCache::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) |
+                                      (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
+                                      (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
+    setVertexAttribPointers();
+}
+
+void Renderer::uploadIndexData(const void* indices, GLsizeiptr bytes) {
+    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    if (bytes <= _indexBufferBytes) {
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, indices);
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, indices, GL_STATIC_DRAW);
+        _indexBufferBytes = bytes;
+    }
+    _indexBufferHoldsQuadPattern = false;
+}
+
+void Renderer::uploadIndices(size_t first, size_t end, int32_t indexCount) {
+    bool quadPattern = true;
+    for (size_t i = first; i < end && quadPattern; ++i) {
+        quadPattern = _queuedTriangleCommands[i].quadPattern;
+    }
+    if (quadPattern) {
+        // Quads staged one after the other index exactly the pattern.
+        if (!_indexBufferHoldsQuadPattern) {
+            QuadCommand::writeQuadIndices(_indices.get(), kIndexVBOSize / 6);
+            uploadIndexData(_indices.get(), static_cast<GLsizeiptr>(sizeof(unsigned short)) * kIndexVBOSize);
+            _indexBufferHoldsQuadPattern = true;
+        } else {
+            gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        }
+        return;
+    }
+    int32_t filledVertex = 0;
+    int32_t filledIndex = 0;
+    for (size_t i = first; i < end; ++i) {
+        const QueuedTriangles& piece = _queuedTriangleCommands[i];
+        unsigned short* dst = _indices.get() + filledIndex;
+        const auto base = static_cast<unsigned short>(filledVertex);
+        for (int32_t k = 0; k < piece.indexCount; ++k) {
+            dst[k] = static_cast<unsigned short>(base + piece.indices[k]);
+        }
+        filledVertex += piece.vertCount;
+        filledIndex += piece.indexCount;
+    }
+    uploadIndexData(_indices.get(), static_cast<GLsizeiptr>(sizeof(unsigned short)) * indexCount);
+}
+
+size_t Renderer::chunkEnd(size_t first) const {
+    const size_t count = _queuedTriangleCommands.size();
+    if (!_flushDriven) {
+        return count;
+    }
+    int32_t vertices = 0;
+    for (size_t i = first; i + 1 < count; ++i) {
+        vertices += _queuedTriangleCommands[i].vertCount;
+        // Pieces of one command stay in one draw.
+        if (vertices >= kChunkVertices &&
+            _queuedTriangleCommands[i + 1].command != _queuedTriangleCommands[i].command) {
+            return i + 1;
+        }
+    }
+    return count;
+}
+
+int32_t Renderer::planBatches(size_t first, size_t end) {
     _filledVertex = 0;
     _filledIndex = 0;
     int32_t batchesTotal = 0;
@@ -387,9 +465,11 @@ void Renderer::drawQueuedTriangles() {
     int64_t prevMaterialID = -1;
     bool firstCommand = true;
 
-    for (const QueuedTriangles& piece : _queuedTriangleCommands) {
+    for (size_t i = first; i < end; ++i) {
+        const QueuedTriangles& piece = _queuedTriangleCommands[i];
         TrianglesCommand* cmd = piece.command;
-        appendTriangles(piece);
+        _filledVertex += piece.vertCount;
+        _filledIndex += piece.indexCount;
         TriBatchToDraw& current = _triBatchesToDraw[static_cast<size_t>(batchesTotal)];
         if (!cmd->isSkipBatching() && (firstCommand || cmd->getMaterialID() == prevMaterialID)) {
             current.indicesToDraw += piece.indexCount;
@@ -414,12 +494,24 @@ void Renderer::drawQueuedTriangles() {
         }
         firstCommand = false;
     }
+    return batchesTotal;
+}
 
-    const bool mapped = useVAOAndMapBuffer();
-    uploadVertices(_verts.get(), _filledVertex, mapped);
-    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(unsigned short)) * _filledIndex,
-                 _indices.get(), GL_STATIC_DRAW);
+void Renderer::drawTriangleChunk(size_t first, size_t end) {
+    const int32_t batchesTotal = planBatches(first, end);
+
+    // The vertices go straight into the mapped buffer, transformed on the
+    // way; only without a mapping are they staged first.
+    bool mapped = false;
+    V3F_C4B_T2F* dst = beginVertexWrite(_filledVertex, &mapped);
+    int32_t written = 0;
+    for (size_t i = first; i < end; ++i) {
+        const QueuedTriangles& piece = _queuedTriangleCommands[i];
+        transformVertices(piece.verts, dst + written, piece.vertCount, piece.command->getModelView());
+        written += piece.vertCount;
+    }
+    endVertexWrite(_filledVertex, mapped);
+    uploadIndices(first, end, _filledIndex);
 
     for (int32_t i = 0; i <= batchesTotal; ++i) {
         const TriBatchToDraw& batch = _triBatchesToDraw[static_cast<size_t>(i)];
@@ -429,6 +521,24 @@ void Renderer::drawQueuedTriangles() {
                                                              static_cast<intptr_t>(sizeof(unsigned short))));
         _drawnBatches += 1;
         _drawnVertices += static_cast<uint64_t>(batch.indicesToDraw);
+    }
+}
+
+void Renderer::drawQueuedTriangles() {
+    if (_queuedTriangleCommands.empty()) {
+        return;
+    }
+    const size_t count = _queuedTriangleCommands.size();
+    for (size_t first = 0; first < count;) {
+        const size_t end = chunkEnd(first);
+        drawTriangleChunk(first, end);
+        // A run of several chunks: each is rasterised while the next one
+        // is filled. A run of one chunk is left for the frame's end, so
+        // small flushes cost the driver nothing extra.
+        if (first > 0 || end < count) {
+            glFlush();
+        }
+        first = end;
     }
 
     unbindDrawBuffers();
@@ -441,14 +551,12 @@ void Renderer::drawUnbatched(TrianglesCommand* command) {
     // 16-bit indices address at most kVBOSize vertices; the rest cannot be
     // reached, so they are not uploaded.
     const int32_t vertCount = std::min(command->getVertexCount(), kVBOSize);
-    _oversizedVerts.resize(static_cast<size_t>(vertCount));
-    transformVertices(command->getVertices(), _oversizedVerts.data(), vertCount, command->getModelView());
-    const bool mapped = useVAOAndMapBuffer();
-    uploadVertices(_oversizedVerts.data(), vertCount, mapped);
-    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(sizeof(unsigned short)) * command->getIndexCount(),
-                 command->getIndices(), GL_STATIC_DRAW);
+    bool mapped = false;
+    V3F_C4B_T2F* dst = beginVertexWrite(vertCount, &mapped);
+    transformVertices(command->getVertices(), dst, vertCount, command->getModelView());
+    endVertexWrite(vertCount, mapped);
+    uploadIndexData(command->getIndices(),
+                    static_cast<GLsizeiptr>(sizeof(unsigned short)) * command->getIndexCount());
     command->applyMaterial();
     gl::calls.drawElements(GL_TRIANGLES, command->getIndexCount(), GL_UNSIGNED_SHORT, nullptr);
     _drawnBatches += 1;

@@ -4,7 +4,14 @@
 // command owns another). Each queue is drawn group by group with its own
 // depth, blend and cull state. Consecutive triangles commands are copied,
 // transformed to world space, into one staging vertex/index array and drawn
-// with one call per run of equal material ids. The director owns the one
+// with one call per run of equal material ids. The vertices are written
+// straight into the mapped vertex buffer where the driver can map it, and
+// the index buffer holds the quad index pattern, so runs of quad commands
+// upload no indices. On a driver that rasterises only at a flush (Mesa's
+// software drivers) the vertex buffer keeps its storage and is filled in
+// place, and a long run of commands is drawn in chunks of about
+// kChunkVertices vertices with a glFlush after each, so rasterising overlaps
+// the filling of the next chunk. The director owns the one
 // renderer; it touches GL only after initGLView() (so a renderer without a
 // view just forgets its queues). The renderer also keeps the matrix stacks
 // that programs draw with, and, while a scene renders through a camera,
@@ -37,6 +44,8 @@ public:
     static constexpr int32_t kVBOSize = 65536;
     static constexpr int32_t kIndexVBOSize = kVBOSize * 6 / 4;
     static constexpr int32_t kBatchesStorageSize = 500;
+    // Vertices per chunk on a flush-driven rasteriser: 4096 quads.
+    static constexpr int32_t kChunkVertices = 16384;
 
     Renderer();
     ~Renderer();
@@ -89,6 +98,12 @@ public:
     int32_t getFilledIndexCount() const { return _filledIndex; }
     GLuint getVertexBuffer() const { return _buffersVBO[0]; }
     GLuint getIndexBuffer() const { return _buffersVBO[1]; }
+    // Whether the driver rasterises only at a flush (decided by initGLView
+    // from the driver; tests may set it): then long runs are drawn in
+    // flushed chunks and the vertex buffer is filled in place; otherwise
+    // every batch gives the vertex buffer new storage before mapping it.
+    bool isFlushDriven() const { return _flushDriven; }
+    void setFlushDriven(bool flushDriven) { _flushDriven = flushDriven; }
 
     // Draws the queued triangles, then closes any open mesh batch.
     void flush();
@@ -103,6 +118,8 @@ private:
         const unsigned short* indices;
         int32_t vertCount;
         int32_t indexCount;
+        // Indexed by the quad pattern (0, 1, 2, 3, 2, 1 per quad).
+        bool quadPattern;
     };
 
     struct TriBatchToDraw {
@@ -117,10 +134,19 @@ private:
     void processCommand(RenderCommand* command);
     void processTriangles(TrianglesCommand* command);
     void queueTriangles(const QueuedTriangles& piece);
-    void appendTriangles(const QueuedTriangles& piece);
     void drawQueuedTriangles();
+    size_t chunkEnd(size_t first) const;
+    void drawTriangleChunk(size_t first, size_t end);
+    int32_t planBatches(size_t first, size_t end);
+    // Where a batch's vertices are written: the mapped vertex buffer, or
+    // the staging array when the buffer cannot be mapped. endVertexWrite
+    // hands them to GL.
+    V3F_C4B_T2F* beginVertexWrite(int32_t vertexCount, bool* mapped);
+    void endVertexWrite(int32_t vertexCount, bool mapped);
+    void uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount);
+    void uploadIndices(size_t first, size_t end, int32_t indexCount);
+    void uploadIndexData(const void* indices, GLsizeiptr bytes);
     void drawUnbatched(TrianglesCommand* command);
-    void uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount, bool orphanAndMap);
     void endMeshBatch();
 
     Color4F _clearColor;
@@ -142,11 +168,16 @@ private:
     bool _isRendering;
     bool _isDepthTestFor2D;
     GroupCommandManager* _groupCommandManager;
-    // Scratch for a triangles command too large for the staging arrays.
-    std::vector<V3F_C4B_T2F> _oversizedVerts;
     MatrixStacks _matrixStacks;
     RenderPassView _passView;
     bool _hasPassView;
+    // The index buffer holds the quad pattern for all kVBOSize vertices.
+    bool _indexBufferHoldsQuadPattern;
+    bool _flushDriven;
+    // Storage of the vertex and index buffers; smaller uploads go into
+    // them in place.
+    GLsizeiptr _vertexBufferBytes;
+    GLsizeiptr _indexBufferBytes;
 };
 
 }  // namespace lark

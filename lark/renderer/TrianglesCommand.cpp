@@ -16,7 +16,8 @@ TrianglesCommand::TrianglesCommand()
       _textureID(0),
       _programState(nullptr),
       _blendType(BlendFunc::DISABLE),
-      _alphaTextureID(0) {
+      _alphaTextureID(0),
+      _quadIndexed(false) {
     _type = Type::TRIANGLES;
 }
 
@@ -27,6 +28,7 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
                             uint32_t flags) {
     RenderCommand::init(globalOrder, modelView, flags);
     _triangles = triangles;
+    _quadIndexed = false;
     // Only whole triangles are drawn; trailing indices are ignored.
     if (_triangles.indexCount % 3 != 0) {
         _triangles.indexCount -= _triangles.indexCount % 3;

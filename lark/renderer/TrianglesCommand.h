@@ -56,6 +56,10 @@ public:
     const unsigned short* getIndices() const { return _triangles.indices; }
     int32_t getIndexCount() const { return _triangles.indexCount; }
     const Mat4& getModelView() const { return _mv; }
+    // Whether the indices are the quad pattern (0, 1, 2, 3, 2, 1 for each
+    // quad, from vertex 0): true for quad commands, which the renderer then
+    // draws without uploading their indices.
+    bool isQuadIndexed() const { return _quadIndexed; }
 
 protected:
     void generateMaterialID();
@@ -67,6 +71,7 @@ protected:
     Triangles _triangles;
     Mat4 _mv;
     GLuint _alphaTextureID;
+    bool _quadIndexed;
 };
 
 }  // namespace lark

@@ -48,6 +48,49 @@ bool vaoAvailable() {
     return Configuration::getInstance()->supportsShareableVAO();
 }
 
+// Whether glClear of the depth buffer with *value leaves exactly what the
+// full-viewport quad at normalised depth `depth` leaves: the quad lies on
+// the near or far plane of the default depth range, nothing offsets it, and
+// the viewport covers the whole bound frame buffer, whose depth is a render
+// buffer (so its size can be asked). False whenever that cannot be told.
+bool depthClearMatchesQuad(float depth, GLfloat* value) {
+    if ((depth != 1.0f && depth != -1.0f) || glIsEnabled(GL_POLYGON_OFFSET_FILL)) {
+        return false;
+    }
+    GLfloat range[2] = {0.0f, 0.0f};
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    // The window's own frame buffer has no size that OpenGL ES 2 reports.
+    if (range[0] != 0.0f || range[1] != 1.0f || framebuffer == 0) {
+        return false;
+    }
+    GLint type = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_RENDERBUFFER) {
+        return false;
+    }
+    GLint depthBuffer = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depthBuffer);
+    GLint boundRenderbuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(depthBuffer));
+    GLint width = 0;
+    GLint height = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(boundRenderbuffer));
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[0] != 0 || viewport[1] != 0 || viewport[2] != width || viewport[3] != height) {
+        return false;
+    }
+    *value = depth > 0.0f ? 1.0f : 0.0f;
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -148,6 +191,25 @@ void CameraBackgroundDepthBrush::logProgramMissing(const char* reason) {
     }
 }
 
+void CameraBackgroundDepthBrush::drawQuad(GLProgramState* state) {
+    state->apply(Mat4::IDENTITY);
+
+    // The quad is read from client memory: no buffer may be bound.
+    GLStateCache::bindVAO(0);
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
+    GLStateCache::enableVertexAttribs(kPositionColorTexCoordAttribs);
+    const auto* base = reinterpret_cast<const unsigned char*>(&_quad);
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                                  base + kPositionOffset);
+    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  base + kColorOffset);
+    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                                  base + kTexCoordOffset);
+    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl::calls.drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuadIndices);
+}
+
 void CameraBackgroundDepthBrush::drawBackground(Camera* /*camera*/) {
     GLProgramState* state = clearProgramState();
     if (state == nullptr) {
@@ -168,22 +230,18 @@ void CameraBackgroundDepthBrush::drawBackground(Camera* /*camera*/) {
     glDepthFunc(GL_ALWAYS);
 
     state->setUniformFloat("depth", _depth);
-    state->apply(Mat4::IDENTITY);
-
-    // The quad is read from client memory: no buffer may be bound.
-    GLStateCache::bindVAO(0);
-    gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
-    GLStateCache::enableVertexAttribs(kPositionColorTexCoordAttribs);
-    const auto* base = reinterpret_cast<const unsigned char*>(&_quad);
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                                  base + kPositionOffset);
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                                  base + kColorOffset);
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                                  base + kTexCoordOffset);
-    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    gl::calls.drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuadIndices);
+    GLfloat clearValue = 1.0f;
+    if (_clearColor == GL_FALSE && depthClearMatchesQuad(_depth, &clearValue)) {
+        // Depth only, everywhere: a clear gives the same buffer without a
+        // draw, and a driver can fold it into the frame's own clear.
+        GLfloat oldClearValue = 1.0f;
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldClearValue);
+        glClearDepthf(clearValue);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearDepthf(oldClearValue);
+    } else {
+        drawQuad(state);
+    }
 
     if (depthTestWasOn == GL_FALSE) {
         glDisable(GL_DEPTH_TEST);

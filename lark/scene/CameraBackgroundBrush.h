@@ -95,6 +95,8 @@ private:
     // The shared state of the camera-clear program; null (with a log line
     // once) when the program cache cannot give it.
     GLProgramState* clearProgramState();
+    // The full-viewport quad at the brush depth, with the state applied.
+    void drawQuad(GLProgramState* state);
     // Once per brush, so a missing program does not flood the log.
     void logProgramMissing(const char* reason);
 

@@ -310,6 +310,76 @@ TEST_P(RendererGLTest, TwoDimensionalFrameLeavesCullAndDepthStateAlone) {
     EXPECT_EQ(depthWrite, GL_TRUE);
 }
 
+// On a driver that rasterises at a flush, a long run of commands is drawn
+// in chunks of kChunkVertices vertices; the picture is the same either way.
+TEST_P(RendererGLTest, LongRunsDrawInChunksWithTheSamePicture) {
+    const int count = Renderer::kChunkVertices / 4 + 904;
+    std::vector<V3F_C4B_T2F_Quad> quads;
+    for (int i = 0; i < count; ++i) {
+        const float x = -1.0f + 1.9f * static_cast<float>(i % 97) / 97.0f;
+        const float y = -1.0f + 1.9f * static_cast<float>(i / 97) / 97.0f;
+        quads.push_back(
+            quad(x, y, x + 0.1f, y + 0.1f,
+                 Color4B(static_cast<uint8_t>(i % 251), static_cast<uint8_t>(i % 13 * 19), 90, 160)));
+    }
+    std::vector<test::PixelRect> images;
+    for (const bool chunked : {true, false}) {
+        SCOPED_TRACE(chunked ? "chunked" : "one draw");
+        renderer->setFlushDriven(chunked);
+        std::vector<QuadCommand> cmds(static_cast<size_t>(count));
+        clearTo(0, 0, 0, 1);
+        renderer->resetDrawCounters();
+        for (size_t i = 0; i < cmds.size(); ++i) {
+            cmds[i].init(0.0f, textures[0], state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[i], 1,
+                         Mat4::IDENTITY, 0);
+            renderer->addCommand(&cmds[i]);
+        }
+        renderer->render();
+        EXPECT_EQ(renderer->getDrawnBatches(), chunked ? 2u : 1u);
+        EXPECT_EQ(renderer->getDrawnVertices(), static_cast<uint64_t>(count) * 6);
+        images.push_back(readFrame());
+    }
+    EXPECT_TRUE(samePixels(images[1], images[0]));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Quad commands draw with the quad pattern the index buffer keeps; a
+// command with indices of its own replaces them for its flush, and the
+// next quads must not draw with what it left.
+TEST_P(RendererGLTest, QuadsDrawRightAroundACommandWithIndicesOfItsOwn) {
+    // A triangle over the left half, its corners given in reverse order.
+    std::vector<V3F_C4B_T2F> verts = {vertex(-1, -1, Color4B(0, 255, 0, 255), 0, 0),
+                                      vertex(0, -1, Color4B(0, 255, 0, 255), 0, 0),
+                                      vertex(-1, 1, Color4B(0, 255, 0, 255), 0, 0)};
+    unsigned short indices[3] = {2, 1, 0};
+    TrianglesCommand triangle;
+    triangle.init(0.0f, textures[0]->getName(), state, BlendFunc::DISABLE,
+                  TrianglesCommand::Triangles{verts.data(), indices, 3, 3}, Mat4::IDENTITY);
+    V3F_C4B_T2F_Quad right = quad(0.5f, -1.0f, 1.0f, 1.0f, Color4B(255, 0, 0, 255));
+    V3F_C4B_T2F_Quad top = quad(-0.5f, 0.5f, 0.0f, 1.0f, Color4B(0, 0, 255, 255));
+    QuadCommand first;
+    QuadCommand second;
+    first.init(0.0f, textures[0], state, BlendFunc::DISABLE, &right, 1, Mat4::IDENTITY, 0);
+    second.init(0.0f, textures[0], state, BlendFunc::DISABLE, &top, 1, Mat4::IDENTITY, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame == 0 ? "with the triangle" : "quads only, after it");
+        clearTo(0, 0, 0, 1);
+        renderer->addCommand(&first);
+        if (frame == 0) {
+            // Skips batching, so it sits in a flush of its own between the quads.
+            triangle.setSkipBatching(true);
+            renderer->addCommand(&triangle);
+        }
+        renderer->addCommand(&second);
+        renderer->render();
+        const test::PixelRect frameImage = readFrame();
+        EXPECT_TRUE(isColor(frameImage, 60, 32, Color4B(255, 0, 0, 255)));
+        EXPECT_TRUE(isColor(frameImage, 20, 60, Color4B(0, 0, 255, 255)));
+        EXPECT_TRUE(isColor(frameImage, 4, 8, frame == 0 ? Color4B(0, 255, 0, 255) : Color4B(0, 0, 0, 255)));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST(Renderer, WithoutGLViewRenderOnlyForgetsTheQueues) {
     Renderer renderer;
     int calls = 0;

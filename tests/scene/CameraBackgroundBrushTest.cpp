@@ -212,6 +212,60 @@ TEST_F(CameraBrushTest, DepthAndColourBrushesWriteTheirDepthAndRestoreTheDepthSt
     }
 }
 
+// In a frame buffer object whose depth is a render buffer the brush may
+// clear instead of drawing; the depth left behind must be the same, over
+// the whole viewport and nowhere outside it, with the clear depth given back.
+TEST_F(CameraBrushTest, DepthBrushInAFrameBufferObjectWritesItsDepthOverTheViewportOnly) {
+    GLuint buffers[2] = {0, 0};
+    glGenRenderbuffers(2, buffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, kSurfaceSize, kSurfaceSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kSurfaceSize, kSurfaceSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    struct Case {
+        float depth;
+        int viewportSide;  // the brush's viewport, from the corner
+    };
+    const Case cases[] = {{1.0f, kSurfaceSize}, {-1.0f, kSurfaceSize}, {1.0f, kSurfaceSize / 2}};
+    DepthProbe probe;
+    const int inside = kSurfaceSize / 4;
+    const int outside = kSurfaceSize - 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "depth " << c.depth << ", viewport " << c.viewportSide);
+        // Depth 0.5 everywhere, the clear depth left at 0.25 for the brush
+        // to give back.
+        glViewport(0, 0, kSurfaceSize, kSurfaceSize);
+        clearTo(Color4F(0.0f, 0.0f, 1.0f, 1.0f), 0.5f);
+        glClearDepthf(0.25f);
+        glViewport(0, 0, c.viewportSide, c.viewportSide);
+        CameraBackgroundBrush::createDepthBrush(c.depth)->drawBackground(nullptr);
+        glViewport(0, 0, kSurfaceSize, kSurfaceSize);
+
+        GLfloat clearDepth = 0.0f;
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+        EXPECT_EQ(clearDepth, 0.25f);
+        EXPECT_TRUE(isColor(inside, inside, kBlue));  // colour untouched
+        // A probe just nearer than the far plane passes where the brush
+        // wrote 1 (window depth), and fails where 0.5 or 0 remained.
+        probe.draw(0.9f);
+        EXPECT_TRUE(isColor(inside, inside, c.depth > 0.0f ? kGreen : kBlue));
+        EXPECT_TRUE(
+            isColor(outside, outside, c.viewportSide == kSurfaceSize && c.depth > 0.0f ? kGreen : kBlue));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(2, buffers);
+}
+
 TEST_F(CameraBrushTest, NoneBrushLeavesTheBufferAlone) {
     clearTo(Color4F(0.0f, 1.0f, 0.0f, 1.0f));
     Camera* camera = Camera::create();

@@ -123,7 +123,11 @@ bool EAGLContext::setCurrentContext(EAGLContext* context) {
         t_currentContext = nullptr;
         return true;
     }
-    if (eglMakeCurrent(context->_display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->_context) != EGL_TRUE) {
+    // Already current (with the layer's drawable from the last present, or
+    // none): the engine draws into frame buffer objects either way, and
+    // binding again would make the driver flush and rebind every frame.
+    if (eglGetCurrentContext() != context->_context &&
+        eglMakeCurrent(context->_display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->_context) != EGL_TRUE) {
         log("EAGLContext::setCurrentContext: %s", egl::failureText("eglMakeCurrent").c_str());
         return false;
     }

@@ -49,7 +49,12 @@ bool HeadlessLayerBackend::present(EAGLContext& context, GLuint framebuffer, int
     if (!ensureSurface(width, height)) {
         return false;
     }
-    if (eglMakeCurrent(_display, _surface, _surface, context.getEGLContext()) != EGL_TRUE) {
+    // Bound by the previous present already, unless another context or
+    // surface was made current since.
+    const bool bound = eglGetCurrentContext() == context.getEGLContext() &&
+                       eglGetCurrentSurface(EGL_DRAW) == _surface &&
+                       eglGetCurrentSurface(EGL_READ) == _surface;
+    if (!bound && eglMakeCurrent(_display, _surface, _surface, context.getEGLContext()) != EGL_TRUE) {
         log("HeadlessLayerBackend: the pbuffer cannot be made current (EGL error 0x%04X)",
             static_cast<unsigned>(eglGetError()));
         return false;
