@@ -1,10 +1,14 @@
 // BunnyField: building the children and moving them.
 #include "BunnyField.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "QuadBunny.h"
+#include "lark/core/math/BlendFunc.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Sprite.h"
 
 namespace lark {
 namespace bench {
@@ -31,8 +35,21 @@ BunnyField::~BunnyField() {
     }
 }
 
+bool BunnyField::drawsQuadBunnies() {
+    const char* chosen = std::getenv("LARK_BUNNYMARK_NODE");
+    return chosen != nullptr && std::strcmp(chosen, "quad") == 0;
+}
+
 Node* BunnyField::makeBunny(float size) {
-    return QuadBunny::create(_texture, size);
+    if (drawsQuadBunnies()) {
+        return QuadBunny::create(_texture, size);
+    }
+    Sprite* sprite = Sprite::createWithTexture(_texture);
+    if (sprite != nullptr) {
+        // The workload blends straight (non-premultiplied) alpha.
+        sprite->setBlendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    }
+    return sprite;
 }
 
 bool BunnyField::initWithWorkload(Workload* workload, Texture2D* texture) {

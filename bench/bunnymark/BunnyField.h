@@ -13,9 +13,13 @@ namespace bench {
 
 class BunnyField : public Node {
 public:
-    // A field over the workload's bunnies; texture may be null (visit-only
-    // runs). Null on failure.
+    // A field over the workload's bunnies; null on failure (a Sprite
+    // needs a texture).
     static BunnyField* create(Workload* workload, Texture2D* texture);
+
+    // LARK_BUNNYMARK_NODE=quad: the minimal QuadBunny in place of Sprite,
+    // which shows what the Sprite itself costs over a bare quad node.
+    static bool drawsQuadBunnies();
 
     // One frame of motion, then every node placed from it.
     void update(float delta) override;
@@ -26,8 +30,8 @@ private:
     BunnyField() = default;
     ~BunnyField() override;
     bool initWithWorkload(Workload* workload, Texture2D* texture);
-    // Where the bunny class is chosen: QuadBunny now; the engine's Sprite
-    // (Sprite::createWithTexture) once it exists.
+    // Where the bunny class is chosen: the engine's Sprite, or QuadBunny
+    // when LARK_BUNNYMARK_NODE=quad.
     Node* makeBunny(float size);
 
     Workload* _workload = nullptr;

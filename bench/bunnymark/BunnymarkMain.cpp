@@ -7,6 +7,9 @@
 //   lark_bunnymark --engine N S          one engine run (RESULT line)
 //   lark_bunnymark --visit N static|moving
 //
+// The bunnies are Sprites; LARK_BUNNYMARK_NODE=quad makes them the minimal
+// QuadBunny instead, for comparison.
+//
 // Each run is a process of its own, started with LP_NUM_THREADS=4 and
 // vblank_mode=0. The raw loop runs as its "flush every 4096 sprites"
 // variant (BM_RAW=chunk16 BM_RAW_CHUNK=4096 BM_RAW_FLUSH=1), the practical
@@ -24,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "BunnyField.h"
 #include "EngineRuns.h"
 #include "app/ios/MallocSettings.h"
 
@@ -132,7 +136,8 @@ int runTable(const std::vector<std::pair<int, int>>& cells, bool mallopt) {
     std::printf("bunnymark: 960x640 headless, LP_NUM_THREADS=4, vblank_mode=0, malloc settings %s\n",
                 mallopt ? "on (M_MMAP_THRESHOLD 32 MiB, M_TRIM_THRESHOLD 2e9)" : "off (glibc defaults)");
     std::printf(
-        "engine: a Scene of one node per bunny (one QuadCommand each), the Director's frame, present\n");
+        "engine: a Scene of one %s per bunny, the Director's frame, present\n",
+        lark::bench::BunnyField::drawsQuadBunnies() ? "QuadBunny (LARK_BUNNYMARK_NODE=quad)" : "Sprite");
     std::printf("raw: %s, flush every 4096 sprites\n", raw.c_str());
     std::printf("%8s %4s | %10s %10s | %10s %10s | %6s %6s | %12s\n", "N", "S", "engine ms", "main cpu",
                 "raw ms", "main cpu", "wall x", "cpu x", "engine us/spr");

@@ -48,6 +48,17 @@ Texture2D* makeTexture(const Workload& workload) {
     return texture;
 }
 
+// The field holds the texture; null when either could not be made.
+BunnyField* makeField(Workload* workload) {
+    Texture2D* texture = makeTexture(*workload);
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    BunnyField* field = BunnyField::create(workload, texture);
+    texture->release();
+    return field;
+}
+
 }  // namespace
 
 int runEngineFrames(int count, int size) {
@@ -72,11 +83,7 @@ int runEngineFrames(int count, int size) {
     standin::EAGLContext::setCurrentContext(surface->getContext());
 
     Workload workload(count, size);
-    Texture2D* texture = makeTexture(workload);
-    BunnyField* field = texture != nullptr ? BunnyField::create(&workload, texture) : nullptr;
-    if (texture != nullptr) {
-        texture->release();
-    }
+    BunnyField* field = makeField(&workload);
     if (field == nullptr) {
         std::fprintf(stderr, "bunnymark: the bunnies could not be made\n");
         return 1;
@@ -110,7 +117,7 @@ int runVisitOnly(int count, bool moving) {
     }
     Director::getInstance();
     Workload workload(count, 8);
-    BunnyField* field = BunnyField::create(&workload, nullptr);
+    BunnyField* field = makeField(&workload);
     if (field == nullptr) {
         std::fprintf(stderr, "bunnymark: the bunnies could not be made\n");
         return 1;

@@ -1,10 +1,11 @@
 // A minimal sprite: one textured quad, queued as one QuadCommand per draw.
 //
-// It stands in for the engine's Sprite until that class exists; it does
-// what a sprite's draw does for an untinted, unflipped, whole-texture
-// frame (a local quad of the content size, the node's model-view, the
-// texture-colour program) and nothing more (no culling, no dirty-quad
-// tracking). BunnyField::makeBunny is the one place that creates it.
+// The floor the engine's Sprite is compared against
+// (LARK_BUNNYMARK_NODE=quad): it does what a sprite's draw does for an
+// untinted, unflipped, whole-texture frame (a local quad of the content
+// size, the node's model-view, the texture-colour program) and nothing
+// more (no culling, no dirty-quad tracking). BunnyField::makeBunny is the
+// one place that creates it.
 #pragma once
 
 #include "lark/renderer/QuadCommand.h"
