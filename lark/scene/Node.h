@@ -458,6 +458,10 @@ protected:
     // Angles to quaternion and back.
     void updateRotationQuat();
     void updateRotation3D();
+    // The local matrix's rotation and translation, before scale, skew and
+    // anchor: for a turn in the plane only, and for any rotation.
+    void buildPlanarRotation(float x, float y, float z) const;
+    void buildRotation(float x, float y, float z) const;
 
     // Read by every visit, kept together so that visiting a node that did
     // not change touches as few cache lines as possible.
@@ -469,7 +473,11 @@ protected:
     bool _normalizedPositionDirty;
     uint16_t _cameraMask;
     int32_t _localZOrder;
+    float _globalZOrder;
+    // Whether _transform must be built again (it sits with the caches below).
+    mutable bool _transformDirty;
     Director* _director;
+    GLProgramState* _glProgramState;
     Vector<Node*> _children;
     Mat4 _modelViewTransform;
 
@@ -492,7 +500,6 @@ protected:
 
     // Caches filled by the const getters.
     mutable Mat4 _transform;
-    mutable bool _transformDirty;
     mutable Mat4 _inverse;
     mutable bool _inverseDirty;
     // [0]: the additional matrix, [1]: the local matrix without it.
@@ -501,7 +508,6 @@ protected:
 
     // Local Z order in the high 32 bits, order of arrival in the low ones.
     int64_t _localZOrderAndArrival;
-    float _globalZOrder;
 
     Node* _parent;
     int32_t _tag;
@@ -509,7 +515,6 @@ protected:
     std::size_t _hashOfName;
     void* _userData;
     Ref* _userObject;
-    GLProgramState* _glProgramState;
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;

@@ -7,6 +7,7 @@
 
 #include "lark/core/Log.h"
 #include "lark/core/Touch.h"
+#include "lark/core/math/MathUtil.h"
 #include "lark/scene/Node.h"
 
 namespace lark {
@@ -232,6 +233,16 @@ void Node::updateRotationQuat() {
     // The Z angle enters negated: a positive rotation turns clockwise. A
     // rotation skew (different Z angles) is applied in the matrix instead.
     const float halfRadians = 0.5f * kDegToRad;
+    if (_rotationX == 0.0f && _rotationY == 0.0f) {
+        // A turn in the plane: what the general form gives when both other
+        // angles are zero, for one sine and cosine in place of three.
+        const float hz = _rotationZ_X == _rotationZ_Y ? -_rotationZ_X * halfRadians : 0.0f;
+        _rotationQuat.x = 0.0f;
+        _rotationQuat.y = 0.0f;
+        _rotationQuat.z = std::sin(hz);
+        _rotationQuat.w = std::cos(hz);
+        return;
+    }
     const float hx = _rotationX * halfRadians;
     const float hy = _rotationY * halfRadians;
     const float hz = _rotationZ_X == _rotationZ_Y ? -_rotationZ_X * halfRadians : 0.0f;
@@ -259,6 +270,53 @@ void Node::updateRotation3D() {
 
 // --- matrices
 
+void Node::buildPlanarRotation(float x, float y, float z) const {
+    // Mat4::createRotation's terms with the quaternion's x and y zero.
+    const float z2 = _rotationQuat.z + _rotationQuat.z;
+    const float cosine = 1.0f - _rotationQuat.z * z2;
+    const float sine = _rotationQuat.w * z2;
+    float* m = _transform.m;
+    m[0] = cosine;
+    m[1] = sine;
+    m[2] = 0.0f;
+    m[3] = 0.0f;
+    m[4] = -sine;
+    m[5] = cosine;
+    m[6] = 0.0f;
+    m[7] = 0.0f;
+    m[8] = 0.0f;
+    m[9] = 0.0f;
+    m[10] = 1.0f;
+    m[11] = 0.0f;
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    m[15] = 1.0f;
+}
+
+void Node::buildRotation(float x, float y, float z) const {
+    Mat4 translation;
+    Mat4::createTranslation(x, y, z, &translation);
+    Mat4::createRotation(_rotationQuat, &_transform);
+
+    if (_rotationZ_X != _rotationZ_Y) {
+        const float radiansX = -_rotationZ_X * kDegToRad;
+        const float radiansY = -_rotationZ_Y * kDegToRad;
+        const float cx = std::cos(radiansX), sx = std::sin(radiansX);
+        const float cy = std::cos(radiansY), sy = std::sin(radiansY);
+        float* m = _transform.m;
+        const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m8 = m[8], m9 = m[9];
+        m[0] = cy * m0 - sx * m1;
+        m[4] = cy * m4 - sx * m5;
+        m[8] = cy * m8 - sx * m9;
+        m[1] = sy * m0 + cx * m1;
+        m[5] = sy * m4 + cx * m5;
+        m[9] = sy * m8 + cx * m9;
+    }
+
+    _transform = translation * _transform;
+}
+
 const Mat4& Node::getNodeToParentTransform() const {
     if (_transformDirty) {
         float x = _position.x;
@@ -270,26 +328,13 @@ const Mat4& Node::getNodeToParentTransform() const {
         }
         const bool needsSkew = _skewX != 0.0f || _skewY != 0.0f;
 
-        Mat4 translation;
-        Mat4::createTranslation(x, y, z, &translation);
-        Mat4::createRotation(_rotationQuat, &_transform);
-
-        if (_rotationZ_X != _rotationZ_Y) {
-            const float radiansX = -_rotationZ_X * kDegToRad;
-            const float radiansY = -_rotationZ_Y * kDegToRad;
-            const float cx = std::cos(radiansX), sx = std::sin(radiansX);
-            const float cy = std::cos(radiansY), sy = std::sin(radiansY);
-            float* m = _transform.m;
-            const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m8 = m[8], m9 = m[9];
-            m[0] = cy * m0 - sx * m1;
-            m[4] = cy * m4 - sx * m5;
-            m[8] = cy * m8 - sx * m9;
-            m[1] = sy * m0 + cx * m1;
-            m[5] = sy * m4 + cx * m5;
-            m[9] = sy * m8 + cx * m9;
+        if (_rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f && _rotationZ_X == _rotationZ_Y) {
+            // Turned in the plane only: the same matrix, without the
+            // general rotation and the translation product.
+            buildPlanarRotation(x, y, z);
+        } else {
+            buildRotation(x, y, z);
         }
-
-        _transform = translation * _transform;
 
         float* m = _transform.m;
         if (_scaleX != 1.0f) {
@@ -402,7 +447,15 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 }
 
 Mat4 Node::transform(const Mat4& parentTransform) {
-    return parentTransform * getNodeToParentTransform();
+    const Mat4& local = getNodeToParentTransform();
+    Mat4 result;
+    // Most scenes are flat: there the product has only a quarter of its terms.
+    if (MathUtil::isAffine2D(parentTransform.m) && MathUtil::isAffine2D(local.m)) {
+        MathUtil::multiplyAffine2D(parentTransform.m, local.m, result.m);
+    } else {
+        MathUtil::multiplyMatrix(parentTransform.m, local.m, result.m);
+    }
+    return result;
 }
 
 void Node::setAdditionalTransform(const Mat4* additionalTransform) {

@@ -116,25 +116,25 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
 }
 
 Sprite::Sprite()
-    : _textureAtlas(nullptr),
-      _atlasIndex(kIndexNotInitialized),
-      _batchNode(nullptr),
+    : _batchNode(nullptr),
+      _texture(nullptr),
+      _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED),
+      _renderMode(RenderMode::QUAD),
       _dirty(false),
       _recursiveDirty(false),
       _shouldBeHidden(false),
+      _insideBounds(true),
+      _quad(),
+      _textureAtlas(nullptr),
+      _atlasIndex(kIndexNotInitialized),
       _transformToBatch(Mat4::IDENTITY),
-      _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED),
-      _texture(nullptr),
       _spriteFrame(nullptr),
       _rectRotated(false),
       _centerRectNormalized(0.0f, 0.0f, 1.0f, 1.0f),
-      _renderMode(RenderMode::QUAD),
       _stretchFactor(1.0f, 1.0f),
-      _quad(),
       _opacityModifyRGB(false),
       _flippedX(false),
       _flippedY(false),
-      _insideBounds(true),
       _fileType(0),
       _stretchEnabled(true) {}
 

@@ -228,33 +228,36 @@ private:
     Texture2D* textureOfResource(const std::string& filename);
     Texture2D* drawnTexture() const;
 
-    TextureAtlas* _textureAtlas;
-    int64_t _atlasIndex;
+    // What every draw and every transform setter reads first, together,
+    // then the mesh and the command a draw fills.
     SpriteBatchNode* _batchNode;
+    Texture2D* _texture;
+    BlendFunc _blendFunc;
+    RenderMode _renderMode;
     bool _dirty;
     bool _recursiveDirty;
     bool _shouldBeHidden;
-    Mat4 _transformToBatch;
-    BlendFunc _blendFunc;
-    Texture2D* _texture;
-    SpriteFrame* _spriteFrame;
+    bool _insideBounds;
+    PolygonInfo _polyInfo;
     TrianglesCommand _trianglesCommand;
+    V3F_C4B_T2F_Quad _quad;
+
+    TextureAtlas* _textureAtlas;
+    int64_t _atlasIndex;
+    Mat4 _transformToBatch;
+    SpriteFrame* _spriteFrame;
     Rect _rect;
     bool _rectRotated;
     Rect _centerRectNormalized;
-    RenderMode _renderMode;
     Vec2 _stretchFactor;
     Size _originalContentSize;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
     // Nine quads, only in nine-slice mode.
     std::unique_ptr<V3F_C4B_T2F_Quad[]> _sliceQuads;
-    PolygonInfo _polyInfo;
     bool _opacityModifyRGB;
     bool _flippedX;
     bool _flippedY;
-    bool _insideBounds;
     std::string _fileName;
     int32_t _fileType;
     bool _stretchEnabled;

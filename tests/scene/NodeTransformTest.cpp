@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "lark/core/math/AffineTransform.h"
 #include "lark/core/math/Mat4.h"
+#include "lark/core/math/Quaternion.h"
 #include "lark/scene/Node.h"
 #include "tests/scene/NodeTestSupport.h"
 
@@ -196,6 +198,120 @@ TEST_F(NodeTransformTest, WorldTransformsOfAVeryDeepTreeDoNotRecurse) {
     expectPoint(tip->convertToWorldSpace(Vec2()), 10000.0f, 5000.0f);
     expectPoint(tip->convertToNodeSpace(Vec2(10000.0f, 5000.0f)), 0.0f, 0.0f);
     expectPoint(pointApplyAffineTransform(Vec2(), tip->getNodeToWorldAffineTransform()), 10000.0f, 5000.0f);
+}
+
+// The local matrix written out as the product it stands for: translation,
+// the rotation of the node's quaternion, scale, skew, then the anchor.
+Mat4 localByProducts(const Node* node) {
+    Vec2 position = node->getPosition();
+    const Vec2 anchor = node->getAnchorPointInPoints();
+    if (node->isIgnoreAnchorPointForPosition()) {
+        position += anchor;
+    }
+    Mat4 translation;
+    Mat4::createTranslation(position.x, position.y, node->getPositionZ(), &translation);
+    Mat4 rotation;
+    Mat4::createRotation(node->getRotationQuat(), &rotation);
+    Mat4 scale;
+    scale.m[0] = node->getScaleX();
+    scale.m[5] = node->getScaleY();
+    scale.m[10] = node->getScaleZ();
+    const float degToRad = 0.017453292f;
+    Mat4 skew;
+    skew.m[1] = std::tan(node->getSkewY() * degToRad);
+    skew.m[4] = std::tan(node->getSkewX() * degToRad);
+    Mat4 unanchor;
+    Mat4::createTranslation(-anchor.x, -anchor.y, 0.0f, &unanchor);
+    return translation * rotation * scale * skew * unanchor;
+}
+
+void expectNear(const Mat4& actual, const Mat4& expected, int which) {
+    for (int e = 0; e < 16; ++e) {
+        const float tolerance = 2e-5f * std::max(1.0f, std::fabs(expected.m[e]));
+        ASSERT_NEAR(actual.m[e], expected.m[e], tolerance) << "case " << which << " element " << e;
+    }
+}
+
+TEST_F(NodeTransformTest, PlanarLocalMatricesMatchTheGeneralProduct) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> coordinate(-1000.0f, 1000.0f);
+    std::uniform_real_distribution<float> angle(-720.0f, 720.0f);
+    std::uniform_real_distribution<float> factor(-3.0f, 3.0f);
+    std::uniform_real_distribution<float> shear(-60.0f, 60.0f);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+    for (int i = 0; i < 400; ++i) {
+        Node* node = Node::create();
+        node->setContentSize(Size(fraction(rng) * 200.0f, fraction(rng) * 200.0f));
+        node->setAnchorPoint(Vec2(fraction(rng), fraction(rng)));
+        node->setPosition(coordinate(rng), coordinate(rng));
+        node->setPositionZ(i % 4 == 0 ? coordinate(rng) : 0.0f);
+        node->setRotation(i % 8 == 0 ? 90.0f * static_cast<float>(i % 5) : angle(rng));
+        if (i % 3 != 0) {
+            node->setScaleX(factor(rng));
+            node->setScaleY(factor(rng));
+        }
+        if (i % 5 == 1) {
+            node->setSkewX(shear(rng));
+            node->setSkewY(shear(rng));
+        }
+        node->setIgnoreAnchorPointForPosition(i % 7 == 3);
+        expectNear(node->getNodeToParentTransform(), localByProducts(node), i);
+    }
+}
+
+TEST_F(NodeTransformTest, APlanarTurnGivesTheQuaternionsMatrixExactly) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> angle(-720.0f, 720.0f);
+    for (int i = 0; i < 200; ++i) {
+        Node* node = Node::create();
+        node->setPosition(static_cast<float>(i), -3.5f * static_cast<float>(i));
+        node->setRotation(angle(rng));
+        Mat4 expected;
+        Mat4::createRotation(node->getRotationQuat(), &expected);
+        expected.m[12] = node->getPosition().x;
+        expected.m[13] = node->getPosition().y;
+        ASSERT_EQ(node->getNodeToParentTransform(), expected) << "case " << i;
+    }
+}
+
+TEST_F(NodeTransformTest, NonPlanarRotationsStillMatchTheGeneralProduct) {
+    // Turned out of the plane or by a rotation skew: the general path.
+    Node* tilted = Node::create();
+    tilted->setPosition(40.0f, -12.0f);
+    tilted->setRotation3D(Vec3(30.0f, -15.0f, 72.0f));
+    tilted->setScale(1.5f, 0.5f);
+    expectNear(tilted->getNodeToParentTransform(), localByProducts(tilted), 0);
+
+    Node* skewed = Node::create();
+    skewed->setRotationSkewX(90.0f);
+    expectPoint(applyTransformToPoint(Vec2(0.0f, 1.0f), skewed->getNodeToParentTransform()), 1.0f, 0.0f);
+}
+
+TEST_F(NodeTransformTest, TheModelViewIsTheProductWithTheParentsMatrix) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coordinate(-500.0f, 500.0f);
+    std::uniform_real_distribution<float> angle(-360.0f, 360.0f);
+    Mat4 perspective;
+    Mat4::createPerspective(60.0f, 1.5f, 1.0f, 1000.0f, &perspective);
+    for (int i = 0; i < 200; ++i) {
+        Node* parent = Node::create();
+        parent->setPosition(coordinate(rng), coordinate(rng));
+        parent->setRotation(angle(rng));
+        parent->setScale(0.5f + static_cast<float>(i % 4));
+        Node* child = Node::create();
+        child->setContentSize(Size(8.0f, 8.0f));
+        child->setAnchorPoint(Vec2(0.5f, 0.5f));
+        child->setPosition(coordinate(rng), coordinate(rng));
+        child->setRotation(angle(rng));
+        if (i % 4 == 0) {
+            child->setRotation3D(Vec3(angle(rng), 0.0f, angle(rng)));
+        }
+        // Flat parents take the planar product, the others the full one;
+        // both give what the plain product gives.
+        const Mat4 parentMatrix = i % 3 == 0 ? perspective * parent->getNodeToParentTransform()
+                                             : parent->getNodeToParentTransform();
+        ASSERT_EQ(child->transform(parentMatrix), parentMatrix * child->getNodeToParentTransform()) << i;
+    }
 }
 
 }  // namespace

@@ -99,7 +99,40 @@ void transformVector(const float* m, const float* v, float* dst) {
     for (int i = 0; i < 4; ++i) dst[i] = out[i];
 }
 
+// The terms of multiplyMatrices that are not multiples of zero, in the same
+// order: each step adds exactly what the full product adds.
+LARK_FMA_CLONES
+void multiplyAffine(const float* m1, const float* m2, float* dst) {
+    float product[16];
+    for (int c = 0; c < 2; ++c) {
+        const float* column = m2 + 4 * c;
+        for (int r = 0; r < 2; ++r) {
+            product[4 * c + r] = std::fma(m1[4 + r], column[1], m1[r] * column[0]);
+        }
+        product[4 * c + 2] = 0.0f;
+        product[4 * c + 3] = 0.0f;
+    }
+    for (int r = 0; r < 4; ++r) {
+        product[8 + r] = m1[8 + r];
+    }
+    const float* t = m2 + 12;
+    product[12] = std::fma(m1[12], 1.0f, std::fma(m1[4], t[1], m1[0] * t[0]));
+    product[13] = std::fma(m1[13], 1.0f, std::fma(m1[5], t[1], m1[1] * t[0]));
+    product[14] = m1[14] + t[2];
+    product[15] = 1.0f;
+    for (int i = 0; i < 16; ++i) dst[i] = product[i];
+}
+
 }  // namespace
+
+bool MathUtil::isAffine2D(const float* m) {
+    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
+           m[10] == 1.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
+void MathUtil::multiplyAffine2D(const float* m1, const float* m2, float* dst) {
+    multiplyAffine(m1, m2, dst);
+}
 
 void MathUtil::multiplyMatrix(const float* m, float scalar, float* dst) {
     for (int i = 0; i < 16; ++i) dst[i] = m[i] * scalar;

@@ -16,6 +16,16 @@ public:
     // dst = m1 * m2; dst may alias either input.
     static void multiplyMatrix(const float* m1, const float* m2, float* dst);
 
+    // Whether m only turns, scales, skews and moves in the xy plane (and
+    // moves along z): rows and columns 2 and 3 are those of the identity,
+    // but for the translation.
+    static bool isAffine2D(const float* m);
+
+    // dst = m1 * m2 for two matrices isAffine2D accepts, with only the
+    // terms that are not zero: the same bits as multiplyMatrix for finite
+    // entries (zeros may differ in sign). dst may alias either input.
+    static void multiplyAffine2D(const float* m1, const float* m2, float* dst);
+
     // dst = transpose(m); dst may alias m.
     static void transposeMatrix(const float* m, float* dst);
 
