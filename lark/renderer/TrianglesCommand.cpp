@@ -11,6 +11,36 @@
 
 namespace lark {
 
+namespace {
+
+// Whether the indices are whole quads in the pattern the renderer keeps in
+// its index buffer (0, 1, 2, 3, 2, 1, then the same 4 vertices on): such
+// triangles draw from that buffer as they are, with no index upload.
+// Only a few quads are looked at (a sprite has at most nine): a larger
+// mesh is not worth the check every frame and keeps its upload.
+constexpr int32_t kMostQuadsChecked = 16;
+
+bool formsQuadPattern(const TrianglesCommand::Triangles& triangles) {
+    const int32_t quads = triangles.vertCount / 4;
+    if (triangles.indices == nullptr || quads <= 0 || quads > kMostQuadsChecked ||
+        triangles.vertCount != quads * 4 || triangles.indexCount != quads * 6) {
+        return false;
+    }
+    static constexpr unsigned short kPattern[6] = {0, 1, 2, 3, 2, 1};
+    const unsigned short* index = triangles.indices;
+    for (int32_t q = 0; q < quads; ++q) {
+        const int32_t base = q * 4;
+        for (int32_t k = 0; k < 6; ++k, ++index) {
+            if (*index != base + kPattern[k]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 TrianglesCommand::TrianglesCommand()
     : _materialID(0),
       _textureID(0),
@@ -28,11 +58,13 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
                             uint32_t flags) {
     RenderCommand::init(globalOrder, modelView, flags);
     _triangles = triangles;
-    _quadIndexed = false;
     // Only whole triangles are drawn; trailing indices are ignored.
     if (_triangles.indexCount % 3 != 0) {
         _triangles.indexCount -= _triangles.indexCount % 3;
     }
+    // A sprite's quads use the pattern: found here, they are drawn without
+    // rewriting and uploading their indices each frame.
+    _quadIndexed = formsQuadPattern(_triangles);
     _mv = modelView;
     if (_textureID != textureID || _blendType.src != blend.src || _blendType.dst != blend.dst ||
         _programState != programState) {

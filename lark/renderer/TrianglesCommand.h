@@ -57,8 +57,9 @@ public:
     int32_t getIndexCount() const { return _triangles.indexCount; }
     const Mat4& getModelView() const { return _mv; }
     // Whether the indices are the quad pattern (0, 1, 2, 3, 2, 1 for each
-    // quad, from vertex 0): true for quad commands, which the renderer then
-    // draws without uploading their indices.
+    // quad, from vertex 0): true for quad commands and for triangles that
+    // are such quads, which the renderer then draws without uploading their
+    // indices.
     bool isQuadIndexed() const { return _quadIndexed; }
 
 protected:

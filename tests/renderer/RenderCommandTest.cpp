@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "lark/core/Director.h"
@@ -42,6 +43,36 @@ TEST(TrianglesCommand, IndexCountLoweredToWholeTriangles) {
                  Mat4::IDENTITY);
         EXPECT_EQ(cmd.getIndexCount(), c.kept) << c.given;
         EXPECT_EQ(cmd.getType(), RenderCommand::Type::TRIANGLES);
+    }
+}
+
+TEST(TrianglesCommand, QuadPatternIndicesAreFoundAtInit) {
+    V3F_C4B_T2F verts[4 * 17];
+    std::vector<unsigned short> pattern(6 * 17);
+    QuadCommand::writeQuadIndices(pattern.data(), 17);
+    std::vector<unsigned short> swapped = pattern;
+    std::swap(swapped[6], swapped[7]);
+    const struct {
+        const char* name;
+        unsigned short* indices;
+        int32_t verts;
+        int32_t indexCount;
+        bool quadIndexed;
+    } cases[] = {
+        {"one quad", pattern.data(), 4, 6, true},
+        {"nine quads", pattern.data(), 36, 54, true},
+        {"second quad differs", swapped.data(), 8, 12, false},
+        {"first quad of a differing pair", swapped.data(), 4, 6, true},
+        {"fewer indices than quads", pattern.data(), 8, 6, false},
+        {"vertices not whole quads", pattern.data(), 5, 6, false},
+        {"too many quads to look at", pattern.data(), 68, 102, false},
+        {"no indices", nullptr, 4, 6, false},
+    };
+    for (const auto& c : cases) {
+        TrianglesCommand cmd;
+        cmd.init(0.0f, 1u, nullptr, BlendFunc::DISABLE,
+                 makeTriangles(verts, c.indices, c.verts, c.indexCount), Mat4::IDENTITY);
+        EXPECT_EQ(cmd.isQuadIndexed(), c.quadIndexed) << c.name;
     }
 }
 
