@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -339,47 +340,35 @@ bool TextureAtlas::resizeCapacity(int64_t newCapacity) {
     if (newCapacity == _capacity) {
         return true;
     }
-    const int64_t oldCapacity = _capacity;
-    if (_totalQuads > newCapacity) {
-        _totalQuads = newCapacity;
-    }
-    _capacity = newCapacity;
-
     if (newCapacity == 0) {
-        // realloc to 0 bytes may free and answer null: that is no failure.
         std::free(_quads);
         _quads = nullptr;
         std::free(_indices);
         _indices = nullptr;
     } else {
+        // Both blocks are made before anything changes, so an atlas that
+        // cannot grow keeps its quads and its capacity.
         const size_t quadCount = static_cast<size_t>(newCapacity);
-        // On failure realloc keeps the old block, which is freed below.
-        auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, quadCount * kQuadBytes));
-        if (quads != nullptr) {
-            _quads = quads;
-        }
-        auto* indices = static_cast<uint16_t*>(std::realloc(_indices, quadCount * kIndexBytesPerQuad));
-        if (indices != nullptr) {
-            _indices = indices;
-        }
+        auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(quadCount, kQuadBytes));
+        auto* indices = static_cast<uint16_t*>(std::calloc(quadCount, kIndexBytesPerQuad));
         if (quads == nullptr || indices == nullptr) {
-            log("TextureAtlas::resizeCapacity: not enough memory for %lld quads",
-                static_cast<long long>(newCapacity));
-            std::free(_quads);
-            _quads = nullptr;
-            std::free(_indices);
-            _indices = nullptr;
-            _capacity = 0;
-            _totalQuads = 0;
+            log("TextureAtlas::resizeCapacity: not enough memory for %lld quads; the atlas keeps its %lld",
+                static_cast<long long>(newCapacity), static_cast<long long>(_capacity));
+            std::free(quads);
+            std::free(indices);
             return false;
         }
-        if (newCapacity > oldCapacity) {
-            const size_t added = static_cast<size_t>(newCapacity - oldCapacity);
-            std::memset(static_cast<void*>(&_quads[oldCapacity]), 0, added * kQuadBytes);
-            std::memset(&_indices[oldCapacity * static_cast<int64_t>(kIndicesPerQuad)], 0,
-                        added * kIndexBytesPerQuad);
+        const int64_t kept = std::min(_capacity, newCapacity);
+        if (kept > 0) {
+            std::memcpy(static_cast<void*>(quads), _quads, static_cast<size_t>(kept) * kQuadBytes);
         }
+        std::free(_quads);
+        _quads = quads;
+        std::free(_indices);
+        _indices = indices;
     }
+    _capacity = newCapacity;
+    _totalQuads = std::min(_totalQuads, newCapacity);
     setupIndices();
     if (_buffersVBO[0] == 0) {
         glGenBuffers(2, _buffersVBO);

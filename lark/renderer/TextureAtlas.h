@@ -70,8 +70,8 @@ public:
     void moveQuadsFromIndex(int64_t index, int64_t newIndex);
     // Zeroes quads within the capacity; the dirty flag is kept.
     void fillWithEmptyQuadsFromIndex(int64_t index, int64_t amount);
-    // False (and an empty atlas of capacity 0) when memory runs out; false
-    // with nothing changed for a capacity below 0 or above kMaxCapacity.
+    // Keeps the first min(old, new) quads. False, with nothing changed, when
+    // memory runs out or for a capacity below 0 or above kMaxCapacity.
     bool resizeCapacity(int64_t newCapacity);
 
     void drawQuads();

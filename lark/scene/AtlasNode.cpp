@@ -12,16 +12,11 @@
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/renderer/TextureCache.h"
+#include "lark/scene/TextureBlendRule.h"
 
 namespace lark {
 
 namespace {
-
-// A blend function the node chose from its texture, as opposed to one set
-// by hand, which a texture change must not undo.
-bool isTextureDefaultBlend(const BlendFunc& blend) {
-    return blend == BlendFunc::ALPHA_PREMULTIPLIED || blend == BlendFunc::ALPHA_NON_PREMULTIPLIED;
-}
 
 uint8_t premultiplied(uint8_t channel, uint8_t opacity) {
     return static_cast<uint8_t>(channel * opacity / 255);
@@ -137,11 +132,10 @@ void AtlasNode::setTexture(Texture2D* texture) {
 
 void AtlasNode::applyTextureBlendRule() {
     Texture2D* texture = getTexture();
-    const bool premultipliedAlpha = texture != nullptr && texture->hasPremultipliedAlpha();
-    if (isTextureDefaultBlend(_blendFunc)) {
-        _blendFunc = premultipliedAlpha ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    if (texture_blend::followsTexture(_blendFunc)) {
+        _blendFunc = texture_blend::forTexture(texture);
     }
-    setOpacityModifyRGB(premultipliedAlpha);
+    setOpacityModifyRGB(texture_blend::isPremultiplied(texture));
 }
 
 void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas) {
@@ -160,25 +154,11 @@ bool AtlasNode::setAtlasCapacity(int64_t capacity) {
     if (capacity == _textureAtlas->getCapacity()) {
         return true;
     }
-    // TextureAtlas::resizeCapacity empties the atlas when it fails; building
-    // the replacement beside it keeps the quads on failure.
-    auto* resized = new (std::nothrow) TextureAtlas();
-    if (resized == nullptr || !resized->initWithTexture(_textureAtlas->getTexture(), capacity)) {
+    if (!_textureAtlas->resizeCapacity(capacity)) {
         log("AtlasNode::setAtlasCapacity: no room for %lld quads; the atlas keeps its %lld",
             static_cast<long long>(capacity), static_cast<long long>(_textureAtlas->getCapacity()));
-        if (resized != nullptr) {
-            resized->release();
-        }
         return false;
     }
-    const int64_t kept = std::min(_textureAtlas->getTotalQuads(), capacity);
-    if (kept > 0) {
-        std::memcpy(static_cast<void*>(resized->getQuads()), _textureAtlas->getQuads(),
-                    static_cast<size_t>(kept) * sizeof(V3F_C4B_T2F_Quad));
-        resized->increaseTotalQuadsWith(kept);
-    }
-    _textureAtlas->release();
-    _textureAtlas = resized;
     return true;
 }
 

@@ -74,8 +74,8 @@ public:
 
 protected:
     // Gives the atlas room for exactly `capacity` quads, keeping the quads
-    // that fit. The new storage is built beside the old one, so when it
-    // cannot be had the old atlas stays as it was (false and a log line).
+    // that fit; when it cannot be had the atlas stays as it was (false and a
+    // log line).
     bool setAtlasCapacity(int64_t capacity);
 
     int32_t _itemsPerRow;

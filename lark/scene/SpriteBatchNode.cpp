@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <utility>
 
 #include "lark/core/Director.h"
@@ -138,11 +137,11 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* atlas) {
 }
 
 bool SpriteBatchNode::increaseAtlasCapacity() {
-    return replaceAtlas(grownCapacity(_textureAtlas->getCapacity()));
+    return resizeAtlas(grownCapacity(_textureAtlas->getCapacity()));
 }
 
 bool SpriteBatchNode::reserveCapacity(int64_t newCapacity) {
-    return _textureAtlas->getCapacity() >= newCapacity || replaceAtlas(newCapacity);
+    return _textureAtlas->getCapacity() >= newCapacity || resizeAtlas(newCapacity);
 }
 
 bool SpriteBatchNode::makeRoomFor(int64_t quads) {
@@ -154,28 +153,15 @@ bool SpriteBatchNode::makeRoomFor(int64_t quads) {
     while (capacity < needed) {
         capacity = grownCapacity(capacity);
     }
-    return replaceAtlas(capacity);
+    return resizeAtlas(capacity);
 }
 
-bool SpriteBatchNode::replaceAtlas(int64_t newCapacity) {
-    // Built beside the old atlas: growing it in place would lose every quad
-    // when memory runs out halfway.
-    auto* atlas = new (std::nothrow) TextureAtlas();
-    if (atlas == nullptr || !atlas->initWithTexture(_textureAtlas->getTexture(), newCapacity)) {
-        if (atlas != nullptr) {
-            atlas->release();
-        }
+bool SpriteBatchNode::resizeAtlas(int64_t newCapacity) {
+    if (!_textureAtlas->resizeCapacity(newCapacity)) {
         log("SpriteBatchNode: the atlas cannot grow to %lld quads; it keeps its %lld",
             static_cast<long long>(newCapacity), static_cast<long long>(_textureAtlas->getCapacity()));
         return false;
     }
-    const int64_t total = std::min(_textureAtlas->getTotalQuads(), newCapacity);
-    if (total > 0) {
-        std::copy_n(_textureAtlas->getQuads(), total, atlas->getQuads());
-        atlas->increaseTotalQuadsWith(total);
-    }
-    setTextureAtlas(atlas);
-    atlas->release();
     return true;
 }
 

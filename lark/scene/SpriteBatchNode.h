@@ -117,9 +117,9 @@ private:
     // Grows the atlas (by the growth rule, as often as needed) until
     // `quads` more fit. False, atlas unchanged, when it cannot.
     bool makeRoomFor(int64_t quads);
-    // A new atlas of the capacity with the quads copied over replaces the
-    // old one; on failure the old one stays untouched.
-    bool replaceAtlas(int64_t newCapacity);
+    // Resizes the atlas, keeping its quads; on failure (with a log line) it
+    // stays untouched.
+    bool resizeAtlas(int64_t newCapacity);
     void appendSubtree(Sprite* sprite);
     // Gives the sprite the next index of the counter, swapping quads and
     // descendants with whoever held it.
