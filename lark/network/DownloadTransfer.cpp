@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "lark/core/StringUtils.h"
@@ -19,6 +20,18 @@ namespace {
 const long kDefaultTimeoutSeconds = 60;
 // Redirects followed before a task fails (a server may redirect in a loop).
 const long kMaxRedirects = 16;
+
+// Partial files being written, by every downloader of the process: two
+// tasks for one target would interleave their bytes in one file.
+std::mutex& claimsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::string>& claimedPartialFiles() {
+    static std::set<std::string> paths;
+    return paths;
+}
 
 }  // namespace
 
@@ -59,6 +72,19 @@ DownloadTransfer::~DownloadTransfer() {
     closeFile();
     if (_partialIsPrivate && !_partialPath.empty()) ::unlink(_partialPath.c_str());
     if (_handle != nullptr) curl_easy_cleanup(_handle);
+    if (_partialClaimed) {
+        std::lock_guard<std::mutex> guard(claimsLock());
+        claimedPartialFiles().erase(_claimedPath);
+    }
+}
+
+bool DownloadTransfer::claimPartialFile() {
+    if (_partialClaimed || _partialPath.empty()) return true;
+    std::lock_guard<std::mutex> guard(claimsLock());
+    if (!claimedPartialFiles().insert(_partialPath).second) return false;
+    _claimedPath = _partialPath;
+    _partialClaimed = true;
+    return true;
 }
 
 CURL* DownloadTransfer::start(DownloadOutcome* failure) {

@@ -72,6 +72,9 @@ public:
     // Called on the worker when a report is due.
     std::function<void()> onReportDue;
 
+    // False while another transfer of this process writes the same partial
+    // file; true once this one holds it (until it is destroyed).
+    bool claimPartialFile();
     // The handle to add to the multi handle; null with the reason in
     // *failure when the transfer cannot begin.
     CURL* start(DownloadOutcome* failure);
@@ -99,6 +102,8 @@ private:
     const bool _isFileTask;
     std::string _partialPath;
     bool _partialIsPrivate = false;
+    bool _partialClaimed = false;
+    std::string _claimedPath;
     long _timeoutSeconds;
 
     CURL* _handle = nullptr;

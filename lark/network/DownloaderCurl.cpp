@@ -97,9 +97,15 @@ void DownloaderCurl::run() {
 void DownloaderCurl::admitWaiting() {
     // A hint of 0 would leave every task waiting for ever.
     const size_t limit = _hints.countOfMaxProcessingTasks > 0 ? _hints.countOfMaxProcessingTasks : 1;
-    while (_running.size() < limit && !_waiting.empty()) {
-        std::shared_ptr<DownloadTransfer> transfer = std::move(_waiting.front());
-        _waiting.pop_front();
+    for (auto next = _waiting.begin(); _running.size() < limit && next != _waiting.end();) {
+        // A task whose partial file is being written waits for that task;
+        // those behind it may go first.
+        if (!(*next)->claimPartialFile()) {
+            ++next;
+            continue;
+        }
+        std::shared_ptr<DownloadTransfer> transfer = std::move(*next);
+        next = _waiting.erase(next);
         DownloadOutcome failure;
         CURL* handle = transfer->start(&failure);
         if (handle == nullptr || curl_multi_add_handle(_multi, handle) != CURLM_OK) {

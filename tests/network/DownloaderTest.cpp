@@ -244,6 +244,25 @@ TEST_F(DownloaderTest, PartialFilesThatCannotBeContinuedAreDropped) {
     }
 }
 
+TEST_F(DownloaderTest, TasksForOneTargetTakeTurnsWithItsPartialFile) {
+    const std::string target = dir / "shared.bin";
+    auto first = makeDownloader();
+    auto second = makeDownloader();
+    ASSERT_NE(nullptr, first->createDownloadFileTask(peer->url("/slow/100000"), target, "long"));
+    ASSERT_NE(nullptr, second->createDownloadFileTask(peer->url("/file/30000"), target, "short"));
+    ASSERT_TRUE(waitFinished(2));
+    std::vector<std::string> order;
+    for (const auto& call : record.calls) {
+        if (call.kind != "progress") order.push_back(call.kind + " " + call.taskId);
+    }
+    // Either may go first (each downloader has its own thread); the file is
+    // the whole body of the one that ended last.
+    ASSERT_EQ(2u, order.size());
+    EXPECT_TRUE(order[0] == "file long" || order[0] == "file short") << order[0];
+    EXPECT_EQ(peerPattern(0, order[1] == "file long" ? 100000 : 30000), readBytes(target));
+    EXPECT_FALSE(exists(target + ".tmp"));
+}
+
 TEST_F(DownloaderTest, RunningTasksNeverExceedTheHint) {
     struct Case {
         uint32_t limit;
