@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "lark/core/Log.h"
 #include "lark/core/StringUtils.h"
 
 namespace lark {
@@ -199,6 +200,8 @@ bool DownloadTransfer::beginBody() {
                 return false;
             }
             offset = _resumeOffset;
+            log("[TODO]DownloaderAppleImpl downloadTask: \"%s\" didResumeAtOffset: %lld", _url.c_str(),
+                static_cast<long long>(offset));
         }
         // Any other reply is the whole file, whatever we asked for.
         if (!openPartialFile(offset > 0)) return false;

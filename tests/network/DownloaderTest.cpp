@@ -185,6 +185,7 @@ TEST_F(DownloaderTest, PartialFileIsContinuedAndRemovedAfterSuccess) {
         const std::string target = dir / "resumed.bin";
         writeBytes(target + ".tmp", peerPattern(0, 12345));
         auto downloader = makeDownloader();
+        LogCapture log;
         const size_t before = record.calls.size();
         ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url(c.path), target, c.path));
         ASSERT_TRUE(waitFinished(record.finished() + 1));
@@ -196,6 +197,9 @@ TEST_F(DownloaderTest, PartialFileIsContinuedAndRemovedAfterSuccess) {
         const auto& first = record.calls[before];
         ASSERT_EQ("progress", first.kind);
         EXPECT_EQ(30000, first.expected);
+        const std::string resumedLine =
+            "[TODO]DownloaderAppleImpl downloadTask: \"" + peer->url(c.path) + "\" didResumeAtOffset: 12345";
+        EXPECT_EQ(c.serverResumes, log.contains(resumedLine));
         if (c.serverResumes) {
             EXPECT_EQ(12345 + first.received, first.total);
         }
@@ -411,7 +415,13 @@ TEST_F(DownloaderTest, DestroyingTheDownloaderSilencesItsTasksAndKeepsTheirParti
     ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/slow/4000000"), target, "big"));
     ASSERT_NE(nullptr, downloader->createDownloadDataTask(peer->url("/slow/4000000"), "data"));
     ASSERT_NE(nullptr, downloader->createDownloadDataTask(peer->url("/silent"), "silent"));
-    ASSERT_TRUE(runFramesUntil([&] { return record.calls.size() >= 4; }));
+    auto progressOf = [&](const std::string& id) {
+        for (const auto& call : record.calls) {
+            if (call.kind == "progress" && call.taskId == id) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(runFramesUntil([&] { return progressOf("big") && progressOf("data"); }));
 
     const auto started = std::chrono::steady_clock::now();
     downloader.reset();
