@@ -1,0 +1,26 @@
+// The key/value store behind the scripts' localStorage: text values under
+// text keys in one SQLite table, kept in one database file (the script
+// binding opens the writable directory's "jsb.sqlite").
+//
+// Free functions over one process-wide connection; main thread only. Keys
+// and values are byte strings: a NUL inside one is stored and read back
+// whole. Failures are printed as one line each; getItem alone reports them
+// to the caller, as false. Calls made while the store is closed (or after it
+// failed to open) do nothing but print their failure line.
+#pragma once
+
+#include <string>
+
+// Opens the store at the path (once; ":memory:" for an empty path, a store
+// that is gone when the process ends). A second call while open does nothing.
+void localStorageInit(const std::string& fullpath);
+// Closes the store; a later localStorageInit opens it again.
+void localStorageFree();
+
+// Stores the value under the key, replacing an earlier value.
+void localStorageSetItem(const std::string& key, const std::string& value);
+// True with the value in out when the key is present; false with out
+// untouched when it is not or the read failed.
+bool localStorageGetItem(const std::string& key, std::string* out);
+void localStorageRemoveItem(const std::string& key);
+void localStorageClear();

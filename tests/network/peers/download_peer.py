@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""HTTP peer of the downloader tests, on 127.0.0.1 (port 0).
+
+Prints "PORT <n>" once it listens, then one line per notable request:
+"RANGE <first>" when a request asks for a byte range.
+
+File bodies are a fixed pattern: byte i is (i * 7 + 3) % 251.
+
+  /file/<n>             n bytes; honours "Range: bytes=<first>-" with 206
+  /norange/<n>          n bytes, always whole (ignores Range)
+  /badrange/<n>         206 whose range starts at 1 whatever was asked
+  /slow/<n>             n bytes in 4 KiB pieces, 20 ms apart
+  /hold/<ms>            16 bytes after ms milliseconds
+  /stats                "<most requests to /hold at once>", then forgets it
+  /truncated/<n>        declares n bytes, sends half, closes
+  /missing              404 with the body "not here"
+  /named/<n>            n bytes with a hostile Content-Disposition name
+  /silent               accepts and never answers
+  /garbage              a reply that is no HTTP
+  /endless-headers      headers without end
+  /redirect-loop        redirects to itself
+  /redirect/<n>         redirects to /file/<n>
+  /redirect-file        redirects to a file:// URL
+  /huge                 declares 10**12 bytes, sends a few
+"""
+import http.server
+import sys
+import threading
+import time
+
+
+def pattern(first, last):
+    return bytes((i * 7 + 3) % 251 for i in range(first, last))
+
+
+class State:
+    lock = threading.Lock()
+    holding = 0
+    most = 0
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_bytes(self, body, status=200, headers=()):
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def requested_start(self):
+        value = self.headers.get("Range")
+        if not value or not value.startswith("bytes=") or not value.endswith("-"):
+            return None
+        print("RANGE " + value[6:-1], flush=True)
+        return int(value[6:-1])
+
+    def do_GET(self):
+        parts = self.path.strip("/").split("/")
+        name = parts[0]
+        number = int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0
+        handler = getattr(self, "reply_" + name.replace("-", "_"), None)
+        if handler is None:
+            self.send_bytes(b"not here", 404)
+        else:
+            handler(number)
+
+    def reply_file(self, size):
+        start = self.requested_start()
+        if start is None:
+            self.send_bytes(pattern(0, size))
+        elif start >= size:
+            self.send_bytes(b"", 416, [("Content-Range", "bytes */%d" % size)])
+        else:
+            self.send_bytes(pattern(start, size), 206,
+                            [("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))])
+
+    def reply_norange(self, size):
+        self.requested_start()
+        self.send_bytes(pattern(0, size))
+
+    def reply_badrange(self, size):
+        self.requested_start()
+        self.send_bytes(pattern(1, size), 206, [("Content-Range", "bytes 1-%d/%d" % (size - 1, size))])
+
+    def reply_slow(self, size):
+        self.send_response(200)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        body = pattern(0, size)
+        try:
+            for at in range(0, size, 4096):
+                self.wfile.write(body[at:at + 4096])
+                self.wfile.flush()
+                time.sleep(0.02)
+        except OSError:
+            pass
+
+    def reply_hold(self, milliseconds):
+        with State.lock:
+            State.holding += 1
+            State.most = max(State.most, State.holding)
+        time.sleep(milliseconds / 1000.0)
+        with State.lock:
+            State.holding -= 1
+        self.send_bytes(pattern(0, 16))
+
+    def reply_stats(self, _):
+        with State.lock:
+            most, State.most = State.most, 0
+        self.send_bytes(str(most).encode())
+
+    def reply_truncated(self, size):
+        self.send_response(200)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        self.wfile.write(pattern(0, size // 2))
+        self.wfile.flush()
+        self.close_connection = True
+
+    def reply_missing(self, _):
+        self.send_bytes(b"not here", 404)
+
+    def reply_named(self, size):
+        self.send_bytes(pattern(0, size), 200,
+                        [("Content-Disposition", 'attachment; filename="../../escaped.bin"')])
+
+    def reply_silent(self, _):
+        time.sleep(60)
+
+    def reply_garbage(self, _):
+        self.wfile.write(b"NONSENSE \x00\xff\r\n\r\n")
+        self.close_connection = True
+
+    def reply_endless_headers(self, _):
+        self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+        try:
+            line = b"X-Filler: " + b"a" * 1000 + b"\r\n"
+            while True:
+                self.wfile.write(line * 64)
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def reply_redirect_loop(self, _):
+        self.send_bytes(b"", 302, [("Location", "/redirect-loop")])
+
+    def reply_redirect(self, size):
+        self.send_bytes(b"", 302, [("Location", "/file/%d" % size)])
+
+    def reply_redirect_file(self, _):
+        self.send_bytes(b"", 302, [("Location", "file:///etc/hostname")])
+
+    def reply_huge(self, _):
+        self.send_response(200)
+        self.send_header("Content-Length", str(10 ** 12))
+        self.end_headers()
+        self.wfile.write(b"x" * 100)
+        self.wfile.flush()
+        time.sleep(5)
+        self.close_connection = True
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    request_queue_size = 64
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    sys.exit(0)
+
+
+if __name__ == "__main__":
+    main()
