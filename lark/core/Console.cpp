@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "lark/core/Director.h"
@@ -113,11 +114,11 @@ void Console::onMainThread(std::function<void()> work) {
     if (scheduler == nullptr) {
         return;
     }
+    // The reference goes with the queued function, run or discarded (a
+    // scheduler that is destroyed first drops its queue).
     retain();
-    scheduler->performFunctionInMainThread([this, work = std::move(work)]() {
-        work();
-        release();
-    });
+    std::shared_ptr<Console> holder(this, [](Console* console) { console->release(); });
+    scheduler->performFunctionInMainThread([holder, work = std::move(work)]() { work(); });
 }
 
 void Console::sendHelp(int fd) const {
