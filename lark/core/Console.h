@@ -68,6 +68,8 @@ public:
     // them.
     void addClient(int fd);
     const std::vector<int>& getClients() const { return _clients; }
+    // No socket is opened in this engine: false.
+    bool isListening() const { return _listenFd >= 0; }
 
     // Text utilities for handlers. Sends in pieces of at most 512 bytes;
     // the sum of what each send reports. The prompt alone is refused.

@@ -75,12 +75,6 @@ void IMEDispatcher::dispatchDeleteBackward() {
     }
 }
 
-void IMEDispatcher::dispatchControlKey(int keyCode) {
-    if (_attached != nullptr) {
-        _attached->controlKey(keyCode);
-    }
-}
-
 std::string IMEDispatcher::getContentText() {
     return _attached != nullptr ? _attached->getContentText() : std::string();
 }

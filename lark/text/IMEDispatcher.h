@@ -29,12 +29,10 @@ public:
     bool attachDelegateWithIME(IMEDelegate* delegate);
     // False unless the delegate is the attached one and agrees.
     bool detachDelegateWithIME(IMEDelegate* delegate);
-    bool isAnyDelegateAttachedWithIME() const { return _attached != nullptr; }
 
     // Ignored for null text, a length of 0, or no attached delegate.
     void dispatchInsertText(const char* text, std::size_t length);
     void dispatchDeleteBackward();
-    void dispatchControlKey(int keyCode);
     // The attached delegate's text; empty without one.
     std::string getContentText();
 

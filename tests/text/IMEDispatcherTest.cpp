@@ -69,7 +69,7 @@ TEST(IMEDispatcherTest, AttachingAsksBothSidesAndTellsThem) {
     journal.clear();
     EXPECT_TRUE(b.detachWithIME());
     EXPECT_FALSE(b.detachWithIME());
-    EXPECT_FALSE(dispatcher()->isAnyDelegateAttachedWithIME());
+    EXPECT_EQ(dispatcher()->getContentText(), "");
     EXPECT_EQ(journal, (std::vector<std::string>{"b canDetach", "b didDetach"}));
 }
 
@@ -139,7 +139,7 @@ TEST(IMEDispatcherTest, DestroyingTheAttachedDelegateDetachesSilently) {
 
     field.reset();
     EXPECT_TRUE(journal.empty());
-    EXPECT_FALSE(dispatcher()->isAnyDelegateAttachedWithIME());
+    EXPECT_EQ(dispatcher()->getContentText(), "");
     dispatcher()->dispatchInsertText("x", 1);
     EXPECT_TRUE(journal.empty());
     // Nothing attached: the next one attaches without a detach.
