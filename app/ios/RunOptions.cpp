@@ -50,6 +50,8 @@ RunOptions parseRunOptions(int argc, const char* const* argv) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(arg, "--headless") == 0) {
             options.headless = true;
+        } else if (std::strcmp(arg, "--stats") == 0) {
+            options.stats = true;
         } else if (std::strcmp(arg, "--resources") == 0 && hasValue) {
             options.resources = argv[++i];
         } else if (std::strcmp(arg, "--screenshot") == 0 && hasValue) {

@@ -10,6 +10,7 @@ struct RunOptions {
     int frames = 0;          // frames to run; 0 runs until the window closes
     std::string screenshot;  // PNG written from the last frame; empty for none
     bool headless = false;   // force the headless surface
+    bool stats = false;      // show the director's statistics (also "lark.display_fps")
     int width = 960;         // window size in points
     int height = 640;
 };

@@ -30,6 +30,7 @@
 #include "lark/core/math/Rect.h"
 #include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/GLViewConsoleAccess.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ResolutionPolicy.h"
 #include "lark/platform/ios/Application.h"
@@ -42,6 +43,7 @@
 #include "lark/platform/standin/Platform.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/renderer/gl/GLDriverInfo.h"
+#include "lark/text/LabelAtlasStatsFactory.h"
 
 namespace {
 
@@ -212,9 +214,16 @@ int main(int argc, char** argv) {
     lark::GLDriverInfo::install();
     // Scenes get their physics worlds (Scene::initWithPhysics) from here on.
     lark::PhysicsSceneProvider::install();
+    // The statistics display draws its lines with atlas labels; the debug
+    // console reaches the GL view through the shell.
+    lark::LabelAtlasStatsFactory::install();
+    lark::GLViewConsoleAccess::install();
     if (!createSurfaceView(options)) {
         Platform::shutDown();
         return 1;
+    }
+    if (options.stats) {
+        lark::Director::getInstance()->setDisplayStats(true);
     }
     app.run();
 

@@ -5,6 +5,7 @@
 
 #include "lark/actions/ActionManager.h"
 #include "lark/core/Configuration.h"
+#include "lark/core/Console.h"
 #include "lark/core/DirectorHooks.h"
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
@@ -131,6 +132,7 @@ bool Director::init() {
     _defaultFBO = nullptr;
     _contentScaleFactor = 1.0f;
 
+    _console = new Console();
     _scheduler = new Scheduler();
     _actionManager = new ActionManager();
     // Actions step before every other per-frame update.
@@ -160,6 +162,7 @@ bool Director::init() {
 Director::~Director() {
     // First, so that no layer below reaches this director while it goes.
     DirectorHooks::uninstall();
+    releaseStatsLabels();
     if (_runningScene != nullptr) {
         _runningScene->release();
         _runningScene = nullptr;
@@ -195,6 +198,10 @@ Director::~Director() {
     if (_eventDispatcher != nullptr) {
         _eventDispatcher->release();
         _eventDispatcher = nullptr;
+    }
+    if (_console != nullptr) {
+        _console->release();
+        _console = nullptr;
     }
     Configuration::destroyInstance();
     s_sharedDirector = nullptr;
@@ -261,6 +268,7 @@ void Director::setOpenGLView(GLViewProtocol* openGLView) {
     Configuration::getInstance()->gatherGPUInfo();
     assignRetained(_openGLView, openGLView);
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    _statsLabelsNeedRebuild = true;
     setGLDefaultValues();
     _renderer->initGLView();
     if (_eventDispatcher != nullptr) {
@@ -287,11 +295,15 @@ void Director::updateWinSizeFromView() {
         return;
     }
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    _statsLabelsNeedRebuild = true;
     setProjection(_projection);
 }
 
 void Director::setContentScaleFactor(float scaleFactor) {
-    _contentScaleFactor = scaleFactor;
+    if (scaleFactor != _contentScaleFactor) {
+        _contentScaleFactor = scaleFactor;
+        _statsLabelsNeedRebuild = true;
+    }
 }
 
 void Director::setClearColor(const Color4F& clearColor) {

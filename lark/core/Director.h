@@ -39,6 +39,7 @@
 namespace lark {
 
 class ActionManager;
+class Console;
 class EventCustom;
 class EventDispatcher;
 class FrameDriver;
@@ -181,11 +182,22 @@ public:
     void setContentScaleFactor(float scaleFactor);
     void setClearColor(const Color4F& clearColor);
 
-    // Statistics.
+    // Statistics: three lines in the lower-left corner of the visible area
+    // (frame rate and processing time, draw calls, vertices), drawn above
+    // everything else while the flag is on (see DirectorStatsLabelFactory
+    // for where the labels come from).
     bool isDisplayStats() const { return _displayStats; }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
     float getFrameRate() const { return _frameRate; }
     float getSecondsPerFrame() const { return _secondsPerFrame; }
+    // The labels, in the order the lines stand from the bottom; null until
+    // the first drawStats after a rebuild request.
+    Node* getFPSLabel() const { return _FPSLabel; }
+    Node* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
+    Node* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
+
+    // The debug console (never null between init and destruction).
+    Console* getConsole() const { return _console; }
 
     // Projection and GL defaults.
     Projection getProjection() const { return _projection; }
@@ -241,6 +253,9 @@ private:
     // Ends the texture cache's loading thread and releases the cache.
     void destroyTextureCache();
     void updateSecondsPerFrame();
+    void drawStats();
+    void buildStatsLabels();
+    void releaseStatsLabels();
     Clock::time_point now() const;
     MatrixStack* stackOfType(MatrixStackType type);
     MatrixStack* projectionStackAt(std::size_t index, const char* operation);
@@ -306,6 +321,21 @@ private:
     TimeSource _timeSource;
     // Smoothed processing time of a frame, kept between frames.
     float _smoothedSecondsPerFrame;
+
+    Console* _console = nullptr;
+
+    // The statistics display: its labels (each retained), whether they are
+    // to be made again, the frame time gathered since the frame-rate text
+    // last changed, the low-pass filtered time step and the counts shown.
+    Node* _FPSLabel = nullptr;
+    Node* _drawnBatchesLabel = nullptr;
+    Node* _drawnVerticesLabel = nullptr;
+    bool _statsLabelsNeedRebuild = true;
+    bool _statsFactoryMissingLogged = false;
+    float _accumDt = 0.0f;
+    float _smoothedDeltaTime = 0.016f;
+    uint64_t _prevCalls = 0;
+    uint64_t _prevVerts = 0;
 };
 
 }  // namespace lark

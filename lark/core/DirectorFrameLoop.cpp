@@ -81,6 +81,10 @@ void Director::drawScene() {
         _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
     }
 
+    if (_displayStats) {
+        drawStats();
+    }
+
     _renderer->render();
 
     if (_eventDispatcher != nullptr) {

@@ -99,6 +99,8 @@ void Director::resetEngineState() {
 
     clearSceneStack();
     stopAnimation();
+    releaseStatsLabels();
+    _statsLabelsNeedRebuild = true;
 
     // The loading thread reads through the file utilities, which the steps
     // destroy: it ends (with the decode in progress) before they run.

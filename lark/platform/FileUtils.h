@@ -52,6 +52,8 @@ public:
     virtual ~FileUtils();
 
     virtual void purgeCachedEntries();
+    // Requested names and the full paths they resolved to (debug reports).
+    const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
 
     // Whole-file readers. The name is resolved through the singleton.
     virtual std::string getStringFromFile(const std::string& filename);

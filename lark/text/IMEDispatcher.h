@@ -1,115 +1,56 @@
 // The input-method dispatcher: hands typed text and keyboard notifications
-// from the platform to the engine's text fields.
+// from the platform to the engine's text-input clients (IMEDelegate).
 //
-// Text fields (input-method clients) register with the shared dispatcher;
-// one of them at a time is attached and receives insertions and
-// deletions, while every registered client hears the keyboard's show and
-// hide notifications, in registration order. Main thread only.
+// Delegates register themselves; the newest stands first in the list.
+// The one attached delegate receives insertions, deletions and content
+// queries; keyboard notifications go to every registered delegate in list
+// order. A delegate may unregister while it is being told. Main thread only.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <vector>
 
-#include "lark/core/math/Rect.h"
+#include "lark/text/IMEDelegate.h"
 
 namespace lark {
 
-// The keyboard's frame before and after a change, in design coordinates
-// (y up from the bottom of the design space), and the animation's length.
-struct KeyboardNotificationInfo {
-    Rect begin;
-    Rect end;
-    float duration = 0.0f;
-};
-
-class IMEDelegate {
-public:
-    virtual ~IMEDelegate() = default;
-
-    virtual void insertText(const char* text, std::size_t length) = 0;
-    virtual void deleteBackward() = 0;
-    virtual void keyboardWillShow(KeyboardNotificationInfo& /*info*/) {}
-    virtual void keyboardDidShow(KeyboardNotificationInfo& /*info*/) {}
-    virtual void keyboardWillHide(KeyboardNotificationInfo& /*info*/) {}
-    virtual void keyboardDidHide(KeyboardNotificationInfo& /*info*/) {}
-};
-
 class IMEDispatcher {
 public:
-    static IMEDispatcher* sharedDispatcher() {
-        static IMEDispatcher dispatcher;
-        return &dispatcher;
-    }
+    // Made on first use; lives until the process ends.
+    static IMEDispatcher* sharedDispatcher();
 
-    void addDelegate(IMEDelegate* delegate) {
-        if (delegate != nullptr &&
-            std::find(_delegates.begin(), _delegates.end(), delegate) == _delegates.end()) {
-            _delegates.push_back(delegate);
-        }
-    }
+    // Null or an already registered delegate is ignored.
+    void addDelegate(IMEDelegate* delegate);
+    // An attached delegate is forgotten without being told.
+    void removeDelegate(IMEDelegate* delegate);
 
-    // Also detaches it.
-    void removeDelegate(IMEDelegate* delegate) {
-        _delegates.erase(std::remove(_delegates.begin(), _delegates.end(), delegate), _delegates.end());
-        if (_attached == delegate) {
-            _attached = nullptr;
-        }
-    }
+    // False when the delegate is not registered or a side refuses.
+    bool attachDelegateWithIME(IMEDelegate* delegate);
+    // False unless the delegate is the attached one and agrees.
+    bool detachDelegateWithIME(IMEDelegate* delegate);
 
-    // Only a registered client can be attached.
-    bool attachDelegateWithIME(IMEDelegate* delegate) {
-        if (std::find(_delegates.begin(), _delegates.end(), delegate) == _delegates.end()) {
-            return false;
-        }
-        _attached = delegate;
-        return true;
-    }
+    // Ignored for null text, a length of 0, or no attached delegate.
+    void dispatchInsertText(const char* text, std::size_t length);
+    void dispatchDeleteBackward();
+    // The attached delegate's text; empty without one.
+    std::string getContentText();
 
-    void detachDelegateWithIME(IMEDelegate* delegate) {
-        if (_attached == delegate) {
-            _attached = nullptr;
-        }
-    }
+    void dispatchKeyboardWillShow(KeyboardNotificationInfo& info);
+    void dispatchKeyboardDidShow(KeyboardNotificationInfo& info);
+    void dispatchKeyboardWillHide(KeyboardNotificationInfo& info);
+    void dispatchKeyboardDidHide(KeyboardNotificationInfo& info);
 
-    void dispatchInsertText(const char* text, std::size_t length) {
-        if (text != nullptr && length != 0 && _attached != nullptr) {
-            _attached->insertText(text, length);
-        }
-    }
-
-    void dispatchDeleteBackward() {
-        if (_attached != nullptr) {
-            _attached->deleteBackward();
-        }
-    }
-
-    void dispatchKeyboardWillShow(KeyboardNotificationInfo& info) {
-        broadcast(info, &IMEDelegate::keyboardWillShow);
-    }
-    void dispatchKeyboardDidShow(KeyboardNotificationInfo& info) {
-        broadcast(info, &IMEDelegate::keyboardDidShow);
-    }
-    void dispatchKeyboardWillHide(KeyboardNotificationInfo& info) {
-        broadcast(info, &IMEDelegate::keyboardWillHide);
-    }
-    void dispatchKeyboardDidHide(KeyboardNotificationInfo& info) {
-        broadcast(info, &IMEDelegate::keyboardDidHide);
-    }
+    IMEDispatcher(const IMEDispatcher&) = delete;
+    IMEDispatcher& operator=(const IMEDispatcher&) = delete;
 
 private:
     IMEDispatcher() = default;
 
-    void broadcast(KeyboardNotificationInfo& info, void (IMEDelegate::*notify)(KeyboardNotificationInfo&)) {
-        // A client may unregister while being told.
-        const std::vector<IMEDelegate*> delegates = _delegates;
-        for (IMEDelegate* delegate : delegates) {
-            if (std::find(_delegates.begin(), _delegates.end(), delegate) != _delegates.end()) {
-                (delegate->*notify)(info);
-            }
-        }
-    }
+    bool isRegistered(const IMEDelegate* delegate) const;
+    void broadcast(KeyboardNotificationInfo& info, void (IMEDelegate::*notify)(KeyboardNotificationInfo&));
 
+    // Newest first.
     std::vector<IMEDelegate*> _delegates;
     IMEDelegate* _attached = nullptr;
 };

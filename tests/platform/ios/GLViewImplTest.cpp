@@ -259,6 +259,8 @@ TEST_F(GLViewTest, ClosingTheWindowEndsTheDirector) {
 // engine holds the keyboard.
 class TypedText : public IMEDelegate {
 public:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
     void insertText(const char* text, std::size_t length) override {
         calls.push_back("insert " + std::string(text, length));
     }

@@ -14,6 +14,8 @@ namespace {
 
 class RecordingField : public IMEDelegate {
 public:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
     void insertText(const char* text, std::size_t length) override {
         calls.push_back("insert " + std::string(text, length));
     }
