@@ -20,8 +20,9 @@ namespace {
 constexpr FT_Int32 kRenderFlags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
 constexpr FT_Int32 kDistanceFieldRenderFlags = FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_AUTOHINT;
 // Glyph images beyond this many pixels a side cannot go on any page; they are
-// refused before anything that large is allocated.
-constexpr long kLargestGlyphSide = 4096;
+// refused before anything is made from them (a distance map of a huge image
+// alone takes seconds).
+constexpr long kLargestGlyphSide = FontAtlas::kPageWidth;
 
 std::u16string neheGlyphs() {
     std::u16string units;
@@ -281,8 +282,11 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t charCode, long& outWi
     }
     if (static_cast<long>(bitmap.width) > kLargestGlyphSide ||
         static_cast<long>(bitmap.rows) > kLargestGlyphSide) {
-        log("FontFreeType: glyph %u of %s is %u x %u pixels, too large for an atlas page", charCode,
-            _fontName.c_str(), bitmap.width, bitmap.rows);
+        log("FontFreeType: glyph %u of %s is %u x %u pixels, larger than a %d x %d page; it is left out",
+            charCode, _fontName.c_str(), bitmap.width, bitmap.rows, FontAtlas::kPageWidth,
+            FontAtlas::kPageHeight);
+        // Its advance still spaces the text.
+        xAdvance = advance;
         return nullptr;
     }
     bool inPlace = false;

@@ -236,6 +236,21 @@ TEST_F(FontFreeTypeTest, DistanceFieldMapsAreSpreadAroundTheGlyph) {
     EXPECT_GT(advance, 0);
 }
 
+// A glyph no page can hold is refused before anything is made from it (its
+// distance map alone would take seconds); its advance still spaces text.
+TEST_F(FontFreeTypeTest, GlyphsLargerThanAPageAreRefused) {
+    FontHolder holder(FontFreeType::create(kDejaVuSans, 700.0f, GlyphCollection::DYNAMIC, nullptr, true));
+    ASSERT_NE(holder.font, nullptr);
+    test::LogCapture log;
+    long width = 1, height = 1;
+    Rect rect;
+    int advance = 0;
+    EXPECT_EQ(holder.font->getGlyphBitmap('W', width, height, rect, advance), nullptr);
+    EXPECT_EQ(width * height, 0);
+    EXPECT_GT(advance, 512);
+    EXPECT_TRUE(log.contains("larger than a 512 x 512 page"));
+}
+
 TEST_F(FontFreeTypeTest, MissingFilesAreRefused) {
     test::LogCapture log;
     EXPECT_EQ(FontFreeType::create("/no/such/font.ttf", 20.0f, GlyphCollection::DYNAMIC, nullptr), nullptr);
