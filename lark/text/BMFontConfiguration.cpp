@@ -4,6 +4,7 @@
 
 #include "lark/core/Log.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/text/FontAtlasCache.h"
 
 namespace lark {
 namespace {
@@ -46,6 +47,8 @@ BMFontConfiguration* FNTConfigLoadFile(const std::string& fntFile) {
     std::unique_ptr<ConfigurationCache>& cache = configurationCache();
     if (cache == nullptr) {
         cache = std::make_unique<ConfigurationCache>();
+        // The director's purge and reset empty this cache too.
+        FontAtlasCache::registerWithDirector();
     }
     auto found = cache->find(fntFile);
     if (found != cache->end()) {

@@ -141,14 +141,22 @@ void FontAtlas::conversionU16TOGB2312(const std::u16string& utf16Text, CharCodeM
     if (_converter == nullptr) {
         _converter = std::make_unique<GB2312Converter>();
     }
+    size_t unconverted = 0;
+    char16_t firstUnconverted = 0;
     for (char16_t unit : utf16Text) {
         uint32_t code = 0;
         if (!_converter->convert(unit, code)) {
-            log("FontAtlas: U+%04X has no GB2312 code; the glyph is looked up as U+%04X", unsigned(unit),
-                unsigned(unit));
+            // Looked up by its own value: the raw text rather than nothing.
+            if (unconverted++ == 0) firstUnconverted = unit;
             code = unit;
         }
         charCodeMap[unit] = code;
+    }
+    if (unconverted > 0) {
+        log("FontAtlas: %zu characters (the first U+%04X) have no GB2312 code; their glyphs are looked up by "
+            "their "
+            "own values",
+            unconverted, unsigned(firstUnconverted));
     }
 }
 
