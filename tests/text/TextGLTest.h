@@ -12,13 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/text/FontAtlasCache.h"
-#include "tests/support/GLTest.h"
-#include "tests/support/GpuSettings.h"
-#include "tests/support/HeadlessDirector.h"
+#include "tests/support/DirectorGLTest.h"
 
 namespace lark {
 namespace test {
@@ -27,27 +21,7 @@ constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 constexpr const char* kDejaVuSansMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 constexpr const char* kNotoSansCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
-class TextGLTest : public GLTest {
-protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        startHeadlessDirector(Size(static_cast<float>(kSurfaceSize), static_cast<float>(kSurfaceSize)));
-        useDriverCapabilities();
-    }
-
-    void TearDown() override {
-        if (context != nullptr) {
-            PoolManager::getInstance()->getCurrentPool()->clear();
-            shutDownDirector();
-        }
-        GLTest::TearDown();
-    }
-
-    static void drainPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
-};
+using TextGLTest = DirectorGLTest;
 
 // A face opened by the test itself, at a 26.6 character size, 72 dpi.
 class ReferenceFace {
