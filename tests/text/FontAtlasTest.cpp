@@ -17,6 +17,7 @@
 #include "tests/support/FileHelpers.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/text/PageReadback.h"
 #include "tests/text/TextGLTest.h"
 
 namespace lark {
@@ -413,6 +414,42 @@ TEST_F(FontAtlasTest, GB2312FontsTakeTwoByteCodes) {
     // 'A' is found under code 0x41 in the font's (GB2312-labelled) map.
     ASSERT_TRUE(atlas->prepareLetterDefinitions(u"A"));
     EXPECT_GT(definitionOf(atlas.atlas, u'A').width, 0.0f);
+}
+
+// The page texture holds what the page buffer holds after text was added
+// in several steps (each uploading from the row where it started), plain
+// and outlined.
+TEST_F(FontAtlasTest, PageTextureMatchesThePageBuffer) {
+    for (float outline : {0.0f, 2.0f}) {
+        SCOPED_TRACE(outline);
+        OwnAtlas atlas(kDejaVuSans, 40.0f, outline);
+        ASSERT_NE(atlas.atlas, nullptr);
+        for (const char16_t* text :
+             {u"AB", u"CDEFGHIJKLM", u"NOPQRSTUVWXYZ", u"abcdefghijklmnopqrstuvwxyz"}) {
+            ASSERT_TRUE(atlas->prepareLetterDefinitions(text));
+        }
+        ASSERT_EQ(atlas->getCurrentPage(), 0);
+        ASSERT_GT(atlas->getPenY(), 60.0f);
+        const test::PixelRect pixels = test::readPage(atlas->getTexture(0));
+        const std::vector<unsigned char>& page = atlas->getPageBuffer();
+        const bool twoBytes = outline > 0.0f;
+        int mismatches = 0;
+        int ink = 0;
+        for (int y = 0; y < 512; ++y) {
+            for (int x = 0; x < 512; ++x) {
+                const Color4B read = pixels.at(x, y);
+                const size_t at = (size_t(y) * 512 + size_t(x)) * (twoBytes ? 2 : 1);
+                if (twoBytes) {
+                    mismatches += read.r != page[at] || read.a != page[at + 1];
+                } else {
+                    mismatches += read.a != page[at];
+                }
+                ink += page[at] != 0;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(ink, 1000);
+    }
 }
 
 }  // namespace
