@@ -44,6 +44,10 @@ FontAtlas::FontAtlas(Font& font) : _font(&font) {
 }
 
 FontAtlas::~FontAtlas() {
+    // Someone else may hold the font: it must not hand this atlas out again.
+    if (_fontFreeType != nullptr && _fontFreeType->_fontAtlas == this) {
+        _fontFreeType->_fontAtlas = nullptr;
+    }
     for (auto& page : _pageTextures) {
         if (page.second != nullptr) page.second->release();
     }

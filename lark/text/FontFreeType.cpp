@@ -217,7 +217,11 @@ FontAtlas* FontFreeType::createFontAtlas() {
         }
         _fontAtlas->prepareLetterDefinitions(utf16);
     }
-    autorelease();
+    // The creator's reference goes to the first atlas, once.
+    if (!_handedToAtlas) {
+        _handedToAtlas = true;
+        autorelease();
+    }
     return _fontAtlas;
 }
 

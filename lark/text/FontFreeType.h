@@ -65,6 +65,9 @@ public:
                       long bitmapHeight);
 
 private:
+    // Its atlas forgets itself here when it dies before the font.
+    friend class FontAtlas;
+
     FontFreeType(bool distanceFieldEnabled, float outline);
     bool createFontObject(const std::string& fontName, float fontSize);
     bool faceAlive() const;
@@ -81,6 +84,7 @@ private:
     float _outlineSize = 0.0f;
     int _lineHeight = 0;
     FontAtlas* _fontAtlas = nullptr;
+    bool _handedToAtlas = false;
     GlyphCollection _glyphCollection = GlyphCollection::ASCII;
     std::string _customGlyphs;
     // The image handed out by getGlyphBitmap when FreeType's own buffer

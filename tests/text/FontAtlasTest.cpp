@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "lark/core/AutoreleasePool.h"
 #include "lark/core/Director.h"
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
+#include "lark/core/PoolManager.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FontFreeType.h"
@@ -336,6 +338,23 @@ TEST_F(FontAtlasTest, PagesAndDefinitionsOfOtherFonts) {
     EXPECT_EQ(scaled.xAdvance, 10);
     EXPECT_EQ(scaled.U, 5.0f);
     EXPECT_EQ(scaled.V, 6.0f);
+}
+
+TEST_F(FontAtlasTest, FontOutlivingItsAtlasMakesANewOne) {
+    FontFreeType* font = FontFreeType::create(kDejaVuSans, 20.0f, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(font, nullptr);
+    font->retain();
+    FontAtlas* first = font->createFontAtlas();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(font->createFontAtlas(), first);
+    first->release();
+    FontAtlas* second = font->createFontAtlas();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->prepareLetterDefinitions(u"A"));
+    second->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(font->getReferenceCount(), 1u);
+    font->release();
 }
 
 TEST_F(FontAtlasTest, ChineseGlyphsFromAnOpenTypeCollection) {
