@@ -52,6 +52,11 @@ TEST_F(FontCharMapTest, PropertyListCutsTenDigitsARow) {
     int count = 0;
     EXPECT_EQ(atlas->getFont()->getHorizontalKerningForTextUTF16(u"01", count), nullptr);
     EXPECT_EQ(atlas->getTexture(0), digits());
+    // Character maps do not grow, and a purge leaves them as they are.
+    EXPECT_FALSE(atlas->prepareLetterDefinitions(u"0123ABC"));
+    atlas->purgeTexturesAtlas();
+    EXPECT_EQ(atlas->getTexture(0), digits());
+    EXPECT_TRUE(atlas->getLetterDefinitionForChar(u'0', definition));
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(atlas));
 }
 
