@@ -28,7 +28,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fixtures"))
 import encoders  # noqa: E402
 from pictures import drop_alpha, picture, test_picture  # noqa: E402
 
+import bitmap_fonts  # noqa: E402
 import sprite_sheets  # noqa: E402
+from tiny_font import tiny_truetype  # noqa: E402
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
 )
@@ -545,6 +547,24 @@ def sprite_sheet_seeds():
     return seeds
 
 
+def bitmap_font_seeds():
+    """The text and binary ".fnt" files of the text tests; the binary one
+    also without its header, behind the flag that puts it back."""
+    binary = bitmap_fonts.binary_fnt()
+    return {
+        "text.fnt": b"\0" + bitmap_fonts.text_fnt() + b"\n",
+        "binary.fnt": b"\0" + binary,
+        "binary-flagged.fnt": b"\1" + binary[4:],
+    }
+
+
+def font_face_seeds():
+    """The three-glyph TrueType font, plain, outlined and as a distance field."""
+    font = tiny_truetype()
+    return {f"tiny-{name}": struct.pack("<BBHH", 16, flags, 0x41, 0x56) + font
+            for name, flags in (("plain", 0), ("outline", 1), ("field", 2))}
+
+
 def all_seeds(work):
     encoder = Encoder(work)
     files = image_files(encoder)
@@ -569,6 +589,8 @@ def all_seeds(work):
         "PolygonTriangulator": polygon_triangulator_seeds(),
         "AutoPolygonOutline": auto_polygon_outline_seeds(),
         "SpriteSheet": sprite_sheet_seeds(),
+        "BMFontFile": bitmap_font_seeds(),
+        "FontFace": font_face_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))

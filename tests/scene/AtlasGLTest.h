@@ -14,24 +14,19 @@
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/Renderer.h"
-#include "tests/support/GLTest.h"
-#include "tests/support/GpuSettings.h"
-#include "tests/support/HeadlessDirector.h"
+#include "tests/support/DirectorGLTest.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
 namespace test {
 
-class AtlasGLTest : public GLTest {
+class AtlasGLTest : public DirectorGLTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
+        DirectorGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        startHeadlessDirector(Size(static_cast<float>(kSurfaceSize), static_cast<float>(kSurfaceSize)));
-        // Textures are refused above the maximum size the driver reports.
-        useDriverCapabilities();
         // A cache built without a context holds empty programs.
         GLProgram* program =
             GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
@@ -42,11 +37,7 @@ protected:
 
     void TearDown() override {
         renderer.reset();
-        if (context != nullptr) {
-            PoolManager::getInstance()->getCurrentPool()->clear();
-            shutDownDirector();
-        }
-        GLTest::TearDown();
+        DirectorGLTest::TearDown();
     }
 
     // Points are pixels, the origin at the bottom left.
