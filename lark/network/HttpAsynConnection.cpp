@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -50,13 +49,6 @@ std::string asPem(const std::string& certificate) {
     return pem + "-----END CERTIFICATE-----\n";
 }
 
-std::string trimmed(const char* data, size_t length) {
-    size_t start = 0;
-    while (start < length && (data[start] == ' ' || data[start] == '\t')) ++start;
-    while (length > start && (data[length - 1] == ' ' || data[length - 1] == '\t')) --length;
-    return std::string(data + start, length - start);
-}
-
 }  // namespace
 
 HttpConnectionHandle::HttpConnectionHandle() : _handle((HttpSharedStore::get(), curl_easy_init())) {}
@@ -100,9 +92,7 @@ void HttpAsynConnection::startRequest(const HttpPlatformRequest& request,
     _getDataTime = 0;
     _responseError.clear();
     _connError.clear();
-    _responseHeader.clear();
-    _headerBytes = 0;
-    _inBody = false;
+    _headerParser.clear();
     _limitError.clear();
     if (handle == nullptr) {
         fail("No HTTP connection could be made");
@@ -188,6 +178,7 @@ void HttpAsynConnection::startRequest(const HttpPlatformRequest& request,
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
     _responseCode = code;
     _statusString = httpStatusText(code);
+    _responseHeader = _headerParser.fields();
     if (code < 200 || code > 299) _responseError = kBadStatus;
     _finish = true;
 }
@@ -210,46 +201,14 @@ size_t HttpAsynConnection::onData(char* data, size_t size, size_t count, void* s
 }
 
 size_t HttpAsynConnection::receiveHeaderLine(const char* data, size_t length) {
-    const bool statusLine = length >= 5 && std::string(data, 5) == "HTTP/";
-    if (statusLine) {
-        // A new response (after an interim answer or a redirect) starts
-        // fresh fields and a fresh body.
-        _responseHeader.clear();
-        _responseData.clear();
-        _headerBytes = 0;
-        _inBody = false;
-    }
-    _headerBytes += length;
-    if (_headerBytes > kMaxHeaderBytes) {
+    if (!_headerParser.addLine(data, length)) {
         _limitError = "The response header fields exceed " + std::to_string(kMaxHeaderBytes) + " bytes";
         log("HttpAsynConnection: %s: %s", _srcURL.c_str(), _limitError.c_str());
         return 0;
     }
-    size_t end = length;
-    while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n')) --end;
-    if (statusLine || end == 0) {
-        if (end == 0) _inBody = true;
-        return length;
-    }
-    // Trailer fields of a chunked body are not header fields.
-    if (_inBody) return length;
-    if ((data[0] == ' ' || data[0] == '\t') && !_responseHeader.empty()) {
-        _responseHeader.back().second += " " + trimmed(data, end);
-        return length;
-    }
-    const void* colon = std::memchr(data, ':', end);
-    if (colon == nullptr) return length;
-    const size_t nameLength = static_cast<size_t>(static_cast<const char*>(colon) - data);
-    const std::string name = trimmed(data, nameLength);
-    const std::string value = trimmed(data + nameLength + 1, end - nameLength - 1);
-    if (name.empty()) return length;
-    for (auto& field : _responseHeader) {
-        if (strcasecmp(field.first.c_str(), name.c_str()) == 0) {
-            field.second += ", " + value;
-            return length;
-        }
-    }
-    _responseHeader.emplace_back(name, value);
+    // A later response (after an interim answer or a redirect) starts a
+    // fresh body.
+    if (_headerParser.startedResponse()) _responseData.clear();
     return length;
 }
 

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "lark/network/HttpResponseHeaderParser.h"
+
 namespace lark {
 namespace network {
-
-using HttpHeaderFields = std::vector<std::pair<std::string, std::string>>;
 
 // What the client hands to the connection: a checked request.
 struct HttpPlatformRequest {
@@ -116,8 +116,7 @@ private:
     std::string _connError;
     std::vector<std::string> _cookieLines;
 
-    size_t _headerBytes = 0;
-    bool _inBody = false;
+    HttpResponseHeaderParser _headerParser{kMaxHeaderBytes};
     std::string _limitError;
 };
 

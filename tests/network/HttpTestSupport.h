@@ -17,28 +17,13 @@
 #include "lark/core/MainThreadQueue.h"
 #include "lark/core/Scheduler.h"
 #include "lark/network/HttpClient.h"
+#include "tests/network/NetworkPeerDir.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
 namespace test {
-
-// The folder of the peer scripts: $LARK_NETWORK_PEERS, else found above the
-// test program (build folders sit inside the source tree).
-inline std::string networkPeerDir() {
-    const char* configured = std::getenv("LARK_NETWORK_PEERS");
-    if (configured != nullptr && *configured != '\0') return configured;
-    char exe[4096] = {0};
-    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = length > 0 ? std::string(exe, static_cast<size_t>(length)) : std::string(".");
-    for (int up = 0; up < 6; ++up) {
-        dir = dir.substr(0, dir.rfind('/'));
-        const std::string candidate = dir + "/tests/network/peers";
-        if (::access((candidate + "/http_peer.py").c_str(), R_OK) == 0) return candidate;
-    }
-    return "tests/network/peers";
-}
 
 // The HTTP peer; `tlsArgs` are {"--tls", cert, key} for HTTPS.
 class HttpPeer {

@@ -3,6 +3,7 @@
 
 Prints "PORT <n>" once it listens. With --tls CERT KEY it speaks HTTPS.
 Routes (any method):
+  /small              the two bytes "ok"
   /echo...            JSON: method, path, headers [[name, value]...], body (latin-1)
   /status/<code>      that status, body "status <code>"
   /bare               a status line and no header field at all, then the body
@@ -66,7 +67,9 @@ class Handler(BaseHTTPRequestHandler):
         received = self.body()
         url = urllib.parse.urlsplit(self.path)
         path, query = url.path, url.query
-        if path.startswith("/status/"):
+        if path == "/small":
+            self.reply(200, b"ok")
+        elif path.startswith("/status/"):
             code = int(path[len("/status/"):])
             # These codes carry no body.
             bodyless = code < 200 or code in (204, 304)
