@@ -13,6 +13,7 @@
 
 #include "lark/core/MainThreadQueue.h"
 #include "lark/core/Scheduler.h"
+#include "lark/network/HttpAsynConnection.h"
 #include "lark/network/HttpClient.h"
 #include "tests/network/NetworkPeerDir.h"
 #include "tests/support/PeerProcess.h"
@@ -44,6 +45,24 @@ double curlLoopMs(const std::string& url) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     curl_easy_cleanup(handle);
     return ms;
+}
+
+// The connection object alone on the calling thread: the client's cost
+// without the hand-over between threads.
+double connectionMs(const std::string& url) {
+    lark::network::HttpConnectionHandle handle;
+    lark::network::HttpPlatformRequest request;
+    request.method = "GET";
+    request.url = url;
+    const auto start = Clock::now();
+    for (int i = 0; i < kRequests; ++i) {
+        lark::network::HttpAsynConnection connection(url);
+        connection.startRequest(request, handle);
+        if (connection.hasConnError() || connection.getResponseData().size() != 2) {
+            std::fprintf(stderr, "connection request %d failed\n", i);
+        }
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double clientMs(const std::string& url, lark::Scheduler* scheduler) {
@@ -87,8 +106,10 @@ void BM_SequentialSmallRequests(benchmark::State& state) {
     clientMs(url, scheduler);
     double curlTotal = 0.0;
     double clientTotal = 0.0;
+    double connectionTotal = 0.0;
     for (auto _ : state) {
         const double curl = curlLoopMs(url);
+        connectionTotal += connectionMs(url);
         const double client = clientMs(url, scheduler);
         curlTotal += curl;
         clientTotal += client;
@@ -99,10 +120,11 @@ void BM_SequentialSmallRequests(benchmark::State& state) {
     const double iterations = static_cast<double>(state.iterations());
     state.counters["curl_ms"] = curlTotal / iterations;
     state.counters["client_ms"] = clientTotal / iterations;
+    state.counters["connection_ms"] = connectionTotal / iterations;
     state.counters["ratio"] = clientTotal / curlTotal;
     std::printf("%d sequential requests: curl_easy_perform loop %.1f ms, HttpClient %.1f ms, ratio %.3f\n",
                 kRequests, curlTotal / iterations, clientTotal / iterations, clientTotal / curlTotal);
 }
-BENCHMARK(BM_SequentialSmallRequests)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequentialSmallRequests)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "lark/network/HttpClient.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -19,6 +20,9 @@ namespace {
 
 // Failure texts keep at most this many bytes.
 constexpr size_t kErrorTextLimit = 255;
+
+// How long the worker watches the queue after a request before sleeping.
+constexpr auto kWatchBeforeSleep = std::chrono::microseconds(200);
 
 HttpClient* instance = nullptr;
 
@@ -158,6 +162,7 @@ void HttpClient::send(HttpRequest* request) {
     {
         std::lock_guard<std::mutex> lock(_requestQueueMutex);
         _requestQueue.push_back(std::move(job));
+        _queuedCount.store(_requestQueue.size(), std::memory_order_release);
     }
     _sleepCondition.notify_one();
 }
@@ -178,11 +183,19 @@ void HttpClient::runWorker() {
     HttpConnectionHandle handle;
     for (;;) {
         std::shared_ptr<Job> job;
+        // A caller answering one response with the next request is served
+        // without the worker falling asleep in between: waking a sleeping
+        // thread costs more than a short watch.
+        const auto watchUntil = std::chrono::steady_clock::now() + kWatchBeforeSleep;
+        while (_queuedCount.load(std::memory_order_acquire) == 0 &&
+               std::chrono::steady_clock::now() < watchUntil) {
+        }
         {
             std::unique_lock<std::mutex> lock(_requestQueueMutex);
             _sleepCondition.wait(lock, [this] { return !_requestQueue.empty(); });
             job = std::move(_requestQueue.front());
             _requestQueue.pop_front();
+            _queuedCount.store(_requestQueue.size(), std::memory_order_release);
         }
         performRequest(*job, handle);
         {

@@ -20,7 +20,9 @@
 // given and written back whenever a response changes it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -94,6 +96,8 @@ private:
 
     std::mutex _requestQueueMutex;
     std::deque<std::shared_ptr<Job>> _requestQueue;
+    // The queue's length, read by the worker without the lock.
+    std::atomic<size_t> _queuedCount{0};
     std::condition_variable _sleepCondition;
 
     std::mutex _responseQueueMutex;
