@@ -97,7 +97,8 @@ bool HttpCookie::parseLine(const std::string& text, CookieRecord* record) {
     }
     // A cookie without a value may lose its last tab.
     if (fields.size() == 6) fields.emplace_back();
-    if (fields.size() != 7 || fields[0].empty() || fields[5].empty()) return false;
+    // A domain starting with '#' would read back as a comment.
+    if (fields.size() != 7 || fields[0].empty() || fields[0][0] == '#' || fields[5].empty()) return false;
     CookieRecord parsed;
     if (!parseFlag(fields[1], &parsed.tailMatch) || !parseFlag(fields[3], &parsed.secure)) return false;
     parsed.domain = fields[0];
@@ -140,7 +141,8 @@ bool HttpCookie::readFile() {
         CookieRecord record;
         if (parseLine(line, &record)) {
             records.push_back(record);
-        } else if (!line.empty() && line != "\r" && line[0] != '#') {
+        } else if (!line.empty() && line != "\r" &&
+                   (line[0] != '#' || line.compare(0, std::strlen(kHttpOnlyPrefix), kHttpOnlyPrefix) == 0)) {
             log("HttpCookie::readFile: line %d of %s is not a cookie record; skipped", number,
                 _cookieFileName.c_str());
         }
@@ -187,7 +189,7 @@ bool HttpCookie::storeCookie(const CookieRecord& record) {
     const bool fits = fitsTheLayout(record.domain) && fitsTheLayout(record.path) &&
                       fitsTheLayout(record.name) && fitsTheLayout(record.value) &&
                       fitsTheLayout(record.expires);
-    if (!fits || record.name.empty() || record.domain.empty()) {
+    if (!fits || record.name.empty() || record.domain.empty() || record.domain[0] == '#') {
         log("HttpCookie::storeCookie: cookie \"%s\" for \"%s\" cannot be kept in the cookie file; dropped",
             record.name.c_str(), record.domain.c_str());
         return false;

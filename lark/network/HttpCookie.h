@@ -47,7 +47,8 @@ public:
     std::vector<CookieRecord> findCookiesForUrl(const std::string& url) const;
 
     // False (with a log line) for a record the file layout cannot hold: an
-    // empty name or domain, or a tab, line break or NUL in any field.
+    // empty name or domain, a domain starting with '#', or a tab, line
+    // break or NUL in any field.
     bool storeCookie(const CookieRecord& record);
 
     // Writes the whole jar, replacing the file's content; false when the

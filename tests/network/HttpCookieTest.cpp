@@ -102,6 +102,8 @@ TEST(HttpCookieTest, RecordsTheFileCannotHoldAreRefused) {
     EXPECT_FALSE(jar.storeCookie(record("exa\tmple.com", true, "/", "a")));
     EXPECT_FALSE(jar.storeCookie(record("example.com", true, "/", "")));
     EXPECT_FALSE(jar.storeCookie(record("", true, "/", "a")));
+    // It would read back as a comment line.
+    EXPECT_FALSE(jar.storeCookie(record("#example.com", true, "/", "a")));
     EXPECT_TRUE(jar.getCookies().empty());
     EXPECT_TRUE(logs.contains("HttpCookie::storeCookie"));
 }
@@ -152,7 +154,8 @@ TEST(HttpCookieTest, ReadingSkipsWhatIsNoRecordAndKeepsHttpOnlyCookies) {
                                        "example.com\tMAYBE\t/\tFALSE\t0\tbad\tflag\n"
                                        "example.com\tfalse\t/\tFALSE\t0\tkept\t\n"
                                        "example.com\tTRUE\t/\tFALSE\t0\tnovalue\n"
-                                       "garbage without tabs\n");
+                                       "garbage without tabs\n"
+                                       "#HttpOnly_#comment\tTRUE\t/\tFALSE\t0\tname\tvalue\n");
     HttpCookie jar;
     jar.setCookieFileName(path);
     test::LogCapture logs;
@@ -168,6 +171,7 @@ TEST(HttpCookieTest, ReadingSkipsWhatIsNoRecordAndKeepsHttpOnlyCookies) {
     EXPECT_TRUE(logs.contains("line 4 of"));
     EXPECT_TRUE(logs.contains("line 5 of"));
     EXPECT_TRUE(logs.contains("line 8 of"));
+    EXPECT_TRUE(logs.contains("line 9 of"));
 }
 
 TEST(HttpCookieTest, AMissingFileIsAnEmptyJarAndAnUnwritableOneIsReported) {
