@@ -210,6 +210,27 @@ TEST_F(HttpClientTest, ARequestWithoutCallbackIsCarriedOutAndReleased) {
     EXPECT_TRUE(pump.runUntil([&] { return destroyed == 1; }));
 }
 
+TEST_F(HttpClientTest, ARequestChangedAfterHandOverIsSentAsItWasHandedOver) {
+    // The client's threads work on a copy and never touch the object, so
+    // the main thread may go on using it.
+    Outcome outcome;
+    HttpRequest* request =
+        test::makeRequest(Type::POST, peer->url("/echo?first"), {"X-Which: first"}, "first");
+    request->setResponseCallback(
+        [&outcome](HttpClient*, HttpResponse* response) { outcome = test::outcomeOf(response); });
+    HttpClient::getInstance()->send(request);
+    request->setUrl(peer->url("/echo?second"));
+    request->setRequestData("second", 6);
+    request->setHeaders({"X-Which: second"});
+    request->setRequestType(Type::GET);
+    request->release();
+    ASSERT_TRUE(pump.runUntil([&outcome] { return outcome.delivered; }));
+    EXPECT_TRUE(echoed(outcome.body, "\"path\": \"/echo?first\"")) << outcome.body;
+    EXPECT_TRUE(echoed(outcome.body, "\"method\": \"POST\"")) << outcome.body;
+    EXPECT_TRUE(echoed(outcome.body, "\"body\": \"first\"")) << outcome.body;
+    EXPECT_TRUE(echoed(outcome.body, "[\"X-Which\", \"first\"]")) << outcome.body;
+}
+
 TEST_F(HttpClientTest, SendingNullQueuesNothing) {
     HttpClient::getInstance()->send(nullptr);
     HttpClient::getInstance()->sendOnOwnThread(nullptr);
