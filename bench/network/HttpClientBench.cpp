@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "lark/core/MainThreadQueue.h"
 #include "lark/core/Scheduler.h"
@@ -84,7 +85,11 @@ double clientMs(const std::string& url, lark::Scheduler* scheduler) {
         });
         client->send(request);
         request->release();
-        while (!delivered) scheduler->update(0.0f);
+        // A frame loop with no frame to wait for: updates back to back.
+        while (!delivered) {
+            scheduler->update(0.0f);
+            std::this_thread::yield();
+        }
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!ok) std::fprintf(stderr, "a client request failed\n");

@@ -189,6 +189,7 @@ void HttpClient::runWorker() {
         const auto watchUntil = std::chrono::steady_clock::now() + kWatchBeforeSleep;
         while (_queuedCount.load(std::memory_order_acquire) == 0 &&
                std::chrono::steady_clock::now() < watchUntil) {
+            std::this_thread::yield();
         }
         {
             std::unique_lock<std::mutex> lock(_requestQueueMutex);
