@@ -78,6 +78,15 @@ TEST_F(HttpTrustTest, TheConfiguredCertificateIsTrustedForItsHostNames) {
     EXPECT_TRUE(own.succeeded) << own.error;
 }
 
+TEST_F(HttpTrustTest, AConnectionTrustedUnderACertificateIsNotReusedWithoutIt) {
+    HttpClient::getInstance()->setCertificateFileName(*dir / "good.der");
+    EXPECT_TRUE(test::fetch(pump, good->url("/echo")).succeeded);
+    HttpClient::getInstance()->setCertificateFileName("");
+    const Outcome outcome = test::fetch(pump, good->url("/echo"));
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(outcome.body.empty());
+}
+
 TEST_F(HttpTrustTest, TheCertificateIsTheOnlyAnchorAndHostNamesAreStillVerified) {
     struct Case {
         const char* certificate;
