@@ -13,7 +13,7 @@ packages=(
   libxxhash-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libchipmunk-dev libbullet-dev librecast-dev libpolyclipping-dev
   clang libclang-rt-14-dev
-  libcurl4-openssl-dev libwebsockets-dev libsqlite3-dev rapidjson-dev
+  libcurl4-openssl-dev libwebsockets-dev libsqlite3-dev rapidjson-dev openssl
   libmozjs-102-dev fonts-noto-cjk
 )
 

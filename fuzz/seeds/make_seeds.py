@@ -375,6 +375,30 @@ def properties_seeds():
     return seeds
 
 
+def cookie_file_seeds():
+    # The URL's line, then a cookie file.
+    lines = (b"# Netscape HTTP Cookie File\n\n"
+             b".example.com\tTRUE\t/\tFALSE\t0\tsession\tabc\n"
+             b"#HttpOnly_api.example.com\tFALSE\t/v1\tTRUE\t1893456000\ttoken\t\n"
+             b"127.0.0.1\tFALSE\t/app\tFALSE\t0\tlocal\tyes\n")
+    return {
+        "www.txt": b"http://www.example.com/a/b?c\n" + lines,
+        "secure.txt": b"https://api.example.com/v1/x\n" + lines,
+        "address.txt": b"http://127.0.0.1:8080/app\n" + lines,
+        "ipv6.txt": b"http://[::1]/\n::1\tFALSE\t/\tFALSE\t0\tv6\t1\n",
+    }
+
+
+def http_response_header_seeds():
+    # The cap byte, then the response head's lines.
+    return {
+        "redirect.txt": b"\x08HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\nHTTP/1.1 200 OK\r\n"
+                        b"Set-Cookie: a=1\r\nset-cookie: b=2\r\nX-Folded: one\r\n\t two\r\n\r\n"
+                        b"X-Trailer: late\r\n",
+        "small-cap.txt": b"\x00HTTP/1.1 200 OK\r\nA: 0123456789012345678901234567890123456789\r\n",
+    }
+
+
 def sample_payloads():
     text = b"".join(b"row %d: the quick brown fox\n" % i for i in range(40))
     return {"text": text, "noise": noise(700, 40), "zeros": bytes(3000), "empty": b""}
@@ -591,6 +615,8 @@ def all_seeds(work):
         "SpriteSheet": sprite_sheet_seeds(),
         "BMFontFile": bitmap_font_seeds(),
         "FontFace": font_face_seeds(),
+        "CookieFile": cookie_file_seeds(),
+        "HttpResponseHeader": http_response_header_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))

@@ -1,0 +1,324 @@
+#include "lark/network/HttpClient.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "lark/core/Log.h"
+#include "lark/core/MainThreadQueue.h"
+#include "lark/network/HttpAsynConnection.h"
+#include "lark/network/HttpSharedStore.h"
+#include "lark/platform/FileUtils.h"
+
+namespace lark {
+namespace network {
+
+namespace {
+
+// Failure texts keep at most this many bytes.
+constexpr size_t kErrorTextLimit = 255;
+
+// How long the worker watches the queue after a request before sleeping.
+constexpr auto kWatchBeforeSleep = std::chrono::microseconds(200);
+
+HttpClient* instance = nullptr;
+
+const char* methodText(HttpRequest::Type type) {
+    switch (type) {
+        case HttpRequest::Type::GET:
+            return "GET";
+        case HttpRequest::Type::POST:
+            return "POST";
+        case HttpRequest::Type::PUT:
+            return "PUT";
+        case HttpRequest::Type::DELETE:
+            return "DELETE";
+        default:
+            return nullptr;
+    }
+}
+
+bool holdsLineBreakOrNul(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+}  // namespace
+
+struct HttpClient::Job {
+    // Main thread only: never touched by the thread carrying the job out.
+    HttpRequest* request = nullptr;
+    HttpResponse* response = nullptr;
+
+    // What was handed over.
+    HttpRequest::Type type = HttpRequest::Type::UNKNOWN;
+    std::string url;
+    std::vector<std::string> headers;
+    std::vector<char> body;
+
+    // The outcome.
+    bool succeeded = false;
+    int64_t responseCode = -1;
+    std::string errorText;
+    std::string headerText;
+    std::vector<char> data;
+};
+
+HttpClient* HttpClient::getInstance() {
+    if (instance == nullptr) {
+        instance = new (std::nothrow) HttpClient();
+    }
+    return instance;
+}
+
+HttpClient::HttpClient() {
+    // libcurl is initialised here, on the main thread, before any request
+    // thread exists.
+    HttpSharedStore::get();
+}
+
+HttpClient::~HttpClient() {
+    std::lock_guard<std::mutex> lock(_cookieMutex);
+    if (_cookie != nullptr && !_cookie->getCookieFileName().empty()) _cookie->writeCookieFile();
+}
+
+void HttpClient::setTimeoutForConnect(int seconds) {
+    std::lock_guard<std::mutex> lock(_timeoutForConnectMutex);
+    _timeoutForConnect = seconds;
+}
+
+int HttpClient::getTimeoutForConnect() {
+    std::lock_guard<std::mutex> lock(_timeoutForConnectMutex);
+    return _timeoutForConnect;
+}
+
+void HttpClient::setTimeoutForRead(int seconds) {
+    std::lock_guard<std::mutex> lock(_timeoutForReadMutex);
+    _timeoutForRead = seconds;
+}
+
+int HttpClient::getTimeoutForRead() {
+    std::lock_guard<std::mutex> lock(_timeoutForReadMutex);
+    return _timeoutForRead;
+}
+
+void HttpClient::setCookieFileName(const std::string& fileName) {
+    std::unique_ptr<HttpCookie> jar;
+    if (!fileName.empty()) {
+        jar.reset(new HttpCookie());
+        jar->setCookieFileName(fileName);
+        jar->readFile();
+    }
+    std::lock_guard<std::mutex> lock(_cookieMutex);
+    _cookie = std::move(jar);
+}
+
+std::string HttpClient::getCookieFileName() {
+    std::lock_guard<std::mutex> lock(_cookieMutex);
+    return _cookie != nullptr ? _cookie->getCookieFileName() : std::string();
+}
+
+void HttpClient::setCertificateFileName(const std::string& fileName) {
+    std::string path;
+    if (!fileName.empty()) {
+        const size_t dot = fileName.rfind('.');
+        const std::string resource = fileName.substr(0, dot) + ".der";
+        path = FileUtils::getInstance()->fullPathForFilename(resource);
+        if (path.empty() || !FileUtils::getInstance()->isFileExist(path)) {
+            log("HttpClient::setCertificateFileName: no certificate %s; requests will fail until one is "
+                "given",
+                resource.c_str());
+            path = resource;
+        }
+    }
+    std::lock_guard<std::mutex> lock(_sslCaFilenameMutex);
+    _sslCaFilename = fileName;
+    _sslCaPath = path;
+}
+
+std::string HttpClient::getCertificateFileName() {
+    std::lock_guard<std::mutex> lock(_sslCaFilenameMutex);
+    return _sslCaFilename;
+}
+
+std::shared_ptr<HttpClient::Job> HttpClient::makeJob(HttpRequest* request) {
+    auto job = std::make_shared<Job>();
+    request->retain();
+    job->request = request;
+    job->response = new HttpResponse(request);
+    job->type = request->getRequestType();
+    job->url = request->getUrl();
+    job->headers = request->getHeaders();
+    job->body = request->getRequestData();
+    return job;
+}
+
+void HttpClient::send(HttpRequest* request) {
+    startWorkerOnce();
+    if (request == nullptr) return;
+    std::shared_ptr<Job> job = makeJob(request);
+    {
+        std::lock_guard<std::mutex> lock(_requestQueueMutex);
+        _requestQueue.push_back(std::move(job));
+        _queuedCount.store(_requestQueue.size(), std::memory_order_release);
+    }
+    _sleepCondition.notify_one();
+}
+
+void HttpClient::sendOnOwnThread(HttpRequest* request) {
+    if (request == nullptr) return;
+    std::shared_ptr<Job> job = makeJob(request);
+    std::thread(&HttpClient::networkThreadAlone, this, std::move(job)).detach();
+}
+
+void HttpClient::startWorkerOnce() {
+    if (_workerStarted) return;
+    std::thread(&HttpClient::runWorker, this).detach();
+    _workerStarted = true;
+}
+
+void HttpClient::runWorker() {
+    HttpConnectionHandle handle;
+    for (;;) {
+        std::shared_ptr<Job> job;
+        // A caller answering one response with the next request is served
+        // without the worker falling asleep in between: waking a sleeping
+        // thread costs more than a short watch.
+        const auto watchUntil = std::chrono::steady_clock::now() + kWatchBeforeSleep;
+        while (_queuedCount.load(std::memory_order_acquire) == 0 &&
+               std::chrono::steady_clock::now() < watchUntil) {
+            std::this_thread::yield();
+        }
+        {
+            std::unique_lock<std::mutex> lock(_requestQueueMutex);
+            _sleepCondition.wait(lock, [this] { return !_requestQueue.empty(); });
+            job = std::move(_requestQueue.front());
+            _requestQueue.pop_front();
+            _queuedCount.store(_requestQueue.size(), std::memory_order_release);
+        }
+        performRequest(*job, handle);
+        {
+            std::lock_guard<std::mutex> lock(_responseQueueMutex);
+            _responseQueue.push_back(std::move(job));
+        }
+        MainThreadQueue::post([this] { deliverNextResponse(); }, "HttpClient");
+    }
+}
+
+void HttpClient::networkThreadAlone(std::shared_ptr<Job> job) {
+    {
+        HttpConnectionHandle handle;
+        performRequest(*job, handle);
+    }
+    MainThreadQueue::post([this, job] { deliver(*job); }, "HttpClient");
+}
+
+void HttpClient::deliverNextResponse() {
+    std::shared_ptr<Job> job;
+    {
+        std::lock_guard<std::mutex> lock(_responseQueueMutex);
+        if (_responseQueue.empty()) return;
+        job = std::move(_responseQueue.front());
+        _responseQueue.pop_front();
+    }
+    deliver(*job);
+}
+
+void HttpClient::deliver(Job& job) {
+    HttpResponse* response = job.response;
+    HttpRequest* request = job.request;
+    response->setSucceed(job.succeeded);
+    response->setResponseCode(job.responseCode);
+    response->setErrorBuffer(job.errorText);
+    response->getResponseHeader()->assign(job.headerText.begin(), job.headerText.end());
+    response->getResponseData()->swap(job.data);
+    if (request->getCallback()) {
+        request->getCallback()(this, response);
+    } else if (request->getTarget() != nullptr && request->getSelector() != nullptr) {
+        (request->getTarget()->*request->getSelector())(this, response);
+    }
+    response->release();
+    request->release();
+}
+
+void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
+    auto refuse = [&job](const std::string& why) {
+        job.errorText = why.substr(0, kErrorTextLimit);
+        log("HttpClient: the request to %s is refused: %s", job.url.c_str(), why.c_str());
+    };
+
+    HttpPlatformRequest platform;
+    const char* method = methodText(job.type);
+    if (method == nullptr) {
+        refuse("unknown request method " + std::to_string(static_cast<int>(job.type)));
+        return;
+    }
+    platform.method = method;
+    platform.url = job.url;
+    for (const std::string& text : job.headers) {
+        if (holdsLineBreakOrNul(text)) {
+            refuse("a header holds a line break or NUL");
+            return;
+        }
+        const size_t colon = text.find(':');
+        const std::string name = colon == std::string::npos ? text : text.substr(0, colon);
+        const std::string value = colon == std::string::npos ? text : text.substr(colon + 1);
+        if (name.empty()) {
+            refuse("a header has no name");
+            return;
+        }
+        platform.headers.emplace_back(name, value);
+    }
+    if ((job.type == HttpRequest::Type::POST || job.type == HttpRequest::Type::PUT) && !job.body.empty()) {
+        platform.hasBody = true;
+        platform.body = job.body;
+    }
+    platform.timeoutSeconds = getTimeoutForConnect();
+    {
+        std::lock_guard<std::mutex> lock(_cookieMutex);
+        if (_cookie != nullptr) {
+            for (const CookieRecord& record : _cookie->findCookiesForUrl(job.url)) {
+                platform.cookies.push_back(HttpCookie::formatLine(record));
+            }
+        }
+    }
+
+    HttpAsynConnection connection(job.url);
+    {
+        std::lock_guard<std::mutex> lock(_sslCaFilenameMutex);
+        connection.setSslFile(_sslCaPath);
+    }
+    connection.startRequest(platform, handle);
+
+    {
+        std::lock_guard<std::mutex> lock(_cookieMutex);
+        if (_cookie != nullptr) {
+            bool stored = false;
+            for (const std::string& line : connection.getCookieLines()) {
+                CookieRecord record;
+                if (HttpCookie::parseLine(line, &record)) stored = _cookie->storeCookie(record) || stored;
+            }
+            if (stored) _cookie->writeCookieFile();
+        }
+    }
+
+    if (connection.hasConnError()) {
+        job.errorText = connection.getConnError().substr(0, kErrorTextLimit);
+        log("HttpClient: the request to %s failed: %s", job.url.c_str(), job.errorText.c_str());
+        return;
+    }
+    job.responseCode = connection.getResponseCode();
+    std::string header =
+        "HTTP/1.1 " + std::to_string(job.responseCode) + " " + connection.getStatusString() + "\n";
+    for (const auto& field : connection.getResponseHeader())
+        header += field.first + ": " + field.second + "\n";
+    header.pop_back();
+    job.headerText = std::move(header);
+    job.data = connection.getResponseData();
+    job.succeeded = true;
+}
+
+}  // namespace network
+}  // namespace lark

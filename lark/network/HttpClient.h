@@ -1,0 +1,115 @@
+// The process-wide HTTP client. A caller fills an HttpRequest and hands it
+// over with send (one worker thread, requests carried out one at a time in
+// the order sent) or sendOnOwnThread (a thread per request, in parallel);
+// the response always arrives through the request's callback on the main
+// thread, through the director's scheduler.
+//
+// The worker threads never touch a request or response object: the client
+// copies what it sends when a request is handed over (on the main thread),
+// the thread carries out that copy, and the main thread fills the response
+// from the outcome just before the callback. Reference counts therefore
+// change on the main thread only.
+//
+// Requests the client refuses (an unknown method, a header with a line
+// break or NUL, a URL that is not http or https) fail like an unreachable
+// host: succeeded false, code -1, an error text, a log line.
+//
+// Cookies: every request takes part in one shared cookie store (responses
+// set cookies, later matching requests send them). With a cookie file name,
+// the client also keeps its own jar, read from that file when the name is
+// given and written back whenever a response changes it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lark/network/HttpCookie.h"
+#include "lark/network/HttpRequest.h"
+#include "lark/network/HttpResponse.h"
+
+namespace lark {
+namespace network {
+
+class HttpConnectionHandle;
+
+class HttpClient {
+public:
+    // Main thread. Created on the first call; lives as long as the process.
+    static HttpClient* getInstance();
+
+    // Main thread. Starts the worker when it is not running; a null request
+    // is then ignored.
+    void send(HttpRequest* request);
+    // Main thread. Carries the request out on a thread of its own.
+    void sendOnOwnThread(HttpRequest* request);
+
+    // Seconds to connect and, once connected, without a received byte.
+    void setTimeoutForConnect(int seconds);
+    int getTimeoutForConnect();
+    // Kept for callers; no request reads it.
+    void setTimeoutForRead(int seconds);
+    int getTimeoutForRead();
+
+    // Main thread. A non-empty name gives the client a jar holding the
+    // cookies of that file (the file need not exist yet); an empty name
+    // drops the jar.
+    void setCookieFileName(const std::string& fileName);
+    std::string getCookieFileName();
+
+    // Main thread. The certificate the client trusts alone: a resource whose
+    // name is this name up to its last '.', followed by ".der". Empty (the
+    // default) leaves trust to the system's anchors. Host names are verified
+    // either way.
+    void setCertificateFileName(const std::string& fileName);
+    std::string getCertificateFileName();
+
+    virtual ~HttpClient();
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // One request in flight (defined in HttpClient.cpp).
+    struct Job;
+
+private:
+    HttpClient();
+
+    void startWorkerOnce();
+    void runWorker();
+    void networkThreadAlone(std::shared_ptr<Job> job);
+    void performRequest(Job& job, HttpConnectionHandle& handle);
+    void deliverNextResponse();
+    void deliver(Job& job);
+    std::shared_ptr<Job> makeJob(HttpRequest* request);
+
+    bool _workerStarted = false;
+
+    std::mutex _timeoutForConnectMutex;
+    int _timeoutForConnect = 30;
+    std::mutex _timeoutForReadMutex;
+    int _timeoutForRead = 60;
+
+    std::mutex _requestQueueMutex;
+    std::deque<std::shared_ptr<Job>> _requestQueue;
+    // The queue's length, read by the worker without the lock.
+    std::atomic<size_t> _queuedCount{0};
+    std::condition_variable _sleepCondition;
+
+    std::mutex _responseQueueMutex;
+    std::deque<std::shared_ptr<Job>> _responseQueue;
+
+    std::mutex _cookieMutex;
+    std::unique_ptr<HttpCookie> _cookie;
+
+    std::mutex _sslCaFilenameMutex;
+    std::string _sslCaFilename;
+    std::string _sslCaPath;
+};
+
+}  // namespace network
+}  // namespace lark

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lark/network/HttpCookie.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace lark {
+namespace network {
+namespace {
+
+CookieRecord record(const std::string& domain, bool tailMatch, const std::string& path,
+                    const std::string& name, const std::string& value = "v", bool secure = false,
+                    const std::string& expires = "0") {
+    CookieRecord cookie;
+    cookie.domain = domain;
+    cookie.tailMatch = tailMatch;
+    cookie.path = path;
+    cookie.secure = secure;
+    cookie.name = name;
+    cookie.value = value;
+    cookie.expires = expires;
+    return cookie;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(HttpCookieTest, DomainsAndPathsMatchByTheCookieRulesNotBySubstring) {
+    struct Case {
+        CookieRecord cookie;
+        const char* url;
+        bool matches;
+    };
+    const Case cases[] = {
+        // Domain: equal, or a subdomain of a tail-matching record.
+        {record("example.com", true, "/", "a"), "http://example.com/", true},
+        {record("example.com", true, "/", "a"), "http://www.Example.COM/x", true},
+        {record(".example.com", true, "/", "a"), "http://a.b.example.com/", true},
+        {record("example.com", false, "/", "a"), "http://www.example.com/", false},
+        {record("example.com", true, "/", "a"), "http://badexample.com/", false},
+        {record("example.com", true, "/", "a"), "http://example.com.evil.net/", false},
+        {record("example.com", true, "/", "a"), "http://evil.net/example.com/", false},
+        {record("example.com", true, "/", "a"), "http://evil.net/?example.com", false},
+        {record("0.0.1", true, "/", "a"), "http://127.0.0.1/", false},
+        {record("127.0.0.1", true, "/", "a"), "http://127.0.0.1:8080/", true},
+        // Path: equal, or continued after a '/'.
+        {record("example.com", true, "/app", "a"), "http://example.com/app", true},
+        {record("example.com", true, "/app", "a"), "http://example.com/app/page?x=1", true},
+        {record("example.com", true, "/app/", "a"), "http://example.com/app/page", true},
+        {record("example.com", true, "/app", "a"), "http://example.com/application", false},
+        {record("example.com", true, "/app", "a"), "http://example.com/", false},
+        {record("example.com", true, "/app", "a"), "http://example.com/x/app", false},
+        {record("example.com", true, "", "a"), "http://example.com/any", true},
+        // Secure records go to https only; expired ones nowhere.
+        {record("example.com", true, "/", "a", "v", true), "http://example.com/", false},
+        {record("example.com", true, "/", "a", "v", true), "https://example.com/", true},
+        {record("example.com", true, "/", "a", "v", false, "1000"), "http://example.com/", false},
+        {record("example.com", true, "/", "a", "v", false, "4000000000"), "http://example.com/", true},
+        // Not a URL.
+        {record("example.com", true, "/", "a"), "example.com/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " for " + c.cookie.domain + c.cookie.path);
+        HttpCookie jar;
+        jar.setNowForTesting(2000);
+        ASSERT_TRUE(jar.storeCookie(c.cookie));
+        EXPECT_EQ(c.matches, jar.findCookieForUrl(c.url) != nullptr);
+        EXPECT_EQ(c.matches ? 1u : 0u, jar.findCookiesForUrl(c.url).size());
+    }
+}
+
+TEST(HttpCookieTest, ACookieIsItsNameDomainAndPath) {
+    HttpCookie jar;
+    jar.storeCookie(record("example.com", true, "/", "a", "1"));
+    jar.storeCookie(record("example.com", true, "/", "b", "2"));
+    jar.storeCookie(record("example.com", true, "/app", "a", "3"));
+    jar.storeCookie(record(".Example.com", true, "/", "a", "4"));
+    ASSERT_EQ(3u, jar.getCookies().size());
+    EXPECT_EQ("4", jar.getCookies()[0].value);
+    EXPECT_EQ(".Example.com", jar.getCookies()[0].domain);
+    EXPECT_EQ("2", jar.getCookies()[1].value);
+    EXPECT_EQ("3", jar.getCookies()[2].value);
+    // The first match in jar order; every match on request.
+    EXPECT_EQ("4", jar.findCookieForUrl("http://example.com/app/x")->value);
+    EXPECT_EQ(3u, jar.findCookiesForUrl("http://example.com/app/x").size());
+}
+
+TEST(HttpCookieTest, RecordsTheFileCannotHoldAreRefused) {
+    HttpCookie jar;
+    test::LogCapture logs;
+    EXPECT_FALSE(jar.storeCookie(record("example.com", true, "/", "a", "tab\there")));
+    EXPECT_FALSE(jar.storeCookie(record("example.com", true, "/", "a", "line\nbreak")));
+    EXPECT_FALSE(jar.storeCookie(record("exa\tmple.com", true, "/", "a")));
+    EXPECT_FALSE(jar.storeCookie(record("example.com", true, "/", "")));
+    EXPECT_FALSE(jar.storeCookie(record("", true, "/", "a")));
+    // It would read back as a comment line.
+    EXPECT_FALSE(jar.storeCookie(record("#example.com", true, "/", "a")));
+    EXPECT_TRUE(jar.getCookies().empty());
+    EXPECT_TRUE(logs.contains("HttpCookie::storeCookie"));
+}
+
+TEST(HttpCookieTest, AnEmptyJarWritesTheHeaderAlone) {
+    test::TempDir dir;
+    HttpCookie jar;
+    jar.setCookieFileName(dir / "cookies.txt");
+    ASSERT_TRUE(jar.writeCookieFile());
+    EXPECT_EQ(
+        "# Netscape HTTP Cookie File\n"
+        "# https://curl.se/docs/http-cookies.html\n"
+        "# This file was generated by lark! Edit at your own risk.\n"
+        "# Test lark cookie write.\n"
+        "\n",
+        readAll(dir / "cookies.txt"));
+}
+
+TEST(HttpCookieTest, TheFileRoundTripsInTheTabSeparatedLayout) {
+    test::TempDir dir;
+    HttpCookie jar;
+    jar.setCookieFileName(dir / "cookies.txt");
+    jar.storeCookie(record(".example.com", true, "/", "session", "abc=def", false, "0"));
+    jar.storeCookie(record("api.example.com", false, "/v1", "token", "", true, "1893456000"));
+    jar.storeCookie(record("example.org", true, "/", "name", "caf\xc3\xa9"));
+    ASSERT_TRUE(jar.writeCookieFile());
+    const std::string text = readAll(dir / "cookies.txt");
+    EXPECT_NE(std::string::npos, text.find("\n.example.com\tTRUE\t/\tFALSE\t0\tsession\tabc=def\n"));
+    EXPECT_NE(std::string::npos, text.find("\napi.example.com\tFALSE\t/v1\tTRUE\t1893456000\ttoken\t\n"));
+
+    HttpCookie reread;
+    reread.setCookieFileName(dir / "cookies.txt");
+    ASSERT_TRUE(reread.readFile());
+    ASSERT_EQ(3u, reread.getCookies().size());
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(HttpCookie::formatLine(jar.getCookies()[i]),
+                  HttpCookie::formatLine(reread.getCookies()[i]));
+    }
+}
+
+TEST(HttpCookieTest, ReadingSkipsWhatIsNoRecordAndKeepsHttpOnlyCookies) {
+    test::TempDir dir;
+    const std::string path = dir.write("cookies.txt",
+                                       "# Netscape HTTP Cookie File\r\n"
+                                       "\r\n"
+                                       "#HttpOnly_.example.com\tTRUE\t/\tFALSE\t0\thidden\tyes\r\n"
+                                       "example.com\tTRUE\t/\tFALSE\t0\ttoo\tfew\textra\n"
+                                       "example.com\tMAYBE\t/\tFALSE\t0\tbad\tflag\n"
+                                       "example.com\tfalse\t/\tFALSE\t0\tkept\t\n"
+                                       "example.com\tTRUE\t/\tFALSE\t0\tnovalue\n"
+                                       "garbage without tabs\n"
+                                       "#HttpOnly_#comment\tTRUE\t/\tFALSE\t0\tname\tvalue\n");
+    HttpCookie jar;
+    jar.setCookieFileName(path);
+    test::LogCapture logs;
+    ASSERT_TRUE(jar.readFile());
+    ASSERT_EQ(3u, jar.getCookies().size());
+    EXPECT_EQ(".example.com", jar.getCookies()[0].domain);
+    EXPECT_EQ("hidden", jar.getCookies()[0].name);
+    EXPECT_EQ("yes", jar.getCookies()[0].value);
+    EXPECT_EQ("kept", jar.getCookies()[1].name);
+    EXPECT_FALSE(jar.getCookies()[1].tailMatch);
+    EXPECT_EQ("novalue", jar.getCookies()[2].name);
+    EXPECT_EQ("", jar.getCookies()[2].value);
+    EXPECT_TRUE(logs.contains("line 4 of"));
+    EXPECT_TRUE(logs.contains("line 5 of"));
+    EXPECT_TRUE(logs.contains("line 8 of"));
+    EXPECT_TRUE(logs.contains("line 9 of"));
+}
+
+TEST(HttpCookieTest, AMissingFileIsAnEmptyJarAndAnUnwritableOneIsReported) {
+    test::TempDir dir;
+    HttpCookie jar;
+    jar.setCookieFileName(dir / "none.txt");
+    EXPECT_TRUE(jar.readFile());
+    EXPECT_TRUE(jar.getCookies().empty());
+    jar.setCookieFileName(dir / "no-such-dir/cookies.txt");
+    test::LogCapture logs;
+    EXPECT_FALSE(jar.writeCookieFile());
+    EXPECT_TRUE(logs.contains("HttpCookie::writeCookieFile"));
+}
+
+}  // namespace
+}  // namespace network
+}  // namespace lark
