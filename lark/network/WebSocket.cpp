@@ -172,9 +172,13 @@ void WebSocket::postToMainThread(Function function) {
 // The service thread's steps that end on the main thread.
 
 void WebSocket::onConnectionError() {
+    setState(State::CLOSING);
+    reportError();
+}
+
+void WebSocket::reportError() {
     if (_errorReported) return;
     _errorReported = true;
-    setState(State::CLOSING);
     postToMainThread([this]() {
         if (_delegate != nullptr) _delegate->onError(this, kErrorConnectionFailed);
     });

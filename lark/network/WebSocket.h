@@ -114,6 +114,7 @@ private:
     bool connectClient();
     int handleEvent(lws* connection, int reason, void* in, size_t length);
     void onConnectionError();
+    void reportError();
     void onConnectionOpened();
     void onConnectionClosed();
     int onReceive(const void* data, size_t length);
@@ -148,6 +149,7 @@ private:
     bool _errorReported = false;
     bool _receiveRefused = false;
     bool _closeRequested = false;
+    int _closeStatus = 1000;
     // Set by closeAndWait: it calls onClose itself.
     std::atomic<bool> _closingCallerReports{false};
 };

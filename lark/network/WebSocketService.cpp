@@ -158,7 +158,7 @@ int WebSocket::handleEvent(lws* connection, int reason, void* in, size_t length)
 }
 
 int WebSocket::onReceive(const void* data, size_t length) {
-    if (_receiveRefused) return -1;
+    if (_receiveRefused) return 0;  // the rest of a refused message
     if (length > 0 && data != nullptr) {
         if (length > _maxMessageSize - std::min(_receiveBuffer.size(), _maxMessageSize)) {
             return failReceive(LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, "received message is too large");
@@ -188,20 +188,23 @@ int WebSocket::failReceive(int closeCode, const char* why) {
         _maxMessageSize, closeCode);
     _receiveRefused = true;
     std::vector<char>().swap(_receiveBuffer);
-    onConnectionError();
-    lws_close_reason(_connection, static_cast<lws_close_status>(closeCode), nullptr, 0);
-    return -1;
+    reportError();
+    // Closed like a close() from the main thread, with this code and
+    // without writing what is still queued.
+    _closeStatus = closeCode;
+    _worker->quit = true;
+    return 0;
 }
 
 int WebSocket::onWritable() {
     std::unique_lock<std::mutex> lock(_worker->queueMutex);
     auto& queue = _worker->queue;
-    if (queue.empty()) {
-        if (!_closeRequested) return 0;
+    if (_closeRequested && (queue.empty() || _closeStatus != LWS_CLOSE_STATUS_NORMAL)) {
         lock.unlock();
-        lws_close_reason(_connection, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+        lws_close_reason(_connection, static_cast<lws_close_status>(_closeStatus), nullptr, 0);
         return -1;
     }
+    if (queue.empty()) return 0;
 
     WsQueueEntry& entry = queue.front();
     const WsFragment fragment =
