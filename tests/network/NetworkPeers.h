@@ -30,13 +30,17 @@ inline std::vector<std::string> nodePeer(const std::string& script,
     return argv;
 }
 
-// Runs the director's scheduler (the main thread's queue of results) until
-// `done` holds or the time is up; true when it held.
+// Runs the director's scheduler (the main thread's queue of results, and
+// timers by the real time passed) until `done` holds or the time is up;
+// true when it held.
 inline bool runUntil(const std::function<bool()>& done, double seconds = 10.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     Scheduler* scheduler = Director::getInstance()->getScheduler();
+    auto last = std::chrono::steady_clock::now();
     for (;;) {
-        scheduler->update(1.0f / 60.0f);
+        const auto now = std::chrono::steady_clock::now();
+        scheduler->update(std::chrono::duration<float>(now - last).count());
+        last = now;
         if (done()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
