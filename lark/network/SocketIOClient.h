@@ -28,6 +28,8 @@ public:
 
     void setTag(const std::string& tag) { _tag = tag; }
     const std::string& getTag() const { return _tag; }
+    const std::string& getHost() const { return _host; }
+    int getPort() const { return _port; }
     const std::string& getPath() const { return _path; }
     bool isConnected() const { return _connected; }
     SocketIO::SIODelegate* getDelegate() const { return _delegate; }

@@ -163,8 +163,9 @@ bool readLegacyEvent(const std::string& text, std::string* name, std::string* ar
         *problem = "the event's args are not an array";
         return false;
     }
-    // The args array's text between its brackets, as sent. The first
-    // "args" text outside a string is the key: find it by walking tokens.
+    // The args array's text between its brackets, as sent: walk the tokens
+    // to the key "args" of the outer object (not a value that reads the
+    // same).
     size_t at = 0;
     size_t depth = 0;
     while (at < text.size()) {
@@ -172,9 +173,12 @@ bool readLegacyEvent(const std::string& text, std::string* name, std::string* ar
         if (c == '"') {
             const size_t end = endOfString(text, at);
             if (end == std::string::npos) break;
-            if (depth == 1 && text.compare(at, end - at, "\"args\"") == 0) {
-                at = end;
-                while (at < text.size() && (isJsonSpace(text[at]) || text[at] == ':')) ++at;
+            size_t next = end;
+            while (next < text.size() && isJsonSpace(text[next])) ++next;
+            const bool isKey = next < text.size() && text[next] == ':';
+            if (depth == 1 && isKey && text.compare(at, end - at, "\"args\"") == 0) {
+                at = next + 1;
+                while (at < text.size() && isJsonSpace(text[at])) ++at;
                 // `at` is the array's '['; find its matching ']'.
                 const size_t open = at;
                 size_t level = 0;

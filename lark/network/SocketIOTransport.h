@@ -49,6 +49,8 @@ public:
     SocketIOPacket::Version getVersion() const { return _version; }
     int getHeartbeat() const { return _heartbeat; }
     int getTimeout() const { return _timeout; }
+    const std::string& getHost() const { return _host; }
+    int getPort() const { return _port; }
     const std::string& getUri() const { return _uri; }
 
 private:

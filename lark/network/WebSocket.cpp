@@ -136,11 +136,16 @@ void WebSocket::close() {
 }
 
 void WebSocket::closeAndWait() {
-    if (getReadyState() == State::CLOSED) return;
+    {
+        // Decided under the state lock, which the service thread's closed
+        // step also takes: exactly one of the two reports onClose.
+        std::lock_guard<std::mutex> lock(_stateMutex);
+        if (_readyState == State::CLOSED) return;
+        _closingCallerReports = true;
+    }
     if (_worker) {
         // The service thread closes the connection (writing what is queued
-        // first, within its bound) and leaves onClose to us.
-        _closingCallerReports = true;
+        // first, within its bound).
         _worker->quit = true;
         wakeService();
         if (!_worker->isServiceThread()) _worker->join();
@@ -163,7 +168,7 @@ template <class Function>
 void WebSocket::postToMainThread(Function function) {
     DestroyedFlag destroyed = _destroyed;
     MainThreadQueue::post(
-        [this, destroyed, function = std::move(function)]() mutable {
+        [destroyed, function = std::move(function)]() mutable {
             if (!*destroyed) function();
         },
         "WebSocket");
@@ -193,13 +198,15 @@ void WebSocket::onConnectionOpened() {
 }
 
 void WebSocket::onConnectionClosed() {
+    bool callerReports = false;
     {
         std::lock_guard<std::mutex> lock(_stateMutex);
         if (_readyState == State::CLOSED) return;
         _readyState = State::CLOSED;
+        callerReports = _closingCallerReports;
     }
     _worker->quit = true;
-    if (_closingCallerReports) return;
+    if (callerReports) return;
     postToMainThread([this]() {
         _worker->join();
         if (_delegate != nullptr) _delegate->onClose(this);

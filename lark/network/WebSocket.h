@@ -150,8 +150,8 @@ private:
     bool _receiveRefused = false;
     bool _closeRequested = false;
     int _closeStatus = 1000;
-    // Set by closeAndWait: it calls onClose itself.
-    std::atomic<bool> _closingCallerReports{false};
+    // Set by closeAndWait under the state mutex: it calls onClose itself.
+    bool _closingCallerReports = false;
 };
 
 }  // namespace network

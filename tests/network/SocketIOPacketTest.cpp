@@ -146,6 +146,7 @@ TEST(SocketIOMessageTest, LegacyMessages) {
         {"5:1+::{\"name\":\"news\",\"args\":[{\"a\":[1]},\"b\"]}", 5, "/", "news", "{\"a\":[1]},\"b\""},
         {"5::/chat:{\"args\":[\"x\"],\"name\":\"later\"}", 5, "/chat", "later", "\"x\""},
         {"5:::{\"name\":\"bare\"}", 5, "/", "bare", ""},
+        {"5:::{\"name\":\"args\",\"args\":[\"x\"]}", 5, "/", "args", "\"x\""},
         {"7:::oops", 7, "/", "", "oops"},
         {"0::/chat", 0, "/chat", "", "/chat"},
     };
