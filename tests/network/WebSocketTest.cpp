@@ -2,6 +2,7 @@
 // binary messages both ways, fragments, close codes, errors, and the
 // threading rules (callbacks on the main thread, a deleted socket never
 // touched).
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,15 @@ namespace test {
 namespace {
 
 using network::WebSocket;
+
+int threadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
 
 class WebSocketTest : public ::testing::Test {
 protected:
@@ -224,6 +234,22 @@ TEST_F(WebSocketTest, DeletingAnOpenSocketWithoutClosingDoesNotHang) {
     delete socket;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     EXPECT_TRUE(peer.waitForLine("CLOSED 1000", 5)) << peer.output();
+}
+
+TEST_F(WebSocketTest, EachSocketHasOneServiceThreadThatEndsWithIt) {
+    const int before = threadCount();
+    WebSocketRecorder firstRecorder;
+    WebSocketRecorder secondRecorder;
+    auto* first = new WebSocket;
+    auto* second = new WebSocket;
+    open(*first, firstRecorder);
+    open(*second, secondRecorder);
+    EXPECT_EQ(threadCount(), before + 2);
+    first->closeAndWait();
+    EXPECT_EQ(threadCount(), before + 1);
+    delete first;
+    delete second;
+    EXPECT_EQ(threadCount(), before);
 }
 
 TEST_F(WebSocketTest, DeletingAConnectingSocketDoesNotHang) {
