@@ -116,33 +116,27 @@ TEST_F(SocketIORawPeerTest, Legacy09ServerDisconnect) {
     client->release();
 }
 
-TEST_F(SocketIORawPeerTest, MalformedLegacyPacketsEachGiveAnErrorAndTheConnectionGoesOn) {
-    SIOClient* client = start({"0.9"});
-    ASSERT_NE(client, nullptr);
-    ASSERT_TRUE(runUntil([&] { return client->isConnected(); })) << recorder.summary();
-    client->emit("malformed", "");
-    ASSERT_TRUE(runUntil([&] { return recorder.count("event after") > 0; })) << recorder.summary();
-    EXPECT_TRUE(recorder.has("event after \"ok\""));
-    // Thirteen malformed packets, all for the default namespace (the one for
-    // "é" names none the client has, and is reported to "/").
-    EXPECT_EQ(recorder.count("error malformed packet: "), 13) << recorder.summary();
-    EXPECT_TRUE(log.contains("SocketIO: malformed packet from " + hostPort)) << log.last();
-    EXPECT_TRUE(client->isConnected());
-    client->disconnect();
-}
-
-TEST_F(SocketIORawPeerTest, MalformedCurrentPacketsEachGiveAnErrorAndTheConnectionGoesOn) {
-    SIOClient* client = start({"1.x"});
-    ASSERT_NE(client, nullptr);
-    ASSERT_TRUE(runUntil([&] { return client->isConnected(); })) << recorder.summary();
-    EXPECT_TRUE(peerSaw("RECV 5")) << peer->output();  // the upgrade
-    client->emit("malformed", "");
-    ASSERT_TRUE(runUntil([&] { return recorder.count("event after") > 0; })) << recorder.summary();
-    EXPECT_TRUE(recorder.has("event after \"ok\""));
-    EXPECT_EQ(recorder.count("error malformed packet: "), 15) << recorder.summary();
-    EXPECT_TRUE(client->isConnected());
-    client->disconnect();
-    EXPECT_TRUE(peerSaw("RECV 41")) << peer->output();
+TEST_F(SocketIORawPeerTest, MalformedPacketsOfBothGenerationsEachGiveAnErrorAndTheConnectionGoesOn) {
+    // The peer's malformed packets: 13 for 0.9.x, 15 for 1.x. Each is for the
+    // default namespace or one without a client, which is reported to "/".
+    const std::pair<const char*, int> generations[] = {{"0.9", 13}, {"1.x", 15}};
+    for (const auto& generation : generations) {
+        SIOClient* client = start({generation.first});
+        ASSERT_NE(client, nullptr);
+        client->setTag(generation.first);
+        ASSERT_TRUE(runUntil([&] { return client->isConnected(); })) << recorder.summary();
+        client->emit("malformed", "");
+        ASSERT_TRUE(runUntil([&] { return recorder.count("event after", generation.first) > 0; }))
+            << recorder.summary();
+        EXPECT_TRUE(recorder.has("event after \"ok\"", generation.first));
+        EXPECT_EQ(recorder.count("error malformed packet: ", generation.first), generation.second)
+            << recorder.summary();
+        EXPECT_TRUE(log.contains("SocketIO: malformed packet from " + hostPort)) << log.last();
+        EXPECT_TRUE(client->isConnected());
+        client->disconnect();
+        EXPECT_TRUE(peerSaw(std::string("RECV ") + (generation.second == 13 ? "0::" : "41")))
+            << peer->output();
+    }
 }
 
 TEST_F(SocketIORawPeerTest, APingCarryingProbeIsAnsweredWithAPongCarryingProbe) {

@@ -73,37 +73,29 @@ TEST_F(WebSocketTest, OffersTheGivenProtocolsInOrder) {
 // Sizes around the fragment size and the library's read size, up to 1 MiB.
 const size_t kSizes[] = {0, 1, 125, 126, 65535, 65536, 65537, 70000, 1024 * 1024};
 
-TEST_F(WebSocketTest, TextMessagesGoAndComeBackWholeAtEverySize) {
+TEST_F(WebSocketTest, TextAndBinaryMessagesGoAndComeBackWholeAtEverySize) {
     WebSocketRecorder recorder;
     WebSocket socket;
     open(socket, recorder);
-    for (size_t size : kSizes) {
-        std::string text(size, 'a');
-        for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
-        socket.send(text);
-        ASSERT_TRUE(runUntil([&] { return recorder.messageCount() == 1; })) << size;
-        const auto message = recorder.takeMessage();
-        EXPECT_FALSE(message.binary) << size;
-        EXPECT_EQ(message.length, static_cast<ssize_t>(size));
-        EXPECT_TRUE(message.bytes == text) << "text of " << size << " bytes differs";
-        EXPECT_TRUE(message.zeroAfterText) << size;
-    }
-    socket.closeAndWait();
-}
-
-TEST_F(WebSocketTest, BinaryMessagesGoAndComeBackWholeAtEverySize) {
-    WebSocketRecorder recorder;
-    WebSocket socket;
-    open(socket, recorder);
-    for (size_t size : kSizes) {
-        std::string bytes(size, '\0');
-        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + size) & 255);
-        socket.send(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        ASSERT_TRUE(runUntil([&] { return recorder.messageCount() == 1; })) << size;
-        const auto message = recorder.takeMessage();
-        EXPECT_TRUE(message.binary) << size;
-        EXPECT_EQ(message.length, static_cast<ssize_t>(size));
-        EXPECT_TRUE(message.bytes == bytes) << "binary of " << size << " bytes differs";
+    for (bool binary : {false, true}) {
+        for (size_t size : kSizes) {
+            std::string bytes(size, '\0');
+            for (size_t i = 0; i < size; ++i) {
+                bytes[i] = binary ? static_cast<char>((i * 7 + size) & 255) : static_cast<char>('a' + i % 26);
+            }
+            if (binary) {
+                socket.send(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            } else {
+                socket.send(bytes);
+            }
+            ASSERT_TRUE(runUntil([&] { return recorder.messageCount() == 1; })) << size;
+            const auto message = recorder.takeMessage();
+            EXPECT_EQ(message.binary, binary) << size;
+            EXPECT_EQ(message.length, static_cast<ssize_t>(size));
+            EXPECT_TRUE(message.bytes == bytes)
+                << (binary ? "binary" : "text") << " of " << size << " bytes differs";
+            EXPECT_TRUE(binary || message.zeroAfterText) << size;
+        }
     }
     socket.closeAndWait();
 }
