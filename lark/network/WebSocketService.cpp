@@ -21,9 +21,11 @@ constexpr auto kCloseBound = std::chrono::milliseconds(1000);
 
 void discardLibraryLog(int, const char*) {}
 
+// No level enabled: the library formats enabled lines into one static
+// buffer, which the service threads of two sockets would share.
 void silenceLibraryLog() {
     static std::once_flag once;
-    std::call_once(once, []() { lws_set_log_level(0x3c7, discardLibraryLog); });
+    std::call_once(once, []() { lws_set_log_level(0, discardLibraryLog); });
 }
 
 void onTick(lws_sorted_usec_list_t* sul) {
