@@ -28,7 +28,9 @@ uint32_t nextQueueEntryId() {
 
 }  // namespace
 
-WebSocket::WebSocket() : _destroyed(std::make_shared<std::atomic<bool>>(false)) {
+WebSocket::WebSocket()
+    : _destroyed(std::make_shared<std::atomic<bool>>(false)),
+      _pendingBytes(std::make_shared<std::atomic<size_t>>(0)) {
     _receiveBuffer.reserve(kReservedReceiveBytes);
     _dispatcher = Director::getInstance()->getEventDispatcher();
     if (_dispatcher != nullptr) {
@@ -215,13 +217,29 @@ void WebSocket::onConnectionClosed() {
 
 void WebSocket::deliverMessage(std::vector<char> content, size_t length, bool binary) {
     auto message = std::make_shared<std::vector<char>>(std::move(content));
-    postToMainThread([this, message, length, binary]() {
+    const size_t held = message->size();
+    std::shared_ptr<std::atomic<size_t>> pending = _pendingBytes;
+    *pending += held;
+    // Counted off when the function runs, or when it is dropped unrun.
+    auto release = std::shared_ptr<void>(nullptr, [pending, held](void*) { *pending -= held; });
+    postToMainThread([this, message, length, binary, release]() {
         WsPayload payload;
         payload.bytes = message->data();
         payload.length = static_cast<ssize_t>(length);
         payload.isBinary = binary;
         if (_delegate != nullptr) _delegate->onMessage(this, payload);
     });
+    if (!_receivePaused && *pending > pendingLimit() && _connection != nullptr) {
+        _receivePaused = true;
+        lws_rx_flow_control(_connection, 0);
+    }
+}
+
+void WebSocket::resumeReceivingWhenCaughtUp() {
+    if (_receivePaused && _connection != nullptr && *_pendingBytes <= pendingLimit() / 2) {
+        _receivePaused = false;
+        lws_rx_flow_control(_connection, 1);
+    }
 }
 
 // WsWorker

@@ -11,8 +11,11 @@
 //
 // A received message larger than getMaxMessageSize() (summed over its
 // fragments), or a text message that is not valid UTF-8, closes the
-// connection (1009 and 1007) with a log line and onError. The destructor
-// never waits longer than the close handshake's short bound.
+// connection (1009 and 1007) with a log line and onError. Received messages
+// still waiting for the main thread are bounded too (four times the
+// message bound): past that the socket stops reading until the main thread
+// catches up, so a fast peer cannot fill memory. The destructor never waits
+// longer than the close handshake's short bound.
 #pragma once
 
 #include <sys/types.h>
@@ -121,6 +124,8 @@ private:
     int onWritable();
     int failReceive(int closeCode, const char* why);
     void deliverMessage(std::vector<char> content, size_t length, bool binary);
+    size_t pendingLimit() const { return 4 * _maxMessageSize; }
+    void resumeReceivingWhenCaughtUp();
 
     // Main thread: posts `function` unless the socket is gone by then.
     template <class Function>
@@ -145,6 +150,10 @@ private:
     EventDispatcher* _dispatcher = nullptr;
     EventListenerCustom* _resetListener = nullptr;
     size_t _maxMessageSize = kDefaultMaxMessageSize;
+    // Bytes of received messages posted to the main thread and not yet
+    // delivered; shared with the posted functions.
+    std::shared_ptr<std::atomic<size_t>> _pendingBytes;
+    bool _receivePaused = false;  // service thread
     // Service thread: the first failure is reported, later ones are not.
     bool _errorReported = false;
     bool _receiveRefused = false;

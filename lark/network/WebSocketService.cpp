@@ -99,6 +99,7 @@ void WebSocket::serviceLoop() {
                 break;
             }
         } else if (state == State::OPEN && _connection != nullptr) {
+            resumeReceivingWhenCaughtUp();
             std::lock_guard<std::mutex> lock(_worker->queueMutex);
             if (!_worker->queue.empty()) lws_callback_on_writable(_connection);
         }

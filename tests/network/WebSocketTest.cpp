@@ -3,6 +3,11 @@
 // threading rules (callbacks on the main thread, a deleted socket never
 // touched).
 #include <dirent.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of heap bytes in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define LARK_TEST_HEAP_BYTES() __sanitizer_get_current_allocated_bytes()
+#endif
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -120,6 +125,30 @@ TEST_F(WebSocketTest, ManyMessagesArriveInOrder) {
     for (int i = 0; i < 200; ++i) socket.send("m" + std::to_string(i));
     ASSERT_TRUE(runUntil([&] { return recorder.messageCount() == 200; }));
     for (int i = 0; i < 200; ++i) EXPECT_EQ(recorder.takeMessage().bytes, "m" + std::to_string(i));
+    socket.closeAndWait();
+}
+
+TEST_F(WebSocketTest, AFastPeerIsReadOnlyAsFastAsTheMainThreadTakesItsMessages) {
+    WebSocketRecorder recorder;
+    WebSocket socket;
+    socket.setMaxMessageSize(256 * 1024);  // at most 1 MiB waiting for the main thread
+    open(socket, recorder);
+#ifdef LARK_TEST_HEAP_BYTES
+    const size_t before = LARK_TEST_HEAP_BYTES();
+#endif
+    socket.send("burst:200:262144");  // 50 MiB
+    // The main thread is busy elsewhere for a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+#ifdef LARK_TEST_HEAP_BYTES
+    const size_t after = LARK_TEST_HEAP_BYTES();
+    EXPECT_LT(after, before + 4u * 1024u * 1024u) << "the service thread kept reading";
+#endif
+    ASSERT_TRUE(runUntil([&] { return recorder.messageCount() == 200; }, 30)) << recorder.messageCount();
+    for (int i = 0; i < 200; ++i) {
+        const auto message = recorder.takeMessage();
+        ASSERT_EQ(message.bytes, std::string(262144, static_cast<char>(i))) << i;
+    }
+    EXPECT_EQ(recorder.errorCount(), 0);
     socket.closeAndWait();
 }
 
