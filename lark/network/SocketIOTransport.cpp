@@ -73,7 +73,6 @@ void SIOClientImpl::onHandshakeReply(bool ok, const std::string& body, const std
         problem = "malformed handshake reply: " + problem;
     if (!ok || !problem.empty()) {
         log("SocketIO: handshake with %s failed: %s", _uri.c_str(), problem.c_str());
-        _handshakeFailed = true;
         std::vector<SIOClient*> clients;
         for (const auto& entry : _clients) clients.push_back(entry.second);
         for (SIOClient* client : clients) {
@@ -159,10 +158,11 @@ void SIOClientImpl::leaveEndpoint(const std::string& path) {
     if (_clients.empty() || path == "/") {
         if (_connected) {
             closeTransport();
-        } else if (_handshakeFailed && _clients.empty()) {
-            // Nothing will ever close it: give up the reference it lives on.
-            _handshakeFailed = false;
-            release();
+        } else if (_clients.empty()) {
+            // Not connected yet (or never will be): nothing would ever close
+            // it, so it gives up the reference it lives on; its handshake or
+            // connecting socket is cancelled with it.
+            releaseSelf();
         }
     } else if (_connected) {
         // 1.x servers read a namespace disconnect packet; 0.9.x ones "0::".
@@ -203,6 +203,12 @@ void SIOClientImpl::onClose(WebSocket*) {
         stopHeartbeat();
         SocketIO::getInstance()->removeSocket(_uri);
     }
+    releaseSelf();
+}
+
+void SIOClientImpl::releaseSelf() {
+    if (_selfReleased) return;
+    _selfReleased = true;
     release();
 }
 

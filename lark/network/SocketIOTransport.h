@@ -1,8 +1,8 @@
 // The transport shared by the Socket.IO clients of one host and port: the
 // HTTP handshake, the WebSocket, heartbeats, and the routing of incoming
 // messages to the client of their namespace. It lives on its own reference
-// until its WebSocket closes (or, after a failed handshake, until its last
-// client leaves), plus the registry's reference while connected.
+// until its WebSocket closes (or, before it connects, until its last client
+// leaves), plus the registry's reference while connected.
 #pragma once
 
 #include <memory>
@@ -59,6 +59,8 @@ private:
     void sendText(const std::string& text);
     void reportMalformed(const SocketIOMessage& message);
     void stopHeartbeat();
+    // Gives up the reference the transport lives on, once.
+    void releaseSelf();
 
     int _port;
     int _heartbeat = 0;
@@ -67,7 +69,7 @@ private:
     std::string _sid;
     std::string _uri;
     bool _connected = false;
-    bool _handshakeFailed = false;
+    bool _selfReleased = false;
     SocketIOPacket::Version _version = SocketIOPacket::Version::V09x;
     std::unique_ptr<WebSocket> _socket;
     Map<std::string, SIOClient*> _clients;

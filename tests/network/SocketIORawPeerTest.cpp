@@ -4,6 +4,7 @@
 // connection goes on).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -151,11 +152,12 @@ TEST_F(SocketIORawPeerTest, APingCarryingProbeIsAnsweredWithAPongCarryingProbe) 
 
 TEST_F(SocketIORawPeerTest, BadHandshakesReportAnErrorAndOpenNothing) {
     struct Case {
-        const char* reply;
-        const char* error;
+        std::string reply;
+        std::string error;
     };
     const Case cases[] = {
         {"HTTP500", "HTTP status 500"},
+        {std::string(70000, 'x'), "handshake reply longer than 65536 bytes"},
         {"no fields at all", "malformed handshake reply: the reply has no fields"},
         {"bad sid/x:25:60:websocket", "malformed handshake reply: the sid is empty or not URL-safe"},
         {"97:0{\"sid\":\"s\"}",
@@ -170,14 +172,25 @@ TEST_F(SocketIORawPeerTest, BadHandshakesReportAnErrorAndOpenNothing) {
         ASSERT_TRUE(peer->running());
         const std::string uri = "http://127.0.0.1:" + std::to_string(peer->port()) + "/";
         SIOClient* client = SocketIO::connect(uri, caseRecorder);
-        ASSERT_TRUE(runUntil([&] { return caseRecorder.count("error ") > 0; })) << c.reply;
+        ASSERT_TRUE(runUntil([&] { return caseRecorder.count("error ") > 0; })) << c.reply.substr(0, 40);
         EXPECT_EQ(caseRecorder.of(""), (std::vector<std::string>{std::string("error ") + c.error}))
             << c.reply;
-        EXPECT_TRUE(log.contains("SocketIO: handshake with")) << c.reply;
+        EXPECT_TRUE(log.contains("SocketIO: handshake with")) << c.reply.substr(0, 40);
         runFor(0.2);
-        EXPECT_EQ(peer->output().find("WS "), std::string::npos) << c.reply;
+        EXPECT_EQ(peer->output().find("WS "), std::string::npos) << c.reply.substr(0, 40);
         client->disconnect();
     }
+}
+
+TEST_F(SocketIORawPeerTest, LeavingBeforeTheHandshakeAnswersCancelsItPromptly) {
+    SIOClient* client = start({"0.9", "25", "SILENT"});
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(peerSaw("GET /socket.io/1/?EIO=2&transport=polling&b64=true")) << peer->output();
+    const auto started = std::chrono::steady_clock::now();
+    client->disconnect();  // the transport goes with its pending request
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    runFor(0.3);
+    EXPECT_EQ(recorder.summary(), "");
 }
 
 }  // namespace

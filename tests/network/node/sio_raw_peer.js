@@ -2,7 +2,7 @@
 // that no socket.io server would send. Arguments: the generation ("0.9" or
 // "1.x"), the heartbeat in seconds (default 25), and optionally the whole
 // handshake reply to send instead of the generation's own (for bad
-// handshakes; "HTTP500" answers with status 500).
+// handshakes; "HTTP500" answers with status 500, "SILENT" never answers).
 // Over the WebSocket (any path under /socket.io/1/websocket/) it greets with
 // "1::" (0.9) or "40" (1.x), prints "WS <path>" and "RECV <text>" lines, and
 // answers: connect packets for "/chat"; "echo" events and messages by
@@ -27,6 +27,7 @@ const malformed1x = ['', 'x', '4', '4x', '42', '42[', '42[]', '42[1]', '42{"a":1
 
 const server = http.createServer((request, response) => {
   say(`GET ${request.url}`);
+  if (customReply === 'SILENT') return;
   if (customReply === 'HTTP500') {
     response.writeHead(500);
     response.end('no');
