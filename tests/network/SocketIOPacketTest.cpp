@@ -94,25 +94,28 @@ TEST(SocketIOPacketTest, AcknowledgementFields) {
 }
 
 TEST(SocketIOHandshakeTest, RepliesOfBothGenerations) {
-    SocketIOHandshake handshake;
-    std::string problem;
-    ASSERT_TRUE(parseSocketIOHandshake("abc123:25:60:websocket,xhr-polling", &handshake, &problem));
-    EXPECT_EQ(handshake.sid, "abc123");
-    EXPECT_EQ(handshake.heartbeat, 25);
-    EXPECT_EQ(handshake.timeout, 60);
-    EXPECT_EQ(handshake.version, Version::V09x);
-
-    ASSERT_TRUE(parseSocketIOHandshake("abc123:::websocket", &handshake, &problem));
-    EXPECT_EQ(handshake.heartbeat, 0);
-    EXPECT_EQ(handshake.timeout, 0);
-
-    ASSERT_TRUE(parseSocketIOHandshake(
-        "97:0{\"sid\":\"Xy-z_1\",\"upgrades\":[\"websocket\"],\"pingInterval\":25000,\"pingTimeout\":60000}",
-        &handshake, &problem));
-    EXPECT_EQ(handshake.sid, "Xy-z_1");
-    EXPECT_EQ(handshake.heartbeat, 25);
-    EXPECT_EQ(handshake.timeout, 60);
-    EXPECT_EQ(handshake.version, Version::V10x);
+    struct Case {
+        const char* reply;
+        const char* sid;
+        int heartbeat;
+        int timeout;
+        Version version;
+    };
+    const Case cases[] = {
+        {"abc123:25:60:websocket,xhr-polling", "abc123", 25, 60, Version::V09x},
+        {"abc123:::websocket", "abc123", 0, 0, Version::V09x},
+        {"97:0{\"sid\":\"Xy-z_1\",\"upgrades\":[\"websocket\"],\"pingInterval\":25000,\"pingTimeout\":60000}",
+         "Xy-z_1", 25, 60, Version::V10x},
+    };
+    for (const Case& c : cases) {
+        SocketIOHandshake handshake;
+        std::string problem;
+        ASSERT_TRUE(parseSocketIOHandshake(c.reply, &handshake, &problem)) << c.reply << ": " << problem;
+        EXPECT_EQ(handshake.sid, c.sid) << c.reply;
+        EXPECT_EQ(handshake.heartbeat, c.heartbeat) << c.reply;
+        EXPECT_EQ(handshake.timeout, c.timeout) << c.reply;
+        EXPECT_EQ(handshake.version, c.version) << c.reply;
+    }
 }
 
 TEST(SocketIOHandshakeTest, UnusableRepliesAreRefused) {
