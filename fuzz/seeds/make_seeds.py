@@ -463,6 +463,36 @@ def zip_entry_seeds():
     return seeds
 
 
+def socket_io_seeds():
+    """Handshake replies (first byte 0), 0.9.x messages (1) and 1.x messages (2)."""
+    handshakes = {
+        "legacy": "abc123:25:60:websocket,xhr-polling",
+        "legacy-empty": "abc123:::websocket",
+        "open": '97:0{"sid":"Xy-z_1","upgrades":["websocket"],"pingInterval":25000,"pingTimeout":60000}',
+    }
+    legacy = {
+        "connect": "1::/chat",
+        "message": "3:::hello:world",
+        "event": '5:::{"name":"news","args":["hi",{"a":[1]}]}',
+        "event-ns": '5:1+:/chat:{"args":["x"],"name":"later"}',
+        "error": "7:::oops",
+    }
+    current = {
+        "event": '42["news",{"hello":"world"}]',
+        "event-ns-ack": '42/chat,7["q","a,b"]',
+        "connect": "40/chat,",
+        "disconnect": "41",
+        "error": '44{"message":"a/b"}',
+        "ping": "2probe",
+        "escaped": '42["n\\"x","v"]',
+    }
+    seeds = {}
+    for prefix, texts in ((0, handshakes), (1, legacy), (2, current)):
+        for name, text in texts.items():
+            seeds[f"{prefix}-{name}"] = bytes([prefix]) + text.encode()
+    return seeds
+
+
 def unicode_seeds():
     texts = {
         "ascii": "plain text",
@@ -609,6 +639,7 @@ def all_seeds(work):
         "Base64": base64_seeds(),
         "ZipEntry": zip_entry_seeds(),
         "Unicode": unicode_seeds(),
+        "SocketIOMessage": socket_io_seeds(),
         "NinePatch": nine_patch_seeds(),
         "PolygonTriangulator": polygon_triangulator_seeds(),
         "AutoPolygonOutline": auto_polygon_outline_seeds(),

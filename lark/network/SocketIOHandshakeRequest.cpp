@@ -1,0 +1,102 @@
+#include "lark/network/SocketIOHandshakeRequest.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <utility>
+
+#include "lark/core/MainThreadQueue.h"
+
+namespace lark {
+namespace network {
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 10;
+constexpr long kTransferTimeoutSeconds = 30;
+
+struct Transfer {
+    std::string body;
+    bool tooLong = false;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+};
+
+size_t collectBody(char* bytes, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (transfer->body.size() + length > SocketIOHandshakeRequest::kMaxBodyBytes) {
+        transfer->tooLong = true;
+        return 0;  // ends the transfer
+    }
+    transfer->body.append(bytes, length);
+    return length;
+}
+
+int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return *static_cast<Transfer*>(user)->cancelled ? 1 : 0;
+}
+
+// Runs on the request's thread.
+void perform(const std::string& url, Transfer* transfer, bool* ok, std::string* error) {
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        *error = "cannot start an HTTP transfer";
+        return;
+    }
+    char errorText[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+
+    if (transfer->tooLong) {
+        *error = "handshake reply longer than " + std::to_string(SocketIOHandshakeRequest::kMaxBodyBytes) +
+                 " bytes";
+    } else if (result != CURLE_OK) {
+        *error = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+    } else if (status < 200 || status > 299) {
+        *error = "HTTP status " + std::to_string(status);
+    } else {
+        *ok = true;
+    }
+}
+
+}  // namespace
+
+SocketIOHandshakeRequest::SocketIOHandshakeRequest(const std::string& url, Callback callback)
+    : _cancelled(std::make_shared<std::atomic<bool>>(false)) {
+    static std::once_flag curlReady;
+    std::call_once(curlReady, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    _thread = std::thread([url, callback = std::move(callback), cancelled = _cancelled]() {
+        Transfer transfer;
+        transfer.cancelled = cancelled;
+        bool ok = false;
+        std::string error;
+        perform(url, &transfer, &ok, &error);
+        if (*cancelled) return;
+        MainThreadQueue::post(
+            [callback, cancelled, ok, body = std::move(transfer.body), error]() {
+                if (!*cancelled) callback(ok, body, error);
+            },
+            "SocketIO handshake");
+    });
+}
+
+SocketIOHandshakeRequest::~SocketIOHandshakeRequest() {
+    *_cancelled = true;
+    if (_thread.joinable()) _thread.join();
+}
+
+}  // namespace network
+}  // namespace lark
