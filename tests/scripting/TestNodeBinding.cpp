@@ -123,6 +123,18 @@ bool js_lark_TestNode_release(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// The native life-cycle step: the engine's own onEnter, marked as called
+// from script so the node does not hand the event back to the script.
+bool js_lark_TestNode_onEnter(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    Node* node = thisNode(cx, args);
+    JSB_PRECONDITION2(node != nullptr, cx, false, "js_lark_TestNode_onEnter : Invalid Native Object");
+    ScriptingCore::getInstance()->setCallingFromScript(true);
+    node->onEnter();
+    args.rval().setUndefined();
+    return true;
+}
+
 bool js_lark_TestNode_create(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     Node* node = Node::create();
@@ -139,6 +151,7 @@ const JSFunctionSpec kMethods[] = {
     JS_FN("getTag", js_lark_TestNode_getTag, 0, JSPROP_ENUMERATE | JSPROP_PERMANENT),
     JS_FN("setTag", js_lark_TestNode_setTag, 1, JSPROP_ENUMERATE | JSPROP_PERMANENT),
     JS_FN("addChild", js_lark_TestNode_addChild, 1, JSPROP_ENUMERATE | JSPROP_PERMANENT),
+    JS_FN("onEnter", js_lark_TestNode_onEnter, 0, JSPROP_ENUMERATE | JSPROP_PERMANENT),
     JS_FN("retain", js_lark_TestNode_retain, 0, JSPROP_ENUMERATE | JSPROP_PERMANENT),
     JS_FN("release", js_lark_TestNode_release, 0, JSPROP_ENUMERATE | JSPROP_PERMANENT),
     JS_FS_END};
@@ -158,6 +171,13 @@ void registerTestNodeBinding(JSContext* cx, JS::HandleObject global) {
     }
     JS_DefineProperty(cx, proto, "__nativeObj", JS::TrueHandleValue, JSPROP_ENUMERATE | JSPROP_PERMANENT);
     ScriptingCore::getInstance()->registerTypeClass("lark::Node", jsClass, proto, noParent);
+    ScriptingCore::getInstance()->setNativeDefault("onEnter", js_lark_TestNode_onEnter);
+    // Touches and events get plain bound classes of their own.
+    for (const char* name : {"lark::Touch", "lark::Event"}) {
+        const JSClass* plainClass = jsb_new_bound_class(name);
+        JS::RootedObject plainProto(cx, JS_NewPlainObject(cx));
+        ScriptingCore::getInstance()->registerTypeClass(name, plainClass, plainProto, noParent);
+    }
     JS::RootedObject jsb(cx, jsb_get_or_create_property_object(cx, global, "jsb"));
     jsb_register_finalize_hook_classes(cx, jsb);
 }
