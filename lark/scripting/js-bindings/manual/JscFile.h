@@ -1,11 +1,7 @@
 // Compiled-script (".jsc") files: one stencil of the engine, encoded by the
-// engine, inside a small envelope of ours.
-//
-// The envelope (magic "LKJSC\0\1\0", the payload's size and its 64-bit
-// FNV-1a hash, little-endian, then the payload) catches truncated and
-// damaged files before the engine's decoder sees them: the decoder trusts
-// its input and only checks that the file came from the same engine build.
-// A file that fails either check is refused with a reason, never decoded.
+// engine, inside the envelope of JscEnvelope.h. The decoder only checks
+// that the file came from the same engine build; the envelope refuses
+// truncated and damaged files first. A refused file is never decoded.
 #pragma once
 
 #include <jsapi.h>
