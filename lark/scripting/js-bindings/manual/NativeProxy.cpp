@@ -10,6 +10,7 @@
 
 #include "lark/core/Log.h"
 #include "lark/core/Ref.h"
+#include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
@@ -39,6 +40,10 @@ ProxyRegistry::ProxyRegistry(JSContext* cx) : _cx(cx) {
 }
 
 ProxyRegistry::~ProxyRegistry() {
+    for (JSBPersistentValue* value : _held) {
+        value->detach();
+    }
+    _held.clear();
     removeAll();
     _hooks.clear();
     JS_RemoveWeakPointerZonesCallback(_cx, &ProxyRegistry::sweepWeak);
@@ -176,6 +181,9 @@ void ProxyRegistry::traceRoots(JSTracer* trc, void* data) {
         if (proxy->obj.unbarrieredGet() != nullptr) {
             JS::TraceEdge(trc, &proxy->obj, "jsb native proxy");
         }
+    }
+    for (JSBPersistentValue* value : self->_held) {
+        JS::TraceEdge(trc, &value->_value, "jsb held value");
     }
 }
 

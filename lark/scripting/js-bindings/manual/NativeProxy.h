@@ -20,7 +20,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+class JSBPersistentValue;
 
 namespace lark {
 class Ref;
@@ -69,6 +72,11 @@ public:
     void registerFinalizeHook(JS::HandleObject owner, bool isRef);
     bool hasFinalizeHook(JSObject* owner) const;
 
+    // Values native holders keep alive (JSBPersistentValue): traced while
+    // held, emptied when the registry goes with its context.
+    void hold(JSBPersistentValue* value) { _held.insert(value); }
+    void letGo(JSBPersistentValue* value) { _held.erase(value); }
+
     // Objects of bound classes carry their native in reserved slot 0.
     bool isBoundClass(const JSClass* jsClass) const;
 
@@ -87,6 +95,7 @@ private:
     std::unordered_map<void*, JSNativeProxy*> _byNative;
     ScriptMap _byScript;
     HookMap _hooks;
+    std::unordered_set<JSBPersistentValue*> _held;
 };
 
 // --- lookups and removal ----------------------------------------------------
