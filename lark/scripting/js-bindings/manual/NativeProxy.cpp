@@ -59,14 +59,11 @@ JSNativeProxy* ProxyRegistry::findByScriptObject(JSObject* object) const {
     if (object == nullptr) {
         return nullptr;
     }
-    // Objects of bound classes name their native: one pointer-keyed lookup.
+    // Objects of bound classes carry their record: no lookup at all. Every
+    // path that frees a record of a live object clears the slots first.
     if (isBoundClass(JS::GetClass(object))) {
-        const JS::Value& slot = JS::GetReservedSlot(object, 0);
-        if (!slot.isDouble()) {
-            return nullptr;
-        }
-        JSNativeProxy* proxy = findByNative(slot.toPrivate());
-        return proxy != nullptr && proxy->jsobj.unbarrieredGet() == object ? proxy : nullptr;
+        const JS::Value& slot = JS::GetReservedSlot(object, 1);
+        return slot.isDouble() ? static_cast<JSNativeProxy*>(slot.toPrivate()) : nullptr;
     }
     // Script-made objects (subclasses' `this`) go through the movable map.
     ScriptMap::Ptr found = _byScript.lookup(object);
@@ -97,7 +94,7 @@ JSNativeProxy* ProxyRegistry::bind(void* native, JS::HandleObject object) {
     if (HookMap::Ptr hook = _hooks.lookup(object)) {
         proxy->releasesNativeWhenCollected = hook->value();
     }
-    setNativeSlot(object, native);
+    setNativeSlots(object, proxy);
     return proxy;
 }
 
@@ -113,7 +110,7 @@ void ProxyRegistry::erase(JSNativeProxy* proxy) {
         if (ScriptMap::Ptr found = _byScript.lookup(object); found && found->value() == proxy) {
             _byScript.remove(found);
         }
-        setNativeSlot(object, nullptr);
+        setNativeSlots(object, nullptr);
     }
     delete proxy;
 }
@@ -168,9 +165,11 @@ bool ProxyRegistry::isBoundClass(const JSClass* jsClass) const {
     return jsb_is_bound_class(jsClass);
 }
 
-void ProxyRegistry::setNativeSlot(JSObject* object, void* native) {
+void ProxyRegistry::setNativeSlots(JSObject* object, JSNativeProxy* proxy) {
     if (isBoundClass(JS::GetClass(object))) {
-        JS::SetReservedSlot(object, 0, native != nullptr ? JS::PrivateValue(native) : JS::UndefinedValue());
+        JS::SetReservedSlot(object, 0,
+                            proxy != nullptr ? JS::PrivateValue(proxy->native) : JS::UndefinedValue());
+        JS::SetReservedSlot(object, 1, proxy != nullptr ? JS::PrivateValue(proxy) : JS::UndefinedValue());
     }
 }
 
@@ -258,6 +257,11 @@ void jsb_unbind_native(JSContext*, void* native) {
 }
 
 void* jsb_native_of(JSObject* object) {
+    // The bound classes' fast path: the native sits in slot 0 while bound.
+    if (object != nullptr && jsb_is_bound_class(JS::GetClass(object))) {
+        const JS::Value& slot = JS::GetReservedSlot(object, 0);
+        return slot.isDouble() ? slot.toPrivate() : nullptr;
+    }
     JSNativeProxy* proxy = jsb_find_proxy_by_script_object(object);
     return proxy != nullptr ? proxy->native : nullptr;
 }

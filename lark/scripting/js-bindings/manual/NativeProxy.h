@@ -6,7 +6,8 @@
 // traces (strongly while the record is rooted, weakly otherwise), the
 // script-side lookup is a GCHashMap keyed by JS::Heap with MovableCellHasher
 // (swept and updated after every collection), and objects of bound classes
-// carry their native in reserved slot 0 as a PrivateValue.
+// carry their native in reserved slot 0 and their record in slot 1 (both
+// PrivateValues, cleared whenever the record goes while the object lives).
 //
 // A rooted record keeps its script object alive while the native lives;
 // when the native dies the host unroots it and drops the record. An unrooted
@@ -88,7 +89,7 @@ private:
 
     static void traceRoots(JSTracer* trc, void* data);
     static void sweepWeak(JSTracer* trc, void* data);
-    void setNativeSlot(JSObject* object, void* native);
+    void setNativeSlots(JSObject* object, JSNativeProxy* proxy);
     void releaseCollectedNative(JSNativeProxy* proxy);
 
     JSContext* _cx;

@@ -173,6 +173,11 @@ void ScriptingCore::createRuntimeAndGlobal() {
 }
 
 void ScriptingCore::destroyContext() {
+    std::vector<std::function<void()>> teardowns;
+    teardowns.swap(_contextTeardowns);
+    for (const std::function<void()>& teardown : teardowns) {
+        teardown();
+    }
     if (_proxies != nullptr) {
         _proxies->removeAll();
     }

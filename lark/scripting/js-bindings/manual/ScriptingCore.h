@@ -154,6 +154,12 @@ public:
     };
     void setScheduleHooks(ScheduleHooks hooks) { _scheduleHooks = std::move(hooks); }
 
+    // Module state tied to the engine context (tables keyed by script
+    // objects) empties itself here, first thing before the context goes.
+    void addContextTeardown(std::function<void()> teardown) {
+        _contextTeardowns.push_back(std::move(teardown));
+    }
+
     // --- binding state (NativeProxy.h, type classes) --------------------
     // Null while no context exists.
     ProxyRegistry* proxyRegistry() { return _proxies.get(); }
@@ -199,6 +205,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<JSTypeClass>> _typeClasses;
     ScriptHostApplication _application;
     ScheduleHooks _scheduleHooks;
+    std::vector<std::function<void()>> _contextTeardowns;
     std::unordered_map<std::string, JSNative> _nativeDefaults;
 };
 
