@@ -129,39 +129,34 @@ void BM_ConstructAndCollectFromScript(benchmark::State& state) {
 }
 BENCHMARK(BM_ConstructAndCollectFromScript)->Unit(benchmark::kMillisecond);
 
-void BM_BoundMethodCall(benchmark::State& state) {
+// Runs `calls(n)` from the set-up script kCalls times per iteration.
+void measureCalls(benchmark::State& state, const std::string& setup) {
     Host host;
-    host.run(
-        "var node = new BenchNode();"
-        "function calls(n) { for (var i = 0; i < n; ++i) node.setPosition(i, i); }");
+    host.run(setup);
     for (auto _ : state) {
         host.run("calls(" + std::to_string(kCalls) + ");");
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
+
+void BM_BoundMethodCall(benchmark::State& state) {
+    measureCalls(state,
+                 "var node = new BenchNode();"
+                 "function calls(n) { for (var i = 0; i < n; ++i) node.setPosition(i, i); }");
+}
 BENCHMARK(BM_BoundMethodCall)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyNativeCall(benchmark::State& state) {
-    Host host;
-    host.run("function calls(n) { for (var i = 0; i < n; ++i) emptyNative(i, i); }");
-    for (auto _ : state) {
-        host.run("calls(" + std::to_string(kCalls) + ");");
-    }
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    measureCalls(state, "function calls(n) { for (var i = 0; i < n; ++i) emptyNative(i, i); }");
 }
 BENCHMARK(BM_EmptyNativeCall)->Unit(benchmark::kMillisecond);
 
 // The engine's own cost of calling a native method on the same object:
 // what a binding adds is the difference to BM_BoundMethodCall.
 void BM_EmptyNativeMethodCall(benchmark::State& state) {
-    Host host;
-    host.run(
-        "var node = new BenchNode();"
-        "function calls(n) { for (var i = 0; i < n; ++i) node.emptyMethod(i, i); }");
-    for (auto _ : state) {
-        host.run("calls(" + std::to_string(kCalls) + ");");
-    }
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    measureCalls(state,
+                 "var node = new BenchNode();"
+                 "function calls(n) { for (var i = 0; i < n; ++i) node.emptyMethod(i, i); }");
 }
 BENCHMARK(BM_EmptyNativeMethodCall)->Unit(benchmark::kMillisecond);
 

@@ -32,11 +32,6 @@ protected:
         return value;
     }
 
-    void compactingGC() {
-        JS::PrepareForFullGC(cx());
-        JS::NonIncrementalGC(cx(), JS::GCOptions::Shrink, JS::GCReason::API);
-    }
-
     void defineGraph() {
         ASSERT_TRUE(eval(
             "var jsb = this.jsb || {}; var graph = [];"

@@ -53,11 +53,6 @@ protected:
         return evalToString(expression);
     }
 
-    void compactingGC() {
-        JS::PrepareForFullGC(cx());
-        JS::NonIncrementalGC(cx(), JS::GCOptions::Shrink, JS::GCReason::API);
-    }
-
     std::optional<JS::RootedObject> _global;
     std::optional<JSAutoRealm> _realm;
 };

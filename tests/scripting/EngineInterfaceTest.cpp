@@ -26,14 +26,8 @@ class EngineInterfaceTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        _host = startHost({registerTestNodeBinding});
+        _host = startInstalledHost({registerTestNodeBinding});
         ASSERT_TRUE(_host->isLive());
-        ScriptEngineManager::getInstance()->setScriptEngine(_host);
-    }
-
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        ScriptHostTest::TearDown();
     }
 
     // Binds a native to a new script object stored as the global `name`.

@@ -34,22 +34,8 @@ class ObjectBindingTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        _host = startHost({registerTestNodeBinding});
+        _host = startInstalledHost({registerTestNodeBinding});
         ASSERT_TRUE(_host->isLive());
-        ScriptEngineManager::getInstance()->setScriptEngine(_host);
-    }
-
-    void TearDown() override {
-        drainPool();
-        ScriptHostTest::TearDown();
-    }
-
-    void drainPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
-
-    // A full, compacting collection: tenured objects move too.
-    void compactingGC() {
-        JS::PrepareForFullGC(cx());
-        JS::NonIncrementalGC(cx(), JS::GCOptions::Shrink, JS::GCReason::API);
     }
 
     JSObject* scriptObjectFor(Node* node) {

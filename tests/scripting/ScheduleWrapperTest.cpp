@@ -25,9 +25,8 @@ protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
         startHeadlessDirector(Size(960, 640));
-        _host = startHost({registerTestNodeBinding});
+        _host = startInstalledHost({registerTestNodeBinding});
         ASSERT_TRUE(_host->isLive());
-        ScriptEngineManager::getInstance()->setScriptEngine(_host);
         _globalObject.emplace(cx(), global());
         _realm.emplace(cx(), *_globalObject);
         ASSERT_TRUE(
@@ -76,11 +75,6 @@ protected:
     // A timer's first frame only starts its clock.
     void frame(float dt) { Director::getInstance()->getScheduler()->update(dt); }
     void firstFrame() { frame(0.0f); }
-
-    void compactingGC() {
-        JS::PrepareForFullGC(cx());
-        JS::NonIncrementalGC(cx(), JS::GCOptions::Shrink, JS::GCReason::API);
-    }
 
     ScriptingCore* _host = nullptr;
     std::optional<JS::RootedObject> _globalObject;

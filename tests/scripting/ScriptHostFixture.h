@@ -4,12 +4,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <js/GCAPI.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "lark/core/AutoreleasePool.h"
+#include "lark/core/PoolManager.h"
+#include "lark/core/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "tests/support/LogCapture.h"
@@ -27,6 +31,7 @@ protected:
     }
 
     void TearDown() override {
+        drainPool();
         ScriptingCore::destroyInstance();
         FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
     }
@@ -39,6 +44,25 @@ protected:
         }
         host->start();
         return host;
+    }
+
+    // Started and installed as the engine's script engine, so dying natives
+    // and node events reach it.
+    ScriptingCore* startInstalledHost(const std::vector<JSRegistrationFunction>& registrations) {
+        ScriptingCore* host = startHost(registrations);
+        if (host->isLive()) {
+            ScriptEngineManager::getInstance()->setScriptEngine(host);
+        }
+        return host;
+    }
+
+    // The frame's end: autoreleased natives go.
+    void drainPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
+
+    // A full, compacting collection: tenured objects move too.
+    void compactingGC() {
+        JS::PrepareForFullGC(cx());
+        JS::NonIncrementalGC(cx(), JS::GCOptions::Shrink, JS::GCReason::API);
     }
 
     JSContext* cx() { return ScriptingCore::getInstance()->getGlobalContext(); }

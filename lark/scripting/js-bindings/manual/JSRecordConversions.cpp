@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "lark/core/EventAcceleration.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 namespace {
@@ -360,25 +361,16 @@ namespace {
 // Every readable element must be a number; unreadable ones are skipped.
 template <typename T, typename Convert>
 bool numberList(JSContext* cx, JS::HandleValue v, std::vector<T>* ret, Convert convert) {
-    JS::RootedObject array(cx);
     uint32_t length = 0;
-    if (!arrayOf(cx, v, &array, &length)) {
-        return false;
-    }
-    ret->reserve(length);
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, array, i, &element)) {
-            JS_ClearPendingException(cx);
-            continue;
-        }
+    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
         if (!element.isNumber()) {
             JS_ReportErrorUTF8(cx, "not supported type in array");
             return false;
         }
+        ret->reserve(length);
         ret->push_back(convert(element.toNumber()));
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace
@@ -400,27 +392,19 @@ bool jsval_to_std_vector_float(JSContext* cx, JS::HandleValue v, std::vector<flo
 }
 
 bool jsval_to_std_vector_vec2(JSContext* cx, JS::HandleValue v, std::vector<lark::Vec2>* ret) {
-    JS::RootedObject array(cx);
-    uint32_t length = 0;
-    if (!arrayOf(cx, v, &array, &length)) {
-        return false;
-    }
-    ret->reserve(length);
     bool allConverted = true;
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, array, i, &element)) {
-            JS_ClearPendingException(cx);
-            continue;
-        }
+    uint32_t length = 0;
+    const bool walked = jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
         lark::Vec2 point;
         if (!jsval_to_vec2(cx, element, &point)) {
             allConverted = false;
             point = lark::Vec2(0.0f, 0.0f);
         }
+        ret->reserve(length);
         ret->push_back(point);
-    }
-    return allConverted;
+        return true;
+    });
+    return walked && allConverted;
 }
 
 bool jsval_to_point_array(JSContext* cx, JS::HandleValue v, std::unique_ptr<lark::Vec2[]>* points,
@@ -451,27 +435,11 @@ bool jsval_to_std_map_string_string(JSContext* cx, JS::HandleValue v,
         ret->clear();
         return true;
     }
-    if (!v.isObject()) {
-        return false;
-    }
-    JS::RootedObject object(cx, &v.toObject());
-    JS::Rooted<JS::IdVector> ids(cx, JS::IdVector(cx));
-    if (!JS_Enumerate(cx, object, &ids)) {
-        return false;
-    }
-    JS::RootedValue value(cx);
-    JS::RootedId id(cx);
-    for (std::size_t i = 0; i < ids.length(); ++i) {
-        id = ids[i];
-        if (!id.isString() || !JS_GetPropertyById(cx, object, id, &value)) {
-            continue;
+    return jsb_for_each_property(cx, v, [&](JS::HandleId id, JS::HandleValue value) {
+        if (id.isString() && value.isString()) {
+            JSUtf8String name(cx, id.toString());
+            JSUtf8String text(cx, value);
+            (*ret)[name.get()] = text.get();
         }
-        if (!value.isString()) {
-            continue;
-        }
-        JSUtf8String name(cx, id.toString());
-        JSUtf8String text(cx, value);
-        (*ret)[name.get()] = text.get();
-    }
-    return true;
+    });
 }

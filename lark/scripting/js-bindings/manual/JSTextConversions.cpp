@@ -7,6 +7,7 @@
 
 #include "lark/core/StringUtils.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 void JSUtf8String::set(JSContext* cx, JSString* string) {
@@ -77,30 +78,17 @@ bool jsval_to_charptr(JSContext* cx, JS::HandleValue v, const char** ret) {
 }
 
 bool jsval_to_std_vector_string(JSContext* cx, JS::HandleValue v, std::vector<std::string>* ret) {
-    bool isArray = false;
-    if (!v.isObject() || !JS::IsArrayObject(cx, v, &isArray) || !isArray) {
-        return false;
-    }
-    JS::RootedObject array(cx, &v.toObject());
     uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, array, &length)) {
-        return false;
-    }
-    ret->reserve(length);
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, array, i, &element)) {
-            JS_ClearPendingException(cx);
-            continue;
-        }
+    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
         if (!element.isString()) {
             JS_ReportErrorUTF8(cx, "not supported type in array");
             return false;
         }
+        ret->reserve(length);
         JSUtf8String text(cx, element);
         ret->push_back(text.get());
-    }
-    return true;
+        return true;
+    });
 }
 
 JS::Value std_vector_string_to_jsval(JSContext* cx, const std::vector<std::string>& list) {

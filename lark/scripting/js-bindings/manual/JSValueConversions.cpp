@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 namespace {
@@ -57,28 +58,12 @@ bool walkProperties(JSContext* cx, JS::HandleValue v, Store store) {
     if (v.isNullOrUndefined()) {
         return true;
     }
-    if (!v.isObject()) {
-        return false;
-    }
-    JS::RootedObject object(cx, &v.toObject());
-    JS::Rooted<JS::IdVector> ids(cx, JS::IdVector(cx));
-    if (!JS_Enumerate(cx, object, &ids)) {
-        return false;
-    }
-    JS::RootedId id(cx);
-    JS::RootedValue value(cx);
-    for (std::size_t i = 0; i < ids.length(); ++i) {
-        id = ids[i];
-        if (!JS_GetPropertyById(cx, object, id, &value)) {
-            JS_ClearPendingException(cx);
-            continue;
-        }
+    return jsb_for_each_property(cx, v, [&](JS::HandleId id, JS::HandleValue value) {
         lark::Value converted;
         if (elementToValue(cx, value, &converted)) {
             store(id, std::move(converted));
         }
-    }
-    return true;
+    });
 }
 
 JS::Value elementToJsval(JSContext* cx, const lark::Value& v) {
@@ -103,26 +88,14 @@ bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret) {
 }
 
 bool jsval_to_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret) {
-    if (!isArray(cx, v)) {
-        return false;
-    }
-    JS::RootedObject array(cx, &v.toObject());
     uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, array, &length)) {
-        return false;
-    }
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, array, i, &element)) {
-            JS_ClearPendingException(cx);
-            continue;
-        }
+    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
         lark::Value converted;
         if (elementToValue(cx, element, &converted)) {
             ret->push_back(std::move(converted));
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool jsval_to_value_map(JSContext* cx, JS::HandleValue v, lark::ValueMap* ret) {

@@ -319,15 +319,23 @@ JSObject* jsb_create_script_object_for_ref(JSContext* cx, lark::Ref* native, con
     return object;
 }
 
+namespace {
+
+// The script object a native is bound to, or null.
+JSObject* boundObjectOf(void* native) {
+    JSNativeProxy* proxy = native != nullptr ? jsb_find_proxy_by_native(native) : nullptr;
+    return proxy != nullptr ? proxy->jsobj.get() : nullptr;
+}
+
+}  // namespace
+
 JSObject* jsb_get_or_create_script_object(JSContext* cx, lark::Ref* native, const JSTypeClass* typeClass,
                                           const char* debugName) {
     if (native == nullptr) {
         return nullptr;
     }
-    if (JSNativeProxy* proxy = jsb_find_proxy_by_native(native)) {
-        if (JSObject* object = proxy->jsobj.get()) {
-            return object;
-        }
+    if (JSObject* object = boundObjectOf(native)) {
+        return object;
     }
     return jsb_create_script_object_for_ref(cx, native, typeClass, debugName);
 }
@@ -337,10 +345,8 @@ JSObject* jsb_wrap_native_for_callback(JSContext* cx, lark::Ref* native, const J
     if (native == nullptr) {
         return nullptr;
     }
-    if (JSNativeProxy* proxy = jsb_find_proxy_by_native(native)) {
-        if (JSObject* object = proxy->jsobj.get()) {
-            return object;
-        }
+    if (JSObject* object = boundObjectOf(native)) {
+        return object;
     }
     JS::RootedObject object(cx, jsb_new_script_object(cx, typeClass));
     if (object == nullptr) {

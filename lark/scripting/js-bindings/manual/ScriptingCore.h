@@ -34,6 +34,7 @@ class Ref;
 
 class ProxyRegistry;
 struct JSTypeClass;
+struct ScriptLifecycleStep;
 
 // A module registration: installs script API into the global object.
 using JSRegistrationFunction = void (*)(JSContext* cx, JS::HandleObject global);
@@ -187,6 +188,7 @@ private:
     JSScript* compileFromSource(JSContext* cx, const std::string& fullPath);
     bool cacheScript(JSContext* cx, const std::string& key, JS::HandleScript script);
     void removeAllProxies();
+    int dispatchLifecycleEvent(void* native, const ScriptLifecycleStep* step, bool onlyOverrides);
     bool dispatchTouchCall(void* listener, const char* name, JS::HandleValueArray args,
                            JS::MutableHandleValue result);
 

@@ -130,95 +130,87 @@ int ScriptingCore::sendScriptEvent(lark::ScriptEventRecord* event) {
     }
 }
 
-int ScriptingCore::dispatchNodeEvent(lark::ScriptEventRecord* event) {
-    auto* data = static_cast<lark::NodeEventScriptData*>(event->data);
-    if (_cx == nullptr || data == nullptr || data->node == nullptr || data->action == nullptr) {
+// What one life-cycle event does: the script method, and the script
+// schedules of the object resumed or paused after the call, or cancelled
+// before it.
+enum class ScheduleStep { kNone, kResumeAfter, kPauseAfter, kCancelBefore };
+
+struct ScriptLifecycleStep {
+    int32_t action;
+    const char* method;
+    ScheduleStep schedules;
+};
+
+namespace {
+
+constexpr ScriptLifecycleStep kNodeSteps[] = {
+    {lark::kNodeOnEnter, "onEnter", ScheduleStep::kResumeAfter},
+    {lark::kNodeOnExit, "onExit", ScheduleStep::kPauseAfter},
+    {lark::kNodeOnEnterTransitionDidFinish, "onEnterTransitionDidFinish", ScheduleStep::kNone},
+    {lark::kNodeOnExitTransitionDidStart, "onExitTransitionDidStart", ScheduleStep::kNone},
+    {lark::kNodeOnCleanup, "cleanup", ScheduleStep::kCancelBefore},
+};
+
+constexpr ScriptLifecycleStep kComponentSteps[] = {
+    {lark::kComponentOnEnter, "onEnter", ScheduleStep::kResumeAfter},
+    {lark::kComponentOnExit, "onExit", ScheduleStep::kPauseAfter},
+    {lark::kComponentOnAdd, "onAdd", ScheduleStep::kNone},
+    {lark::kComponentOnRemove, "onRemove", ScheduleStep::kNone},
+    {lark::kComponentOnUpdate, "update", ScheduleStep::kNone},
+};
+
+template <std::size_t N>
+const ScriptLifecycleStep* findStep(const ScriptLifecycleStep (&steps)[N], int32_t action) {
+    for (const ScriptLifecycleStep& step : steps) {
+        if (step.action == action) {
+            return &step;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int ScriptingCore::dispatchLifecycleEvent(void* native, const ScriptLifecycleStep* step, bool onlyOverrides) {
+    if (_cx == nullptr || native == nullptr || step == nullptr) {
         return 0;
     }
     JSAutoRealm realm(_cx, *_global);
-    JS::RootedObject object(_cx, scriptObjectOf(data->node));
+    JS::RootedObject object(_cx, scriptObjectOf(native));
     if (object == nullptr) {
         return 0;
+    }
+    if (step->schedules == ScheduleStep::kCancelBefore && _scheduleHooks.cancel) {
+        _scheduleHooks.cancel(object);
     }
     JS::RootedValue owner(_cx, JS::ObjectValue(*object));
     JS::RootedValueArray<1> args(_cx);
     args[0].setInt32(1);
-    auto callIfOverridden = [&](const char* method) {
-        return isMethodOverriddenInScript(object, method, nativeDefault(method)) &&
-               callFunctionOfOwner(owner, method, args);
-    };
-    bool handled = false;
-    switch (*data->action) {
-        case lark::kNodeOnEnter:
-            handled = callIfOverridden("onEnter");
-            if (_scheduleHooks.resume) {
-                _scheduleHooks.resume(object);
-            }
-            break;
-        case lark::kNodeOnExit:
-            handled = callIfOverridden("onExit");
-            if (_scheduleHooks.pause) {
-                _scheduleHooks.pause(object);
-            }
-            break;
-        case lark::kNodeOnEnterTransitionDidFinish:
-            handled = callIfOverridden("onEnterTransitionDidFinish");
-            break;
-        case lark::kNodeOnExitTransitionDidStart:
-            handled = callIfOverridden("onExitTransitionDidStart");
-            break;
-        case lark::kNodeOnCleanup:
-            if (_scheduleHooks.cancel) {
-                _scheduleHooks.cancel(object);
-            }
-            handled = callIfOverridden("cleanup");
-            break;
-        default:
-            return 0;
+    const bool handled =
+        (!onlyOverrides || isMethodOverriddenInScript(object, step->method, nativeDefault(step->method))) &&
+        callFunctionOfOwner(owner, step->method, args);
+    if (step->schedules == ScheduleStep::kResumeAfter && _scheduleHooks.resume) {
+        _scheduleHooks.resume(object);
+    } else if (step->schedules == ScheduleStep::kPauseAfter && _scheduleHooks.pause) {
+        _scheduleHooks.pause(object);
     }
     return handled ? 1 : 0;
 }
 
+int ScriptingCore::dispatchNodeEvent(lark::ScriptEventRecord* event) {
+    auto* data = static_cast<lark::NodeEventScriptData*>(event->data);
+    if (data == nullptr || data->action == nullptr) {
+        return 0;
+    }
+    return dispatchLifecycleEvent(data->node, findStep(kNodeSteps, *data->action), true);
+}
+
 int ScriptingCore::dispatchComponentEvent(lark::ScriptEventRecord* event) {
     auto* data = static_cast<lark::ComponentEventScriptData*>(event->data);
-    if (_cx == nullptr || data == nullptr || data->component == nullptr || data->action == nullptr) {
+    if (data == nullptr || data->action == nullptr) {
         return 0;
     }
-    JSAutoRealm realm(_cx, *_global);
-    JS::RootedObject object(_cx, scriptObjectOf(data->component));
-    if (object == nullptr) {
-        return 0;
-    }
-    JS::RootedValue owner(_cx, JS::ObjectValue(*object));
-    JS::RootedValueArray<1> args(_cx);
-    args[0].setInt32(1);
-    bool handled = false;
-    switch (*data->action) {
-        case lark::kComponentOnEnter:
-            handled = callFunctionOfOwner(owner, "onEnter", args);
-            if (_scheduleHooks.resume) {
-                _scheduleHooks.resume(object);
-            }
-            break;
-        case lark::kComponentOnExit:
-            handled = callFunctionOfOwner(owner, "onExit", args);
-            if (_scheduleHooks.pause) {
-                _scheduleHooks.pause(object);
-            }
-            break;
-        case lark::kComponentOnAdd:
-            handled = callFunctionOfOwner(owner, "onAdd", args);
-            break;
-        case lark::kComponentOnRemove:
-            handled = callFunctionOfOwner(owner, "onRemove", args);
-            break;
-        case lark::kComponentOnUpdate:
-            handled = callFunctionOfOwner(owner, "update", args);
-            break;
-        default:
-            return 0;
-    }
-    return handled ? 1 : 0;
+    return dispatchLifecycleEvent(data->component, findStep(kComponentSteps, *data->action), false);
 }
 
 int ScriptingCore::dispatchActionEvent(lark::ScriptEventRecord* event) {
