@@ -7,6 +7,7 @@
 #include "lark/actions/CallFuncN.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -14,13 +15,11 @@
 namespace {
 
 void callWithNode(const std::shared_ptr<JSCallbackWrapper>& wrapper, lark::Node* node) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr || host->getGlobalObject() == nullptr) {
+    JSBHostRealm entered;
+    if (!entered.ok()) {
         return;
     }
-    JS::RootedObject global(cx, host->getGlobalObject());
-    JSAutoRealm realm(cx, global);
+    JSContext* cx = entered.cx();
     JS::RootedValue function(cx, wrapper->callbackFunction());
     if (function.isNullOrUndefined()) {
         return;
@@ -33,7 +32,7 @@ void callWithNode(const std::shared_ptr<JSCallbackWrapper>& wrapper, lark::Node*
     args[1].set(wrapper->extraData());
     JS::RootedValue thisValue(cx, wrapper->callbackThis());
     if (thisValue.isNullOrUndefined()) {
-        thisValue.setObject(*global);
+        thisValue.setObject(*entered.global());
     }
     JS::RootedValue ignored(cx);
     if (!JS::Call(cx, thisValue, function, args, &ignored)) {

@@ -2,6 +2,7 @@
 
 #include <js/CallAndConstruct.h>
 
+#include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
@@ -86,13 +87,11 @@ bool JSFunctionWrapper::invoke(unsigned argc, const JS::Value* argv, JS::Mutable
 }
 
 bool JSFunctionWrapper::invoke(const JS::HandleValueArray& args, JS::MutableHandleValue result) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSContext* cx = hostContext();
-    if (cx == nullptr || cx != _cx || host->getGlobalObject() == nullptr || _function.isNullOrUndefined()) {
+    JSBHostRealm entered;
+    JSContext* cx = entered.cx();
+    if (!entered.ok() || cx != _cx || _function.isNullOrUndefined()) {
         return false;
     }
-    JS::RootedObject global(cx, host->getGlobalObject());
-    JSAutoRealm realm(cx, global);
     JS::RootedValue thisValue(cx, _this.get());
     JS::RootedValue function(cx, _function.get());
     if (!JS::Call(cx, thisValue, function, args, result)) {

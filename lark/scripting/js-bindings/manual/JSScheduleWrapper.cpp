@@ -9,6 +9,7 @@
 
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
+#include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 template <>
@@ -105,13 +106,11 @@ lark::Scheduler* scheduler() {
 // --- calls ---------------------------------------------------------------------------
 
 void JSScheduleWrapper::scheduleFunc(float dt) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr || host->getGlobalObject() == nullptr) {
+    JSBHostRealm entered;
+    if (!entered.ok()) {
         return;
     }
-    JS::RootedObject global(cx, host->getGlobalObject());
-    JSAutoRealm realm(cx, global);
+    JSContext* cx = entered.cx();
     JS::RootedValue function(cx, callbackFunction());
     JS::RootedValue thisValue(cx, callbackThis());
     if (function.isNullOrUndefined() || thisValue.isNullOrUndefined() ||

@@ -11,6 +11,7 @@
 #include "lark/core/Event.h"
 #include "lark/core/Touch.h"
 #include "lark/scene/Node.h"
+#include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -509,14 +510,12 @@ JS::Value boundValue(lark::Ref* native) {
 // Calls jsb.name(owner[, target]); a missing function does nothing. With
 // `rootOwner` the owner is jsb._root (made when missing).
 void callGraph(const char* name, JS::HandleValue owner, JS::HandleValue target, bool rootOwner = false) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr || host->getGlobalObject() == nullptr) {
+    JSBHostRealm entered;
+    if (!entered.ok()) {
         return;
     }
-    JS::RootedObject global(cx, host->getGlobalObject());
-    JSAutoRealm realm(cx, global);
-    JS::RootedObject jsb(cx, jsb_get_or_create_property_object(cx, global, "jsb"));
+    JSContext* cx = entered.cx();
+    JS::RootedObject jsb(cx, jsb_get_or_create_property_object(cx, entered.global(), "jsb"));
     if (jsb == nullptr) {
         return;
     }
@@ -531,7 +530,7 @@ void callGraph(const char* name, JS::HandleValue owner, JS::HandleValue target, 
         args[0].setObject(*root);
     }
     JS::RootedValue jsbValue(cx, JS::ObjectValue(*jsb));
-    host->callFunctionOfOwner(
+    ScriptingCore::getInstance()->callFunctionOfOwner(
         jsbValue, name, args[1].isUndefined() ? JS::HandleValueArray(args[0]) : JS::HandleValueArray(args));
 }
 
