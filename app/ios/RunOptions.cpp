@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Log.h"
-
 namespace pelu {
 
 namespace {
@@ -43,34 +41,70 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-RunOptions parseRunOptions(int argc, const char* const* argv) {
-    RunOptions options;
+const char* usageText() {
+    return "usage: pelu [options]\n"
+           "Runs the Lark game client.\n"
+           "\n"
+           "options:\n"
+           "  --help               print this help and exit\n"
+           "  --resources DIR      add DIR to the file search paths\n"
+           "  --script             boot the scripts of the resource folder: script/jsb_prepare.js,\n"
+           "                       the registrations, script/jsb_boot.js, then main.js (a .jsc\n"
+           "                       beside a script is used instead of it); needs --resources\n"
+           "  --frames N           draw N frames and exit (0: until the window closes)\n"
+           "  --screenshot FILE    write the last frame to FILE as PNG\n"
+           "  --headless           draw without a window\n"
+           "  --stats              show the frame rate, draw calls and vertices (also the\n"
+           "                       setting \"lark.display_fps\")\n"
+           "  --size WxH           window size in points (default 960x640)\n";
+}
+
+ParsedOptions parseRunOptions(int argc, const char* const* argv) {
+    ParsedOptions parsed;
+    RunOptions& options = parsed.options;
+    auto fail = [&parsed](const std::string& message) {
+        parsed.outcome = ParsedOptions::Outcome::kUsageError;
+        parsed.error = message;
+        return parsed;
+    };
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(arg, "--headless") == 0) {
+        const std::string arg = argv[i];
+        const bool takesValue =
+            arg == "--resources" || arg == "--screenshot" || arg == "--frames" || arg == "--size";
+        if (takesValue && i + 1 >= argc) {
+            return fail("option " + arg + " needs a value");
+        }
+        if (arg == "--help" || arg == "-h") {
+            parsed.outcome = ParsedOptions::Outcome::kHelp;
+            return parsed;
+        } else if (arg == "--headless") {
             options.headless = true;
-        } else if (std::strcmp(arg, "--stats") == 0) {
+        } else if (arg == "--stats") {
             options.stats = true;
-        } else if (std::strcmp(arg, "--resources") == 0 && hasValue) {
+        } else if (arg == "--script") {
+            options.script = true;
+        } else if (arg == "--resources") {
             options.resources = argv[++i];
-        } else if (std::strcmp(arg, "--screenshot") == 0 && hasValue) {
+        } else if (arg == "--screenshot") {
             options.screenshot = argv[++i];
-        } else if (std::strcmp(arg, "--frames") == 0 && hasValue) {
+        } else if (arg == "--frames") {
             const char* value = argv[++i];
             if (!parseCount(value, options.frames)) {
-                lark::log("pelu: ignoring bad frame count %s", value);
+                return fail(std::string("bad frame count ") + value);
             }
-        } else if (std::strcmp(arg, "--size") == 0 && hasValue) {
+        } else if (arg == "--size") {
             const char* value = argv[++i];
             if (!parseSize(value, options.width, options.height)) {
-                lark::log("pelu: ignoring bad size %s", value);
+                return fail(std::string("bad size ") + value + " (expected WxH)");
             }
         } else {
-            lark::log("pelu: ignoring option %s", arg);
+            return fail("unknown option " + arg);
         }
     }
-    return options;
+    if (options.script && options.resources.empty()) {
+        return fail("--script needs --resources DIR");
+    }
+    return parsed;
 }
 
 }  // namespace pelu

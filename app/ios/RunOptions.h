@@ -11,12 +11,27 @@ struct RunOptions {
     std::string screenshot;  // PNG written from the last frame; empty for none
     bool headless = false;   // force the headless surface
     bool stats = false;      // show the director's statistics (also "lark.display_fps")
+    bool script = false;     // boot the scripts of the resource folder
     int width = 960;         // window size in points
     int height = 640;
 };
 
-// Parses argv; unknown or malformed options are logged and ignored.
-RunOptions parseRunOptions(int argc, const char* const* argv);
+// What the command line asks for: run, print the help, or stop with a usage
+// error (its message in `error`).
+struct ParsedOptions {
+    enum class Outcome { kRun, kHelp, kUsageError };
+    Outcome outcome = Outcome::kRun;
+    RunOptions options;
+    std::string error;
+};
+
+// Exit status of a usage error (unknown option, missing or malformed value).
+constexpr int kUsageErrorStatus = 2;
+
+ParsedOptions parseRunOptions(int argc, const char* const* argv);
+
+// The usage and options text printed by --help and after a usage error.
+const char* usageText();
 
 // "WxH" with both sides positive; false (and nothing written) otherwise.
 bool parseSize(const std::string& text, int& width, int& height);

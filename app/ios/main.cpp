@@ -3,8 +3,10 @@
 // Starts the platform shell (a window when a display is available, else a
 // headless drawable), creates the GL surface view as the application
 // controller does at launch, launches the application, which shows the
-// native demo scene, and hands control to the main run loop. Options: see
-// RunOptions.h. The allocator keeps freed memory (MallocSettings.h).
+// native demo scene or, with --script, boots the scripts of the resource
+// folder (ScriptBoot.h), and hands control to the main run loop. Options:
+// see RunOptions.h (`pelu --help`); a usage error exits with status 2. The
+// allocator keeps freed memory (MallocSettings.h).
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -21,11 +23,13 @@
 #include "DemoScene.h"
 #include "MallocSettings.h"
 #include "RunOptions.h"
+#include "ScriptBoot.h"
 #include "lark/core/Director.h"
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
 #include "lark/core/Log.h"
+#include "lark/core/ScriptEngineProtocol.h"
 #include "lark/core/math/Color.h"
 #include "lark/core/math/Rect.h"
 #include "lark/physics/PhysicsSceneProvider.h"
@@ -43,6 +47,7 @@
 #include "lark/platform/standin/Platform.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/renderer/gl/GLDriverInfo.h"
+#include "lark/scene/Scene.h"
 #include "lark/text/LabelAtlasStatsFactory.h"
 
 namespace {
@@ -114,7 +119,7 @@ public:
 
 class PeluApplication : public lark::Application {
 public:
-    PeluApplication() = default;
+    explicit PeluApplication(bool scriptMode) : _scriptMode(scriptMode) {}
 
     bool applicationDidFinishLaunching() override {
         lark::Director* director = lark::Director::getInstance();
@@ -133,6 +138,9 @@ public:
         director->setClearColor(lark::Color4F(0.2f, 0.2f, 0.2f, 1.0f));
         director->setAnimationInterval(1.0f / 60.0f);
 
+        if (_scriptMode) {
+            return launchScripts(director);
+        }
         pelu::DemoScene* scene = pelu::DemoScene::create();
         if (scene == nullptr) {
             lark::log("pelu: the demo scene could not be created");
@@ -150,6 +158,20 @@ public:
     lark::LKEAGLView* getSurface() const { return _surface; }
 
 private:
+    // The scripts build the scenes; until they run one, frames show an
+    // empty scene.
+    bool launchScripts(lark::Director* director) {
+        if (!pelu::bootScripts(this)) {
+            return false;
+        }
+        if (director->getRunningScene() == nullptr) {
+            lark::log("pelu: main.js ran no scene; showing an empty one");
+            director->runWithScene(lark::Scene::create());
+        }
+        return true;
+    }
+
+    bool _scriptMode;
     lark::LKEAGLView* _surface = nullptr;
 };
 
@@ -183,7 +205,20 @@ bool createSurfaceView(const pelu::RunOptions& options) {
 int main(int argc, char** argv) {
     // Before anything allocates: the settings apply to what comes after.
     pelu::applyMallocSettings();
-    const pelu::RunOptions options = pelu::parseRunOptions(argc, argv);
+    const pelu::ParsedOptions parsed = pelu::parseRunOptions(argc, argv);
+    if (parsed.outcome == pelu::ParsedOptions::Outcome::kHelp) {
+        std::fputs(pelu::usageText(), stdout);
+        return 0;
+    }
+    if (parsed.outcome == pelu::ParsedOptions::Outcome::kUsageError) {
+        std::fprintf(stderr, "pelu: %s\n%s", parsed.error.c_str(), pelu::usageText());
+        return pelu::kUsageErrorStatus;
+    }
+    const pelu::RunOptions& options = parsed.options;
+    if (options.script && !pelu::hasMainScript(options.resources)) {
+        std::fprintf(stderr, "pelu: %s has no main.js\n", options.resources.c_str());
+        return 1;
+    }
     if (!options.resources.empty()) {
         lark::FileUtils::getInstance()->addSearchPath(options.resources);
     }
@@ -209,7 +244,7 @@ int main(int argc, char** argv) {
 
     // This machine's screen shows one pixel per point.
     lark::DeviceProfile::getInstance()->setScreenScale(1.0f);
-    PeluApplication app;
+    PeluApplication app(options.script);
     // The settings store asks the live driver once the view's context exists.
     lark::GLDriverInfo::install();
     // Scenes get their physics worlds (Scene::initWithPhysics) from here on.
@@ -281,6 +316,9 @@ int main(int argc, char** argv) {
         lark::log("pelu: only %d of %d frames were drawn", drawnFrames, options.frames);
         status = 1;
     }
+    // The script engine goes before the platform: natives that die with
+    // the scripts still find the engine manager.
+    lark::ScriptEngineManager::destroyInstance();
     Platform::shutDown();
     return status;
 }

@@ -441,6 +441,25 @@ def base64_seeds():
     return seeds
 
 
+def fnv1a64(data):
+    value = 0xCBF29CE484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def jsc_envelope(payload):
+    return b"LKJSC\0\1\0" + struct.pack("<QQ", len(payload), fnv1a64(payload)) + payload
+
+
+def jsc_envelope_seeds():
+    seeds = {name: jsc_envelope(payload[:400]) for name, payload in sample_payloads().items()}
+    seeds["empty"] = jsc_envelope(b"")
+    seeds["truncated"] = jsc_envelope(b"stencil bytes")[:-3]
+    seeds["header-only"] = jsc_envelope(b"")[:20]
+    return seeds
+
+
 def zip_archive(entries, compression):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", compression) as archive:
@@ -637,6 +656,7 @@ def all_seeds(work):
         "Inflate": inflate_seeds(),
         "LkzBuffer": lkz_seeds(),
         "Base64": base64_seeds(),
+        "JscEnvelope": jsc_envelope_seeds(),
         "ZipEntry": zip_entry_seeds(),
         "Unicode": unicode_seeds(),
         "SocketIOMessage": socket_io_seeds(),

@@ -1,0 +1,52 @@
+#include "ScriptBoot.h"
+
+#include <filesystem>
+
+#include "lark/core/Log.h"
+#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/platform/ios/Application.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+namespace pelu {
+
+namespace {
+
+// The host's own classes on the jsb object (finalize hooks).
+void registerHostClasses(JSContext* cx, JS::HandleObject global) {
+    JS::RootedObject jsb(cx, jsb_get_or_create_property_object(cx, global, "jsb"));
+    if (jsb == nullptr || !jsb_register_finalize_hook_classes(cx, jsb)) {
+        lark::log("pelu: the script host classes could not be registered");
+    }
+}
+
+}  // namespace
+
+bool hasMainScript(const std::string& resources) {
+    std::error_code ignored;
+    const std::filesystem::path folder(resources);
+    return std::filesystem::is_regular_file(folder / "main.js", ignored) ||
+           std::filesystem::is_regular_file(folder / "main.jsc", ignored);
+}
+
+bool bootScripts(lark::Application* application) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    if (host == nullptr) {
+        lark::log("pelu: the script host could not be created");
+        return false;
+    }
+    host->setApplication({[application] { application->applicationDidFinishLaunching(); },
+                          [application] { return static_cast<int>(application->getTargetPlatform()); }});
+    host->addRegistrationCallback(registerHostClasses);
+    host->start();
+    if (!host->isLive()) {
+        lark::log("pelu: the script host did not start");
+        return false;
+    }
+    host->runScriptFile("script/jsb_boot.js");
+    lark::ScriptEngineManager::getInstance()->setScriptEngine(host);
+    host->runScriptFile("main.js");
+    return true;
+}
+
+}  // namespace pelu

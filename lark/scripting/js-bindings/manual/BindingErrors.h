@@ -1,0 +1,23 @@
+// How a binding fails: the engine log gets the line
+// "jsb: ERROR: File %s: Line: %d, Function: %s" and then the message, and
+// the script gets the message as an error unless one is already pending.
+// The binding then returns false; no native exception ever crosses into or
+// out of the engine.
+#pragma once
+
+#include <jsapi.h>
+
+void jsb_report_binding_failure(JSContext* cx, const char* file, int line, const char* function,
+                                const char* format, ...) __attribute__((format(printf, 5, 6)));
+
+// Only the log line, for failures whose message the caller raises itself.
+void jsb_log_binding_failure_line(const char* file, int line, const char* function);
+
+// Fails the calling binding with `ret` when `condition` does not hold.
+#define JSB_PRECONDITION2(condition, cx, ret, ...)                                       \
+    do {                                                                                 \
+        if (!(condition)) {                                                              \
+            jsb_report_binding_failure((cx), __FILE__, __LINE__, __func__, __VA_ARGS__); \
+            return (ret);                                                                \
+        }                                                                                \
+    } while (0)

@@ -1,0 +1,67 @@
+#include "lark/scripting/js-bindings/manual/JSCallFuncBinding.h"
+
+#include <js/CallAndConstruct.h>
+
+#include <memory>
+
+#include "lark/actions/CallFuncN.h"
+#include "lark/scene/Node.h"
+#include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
+#include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+namespace {
+
+void callWithNode(const std::shared_ptr<JSCallbackWrapper>& wrapper, lark::Node* node) {
+    JSBHostRealm entered;
+    if (!entered.ok()) {
+        return;
+    }
+    JSContext* cx = entered.cx();
+    JS::RootedValue function(cx, wrapper->callbackFunction());
+    if (function.isNullOrUndefined()) {
+        return;
+    }
+    JS::RootedValueArray<2> args(cx);
+    args[0].setObjectOrNull(
+        node != nullptr
+            ? jsb_get_or_create_script_object(cx, node, jsb_type_class_of(node, "lark::Node"), "lark::Node")
+            : nullptr);
+    args[1].set(wrapper->extraData());
+    JS::RootedValue thisValue(cx, wrapper->callbackThis());
+    if (thisValue.isNullOrUndefined()) {
+        thisValue.setObject(*entered.global());
+    }
+    JS::RootedValue ignored(cx);
+    if (!JS::Call(cx, thisValue, function, args, &ignored)) {
+        ScriptingCore::reportPendingException(cx);
+    }
+}
+
+}  // namespace
+
+bool js_lark_CallFunc_initWithFunction(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    if (argc < 1 || argc > 3) {
+        JS_ReportErrorUTF8(cx, "Invalid number of arguments");
+        return false;
+    }
+    JSObject* self = args.thisv().isObject() ? &args.thisv().toObject() : nullptr;
+    auto* action = static_cast<lark::CallFuncN*>(jsb_native_of(self));
+    JSB_PRECONDITION2(action != nullptr, cx, false, "Invalid Native Object");
+    JS::RootedValue owner(cx, args.thisv());
+    auto wrapper = std::shared_ptr<JSCallbackWrapper>(new JSCallbackWrapper(owner),
+                                                      [](JSCallbackWrapper* w) { w->release(); });
+    wrapper->setCallbackFunction(args[0]);
+    if (argc >= 2) {
+        wrapper->setCallbackThis(args[1]);
+    }
+    if (argc == 3) {
+        wrapper->setExtraData(args[2]);
+    }
+    action->initWithFunction([wrapper](lark::Node* node) { callWithNode(wrapper, node); });
+    args.rval().setUndefined();
+    return true;
+}

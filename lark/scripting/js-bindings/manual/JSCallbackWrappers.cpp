@@ -1,0 +1,142 @@
+#include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
+
+#include <js/CallAndConstruct.h>
+
+#include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+namespace {
+
+JSContext* hostContext() {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    return host != nullptr ? host->getGlobalContext() : nullptr;
+}
+
+// jsb._root, made when missing; undefined without a live host.
+JS::Value rootOwner() {
+    JSObject* root = jsb_resolve_dotted_path("jsb._root");
+    return root != nullptr ? JS::ObjectValue(*root) : JS::UndefinedValue();
+}
+
+void linkTo(const JSBPersistentValue& owner, const JSBPersistentValue& target) {
+    JSContext* cx = hostContext();
+    if (cx == nullptr || owner.isNullOrUndefined() || target.isNullOrUndefined()) {
+        return;
+    }
+    JS::RootedValue ownerValue(cx, owner.get());
+    JS::RootedValue targetValue(cx, target.get());
+    jsb_link_script_values(ownerValue, targetValue);
+}
+
+void unlinkFrom(const JSBPersistentValue& owner, const JSBPersistentValue& target) {
+    JSContext* cx = hostContext();
+    if (cx == nullptr || owner.isNullOrUndefined() || target.isNullOrUndefined()) {
+        return;
+    }
+    JS::RootedValue ownerValue(cx, owner.get());
+    JS::RootedValue targetValue(cx, target.get());
+    jsb_unlink_script_values(ownerValue, targetValue);
+}
+
+}  // namespace
+
+// --- JSFunctionWrapper ------------------------------------------------------------
+
+JSFunctionWrapper::JSFunctionWrapper(JSContext* cx, JS::HandleObject thisObject, JS::HandleValue function)
+    : _cx(cx) {
+    _this.set(JS::ObjectOrNullValue(thisObject));
+    _function.set(function);
+    _owner.set(rootOwner());
+    _rootOwned = !_owner.isNullOrUndefined();
+    link();
+}
+
+JSFunctionWrapper::JSFunctionWrapper(JSContext* cx, JS::HandleObject thisObject, JS::HandleValue function,
+                                     JS::HandleValue owner)
+    : _cx(cx) {
+    _this.set(JS::ObjectOrNullValue(thisObject));
+    _function.set(function);
+    _owner.set(owner);
+    link();
+}
+
+void JSFunctionWrapper::link() {
+    linkTo(_owner, _this);
+    linkTo(_owner, _function);
+}
+
+JSFunctionWrapper::~JSFunctionWrapper() {
+    if (_rootOwned) {
+        unlinkFrom(_owner, _this);
+        unlinkFrom(_owner, _function);
+    }
+}
+
+bool JSFunctionWrapper::invoke(unsigned argc, const JS::Value* argv, JS::MutableHandleValue result) {
+    JSContext* cx = hostContext();
+    if (cx == nullptr) {
+        return false;
+    }
+    JS::RootedValueVector args(cx);
+    for (unsigned i = 0; i < argc; ++i) {
+        if (!args.append(argv[i])) {
+            return false;
+        }
+    }
+    return invoke(args, result);
+}
+
+bool JSFunctionWrapper::invoke(const JS::HandleValueArray& args, JS::MutableHandleValue result) {
+    JSBHostRealm entered;
+    JSContext* cx = entered.cx();
+    if (!entered.ok() || cx != _cx || _function.isNullOrUndefined()) {
+        return false;
+    }
+    JS::RootedValue thisValue(cx, _this.get());
+    JS::RootedValue function(cx, _function.get());
+    if (!JS::Call(cx, thisValue, function, args, result)) {
+        ScriptingCore::reportPendingException(cx);
+        return false;
+    }
+    return true;
+}
+
+// --- JSCallbackWrapper -------------------------------------------------------------
+
+JSCallbackWrapper::JSCallbackWrapper() {
+    _owner.set(rootOwner());
+    _rootOwned = !_owner.isNullOrUndefined();
+}
+
+JSCallbackWrapper::JSCallbackWrapper(JS::HandleValue owner) {
+    _owner.set(owner);
+}
+
+JSCallbackWrapper::~JSCallbackWrapper() {
+    if (_rootOwned) {
+        unlinkFrom(_owner, _function);
+        unlinkFrom(_owner, _this);
+        unlinkFrom(_owner, _extra);
+    }
+}
+
+void JSCallbackWrapper::replace(JSBPersistentValue& slot, JS::HandleValue value) {
+    unlinkFrom(_owner, slot);
+    if (value.isNullOrUndefined()) {
+        return;  // the old value stays, no longer linked
+    }
+    slot.set(value);
+    linkTo(_owner, slot);
+}
+
+void JSCallbackWrapper::setCallbackFunction(JS::HandleValue function) {
+    replace(_function, function);
+}
+
+void JSCallbackWrapper::setCallbackThis(JS::HandleValue thisValue) {
+    replace(_this, thisValue);
+}
+
+void JSCallbackWrapper::setExtraData(JS::HandleValue data) {
+    replace(_extra, data);
+}

@@ -1,0 +1,70 @@
+// Script functions kept as native callbacks.
+//
+// JSFunctionWrapper holds a function and its `this` for a std::function
+// handed to the engine; JSCallbackWrapper (a Ref) holds a function, its
+// `this` and extra data for actions and schedules. Both link what they hold
+// into the script-side native-reference graph under their owner (the jsb
+// functions the boot scripts define), and both also keep it alive
+// themselves (JSBPersistentValue) until they die, so a callback never calls
+// a collected function even when no boot script keeps the graph. Calls run
+// on the main thread in the global object's realm; a throwing callback is
+// reported and answers false.
+#pragma once
+
+#include <jsapi.h>
+
+#include "lark/core/Ref.h"
+#include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
+
+class JSFunctionWrapper {
+public:
+    // Owner: jsb._root, found (and made) by the wrapper, which then unlinks
+    // what it linked when it dies.
+    JSFunctionWrapper(JSContext* cx, JS::HandleObject thisObject, JS::HandleValue function);
+    // A given owner; its own graph entry ends the links.
+    JSFunctionWrapper(JSContext* cx, JS::HandleObject thisObject, JS::HandleValue function,
+                      JS::HandleValue owner);
+    ~JSFunctionWrapper();
+    JSFunctionWrapper(const JSFunctionWrapper&) = delete;
+    JSFunctionWrapper& operator=(const JSFunctionWrapper&) = delete;
+
+    bool invoke(unsigned argc, const JS::Value* argv, JS::MutableHandleValue result);
+    bool invoke(const JS::HandleValueArray& args, JS::MutableHandleValue result);
+
+private:
+    void link();
+
+    JSContext* _cx;
+    JSBPersistentValue _this;
+    JSBPersistentValue _function;
+    JSBPersistentValue _owner;
+    bool _rootOwned = false;
+};
+
+class JSCallbackWrapper : public lark::Ref {
+public:
+    // Owner jsb._root; unlinks its values when it dies.
+    JSCallbackWrapper();
+    // A given owner; never unlinks on its own.
+    explicit JSCallbackWrapper(JS::HandleValue owner);
+    ~JSCallbackWrapper() override;
+
+    // Each unlinks the value it replaces from the owner and links the new
+    // one; undefined or null leaves the previous value stored but unlinked.
+    void setCallbackFunction(JS::HandleValue function);
+    void setCallbackThis(JS::HandleValue thisValue);
+    void setExtraData(JS::HandleValue data);
+
+    JS::Value callbackFunction() const { return _function.get(); }
+    JS::Value callbackThis() const { return _this.get(); }
+    JS::Value extraData() const { return _extra.get(); }
+
+protected:
+    void replace(JSBPersistentValue& slot, JS::HandleValue value);
+
+    JSBPersistentValue _owner;
+    JSBPersistentValue _function;
+    JSBPersistentValue _this;
+    JSBPersistentValue _extra;
+    bool _rootOwned = false;
+};

@@ -1,0 +1,209 @@
+// The engine's variant (lark::Value) and its list and maps as script values.
+#include <js/Array.h>
+#include <js/Conversions.h>
+#include <js/PropertyAndElement.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
+
+namespace {
+
+bool isArray(JSContext* cx, JS::HandleValue v) {
+    bool array = false;
+    return v.isObject() && JS::IsArrayObject(cx, v, &array) && array;
+}
+
+// One element or map value; false when it is skipped (undefined, null, a
+// kind without a variant, or a failed nested conversion).
+bool elementToValue(JSContext* cx, JS::HandleValue v, lark::Value* out) {
+    if (v.isString()) {
+        JSUtf8String text(cx, v);
+        *out = lark::Value(std::string(text.get()));
+        return true;
+    }
+    if (v.isNumber()) {
+        *out = lark::Value(v.toNumber());
+        return true;
+    }
+    if (v.isBoolean()) {
+        *out = lark::Value(v.toBoolean());
+        return true;
+    }
+    if (isArray(cx, v)) {
+        lark::ValueVector list;
+        if (!jsval_to_value_vector(cx, v, &list)) {
+            return false;
+        }
+        *out = lark::Value(std::move(list));
+        return true;
+    }
+    if (v.isObject()) {
+        lark::ValueMap map;
+        if (!jsval_to_value_map(cx, v, &map)) {
+            return false;
+        }
+        *out = lark::Value(std::move(map));
+        return true;
+    }
+    return false;
+}
+
+// Walks the enumerable properties; `store` gets each convertible value.
+template <typename Store>
+bool walkProperties(JSContext* cx, JS::HandleValue v, Store store) {
+    if (v.isNullOrUndefined()) {
+        return true;
+    }
+    return jsb_for_each_property(cx, v, [&](JS::HandleId id, JS::HandleValue value) {
+        lark::Value converted;
+        if (elementToValue(cx, value, &converted)) {
+            store(id, std::move(converted));
+        }
+    });
+}
+
+JS::Value elementToJsval(JSContext* cx, const lark::Value& v) {
+    switch (v.getType()) {
+        case lark::Value::Type::NONE:
+        case lark::Value::Type::BYTE:
+        case lark::Value::Type::UNSIGNED:
+            return JS::UndefinedValue();
+        default:
+            return value_to_jsval(cx, v);
+    }
+}
+
+}  // namespace
+
+bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret) {
+    lark::Value converted;
+    if (elementToValue(cx, v, &converted)) {
+        *ret = std::move(converted);
+    }
+    return true;
+}
+
+bool jsval_to_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret) {
+    uint32_t length = 0;
+    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
+        lark::Value converted;
+        if (elementToValue(cx, element, &converted)) {
+            ret->push_back(std::move(converted));
+        }
+        return true;
+    });
+}
+
+bool jsval_to_value_map(JSContext* cx, JS::HandleValue v, lark::ValueMap* ret) {
+    return walkProperties(cx, v, [&](JS::HandleId id, lark::Value&& value) {
+        if (id.isString()) {
+            JSUtf8String name(cx, id.toString());
+            ret->emplace(name.get(), std::move(value));
+        }
+    });
+}
+
+bool jsval_to_value_map_int_key(JSContext* cx, JS::HandleValue v, lark::ValueMapIntKey* ret) {
+    return walkProperties(cx, v, [&](JS::HandleId id, lark::Value&& value) {
+        if (id.isInt()) {
+            ret->emplace(id.toInt(), std::move(value));
+            return;
+        }
+        if (!id.isString()) {
+            return;
+        }
+        // Names written as decimal integers, as value_map_int_key_to_jsval writes them.
+        JSUtf8String name(cx, id.toString());
+        char* end = nullptr;
+        errno = 0;
+        const long key = std::strtol(name.get(), &end, 10);
+        if (*name.get() != '\0' && *end == '\0' && errno == 0 && key >= INT32_MIN && key <= INT32_MAX) {
+            ret->emplace(static_cast<int32_t>(key), std::move(value));
+        }
+    });
+}
+
+bool jsvals_to_value_vector(JSContext* cx, const JS::HandleValueArray& args, lark::ValueVector* ret) {
+    for (std::size_t i = 0; i < args.length(); ++i) {
+        lark::Value converted;
+        if (elementToValue(cx, args[i], &converted)) {
+            ret->push_back(std::move(converted));
+        }
+    }
+    return true;
+}
+
+JS::Value value_to_jsval(JSContext* cx, const lark::Value& v) {
+    switch (v.getType()) {
+        case lark::Value::Type::INTEGER:
+            return JS::Int32Value(v.asInt());
+        case lark::Value::Type::FLOAT:
+        case lark::Value::Type::DOUBLE:
+            return JS::NumberValue(v.asDouble());
+        case lark::Value::Type::BOOLEAN:
+            return JS::BooleanValue(v.asBool());
+        case lark::Value::Type::STRING:
+            return std_string_to_jsval(cx, v.asString());
+        case lark::Value::Type::VECTOR:
+            return value_vector_to_jsval(cx, v.asValueVector());
+        case lark::Value::Type::MAP:
+            return value_map_to_jsval(cx, v.asValueMap());
+        case lark::Value::Type::INT_KEY_MAP:
+            return value_map_int_key_to_jsval(cx, v.asIntKeyMap());
+        default:
+            return JS::NullValue();
+    }
+}
+
+JS::Value value_vector_to_jsval(JSContext* cx, const lark::ValueVector& v) {
+    JS::RootedObject array(cx, JS::NewArrayObject(cx, v.size()));
+    if (array == nullptr) {
+        return JS::NullValue();
+    }
+    JS::RootedValue element(cx);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        element = elementToJsval(cx, v[i]);
+        if (!JS_SetElement(cx, array, static_cast<uint32_t>(i), element)) {
+            break;
+        }
+    }
+    return JS::ObjectValue(*array);
+}
+
+JS::Value value_map_to_jsval(JSContext* cx, const lark::ValueMap& v) {
+    JS::RootedObject object(cx, JS::NewArrayObject(cx, 0));
+    if (object == nullptr) {
+        return JS::NullValue();
+    }
+    JS::RootedValue element(cx);
+    for (const auto& entry : v) {
+        if (entry.first.empty()) {
+            continue;
+        }
+        element = elementToJsval(cx, entry.second);
+        if (!JS_SetProperty(cx, object, entry.first.c_str(), element)) {
+            JS_ClearPendingException(cx);
+        }
+    }
+    return JS::ObjectValue(*object);
+}
+
+JS::Value value_map_int_key_to_jsval(JSContext* cx, const lark::ValueMapIntKey& v) {
+    JS::RootedObject object(cx, JS::NewArrayObject(cx, 0));
+    if (object == nullptr) {
+        return JS::NullValue();
+    }
+    JS::RootedValue element(cx);
+    for (const auto& entry : v) {
+        const std::string name = std::to_string(entry.first);
+        element = elementToJsval(cx, entry.second);
+        if (!JS_SetProperty(cx, object, name.c_str(), element)) {
+            JS_ClearPendingException(cx);
+        }
+    }
+    return JS::ObjectValue(*object);
+}

@@ -1,0 +1,507 @@
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+#include <js/CompilationAndEvaluation.h>
+#include <js/ErrorReport.h>
+#include <js/Exception.h>
+#include <js/GlobalObject.h>
+#include <js/Initialization.h>
+#include <js/Principals.h>
+#include <js/Realm.h>
+#include <js/SourceText.h>
+#include <js/Stack.h>
+#include <js/Warnings.h>
+
+#include <cstring>
+#include <new>
+
+#include "lark/core/Log.h"
+#include "lark/core/StringUtils.h"
+#include "lark/platform/FileUtils.h"
+#include "lark/scripting/js-bindings/manual/JSBLog.h"
+#include "lark/scripting/js-bindings/manual/JscFile.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "lark/scripting/js-bindings/manual/ScriptEngineLibrary.h"
+
+namespace {
+
+ScriptingCore* s_instance = nullptr;
+
+constexpr uint32_t kHeapLimitBytes = 0x2000000;
+constexpr uint32_t kNurseryBytes = 0x1000000;
+constexpr size_t kNativeStackQuota = 500000;
+constexpr const char* kPrepareScript = "script/jsb_prepare.js";
+
+// Scripts of this host are fully trusted: one principals record for the
+// process, whose count never falls to zero.
+struct TrustedPrincipals final : public JSPrincipals {
+    TrustedPrincipals() { refcount = 1; }
+    bool write(JSContext*, JSStructuredCloneWriter*) override { return false; }
+    bool isSystemOrAddonPrincipal() override { return true; }
+};
+
+TrustedPrincipals& trustedPrincipals() {
+    static TrustedPrincipals s_principals;
+    return s_principals;
+}
+
+bool subsumesAlways(JSPrincipals*, JSPrincipals*) {
+    return true;
+}
+
+const JSSecurityCallbacks kSecurityCallbacks = {nullptr, subsumesAlways};
+
+const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr,
+                              nullptr};
+
+JSObject* jsb_new_global_object(JSContext* cx, bool debug) {
+    JS::RealmOptions options;
+    JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, &trustedPrincipals(),
+                                                   JS::DontFireOnNewGlobalHook, options));
+    if (global == nullptr) {
+        return nullptr;
+    }
+    JSAutoRealm realm(cx, global);
+    if (!JS::InitRealmStandardClasses(cx)) {
+        return nullptr;
+    }
+    (void)debug;  // no debugger object in this system
+    JS_FireOnNewGlobalObject(cx, global);
+    return global;
+}
+
+}  // namespace
+
+// --- life cycle ------------------------------------------------------------------
+
+ScriptingCore* ScriptingCore::getInstance() {
+    if (s_instance == nullptr) {
+        s_instance = new (std::nothrow) ScriptingCore();
+    }
+    return s_instance;
+}
+
+void ScriptingCore::destroyInstance() {
+    if (s_instance == nullptr) {
+        return;
+    }
+    lark::ScriptEngineManager* manager = lark::ScriptEngineManager::getInstance();
+    if (manager->getScriptEngine() == s_instance) {
+        manager->removeScriptEngine();  // deletes it
+    } else {
+        delete s_instance;
+    }
+}
+
+ScriptingCore::ScriptingCore() {
+    constructionBody();
+}
+
+void ScriptingCore::constructionBody() {
+    _registrationCallbacks.clear();
+    _registrationCallbacks.push_back(jsb_register_default_functions);
+}
+
+ScriptingCore::~ScriptingCore() {
+    releaseEngine();
+    // A start that failed half-way leaves a context without the live mark.
+    if (_cx != nullptr) {
+        destroyContext();
+    }
+    if (s_instance == this) {
+        s_instance = nullptr;
+    }
+}
+
+void ScriptingCore::addRegistrationCallback(JSRegistrationFunction callback) {
+    _registrationCallbacks.push_back(callback);
+}
+
+void ScriptingCore::start() {
+    _engineStartTime = std::chrono::steady_clock::now();
+    createRuntimeAndGlobal();
+}
+
+void ScriptingCore::createRuntimeAndGlobal() {
+    if (_cx != nullptr) {
+        destroyContext();
+    }
+    if (!ScriptEngineLibrary::ensureInitialised()) {
+        return;
+    }
+    _engineInitialised = true;
+
+    _cx = JS_NewContext(kHeapLimitBytes);
+    if (_cx == nullptr) {
+        lark::log("ScriptingCore: the JavaScript context could not be created");
+        return;
+    }
+    ScriptEngineLibrary::contextCreated();
+    JS_SetGCParameter(_cx, JSGC_MAX_BYTES, 0xFFFFFFFF);
+    JS_SetGCParameter(_cx, JSGC_MAX_NURSERY_BYTES, kNurseryBytes);
+    JS_SetTrustedPrincipals(_cx, &trustedPrincipals());
+    JS_SetSecurityCallbacks(_cx, &kSecurityCallbacks);
+    JS_SetNativeStackQuota(_cx, kNativeStackQuota);
+    if (!JS::InitSelfHostedCode(_cx)) {
+        lark::log("ScriptingCore: the engine's self-hosted code could not be initialised");
+        destroyContext();
+        return;
+    }
+    JS_SetGlobalJitCompilerOption(_cx, JSJITCOMPILER_BASELINE_ENABLE, 1);
+    JS_SetGlobalJitCompilerOption(_cx, JSJITCOMPILER_ION_ENABLE, 1);
+    JS::SetWarningReporter(_cx, &ScriptingCore::reportScriptError);
+    _proxies = std::make_unique<ProxyRegistry>(_cx);
+
+    JS::RootedObject global(_cx, jsb_new_global_object(_cx, false));
+    if (global == nullptr) {
+        lark::log("ScriptingCore: the global object could not be created");
+        destroyContext();
+        return;
+    }
+    _global = std::make_unique<JS::PersistentRootedObject>(_cx, global);
+    _debugGlobal = std::make_unique<JS::PersistentRootedObject>(_cx);
+
+    JSAutoRealm realm(_cx, global);
+    runScriptFile(kPrepareScript, global, _cx);
+    // A registration may add another; walk by index.
+    for (std::size_t i = 0; i < _registrationCallbacks.size(); ++i) {
+        _registrationCallbacks[i](_cx, global);
+        if (JS_IsExceptionPending(_cx)) {
+            reportPendingException(_cx);
+        }
+    }
+    _live = true;
+}
+
+void ScriptingCore::destroyContext() {
+    std::vector<std::function<void()>> teardowns;
+    teardowns.swap(_contextTeardowns);
+    for (const std::function<void()>& teardown : teardowns) {
+        teardown();
+    }
+    if (_proxies != nullptr) {
+        _proxies->removeAll();
+    }
+    _compiledScriptCache.clear();
+    _typeClasses.clear();
+    _global.reset();
+    _debugGlobal.reset();
+    _proxies.reset();
+    if (_cx != nullptr) {
+        JS_DestroyContext(_cx);
+        _cx = nullptr;
+        ScriptEngineLibrary::contextDestroyed();
+    }
+}
+
+void ScriptingCore::releaseEngine() {
+    if (!_live) {
+        return;
+    }
+    removeAllProxies();
+    garbageCollect();
+    _compiledScriptCache.clear();
+    _registrationCallbacks.clear();
+    destroyContext();
+    _live = false;
+}
+
+void ScriptingCore::restartEngine() {
+    releaseEngine();
+    constructionBody();
+    if (_application.relaunch) {
+        _application.relaunch();
+    }
+}
+
+void ScriptingCore::removeAllProxies() {
+    if (_proxies != nullptr) {
+        _proxies->removeAll();
+    }
+}
+
+JSRuntime* ScriptingCore::getRuntime() const {
+    return _cx != nullptr ? JS_GetRuntime(_cx) : nullptr;
+}
+
+JSObject* ScriptingCore::getGlobalObject() const {
+    return _global != nullptr ? _global->get() : nullptr;
+}
+
+void ScriptingCore::garbageCollect() {
+    if (_cx != nullptr) {
+        JS_GC(_cx);
+        JS_GC(_cx);
+    }
+}
+
+// --- type classes ---------------------------------------------------------------
+
+JSTypeClass* ScriptingCore::findTypeClass(const std::string& dynamicName, const std::string& declaredName) {
+    auto found = _typeClasses.find(dynamicName);
+    if (found == _typeClasses.end() && !declaredName.empty()) {
+        found = _typeClasses.find(declaredName);
+    }
+    return found == _typeClasses.end() ? nullptr : found->second.get();
+}
+
+JSTypeClass* ScriptingCore::registerTypeClass(const std::string& typeName, const JSClass* jsClass,
+                                              JS::HandleObject proto, JS::HandleObject parentProto) {
+    auto found = _typeClasses.find(typeName);
+    if (found != _typeClasses.end()) {
+        return found->second.get();
+    }
+    if (_cx == nullptr) {
+        return nullptr;
+    }
+    auto typeClass = std::make_unique<JSTypeClass>(_cx);
+    typeClass->jsclass = jsClass;
+    typeClass->proto = proto;
+    typeClass->parentProto = parentProto;
+    JSTypeClass* registered = typeClass.get();
+    _typeClasses.emplace(typeName, std::move(typeClass));
+    return registered;
+}
+
+// --- loading --------------------------------------------------------------------
+
+std::string jsb_strip_extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart || dot == nameStart) {
+        return path;
+    }
+    return path.substr(0, dot);
+}
+
+JSScript* ScriptingCore::findCompiledScript(const std::string& path) {
+    auto found = _compiledScriptCache.find(jsb_strip_extension(path) + ".jsc");
+    if (found == _compiledScriptCache.end()) {
+        found = _compiledScriptCache.find(lark::FileUtils::getInstance()->fullPathForFilename(path));
+    }
+    return found == _compiledScriptCache.end() ? nullptr : found->second->get();
+}
+
+bool ScriptingCore::cacheScript(JSContext* cx, const std::string& key, JS::HandleScript script) {
+    _compiledScriptCache[key] = std::make_unique<JS::PersistentRootedScript>(cx, script);
+    return true;
+}
+
+JSScript* ScriptingCore::compileFromJsc(JSContext* cx, const std::string& jscPath) {
+    lark::FileUtils* files = lark::FileUtils::getInstance();
+    if (!files->isFileExist(jscPath)) {
+        return nullptr;
+    }
+    const lark::Data data = files->getDataFromFile(jscPath);
+    if (data.isNull()) {
+        return nullptr;
+    }
+    std::string reason;
+    JS::RootedScript script(
+        cx, jsb_instantiate_jsc(cx, data.getBytes(), static_cast<std::size_t>(data.getSize()), reason));
+    if (script == nullptr) {
+        lark::log("ScriptingCore:: compileScript: %s is refused: %s", jscPath.c_str(), reason.c_str());
+        if (JS_IsExceptionPending(cx) && !reportPendingException(cx)) {
+            JS_ClearPendingException(cx);
+        }
+        return nullptr;
+    }
+    cacheScript(cx, jscPath, script);
+    return script;
+}
+
+JSScript* ScriptingCore::compileFromSource(JSContext* cx, const std::string& fullPath) {
+    lark::FileUtils* files = lark::FileUtils::getInstance();
+    if (fullPath.empty() || !files->isFileExist(fullPath)) {
+        return nullptr;
+    }
+    const std::string source = files->getStringFromFile(fullPath);
+    JS::CompileOptions options(cx);
+    options.setFileAndLine(fullPath.c_str(), 1);
+    JS::SourceText<mozilla::Utf8Unit> text;
+    if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) {
+        return nullptr;
+    }
+    JS::RootedScript script(cx, JS::Compile(cx, options, text));
+    if (script == nullptr) {
+        reportPendingException(cx);
+        return nullptr;
+    }
+    cacheScript(cx, fullPath, script);
+    return script;
+}
+
+JSScript* ScriptingCore::compileScript(const std::string& path, JS::HandleObject global, JSContext* cx) {
+    if (path.empty()) {
+        return nullptr;
+    }
+    if (JSScript* cached = findCompiledScript(path)) {
+        return cached;
+    }
+    if (cx == nullptr) {
+        cx = _cx;
+    }
+    if (cx == nullptr || global == nullptr) {
+        return nullptr;
+    }
+    JSAutoRealm realm(cx, global);
+    JS::RootedScript script(cx, compileFromJsc(cx, jsb_strip_extension(path) + ".jsc"));
+    if (script == nullptr) {
+        if (JS_IsExceptionPending(cx) && !reportPendingException(cx)) {
+            JS_ClearPendingException(cx);
+        }
+        script = compileFromSource(cx, lark::FileUtils::getInstance()->fullPathForFilename(path));
+    }
+    if (script == nullptr) {
+        jsb_log("ScriptingCore:: compileScript fail:%s", path.c_str());
+    }
+    return script;
+}
+
+bool ScriptingCore::enterScript(JS::HandleScript script, JS::HandleObject global, JSContext* cx,
+                                JS::MutableHandleValue result, const std::string& path,
+                                const char* failureFormat) {
+    JSAutoRealm realm(cx, global);
+    if (JS_ExecuteScript(cx, script, result)) {
+        return true;
+    }
+    lark::log(failureFormat, path.c_str());
+    reportPendingException(cx);
+    return false;
+}
+
+bool ScriptingCore::runScriptFile(const std::string& path) {
+    JS::RootedObject global(_cx, getGlobalObject());
+    return runScriptFile(path, global, _cx);
+}
+
+bool ScriptingCore::runScriptFile(const std::string& path, JS::HandleObject global, JSContext* cx) {
+    if (cx == nullptr) {
+        cx = _cx;
+    }
+    if (cx == nullptr || global == nullptr) {
+        return false;
+    }
+    JS::RootedValue ignored(cx);
+    JS::RootedScript script(cx, compileScript(path, global, cx));
+    if (script == nullptr) {
+        return false;
+    }
+    return enterScript(script, global, cx, &ignored, path, "Evaluating %s failed (evaluatedOK == JS_FALSE)");
+}
+
+bool ScriptingCore::runScriptFileWithResult(const std::string& path, JS::MutableHandleValue result) {
+    JS::RootedObject global(_cx, getGlobalObject());
+    return runScriptFileWithResult(path, global, _cx, result);
+}
+
+bool ScriptingCore::runScriptFileWithResult(const std::string& path, JS::HandleObject global, JSContext* cx,
+                                            JS::MutableHandleValue result) {
+    if (cx == nullptr) {
+        cx = _cx;
+    }
+    if (cx == nullptr || global == nullptr) {
+        return false;
+    }
+    JS::RootedScript script(cx, compileScript(path, global, cx));
+    if (script == nullptr) {
+        return false;
+    }
+    return enterScript(script, global, cx, result, path, "(evaluatedOK == JS_FALSE)");
+}
+
+void ScriptingCore::cleanScript(const std::string& path) {
+    _compiledScriptCache.erase(jsb_strip_extension(path) + ".jsc");
+    _compiledScriptCache.erase(lark::FileUtils::getInstance()->fullPathForFilename(path));
+}
+
+bool ScriptingCore::evaluateScript(const std::string& source, JS::MutableHandleValue result, JSContext* cx,
+                                   JS::HandleObject global) {
+    if (cx == nullptr) {
+        cx = _cx;
+    }
+    if (cx == nullptr || global == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(cx, global);
+    if (source.empty()) {
+        lark::log("ScriptingCore:: evaluateScript fail: %s", source.c_str());
+        return false;
+    }
+    JS::CompileOptions options(cx);
+    JS::SourceText<mozilla::Utf8Unit> text;
+    if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) {
+        return false;
+    }
+    JS::RootedScript script(cx, JS::Compile(cx, options, text));
+    if (script == nullptr) {
+        lark::log("ScriptingCore:: evaluateScript fail: %s", source.c_str());
+        reportPendingException(cx);
+        return false;
+    }
+    if (!JS_ExecuteScript(cx, script, result)) {
+        lark::log("Evaluating %s failed (evaluatedOK == JS_FALSE)", source.c_str());
+        reportPendingException(cx);
+        return false;
+    }
+    return true;
+}
+
+bool ScriptingCore::evaluateString(const std::string& source) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    JS::RootedObject global(_cx, getGlobalObject());
+    JS::RootedValue ignored(_cx);
+    return evaluateScript(source, &ignored, _cx, global);
+}
+
+JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char* source) {
+    JS::CompileOptions options(cx);
+    options.setFileAndLine("(string)", 1);
+    std::u16string utf16;
+    JS::SourceText<char16_t> text;
+    JS::RootedValue result(cx);
+    JS::RootedObjectVector chain(cx);
+    // The global is the end of every scope chain; only other objects go in.
+    const bool scoped = scope != nullptr && scope != JS::CurrentGlobalOrNull(cx);
+    if (source == nullptr || !lark::StringUtils::UTF8ToUTF16(source, utf16) ||
+        !text.init(cx, utf16.data(), utf16.size(), JS::SourceOwnership::Borrowed) ||
+        (scoped && !chain.append(scope)) || !JS::Evaluate(cx, chain, options, text, &result)) {
+        if (ScriptingCore* host = ScriptingCore::getInstance()) {
+            host->reportPendingException(cx);
+        }
+        return JS::UndefinedValue();
+    }
+    return result;
+}
+
+// --- errors ---------------------------------------------------------------------
+
+void ScriptingCore::reportScriptError(JSContext*, JSErrorReport* report) {
+    if (report == nullptr) {
+        return;
+    }
+    const char* file = report->filename != nullptr ? report->filename : "<no filename=\"filename\">";
+    const char* message = report->message().c_str();
+    jsb_log("%s:%u:%s\n", file, report->lineno, message != nullptr ? message : "");
+}
+
+bool ScriptingCore::reportPendingException(JSContext* cx) {
+    if (cx == nullptr || !JS_IsExceptionPending(cx)) {
+        return false;
+    }
+    JS::ExceptionStack stack(cx);
+    if (!JS::StealPendingExceptionStack(cx, &stack)) {
+        JS_ClearPendingException(cx);
+        return false;
+    }
+    JS::ErrorReportBuilder builder(cx);
+    if (!builder.init(cx, stack, JS::ErrorReportBuilder::NoSideEffects)) {
+        JS_ClearPendingException(cx);
+        return false;
+    }
+    reportScriptError(cx, builder.report());
+    JS_ClearPendingException(cx);
+    return true;
+}

@@ -1,0 +1,252 @@
+// ScriptingCore: the single host of the embedded JavaScript engine.
+//
+// It owns the engine context and the one global object, runs the module
+// registrations that install the engine's script API, loads script files
+// (a ".jsc" sibling holding a compiled stencil wins over the source), keeps
+// compiled scripts in a cache keyed by path, and rebuilds everything when
+// the scripts ask for a restart. Installed as the engine's script engine it
+// also carries node, component, action and touch events into scripts
+// (ScriptingCoreEvents.cpp). Main thread only.
+//
+// Collections move objects: the host never keeps a raw JSObject* across a
+// call that can collect. Script objects bound to natives live in
+// JSNativeProxy records (NativeProxy.h); everything else is a
+// JS::PersistentRooted owned by the host and released with it.
+#pragma once
+
+#include <jsapi.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lark/core/ScriptEngineProtocol.h"
+
+namespace lark {
+class Event;
+class Node;
+class Touch;
+class Ref;
+}  // namespace lark
+
+class ProxyRegistry;
+struct JSTypeClass;
+struct ScriptLifecycleStep;
+
+// A module registration: installs script API into the global object.
+using JSRegistrationFunction = void (*)(JSContext* cx, JS::HandleObject global);
+
+// What the host needs of the application above it: a restart ends by
+// launching the application again, and scripts ask which platform runs them.
+// The client installs these; without them a restart only rebuilds the engine
+// and the platform reads as 0.
+struct ScriptHostApplication {
+    std::function<void()> relaunch;
+    std::function<int()> targetPlatform;
+};
+
+class ScriptingCore : public lark::ScriptEngineProtocol {
+public:
+    // Created on first use; null when it cannot be allocated.
+    static ScriptingCore* getInstance();
+    // Deletes the host (through the engine manager when it is installed
+    // there, which owns it then).
+    static void destroyInstance();
+
+    ~ScriptingCore() override;
+
+    // --- start-up and loading -------------------------------------------
+    void addRegistrationCallback(JSRegistrationFunction callback);
+    void start();
+    void createRuntimeAndGlobal();
+    void releaseEngine();
+    void restartEngine();
+    bool isLive() const { return _live; }
+
+    void setApplication(ScriptHostApplication application) { _application = std::move(application); }
+    const ScriptHostApplication& getApplication() const { return _application; }
+
+    bool runScriptFile(const std::string& path);
+    bool runScriptFile(const std::string& path, JS::HandleObject global, JSContext* cx = nullptr);
+    bool runScriptFileWithResult(const std::string& path, JS::MutableHandleValue result);
+    bool runScriptFileWithResult(const std::string& path, JS::HandleObject global, JSContext* cx,
+                                 JS::MutableHandleValue result);
+    // The cached or newly compiled script, or null. The script stays rooted
+    // by the cache until cleanScript or release.
+    JSScript* compileScript(const std::string& path, JS::HandleObject global, JSContext* cx = nullptr);
+    JSScript* findCompiledScript(const std::string& path);
+    void cleanScript(const std::string& path);
+    bool evaluateScript(const std::string& source, JS::MutableHandleValue result, JSContext* cx,
+                        JS::HandleObject global);
+    bool evaluateString(const std::string& source);
+
+    // Reports the context's pending exception through reportScriptError (and
+    // clears it); false when none was pending.
+    static bool reportPendingException(JSContext* cx);
+    static void reportScriptError(JSContext* cx, JSErrorReport* report);
+
+    std::chrono::steady_clock::time_point getEngineStartTime() const { return _engineStartTime; }
+
+    JSContext* getGlobalContext() const { return _cx; }
+    JSRuntime* getRuntime() const;
+    JSObject* getGlobalObject() const;
+
+    // --- the engine's script-engine interface ---------------------------
+    lark::ScriptType scriptType() override { return lark::kScriptTypeJavascript; }
+    void registerNativeRef(lark::Ref* owner, lark::Ref* target) override;
+    void registerRootNativeRef(lark::Ref* target) override;
+    void unregisterNativeRef(lark::Ref* owner, lark::Ref* target) override;
+    void unregisterRootNativeRef(lark::Ref* target) override;
+    void unregisterChildNativeRefs(lark::Node* node) override;
+    void unregisterAllNativeRefs(lark::Ref* owner) override;
+    void onNativeObjectDestroyed(lark::Ref* object) override;
+    int sendScriptEvent(lark::ScriptEventRecord* event) override;
+    void setCallingFromScript(bool calling) override { _callingFromScript = calling; }
+    bool isCallingFromScript() override { return _callingFromScript; }
+    bool passConfigToScript(int type, const std::string& text) override;
+    void rootScriptObjectOf(lark::Ref* object) override;
+    void unrootScriptObjectOf(lark::Ref* object) override;
+    void garbageCollect() override;
+
+    // The one path by which native code calls a script method: calls
+    // owner.name(args) when the owner has such a property that is not
+    // undefined; false (result undefined) otherwise or when the call threw
+    // (the error is reported).
+    bool callFunctionOfOwner(JS::HandleValue owner, const char* name, const JS::HandleValueArray& args,
+                             JS::MutableHandleValue result);
+    bool callFunctionOfOwner(JS::HandleValue owner, const char* name, const JS::HandleValueArray& args);
+    bool isMethodOverriddenInScript(JS::HandleObject object, const char* name, JSNative nativeDefault);
+    // The native bindings of overridable methods ("onEnter", "onExit",
+    // "onEnterTransitionDidFinish", "onExitTransitionDidStart", "cleanup",
+    // "update"): a script object whose method is that native has not
+    // overridden it. The bindings that define them register them here.
+    void setNativeDefault(const char* method, JSNative native);
+    JSNative nativeDefault(const char* method) const;
+
+    int dispatchNodeEvent(lark::ScriptEventRecord* event);
+    int dispatchComponentEvent(lark::ScriptEventRecord* event);
+    int dispatchActionEvent(lark::ScriptEventRecord* event);
+    bool dispatchTouchEvent(void* listener, int kind, lark::Touch* touch, lark::Event* event);
+    bool dispatchTouchEvent(void* listener, int kind, lark::Touch* touch, lark::Event* event,
+                            JS::MutableHandleValue result);
+    bool dispatchTouchesEvent(void* listener, int kind, const std::vector<lark::Touch*>& touches,
+                              lark::Event* event);
+    bool dispatchTouchesEvent(void* listener, int kind, const std::vector<lark::Touch*>& touches,
+                              lark::Event* event, JS::MutableHandleValue result);
+    bool dispatchMouseEvent(void* listener, int kind, lark::Event* event);
+    bool dispatchKeyboardEvent(void* listener, int keyCode, bool pressed, lark::Event* event);
+    // Widgets are passed as Refs: each is wrapped with its own dynamic class.
+    bool dispatchFocusEvent(void* listener, lark::Ref* losing, lark::Ref* getting);
+    bool dispatchTouchesToDelegate(int kind, const std::vector<lark::Touch*>& touches,
+                                   JS::HandleObject delegate);
+    bool dispatchTouchToDelegate(int kind, lark::Touch* touch, JS::HandleObject delegate);
+    bool dispatchTouchToDelegate(int kind, lark::Touch* touch, JS::HandleObject delegate,
+                                 JS::MutableHandleValue result);
+
+    // Script schedules of a node's script object; the schedule wrappers
+    // install these (the table lives with them).
+    struct ScheduleHooks {
+        std::function<void(JSObject* target)> resume;
+        std::function<void(JSObject* target)> pause;
+        std::function<void(JSObject* target)> cancel;
+    };
+    void setScheduleHooks(ScheduleHooks hooks) { _scheduleHooks = std::move(hooks); }
+
+    // Module state tied to the engine context (tables keyed by script
+    // objects) empties itself here, first thing before the context goes.
+    void addContextTeardown(std::function<void()> teardown) {
+        _contextTeardowns.push_back(std::move(teardown));
+    }
+
+    // --- binding state (NativeProxy.h, type classes) --------------------
+    // Null while no context exists.
+    ProxyRegistry* proxyRegistry() { return _proxies.get(); }
+    // The type class of a native's dynamic type name, else of the declared
+    // name, else null.
+    JSTypeClass* findTypeClass(const std::string& dynamicName, const std::string& declaredName = "");
+    // Registers unless the name is present (the first registration wins);
+    // returns the registered one.
+    JSTypeClass* registerTypeClass(const std::string& typeName, const JSClass* jsClass,
+                                   JS::HandleObject proto, JS::HandleObject parentProto);
+
+    JSObject* getFinalizing() const { return _finalizing; }
+    void setFinalizing(JSObject* object) { _finalizing = object; }
+
+    ScriptingCore(const ScriptingCore&) = delete;
+    ScriptingCore& operator=(const ScriptingCore&) = delete;
+
+private:
+    ScriptingCore();
+    void constructionBody();
+    void destroyContext();
+    bool enterScript(JS::HandleScript script, JS::HandleObject global, JSContext* cx,
+                     JS::MutableHandleValue result, const std::string& path, const char* failureFormat);
+    JSScript* compileFromJsc(JSContext* cx, const std::string& jscPath);
+    JSScript* compileFromSource(JSContext* cx, const std::string& fullPath);
+    bool cacheScript(JSContext* cx, const std::string& key, JS::HandleScript script);
+    void removeAllProxies();
+    int dispatchLifecycleEvent(void* native, const ScriptLifecycleStep* step, bool onlyOverrides);
+    bool dispatchTouchCall(void* listener, const char* name, JS::HandleValueArray args,
+                           JS::MutableHandleValue result);
+
+    JSContext* _cx = nullptr;
+    std::unique_ptr<JS::PersistentRootedObject> _global;
+    std::unique_ptr<JS::PersistentRootedObject> _debugGlobal;
+    bool _engineInitialised = false;
+    bool _live = false;
+    bool _callingFromScript = false;
+    JSObject* _finalizing = nullptr;
+    std::chrono::steady_clock::time_point _engineStartTime;
+
+    std::vector<JSRegistrationFunction> _registrationCallbacks;
+    std::unordered_map<std::string, std::unique_ptr<JS::PersistentRootedScript>> _compiledScriptCache;
+    std::unique_ptr<ProxyRegistry> _proxies;
+    std::unordered_map<std::string, std::unique_ptr<JSTypeClass>> _typeClasses;
+    ScriptHostApplication _application;
+    ScheduleHooks _scheduleHooks;
+    std::vector<std::function<void()>> _contextTeardowns;
+    std::unordered_map<std::string, JSNative> _nativeDefaults;
+};
+
+// Data of kTouchEvent and kTouchesEvent records.
+struct TouchScriptData {
+    int kind;
+    void* listener;
+    lark::Touch* touch;
+    lark::Event* event;
+};
+
+struct TouchesScriptData {
+    int kind;
+    void* listener;
+    const std::vector<lark::Touch*>* touches;
+    lark::Event* event;
+};
+
+// The default global functions (require, log, executeScript, ...): always
+// the first registration.
+void jsb_register_default_functions(JSContext* cx, JS::HandleObject global);
+
+// Evaluates a short text with an object as scope (file name "(string)", line
+// 1); the completion value, or undefined when evaluation fails.
+JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char* source);
+
+// The path before the last "." of its file name (a dot in a directory name
+// does not count); the whole path when the file name has no dot or starts
+// with its only one.
+std::string jsb_strip_extension(const std::string& path);
+
+// The method names of touch kinds 0..3; "" for other kinds.
+const char* jsb_touch_method_name(int kind);
+const char* jsb_touches_method_name(int kind);
+
+// The native-reference graph helpers of the jsb object.
+JSObject* jsb_get_or_create_property_object(JSContext* cx, JS::HandleObject parent, const char* name);
+JSObject* jsb_resolve_dotted_path(const std::string& dottedPath);
+void jsb_link_script_values(JS::HandleValue owner, JS::HandleValue target);
+void jsb_unlink_script_values(JS::HandleValue owner, JS::HandleValue target);
+void jsb_root_script_value(JS::HandleValue value);
+void jsb_unroot_script_value(JS::HandleValue value);

@@ -1,0 +1,616 @@
+// The host as the engine's script engine: node, component and action events,
+// touches and other input into script handlers, the native-reference graph
+// of the jsb object, roots on demand, and the generic call of a script
+// method through which every callback into scripts goes.
+#include <js/Array.h>
+#include <js/CallAndConstruct.h>
+#include <js/PropertyAndElement.h>
+
+#include <cstring>
+
+#include "lark/core/Event.h"
+#include "lark/core/Touch.h"
+#include "lark/scene/Node.h"
+#include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+namespace {
+
+// The script object of a bound native, or null.
+JSObject* scriptObjectOf(void* native) {
+    JSNativeProxy* proxy = jsb_find_proxy_by_native(native);
+    return proxy != nullptr ? proxy->jsobj.get() : nullptr;
+}
+
+JSObject* wrapForCallback(JSContext* cx, lark::Ref* native, const char* declaredType) {
+    return jsb_wrap_native_for_callback(cx, native, jsb_type_class_of(native, declaredType));
+}
+
+}  // namespace
+
+const char* jsb_touch_method_name(int kind) {
+    static const char* const kNames[] = {"onTouchBegan", "onTouchMoved", "onTouchEnded", "onTouchCancelled"};
+    return kind >= 0 && kind < 4 ? kNames[kind] : "";
+}
+
+const char* jsb_touches_method_name(int kind) {
+    static const char* const kNames[] = {"onTouchesBegan", "onTouchesMoved", "onTouchesEnded",
+                                         "onTouchesCancelled"};
+    return kind >= 0 && kind < 4 ? kNames[kind] : "";
+}
+
+// --- calling script methods ---------------------------------------------------
+
+bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
+                                        const JS::HandleValueArray& args, JS::MutableHandleValue result) {
+    result.setUndefined();
+    if (_cx == nullptr || _global == nullptr || !owner.isObject() || name == nullptr || *name == '\0') {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    JS::RootedObject object(_cx, &owner.toObject());
+    bool has = false;
+    JS::RootedValue function(_cx);
+    if (!JS_HasProperty(_cx, object, name, &has) || !has || !JS_GetProperty(_cx, object, name, &function) ||
+        function.isUndefined()) {
+        reportPendingException(_cx);
+        return false;
+    }
+    if (!JS_CallFunctionValue(_cx, object, function, args, result)) {
+        reportPendingException(_cx);
+        result.setUndefined();
+        return false;
+    }
+    return true;
+}
+
+bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
+                                        const JS::HandleValueArray& args) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    JS::RootedValue ignored(_cx);
+    return callFunctionOfOwner(owner, name, args, &ignored);
+}
+
+bool ScriptingCore::isMethodOverriddenInScript(JS::HandleObject object, const char* name,
+                                               JSNative nativeDefault) {
+    if (_cx == nullptr || object == nullptr) {
+        return false;
+    }
+    JS::RootedValue value(_cx);
+    if (!JS_GetProperty(_cx, object, name, &value)) {
+        reportPendingException(_cx);
+        return false;
+    }
+    if (value.isNullOrUndefined()) {
+        return false;
+    }
+    return !(nativeDefault != nullptr && value.isObject() &&
+             JS_IsNativeFunction(&value.toObject(), nativeDefault));
+}
+
+void ScriptingCore::setNativeDefault(const char* method, JSNative native) {
+    _nativeDefaults[method] = native;
+}
+
+JSNative ScriptingCore::nativeDefault(const char* method) const {
+    auto found = _nativeDefaults.find(method);
+    return found == _nativeDefaults.end() ? nullptr : found->second;
+}
+
+// --- engine events --------------------------------------------------------------
+
+int ScriptingCore::sendScriptEvent(lark::ScriptEventRecord* event) {
+    if (event == nullptr) {
+        return 0;
+    }
+    switch (event->type) {
+        case lark::kNodeEvent:
+            return dispatchNodeEvent(event);
+        case lark::kTouchEvent: {
+            auto* data = static_cast<TouchScriptData*>(event->data);
+            return data != nullptr &&
+                   dispatchTouchEvent(data->listener, data->kind, data->touch, data->event);
+        }
+        case lark::kTouchesEvent: {
+            auto* data = static_cast<TouchesScriptData*>(event->data);
+            return data != nullptr && data->touches != nullptr &&
+                   dispatchTouchesEvent(data->listener, data->kind, *data->touches, data->event);
+        }
+        case lark::kComponentEvent:
+            return dispatchComponentEvent(event);
+        case lark::kRestartGame:
+            restartEngine();
+            return 0;
+        case lark::kScriptActionEvent:
+            return dispatchActionEvent(event);
+        default:
+            return 0;
+    }
+}
+
+// What one life-cycle event does: the script method, and the script
+// schedules of the object resumed or paused after the call, or cancelled
+// before it.
+enum class ScheduleStep { kNone, kResumeAfter, kPauseAfter, kCancelBefore };
+
+struct ScriptLifecycleStep {
+    int32_t action;
+    const char* method;
+    ScheduleStep schedules;
+};
+
+namespace {
+
+constexpr ScriptLifecycleStep kNodeSteps[] = {
+    {lark::kNodeOnEnter, "onEnter", ScheduleStep::kResumeAfter},
+    {lark::kNodeOnExit, "onExit", ScheduleStep::kPauseAfter},
+    {lark::kNodeOnEnterTransitionDidFinish, "onEnterTransitionDidFinish", ScheduleStep::kNone},
+    {lark::kNodeOnExitTransitionDidStart, "onExitTransitionDidStart", ScheduleStep::kNone},
+    {lark::kNodeOnCleanup, "cleanup", ScheduleStep::kCancelBefore},
+};
+
+constexpr ScriptLifecycleStep kComponentSteps[] = {
+    {lark::kComponentOnEnter, "onEnter", ScheduleStep::kResumeAfter},
+    {lark::kComponentOnExit, "onExit", ScheduleStep::kPauseAfter},
+    {lark::kComponentOnAdd, "onAdd", ScheduleStep::kNone},
+    {lark::kComponentOnRemove, "onRemove", ScheduleStep::kNone},
+    {lark::kComponentOnUpdate, "update", ScheduleStep::kNone},
+};
+
+template <std::size_t N>
+const ScriptLifecycleStep* findStep(const ScriptLifecycleStep (&steps)[N], int32_t action) {
+    for (const ScriptLifecycleStep& step : steps) {
+        if (step.action == action) {
+            return &step;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int ScriptingCore::dispatchLifecycleEvent(void* native, const ScriptLifecycleStep* step, bool onlyOverrides) {
+    if (_cx == nullptr || native == nullptr || step == nullptr) {
+        return 0;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    JS::RootedObject object(_cx, scriptObjectOf(native));
+    if (object == nullptr) {
+        return 0;
+    }
+    if (step->schedules == ScheduleStep::kCancelBefore && _scheduleHooks.cancel) {
+        _scheduleHooks.cancel(object);
+    }
+    JS::RootedValue owner(_cx, JS::ObjectValue(*object));
+    JS::RootedValueArray<1> args(_cx);
+    args[0].setInt32(1);
+    const bool handled =
+        (!onlyOverrides || isMethodOverriddenInScript(object, step->method, nativeDefault(step->method))) &&
+        callFunctionOfOwner(owner, step->method, args);
+    if (step->schedules == ScheduleStep::kResumeAfter && _scheduleHooks.resume) {
+        _scheduleHooks.resume(object);
+    } else if (step->schedules == ScheduleStep::kPauseAfter && _scheduleHooks.pause) {
+        _scheduleHooks.pause(object);
+    }
+    return handled ? 1 : 0;
+}
+
+int ScriptingCore::dispatchNodeEvent(lark::ScriptEventRecord* event) {
+    auto* data = static_cast<lark::NodeEventScriptData*>(event->data);
+    if (data == nullptr || data->action == nullptr) {
+        return 0;
+    }
+    return dispatchLifecycleEvent(data->node, findStep(kNodeSteps, *data->action), true);
+}
+
+int ScriptingCore::dispatchComponentEvent(lark::ScriptEventRecord* event) {
+    auto* data = static_cast<lark::ComponentEventScriptData*>(event->data);
+    if (data == nullptr || data->action == nullptr) {
+        return 0;
+    }
+    return dispatchLifecycleEvent(data->component, findStep(kComponentSteps, *data->action), false);
+}
+
+int ScriptingCore::dispatchActionEvent(lark::ScriptEventRecord* event) {
+    auto* data = static_cast<lark::ActionEventScriptData*>(event->data);
+    if (_cx == nullptr || data == nullptr || data->action == nullptr || data->eventCode == nullptr ||
+        *data->eventCode != lark::kActionUpdate) {
+        return 0;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    JS::RootedObject object(_cx, scriptObjectOf(data->action));
+    if (object == nullptr || !isMethodOverriddenInScript(object, "update", nativeDefault("update"))) {
+        return 0;
+    }
+    JS::RootedValue owner(_cx, JS::ObjectValue(*object));
+    JS::RootedValueArray<1> args(_cx);
+    const float parameter = data->param != nullptr ? *static_cast<float*>(data->param) : 0.0f;
+    args[0].setDouble(parameter);
+    return callFunctionOfOwner(owner, "update", args) ? 1 : 0;
+}
+
+// --- input ------------------------------------------------------------------------
+
+bool ScriptingCore::dispatchTouchCall(void* listener, const char* name, JS::HandleValueArray args,
+                                      JS::MutableHandleValue result) {
+    JS::RootedObject object(_cx, scriptObjectOf(listener));
+    if (object == nullptr) {
+        return false;
+    }
+    JS::RootedValue owner(_cx, JS::ObjectValue(*object));
+    return callFunctionOfOwner(owner, name, args, result);
+}
+
+bool ScriptingCore::dispatchTouchEvent(void* listener, int kind, lark::Touch* touch, lark::Event* event) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    JS::RootedValue ignored(_cx);
+    return dispatchTouchEvent(listener, kind, touch, event, &ignored);
+}
+
+bool ScriptingCore::dispatchTouchEvent(void* listener, int kind, lark::Touch* touch, lark::Event* event,
+                                       JS::MutableHandleValue result) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    bool ok = false;
+    if (jsb_find_proxy_by_native(listener) != nullptr) {
+        JS::RootedValueArray<2> args(_cx);
+        args[0].setObjectOrNull(wrapForCallback(_cx, touch, "lark::Touch"));
+        args[1].setObjectOrNull(wrapForCallback(_cx, event, "lark::Event"));
+        ok = dispatchTouchCall(listener, jsb_touch_method_name(kind), args, result);
+    }
+    jsb_unbind_native(_cx, touch);
+    jsb_unbind_native(_cx, event);
+    return ok;
+}
+
+namespace {
+
+// A new array of the touches' script objects; building stops at the first
+// element that cannot be stored.
+JSObject* touchArray(JSContext* cx, const std::vector<lark::Touch*>& touches) {
+    JS::RootedObject array(cx, JS::NewArrayObject(cx, 0));
+    if (array == nullptr) {
+        return nullptr;
+    }
+    JSTypeClass* typeClass = touches.empty() ? nullptr : jsb_type_class_of(touches.front(), "lark::Touch");
+    uint32_t index = 0;
+    for (lark::Touch* touch : touches) {
+        JS::RootedValue element(cx,
+                                JS::ObjectOrNullValue(jsb_wrap_native_for_callback(cx, touch, typeClass)));
+        if (!JS_SetElement(cx, array, index, element)) {
+            break;
+        }
+        ++index;
+    }
+    return array;
+}
+
+}  // namespace
+
+bool ScriptingCore::dispatchTouchesEvent(void* listener, int kind, const std::vector<lark::Touch*>& touches,
+                                         lark::Event* event) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    JS::RootedValue ignored(_cx);
+    return dispatchTouchesEvent(listener, kind, touches, event, &ignored);
+}
+
+bool ScriptingCore::dispatchTouchesEvent(void* listener, int kind, const std::vector<lark::Touch*>& touches,
+                                         lark::Event* event, JS::MutableHandleValue result) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    bool ok = false;
+    JS::RootedObject array(_cx, touchArray(_cx, touches));
+    if (array != nullptr && jsb_find_proxy_by_native(listener) != nullptr) {
+        JS::RootedValueArray<2> args(_cx);
+        args[0].setObject(*array);
+        args[1].setObjectOrNull(wrapForCallback(_cx, event, "lark::Event"));
+        ok = dispatchTouchCall(listener, jsb_touches_method_name(kind), args, result);
+    }
+    for (lark::Touch* touch : touches) {
+        jsb_unbind_native(_cx, touch);
+    }
+    jsb_unbind_native(_cx, event);
+    return ok;
+}
+
+bool ScriptingCore::dispatchMouseEvent(void* listener, int kind, lark::Event* event) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    static const char* const kNames[] = {"", "onMouseDown", "onMouseUp", "onMouseMove", "onMouseScroll"};
+    const char* name = kind >= 1 && kind <= 4 ? kNames[kind] : "";
+    JSAutoRealm realm(_cx, *_global);
+    bool ok = false;
+    if (jsb_find_proxy_by_native(listener) != nullptr) {
+        JS::RootedValueArray<1> args(_cx);
+        args[0].setObjectOrNull(wrapForCallback(_cx, event, "lark::EventMouse"));
+        JS::RootedValue ignored(_cx);
+        ok = dispatchTouchCall(listener, name, args, &ignored);
+    }
+    jsb_unbind_native(_cx, event);
+    return ok;
+}
+
+bool ScriptingCore::dispatchKeyboardEvent(void* listener, int keyCode, bool pressed, lark::Event* event) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    bool ok = false;
+    if (jsb_find_proxy_by_native(listener) != nullptr) {
+        JS::RootedValueArray<2> args(_cx);
+        args[0].setInt32(keyCode);
+        args[1].setObjectOrNull(wrapForCallback(_cx, event, "lark::EventKeyboard"));
+        JS::RootedValue ignored(_cx);
+        ok = dispatchTouchCall(listener, pressed ? "_onKeyPressed" : "_onKeyReleased", args, &ignored);
+    }
+    jsb_unbind_native(_cx, event);
+    return ok;
+}
+
+bool ScriptingCore::dispatchFocusEvent(void* listener, lark::Ref* losing, lark::Ref* getting) {
+    if (_cx == nullptr || jsb_find_proxy_by_native(listener) == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    JS::RootedValueArray<2> args(_cx);
+    args[0].setObjectOrNull(jsb_wrap_native_for_callback(
+        _cx, losing, jsb_type_class_of(losing, "lark::ui::Widget"), "lark::ui::Widget"));
+    args[1].setObjectOrNull(jsb_wrap_native_for_callback(
+        _cx, getting, jsb_type_class_of(getting, "lark::ui::Widget"), "lark::ui::Widget"));
+    JS::RootedValue ignored(_cx);
+    return dispatchTouchCall(listener, "onFocusChanged", args, &ignored);
+}
+
+bool ScriptingCore::dispatchTouchesToDelegate(int kind, const std::vector<lark::Touch*>& touches,
+                                              JS::HandleObject delegate) {
+    if (_cx == nullptr || delegate == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    JS::RootedObject array(_cx, touchArray(_cx, touches));
+    if (array != nullptr) {
+        JS::RootedValue owner(_cx, JS::ObjectValue(*delegate));
+        JS::RootedValueArray<1> args(_cx);
+        args[0].setObject(*array);
+        callFunctionOfOwner(owner, jsb_touches_method_name(kind), args);
+    }
+    for (lark::Touch* touch : touches) {
+        jsb_unbind_native(_cx, touch);
+    }
+    return true;
+}
+
+bool ScriptingCore::dispatchTouchToDelegate(int kind, lark::Touch* touch, JS::HandleObject delegate) {
+    if (_cx == nullptr) {
+        return false;
+    }
+    JS::RootedValue ignored(_cx);
+    return dispatchTouchToDelegate(kind, touch, delegate, &ignored);
+}
+
+bool ScriptingCore::dispatchTouchToDelegate(int kind, lark::Touch* touch, JS::HandleObject delegate,
+                                            JS::MutableHandleValue result) {
+    if (_cx == nullptr || delegate == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    JS::RootedValue owner(_cx, JS::ObjectValue(*delegate));
+    JS::RootedValueArray<1> args(_cx);
+    args[0].setObjectOrNull(wrapForCallback(_cx, touch, "lark::Touch"));
+    callFunctionOfOwner(owner, jsb_touch_method_name(kind), args, result);
+    jsb_unbind_native(_cx, touch);
+    return true;
+}
+
+// --- native objects ----------------------------------------------------------------
+
+void ScriptingCore::onNativeObjectDestroyed(lark::Ref* object) {
+    if (JSNativeProxy* proxy = jsb_find_proxy_by_native(object)) {
+        jsb_erase_proxy(proxy);
+    }
+}
+
+void ScriptingCore::rootScriptObjectOf(lark::Ref* object) {
+    JSNativeProxy* proxy = jsb_find_proxy_by_native(object);
+    if (proxy == nullptr || _proxies == nullptr) {
+        return;
+    }
+    _proxies->root(proxy, jsb_dynamic_type_name(object));
+    object->_rooted = true;
+}
+
+void ScriptingCore::unrootScriptObjectOf(lark::Ref* object) {
+    JSNativeProxy* proxy = jsb_find_proxy_by_native(object);
+    if (proxy == nullptr || _proxies == nullptr) {
+        return;
+    }
+    _proxies->unroot(proxy);
+    object->_rooted = false;
+}
+
+bool ScriptingCore::passConfigToScript(int type, const std::string& text) {
+    if (_cx == nullptr || _global == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    JS::RootedValueArray<2> args(_cx);
+    args[0].setInt32(type);
+    JSString* string = JS_NewStringCopyN(_cx, text.data(), text.size());
+    if (string == nullptr) {
+        reportPendingException(_cx);
+        return false;
+    }
+    args[1].setString(string);
+    JS::RootedValue global(_cx, JS::ObjectValue(**_global));
+    return callFunctionOfOwner(global, "__onParseConfig", args);
+}
+
+// --- the native-reference graph ------------------------------------------------------
+
+JSObject* jsb_get_or_create_property_object(JSContext* cx, JS::HandleObject parent, const char* name) {
+    JS::RootedValue value(cx);
+    if (parent == nullptr || !JS_GetProperty(cx, parent, name, &value)) {
+        return nullptr;
+    }
+    if (value.isObject()) {
+        return &value.toObject();
+    }
+    if (!value.isUndefined()) {
+        return nullptr;
+    }
+    JS::RootedObject created(cx, JS_NewPlainObject(cx));
+    if (created == nullptr || !JS_DefineProperty(cx, parent, name, created, JSPROP_ENUMERATE)) {
+        return nullptr;
+    }
+    return created;
+}
+
+JSObject* jsb_resolve_dotted_path(const std::string& dottedPath) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
+    if (cx == nullptr || host->getGlobalObject() == nullptr) {
+        return nullptr;
+    }
+    JS::RootedObject current(cx, host->getGlobalObject());
+    JSAutoRealm realm(cx, current);
+    std::size_t start = 0;
+    while (start <= dottedPath.size() && current != nullptr) {
+        std::size_t dot = dottedPath.find('.', start);
+        if (dot == std::string::npos) {
+            dot = dottedPath.size();
+        }
+        if (dot > start) {
+            const std::string segment = dottedPath.substr(start, dot - start);
+            current = jsb_get_or_create_property_object(cx, current, segment.c_str());
+        }
+        start = dot + 1;
+    }
+    return current;
+}
+
+namespace {
+
+JS::Value boundValue(lark::Ref* native) {
+    JSObject* object = scriptObjectOf(native);
+    return object != nullptr ? JS::ObjectValue(*object) : JS::UndefinedValue();
+}
+
+// Calls jsb.name(owner[, target]); a missing function does nothing. With
+// `rootOwner` the owner is jsb._root (made when missing).
+void callGraph(const char* name, JS::HandleValue owner, JS::HandleValue target, bool rootOwner = false) {
+    JSBHostRealm entered;
+    if (!entered.ok()) {
+        return;
+    }
+    JSContext* cx = entered.cx();
+    JS::RootedObject jsb(cx, jsb_get_or_create_property_object(cx, entered.global(), "jsb"));
+    if (jsb == nullptr) {
+        return;
+    }
+    JS::RootedValueArray<2> args(cx);
+    args[0].set(owner);
+    args[1].set(target);
+    if (rootOwner) {
+        JSObject* root = jsb_get_or_create_property_object(cx, jsb, "_root");
+        if (root == nullptr) {
+            return;
+        }
+        args[0].setObject(*root);
+    }
+    JS::RootedValue jsbValue(cx, JS::ObjectValue(*jsb));
+    ScriptingCore::getInstance()->callFunctionOfOwner(
+        jsbValue, name, args[1].isUndefined() ? JS::HandleValueArray(args[0]) : JS::HandleValueArray(args));
+}
+
+void callGraphForNatives(const char* name, lark::Ref* owner, lark::Ref* target, bool rootOwner) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
+    if (cx == nullptr) {
+        return;
+    }
+    JS::RootedValue ownerValue(cx, rootOwner ? JS::UndefinedValue() : boundValue(owner));
+    JS::RootedValue targetValue(cx, target != nullptr ? boundValue(target) : JS::UndefinedValue());
+    const bool ownerMissing = !rootOwner && !ownerValue.isObject();
+    const bool targetMissing = target != nullptr && !targetValue.isObject();
+    if (!ownerMissing && !targetMissing) {
+        callGraph(name, ownerValue, targetValue, rootOwner);
+    }
+}
+
+}  // namespace
+
+void ScriptingCore::registerNativeRef(lark::Ref* owner, lark::Ref* target) {
+    if (owner != nullptr && target != nullptr) {
+        callGraphForNatives("registerNativeRef", owner, target, false);
+    }
+}
+
+void ScriptingCore::registerRootNativeRef(lark::Ref* target) {
+    if (target != nullptr) {
+        callGraphForNatives("registerNativeRef", nullptr, target, true);
+    }
+}
+
+void ScriptingCore::unregisterNativeRef(lark::Ref* owner, lark::Ref* target) {
+    if (owner != nullptr && target != nullptr) {
+        callGraphForNatives("unregisterNativeRef", owner, target, false);
+    }
+}
+
+void ScriptingCore::unregisterRootNativeRef(lark::Ref* target) {
+    if (target != nullptr) {
+        callGraphForNatives("unregisterNativeRef", nullptr, target, true);
+    }
+}
+
+void ScriptingCore::unregisterChildNativeRefs(lark::Node* node) {
+    if (node == nullptr) {
+        return;
+    }
+    for (lark::Node* child : node->getChildren()) {
+        unregisterNativeRef(node, child);
+        unregisterChildNativeRefs(child);
+    }
+}
+
+void ScriptingCore::unregisterAllNativeRefs(lark::Ref* owner) {
+    if (owner != nullptr) {
+        callGraphForNatives("unregisterAllNativeRefs", owner, nullptr, false);
+    }
+}
+
+void jsb_link_script_values(JS::HandleValue owner, JS::HandleValue target) {
+    if (owner.isObject() && target.isObject()) {
+        callGraph("registerNativeRef", owner, target);
+    }
+}
+
+void jsb_unlink_script_values(JS::HandleValue owner, JS::HandleValue target) {
+    if (owner.isObject() && target.isObject()) {
+        callGraph("unregisterNativeRef", owner, target);
+    }
+}
+
+void jsb_root_script_value(JS::HandleValue value) {
+    if (value.isObject()) {
+        callGraph("registerNativeRef", JS::UndefinedHandleValue, value, true);
+    }
+}
+
+void jsb_unroot_script_value(JS::HandleValue value) {
+    if (value.isObject() && jsb_find_proxy_by_script_object(&value.toObject()) != nullptr) {
+        callGraph("unregisterNativeRef", JS::UndefinedHandleValue, value, true);
+    }
+}

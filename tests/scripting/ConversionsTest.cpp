@@ -1,0 +1,413 @@
+// Conversions between script values and the engine's values: numbers of
+// each width, text both ways (ill-formed input included), records, lists,
+// matrices, the variant family, typed arrays, font descriptions; and the
+// same under collections that run in the middle of a conversion.
+#include <gtest/gtest.h>
+#include <js/Array.h>
+#include <js/GCAPI.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lark/core/AutoreleasePool.h"
+#include "lark/core/PoolManager.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
+#include "lark/text/FontDefinition.h"
+#include "tests/scripting/ScriptHostFixture.h"
+
+namespace lark {
+namespace test {
+namespace {
+
+class ConversionsTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        startHost();
+        ASSERT_TRUE(ScriptingCore::getInstance()->isLive());
+        _global.emplace(cx(), global());
+        _realm.emplace(cx(), *_global);
+    }
+
+    void TearDown() override {
+        _realm.reset();
+        _global.reset();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        ScriptHostTest::TearDown();
+    }
+
+    // The value of an expression (undefined when it fails).
+    JS::Value value(const std::string& expression) {
+        JS::RootedValue result(cx());
+        if (!ScriptingCore::getInstance()->evaluateScript("(" + expression + ")", &result, cx(), *_global)) {
+            ADD_FAILURE() << "cannot evaluate " << expression;
+        }
+        return result;
+    }
+
+    // Stores a value as a global and answers an expression about it.
+    std::string about(JS::HandleValue v, const std::string& expression) {
+        EXPECT_TRUE(JS_SetProperty(cx(), *_global, "it", v));
+        return evalToString(expression);
+    }
+
+    std::optional<JS::RootedObject> _global;
+    std::optional<JSAutoRealm> _realm;
+};
+
+TEST_F(ConversionsTest, ThirtyTwoBitAndSmallerIntegers) {
+    const struct {
+        const char* expression;
+        bool ok;
+        int32_t int32;
+        uint32_t uint32;
+        bool unsignedOk;
+        uint32_t unsigned32;
+    } cases[] = {
+        {"3.9", true, 3, 3, true, 3},
+        {"-3.9", true, -3, 4294967293u, true, 0},
+        {"1e10", true, 2147483647, 2147483647u, true, 4294967295u},
+        {"-1e10", true, INT32_MIN, 2147483648u, true, 0},
+        {"'12'", true, 12, 12, true, 12},
+        {"-1", true, -1, 4294967295u, true, 0},
+        {"3000000000", true, 2147483647, 2147483647u, true, 3000000000u},
+        {"true", true, 1, 1, true, 1},
+        {"null", true, 0, 0, true, 0},
+        {"undefined", false, 0, 0, false, 0},
+        {"'abc'", false, 0, 0, false, 0},
+        {"NaN", false, 0, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        JS::RootedValue v(cx(), value(c.expression));
+        int32_t i32 = 99;
+        uint32_t u32 = 99;
+        uint32_t un32 = 99;
+        EXPECT_EQ(jsval_to_int32(cx(), v, &i32), c.ok) << c.expression;
+        EXPECT_EQ(jsval_to_uint32(cx(), v, &u32), c.ok) << c.expression;
+        EXPECT_EQ(jsval_to_unsigned32(cx(), v, &un32), c.unsignedOk) << c.expression;
+        if (c.ok) {
+            EXPECT_EQ(i32, c.int32) << c.expression;
+            EXPECT_EQ(u32, c.uint32) << c.expression;
+        }
+        if (c.unsignedOk) {
+            EXPECT_EQ(un32, c.unsigned32) << c.expression;
+        }
+    }
+    JS::RootedValue v(cx(), value("70000"));
+    int16_t i16 = 0;
+    uint16_t u16 = 0;
+    ssize_t size = 0;
+    ASSERT_TRUE(jsval_to_int16(cx(), v, &i16) && jsval_to_uint16(cx(), v, &u16) &&
+                jsval_to_ssize(cx(), v, &size));
+    EXPECT_EQ(i16, 4464);
+    EXPECT_EQ(u16, 4464);
+    EXPECT_EQ(size, 70000);
+    v = value("-1");
+    ASSERT_TRUE(jsval_to_uint16(cx(), v, &u16));
+    EXPECT_EQ(u16, 65535);
+}
+
+TEST_F(ConversionsTest, NumbersBackToScript) {
+    EXPECT_TRUE(uint32_to_jsval(cx(), 2147483647u).isInt32());
+    EXPECT_TRUE(uint32_to_jsval(cx(), 2147483648u).isDouble());
+    EXPECT_EQ(uint32_to_jsval(cx(), 4294967295u).toDouble(), 4294967295.0);
+    EXPECT_EQ(ssize_to_jsval(cx(), static_cast<ssize_t>(0x100000005LL)).toInt32(), 5);
+    JS::RootedValue text(cx(), long_long_to_jsval(cx(), (1LL << 53) + 1));
+    EXPECT_EQ(about(text, "it"), "9007199254740993");
+    EXPECT_EQ(about(text, "typeof it"), "string");
+    long long back = 0;
+    ASSERT_TRUE(jsval_to_long_long(cx(), text, &back));
+    EXPECT_EQ(back, (1LL << 53) + 1);
+    long parsed = 7;
+    JS::RootedValue v(cx(), value("'  12abc'"));
+    ASSERT_TRUE(jsval_to_long(cx(), v, &parsed));
+    EXPECT_EQ(parsed, 12);
+    v = value("'abc'");
+    ASSERT_TRUE(jsval_to_long(cx(), v, &parsed));
+    EXPECT_EQ(parsed, 0);
+    v = value("({toString() { throw new Error('no'); }})");
+    EXPECT_FALSE(jsval_to_long(cx(), v, &parsed));
+    EXPECT_TRUE(_log.contains("Error converting value to string"));
+    JS_ClearPendingException(cx());
+}
+
+TEST_F(ConversionsTest, TextBothWaysIncludingIllFormedInput) {
+    JS::RootedValue v(cx(), c_string_to_jsval(cx(), "caf\xc3\xa9 \xf0\x9f\x98\x80"));
+    EXPECT_EQ(about(v, "it.length"), "7");  // the emoji is a surrogate pair
+    EXPECT_EQ(about(v, "it.charCodeAt(3)"), "233");
+    EXPECT_TRUE(c_string_to_jsval(cx(), nullptr).isNull());
+    EXPECT_TRUE(c_string_to_jsval(cx(), "\xff\xfe").isNull()) << "ill-formed UTF-8 makes no string";
+    EXPECT_TRUE(c_string_to_jsval(cx(), "a\xc3", 2).isNull()) << "a cut sequence makes no string";
+    EXPECT_EQ(about(v = c_string_to_jsval(cx(), "abc", 0), "it.length"), "0");
+    EXPECT_EQ(about(v = c_string_to_jsval(cx(), "abcdef", 3), "it"), "abc");
+
+    std::string out = "unchanged";
+    v = value("'\\uD800x'");  // a lone surrogate
+    ASSERT_TRUE(jsval_to_std_string(cx(), v, &out));
+    EXPECT_EQ(out, "\xef\xbf\xbdx");
+    v = value("null");
+    ASSERT_TRUE(jsval_to_std_string(cx(), v, &out));
+    EXPECT_EQ(out, "");
+    v = value("12.5");
+    ASSERT_TRUE(jsval_to_std_string(cx(), v, &out));
+    EXPECT_EQ(out, "12.5");
+    v = value("({})");
+    EXPECT_FALSE(jsval_to_std_string(cx(), v, &out));
+
+    const char* kept = nullptr;
+    v = value("({toString() { return 'kept for the frame'; }})");
+    ASSERT_TRUE(jsval_to_charptr(cx(), v, &kept));
+    JS_GC(cx());
+    EXPECT_STREQ(kept, "kept for the frame");
+
+    std::vector<std::string> list;
+    v = value("['a', 'b\\u00e9']");
+    ASSERT_TRUE(jsval_to_std_vector_string(cx(), v, &list));
+    EXPECT_EQ(list, (std::vector<std::string>{"a", "b\xc3\xa9"}));
+    v = value("['a', 1]");
+    EXPECT_FALSE(jsval_to_std_vector_string(cx(), v, &list));
+    JS_ClearPendingException(cx());
+    v = std_vector_string_to_jsval(cx(), {"x", "y"});
+    EXPECT_EQ(about(v, "it.join('+')"), "x+y");
+}
+
+TEST_F(ConversionsTest, RecordsFromScript) {
+    Color3B colour;
+    JS::RootedValue v(cx(), value("({r: 256, g: -1, b: 10})"));
+    ASSERT_TRUE(jsval_to_color3b(cx(), v, &colour));
+    EXPECT_EQ(colour, Color3B(0, 255, 10));
+    Vec2 point(5, 5);
+    v = value("({x: 1})");
+    EXPECT_FALSE(jsval_to_vec2(cx(), v, &point));
+    ASSERT_TRUE(jsval_to_point(cx(), v, &point));
+    EXPECT_EQ(point.x, 1.0f);
+    EXPECT_TRUE(std::isnan(point.y));
+    v = value("({x: '3', y: true})");
+    ASSERT_TRUE(jsval_to_vec2(cx(), v, &point));
+    EXPECT_EQ(point, Vec2(3, 1));
+    Rect rect;
+    v = value("({x: 1, y: 2, width: 3, height: 4})");
+    ASSERT_TRUE(jsval_to_rect(cx(), v, &rect));
+    EXPECT_EQ(rect.size.height, 4.0f);
+    Size size;
+    v = value("null");
+    EXPECT_FALSE(jsval_to_size(cx(), v, &size));
+    v = value("'a size'");
+    EXPECT_FALSE(jsval_to_size(cx(), v, &size));
+    Color4F colour4f;
+    v = value("({r: 255, g: 0, b: 51, a: 255})");
+    ASSERT_TRUE(jsval_to_color4f(cx(), v, &colour4f));
+    EXPECT_FLOAT_EQ(colour4f.b, 0.2f);
+    BlendFunc blend{};
+    v = value("({src: 1, dst: 771})");
+    ASSERT_TRUE(jsval_to_blend_func(cx(), v, &blend));
+    EXPECT_EQ(blend.dst, 771u);
+    v = value("({x: 1, y: 2, z: NaN})");
+    Vec3 v3;
+    EXPECT_FALSE(jsval_to_vec3(cx(), v, &v3));
+    // A getter that throws fails the conversion, and the error stays for the binding.
+    v = value("({get x() { throw new Error('getter'); }, y: 1})");
+    EXPECT_FALSE(jsval_to_point(cx(), v, &point));
+    EXPECT_TRUE(JS_IsExceptionPending(cx()));
+    JS_ClearPendingException(cx());
+}
+
+TEST_F(ConversionsTest, RecordsToScript) {
+    JS::RootedValue v(cx(), vec4_to_jsval(cx(), Vec4(1, 2, 3, 4)));
+    EXPECT_EQ(about(v, "JSON.stringify(it)"), "{\"x\":1,\"y\":2,\"z\":3,\"w\":4}");
+    v = rect_to_jsval(cx(), Rect(1, 2, 3, 4));
+    EXPECT_EQ(about(v, "JSON.stringify(it)"), "{\"x\":1,\"y\":2,\"width\":3,\"height\":4}");
+    v = color4f_to_jsval(cx(), Color4F(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(about(v, "JSON.stringify(it)"), "{\"r\":255,\"g\":127,\"b\":0,\"a\":255}");
+    v = color3b_to_jsval(cx(), Color3B(1, 2, 3));
+    EXPECT_EQ(about(v, "delete it.r"), "false") << "fields are permanent";
+    v = affine_transform_to_jsval(cx(), makeAffineTransform(1, 0, 0, 1, 5, 6));
+    EXPECT_EQ(about(v, "it.tx + it.ty"), "11");
+    v = blend_func_to_jsval(cx(), BlendFunc{1, 771});
+    EXPECT_EQ(about(v, "it.src + ',' + it.dst"), "1,771");
+}
+
+TEST_F(ConversionsTest, MatricesAreCheckedForExactlySixteenNumbers) {
+    Mat4 matrix;
+    for (int count : {15, 17, 0}) {
+        JS::RootedValue v(cx(), value("new Array(" + std::to_string(count) + ").fill(1)"));
+        EXPECT_FALSE(jsval_to_matrix(cx(), v, &matrix)) << count;
+        EXPECT_TRUE(ScriptingCore::reportPendingException(cx())) << count;
+    }
+    EXPECT_TRUE(_log.contains("array length error: 15, was expecting 16"));
+    EXPECT_TRUE(_log.contains("array length error: 17, was expecting 16"));
+    JS::RootedValue v(cx(), value("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,'16']"));
+    EXPECT_FALSE(jsval_to_matrix(cx(), v, &matrix));
+    ScriptingCore::reportPendingException(cx());
+    EXPECT_TRUE(_log.contains("not supported type in matrix"));
+    v = value("({length: 16})");
+    EXPECT_FALSE(jsval_to_matrix(cx(), v, &matrix)) << "an array-like object is not an array";
+    v = value("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]");
+    ASSERT_TRUE(jsval_to_matrix(cx(), v, &matrix));
+    EXPECT_EQ(matrix.m[15], 16.0f);
+    v = matrix_to_jsval(cx(), matrix);
+    EXPECT_EQ(about(v, "it.join()"), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+}
+
+TEST_F(ConversionsTest, ListsAndMaps) {
+    std::vector<int> ints;
+    JS::RootedValue v(cx(), value("[1.9, -1.9, 1e12]"));
+    ASSERT_TRUE(jsval_to_std_vector_int(cx(), v, &ints));
+    EXPECT_EQ(ints, (std::vector<int>{1, -1, 2147483647}));
+    std::vector<float> floats;
+    v = value("[0.5, 'x']");
+    EXPECT_FALSE(jsval_to_std_vector_float(cx(), v, &floats));
+    JS_ClearPendingException(cx());
+    std::vector<Vec2> points;
+    v = value("[{x: 1, y: 2}, {x: 1}]");
+    EXPECT_FALSE(jsval_to_std_vector_vec2(cx(), v, &points));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1], Vec2(0, 0));
+    std::unique_ptr<Vec2[]> array;
+    int count = 0;
+    v = value("[{x: 1, y: 2}, {x: 3, y: 4}]");
+    ASSERT_TRUE(jsval_to_point_array(cx(), v, &array, &count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(array[1], Vec2(3, 4));
+    v = value("[{x: 1, y: 2}, 5]");
+    EXPECT_FALSE(jsval_to_point_array(cx(), v, &array, &count));
+    std::map<std::string, std::string> strings;
+    v = value("({a: 'x', b: 2, c: 'y'})");
+    ASSERT_TRUE(jsval_to_std_map_string_string(cx(), v, &strings));
+    EXPECT_EQ(strings, (std::map<std::string, std::string>{{"a", "x"}, {"c", "y"}}));
+}
+
+TEST_F(ConversionsTest, TheEngineVariantFamily) {
+    ValueMap map;
+    JS::RootedValue v(
+        cx(), value("({name: 'n', list: [1, 'two', true, null, [3]], nested: {deep: 4}, gone: null})"));
+    ASSERT_TRUE(jsval_to_value_map(cx(), v, &map));
+    EXPECT_EQ(map.at("name").asString(), "n");
+    EXPECT_EQ(map.count("gone"), 0u);
+    const ValueVector& list = map.at("list").asValueVector();
+    ASSERT_EQ(list.size(), 4u);  // null skipped
+    EXPECT_EQ(list[0].getType(), Value::Type::DOUBLE);
+    EXPECT_EQ(list[3].asValueVector()[0].asDouble(), 3.0);
+    EXPECT_EQ(map.at("nested").asValueMap().at("deep").asDouble(), 4.0);
+
+    v = value_map_to_jsval(cx(), ValueMap{{"k", Value(1)}, {"", Value(2)}});
+    EXPECT_EQ(about(v, "Array.isArray(it) + ',' + it.length + ',' + it.k + ',' + Object.keys(it).length"),
+              "true,0,1,1");
+    ValueMapIntKey intMap{{7, Value("seven")}, {-2, Value(true)}};
+    v = value_map_int_key_to_jsval(cx(), intMap);
+    ValueMapIntKey back;
+    ASSERT_TRUE(jsval_to_value_map_int_key(cx(), v, &back));
+    EXPECT_EQ(back.at(7).asString(), "seven");
+    EXPECT_TRUE(back.at(-2).asBool());
+    v = value_vector_to_jsval(cx(), ValueVector{Value(1), Value(), Value("s")});
+    EXPECT_EQ(about(v, "it.length + ',' + it[1] + ',' + it[2]"), "3,undefined,s");
+    EXPECT_TRUE(value_to_jsval(cx(), Value(static_cast<unsigned char>(3))).isNull());
+    Value out(5);
+    v = value("undefined");
+    ASSERT_TRUE(jsval_to_value(cx(), v, &out));
+    EXPECT_EQ(out.asInt(), 5) << "undefined leaves the output alone";
+}
+
+TEST_F(ConversionsTest, TypedArraysAreReadAfterEveryCollection) {
+    JSBArrayData data(cx());
+    // A small array keeps its elements inside the object, which moves.
+    JS::RootedValue v(cx(), value("new Float32Array([1.5, 2.5, 3.5])"));
+    ASSERT_TRUE(data.init(cx(), v, JSBArrayType::kFloat32));
+    v.setUndefined();
+    ASSERT_TRUE(eval("var junk = []; for (var i = 0; i < 20000; ++i) junk.push({i: i}); junk = null;"));
+    compactingGC();
+    ASSERT_EQ(data.count(), 3u);
+    const float* floats = static_cast<const float*>(data.data());
+    ASSERT_NE(floats, nullptr);
+    EXPECT_EQ(floats[2], 3.5f);
+
+    v = value("[1, 2.9, '3']");
+    ASSERT_TRUE(data.init(cx(), v, JSBArrayType::kInt32));
+    EXPECT_EQ(data.count(), 3u);
+    EXPECT_EQ(static_cast<const int32_t*>(data.data())[1], 2);
+
+    const struct {
+        const char* expression;
+        JSBArrayType type;
+        const char* message;
+    } failures[] = {
+        {"new Int16Array(2)", JSBArrayType::kFloat32, "TypedArray type different than expected type"},
+        {"[1, 2]", JSBArrayType::kUint8, "Unsupported typedarray type"},
+        {"({length: 2})", JSBArrayType::kFloat32, "Object shall be a TypedArray or Sequence"},
+        {"5", JSBArrayType::kFloat32, "Error converting value to object"},
+    };
+    for (const auto& failure : failures) {
+        v = value(failure.expression);
+        EXPECT_FALSE(data.init(cx(), v, failure.type)) << failure.expression;
+        EXPECT_TRUE(_log.contains(failure.message)) << failure.expression;
+        JS_ClearPendingException(cx());
+    }
+    v = value("new Uint16Array(5)");
+    ASSERT_TRUE(data.initView(cx(), v));
+    EXPECT_EQ(data.count(), 10u);
+    v = value("[1]");
+    EXPECT_FALSE(data.initView(cx(), v));
+    EXPECT_TRUE(_log.contains("Not an ArrayBufferView object"));
+    JS_ClearPendingException(cx());
+}
+
+TEST_F(ConversionsTest, ConversionsHoldTheirValuesWhenAGetterCollects) {
+    JS_SetGCParameter(cx(), JSGC_MIN_NURSERY_BYTES, 256 * 1024);
+    JS_SetGCParameter(cx(), JSGC_MAX_NURSERY_BYTES, 256 * 1024);
+    ASSERT_TRUE(
+        eval("function churn() { var a = []; for (var i = 0; i < 5000; ++i) a.push({s: 'v' + i}); forceGC();"
+             " return a.length; }"));
+    JS::RootedValue v(cx(), value("({get x() { churn(); return {valueOf() { churn(); return 7; }}; },"
+                                  " get y() { churn(); return '8'; }, width: 1})"));
+    Vec2 point;
+    ASSERT_TRUE(jsval_to_vec2(cx(), v, &point));
+    EXPECT_EQ(point, Vec2(7, 8));
+    v = value(
+        "({get fontName() { churn(); return 'Mono'; }, get fillStyle() { churn(); return {r: 1, g: 2, b: 3}; "
+        "}})");
+    FontDefinition font;
+    ASSERT_TRUE(jsval_to_FontDefinition(cx(), v, &font));
+    EXPECT_EQ(font._fontName, "Mono");
+    EXPECT_EQ(font._fontFillColor, Color3B(1, 2, 3));
+    ValueMap map;
+    v = value(
+        "(function () { var o = {}; for (var i = 0; i < 200; ++i) o['k' + i] = {get deep() { return i; }, n: "
+        "'x' + i};"
+        " o.trigger = {get z() { churn(); return 1; }}; return o; })()");
+    ASSERT_TRUE(jsval_to_value_map(cx(), v, &map));
+    EXPECT_EQ(map.size(), 201u);
+    EXPECT_EQ(map.at("k199").asValueMap().at("n").asString(), "x199");
+}
+
+TEST_F(ConversionsTest, FontDefinitions) {
+    FontDefinition font;
+    JS::RootedValue v(cx(), value("({})"));
+    ASSERT_TRUE(jsval_to_FontDefinition(cx(), v, &font));
+    EXPECT_EQ(font._fontName, "Arial");
+    EXPECT_EQ(font._fontSize, 32);
+    EXPECT_EQ(font._fontFillColor, Color3B(255, 255, 255));
+    EXPECT_FALSE(font._shadowEnabled);
+    EXPECT_FALSE(font._strokeEnabled);
+    v = value("({strokeEnabled: true, fontName: '', fontSize: 12.7})");
+    ASSERT_TRUE(jsval_to_FontDefinition(cx(), v, &font));
+    EXPECT_TRUE(font._strokeEnabled);
+    EXPECT_EQ(font._strokeSize, 1.0f);
+    EXPECT_EQ(font._strokeColor, Color3B(0, 0, 255));
+    EXPECT_EQ(font._fontName, "Arial");
+    EXPECT_EQ(font._fontSize, 12);
+    v = value("({fillStyle: null})");
+    EXPECT_FALSE(jsval_to_FontDefinition(cx(), v, &font));
+    v = value("null");
+    EXPECT_FALSE(jsval_to_FontDefinition(cx(), v, &font));
+    EXPECT_TRUE(_log.contains("Not a valid JS object"));
+    JS_ClearPendingException(cx());
+    font._fontName = "Serif";
+    v = font_definition_to_jsval(cx(), font);
+    EXPECT_EQ(about(v, "it.fontName + ',' + it.fillStyle.r + ',' + it.strokeEnabled"), "Serif,255,true");
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lark
