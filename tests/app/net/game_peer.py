@@ -6,7 +6,8 @@ connection it accepts the same way.
 
     game_peer.py echo                 every byte back as it comes
     game_peer.py echo-bytewise        every byte back in a write of its own
-    game_peer.py send CHUNKS THEN     writes the chunks (hex, comma-separated;
+    game_peer.py send THEN CHUNKS...  writes the chunks (hex; an argument may
+                                      hold several, comma-separated;
                                       "sleep:MS" pauses), then THEN: stay,
                                       close or reset
     game_peer.py record               prints "FRAME <hex>" for each frame
@@ -55,9 +56,11 @@ def reset(writer):
     writer.transport.abort()
 
 
-def make_send(chunks, then):
+def make_send(then, arguments):
+    chunks = [chunk for argument in arguments for chunk in argument.split(",")]
+
     async def send(reader, writer):
-        for chunk in chunks.split(","):
+        for chunk in chunks:
             if chunk.startswith("sleep:"):
                 await asyncio.sleep(int(chunk[6:]) / 1000)
             elif chunk:
@@ -137,7 +140,7 @@ async def main():
         "accept-close": accept_close,
     }
     if mode == "send":
-        handler = make_send(sys.argv[2], sys.argv[3])
+        handler = make_send(sys.argv[2], sys.argv[3:])
     elif mode == "garbage":
         handler = make_garbage(int(sys.argv[2]), int(sys.argv[3]))
     else:
