@@ -99,7 +99,7 @@ async def never_read(reader, writer):
 async def flood(reader, writer):
     block = frame(7, bytes(996)) * 64
     try:
-        while True:
+        while not writer.transport.is_closing():
             writer.write(block)
             await writer.drain()
     except ConnectionError:
