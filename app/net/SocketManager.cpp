@@ -121,6 +121,7 @@ bool SocketManager::receive() {
         pending += length;
     }
     _companion->appendEvents(frames);
+    if (!_socket->isValid()) return true;
     _companion->waitForWork(_socket.get(), _sleepTime.load());
     return false;
 }

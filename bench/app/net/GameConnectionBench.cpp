@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -189,6 +190,27 @@ Run managerClient(int port, int messages, size_t payload, size_t window) {
     return run;
 }
 
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The floor to read the idle figure against: a bare thread waking as often
+// as the idle worker does (a 50 ms poll on nothing).
+double barePollCpuShare(int milliseconds) {
+    std::atomic<bool> stop{false};
+    std::thread waker([&stop] {
+        while (!stop.load()) ::poll(nullptr, 0, SocketManager::kDefaultSleepTime);
+    });
+    const double before = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    const double cpu = processCpuSeconds() - before;
+    stop.store(true);
+    waker.join();
+    return cpu / (milliseconds / 1000.0);
+}
+
 double idleWorkerCpuShare(int port, int milliseconds) {
     auto* scheduler = new lark::Scheduler();
     auto* manager = new SocketManager(scheduler);
@@ -196,15 +218,12 @@ double idleWorkerCpuShare(int port, int milliseconds) {
     manager->setCallback([&open](SocketManager*, int32_t status) { open = status == 1; }, nullptr);
     manager->create("127.0.0.1", port);
     while (!open) scheduler->update(0);
-    timespec before{};
-    timespec after{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    const double before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    const double cpu = processCpuSeconds() - before;
     manager->close();
     manager->release();
     scheduler->release();
-    const double cpu = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
     return cpu / (milliseconds / 1000.0);
 }
 
@@ -241,7 +260,9 @@ int main(int argc, char** argv) {
     printRun("manager, one at a time", managedPing, pings);
 
     const double idle = idleWorkerCpuShare(echo.port(), 2000);
-    std::printf("idle open connection, sleep time %d ms: %.3f%% of one core\n",
-                SocketManager::kDefaultSleepTime, idle * 100.0);
+    const double floor = barePollCpuShare(2000);
+    std::printf(
+        "idle open connection, sleep time %d ms: %.3f%% of one core (a bare %d ms poll loop: %.3f%%)\n",
+        SocketManager::kDefaultSleepTime, idle * 100.0, SocketManager::kDefaultSleepTime, floor * 100.0);
     return 0;
 }
