@@ -75,6 +75,10 @@ bool GameSocket::openDescriptor(bool keepAlive) {
     const int noSignal = 1;
     ::setsockopt(_descriptor, SOL_SOCKET, SO_NOSIGPIPE, &noSignal, sizeof noSignal);
 #endif
+    // Frames are already batched into one send per pass: holding a small
+    // send back for an acknowledgement would only add a round trip.
+    const int noDelay = 1;
+    ::setsockopt(_descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (keepAlive) {
         const int on = 1;
         if (::setsockopt(_descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) {

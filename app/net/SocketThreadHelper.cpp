@@ -41,14 +41,13 @@ void SocketThreadHelper::run() {
 
 void SocketThreadHelper::update(float) {
     if (!_delivering) return;
-    std::deque<SocketEvent> events;
     {
         std::lock_guard<std::mutex> guard(_eventLock);
         if (_events.empty()) return;
-        events.swap(_events);
+        _taken.swap(_events);
     }
     int64_t bytes = 0;
-    for (const SocketEvent& event : events) bytes += event.length;
+    for (const SocketEvent& event : _taken) bytes += event.length;
     const bool wasPaused = receivePaused();
     _pendingReceiveBytes.fetch_sub(bytes);
     if (wasPaused) _wake.wake();
@@ -57,13 +56,14 @@ void SocketThreadHelper::update(float) {
     // manager (and so to this companion): both stay alive until the walk
     // ends, and a close stops it.
     retain();
-    for (SocketEvent& event : events) {
+    for (SocketEvent& event : _taken) {
         if (!_delivering || _manager == nullptr) break;
         SocketManager* manager = _manager;
         manager->retain();
         manager->onUIThreadReceiveMessage(event);
         manager->release();
     }
+    _taken.clear();
     release();
 }
 
@@ -102,11 +102,15 @@ bool SocketThreadHelper::appendSend(std::vector<uint8_t> frame) {
         _pendingSendBytes.fetch_sub(size);
         return false;
     }
+    bool first;
     {
         std::lock_guard<std::mutex> guard(_sendLock);
+        first = _sends.empty();
         _sends.push_back(std::move(frame));
     }
-    _wake.wake();
+    // Frames appended behind others ride on the wake-up the first one gave:
+    // the worker takes the whole list at once.
+    if (first) _wake.wake();
     return true;
 }
 

@@ -109,9 +109,12 @@ private:
     SocketManager* _manager = nullptr;
 
     std::mutex _eventLock;
-    std::deque<SocketEvent> _events;
+    std::vector<SocketEvent> _events;
+    // Main thread only: the events being delivered, kept between frames so
+    // that taking the list allocates nothing.
+    std::vector<SocketEvent> _taken;
     std::mutex _sendLock;
-    std::deque<std::vector<uint8_t>> _sends;
+    std::vector<std::vector<uint8_t>> _sends;
     // Worker only: frames taken from _sends that the socket could not take
     // yet.
     std::deque<std::vector<uint8_t>> _unsent;
