@@ -104,9 +104,7 @@ bool MessageManager::socketReady() const {
 }
 
 MessageOut* MessageManager::getMessageOut(int32_t code) {
-    auto* message = new MessageOut(code);
-    message->handOverToSend();
-    return message;
+    return MessageOut::createForSend(code);
 }
 
 bool MessageManager::send(MessageOut* message) {

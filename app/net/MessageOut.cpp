@@ -12,6 +12,12 @@ MessageOut::MessageOut(int32_t code) : ByteArray(kMessageWords), _code(code) {
     writeShort(code);
 }
 
+MessageOut* MessageOut::createForSend(int32_t code) {
+    auto* message = new MessageOut(code);
+    message->handOverToSend();
+    return message;
+}
+
 void MessageOut::setPackageLen() {
     setPosition(0);
     writeShort(getLength() - lark::zarel::kFrameLengthFieldSize);

@@ -18,6 +18,9 @@
 class MessageOut : public ByteArray {
 public:
     explicit MessageOut(int32_t code);
+    // A new message carrying the reference send consumes (a connection's
+    // getMessageOut); not autoreleased.
+    static MessageOut* createForSend(int32_t code);
 
     // Writes length - 2 into the length field; the position ends at 0.
     void setPackageLen();

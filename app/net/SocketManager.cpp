@@ -47,9 +47,7 @@ void SocketManager::setCallback(CallbackImpl::StatusFunction status, CallbackImp
 }
 
 MessageOut* SocketManager::getMessageOut(int32_t code) {
-    auto* message = new MessageOut(code);
-    message->handOverToSend();
-    return message;
+    return MessageOut::createForSend(code);
 }
 
 bool SocketManager::send(MessageOut* message) {

@@ -70,17 +70,29 @@ TEST_F(GameSocketTest, FramesUpToTheLimitArriveAndLargerOrCodelessOnesDropTheCon
         bool delivered;
     };
     const Case cases[] = {{20478, true}, {20479, false}, {20480, false}, {0, false}, {1, false}, {2, true}};
+    // One peer; each connection gets the frames of the next case.
+    std::vector<std::string> mode = {"send", "stay"};
+    std::vector<Bytes> frames;
+    const Bytes after = makeFrame(9, payloadOf(10, 1));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lengthField);
-        log.clear();
-        socket = std::make_unique<GameSocket>();
         Bytes frame = {uint8_t(c.lengthField >> 8), uint8_t(c.lengthField)};
         const Bytes body = payloadOf(static_cast<size_t>(c.lengthField), 3);
         frame.insert(frame.end(), body.begin(), body.end());
-        const Bytes after = makeFrame(9, payloadOf(10, 1));
-        connectTo({"send", "stay", hex(frame), hex(after)});
+        if (!frames.empty()) mode.push_back("/");
+        mode.push_back(hex(frame));
+        mode.push_back(hex(after));
+        frames.push_back(frame);
+    }
+    peer = lark::test::startGamePeer(mode);
+    ASSERT_TRUE(peer->running());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.lengthField);
+        log.clear();
+        socket = std::make_unique<GameSocket>();
+        ASSERT_TRUE(socket->connect("127.0.0.1", peer->port(), 30, false));
         if (c.delivered) {
-            EXPECT_EQ(nextFrame(), frame);
+            EXPECT_EQ(nextFrame(), frames[i]);
             EXPECT_EQ(nextFrame(), after);
             EXPECT_TRUE(socket->isValid());
         } else {

@@ -222,11 +222,13 @@ TEST_F(SocketManagerTest, FloodingPeerIsReadNoFasterThanFramesTakeIt) {
 }
 
 TEST_F(SocketManagerTest, GarbageStreamsNeverYieldABrokenMessage) {
+    peer = lark::test::startGamePeer({"garbage", "1", "400"});
+    ASSERT_TRUE(peer->running());
     for (int seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);
         statuses.clear();
         received.clear();
-        start({"garbage", std::to_string(seed), "400"});
+        manager->create("127.0.0.1", peer->port());
         ASSERT_TRUE(loop.runUntil(
             [this] { return statuses.size() >= 2 || (!statuses.empty() && statuses[0] == 3); }));
         for (const Received& message : received) EXPECT_LE(message.payload.size() + 4, 20480u);

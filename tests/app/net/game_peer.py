@@ -9,13 +9,15 @@ connection it accepts the same way.
     game_peer.py send THEN CHUNKS...  writes the chunks (hex; an argument may
                                       hold several, comma-separated;
                                       "sleep:MS" pauses), then THEN: stay,
-                                      close or reset
+                                      close or reset. An argument "/" starts
+                                      the chunks of the next connection.
     game_peer.py record               prints "FRAME <hex>" for each frame
                                       received and "CLOSED" at the end
     game_peer.py never-read           accepts and reads nothing
     game_peer.py flood                writes 1000-byte frames without end
     game_peer.py garbage SEED COUNT   COUNT random frames, some with
-                                      impossible lengths, then closes
+                                      impossible lengths, then closes; the
+                                      n-th connection (from 0) uses SEED + n
     game_peer.py accept-close         closes every connection at once
 """
 
@@ -57,9 +59,17 @@ def reset(writer):
 
 
 def make_send(then, arguments):
-    chunks = [chunk for argument in arguments for chunk in argument.split(",")]
+    connections = [[]]
+    for argument in arguments:
+        if argument == "/":
+            connections.append([])
+        else:
+            connections[-1].extend(argument.split(","))
+    accepted = []
 
     async def send(reader, writer):
+        chunks = connections[len(accepted) % len(connections)]
+        accepted.append(writer)
         for chunk in chunks:
             if chunk.startswith("sleep:"):
                 await asyncio.sleep(int(chunk[6:]) / 1000)
@@ -107,8 +117,11 @@ async def flood(reader, writer):
 
 
 def make_garbage(seed, count):
+    accepted = []
+
     async def garbage(reader, writer):
-        generator = random.Random(seed)
+        generator = random.Random(seed + len(accepted))
+        accepted.append(writer)
         for _ in range(count):
             kind = generator.random()
             if kind < 0.8:
