@@ -22,11 +22,7 @@ using lark::test::makeFrame;
 using lark::test::payloadOf;
 using Clock = std::chrono::steady_clock;
 
-struct Dispatched {
-    int32_t code;
-    Bytes payload;
-    int frame;
-};
+using Dispatched = lark::test::ReceivedMessage;
 
 MessageIn* messageWithCode(int32_t code, const Bytes& payload) {
     const Bytes frame = makeFrame(code, payload);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/net/MessageIn.h"
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/PoolManager.h"
 #include "lark/core/Scheduler.h"
@@ -58,6 +59,18 @@ inline std::string hex(const Bytes& bytes) {
 
 inline std::string hex(const uint8_t* bytes, size_t count) {
     return hex(Bytes(bytes, bytes + count));
+}
+
+// What a test keeps of a message delivered to it, and in which frame.
+struct ReceivedMessage {
+    int32_t code;
+    Bytes payload;
+    int frame;
+};
+
+inline ReceivedMessage receivedOf(const MessageIn* message, int frame) {
+    const uint8_t* bytes = message->getBuffer();
+    return {message->getCode(), Bytes(bytes + 4, bytes + message->getLength()), frame};
 }
 
 // A loopback port that refuses connections: bound, then closed.

@@ -23,11 +23,7 @@ using lark::zarel::SocketManager;
 using lark::zarel::SocketThreadHelper;
 using Clock = std::chrono::steady_clock;
 
-struct Received {
-    int32_t code;
-    Bytes payload;
-    int frame;
-};
+using Received = lark::test::ReceivedMessage;
 
 class SocketManagerTest : public ::testing::Test {
 protected:
