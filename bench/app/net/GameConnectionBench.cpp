@@ -151,8 +151,8 @@ Run plainClient(int port, int messages, size_t payload, size_t window) {
     return run;
 }
 
-// The same traffic through a SocketManager; the main thread runs frames as
-// fast as it can.
+// The same traffic through a SocketManager; the main thread runs frames
+// back to back.
 Run managerClient(int port, int messages, size_t payload, size_t window) {
     auto* scheduler = new lark::Scheduler();
     auto* manager = new SocketManager(scheduler);
@@ -181,7 +181,12 @@ Run managerClient(int port, int messages, size_t payload, size_t window) {
             if (!manager->send(message)) std::abort();
             ++sent;
         }
+        // The plain client blocks in recv(); this one gives its time slice
+        // away when a frame delivered nothing, rather than spinning against
+        // the worker for the CPU.
+        const int before = received;
         scheduler->update(0);
+        if (received == before) std::this_thread::yield();
     }
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     manager->close();
