@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/net/ByteArray.h"
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
 #include "app/net/SocketManager.h"
@@ -170,13 +171,16 @@ Run managerClient(int port, int messages, size_t payload, size_t window) {
     manager->create("127.0.0.1", port);
     while (!open) scheduler->update(0);
     const size_t frameSize = payload + 4;
-    const std::vector<uint8_t> body(payload, 0x5A);
+    // The payload goes in as one block (ByteArray::writeBytes), so that the
+    // figure is the connection's and not that of byte-wise filling.
+    auto* body = new ByteArray(1);
+    for (size_t i = 0; i < payload; ++i) body->writeByte(0x5A);
     int sent = 0;
     const auto start = Clock::now();
     while (received < messages) {
         while (sent < messages && size_t(sent - received) * frameSize < window) {
             MessageOut* message = manager->getMessageOut(1);
-            for (uint8_t byte : body) message->writeByte(byte);
+            message->writeBytes(body, 0, body->getLength());
             sentAt[size_t(sent)] = Clock::now();
             if (!manager->send(message)) std::abort();
             ++sent;
@@ -192,6 +196,7 @@ Run managerClient(int port, int messages, size_t payload, size_t window) {
     manager->close();
     manager->release();
     scheduler->release();
+    body->release();
     return run;
 }
 
