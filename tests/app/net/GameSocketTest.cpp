@@ -24,9 +24,9 @@ constexpr int kWaitSeconds = 10;
 
 class GameSocketTest : public ::testing::Test {
 protected:
-    // A socket connected to a new peer running the mode.
+    // A socket connected to a peer running the mode.
     GameSocket* connectTo(const std::vector<std::string>& mode) {
-        peer = lark::test::startGamePeer(mode);
+        peer = lark::test::gamePeer(mode, ownedPeer);
         EXPECT_TRUE(peer->running());
         EXPECT_TRUE(socket->connect("127.0.0.1", peer->port(), 30, false));
         return socket.get();
@@ -60,7 +60,8 @@ protected:
     }
 
     lark::test::LogCapture log;
-    std::unique_ptr<lark::test::PeerProcess> peer;
+    lark::test::PeerProcess* peer = nullptr;
+    std::unique_ptr<lark::test::PeerProcess> ownedPeer;
     std::unique_ptr<GameSocket> socket = std::make_unique<GameSocket>();
 };
 
@@ -83,7 +84,7 @@ TEST_F(GameSocketTest, FramesUpToTheLimitArriveAndLargerOrCodelessOnesDropTheCon
         mode.push_back(hex(after));
         frames.push_back(frame);
     }
-    peer = lark::test::startGamePeer(mode);
+    peer = lark::test::gamePeer(mode, ownedPeer);
     ASSERT_TRUE(peer->running());
     for (size_t i = 0; i < frames.size(); ++i) {
         const Case& c = cases[i];
@@ -203,7 +204,7 @@ TEST_F(GameSocketTest, HostTextsThatAreNoNumericAddressFailAtOnce) {
     EXPECT_FALSE(v6.isValid());
 
     // The classic short form of a dotted address.
-    peer = lark::test::startGamePeer({"echo"});
+    peer = lark::test::gamePeer({"echo"}, ownedPeer);
     EXPECT_TRUE(socket->connect("127.1", peer->port(), 30, true));
     EXPECT_FALSE(socket->isIPv6());
     const Bytes frame = makeFrame(8, payloadOf(3, 8));

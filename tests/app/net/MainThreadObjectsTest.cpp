@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(MainThreadObjectsTest, SocketManagerMessagesLiveAndDieOnTheMainThread) {
-    auto peer = lark::test::startGamePeer({"echo"});
+    lark::test::PeerProcess* peer = lark::test::sharedGamePeer("echo");
     ASSERT_TRUE(peer->running());
     auto* manager = new SocketManager(loop.scheduler());
     int open = 0;
@@ -70,7 +70,7 @@ TEST_F(MainThreadObjectsTest, SocketManagerMessagesLiveAndDieOnTheMainThread) {
 }
 
 TEST_F(MainThreadObjectsTest, MessageManagerMessagesLiveAndDieOnTheMainThread) {
-    auto peer = lark::test::startGamePeer({"echo"});
+    lark::test::PeerProcess* peer = lark::test::sharedGamePeer("echo");
     ASSERT_TRUE(peer->running());
     auto* manager = new MessageManager(loop.scheduler());
     int result = -1;

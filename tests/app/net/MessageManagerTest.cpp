@@ -48,7 +48,7 @@ protected:
     }
 
     void connect(const std::vector<std::string>& mode) {
-        peer = lark::test::startGamePeer(mode);
+        peer = lark::test::gamePeer(mode, ownedPeer);
         ASSERT_TRUE(peer->running());
         EXPECT_TRUE(manager->create("127.0.0.1", peer->port()));
         ASSERT_TRUE(loop.runUntil([this] { return !results.empty(); }));
@@ -66,7 +66,8 @@ protected:
 
     lark::test::LogCapture log;
     lark::test::FrameLoop loop;
-    std::unique_ptr<lark::test::PeerProcess> peer;
+    lark::test::PeerProcess* peer = nullptr;
+    std::unique_ptr<lark::test::PeerProcess> ownedPeer;
     MessageManager* manager = nullptr;
     std::vector<int32_t> results;
     std::vector<Dispatched> dispatched;

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,10 +29,31 @@ namespace test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline std::unique_ptr<PeerProcess> startGamePeer(const std::vector<std::string>& arguments) {
+inline std::unique_ptr<PeerProcess> startGamePeer(const std::vector<std::string>& arguments,
+                                                  int lifetimeSeconds = 120) {
     std::vector<std::string> command = {"python3", LARK_GAME_PEER_SCRIPT};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return std::make_unique<PeerProcess>(command, 120);
+    return std::make_unique<PeerProcess>(command, lifetimeSeconds);
+}
+
+// A peer of a mode that serves every connection alike and reports nothing
+// (echo, echo-bytewise, never-read, flood, accept-close), started once per
+// test binary: starting Python is most of a connection test's time.
+inline PeerProcess* sharedGamePeer(const std::string& mode) {
+    static std::map<std::string, std::unique_ptr<PeerProcess>> peers;
+    std::unique_ptr<PeerProcess>& peer = peers[mode];
+    if (!peer) peer = startGamePeer({mode}, 900);
+    return peer.get();
+}
+
+// A peer running the mode: the shared one when the mode allows it, else a
+// new one that `owned` keeps for the test.
+inline PeerProcess* gamePeer(const std::vector<std::string>& mode, std::unique_ptr<PeerProcess>& owned) {
+    static const std::set<std::string> kShared = {"echo", "echo-bytewise", "never-read", "flood",
+                                                  "accept-close"};
+    if (mode.size() == 1 && kShared.count(mode[0]) > 0) return sharedGamePeer(mode[0]);
+    owned = startGamePeer(mode);
+    return owned.get();
 }
 
 // A frame: N (big-endian), the code's low 16 bits, the payload.

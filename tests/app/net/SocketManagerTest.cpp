@@ -46,7 +46,7 @@ protected:
     }
 
     void start(const std::vector<std::string>& mode) {
-        peer = lark::test::startGamePeer(mode);
+        peer = lark::test::gamePeer(mode, ownedPeer);
         ASSERT_TRUE(peer->running());
         manager->create("127.0.0.1", peer->port());
     }
@@ -64,7 +64,8 @@ protected:
 
     lark::test::LogCapture log;
     lark::test::FrameLoop loop;
-    std::unique_ptr<lark::test::PeerProcess> peer;
+    lark::test::PeerProcess* peer = nullptr;
+    std::unique_ptr<lark::test::PeerProcess> ownedPeer;
     SocketManager* manager = nullptr;
     std::vector<int32_t> statuses;
     std::vector<Received> received;
@@ -218,7 +219,7 @@ TEST_F(SocketManagerTest, FloodingPeerIsReadNoFasterThanFramesTakeIt) {
 }
 
 TEST_F(SocketManagerTest, GarbageStreamsNeverYieldABrokenMessage) {
-    peer = lark::test::startGamePeer({"garbage", "1", "400"});
+    peer = lark::test::gamePeer({"garbage", "1", "400"}, ownedPeer);
     ASSERT_TRUE(peer->running());
     for (int seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);
@@ -262,7 +263,7 @@ TEST_F(SocketManagerTest, CallbackMayDropTheLastReferenceToTheManager) {
 
 TEST_F(SocketManagerTest, SecondCreateClosesTheFirstConnection) {
     open({"echo"});
-    auto second = lark::test::startGamePeer({"echo"});
+    lark::test::PeerProcess* second = lark::test::sharedGamePeer("echo");
     manager->create("127.0.0.1", second->port());
     ASSERT_TRUE(loop.runUntil([this] { return statuses.size() >= 3; }));
     EXPECT_EQ(statuses, (std::vector<int32_t>{1, 3, 1}));
