@@ -638,6 +638,26 @@ def font_face_seeds():
             for name, flags in (("plain", 0), ("outline", 1), ("field", 2))}
 
 
+def game_frame(code, payload):
+    return struct.pack(">HH", len(payload) + 2, code & 0xFFFF) + payload
+
+
+def game_frame_seeds():
+    """Start offset byte, piece-size seed byte, then the stream."""
+    fields = struct.pack(">bBhHiIq", -1, 255, -2, 65534, -2, 4294967294, -1)
+    strings = struct.pack(">H", 5) + b"ab\x00cd" + struct.pack(">I", 2) + b"hi"
+    floats = struct.pack(">ib", 1234, 2) + struct.pack(">ib", 5, -1)
+    messages = game_frame(0x9C41, fields) + game_frame(7, strings) + game_frame(8, floats) + game_frame(9, b"")
+    return {
+        "messages": bytes([0, 1]) + messages,
+        "wrapping": bytes([255, 77]) + messages * 40,
+        "largest": bytes([200, 3]) + game_frame(1, bytes(range(256)) * 79 + bytes(20476 - 256 * 79)),
+        "too-large": bytes([10, 9]) + game_frame(2, b"x") + struct.pack(">H", 20479) + bytes(20479),
+        "no-code": bytes([0, 5]) + game_frame(3, b"yz") + b"\x00\x01\x41",
+        "half": bytes([0, 1]) + game_frame(4, bytes(100))[:50],
+    }
+
+
 def all_seeds(work):
     encoder = Encoder(work)
     files = image_files(encoder)
@@ -668,6 +688,7 @@ def all_seeds(work):
         "FontFace": font_face_seeds(),
         "CookieFile": cookie_file_seeds(),
         "HttpResponseHeader": http_response_header_seeds(),
+        "GameFrame": game_frame_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
