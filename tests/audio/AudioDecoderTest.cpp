@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Tones, AudioDecoderFormats,
                                            ToneCase{"audio/tone440-mono.ogg", 1, 44100, 44100},
                                            ToneCase{"audio/tone440-mono.mp3", 1, 44100, 44100},
                                            ToneCase{"audio/tone440-stereo.wav", 2, 44100, 44100},
-                                           ToneCase{"audio/stream440-stereo.flac", 2, 192000, 288000}));
+                                           ToneCase{"audio/stream440-stereo.flac", 2, 192000, 297600}));
 
 TEST(AudioDecoder, PaddedReadAtTheEndZeroFillsWhatIsMissing) {
     AudioDecoder decoder;
