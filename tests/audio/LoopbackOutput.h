@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -61,8 +62,9 @@ public:
     bool available() const { return _open != nullptr && _render != nullptr; }
 
     // Renders `seconds` of the mix in slices of 10 ms. Before each slice it
-    // waits (up to a second) until the streaming sources have refilled what
-    // they played, so a slow stream thread never starves the mix; between
+    // waits until the streaming sources have refilled what
+    // they played, so a slow stream thread never starves the mix (up to
+    // 150 ms, then the source counts as drained); between
     // slices it runs `betweenSlices` (a frame of the scheduler, say).
     StereoMix render(double seconds, const std::function<void()>& betweenSlices = nullptr) {
         StereoMix mix;
@@ -80,10 +82,12 @@ public:
     }
 
 private:
-    static void waitForStreams() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    // A source whose refill never came within the wait is taken as drained
+    // (its stream thread ended) until it has nothing processed again.
+    void waitForStreams() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
         for (;;) {
-            bool hungry = false;
+            std::vector<ALuint> hungry;
             // The engine's sources are the first names of its context.
             for (ALuint source = 1; source <= 64; ++source) {
                 if (!alIsSource(source)) continue;
@@ -92,13 +96,22 @@ private:
                 alGetSourcei(source, AL_SOURCE_STATE, &state);
                 if (type != AL_STREAMING || state != AL_PLAYING) continue;
                 alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-                if (processed > 0) hungry = true;
+                if (processed == 0) {
+                    _drained.erase(source);
+                } else if (_drained.count(source) == 0) {
+                    hungry.push_back(source);
+                }
             }
-            if (!hungry || std::chrono::steady_clock::now() > deadline) return;
+            if (hungry.empty()) return;
+            if (std::chrono::steady_clock::now() > deadline) {
+                _drained.insert(hungry.begin(), hungry.end());
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
+    std::set<ALuint> _drained;
     LPALCLOOPBACKOPENDEVICESOFT _open = nullptr;
     LPALCRENDERSAMPLESSOFT _render = nullptr;
     ALCdevice* _device = nullptr;
