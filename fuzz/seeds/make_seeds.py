@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fixtures"))
 import encoders  # noqa: E402
 from pictures import drop_alpha, picture, test_picture  # noqa: E402
 
+import sounds  # noqa: E402
 import sprite_sheets  # noqa: E402
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
@@ -545,6 +546,22 @@ def sprite_sheet_seeds():
     return seeds
 
 
+def audio_decoder_seeds(work):
+    """Short tones in every container libsndfile writes, each behind the two
+    parameter bytes (read size, seek fraction)."""
+    seeds = {}
+    for extension in (".wav", ".flac", ".ogg", ".mp3"):
+        for channels in (1, 2):
+            path = os.path.join(work, f"tone-{channels}{extension}")
+            samples = sounds.tone_samples(8000, 0.05, [440, 660][:channels])
+            if extension == ".wav":
+                sounds.write_wave(path, 8000, channels, samples)
+            else:
+                sounds.write_sndfile(path, 8000, channels, samples, extension)
+            seeds[f"tone-{channels}{extension}"] = bytes([15, 128]) + read(path)
+    return seeds
+
+
 def all_seeds(work):
     encoder = Encoder(work)
     files = image_files(encoder)
@@ -569,6 +586,7 @@ def all_seeds(work):
         "PolygonTriangulator": polygon_triangulator_seeds(),
         "AutoPolygonOutline": auto_polygon_outline_seeds(),
         "SpriteSheet": sprite_sheet_seeds(),
+        "AudioDecoder": audio_decoder_seeds(work),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
