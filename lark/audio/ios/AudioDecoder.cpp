@@ -25,31 +25,24 @@ bool AudioDecoder::openFile(const char* path) {
     }
     int32_t status = ExtAudioFile::kNoError;
     std::unique_ptr<ExtAudioFile> file = ExtAudioFile::openPath(path, &status);
-    if (!file) {
-        audioLog(
-            "E/AudioDecoder (62): (status != noErr) failed, message: ExtAudioFileOpenURL FAILED, Error = "
-            "%ld\n",
-            static_cast<long>(status));
-        return false;
-    }
-    return adopt(std::move(file), path);
+    return adopt(std::move(file), status, path);
 }
 
 bool AudioDecoder::openBytes(const void* bytes, size_t size) {
     closeFile();
     int32_t status = ExtAudioFile::kNoError;
     std::unique_ptr<ExtAudioFile> file = ExtAudioFile::openBytes(bytes, size, &status);
+    return adopt(std::move(file), status, "(memory)");
+}
+
+bool AudioDecoder::adopt(std::unique_ptr<ExtAudioFile> file, int32_t openStatus, const char* name) {
     if (!file) {
         audioLog(
             "E/AudioDecoder (62): (status != noErr) failed, message: ExtAudioFileOpenURL FAILED, Error = "
             "%ld\n",
-            static_cast<long>(status));
+            static_cast<long>(openStatus));
         return false;
     }
-    return adopt(std::move(file), "(memory)");
-}
-
-bool AudioDecoder::adopt(std::unique_ptr<ExtAudioFile> file, const char* name) {
     const standin::AudioFileFormat fileFormat = file->fileDataFormat();
     if (fileFormat.channelsPerFrame > 2) {
         audioLog(

@@ -49,7 +49,8 @@ public:
     uint32_t channelCount() const { return _channelCount; }
 
 private:
-    bool adopt(std::unique_ptr<standin::ExtAudioFile> file, const char* name);
+    // Checks what the service opened (null: the open failed with openStatus).
+    bool adopt(std::unique_ptr<standin::ExtAudioFile> file, int32_t openStatus, const char* name);
 
     bool _isOpened = false;
     std::unique_ptr<standin::ExtAudioFile> _file;

@@ -127,34 +127,34 @@ float AudioEngine::getVolume(int audioId) {
     return it->second.volume;
 }
 
+void AudioEngine::switchPaused(int audioId, InstanceRecord& record, bool paused) {
+    const InstanceState from = paused ? InstanceState::PLAYING : InstanceState::PAUSED;
+    if (record.state != from) return;
+    // The record follows the request whatever the back end answered.
+    if (paused) {
+        _audioEngineImpl->pause(audioId);
+    } else {
+        _audioEngineImpl->resume(audioId);
+    }
+    record.state = paused ? InstanceState::PAUSED : InstanceState::PLAYING;
+}
+
 void AudioEngine::pause(int audioId) {
     auto it = _instanceTable.find(audioId);
-    if (it == _instanceTable.end() || it->second.state != InstanceState::PLAYING) return;
-    _audioEngineImpl->pause(audioId);
-    it->second.state = InstanceState::PAUSED;
+    if (it != _instanceTable.end()) switchPaused(audioId, it->second, true);
 }
 
 void AudioEngine::pauseAll() {
-    for (auto& entry : _instanceTable) {
-        if (entry.second.state != InstanceState::PLAYING) continue;
-        _audioEngineImpl->pause(entry.first);
-        entry.second.state = InstanceState::PAUSED;
-    }
+    for (auto& entry : _instanceTable) switchPaused(entry.first, entry.second, true);
 }
 
 void AudioEngine::resume(int audioId) {
     auto it = _instanceTable.find(audioId);
-    if (it == _instanceTable.end() || it->second.state != InstanceState::PAUSED) return;
-    _audioEngineImpl->resume(audioId);
-    it->second.state = InstanceState::PLAYING;
+    if (it != _instanceTable.end()) switchPaused(audioId, it->second, false);
 }
 
 void AudioEngine::resumeAll() {
-    for (auto& entry : _instanceTable) {
-        if (entry.second.state != InstanceState::PAUSED) continue;
-        _audioEngineImpl->resume(entry.first);
-        entry.second.state = InstanceState::PLAYING;
-    }
+    for (auto& entry : _instanceTable) switchPaused(entry.first, entry.second, false);
 }
 
 void AudioEngine::stop(int audioId) {

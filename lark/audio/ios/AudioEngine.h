@@ -94,6 +94,8 @@ private:
     static void onInstanceStarted(unsigned int generation, int audioId);
     static unsigned int generation();
     static void removeFromUsage(InstanceRecord& record, int audioId);
+    // PLAYING to PAUSED (or back); any other state stays.
+    static void switchPaused(int audioId, InstanceRecord& record, bool paused);
 
     static std::unordered_map<int, InstanceRecord> _instanceTable;
     static std::unordered_map<std::string, std::list<int>> _pathTable;

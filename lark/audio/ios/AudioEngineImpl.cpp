@@ -163,11 +163,6 @@ AudioPlayer* AudioEngineImpl::playerOf(int audioId, const char* function) {
     return it->second;
 }
 
-ALuint AudioEngineImpl::sourceOf(int audioId) {
-    auto it = _players.find(audioId);
-    return it == _players.end() ? 0 : it->second->alSource;
-}
-
 void AudioEngineImpl::setVolume(int audioId, float volume) {
     const char* function = "void lark::experimental::AudioEngineImpl::setVolume(int, float)";
     AudioPlayer* player = playerOf(audioId, function);
@@ -200,26 +195,28 @@ void AudioEngineImpl::setLoop(int audioId, bool loop) {
 }
 
 bool AudioEngineImpl::pause(int audioId) {
-    const char* function = "bool lark::experimental::AudioEngineImpl::pause(int)";
-    AudioPlayer* player = playerOf(audioId, function);
-    if (player == nullptr) return false;
-    alSourcePause(player->alSource);
-    const ALenum error = alGetError();
-    if (error != AL_NO_ERROR) {
-        audioLog("E/AudioEngine-inl (426): %s: audio id = %d, error = %x\n", function, audioId, error);
-        return false;
-    }
-    return true;
+    return switchSource(audioId, true);
 }
 
 bool AudioEngineImpl::resume(int audioId) {
-    const char* function = "bool lark::experimental::AudioEngineImpl::resume(int)";
+    return switchSource(audioId, false);
+}
+
+bool AudioEngineImpl::switchSource(int audioId, bool pause) {
+    const char* function = pause ? "bool lark::experimental::AudioEngineImpl::pause(int)"
+                                 : "bool lark::experimental::AudioEngineImpl::resume(int)";
     AudioPlayer* player = playerOf(audioId, function);
     if (player == nullptr) return false;
-    alSourcePlay(player->alSource);
+    if (pause) {
+        alSourcePause(player->alSource);
+    } else {
+        alSourcePlay(player->alSource);
+    }
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
-        audioLog("E/AudioEngine-inl (440): %s: audio id = %d, error = %x\n", function, audioId, error);
+        audioLog(pause ? "E/AudioEngine-inl (426): %s: audio id = %d, error = %x\n"
+                       : "E/AudioEngine-inl (440): %s: audio id = %d, error = %x\n",
+                 function, audioId, error);
         return false;
     }
     return true;

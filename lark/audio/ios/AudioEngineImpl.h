@@ -61,12 +61,11 @@ public:
 
     // The session handler that keeps the context in step with interruptions.
     AudioEngineSessionHandler* sessionHandler() { return _sessionHandler.get(); }
-    // The OpenAL source an id plays on, 0 when none (tests listen to it).
-    ALuint sourceOf(int audioId);
-    bool isPolling() const { return !_pollingIdle; }
 
 private:
     AudioPlayer* playerOf(int audioId, const char* function);
+    // Pauses or plays the id's source; false on an OpenAL error.
+    bool switchSource(int audioId, bool pause);
     // Takes the first finished or failed player out of the table; null when
     // there is none. The bool tells whether it finished by itself.
     AudioPlayer* takeDonePlayer(int* audioId, bool* finished);

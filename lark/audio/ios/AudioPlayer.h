@@ -35,7 +35,7 @@ public:
     bool setStreamLoop(bool value);
 
     AudioCache* cache = nullptr;
-    float volume = 1.0f;
+    std::atomic<float> volume{1.0f};
     std::atomic<bool> loop{false};
     std::function<void(int, const std::string&)> finishCallback;
     std::atomic<bool> removeRequested{false};
