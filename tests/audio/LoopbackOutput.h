@@ -64,7 +64,7 @@ public:
     // Renders `seconds` of the mix in slices of 10 ms. Before each slice it
     // waits until the streaming sources have refilled what
     // they played, so a slow stream thread never starves the mix (up to
-    // 150 ms, then the source counts as drained); between
+    // 500 ms, then the source counts as drained); between
     // slices it runs `betweenSlices` (a frame of the scheduler, say).
     StereoMix render(double seconds, const std::function<void()>& betweenSlices = nullptr) {
         StereoMix mix;
@@ -85,7 +85,7 @@ private:
     // A source whose refill never came within the wait is taken as drained
     // (its stream thread ended) until it has nothing processed again.
     void waitForStreams() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         for (;;) {
             std::vector<ALuint> hungry;
             // The engine's sources are the first names of its context.
