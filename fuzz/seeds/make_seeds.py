@@ -29,6 +29,7 @@ import encoders  # noqa: E402
 from pictures import drop_alpha, picture, test_picture  # noqa: E402
 
 import bitmap_fonts  # noqa: E402
+import sounds  # noqa: E402
 import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
 from containers import (  # noqa: E402
@@ -656,6 +657,20 @@ def game_frame_seeds():
         "no-code": bytes([0, 5]) + game_frame(3, b"yz") + b"\x00\x01\x41",
         "half": bytes([0, 1]) + game_frame(4, bytes(100))[:50],
     }
+def audio_decoder_seeds(work):
+    """Short tones in every container libsndfile writes, each behind the two
+    parameter bytes (read size, seek fraction)."""
+    seeds = {}
+    for extension in (".wav", ".flac", ".ogg", ".mp3"):
+        for channels in (1, 2):
+            path = os.path.join(work, f"tone-{channels}{extension}")
+            samples = sounds.tone_samples(8000, 0.05, [440, 660][:channels])
+            if extension == ".wav":
+                sounds.write_wave(path, 8000, channels, samples)
+            else:
+                sounds.write_sndfile(path, 8000, channels, samples, extension)
+            seeds[f"tone-{channels}{extension}"] = bytes([15, 128]) + read(path)
+    return seeds
 
 
 def all_seeds(work):
@@ -689,6 +704,7 @@ def all_seeds(work):
         "CookieFile": cookie_file_seeds(),
         "HttpResponseHeader": http_response_header_seeds(),
         "GameFrame": game_frame_seeds(),
+        "AudioDecoder": audio_decoder_seeds(work),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lark/audio/ios/AudioDecoder.h"
+#include "tests/audio/WaveBytes.h"
+#include "tests/support/GeneratedFixtures.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace lark {
+namespace test {
+namespace {
+
+using experimental::AudioDecoder;
+
+struct ToneCase {
+    const char* file;
+    uint32_t channels;
+    uint32_t rate;
+    uint32_t frames;
+};
+
+class AudioDecoderFormats : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(AudioDecoderFormats, OpensWithTheFileShapeAndReadsEveryFrame) {
+    const ToneCase& tone = GetParam();
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.openFile(fixturePath(tone.file).c_str()));
+    EXPECT_EQ(tone.channels, decoder.channelCount());
+    EXPECT_EQ(2 * tone.channels, decoder.frameBytes());
+    EXPECT_EQ(tone.rate, decoder.sampleRate());
+    EXPECT_EQ(tone.frames, decoder.totalFrameCount());
+    // Reads go on where the last stopped, and the whole length is there.
+    std::vector<char> buffer(size_t(4096) * decoder.frameBytes());
+    uint32_t total = 0;
+    while (uint32_t got = decoder.readFrames(4096, buffer.data())) total += got;
+    EXPECT_EQ(tone.frames, total);
+    // A seek back reads the same first frames again.
+    ASSERT_TRUE(decoder.seek(0));
+    std::vector<char> again(buffer.size());
+    EXPECT_EQ(4096u, decoder.readFrames(4096, again.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, AudioDecoderFormats,
+                         ::testing::Values(ToneCase{"audio/tone440-mono.wav", 1, 44100, 44100},
+                                           ToneCase{"audio/tone440-mono.flac", 1, 44100, 44100},
+                                           ToneCase{"audio/tone440-mono.ogg", 1, 44100, 44100},
+                                           ToneCase{"audio/tone440-mono.mp3", 1, 44100, 44100},
+                                           ToneCase{"audio/tone440-stereo.wav", 2, 44100, 44100},
+                                           ToneCase{"audio/stream440-stereo.flac", 2, 192000, 297600}));
+
+TEST(AudioDecoder, PaddedReadAtTheEndZeroFillsWhatIsMissing) {
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.openFile(fixturePath("audio/tone440-mono.wav").c_str()));
+    ASSERT_TRUE(decoder.seek(44100 - 100));
+    std::vector<char> buffer(1000 * 2, 'x');
+    EXPECT_EQ(100u, decoder.readFramesPadded(1000, buffer.data()));
+    for (size_t i = 200; i < buffer.size(); ++i) ASSERT_EQ(0, buffer[i]) << "byte " << i;
+    EXPECT_EQ(0u, decoder.readFramesPadded(10, buffer.data()));
+}
+
+TEST(AudioDecoder, RefusesBadReadsAndSeeksWithTheirLines) {
+    LogCapture log;
+    AudioDecoder decoder;
+    char byte[4];
+    EXPECT_EQ(0u, decoder.readFrames(1, byte));
+    EXPECT_TRUE(log.contains("E/AudioDecoder (133): (!isOpened()) failed, message: decoder isn't openned"));
+    EXPECT_FALSE(decoder.seek(0));
+    EXPECT_TRUE(log.contains("E/AudioDecoder (176): (!isOpened()) failed"));
+    ASSERT_TRUE(decoder.openFile(fixturePath("audio/tone440-mono.wav").c_str()));
+    EXPECT_EQ(0u, decoder.readFrames(0, byte));
+    EXPECT_TRUE(log.contains("E/AudioDecoder (135): (framesToRead == 0) failed, message: frameToRead is 0"));
+    EXPECT_EQ(0u, decoder.readFrames(AudioDecoder::INVALID_FRAME_INDEX, byte));
+    EXPECT_TRUE(log.contains("E/AudioDecoder (134): (framesToRead == INVALID_FRAME_INDEX) failed"));
+    EXPECT_EQ(0u, decoder.readFrames(1, nullptr));
+    EXPECT_TRUE(log.contains("E/AudioDecoder (136): (pcmBuf == nullptr) failed, message: pcmBuf is nullptr"));
+    EXPECT_FALSE(decoder.seek(AudioDecoder::INVALID_FRAME_INDEX));
+    EXPECT_TRUE(log.contains("E/AudioDecoder (177): (frameOffset == INVALID_FRAME_INDEX) failed"));
+    EXPECT_FALSE(decoder.openFile(""));
+    EXPECT_TRUE(
+        log.contains("E/AudioDecoder (54): (path == nullptr || strlen(path) == 0) failed, message: "
+                     "Invalid path!"));
+    EXPECT_FALSE(decoder.isOpened());
+}
+
+struct HostileCase {
+    const char* name;
+    std::string bytes;
+    const char* line;
+};
+
+std::vector<HostileCase> hostileFiles() {
+    const std::string tone = sineData(4410, 1, 44100, 440);
+    WaveHeader threeChannels;
+    threeChannels.channels = 3;
+    WaveHeader eightChannels;
+    eightChannels.channels = 8;
+    WaveHeader noChannels;
+    noChannels.channels = 0;
+    WaveHeader rateZero;
+    rateZero.sampleRate = 0;
+    WaveHeader rateHuge;
+    rateHuge.sampleRate = 1000000000;
+    WaveHeader floatTag;
+    floatTag.formatTag = 0x1234;
+    const std::string valid = waveFile(WaveHeader(), tone);
+    return {
+        {"zero-length", "", "ExtAudioFileOpenURL FAILED"},
+        {"garbage", std::string(512, '\x5a'), "ExtAudioFileOpenURL FAILED"},
+        {"header only", valid.substr(0, 20), "ExtAudioFileOpenURL FAILED"},
+        {"no frames", waveFile(WaveHeader(), ""), "E/AudioDecoder (96): (totalFrames <= 0) failed"},
+        {"three channels", waveFile(threeChannels, sineData(100, 3, 44100, 440)),
+         "E/AudioDecoder (70): (fileFormat.mChannelsPerFrame > 2) failed, message: Unsupported Format, "
+         "channel count "
+         "is greater than stereo!"},
+        {"eight channels", waveFile(eightChannels, sineData(100, 8, 44100, 440)), "E/AudioDecoder ("},
+        {"no channels", waveFile(noChannels, tone), "E/AudioDecoder ("},
+        {"rate 0", waveFile(rateZero, tone), "E/AudioDecoder ("},
+        {"rate 10^9", waveFile(rateHuge, tone), "E/AudioDecoder ("},
+        {"unknown format tag", waveFile(floatTag, tone), "ExtAudioFileOpenURL FAILED"},
+    };
+}
+
+TEST(AudioDecoder, HostileFilesAreRefusedWithALine) {
+    TempDir dir("decoder");
+    for (const HostileCase& hostile : hostileFiles()) {
+        SCOPED_TRACE(hostile.name);
+        LogCapture log;
+        AudioDecoder decoder;
+        const std::string path = dir.write("hostile.wav", hostile.bytes);
+        EXPECT_FALSE(decoder.openFile(path.c_str()));
+        EXPECT_FALSE(decoder.isOpened());
+        EXPECT_TRUE(log.contains(hostile.line)) << log.last();
+        // The same bytes from memory meet the same checks.
+        AudioDecoder fromMemory;
+        EXPECT_FALSE(fromMemory.openBytes(hostile.bytes.data(), hostile.bytes.size()));
+    }
+}
+
+TEST(AudioDecoder, HeaderThatOverstatesItsDataReadsOnlyWhatIsThere) {
+    TempDir dir("decoder");
+    WaveHeader lying;
+    lying.statedDataBytes = 0x7FFFFFF0;
+    const std::string path = dir.write("lying.wav", waveFile(lying, sineData(4410, 1, 44100, 440)));
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.openFile(path.c_str()));
+    std::vector<char> buffer(size_t(8192) * 2);
+    uint32_t total = 0;
+    while (uint32_t got = decoder.readFrames(8192, buffer.data())) total += got;
+    EXPECT_EQ(4410u, total);
+    EXPECT_LE(total, decoder.totalFrameCount());
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lark

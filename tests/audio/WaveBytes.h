@@ -1,0 +1,57 @@
+// WAV files built byte by byte, including ones whose headers lie, for the
+// decoder's refusals.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace lark {
+namespace test {
+
+struct WaveHeader {
+    uint16_t formatTag = 1;  // linear PCM
+    uint16_t channels = 1;
+    uint32_t sampleRate = 44100;
+    uint16_t bitsPerSample = 16;
+    // The data chunk's stated size; UINT32_MAX: the real size.
+    uint32_t statedDataBytes = UINT32_MAX;
+};
+
+inline void putLE(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A header and `data` as the data chunk.
+inline std::string waveFile(const WaveHeader& header, const std::string& data) {
+    const uint32_t dataBytes =
+        header.statedDataBytes == UINT32_MAX ? uint32_t(data.size()) : header.statedDataBytes;
+    const uint32_t blockAlign = uint32_t(header.channels) * header.bitsPerSample / 8;
+    std::string out = "RIFF";
+    putLE(out, 36 + uint32_t(data.size()), 4);
+    out += "WAVEfmt ";
+    putLE(out, 16, 4);
+    putLE(out, header.formatTag, 2);
+    putLE(out, header.channels, 2);
+    putLE(out, header.sampleRate, 4);
+    putLE(out, header.sampleRate * blockAlign, 4);
+    putLE(out, blockAlign, 2);
+    putLE(out, header.bitsPerSample, 2);
+    out += "data";
+    putLE(out, dataBytes, 4);
+    return out + data;
+}
+
+// `frames` frames of a 16-bit sine at `frequency` on every channel.
+inline std::string sineData(uint32_t frames, uint16_t channels, double rate, double frequency) {
+    std::string out;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto value =
+            static_cast<int16_t>(std::lround(16000.0 * std::sin(2.0 * M_PI * frequency * i / rate)));
+        for (uint16_t c = 0; c < channels; ++c) putLE(out, static_cast<uint16_t>(value), 2);
+    }
+    return out;
+}
+
+}  // namespace test
+}  // namespace lark
