@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   libcurl4-openssl-dev libwebsockets-dev libsqlite3-dev rapidjson-dev
   libmozjs-102-dev fonts-noto-cjk
+  libopenal-dev libsndfile1-dev
 )
 
 missing=()
