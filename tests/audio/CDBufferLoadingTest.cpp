@@ -244,8 +244,9 @@ TEST_F(CDBufferManagerTest, ProgressMovesInEqualSteps) {
 TEST_F(CDBufferManagerTest, EngineEndingDuringAnAsynchronousLoadWaitsForIt) {
     std::vector<CDBufferLoadRequest> requests;
     for (int i = 0; i < 8; ++i) {
-        requests.emplace_back(i, tone("end" + std::to_string(i) + ".flac",
-                                      ToneSpec{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 440.0, 2.0, 0.5}));
+        requests.emplace_back(i,
+                              tone("end" + std::to_string(i) + ".flac",
+                                   ToneSpec{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 440.0, 2.0, 0.5}));
     }
     engine->loadBuffersAsynchronously(requests);
     manager.reset();

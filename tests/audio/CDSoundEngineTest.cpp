@@ -1,5 +1,4 @@
 #include "lark/audio/ios/CDSoundEngine.h"
-
 #include "lark/audio/ios/CDSoundSource.h"
 #include "lark/audio/ios/SoundDataReader.h"
 #include "lark/platform/standin/NotificationCenter.h"
@@ -57,7 +56,9 @@ TEST_F(CDSoundEngineTest, DurationFollowsTheFormat) {
     struct Case {
         ALenum format;
         float seconds;
-    } cases[] = {{AL_FORMAT_STEREO16, 1.0f}, {AL_FORMAT_MONO16, 2.0f}, {AL_FORMAT_STEREO8, 2.0f},
+    } cases[] = {{AL_FORMAT_STEREO16, 1.0f},
+                 {AL_FORMAT_MONO16, 2.0f},
+                 {AL_FORMAT_STEREO8, 2.0f},
                  {AL_FORMAT_MONO8, 4.0f}};
     for (const Case& c : cases) {
         ASSERT_TRUE(engine->loadBufferFromData(1, pcm.data(), c.format, 176400, 44100));

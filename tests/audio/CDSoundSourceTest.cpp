@@ -1,9 +1,8 @@
-#include "lark/audio/ios/CDSoundSource.h"
-
 #include "lark/audio/ios/CDAudioInterruptTargetGroup.h"
 #include "lark/audio/ios/CDFloatInterpolator.h"
 #include "lark/audio/ios/CDPropertyModifiers.h"
 #include "lark/audio/ios/CDSoundEngine.h"
+#include "lark/audio/ios/CDSoundSource.h"
 #include "tests/audio/SoundTest.h"
 
 namespace lark {
@@ -14,8 +13,8 @@ class CDSoundSourceTest : public SoundTest {
 protected:
     void SetUp() override {
         engine = new CDSoundEngine();
-        ASSERT_TRUE(engine->loadBuffer(0, tone("tone.wav", ToneSpec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
-                                                                    440.0, 1.0, 0.5})));
+        ASSERT_TRUE(engine->loadBuffer(
+            0, tone("tone.wav", ToneSpec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 440.0, 1.0, 0.5})));
     }
     void TearDown() override {
         drainPool();

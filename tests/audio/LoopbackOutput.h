@@ -32,8 +32,15 @@ public:
         return device;
     }
     std::vector<ALCint> contextAttributes(int) override {
-        return {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                ALC_FREQUENCY, kMixRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+        return {ALC_FORMAT_CHANNELS_SOFT,
+                ALC_STEREO_SOFT,
+                ALC_FORMAT_TYPE_SOFT,
+                ALC_FLOAT_SOFT,
+                ALC_FREQUENCY,
+                kMixRate,
+                ALC_HRTF_SOFT,
+                ALC_FALSE,
+                0};
     }
 
     // The next `frames` of the mix.
@@ -61,7 +68,9 @@ public:
 // Installs a loopback output for the test's life.
 class ScopedLoopback {
 public:
-    ScopedLoopback() : output(std::make_shared<LoopbackOutput>()) { standin::SoundOutput::setCurrent(output); }
+    ScopedLoopback() : output(std::make_shared<LoopbackOutput>()) {
+        standin::SoundOutput::setCurrent(output);
+    }
     ~ScopedLoopback() { standin::SoundOutput::setCurrent(nullptr); }
     ScopedLoopback(const ScopedLoopback&) = delete;
     ScopedLoopback& operator=(const ScopedLoopback&) = delete;
