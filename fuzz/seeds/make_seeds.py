@@ -19,6 +19,7 @@ import plistlib
 import struct
 import sys
 import tempfile
+import wave
 import zipfile
 import zlib
 
@@ -456,6 +457,22 @@ def unicode_seeds():
     return seeds
 
 
+def sound_data_seeds():
+    """Short WAV tones written by the standard library, for either reader."""
+    seeds = {}
+    for channels, width in ((1, 2), (2, 1), (2, 2)):
+        out = io.BytesIO()
+        with wave.open(out, "wb") as w:
+            w.setnchannels(channels)
+            w.setsampwidth(width)
+            w.setframerate(8000)
+            frames = bytes((i * 37) & 0xFF for i in range(64 * channels * width))
+            w.writeframes(frames)
+        for reader in (0, 1):
+            seeds[f"tone-{channels}ch-{8 * width}bit-{reader}.bin"] = bytes([reader]) + out.getvalue()
+    return seeds
+
+
 def nine_patch_seeds():
     seeds = {}
 
@@ -569,6 +586,7 @@ def all_seeds(work):
         "PolygonTriangulator": polygon_triangulator_seeds(),
         "AutoPolygonOutline": auto_polygon_outline_seeds(),
         "SpriteSheet": sprite_sheet_seeds(),
+        "SoundData": sound_data_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
