@@ -225,17 +225,16 @@ TEST_F(CDBufferManagerTest, AsynchronousListLoadsEveryFileThenTellsTheMainThread
     }
 }
 
-TEST_F(CDBufferManagerTest, ProgressMovesInEqualSteps) {
+TEST_F(CDBufferManagerTest, AFailedFileInTheListStopsNothingAndProgressEndsAtOne) {
     std::vector<CDBufferLoadRequest> requests;
     for (int i = 0; i < 4; ++i) {
         requests.emplace_back(i, i == 2 ? dir / "missing.wav" : tone("step" + std::to_string(i) + ".wav"));
     }
-    // The steps as the engine sees them, one per load attempt.
-    class Recorder : public CDSoundEngine {};
     std::atomic<bool> cancelled{false};
     CDAsynchBufferLoader loader(requests, engine, scheduler());
     loader.main(cancelled);
     EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
+    EXPECT_TRUE(engine->validateBufferId(1));
     EXPECT_FALSE(engine->validateBufferId(2));
     EXPECT_TRUE(engine->validateBufferId(3));
     runFrame();

@@ -155,10 +155,11 @@ void SoundFilePlayer::applyLooping() {
 }
 
 void SoundFilePlayer::watchEnd(bool watch) {
-    if (_scheduler == nullptr || watch == _watching) {
+    // Asks the scheduler rather than remembering: a reset of the director
+    // drops every timer.
+    if (_scheduler == nullptr || watch == _scheduler->isScheduled(kWatchKey, this)) {
         return;
     }
-    _watching = watch;
     if (watch) {
         _scheduler->schedule([this](float) { checkEnd(); }, this, 0.0f, kRepeatForever, 0.0f, false,
                              kWatchKey);

@@ -73,7 +73,6 @@ private:
     long _loopsLeft = 0;
     ALint _lastOffset = 0;
     bool _playing = false;
-    bool _watching = false;
     Scheduler* _scheduler = nullptr;
     SoundFilePlayerDelegate* _delegate = nullptr;
 };
