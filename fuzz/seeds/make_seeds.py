@@ -19,6 +19,7 @@ import plistlib
 import struct
 import sys
 import tempfile
+import wave
 import zipfile
 import zlib
 
@@ -532,6 +533,22 @@ def unicode_seeds():
     return seeds
 
 
+def sound_data_seeds():
+    """Short WAV tones written by the standard library, for either reader."""
+    seeds = {}
+    for channels, width in ((1, 2), (2, 1), (2, 2)):
+        out = io.BytesIO()
+        with wave.open(out, "wb") as w:
+            w.setnchannels(channels)
+            w.setsampwidth(width)
+            w.setframerate(8000)
+            frames = bytes((i * 37) & 0xFF for i in range(64 * channels * width))
+            w.writeframes(frames)
+        for reader in (0, 1):
+            seeds[f"tone-{channels}ch-{8 * width}bit-{reader}.bin"] = bytes([reader]) + out.getvalue()
+    return seeds
+
+
 def nine_patch_seeds():
     seeds = {}
 
@@ -705,6 +722,7 @@ def all_seeds(work):
         "HttpResponseHeader": http_response_header_seeds(),
         "GameFrame": game_frame_seeds(),
         "AudioDecoder": audio_decoder_seeds(work),
+        "SoundData": sound_data_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))

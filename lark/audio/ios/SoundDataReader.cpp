@@ -1,0 +1,195 @@
+#include "lark/audio/ios/SoundDataReader.h"
+
+#include <sndfile.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "lark/audio/ios/SoundLog.h"
+
+namespace lark {
+
+namespace {
+
+constexpr int kMinRate = 1;
+constexpr int kMaxRate = 384000;
+constexpr sf_count_t kChunkFrames = 4096;
+
+class SoundFile {
+public:
+    explicit SoundFile(const std::string& path) {
+        std::memset(&info, 0, sizeof(info));
+        handle = sf_open(path.c_str(), SFM_READ, &info);
+    }
+    ~SoundFile() {
+        if (handle != nullptr) {
+            sf_close(handle);
+        }
+    }
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+
+    SNDFILE* handle = nullptr;
+    SF_INFO info;
+};
+
+// Bits per sample of a linear PCM subtype; 0 for anything else.
+int linearPcmBits(int subtype) {
+    switch (subtype) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            return 8;
+        case SF_FORMAT_PCM_16:
+            return 16;
+        case SF_FORMAT_PCM_24:
+            return 24;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+            return 32;
+        case SF_FORMAT_DOUBLE:
+            return 64;
+        default:
+            return 0;
+    }
+}
+
+bool openChecked(SoundFile& file, const std::string& path, const char* reader) {
+    if (file.handle == nullptr) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s: cannot open %s: %s", reader, path.c_str(),
+                       sf_strerror(nullptr));
+        return false;
+    }
+    const SF_INFO& info = file.info;
+    if (info.channels < 1 || info.channels > 2) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has %d channels (1 or 2 play)", reader, path.c_str(),
+                       info.channels);
+        return false;
+    }
+    if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has a sample rate of %d Hz", reader, path.c_str(),
+                       info.samplerate);
+        return false;
+    }
+    return true;
+}
+
+// Decodes up to the frames the header declares, growing the samples as they
+// arrive; what was read, or false when nothing was or it would not fit.
+bool decodeShorts(SoundFile& file, const std::string& path, int bytesPerSample, std::vector<short>& samples) {
+    const int channels = file.info.channels;
+    const int64_t maxFrames = INT_MAX / (int64_t{bytesPerSample} * channels);
+    if (file.info.frames > maxFrames) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s declares %lld frames, more than one buffer holds",
+                       path.c_str(), static_cast<long long>(file.info.frames));
+        return false;
+    }
+    const sf_count_t declared = file.info.frames;
+    sf_count_t framesRead = 0;
+    while (framesRead < declared) {
+        const sf_count_t want = std::min(kChunkFrames, declared - framesRead);
+        samples.resize(static_cast<size_t>((framesRead + want) * channels));
+        const sf_count_t got = sf_readf_short(file.handle, samples.data() + framesRead * channels, want);
+        if (got <= 0) {
+            break;
+        }
+        framesRead += got;
+    }
+    samples.resize(static_cast<size_t>(framesRead * channels));
+    if (framesRead == 0) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s holds no audio", path.c_str());
+        return false;
+    }
+    if (framesRead < declared) {
+        LARK_SOUND_LOG("W", "SoundDataReader", "%s ends after %lld of %lld frames", path.c_str(),
+                       static_cast<long long>(framesRead), static_cast<long long>(declared));
+    }
+    return true;
+}
+
+std::string extensionOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return "";
+    }
+    return path.substr(dot + 1);
+}
+
+}  // namespace
+
+std::optional<OpenALAudioData> readAudioDataForOpenAL(const std::string& path) {
+    const std::string extension = extensionOf(path);
+    if (!extension.empty() && strcasecmp(extension.c_str(), "wav") != 0) {
+        return readConvertedAudioData(path);
+    }
+    return readWaveAudioData(path);
+}
+
+std::optional<OpenALAudioData> readWaveAudioData(const std::string& path) {
+    SoundFile file(path);
+    if (!openChecked(file, path, "readWaveAudioData")) {
+        return std::nullopt;
+    }
+    const int bits = linearPcmBits(file.info.format & SF_FORMAT_SUBMASK);
+    if (bits == 0) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "readWaveAudioData: %s is not linear PCM", path.c_str());
+        return std::nullopt;
+    }
+    const bool bigEndian = sf_command(file.handle, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE ||
+                           (file.info.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG ||
+                           (file.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+    if (bigEndian) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "readWaveAudioData: %s is big-endian", path.c_str());
+        return std::nullopt;
+    }
+    if (bits != 8 && bits != 16) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "readWaveAudioData: %s has %d bits per sample (8 or 16 play)",
+                       path.c_str(), bits);
+        return std::nullopt;
+    }
+    std::vector<short> samples;
+    if (!decodeShorts(file, path, bits / 8, samples)) {
+        return std::nullopt;
+    }
+    OpenALAudioData data;
+    const bool mono = file.info.channels == 1;
+    if (bits == 8) {
+        // OpenAL's 8-bit samples are unsigned.
+        data.bytes.resize(samples.size());
+        std::transform(samples.begin(), samples.end(), data.bytes.begin(),
+                       [](short s) { return static_cast<unsigned char>((s >> 8) + 128); });
+        data.format = mono ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;
+    } else {
+        data.bytes.resize(samples.size() * sizeof(short));
+        std::memcpy(data.bytes.data(), samples.data(), data.bytes.size());
+        data.format = mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    }
+    data.frequency = file.info.samplerate;
+    return data;
+}
+
+std::optional<OpenALAudioData> readConvertedAudioData(const std::string& path) {
+    SoundFile file(path);
+    if (!openChecked(file, path, "readConvertedAudioData")) {
+        return std::nullopt;
+    }
+    const int subtype = file.info.format & SF_FORMAT_SUBMASK;
+    if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
+        sf_command(file.handle, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    }
+    std::vector<short> samples;
+    if (!decodeShorts(file, path, 2, samples)) {
+        return std::nullopt;
+    }
+    OpenALAudioData data;
+    data.bytes.resize(samples.size() * sizeof(short));
+    std::memcpy(data.bytes.data(), samples.data(), data.bytes.size());
+    data.format = file.info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    data.frequency = file.info.samplerate;
+    return data;
+}
+
+}  // namespace lark

@@ -1,0 +1,259 @@
+#include <sndfile.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "lark/audio/ios/CDAsynchBufferLoader.h"
+#include "lark/audio/ios/CDBufferManager.h"
+#include "lark/audio/ios/CDSoundEngine.h"
+#include "lark/audio/ios/SoundDataReader.h"
+#include "lark/platform/standin/NotificationCenter.h"
+#include "tests/audio/SoundTest.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/LogCapture.h"
+
+namespace lark {
+namespace test {
+namespace {
+
+class SoundDataReaderTest : public SoundTest {};
+
+TEST_F(SoundDataReaderTest, ReadersGiveTheFormatOpenALTakes) {
+    const struct Case {
+        const char* name;
+        int format;
+        int channels;
+        int rate;
+        ALenum expected;
+        int bytesPerFrame;
+    } cases[] = {
+        {"mono16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, AL_FORMAT_MONO16, 2},
+        {"stereo16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, AL_FORMAT_STEREO16, 4},
+        {"mono8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, AL_FORMAT_MONO8, 1},
+        {"stereo8.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 11025, AL_FORMAT_STEREO8, 2},
+        {"noextension", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, AL_FORMAT_MONO16, 2},
+        // Not "wav": converted to 16 bits whatever they hold.
+        {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, AL_FORMAT_MONO16, 2},
+        {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, AL_FORMAT_STEREO16, 4},
+        {"tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 44100, AL_FORMAT_MONO16, 2},
+        {"float.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 2, 44100, AL_FORMAT_STEREO16, 4},
+    };
+    for (const Case& c : cases) {
+        ToneSpec spec;
+        spec.format = c.format;
+        spec.channels = c.channels;
+        spec.rate = c.rate;
+        spec.seconds = 0.25;
+        const std::optional<OpenALAudioData> data = readAudioDataForOpenAL(tone(c.name, spec));
+        ASSERT_TRUE(data.has_value()) << c.name;
+        EXPECT_EQ(data->format, c.expected) << c.name;
+        EXPECT_EQ(data->frequency, c.rate) << c.name;
+        EXPECT_EQ(data->size(), c.rate / 4 * c.bytesPerFrame) << c.name;
+    }
+}
+
+TEST_F(SoundDataReaderTest, ConvertedSamplesKeepTheTone) {
+    ToneSpec spec;
+    spec.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    spec.frequency = 1000.0;
+    spec.amplitude = 0.5;
+    const std::optional<OpenALAudioData> data = readConvertedAudioData(tone("k.flac", spec));
+    ASSERT_TRUE(data.has_value());
+    std::vector<float> samples(data->bytes.size() / 2);
+    const auto* shorts = reinterpret_cast<const short*>(data->bytes.data());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = shorts[i] / 32768.0f;
+    }
+    EXPECT_NEAR(frequencyOf(samples, 44100), 1000.0, 3.0);
+    EXPECT_NEAR(rmsOf(samples), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(SoundDataReaderTest, WaveReaderRefusesWhatOpenALCannotTake) {
+    const struct Case {
+        const char* name;
+        int format;
+        int channels;
+        const char* logged;
+    } cases[] = {
+        {"deep.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, "has 24 bits per sample"},
+        {"big.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, 1, "is big-endian"},
+        {"aiff.wav", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, "is big-endian"},
+        {"law.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, "is not linear PCM"},
+        {"eight.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8, "has 8 channels"},
+    };
+    for (const Case& c : cases) {
+        ToneSpec spec;
+        spec.format = c.format;
+        spec.channels = c.channels;
+        spec.seconds = 0.1;
+        const std::string path = tone(c.name, spec);
+        LogCapture log;
+        EXPECT_FALSE(readAudioDataForOpenAL(path).has_value()) << c.name;
+        EXPECT_TRUE(log.contains(c.logged)) << c.name;
+    }
+}
+
+// A canonical 44-byte WAV header, each field settable.
+std::string waveHeader(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes) {
+    std::string header;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto put16 = [&](uint16_t v) {
+        header.push_back(static_cast<char>(v & 0xFF));
+        header.push_back(static_cast<char>(v >> 8));
+    };
+    header += "RIFF";
+    put32(36 + dataBytes);
+    header += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(channels);
+    put32(rate);
+    put32(rate * channels * bits / 8);
+    put16(static_cast<uint16_t>(channels * bits / 8));
+    put16(bits);
+    header += "data";
+    put32(dataBytes);
+    return header;
+}
+
+TEST_F(SoundDataReaderTest, HostileFilesAreRefusedWithALogLine) {
+    const std::string samples(2000, '\x10');
+    const struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.wav", ""},
+        {"garbage.wav", std::string(300, '\x7f')},
+        {"garbage.ogg", "OggS" + std::string(300, '\x01')},
+        {"headeronly.wav", waveHeader(1, 44100, 16, 0)},
+        {"zerochannels.wav", waveHeader(0, 44100, 16, 2000) + samples},
+        {"zerorate.wav", waveHeader(1, 0, 16, 2000) + samples},
+        {"hugerate.wav", waveHeader(1, 1000000000, 16, 2000) + samples},
+        {"hugerate.flac", waveHeader(2, 1000000000, 16, 2000) + samples},
+        {"truncated.ogg", ""},
+    };
+    ToneSpec ogg;
+    ogg.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    const Bytes whole = readBytes(tone("whole.ogg", ogg));
+    for (const Case& c : cases) {
+        std::string bytes = c.bytes;
+        if (std::string(c.name) == "truncated.ogg") {
+            bytes.assign(whole.begin(), whole.begin() + 60);
+        }
+        writeFile(dir / c.name, bytes);
+        LogCapture log;
+        EXPECT_FALSE(readAudioDataForOpenAL(dir / c.name).has_value()) << c.name;
+        EXPECT_TRUE(log.contains("SoundDataReader")) << c.name;
+    }
+}
+
+TEST_F(SoundDataReaderTest, HeaderClaimingMoreThanTheFileHoldsGivesWhatIsThere) {
+    const std::string samples(2000, '\x10');
+    writeFile(dir / "liar.wav", waveHeader(1, 44100, 16, 0x7FFFFFF0) + samples);
+    const std::optional<OpenALAudioData> data = readAudioDataForOpenAL(dir / "liar.wav");
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->size(), 2000);
+}
+
+class CDBufferManagerTest : public SoundTest {
+protected:
+    void SetUp() override {
+        engine = new CDSoundEngine();
+        manager = std::make_unique<CDBufferManager>(engine);
+    }
+    void TearDown() override {
+        manager.reset();
+        engine->release();
+    }
+
+    CDSoundEngine* engine = nullptr;
+    std::unique_ptr<CDBufferManager> manager;
+};
+
+TEST_F(CDBufferManagerTest, AFileLoadsOnceAndKeepsItsId) {
+    const std::string path = tone("a.wav");
+    EXPECT_EQ(manager->bufferForFile(path, false), -1);
+    const int id = manager->bufferForFile(path, true);
+    EXPECT_EQ(id, 0);
+    // Gone from the disk: the second ask is answered without loading.
+    std::remove(path.c_str());
+    EXPECT_EQ(manager->bufferForFile(path, true), id);
+    EXPECT_TRUE(engine->validateBufferId(id));
+}
+
+TEST_F(CDBufferManagerTest, FreedIdsAreReusedLastFirst) {
+    const int a = manager->bufferForFile(tone("a.wav"), true);
+    const int b = manager->bufferForFile(tone("b.wav"), true);
+    const int c = manager->bufferForFile(tone("c.wav"), true);
+    EXPECT_EQ(std::vector<int>({a, b, c}), std::vector<int>({0, 1, 2}));
+    manager->releaseBufferForFile(dir / "a.wav");
+    manager->releaseBufferForFile(dir / "c.wav");
+    EXPECT_FALSE(engine->validateBufferId(a));
+    EXPECT_EQ(manager->bufferForFile(tone("d.wav"), true), 2);
+    EXPECT_EQ(manager->bufferForFile(tone("e.wav"), true), 0);
+    EXPECT_EQ(manager->bufferForFile(tone("f.wav"), true), 3);
+}
+
+TEST_F(CDBufferManagerTest, AFailedLoadGivesItsIdBack) {
+    EXPECT_EQ(manager->bufferForFile(dir / "missing.wav", true), -1);
+    EXPECT_EQ(manager->bufferForFile(tone("a.wav"), true), 0);
+}
+
+TEST_F(CDBufferManagerTest, AsynchronousListLoadsEveryFileThenTellsTheMainThread) {
+    std::vector<CDBufferLoadRequest> requests;
+    for (int i = 0; i < 4; ++i) {
+        requests.emplace_back(i, tone("async" + std::to_string(i) + ".ogg",
+                                      ToneSpec{SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, 440.0, 0.5, 0.5}));
+    }
+    int completions = 0;
+    auto* center = standin::NotificationCenter::getDefault();
+    center->addObserver(this, kCDN_AsynchLoadComplete, [&](const standin::Notification&) {
+        ++completions;
+        EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
+    });
+    engine->loadBuffersAsynchronously(requests);
+    for (int frame = 0; frame < 500 && completions == 0; ++frame) {
+        runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    center->removeObserver(this);
+    EXPECT_EQ(completions, 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(engine->validateBufferId(i)) << i;
+    }
+}
+
+TEST_F(CDBufferManagerTest, AFailedFileInTheListStopsNothingAndProgressEndsAtOne) {
+    std::vector<CDBufferLoadRequest> requests;
+    for (int i = 0; i < 4; ++i) {
+        requests.emplace_back(i, i == 2 ? dir / "missing.wav" : tone("step" + std::to_string(i) + ".wav"));
+    }
+    std::atomic<bool> cancelled{false};
+    CDAsynchBufferLoader loader(requests, engine, scheduler());
+    loader.main(cancelled);
+    EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
+    EXPECT_TRUE(engine->validateBufferId(1));
+    EXPECT_FALSE(engine->validateBufferId(2));
+    EXPECT_TRUE(engine->validateBufferId(3));
+    runFrame();
+}
+
+TEST_F(CDBufferManagerTest, EngineEndingDuringAnAsynchronousLoadWaitsForIt) {
+    std::vector<CDBufferLoadRequest> requests;
+    for (int i = 0; i < 8; ++i) {
+        requests.emplace_back(i,
+                              tone("end" + std::to_string(i) + ".flac",
+                                   ToneSpec{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 440.0, 2.0, 0.5}));
+    }
+    engine->loadBuffersAsynchronously(requests);
+    manager.reset();
+    engine->release();
+    engine = new CDSoundEngine();
+    runFrame();
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lark

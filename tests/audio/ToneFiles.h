@@ -1,0 +1,58 @@
+// Sound files made by the tests through libsndfile: sine tones of a known
+// frequency in any format libsndfile writes, and byte-level damage.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace lark {
+namespace test {
+
+struct ToneSpec {
+    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    int channels = 1;
+    int rate = 44100;
+    double frequency = 440.0;
+    double seconds = 0.5;
+    double amplitude = 0.5;
+};
+
+// Writes the tone; every channel carries it. False (with a failure) when
+// libsndfile refuses.
+inline bool writeTone(const std::string& path, const ToneSpec& spec) {
+    SF_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.samplerate = spec.rate;
+    info.channels = spec.channels;
+    info.format = spec.format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "libsndfile cannot write " << path << ": " << sf_strerror(nullptr);
+        return false;
+    }
+    const auto frames = static_cast<sf_count_t>(spec.seconds * spec.rate);
+    std::vector<double> samples(static_cast<size_t>(frames * spec.channels));
+    const double pi = std::acos(-1.0);
+    for (sf_count_t i = 0; i < frames; ++i) {
+        const double value = spec.amplitude * std::sin(2.0 * pi * spec.frequency * double(i) / spec.rate);
+        for (int c = 0; c < spec.channels; ++c) {
+            samples[static_cast<size_t>(i * spec.channels + c)] = value;
+        }
+    }
+    sf_writef_double(file, samples.data(), frames);
+    sf_close(file);
+    return true;
+}
+
+inline std::string toneFile(const std::string& path, const ToneSpec& spec) {
+    writeTone(path, spec);
+    return path;
+}
+
+}  // namespace test
+}  // namespace lark

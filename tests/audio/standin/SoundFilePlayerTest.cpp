@@ -1,0 +1,82 @@
+#include "lark/audio/ios/CDSoundEngine.h"
+#include "lark/audio/ios/standin/SoundFilePlayer.h"
+#include "tests/audio/SoundTest.h"
+
+namespace lark {
+namespace test {
+namespace {
+
+class FinishCounter : public standin::SoundFilePlayerDelegate {
+public:
+    void audioPlayerDidFinishPlaying(standin::SoundFilePlayer*, bool successfully) override {
+        finished += successfully ? 1 : 0;
+    }
+    int finished = 0;
+};
+
+class SoundFilePlayerTest : public SoundTest {
+protected:
+    void SetUp() override { engine = new CDSoundEngine(); }  // its context is the one players use
+    void TearDown() override { engine->release(); }
+
+    // Renders `seconds` in frame-sized steps, running the scheduler between.
+    void play(double seconds) {
+        for (double t = 0.0; t < seconds; t += 1.0 / 60.0) {
+            loopback->render(kMixRate / 60);
+            runFrame();
+        }
+    }
+
+    CDSoundEngine* engine = nullptr;
+};
+
+TEST_F(SoundFilePlayerTest, LoopCountPlaysThatManyTimesMoreThenFinishesOnce) {
+    std::string error;
+    standin::SoundFilePlayer player(
+        tone("short.wav", ToneSpec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 440.0, 0.25, 0.5}), &error);
+    ASSERT_EQ(error, "");
+    FinishCounter counter;
+    player.setDelegate(&counter);
+    player.setNumberOfLoops(1);
+    EXPECT_NEAR(player.duration(), 0.25, 1e-6);
+    ASSERT_TRUE(player.play());
+    play(0.4);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(counter.finished, 0);
+    play(0.2);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(counter.finished, 1);
+    EXPECT_NEAR(player.currentTime(), 0.0, 1e-6);
+}
+
+TEST_F(SoundFilePlayerTest, StopKeepsThePositionAndSeekingMovesIt) {
+    std::string error;
+    standin::SoundFilePlayer player(
+        tone("long.flac", ToneSpec{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 440.0, 1.0, 0.5}), &error);
+    ASSERT_EQ(error, "");
+    player.play();
+    loopback->renderSeconds(0.3);
+    player.stop();
+    EXPECT_NEAR(player.currentTime(), 0.3, 0.02);
+    player.setCurrentTime(0.75);
+    EXPECT_NEAR(player.currentTime(), 0.75, 0.001);
+    player.play();
+    loopback->renderSeconds(0.1);
+    EXPECT_NEAR(player.currentTime(), 0.85, 0.02);
+}
+
+TEST_F(SoundFilePlayerTest, UnreadableFileGivesAPlayerThatDoesNothing) {
+    std::string error;
+    standin::SoundFilePlayer player(dir / "missing.ogg", &error);
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(player.prepareToPlay());
+    EXPECT_FALSE(player.play());
+    player.setCurrentTime(3.0);
+    player.setVolume(0.5f);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.currentTime(), 0.0);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lark
