@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/net/GameSocket.h"
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
 #include "app/net/SocketManager.h"
@@ -215,7 +216,10 @@ TEST_F(SocketManagerTest, FloodingPeerIsReadNoFasterThanFramesTakeIt) {
         largestFrame = std::max(largestFrame, (received.size() - before) * 1000);
     }
     EXPECT_GT(received.size(), 0u);
-    EXPECT_LE(largestFrame, static_cast<size_t>(SocketThreadHelper::kMaxPendingReceiveBytes + 1000));
+    // The worker checks the bound before each read, so one read (at most a
+    // ring's worth of frames) may land on top of it.
+    EXPECT_LE(largestFrame, static_cast<size_t>(SocketThreadHelper::kMaxPendingReceiveBytes +
+                                                GameSocket::kRingSize + 1000));
 }
 
 TEST_F(SocketManagerTest, GarbageStreamsNeverYieldABrokenMessage) {
