@@ -455,6 +455,9 @@ protected:
         _inverseDirty = true;
         _transformUpdated = true;
     }
+    // transform() written straight into `out` (which may be
+    // parentTransform), without a temporary matrix.
+    void transformInto(const Mat4& parentTransform, Mat4* out);
     // Angles to quaternion and back.
     void updateRotationQuat();
     void updateRotation3D();
