@@ -27,13 +27,9 @@ void MatrixStack::push() {
     _matrices.push_back(top);
 }
 
-bool MatrixStack::pop() {
-    if (_matrices.size() <= 1) {
-        log("MatrixStack::pop: refused, the bottom matrix must stay");
-        return false;
-    }
-    _matrices.pop_back();
-    return true;
+bool MatrixStack::refusePop() {
+    log("MatrixStack::pop: refused, the bottom matrix must stay");
+    return false;
 }
 
 void MatrixStack::loadIdentity() {

@@ -26,9 +26,18 @@ public:
 
     // Pushes a copy of the top.
     void push();
+    // Pushes the matrix as the new top: push() then load(), with one copy
+    // (every visited node does this).
+    void push(const Mat4& matrix) { _matrices.push_back(matrix); }
     // Removes the top unless it is the last matrix (refused with a log
     // line; false).
-    bool pop();
+    bool pop() {
+        if (_matrices.size() <= 1) {
+            return refusePop();
+        }
+        _matrices.pop_back();
+        return true;
+    }
     void loadIdentity();
     void load(const Mat4& matrix);
     // top = top * matrix.
@@ -39,6 +48,9 @@ public:
     bool empty() const { return _matrices.empty(); }
 
 private:
+    // Logs the refusal; false.
+    static bool refusePop();
+
     std::vector<Mat4> _matrices;
 };
 

@@ -622,25 +622,36 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     if (!_hasPassView || !_passView.culls) {
         return true;
     }
-    Rect visibleRect = _passView.visibleRect;
-
+    // Every moving node asks once per frame, so the centre's projection is
+    // written out here rather than through the general point and vector
+    // transforms (the same products, without their calls).
     const float hSizeX = size.width / 2.0f;
     const float hSizeY = size.height / 2.0f;
-    Vec3 v3p(hSizeX, hSizeY, 0.0f);
-    transform.transformPoint(&v3p);
-    const Vec2 v2p = _passView.projectToWindow(v3p);
-
     const float* m = transform.m;
+    const float px = m[0] * hSizeX + m[4] * hSizeY + m[12];
+    const float py = m[1] * hSizeX + m[5] * hSizeY + m[13];
+    const float pz = m[2] * hSizeX + m[6] * hSizeY + m[14];
+    const float* p = _passView.viewProjection.m;
+    float clipX = p[0] * px + p[4] * py + p[8] * pz + p[12];
+    float clipY = p[1] * px + p[5] * py + p[9] * pz + p[13];
+    const float clipW = p[3] * px + p[7] * py + p[11] * pz + p[15];
+    // A point in the eye plane keeps its clip coordinates.
+    if (clipW != 0.0f) {
+        clipX /= clipW;
+        clipY /= clipW;
+    }
+    const float windowX = (clipX + 1.0f) * 0.5f * _passView.windowSize.width;
+    const float windowY = (clipY + 1.0f) * 0.5f * _passView.windowSize.height;
+
     const float wshw =
         std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
     const float wshh =
         std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
-
-    visibleRect.origin.x -= wshw;
-    visibleRect.origin.y -= wshh;
-    visibleRect.size.width += wshw * 2.0f;
-    visibleRect.size.height += wshh * 2.0f;
-    return visibleRect.containsPoint(v2p);
+    const Rect& visible = _passView.visibleRect;
+    const float minX = visible.origin.x - wshw;
+    const float minY = visible.origin.y - wshh;
+    return windowX >= minX && windowX <= minX + visible.size.width + wshw * 2.0f && windowY >= minY &&
+           windowY <= minY + visible.size.height + wshh * 2.0f;
 }
 
 }  // namespace lark

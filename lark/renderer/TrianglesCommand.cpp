@@ -18,13 +18,31 @@ namespace {
 // triangles draw from that buffer as they are, with no index upload.
 // Only a few quads are looked at (a sprite has at most nine): a larger
 // mesh is not worth the check every frame and keeps its upload.
-constexpr int32_t kMostQuadsChecked = 16;
+constexpr int32_t kMostQuadsChecked = TrianglesCommand::kPatternQuads;
+
+struct QuadPattern {
+    unsigned short indices[TrianglesCommand::kPatternQuads * 6];
+    constexpr QuadPattern() : indices() {
+        constexpr unsigned short kQuad[6] = {0, 1, 2, 3, 2, 1};
+        for (int q = 0; q < TrianglesCommand::kPatternQuads; ++q) {
+            for (int k = 0; k < 6; ++k) {
+                indices[q * 6 + k] = static_cast<unsigned short>(q * 4 + kQuad[k]);
+            }
+        }
+    }
+};
+
+constexpr QuadPattern kQuadPattern;
 
 bool formsQuadPattern(const TrianglesCommand::Triangles& triangles) {
     const int32_t quads = triangles.vertCount / 4;
     if (triangles.indices == nullptr || quads <= 0 || quads > kMostQuadsChecked ||
         triangles.vertCount != quads * 4 || triangles.indexCount != quads * 6) {
         return false;
+    }
+    // Sprites point at the shared pattern: nothing to read.
+    if (triangles.indices == kQuadPattern.indices) {
+        return true;
     }
     static constexpr unsigned short kPattern[6] = {0, 1, 2, 3, 2, 1};
     const unsigned short* index = triangles.indices;
@@ -52,6 +70,10 @@ TrianglesCommand::TrianglesCommand()
 }
 
 TrianglesCommand::~TrianglesCommand() = default;
+
+const unsigned short* TrianglesCommand::quadPatternIndices() {
+    return kQuadPattern.indices;
+}
 
 void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
                             BlendFunc blend, const Triangles& triangles, const Mat4& modelView,

@@ -30,8 +30,16 @@ public:
         int32_t indexCount = 0;
     };
 
+    // Quads the shared pattern below covers.
+    static constexpr int32_t kPatternQuads = 16;
+
     TrianglesCommand();
     ~TrianglesCommand() override;
+
+    // The quad pattern (0, 1, 2, 3, 2, 1, then the same 4 vertices on) for
+    // kPatternQuads quads, never written. Triangles that point at it are
+    // known to be quads without reading their indices.
+    static const unsigned short* quadPatternIndices();
 
     void init(float globalOrder, GLuint textureID, GLProgramState* programState, BlendFunc blend,
               const Triangles& triangles, const Mat4& modelView, uint32_t flags);

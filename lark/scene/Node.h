@@ -455,6 +455,9 @@ protected:
         _inverseDirty = true;
         _transformUpdated = true;
     }
+    // transform() written straight into `out` (which may be
+    // parentTransform), without a temporary matrix.
+    void transformInto(const Mat4& parentTransform, Mat4* out);
     // Angles to quaternion and back.
     void updateRotationQuat();
     void updateRotation3D();
@@ -465,19 +468,27 @@ protected:
 
     // Read by every visit, kept together so that visiting a node that did
     // not change touches as few cache lines as possible.
+    // The transform setters write the dirty marks, so they sit here too;
+    // together with the inputs of the local matrix that follow, a moving
+    // node's update and visit stay within its first few cache lines.
     bool _visible;
     bool _reorderChildDirty;
     mutable bool _transformUpdated;
     bool _contentSizeDirty;
     bool _usingNormalizedPosition;
     bool _normalizedPositionDirty;
+    // Whether _transform must be built again (it sits with the caches below).
+    mutable bool _transformDirty;
+    mutable bool _inverseDirty;
+    mutable bool _additionalTransformDirty;
+    bool _ignoreAnchorPointForPosition;
     uint16_t _cameraMask;
     int32_t _localZOrder;
     float _globalZOrder;
-    // Whether _transform must be built again (it sits with the caches below).
-    mutable bool _transformDirty;
     Director* _director;
     GLProgramState* _glProgramState;
+    // [0]: the additional matrix, [1]: the local matrix without it.
+    mutable Mat4* _additionalTransform;
     Vector<Node*> _children;
     Mat4 _modelViewTransform;
 
@@ -501,10 +512,6 @@ protected:
     // Caches filled by the const getters.
     mutable Mat4 _transform;
     mutable Mat4 _inverse;
-    mutable bool _inverseDirty;
-    // [0]: the additional matrix, [1]: the local matrix without it.
-    mutable Mat4* _additionalTransform;
-    mutable bool _additionalTransformDirty;
 
     // Local Z order in the high 32 bits, order of arrival in the low ones.
     int64_t _localZOrderAndArrival;
@@ -521,7 +528,6 @@ protected:
     EventDispatcher* _eventDispatcher;
 
     bool _running;
-    bool _ignoreAnchorPointForPosition;
     bool _isTransitionFinished;
     int32_t _updateScriptHandler;
     int32_t _scriptType;

@@ -15,6 +15,7 @@
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
+#include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/ComponentContainer.h"
 #include "lark/scene/Node.h"
@@ -156,17 +157,23 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         return;
     }
     const uint32_t flags = beginVisit(parentTransform, parentFlags);
-    if (!_children.empty()) {
+    if (_children.empty()) {
+        // A leaf (most sprites): only its own draw.
+        if (isVisitableByVisitingCamera()) {
+            draw(renderer, _modelViewTransform, flags);
+        }
+    } else {
         sortAllChildren();
+        visitInDrawingOrder(renderer, flags, nullptr);
     }
-    visitInDrawingOrder(renderer, flags, nullptr);
     endVisit();
 }
 
 uint32_t Node::beginVisit(const Mat4& parentTransform, uint32_t parentFlags) {
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    // The director's push and load in one step: the director's model-view
+    // stack is its renderer's.
+    _director->getRenderer()->getMatrixStacks().modelView().push(_modelViewTransform);
     return flags;
 }
 
@@ -203,7 +210,7 @@ void Node::visitInDrawingOrder(Renderer* renderer, uint32_t flags, const Vector<
 }
 
 void Node::endVisit() {
-    _director->popMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW);
+    _director->getRenderer()->getMatrixStacks().modelView().pop();
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
@@ -230,7 +237,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
         flags |= FLAGS_CONTENT_SIZE_DIRTY;
     }
     if ((flags & FLAGS_DIRTY_MASK) != 0) {
-        _modelViewTransform = transform(parentTransform);
+        transformInto(parentTransform, &_modelViewTransform);
     }
     _transformUpdated = false;
     _contentSizeDirty = false;

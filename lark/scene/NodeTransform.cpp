@@ -447,15 +447,19 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 }
 
 Mat4 Node::transform(const Mat4& parentTransform) {
-    const Mat4& local = getNodeToParentTransform();
     Mat4 result;
+    transformInto(parentTransform, &result);
+    return result;
+}
+
+void Node::transformInto(const Mat4& parentTransform, Mat4* out) {
+    const Mat4& local = getNodeToParentTransform();
     // Most scenes are flat: there the product has only a quarter of its terms.
     if (MathUtil::isAffine2D(parentTransform.m) && MathUtil::isAffine2D(local.m)) {
-        MathUtil::multiplyAffine2D(parentTransform.m, local.m, result.m);
+        MathUtil::multiplyAffine2D(parentTransform.m, local.m, out->m);
     } else {
-        MathUtil::multiplyMatrix(parentTransform.m, local.m, result.m);
+        MathUtil::multiplyMatrix(parentTransform.m, local.m, out->m);
     }
-    return result;
 }
 
 void Node::setAdditionalTransform(const Mat4* additionalTransform) {

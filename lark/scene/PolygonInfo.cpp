@@ -5,17 +5,10 @@
 #include "lark/core/Log.h"
 
 namespace lark {
-namespace {
-
-// For quad k (corners top-left, bottom-left, top-right, bottom-right at 4k..4k+3):
-// the triangles tl-bl-tr and br-tr-bl.
-constexpr unsigned short kQuadIndices[PolygonInfo::kMaxQuads * 6] = {
-    0,  1,  2,  3,  2,  1,  4,  5,  6,  7,  6,  5,  8,  9,  10, 11, 10, 9,
-    12, 13, 14, 15, 14, 13, 16, 17, 18, 19, 18, 17, 20, 21, 22, 23, 22, 21,
-    24, 25, 26, 27, 26, 25, 28, 29, 30, 31, 30, 29, 32, 33, 34, 35, 34, 33,
-};
-
-}  // namespace
+// For quad k (corners top-left, bottom-left, top-right, bottom-right at 4k..4k+3)
+// the shared pattern holds the triangles tl-bl-tr and br-tr-bl; pointing at
+// it tells the renderer that the mesh is whole quads.
+static_assert(PolygonInfo::kMaxQuads <= TrianglesCommand::kPatternQuads, "the pattern covers nine quads");
 
 PolygonInfo::PolygonInfo() = default;
 
@@ -62,7 +55,7 @@ void PolygonInfo::setQuads(V3F_C4B_T2F_Quad* quads, int count) {
     releaseVertsAndIndices();
     isVertsOwner = false;
     triangles.verts = reinterpret_cast<V3F_C4B_T2F*>(quads);
-    triangles.indices = const_cast<unsigned short*>(kQuadIndices);
+    triangles.indices = const_cast<unsigned short*>(TrianglesCommand::quadPatternIndices());
     triangles.vertCount = 4 * count;
     triangles.indexCount = 6 * count;
 }

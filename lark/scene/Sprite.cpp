@@ -415,9 +415,10 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         return;
     }
     // Culling again only pays when the node moved or the view changed.
+    // A moved sprite is culled again without looking up the cameras.
     const Camera* visiting = Camera::getVisitingCamera();
-    const bool sameView = visiting != nullptr && visiting == Camera::getDefaultCamera() &&
-                          (flags & FLAGS_TRANSFORM_DIRTY) == 0 && !visiting->isViewProjectionUpdated();
+    const bool sameView = (flags & FLAGS_TRANSFORM_DIRTY) == 0 && visiting != nullptr &&
+                          visiting == Camera::getDefaultCamera() && !visiting->isViewProjectionUpdated();
     if (!sameView) {
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     }

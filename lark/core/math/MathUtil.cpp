@@ -125,11 +125,6 @@ void multiplyAffine(const float* m1, const float* m2, float* dst) {
 
 }  // namespace
 
-bool MathUtil::isAffine2D(const float* m) {
-    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
-           m[10] == 1.0f && m[11] == 0.0f && m[15] == 1.0f;
-}
-
 void MathUtil::multiplyAffine2D(const float* m1, const float* m2, float* dst) {
     multiplyAffine(m1, m2, dst);
 }

@@ -18,8 +18,12 @@ public:
 
     // Whether m only turns, scales, skews and moves in the xy plane (and
     // moves along z): rows and columns 2 and 3 are those of the identity,
-    // but for the translation.
-    static bool isAffine2D(const float* m);
+    // but for the translation. Inline: the visit asks twice per node.
+    static bool isAffine2D(const float* m) {
+        // Non-short-circuit: nine compares without nine branches.
+        return (m[2] == 0.0f) & (m[3] == 0.0f) & (m[6] == 0.0f) & (m[7] == 0.0f) & (m[8] == 0.0f) &
+               (m[9] == 0.0f) & (m[10] == 1.0f) & (m[11] == 0.0f) & (m[15] == 1.0f);
+    }
 
     // dst = m1 * m2 for two matrices isAffine2D accepts, with only the
     // terms that are not zero: the same bits as multiplyMatrix for finite
