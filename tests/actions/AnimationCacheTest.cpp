@@ -190,6 +190,21 @@ TEST_F(AnimationCacheTest, FilesRefusedWholeAddNothing) {
     EXPECT_EQ(cache->size(), 0u);
 }
 
+TEST_F(AnimationCacheTest, WithoutPropertiesTheFormatIsOneAndLaterNamesReplace) {
+    load("version1.plist");
+    Animation* before = cache->getAnimation("walk");
+    ValueMap walk{{"frames", Value(ValueVector{Value("walk3.png"), Value("walk2.png")})},
+                  {"delay", Value(0.5f)}};
+    ValueMap animations{{"walk", Value(walk)}};
+    cache->addAnimationsWithDictionary(ValueMap{{"animations", Value(animations)}}, "in-memory.plist");
+    Animation* after = cache->getAnimation("walk");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    ASSERT_EQ(after->getFrames().size(), 2u);
+    EXPECT_EQ(after->getFrames().at(0)->getSpriteFrame(), frameNamed("walk3.png"));
+    EXPECT_FLOAT_EQ(after->getDuration(), 1.0f);
+}
+
 TEST_F(AnimationCacheTest, NamesStoreReplaceAndRemove) {
     Animation* first = animationOf({1.0f}, 0.1f);
     Animation* second = animationOf({1.0f, 1.0f}, 0.1f);
