@@ -31,6 +31,7 @@ from pictures import drop_alpha, picture, test_picture  # noqa: E402
 
 import bitmap_fonts  # noqa: E402
 import sounds  # noqa: E402
+import animations  # noqa: E402
 import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
 from containers import (  # noqa: E402
@@ -638,6 +639,12 @@ def sprite_sheet_seeds():
     return seeds
 
 
+def animation_file_seeds():
+    """The animation files of the action tests."""
+    return {name.replace("/", "-"): data for name, data in animations.files().items() if name.endswith(".plist")
+            and "/sheets/" not in name}
+
+
 def bitmap_font_seeds():
     """The text and binary ".fnt" files of the text tests; the binary one
     also without its header, behind the flag that puts it back."""
@@ -716,6 +723,7 @@ def all_seeds(work):
         "PolygonTriangulator": polygon_triangulator_seeds(),
         "AutoPolygonOutline": auto_polygon_outline_seeds(),
         "SpriteSheet": sprite_sheet_seeds(),
+        "AnimationFile": animation_file_seeds(),
         "BMFontFile": bitmap_font_seeds(),
         "FontFace": font_face_seeds(),
         "CookieFile": cookie_file_seeds(),
