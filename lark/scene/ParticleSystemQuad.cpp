@@ -177,7 +177,8 @@ void ParticleSystemQuad::setTotalParticles(int32_t count) {
             kMaxTotalParticles);
         return;
     }
-    if (_batchNode != nullptr && count > _totalParticles) {
+    // The batch node lays its blocks out from every child's total.
+    if (_batchNode != nullptr && count != _totalParticles) {
         log("ParticleSystemQuad::setTotalParticles: a batched system keeps its block of %d quads",
             _totalParticles);
         return;

@@ -36,7 +36,7 @@ public:
     void setBatchNode(ParticleBatchNode* batchNode) override;
     // Grows the arrays beyond the capacity (the old ones stay in use when the
     // new cannot be had); a batched system keeps the block its batch node
-    // reserved, so a larger count is refused there with a log line.
+    // reserved, so any other count is refused there with a log line.
     void setTotalParticles(int32_t count) override;
     void setTexture(Texture2D* texture) override;
     bool initWithTotalParticles(int32_t count) override;
