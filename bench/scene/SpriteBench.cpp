@@ -7,16 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "bench/support/HeadlessTexture.h"
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/Director.h"
 #include "lark/core/PoolManager.h"
 #include "lark/core/math/Mat4.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"
 
@@ -25,27 +24,6 @@ namespace {
 using lark::Mat4;
 using lark::Node;
 using lark::Sprite;
-
-struct Fixture {
-    std::unique_ptr<lark::HeadlessGLContext> context;
-    lark::Texture2D* texture = nullptr;
-};
-
-Fixture* fixture() {
-    static Fixture* shared = [] {
-        auto* f = new Fixture();
-        f->context = lark::HeadlessGLContext::create(64, 64);
-        if (f->context) {
-            const unsigned char pixels[16] = {255, 0, 0,   255, 0,   255, 0,   255,
-                                              0,   0, 255, 255, 255, 255, 255, 255};
-            f->texture = new lark::Texture2D();
-            f->texture->initWithData(pixels, sizeof(pixels), lark::PixelFormat::RGBA8888, 2, 2,
-                                     lark::Size(2, 2));
-        }
-        return f;
-    }();
-    return shared->context ? shared : nullptr;
-}
 
 constexpr int64_t kSpritesPerBatch = 10000;
 
@@ -56,8 +34,8 @@ benchmark::Counter perSprite(int64_t sprites) {
 }
 
 void BM_SpriteVisit(benchmark::State& state) {
-    Fixture* f = fixture();
-    if (f == nullptr) {
+    lark::Texture2D* texture = lark::bench::headlessTexture();
+    if (texture == nullptr) {
         state.SkipWithError("no headless GL context (EGL/Mesa)");
         return;
     }
@@ -74,10 +52,10 @@ void BM_SpriteVisit(benchmark::State& state) {
     for (int64_t i = 0; i < count; ++i) {
         if (batched && i % kSpritesPerBatch == 0) {
             // An atlas holds at most 16384 quads.
-            parent = lark::SpriteBatchNode::createWithTexture(f->texture, kSpritesPerBatch);
+            parent = lark::SpriteBatchNode::createWithTexture(texture, kSpritesPerBatch);
             root->addChild(parent);
         }
-        Sprite* sprite = Sprite::createWithTexture(f->texture);
+        Sprite* sprite = Sprite::createWithTexture(texture);
         sprite->setPosition(static_cast<float>(i % 64), static_cast<float>(i / 64 % 64));
         sprite->setRotation(static_cast<float>(i % 360));
         parent->addChild(sprite);

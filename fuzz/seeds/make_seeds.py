@@ -32,6 +32,7 @@ from pictures import drop_alpha, picture, test_picture  # noqa: E402
 import bitmap_fonts  # noqa: E402
 import sounds  # noqa: E402
 import animations  # noqa: E402
+import particle_files  # noqa: E402
 import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
 from containers import (  # noqa: E402
@@ -645,6 +646,14 @@ def animation_file_seeds():
             and "/sheets/" not in name}
 
 
+def particle_file_seeds():
+    """Every particle file of the scene tests, stepped at 1/32 s."""
+    return {
+        name.replace("/", "-"): b"\x02" + plistlib.dumps(root, fmt=fmt)
+        for name, fmt, root in particle_files.PARTICLE_FILES
+    }
+
+
 def bitmap_font_seeds():
     """The text and binary ".fnt" files of the text tests; the binary one
     also without its header, behind the flag that puts it back."""
@@ -724,6 +733,7 @@ def all_seeds(work):
         "AutoPolygonOutline": auto_polygon_outline_seeds(),
         "SpriteSheet": sprite_sheet_seeds(),
         "AnimationFile": animation_file_seeds(),
+        "ParticleFile": particle_file_seeds(),
         "BMFontFile": bitmap_font_seeds(),
         "FontFace": font_face_seeds(),
         "CookieFile": cookie_file_seeds(),
