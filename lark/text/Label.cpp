@@ -560,13 +560,7 @@ bool Label::alignText() {
 
     _lengthOfString = 0;
     _textDesiredHeight = 0.0f;
-    _linesWidth.clear();
-    if (_maxLineWidth > 0.0f && !_lineBreakWithoutSpaces) {
-        multilineTextWrapByWord();
-    } else {
-        multilineTextWrapByChar();
-    }
-    computeAlignmentOffset();
+    wrapAndAlign();
 
     if (_overflow == Overflow::SHRINK && getRenderingFontSize() > 0.0f && isVerticalClamp()) {
         shrinkLabelToContentSize(&Label::verticalClampTest);
@@ -767,23 +761,27 @@ void Label::setOpacityModifyRGB(bool modify) {
     }
 }
 
+template <typename Value>
+void Label::passDisplayedValueOn(void (Node::*update)(Value), Value value) {
+    for (Sprite* sprite : {_textSprite, _shadowSprite}) {
+        if (sprite != nullptr) {
+            (sprite->*update)(value);
+        }
+    }
+    for (auto& letter : _letters) {
+        (letter.second->*update)(value);
+    }
+}
+
 void Label::updateDisplayedColor(const Color3B& parentColor) {
     Node::updateDisplayedColor(parentColor);
-    if (_textSprite != nullptr) _textSprite->updateDisplayedColor(_displayedColor);
-    if (_shadowSprite != nullptr) _shadowSprite->updateDisplayedColor(_displayedColor);
+    passDisplayedValueOn<const Color3B&>(&Node::updateDisplayedColor, _displayedColor);
     if (_underlineNode != nullptr) _contentDirty = true;
-    for (auto& letter : _letters) {
-        letter.second->updateDisplayedColor(_displayedColor);
-    }
 }
 
 void Label::updateDisplayedOpacity(uint8_t parentOpacity) {
     Node::updateDisplayedOpacity(parentOpacity);
-    if (_textSprite != nullptr) _textSprite->updateDisplayedOpacity(_displayedOpacity);
-    if (_shadowSprite != nullptr) _shadowSprite->updateDisplayedOpacity(_displayedOpacity);
-    for (auto& letter : _letters) {
-        letter.second->updateDisplayedOpacity(_displayedOpacity);
-    }
+    passDisplayedValueOn<uint8_t>(&Node::updateDisplayedOpacity, _displayedOpacity);
 }
 
 void Label::setGlobalZOrder(float globalZOrder) {

@@ -249,11 +249,18 @@ protected:
     void drawAllBatchQuads();
     void updateLetterTransforms();
     void setTextColorUniform(GLProgram* program, const Color4F& color);
+    // Hands the label's displayed colour or opacity to its system-font
+    // sprites and its handed-out letters.
+    template <typename Value>
+    void passDisplayedValueOn(void (Node::*update)(Value), Value value);
 
     // The layout (LabelLayout.cpp).
     bool multilineTextWrapByChar();
     bool multilineTextWrapByWord();
     bool multilineTextWrap(bool byWord);
+    // Word wrapping with a maximum line width (unless breaking anywhere),
+    // letter wrapping otherwise; then the alignment offsets.
+    void wrapAndAlign();
     int getFirstCharLen(const std::u16string& utf16Text, int startIndex, int textLen) const;
     int getFirstWordLen(const std::u16string& utf16Text, int startIndex, int textLen) const;
     void recordLetterInfo(const Vec2& point, char16_t utf16Char, int letterIndex, int lineIndex);

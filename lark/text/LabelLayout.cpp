@@ -280,6 +280,16 @@ bool Label::multilineTextWrap(bool byWord) {
     return true;
 }
 
+void Label::wrapAndAlign() {
+    _linesWidth.clear();
+    if (_maxLineWidth > 0.0f && !_lineBreakWithoutSpaces) {
+        multilineTextWrapByWord();
+    } else {
+        multilineTextWrapByChar();
+    }
+    computeAlignmentOffset();
+}
+
 // --- alignment
 
 void Label::computeAlignmentOffset() {
@@ -461,13 +471,7 @@ void Label::shrinkLabelToContentSize(bool (Label::*test)()) {
             _fontAtlas->addLetterDefinition(entry.first, scaled);
         }
         _lineHeight = originalLineHeight * ratio;
-        _linesWidth.clear();
-        if (_maxLineWidth > 0.0f && !_lineBreakWithoutSpaces) {
-            multilineTextWrapByWord();
-        } else {
-            multilineTextWrapByChar();
-        }
-        computeAlignmentOffset();
+        wrapAndAlign();
         changed = true;
     }
     _lineHeight = originalLineHeight;
