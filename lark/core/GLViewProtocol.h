@@ -34,6 +34,8 @@ public:
     // director calls it whenever its animation starts. A view without a
     // pacer ignores it.
     virtual void setAnimationInterval(float /*interval*/) {}
+    // Opens or closes the platform keyboard; views without one ignore it.
+    virtual void setIMEKeyboardState(bool /*open*/) {}
     // Renders the scene with the renderer (null until a renderer exists).
     virtual void renderScene(Scene* scene, Renderer* renderer) = 0;
     virtual void swapBuffers() = 0;

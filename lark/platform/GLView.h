@@ -43,7 +43,7 @@ public:
     void end() override = 0;
     virtual bool isOpenGLReady() = 0;
     void swapBuffers() override = 0;
-    virtual void setIMEKeyboardState(bool open) = 0;
+    void setIMEKeyboardState(bool open) override = 0;
     virtual bool windowShouldClose() { return false; }
     virtual void pollInput() { pollEvents(); }
     void pollEvents() override {}

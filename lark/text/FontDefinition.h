@@ -26,6 +26,9 @@ struct FontDefinition {
     Color3B _fontFillColor = Color3B(255, 255, 255);
     uint8_t _fontAlpha = 255;
     bool _shadowEnabled = false;
+    Size _shadowOffset;
+    float _shadowBlur = 0.0f;
+    float _shadowOpacity = 0.0f;
     bool _strokeEnabled = false;
     Color3B _strokeColor;
     uint8_t _strokeAlpha = 255;

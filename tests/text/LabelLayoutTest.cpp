@@ -1,0 +1,164 @@
+// Label layout with a monospaced TrueType font (every letter advances the
+// same): lines, word and letter wrapping, the pen-holding '\b', clamping,
+// shrinking and the height that follows the text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/SpriteBatchNode.h"
+#include "lark/text/FontAtlas.h"
+#include "lark/text/Label.h"
+#include "tests/text/TextGLTest.h"
+
+namespace lark {
+namespace {
+
+constexpr float kSize = 16.0f;
+
+class LabelLayoutTest : public test::TextGLTest {
+protected:
+    Label* mono(const std::string& text) {
+        Label* label = Label::createWithTTF(text, test::kDejaVuSansMono, kSize);
+        EXPECT_NE(label, nullptr);
+        // The advance and placement every letter of this font shares.
+        label->getFontAtlas()->prepareLetterDefinitions(u"abcdefgh");
+        FontLetterDefinition definition;
+        label->getFontAtlas()->getLetterDefinitionForChar(u'a', definition);
+        advance = static_cast<float>(definition.xAdvance);
+        return label;
+    }
+
+    static std::vector<int> linesOf(Label* label) {
+        label->getContentSize();
+        std::vector<int> lines;
+        for (int i = 0; i < label->getStringLength(); ++i) {
+            lines.push_back(label->getLettersInfo().at(static_cast<size_t>(i)).lineIndex);
+        }
+        return lines;
+    }
+
+    static int64_t quadsOf(Label* label) {
+        label->getContentSize();
+        return label->getBatchNodes().at(0)->getTextureAtlas()->getTotalQuads();
+    }
+
+    float advance = 0.0f;
+};
+
+TEST_F(LabelLayoutTest, ALineBreakStartsALineAndATrailingOneAnEmptyLine) {
+    Label* label = mono("ab\ncd");
+    EXPECT_EQ(label->getStringNumLines(), 2);
+    EXPECT_EQ(label->getLinesWidth(), (std::vector<float>{2 * advance, 2 * advance}));
+    EXPECT_EQ(linesOf(label), (std::vector<int>{0, 0, 0, 1, 1}));
+    EXPECT_FALSE(label->getLettersInfo()[2].valid);
+
+    label->setString("ab\ncd\n");
+    EXPECT_EQ(label->getStringNumLines(), 3);
+    EXPECT_EQ(label->getLinesWidth().back(), 0.0f);
+    EXPECT_NEAR(label->getContentSize().height, 3 * label->getLineHeight(), 1e-3);
+    EXPECT_EQ(label->getContentSize().width, 2 * advance);
+}
+
+TEST_F(LabelLayoutTest, AWordThatDoesNotFitMovesWholeAndTheSpaceStaysBehind) {
+    Label* label = mono("abc def");
+    label->setMaxLineWidth(5 * advance);
+    EXPECT_EQ(linesOf(label), (std::vector<int>{0, 0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(label->getLinesWidth(), (std::vector<float>{4 * advance, 3 * advance}));
+    FontLetterDefinition d;
+    label->getFontAtlas()->getLetterDefinitionForChar(u'd', d);
+    EXPECT_EQ(label->getLettersInfo()[4].positionX, d.offsetX);
+}
+
+TEST_F(LabelLayoutTest, AWordWiderThanTheLineIsSplit) {
+    Label* label = mono("abcdefgh");
+    FontLetterDefinition e;
+    label->getFontAtlas()->getLetterDefinitionForChar(u'e', e);
+    // The fifth letter is the first whose image passes 3.5 advances when
+    // pens are counted from the second letter.
+    ASSERT_GT(e.offsetX + e.width, 0.5f * advance);
+    label->setMaxLineWidth(3.5f * advance);
+    const std::vector<int> lines = linesOf(label);
+    EXPECT_EQ(std::vector<int>(lines.begin(), lines.begin() + 4), (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(label->getLinesWidth().at(0), 3 * advance);
+}
+
+TEST_F(LabelLayoutTest, LetterWrappingBreaksAtTheLineWidth) {
+    Label* label = mono("abcdef");
+    label->setMaxLineWidth(2.5f * advance);
+    label->setLineBreakWithoutSpace(true);
+    EXPECT_EQ(linesOf(label), (std::vector<int>{0, 0, 1, 1, 2, 2}));
+    EXPECT_EQ(label->getStringNumLines(), 3);
+}
+
+TEST_F(LabelLayoutTest, ABackspaceHoldsThePenForOneLetter) {
+    // The letter after the '\b' takes no room: the next one lands on it.
+    Label* label = mono("a\baa");
+    label->getContentSize();
+    const auto& letters = label->getLettersInfo();
+    EXPECT_FALSE(letters[1].valid);
+    EXPECT_EQ(letters[2].positionX - letters[0].positionX, advance);
+    EXPECT_EQ(letters[3].positionX, letters[2].positionX);
+    EXPECT_EQ(label->getLinesWidth().at(0), 2 * advance);
+}
+
+TEST_F(LabelLayoutTest, ClampHidesLettersWhoseCentreIsOutside) {
+    Label* label = mono("abcd");
+    label->setOverflow(Label::Overflow::CLAMP);
+    label->enableWrap(false);
+    label->setDimensions(2 * advance + 1, 3 * kSize);
+    EXPECT_EQ(quadsOf(label), 2);
+    // With wrapping the lines fit the width, so nothing is clamped.
+    label->enableWrap(true);
+    EXPECT_EQ(quadsOf(label), 4);
+    EXPECT_GT(label->getStringNumLines(), 1);
+}
+
+TEST_F(LabelLayoutTest, ShrinkLowersTheSizeOnePointAtATimeUntilTheTextFits) {
+    Label* label = mono("a\nb\nc\nd");
+    label->getContentSize();
+    const float lineHeight = label->getLineHeight();
+    const float height = 2.5f * lineHeight;
+    label->setOverflow(Label::Overflow::SHRINK);
+    label->setDimensions(10 * advance, height);
+    label->getContentSize();
+    // A whole size at which the four lines fit, one below a size at which
+    // they do not.
+    const float found = label->getTTFConfig().fontSize;
+    EXPECT_EQ(found, std::floor(found));
+    EXPECT_LT(found, kSize);
+    EXPECT_LE(label->getTextDesiredHeight(), height);
+    Label* larger = Label::createWithTTF("a", test::kDejaVuSansMono, found + 1);
+    EXPECT_GT(4 * larger->getLineHeight(), height);
+    // A larger box brings the requested size back.
+    label->setDimensions(10 * advance, 10 * lineHeight);
+    label->getContentSize();
+    EXPECT_EQ(label->getTTFConfig().fontSize, kSize);
+}
+
+TEST_F(LabelLayoutTest, ResizeHeightFollowsTheText) {
+    Label* label = mono("abc def ghi");
+    label->setOverflow(Label::Overflow::RESIZE_HEIGHT);
+    label->setDimensions(200, 50);
+    EXPECT_EQ(label->getHeight(), 0.0f);
+    EXPECT_EQ(label->getWidth(), 200.0f);
+    label->setDimensions(5 * advance, 50);
+    EXPECT_EQ(label->getStringNumLines(), 3);
+    EXPECT_NEAR(label->getContentSize().height, 3 * label->getLineHeight(), 1e-3);
+    EXPECT_EQ(label->getContentSize().width, 5 * advance);
+}
+
+TEST_F(LabelLayoutTest, AlignmentOffsetsTheLines) {
+    Label* label = mono("ab\nabcd");
+    label->setHorizontalAlignment(TextHAlignment::RIGHT);
+    label->getContentSize();
+    EXPECT_EQ(label->getLinesOffsetX(), (std::vector<float>{2 * advance, 0.0f}));
+    label->setHorizontalAlignment(TextHAlignment::CENTER);
+    label->getContentSize();
+    EXPECT_EQ(label->getLinesOffsetX(), (std::vector<float>{advance, 0.0f}));
+}
+
+}  // namespace
+}  // namespace lark
