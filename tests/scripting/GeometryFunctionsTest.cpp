@@ -222,6 +222,25 @@ TEST_F(GeometryFunctionsTest, BoxesAndRays) {
         "true,false");
 }
 
+TEST_F(GeometryFunctionsTest, ArgumentsWhoseGettersCollect) {
+    JS_SetGCParameter(cx(), JSGC_MIN_NURSERY_BYTES, 256 * 1024);
+    JS_SetGCParameter(cx(), JSGC_MAX_NURSERY_BYTES, 256 * 1024);
+    ASSERT_TRUE(
+        eval("function churn() { var a = []; for (var i = 0; i < 5000; ++i) a.push({s: 'v' + i}); forceGC();"
+             " return a.length; }"
+             "function slow(v) { return {get x() { churn(); return v.x; }, get y() { churn(); return v.y; },"
+             " get z() { churn(); return v.z; }, get w() { churn(); return v.w; }}; }"));
+    EXPECT_EQ(evalToString("JSON.stringify(lk.pAdd(slow({x: 1, y: 2}), slow({x: 3, y: 4})))"),
+              "{\"x\":4,\"y\":6}");
+    EXPECT_EQ(evalToString("(m = lk.math.mat4CreateTranslation({x: 1, y: 2, z: 3}),"
+                           " Object.defineProperty(m, 12, {get: function () { churn(); return 7; }}),"
+                           " JSON.stringify(lk.math.mat4TransformPoint(m, slow({x: 1, y: 1, z: 1}))))"),
+              "{\"x\":8,\"y\":3,\"z\":4}");
+    EXPECT_EQ(evalToString("JSON.stringify(lk.math.quatMultiply(slow({x: 0, y: 0, z: 0, w: 1}),"
+                           " slow({x: 0, y: 0, z: 1, w: 0})))"),
+              "{\"x\":0,\"y\":0,\"z\":1,\"w\":0}");
+}
+
 TEST_F(GeometryFunctionsTest, InstalledReadOnlyWithTheirDeclaredLengths) {
     EXPECT_EQ(
         evalToString("[lk.pAdd.length, lk.pSub.length, lk.pClamp.length, lk.glEnableVertexAttribs.length,"

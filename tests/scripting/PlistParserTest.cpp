@@ -117,6 +117,11 @@ TEST_F(PlistParserTest, TheDelegateWritesCompactJsonInDocumentOrder) {
     EXPECT_EQ(delegate->parseText("<array><integer> 12 </integer><real>-1.5e3</real></array>"),
               "[12,-1.5e3]");
     EXPECT_EQ(delegate->parseText("<array/>"), "[]");
+    // Ill-formed UTF-8 is refused, and a text that stops inside a sequence
+    // is never read past its end.
+    EXPECT_EQ(delegate->parseText("<dict><key>a\xE2\x82</key><true/></dict>"), "");
+    EXPECT_EQ(delegate->parseText("<array><string>\xED\xA0\x80</string></array>"), "");
+    EXPECT_EQ(delegate->parseText("<array><string>\xC3\xA9</string></array>"), "[\"\xC3\xA9\"]");
 }
 
 TEST_F(PlistParserTest, EdgeCases) {
@@ -130,6 +135,8 @@ TEST_F(PlistParserTest, EdgeCases) {
         {"<string>two\nlines</string>", "\"two lines\""},
         {"<string>a&#9;b&lt;&amp;</string>", "\"a\\tb<&\""},
         {"<dict><key>k</key><false/></dict>", "{\"k\":false}"},
+        // Beyond the double range, as the script's own JSON reads it.
+        {"<array><real>1e400</real><integer>-1e400</integer></array>", "[null,null]"},
         // What makes no single value fails.
         {"<dict><key>n</key><integer>007</integer></dict>", "js_PlistParser_parse : parse error"},
         {"<dict><key>n</key><integer>1,\"x\":2</integer></dict>", "js_PlistParser_parse : parse error"},
@@ -175,6 +182,21 @@ TEST_F(PlistParserTest, WrongArgumentsFailWithTheirTexts) {
     // The this-object is not used.
     EXPECT_EQ(evalToString("JSON.stringify(lk.PlistParser.getInstance().parse.call(null, '<array/>'))"),
               "[]");
+}
+
+TEST_F(PlistParserTest, LargeDocumentsUnderFrequentCollections) {
+    JS_SetGCParameter(cx(), JSGC_MIN_NURSERY_BYTES, 256 * 1024);
+    JS_SetGCParameter(cx(), JSGC_MAX_NURSERY_BYTES, 256 * 1024);
+    std::string xml = "<plist><array>";
+    for (int i = 0; i < 3000; ++i) {
+        xml += "<dict><key>i</key><integer>" + std::to_string(i) + "</integer><key>s</key><string>v" +
+               std::to_string(i) + "</string></dict>";
+    }
+    xml += "</array></plist>";
+    setText("xml", xml);
+    EXPECT_EQ(evalToString("(all = lk.PlistParser.getInstance().parse(xml), forceGC(),"
+                           " all.length + ',' + all[2999].i + ',' + all[1234].s)"),
+              "3000,2999,v1234");
 }
 
 TEST_F(PlistParserTest, OneParserObjectAcrossCollections) {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "lark/core/Unicode.h"
+
 namespace {
 
 bool isXmlSpace(char c) {
@@ -51,6 +53,22 @@ std::string trimmed(const std::string& text) {
     while (first < last && isXmlSpace(text[first])) ++first;
     while (last > first && isXmlSpace(text[last - 1])) --last;
     return text.substr(first, last - first);
+}
+
+// Checked here, with the text's own bounds: the writer's own check reads
+// past the end of a text that stops inside a sequence.
+bool isWellFormedUtf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t at = 0;
+    while (at < text.size()) {
+        const int length = lark::unicode::getUTF8SequenceLength(bytes[at]);
+        if (length > 4 || static_cast<size_t>(length) > text.size() - at ||
+            !lark::unicode::isLegalUTF8Sequence(bytes + at, length)) {
+            return false;
+        }
+        at += static_cast<size_t>(length);
+    }
+    return true;
 }
 
 // Scripts have always read a line feed inside a text as a space.
@@ -119,8 +137,9 @@ private:
         bool haveKey;
     };
 
+    // Well-formed UTF-8 the writer can take in one piece.
     static bool fits(const std::string& text) {
-        return text.size() < std::numeric_limits<rapidjson::SizeType>::max();
+        return text.size() < std::numeric_limits<rapidjson::SizeType>::max() && isWellFormedUtf8(text);
     }
 
     bool canTakeValue() const {
@@ -140,9 +159,7 @@ private:
     void fail() { _failed = true; }
 
     rapidjson::StringBuffer _buffer;
-    rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
-                      rapidjson::kWriteValidateEncodingFlag>
-        _writer{_buffer};
+    rapidjson::Writer<rapidjson::StringBuffer> _writer{_buffer};
     std::vector<Container> _open;
     bool _rootDone = false;
     bool _failed = false;
