@@ -300,6 +300,16 @@ def sax_seeds():
     return seeds
 
 
+def script_plist_seeds():
+    seeds = plist_seeds(plistlib.FMT_XML)
+    seeds["texts"] = plistlib.dumps({"q\"k": "say \"hi\" \\ \t\r\n", "u": "h\u00e9 \U0001F600",
+                                     "inject": "\",\"x\":\"1", "n": [-0.5, 7, True, False, {}, []]},
+                                    fmt=plistlib.FMT_XML, sort_keys=False)
+    seeds["refused"] = b"<dict><key>a</key><integer>007</integer><key>b</key><date>2020</date></dict>"
+    seeds["controls"] = b"<array><string>\x01\x1f&#9;&#0;&#xD800;</string><real> 1e5 </real></array>"
+    return seeds
+
+
 PROPERTIES_FILES = {
     "material": b"""material m1
 {
@@ -720,6 +730,7 @@ def all_seeds(work):
         "XmlPlist": plist_seeds(plistlib.FMT_XML),
         "BinaryPlist": plist_seeds(plistlib.FMT_BINARY),
         "SaxParser": sax_seeds(),
+        "ScriptPlist": script_plist_seeds(),
         "Properties": properties_seeds(),
         "Inflate": inflate_seeds(),
         "LkzBuffer": lkz_seeds(),
