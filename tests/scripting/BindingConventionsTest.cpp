@@ -368,6 +368,27 @@ TEST_F(BindingConventionsTest, CoreRegistrationInstallsConsoleGarbageCollectAndR
     EXPECT_TRUE(_log.contains("js_console_log : Error processing arguments"));
 }
 
+TEST_F(BindingConventionsTest, CollectionsInsideCtorsAndCallbacksKeepEveryBinding) {
+    ASSERT_TRUE(
+        eval("lk.Node.prototype._ctor = function (tag) { garbageCollect(); this.setTag(tag); };"
+             "var nodes = []; for (var i = 0; i < 50; ++i) { nodes.push(new lk.Node(i)); }"
+             "delete lk.Node.prototype._ctor;"
+             "var root = new lk.Node(); nodes.forEach(function (n) { root.addChild(n); });"
+             "var tags = 0; root.enumerateChildren('', function (child) {"
+             "  garbageCollect(); tags += child.getTag(); return false; });"));
+    compactingGC();
+    EXPECT_EQ(evalToString("tags"), "1225");
+    EXPECT_EQ(evalToString("nodes[49].getParent() === root && nodes[7].getTag() === 7"), "true");
+}
+
+class ExistingConsoleTest : public ScriptHostTest {};
+
+TEST_F(ExistingConsoleTest, CoreRegistrationKeepsTheOtherPropertiesOfAnExistingConsole) {
+    writeFile("script/jsb_prepare.js", "var console = { warn: function () { return 'kept'; } };");
+    ASSERT_TRUE(startHost({register_lark_js_core})->isLive());
+    EXPECT_EQ(evalToString("console.warn() + ' ' + typeof console.log"), "kept function");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark
