@@ -312,13 +312,17 @@ TEST_F(BindingConventionsTest, HostileCallsGetTheBindingsErrorTexts) {
          "js_lark_FileUtils_isFileExist : Invalid Native Object", true},
         {"lk.Node.create(1)", "js_lark_Node_create : wrong number of arguments: 1, was expecting 0", false},
         {"node.release()", "js_lark_release : release without a matching retain", true},
+        // `ctor` never rebinds an object that already stands for a native.
+        {"lk.Node.prototype.ctor.call(files)", "js_lark_Node_ctor : Invalid Native Object", true},
+        {"lk.Node.prototype.ctor.call(node)", "js_lark_Node_ctor : Invalid Native Object", true},
     };
     for (const Case& c : cases) {
         _log.clear();
         EXPECT_EQ(thrownBy(c.statement), c.message) << c.statement;
         EXPECT_EQ(_log.contains("jsb: ERROR: File"), c.logged) << c.statement;
     }
-    EXPECT_EQ(evalToString("files.isFileExist('script/jsb_prepare.js')"), "true");
+    EXPECT_EQ(evalToString("files.isFileExist('script/jsb_prepare.js') && node.getTag() === " + defaultTag()),
+              "true");
     EXPECT_EQ(evalToString("files === lk.FileUtils.getInstance()"), "true");
 }
 

@@ -1,5 +1,7 @@
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 
+#include <js/Object.h>
+
 #include <string>
 
 #include "lark/core/Log.h"
@@ -104,7 +106,12 @@ bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* n
 
 bool jsb_ctor_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
                       const char* bindingName) {
-    if (!args.thisv().isObject()) {
+    // Only a script-made object that stands for no native yet takes one:
+    // binding over another object's native would hand that object's
+    // methods a native of the wrong class.
+    JSObject* target = args.thisv().isObject() ? &args.thisv().toObject() : nullptr;
+    if (target == nullptr || jsb_is_bound_class(JS::GetClass(target)) ||
+        jsb_find_proxy_by_script_object(target) != nullptr) {
         if (native != nullptr) {
             native->release();
         }

@@ -57,6 +57,8 @@ bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* n
 
 // The end of every `ctor`: binds the freshly allocated native to `this`,
 // adopts it (autoreleased, rooted) and runs `_ctor`. Result undefined.
+// Refused ("Invalid Native Object", the native released) when `this` is
+// not an object or already stands for a native.
 bool jsb_ctor_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
                       const char* bindingName);
 
