@@ -39,6 +39,9 @@ struct JSNativeProxy {
     // Set by a RefFinalizeHook: collecting the script object releases the
     // native Ref.
     bool releasesNativeWhenCollected = false;
+    // Retains a script made with `retain` and has not released yet: a
+    // script may release only those, never the engine's own ownerships.
+    unsigned scriptRetains = 0;
     // Debug name of the root (a class name).
     std::string rootName;
 };

@@ -1,0 +1,68 @@
+// How one native class becomes a script class, the same way for every
+// binding (generated or hand-written): the class record, the prototype with
+// its marker properties, the type class (the first registration of a type
+// name wins) and, for classes script code may subclass, `extend`.
+//
+// Construction: `new` makes the native, binds it with a rooted record,
+// autoreleases it and hands the arguments to a script `_ctor` when the
+// object has one; `ctor` does the same for an object script code made.
+// Abstract classes refuse `new` without raising anything. Main thread only.
+#pragma once
+
+#include <jsapi.h>
+
+namespace lark {
+class Ref;
+}
+
+struct JSBClassSpec {
+    // The short class name ("Node"), as scripts see it.
+    const char* name = nullptr;
+    // The native class's run-time type name ("lark::Node"): the type-class
+    // key and the debug name of the objects' roots.
+    const char* typeName = nullptr;
+    // Whether the native class derives from lark::Ref.
+    bool isRef = true;
+    // Null for abstract classes.
+    JSNative constructor = nullptr;
+    const JSPropertySpec* properties = nullptr;
+    const JSFunctionSpec* methods = nullptr;
+    const JSPropertySpec* staticProperties = nullptr;
+    const JSFunctionSpec* statics = nullptr;
+    // Classes with a `ctor` binding get `extend`.
+    bool extendable = false;
+};
+
+// The namespace object (`lk`, `lkui`, `lks`, `sk`, `jsb`) on the global
+// object: an existing value is used unchanged, an undefined one replaced by
+// a new object.
+JSObject* jsb_get_or_create_namespace(JSContext* cx, JS::HandleObject global, const char* name);
+
+// Registers the class on `ns` (named `nsName` in the extend snippet) with
+// `parentProto` (may be null) as its prototype's parent. Returns the
+// prototype, or null when the engine refused the class (the failure is
+// logged; nothing is registered then).
+JSObject* jsb_register_class(JSContext* cx, JS::HandleObject ns, const char* nsName, const JSBClassSpec& spec,
+                             JS::HandleObject parentProto);
+
+// The constructor of an abstract class: fails, raises nothing.
+bool jsb_abstract_constructor(JSContext* cx, unsigned argc, JS::Value* vp);
+
+// The end of every constructor: takes a freshly allocated native (null when
+// allocation failed), makes its script object as the result of `new` and
+// runs `_ctor` with the constructor's arguments. Returns false, with a
+// script error, when the native or its object could not be made.
+bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
+                           const char* bindingName);
+
+// The end of every `ctor`: binds the freshly allocated native to `this`,
+// adopts it (autoreleased, rooted) and runs `_ctor`. Result undefined.
+// Refused ("Invalid Native Object", the native released) when `this` is
+// not an object or already stands for a native.
+bool jsb_ctor_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
+                      const char* bindingName);
+
+// Calls object._ctor(args...) when the object has one (own or inherited);
+// its result is discarded, a throw is reported by the host. True when there
+// was nothing to call or the call succeeded.
+bool jsb_run_script_ctor(JSContext* cx, JS::HandleObject object, const JS::CallArgs& args);

@@ -1,0 +1,86 @@
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+
+#include <js/Object.h>
+
+#include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+void* jsb_this_native_pointer(const JS::CallArgs& args, const char* typeName) {
+    if (!args.thisv().isObject()) {
+        return nullptr;
+    }
+    JSObject* self = &args.thisv().toObject();
+    if (typeName != nullptr) {
+        ScriptingCore* host = ScriptingCore::getInstance();
+        JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(typeName) : nullptr;
+        if (typeClass == nullptr || JS::GetClass(self) != typeClass->jsclass) {
+            return nullptr;
+        }
+    }
+    JSNativeProxy* proxy = jsb_find_proxy_by_script_object(self);
+    return proxy != nullptr ? proxy->native : nullptr;
+}
+
+bool jsb_wrong_argument_count(JSContext* cx, const char* bindingName, unsigned given, unsigned expected) {
+    if (!JS_IsExceptionPending(cx)) {
+        JS_ReportErrorUTF8(cx, "%s : wrong number of arguments: %u, was expecting %u", bindingName, given,
+                           expected);
+    }
+    return false;
+}
+
+bool jsb_no_matching_overload(JSContext* cx, const char* bindingName) {
+    if (!JS_IsExceptionPending(cx)) {
+        JS_ReportErrorUTF8(cx, "%s : wrong number of arguments", bindingName);
+    }
+    return false;
+}
+
+void jsb_set_ref_result(JSContext* cx, lark::Ref* native, const char* declaredTypeName,
+                        JS::MutableHandleValue result) {
+    JSTypeClass* typeClass = native != nullptr ? jsb_type_class_of(native, declaredTypeName) : nullptr;
+    JSObject* object =
+        typeClass != nullptr
+            ? jsb_get_or_create_script_object(cx, native, typeClass, jsb_dynamic_type_name(native).c_str())
+            : nullptr;
+    result.setObjectOrNull(object);
+}
+
+void jsb_set_plain_result(JSContext* cx, void* native, const char* typeName, JS::MutableHandleValue result) {
+    result.setNull();
+    if (native == nullptr) {
+        return;
+    }
+    if (JSNativeProxy* proxy = jsb_find_proxy_by_native(native)) {
+        if (proxy->jsobj != nullptr) {
+            result.setObject(*proxy->jsobj);
+            return;
+        }
+    }
+    ScriptingCore* host = ScriptingCore::getInstance();
+    JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(typeName) : nullptr;
+    JS::RootedObject object(cx, jsb_new_script_object(cx, typeClass));
+    if (object != nullptr && jsb_bind_proxy(native, object) != nullptr) {
+        result.setObject(*object);
+    }
+}
+
+bool jsb_function_argument(JSContext* cx, JS::HandleValue argument, JS::HandleObject thisObject,
+                           std::shared_ptr<JSFunctionWrapper>* wrapper) {
+    wrapper->reset();
+    if (argument.isNullOrUndefined()) {
+        return true;
+    }
+    if (!argument.isObject() || !JS_ObjectIsFunction(&argument.toObject())) {
+        return false;
+    }
+    if (thisObject == nullptr) {
+        // No owner object: the host's root owns the function.
+        *wrapper = std::make_shared<JSFunctionWrapper>(cx, thisObject, argument);
+        return true;
+    }
+    JS::RootedValue owner(cx, JS::ObjectValue(*thisObject));
+    *wrapper = std::make_shared<JSFunctionWrapper>(cx, thisObject, argument, owner);
+    return true;
+}

@@ -1,0 +1,72 @@
+// The steps every bound method and static function shares: finding the
+// native of `this` (of the bound type, never another object's native
+// reinterpreted), the argument-count and conversion failures with their
+// texts, native results as script objects, and script functions as native
+// callbacks. Each failure returns false with a script error raised (or one
+// already pending); nothing throws across the engine.
+#pragma once
+
+#include <jsapi.h>
+
+#include <memory>
+#include <type_traits>
+
+#include "lark/core/Ref.h"
+#include "lark/scripting/js-bindings/manual/BindingErrors.h"
+
+class JSFunctionWrapper;
+
+// The native bound to `this`, or null (no object, no record, a dead
+// native). `typeName` names the native class for classes not derived from
+// lark::Ref: only an object of the class registered under it qualifies.
+void* jsb_this_native_pointer(const JS::CallArgs& args, const char* typeName);
+
+template <class T>
+T* jsb_this_native(const JS::CallArgs& args, const char* typeName) {
+    void* native = jsb_this_native_pointer(args, std::is_base_of_v<lark::Ref, T> ? nullptr : typeName);
+    if constexpr (std::is_base_of_v<lark::Ref, T>) {
+        // Ref natives are recorded by their Ref address; the dynamic cast
+        // refuses `this` objects of another class.
+        return native != nullptr ? dynamic_cast<T*>(static_cast<lark::Ref*>(native)) : nullptr;
+    } else {
+        return static_cast<T*>(native);
+    }
+}
+
+// Declares `T* var` as the native of `this` or fails the binding with
+// "<binding> : Invalid Native Object" (logged with the line of the check).
+#define JSB_GET_THIS_NATIVE(T, var, cx, args, typeName, bindingName) \
+    T* var = jsb_this_native<T>((args), (typeName));                 \
+    JSB_PRECONDITION2(var != nullptr, (cx), false, "%s : Invalid Native Object", (bindingName))
+
+// Fails the binding with "<binding> : Error processing arguments" (logged)
+// when the combined conversions did not all succeed.
+#define JSB_CHECK_ARGUMENTS(ok, cx, bindingName) \
+    JSB_PRECONDITION2((ok), (cx), false, "%s : Error processing arguments", (bindingName))
+
+// "<binding> : wrong number of arguments: <given>, was expecting <expected>"
+// as a script error (no log line); always false.
+bool jsb_wrong_argument_count(JSContext* cx, const char* bindingName, unsigned given, unsigned expected);
+// "<binding> : wrong number of arguments" for overloaded functions where no
+// overload fits; always false.
+bool jsb_no_matching_overload(JSContext* cx, const char* bindingName);
+
+// The script object of a native result (its dynamic type's class, else the
+// declared one) or null for a null native or an unregistered type.
+void jsb_set_ref_result(JSContext* cx, lark::Ref* native, const char* declaredTypeName,
+                        JS::MutableHandleValue result);
+
+// The script object of a native not derived from lark::Ref (singletons such
+// as the file utilities): the bound one, else a new object of the class
+// registered under `typeName`, bound without a root so it goes with the
+// collector. Null for a null native or an unregistered type.
+void jsb_set_plain_result(JSContext* cx, void* native, const char* typeName, JS::MutableHandleValue result);
+
+// A script function argument for a native callback: true with `wrapper`
+// set for a function, true with `wrapper` empty for null or undefined (the
+// binding installs an empty callback), false for anything else (the caller
+// fails with "Error processing arguments"). The wrapper keeps the function
+// linked to `thisObject`, so it lives as long as both the native callback
+// and that object.
+bool jsb_function_argument(JSContext* cx, JS::HandleValue argument, JS::HandleObject thisObject,
+                           std::shared_ptr<JSFunctionWrapper>* wrapper);
