@@ -1,8 +1,10 @@
 // Cost of one frame of particles: update (motion, ageing, quads) and visit
 // of one system of 10k or 100k live particles in either motion model, and of
-// 100 systems of 100 particles drawn through one batch node. The renderer has
-// no GL view, so it forgets the queued commands: this measures the scene
-// side only, not GL.
+// 100 systems of 100 particles drawn through one batch node. The renderer
+// draws into the headless context and each frame waits for the rasteriser
+// (glFinish), so the figures hold the GL side too. That the batch node draws
+// its systems in one call is pinned by the scene tests.
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,10 +74,12 @@ void BM_ParticleSystemFrame(benchmark::State& state) {
     ParticleSystemQuad* system = fullSystem(texture, count, state.range(1) != 0);
     system->retain();
     lark::Renderer renderer;
+    renderer.initGLView();
     measure(state, count, [&] {
         system->update(1.0f / 60.0f);
         system->visit(&renderer, Mat4::IDENTITY, 0);
         renderer.render();
+        glFinish();
     });
     system->release();
 }
@@ -106,12 +110,14 @@ void BM_ParticleBatchFrame(benchmark::State& state) {
         systems.push_back(system);
     }
     lark::Renderer renderer;
+    renderer.initGLView();
     measure(state, kSystems * kEach, [&] {
         for (ParticleSystemQuad* system : systems) {
             system->update(1.0f / 60.0f);
         }
         batch->visit(&renderer, Mat4::IDENTITY, 0);
         renderer.render();
+        glFinish();
     });
     batch->release();
 }
