@@ -5,6 +5,9 @@
 #include "lark/core/Log.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/platform/ios/Application.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"
+#include "lark/scripting/js-bindings/manual/JSPlistParserBinding.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -38,6 +41,9 @@ bool bootScripts(lark::Application* application) {
     host->setApplication({[application] { application->applicationDidFinishLaunching(); },
                           [application] { return static_cast<int>(application->getTargetPlatform()); }});
     host->addRegistrationCallback(registerHostClasses);
+    host->addRegistrationCallback(register_lark_js_core);
+    host->addRegistrationCallback(register_lark_js_geometry);
+    host->addRegistrationCallback(register_lark_js_plist_parser);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");

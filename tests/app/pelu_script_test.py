@@ -67,6 +67,10 @@ def main():
     write(os.path.join(game, "main.js"), "log('main from source');\n")
     main_from_jsc = ("order.push('main');\n"
                      "log('ORDER ' + order.join(' '));\n"
+                     "var sum = lk.pAdd({x: 1, y: 2}, {x: 3, y: 4});\n"
+                     "var parsed = lk.PlistParser.getInstance().parse('<plist><dict><key>k</key>'\n"
+                     "    + '<string>v</string></dict></plist>');\n"
+                     "log('BINDINGS ' + sum.x + ',' + sum.y + ' ' + typeof garbageCollect + ' ' + JSON.stringify(parsed));\n"
                      "require('lib.js');\n"
                      "log('main from jsc');\n")
     write(os.path.join(work, "main_for_jsc.js"), main_from_jsc)
@@ -81,6 +85,7 @@ def main():
     check(status == 0, f"script mode exits {status}: {out[-400:]}")
     check("ORDER prepare boot:function:function main" in out, f"boot order wrong: {out[-600:]}")
     check("main from jsc" in out and "main from source" not in out, "main.jsc is not preferred to main.js")
+    check('BINDINGS 4,6 function {"k":"v"}' in out, f"the registered bindings are missing: {out[-600:]}")
     check("lib.jsc is refused" in out and "lib from source" in out, "a damaged lib.jsc is not refused")
     check(os.path.join(game, "lib.js") + ":2:" in out, f"the script error has no file and line: {out[-600:]}")
     check("3 frames drawn" in out, "script mode does not draw its frames")
