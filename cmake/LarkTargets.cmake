@@ -4,6 +4,8 @@
 #     one GoogleTest binary from every .cpp below DIR, registered with ctest
 #     as a single test (run one case with the binary's --gtest_filter).
 #   lark_add_bench(NAME SOURCES ... DEPS ...)
+#   lark_rapidjson_sources(FILE ...)
+#     sources that use RapidJSON, which trips one sanitizer check.
 
 set(LARK_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 
@@ -44,4 +46,12 @@ function(lark_add_bench name dir)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${LARK_WARNING_FLAGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Sources that instantiate RapidJSON's writer or reader. RapidJSON 1.1's
+# internal stack adds an offset to its null pointer before the first
+# allocation (harmless, fixed upstream), which UndefinedBehaviorSanitizer
+# reports on every first push; these sources leave that one check out.
+function(lark_rapidjson_sources)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=pointer-overflow")
 endfunction()
