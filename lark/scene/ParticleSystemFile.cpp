@@ -18,9 +18,8 @@ namespace lark {
 namespace {
 
 const Value& valueOf(const ValueMap& dictionary, const char* key) {
-    static const Value kMissing;
     const auto found = dictionary.find(key);
-    return found != dictionary.end() ? found->second : kMissing;
+    return found != dictionary.end() ? found->second : Value::Null;
 }
 
 float readFloat(const ValueMap& dictionary, const char* key) {
