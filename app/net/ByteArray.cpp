@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "lark/core/Log.h"
 
@@ -77,13 +76,25 @@ void ByteArray::putBlock(const uint8_t* bytes, int32_t count) {
     if (_position > _length) _length = _position;
 }
 
+uint64_t ByteArray::readBigEndian(int32_t count, const char* operation) {
+    if (!canRead(count, operation)) return 0;
+    uint64_t value = 0;
+    for (int32_t i = 0; i < count; ++i) value = (value << 8) | _buffer[_position++];
+    return value;
+}
+
+void ByteArray::writeBigEndian(uint64_t value, int32_t count, const char* operation) {
+    if (!reserve(static_cast<int64_t>(_position) + count, operation)) return;
+    for (int32_t shift = (count - 1) * 8; shift >= 0; shift -= 8)
+        putByte(static_cast<uint8_t>(value >> shift));
+}
+
 int8_t ByteArray::readByte() {
     return static_cast<int8_t>(readUByte());
 }
 
 uint8_t ByteArray::readUByte() {
-    if (!canRead(1, "readByte")) return 0;
-    return _buffer[_position++];
+    return static_cast<uint8_t>(readBigEndian(1, "readByte"));
 }
 
 int16_t ByteArray::readShort() {
@@ -91,10 +102,7 @@ int16_t ByteArray::readShort() {
 }
 
 uint16_t ByteArray::readUShort() {
-    if (!canRead(2, "readShort")) return 0;
-    const uint8_t* bytes = _buffer + _position;
-    _position += 2;
-    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+    return static_cast<uint16_t>(readBigEndian(2, "readShort"));
 }
 
 int32_t ByteArray::readInt() {
@@ -102,17 +110,11 @@ int32_t ByteArray::readInt() {
 }
 
 uint32_t ByteArray::readUInt() {
-    if (!canRead(4, "readInt")) return 0;
-    const uint8_t* bytes = _buffer + _position;
-    _position += 4;
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    return static_cast<uint32_t>(readBigEndian(4, "readInt"));
 }
 
 int64_t ByteArray::readNumber() {
-    if (!canRead(8, "readNumber")) return 0;
-    const uint64_t high = readUInt();
-    const uint64_t low = readUInt();
-    return static_cast<int64_t>((high << 32) | low);
+    return static_cast<int64_t>(readBigEndian(8, "readNumber"));
 }
 
 bool ByteArray::readBoolean() {
@@ -159,26 +161,19 @@ std::string ByteArray::readIntString() {
 }
 
 void ByteArray::writeByte(int32_t value) {
-    if (!reserve(static_cast<int64_t>(_position) + 1, "writeByte")) return;
-    putByte(static_cast<uint8_t>(value & 0xFF));
+    writeBigEndian(static_cast<uint32_t>(value), 1, "writeByte");
 }
 
 void ByteArray::writeShort(int32_t value) {
-    if (!reserve(static_cast<int64_t>(_position) + 2, "writeShort")) return;
-    putByte(static_cast<uint8_t>((value >> 8) & 0xFF));
-    putByte(static_cast<uint8_t>(value & 0xFF));
+    writeBigEndian(static_cast<uint32_t>(value), 2, "writeShort");
 }
 
 void ByteArray::writeInt(int32_t value) {
-    if (!reserve(static_cast<int64_t>(_position) + 4, "writeInt")) return;
-    writeShort(value >> 16);
-    writeShort(value & 0xFFFF);
+    writeBigEndian(static_cast<uint32_t>(value), 4, "writeInt");
 }
 
 void ByteArray::writeNumber(int64_t value) {
-    if (!reserve(static_cast<int64_t>(_position) + 8, "writeNumber")) return;
-    const auto bits = static_cast<uint64_t>(value);
-    for (int shift = 48; shift >= 0; shift -= 16) writeShort(static_cast<int32_t>((bits >> shift) & 0xFFFF));
+    writeBigEndian(static_cast<uint64_t>(value), 8, "writeNumber");
 }
 
 bool ByteArray::writeNumberText(const std::string& text) {
@@ -272,9 +267,9 @@ bool ByteArray::readBytes(ByteArray* destination, int32_t offset, int32_t count)
     if (destination->_buffer != nullptr) {
         if (!destination->reserve(static_cast<int64_t>(destination->_position) + count, "readBytes"))
             return false;
-        // The destination may be this array, whose block reserve can move.
-        std::vector<uint8_t> bytes(_buffer + start, _buffer + start + count);
-        destination->putBlock(bytes.data(), count);
+        // The destination may be this array: its block is taken only after
+        // reserve has moved it, and putBlock copies overlapping bytes safely.
+        destination->putBlock(_buffer + start, count);
     }
     _position = static_cast<int32_t>(start) + count;
     return true;
@@ -291,7 +286,7 @@ bool ByteArray::writeBytes(const ByteArray* source, int32_t offset, int32_t coun
         return false;
     }
     if (!reserve(static_cast<int64_t>(_position) + count, "writeBytes")) return false;
-    std::vector<uint8_t> bytes(source->_buffer + offset, source->_buffer + offset + count);
-    putBlock(bytes.data(), count);
+    // The source may be this array: see readBytes.
+    putBlock(source->_buffer + offset, count);
     return true;
 }

@@ -103,6 +103,12 @@ protected:
     // Makes room for bytes up to (not including) index end; false when the
     // array has no block or end lies beyond kMaxBytes (logged).
     bool reserve(int64_t end, const char* operation);
+    // A big-endian number of count bytes at the position, moving past it;
+    // 0, with the position left alone, when the bytes are not there.
+    uint64_t readBigEndian(int32_t count, const char* operation);
+    // The low count bytes of value, most significant first, each with the
+    // single-byte length rule; nothing when there is no room.
+    void writeBigEndian(uint64_t value, int32_t count, const char* operation);
     // One byte at the position, with the single-byte length rule.
     void putByte(uint8_t value);
     // A block at the position, with the block length rule. Room must be

@@ -38,13 +38,8 @@ GameSocket::~GameSocket() {
 }
 
 void GameSocket::reset() {
-    if (_descriptor >= 0) ::close(_descriptor);
-    _descriptor = -1;
+    drop();
     _ipv6 = false;
-    std::memset(_sendBuffer, 0, sizeof _sendBuffer);
-    _sendLength = 0;
-    _ring.clear();
-    _peerClosed = false;
 }
 
 void GameSocket::drop() {
@@ -141,9 +136,6 @@ bool GameSocket::connect(const char* host, int port, int timeoutSeconds, bool ke
         }
         if (!waitForConnect(timeoutSeconds, cancelDescriptor, host, port)) return false;
     }
-    _ring.clear();
-    _sendLength = 0;
-    _peerClosed = false;
     return true;
 }
 

@@ -164,6 +164,7 @@ void MessageManager::update(float) {
         return;
     }
     if (_socket) readFrames();
+    if (_incoming.empty()) return;
 
     std::vector<MessageIn*> dispatching;
     dispatching.swap(_incoming);

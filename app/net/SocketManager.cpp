@@ -100,7 +100,6 @@ void SocketManager::connect() {
 bool SocketManager::receive() {
     if (!_socket || !_socket->isValid()) return true;
     if (!_socket->flush()) return true;
-    std::vector<SocketEvent> frames;
     uint8_t* scratch = _companion->frameScratch();
     int64_t pending = 0;
     while (!_companion->stopRequested() &&
@@ -115,10 +114,10 @@ bool SocketManager::receive() {
             break;
         }
         std::memcpy(block.get(), scratch, static_cast<size_t>(length));
-        frames.push_back(SocketEvent{SocketEvent::kMessage, std::move(block), length});
+        _received.push_back(SocketEvent{SocketEvent::kMessage, std::move(block), length});
         pending += length;
     }
-    _companion->appendEvents(frames);
+    _companion->appendEvents(_received);
     if (!_socket->isValid()) return true;
     _companion->waitForWork(_socket.get(), _sleepTime.load());
     return false;

@@ -92,6 +92,9 @@ private:
     std::shared_ptr<Delegate> _delegate;
     // Made by the worker; touched by the main thread only after it ended.
     std::unique_ptr<GameSocket> _socket;
+    // Worker only: the frames of one receive pass, kept between passes (the
+    // companion empties it) so that a pass allocates no new list.
+    std::vector<SocketEvent> _received;
     std::atomic<int32_t> _sleepTime{kDefaultSleepTime};
     SocketThreadHelper* _companion = nullptr;
     Scheduler* _scheduler;

@@ -31,7 +31,7 @@ MessageIn* messageWithCode(int32_t code, const Bytes& payload) {
     return MessageIn::createWithFrame(block, static_cast<int32_t>(frame.size()));
 }
 
-class MessageManagerTest : public ::testing::Test {
+class MessageManagerTest : public lark::test::ConnectionTest {
 protected:
     void SetUp() override {
         manager = new MessageManager(loop.scheduler());
@@ -41,9 +41,7 @@ protected:
 
     MessageManager::Handler recordInto(std::vector<Dispatched>* into) {
         return [this, into](MessageIn* message) {
-            const uint8_t* bytes = message->getBuffer();
-            into->push_back(
-                {message->getCode(), Bytes(bytes + 4, bytes + message->getLength()), loop.frames()});
+            into->push_back(lark::test::receivedOf(message, loop.frames()));
         };
     }
 
@@ -64,10 +62,6 @@ protected:
         message->release();
     }
 
-    lark::test::LogCapture log;
-    lark::test::FrameLoop loop;
-    lark::test::PeerProcess* peer = nullptr;
-    std::unique_ptr<lark::test::PeerProcess> ownedPeer;
     MessageManager* manager = nullptr;
     std::vector<int32_t> results;
     std::vector<Dispatched> dispatched;

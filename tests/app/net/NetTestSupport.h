@@ -4,6 +4,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/PoolManager.h"
 #include "lark/core/Scheduler.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PeerProcess.h"
 
 namespace lark {
@@ -180,6 +182,16 @@ public:
 private:
     Scheduler* _scheduler;
     int _frames = 0;
+};
+
+// What a connection fixture keeps: the log, the frames it runs and the peer
+// it talks to (gamePeer fills peer, and ownedPeer when the test owns it).
+class ConnectionTest : public ::testing::Test {
+protected:
+    LogCapture log;
+    FrameLoop loop;
+    PeerProcess* peer = nullptr;
+    std::unique_ptr<PeerProcess> ownedPeer;
 };
 
 }  // namespace test

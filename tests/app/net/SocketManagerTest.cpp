@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 using Received = lark::test::ReceivedMessage;
 
-class SocketManagerTest : public ::testing::Test {
+class SocketManagerTest : public lark::test::ConnectionTest {
 protected:
     void SetUp() override {
         manager = new SocketManager(loop.scheduler());
@@ -37,13 +37,10 @@ protected:
     }
 
     void listen(SocketManager* target) {
-        target->setCallback(
-            [this](SocketManager*, int32_t status) { statuses.push_back(status); },
-            [this](SocketManager*, MessageIn* message) {
-                const uint8_t* bytes = message->getBuffer();
-                received.push_back(
-                    {message->getCode(), Bytes(bytes + 4, bytes + message->getLength()), loop.frames()});
-            });
+        target->setCallback([this](SocketManager*, int32_t status) { statuses.push_back(status); },
+                            [this](SocketManager*, MessageIn* message) {
+                                received.push_back(lark::test::receivedOf(message, loop.frames()));
+                            });
     }
 
     void start(const std::vector<std::string>& mode) {
@@ -63,10 +60,6 @@ protected:
         return manager->send(message);
     }
 
-    lark::test::LogCapture log;
-    lark::test::FrameLoop loop;
-    lark::test::PeerProcess* peer = nullptr;
-    std::unique_ptr<lark::test::PeerProcess> ownedPeer;
     SocketManager* manager = nullptr;
     std::vector<int32_t> statuses;
     std::vector<Received> received;
