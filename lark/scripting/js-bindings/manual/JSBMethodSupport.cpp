@@ -23,7 +23,12 @@ void* jsb_this_native_pointer(const JS::CallArgs& args, const char* typeName) {
 }
 
 bool jsb_wrong_argument_count(JSContext* cx, const char* bindingName, unsigned given, unsigned expected) {
-    if (!JS_IsExceptionPending(cx)) {
+    if (JS_IsExceptionPending(cx)) {
+        return false;
+    }
+    if (bindingName == nullptr) {
+        JS_ReportErrorUTF8(cx, "wrong number of arguments: %u, was expecting %u", given, expected);
+    } else {
         JS_ReportErrorUTF8(cx, "%s : wrong number of arguments: %u, was expecting %u", bindingName, given,
                            expected);
     }

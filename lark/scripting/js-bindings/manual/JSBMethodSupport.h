@@ -45,7 +45,8 @@ T* jsb_this_native(const JS::CallArgs& args, const char* typeName) {
     JSB_PRECONDITION2((ok), (cx), false, "%s : Error processing arguments", (bindingName))
 
 // "<binding> : wrong number of arguments: <given>, was expecting <expected>"
-// as a script error (no log line); always false.
+// as a script error (no log line; without the "<binding> : " part for a null
+// binding name); always false.
 bool jsb_wrong_argument_count(JSContext* cx, const char* bindingName, unsigned given, unsigned expected);
 // "<binding> : wrong number of arguments" for overloaded functions where no
 // overload fits; always false.

@@ -9,6 +9,7 @@
 
 #include "lark/renderer/GLStateCache.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -493,9 +494,7 @@ bool callGeometryFunction(const GeometryFunction& function, JSContext* cx, unsig
     const bool countFits =
         function.acceptsMore ? argc >= function.argumentCount : argc == function.argumentCount;
     if (!countFits) {
-        JS_ReportErrorUTF8(cx, "wrong number of arguments: %u, was expecting %u", argc,
-                           function.argumentCount);
-        return false;
+        return jsb_wrong_argument_count(cx, nullptr, argc, function.argumentCount);
     }
     Operands in;
     JS::RootedValue result(cx);

@@ -1,12 +1,12 @@
 #include "lark/scripting/js-bindings/manual/JSPlistParserBinding.h"
 
 #include <js/JSON.h>
-#include <js/PropertySpec.h>
 
-#include <algorithm>
 #include <string>
 
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/JSPlistDelegator.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
@@ -57,9 +57,7 @@ bool js_PlistParser_getInstance(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool js_PlistParser_parse(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc != 1) {
-        JS_ReportErrorUTF8(cx, "js_PlistParser_parse : wrong number of arguments: %u, was expecting %d", argc,
-                           1);
-        return false;
+        return jsb_wrong_argument_count(cx, "js_PlistParser_parse", argc, 1);
     }
     std::string text;
     JSB_PRECONDITION2(jsval_to_std_string(cx, args[0], &text), cx, false, "Error processing arguments");
@@ -86,24 +84,16 @@ bool js_lark_SAXParser_constructor(JSContext* cx, unsigned, JS::Value*) {
 }  // namespace
 
 void jsb_register_plist_parser_class(JSContext* cx, JS::HandleObject lk) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    if (host == nullptr || lk == nullptr || saxParserTypeClass() != nullptr) {
+    if (lk == nullptr || saxParserTypeClass() != nullptr) {
         return;
     }
-    const JSClass* jsClass = jsb_new_bound_class("PlistParser");
+    JSBClassSpec spec;
+    spec.name = "PlistParser";
+    spec.typeName = kSAXParserTypeName;
+    spec.isRef = false;
+    spec.constructor = js_lark_SAXParser_constructor;
     JS::RootedObject noParent(cx);
-    JS::RootedObject proto(cx, JS_InitClass(cx, lk, noParent, jsClass, js_lark_SAXParser_constructor, 0,
-                                            nullptr, nullptr, nullptr, nullptr));
-    if (proto == nullptr) {
-        return;
-    }
-    JS::RootedValue className(cx, std_string_to_jsval(cx, "PlistParser"));
-    JS_DefineProperty(cx, proto, "_className", className, JSPROP_ENUMERATE);
-    JS::RootedValue yes(cx, JS::TrueValue());
-    JS::RootedValue no(cx, JS::FalseValue());
-    JS_DefineProperty(cx, proto, "__nativeObj", yes, JSPROP_ENUMERATE);
-    JS_DefineProperty(cx, proto, "__is_ref", no, JSPROP_ENUMERATE);
-    host->registerTypeClass(kSAXParserTypeName, jsClass, proto, noParent);
+    jsb_register_class(cx, lk, "lk", spec, noParent);
 }
 
 void jsb_install_plist_parser_functions(JSContext* cx, JS::HandleObject lk) {

@@ -9,6 +9,7 @@
 #include "lark/core/Director.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerTouch.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -196,8 +197,7 @@ void JSTouchDelegate::removeDelegateForScriptObject(JS::HandleObject object) {
 bool JSB_registerStandardDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc < 1 || argc > 2) {
-        JS_ReportErrorUTF8(cx, "wrong number of arguments: %u, was expecting %d", argc, 2);
-        return false;
+        return jsb_wrong_argument_count(cx, nullptr, argc, 2);
     }
     int priority = 1;
     if (argc == 2 && !jsval_to_int32(cx, args[1], &priority)) {
@@ -216,8 +216,7 @@ bool JSB_registerStandardDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool JSB_registerTargetedDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc != 3) {
-        JS_ReportErrorUTF8(cx, "wrong number of arguments: %u, was expecting %d", argc, 3);
-        return false;
+        return jsb_wrong_argument_count(cx, nullptr, argc, 3);
     }
     int priority = 0;
     if (!jsval_to_int32(cx, args[0], &priority)) {
@@ -237,8 +236,7 @@ bool JSB_registerTargetedDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool JSB_unregisterTouchDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc != 1) {
-        JS_ReportErrorUTF8(cx, "wrong number of arguments: %u, was expecting %d", argc, 1);
-        return false;
+        return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
     JS::RootedObject target(cx, args[0].isObject() ? &args[0].toObject() : nullptr);
     if (JSTouchDelegate* delegate = JSTouchDelegate::getDelegateForScriptObject(target)) {

@@ -549,30 +549,35 @@ void callGraphForNatives(const char* name, lark::Ref* owner, lark::Ref* target, 
     }
 }
 
+// An owner-to-target link needs both natives; a root link needs its target.
+void callGraphForPair(const char* name, lark::Ref* owner, lark::Ref* target) {
+    if (owner != nullptr && target != nullptr) {
+        callGraphForNatives(name, owner, target, false);
+    }
+}
+
+void callGraphForRoot(const char* name, lark::Ref* target) {
+    if (target != nullptr) {
+        callGraphForNatives(name, nullptr, target, true);
+    }
+}
+
 }  // namespace
 
 void ScriptingCore::registerNativeRef(lark::Ref* owner, lark::Ref* target) {
-    if (owner != nullptr && target != nullptr) {
-        callGraphForNatives("registerNativeRef", owner, target, false);
-    }
+    callGraphForPair("registerNativeRef", owner, target);
 }
 
 void ScriptingCore::registerRootNativeRef(lark::Ref* target) {
-    if (target != nullptr) {
-        callGraphForNatives("registerNativeRef", nullptr, target, true);
-    }
+    callGraphForRoot("registerNativeRef", target);
 }
 
 void ScriptingCore::unregisterNativeRef(lark::Ref* owner, lark::Ref* target) {
-    if (owner != nullptr && target != nullptr) {
-        callGraphForNatives("unregisterNativeRef", owner, target, false);
-    }
+    callGraphForPair("unregisterNativeRef", owner, target);
 }
 
 void ScriptingCore::unregisterRootNativeRef(lark::Ref* target) {
-    if (target != nullptr) {
-        callGraphForNatives("unregisterNativeRef", nullptr, target, true);
-    }
+    callGraphForRoot("unregisterNativeRef", target);
 }
 
 void ScriptingCore::unregisterChildNativeRefs(lark::Node* node) {
