@@ -224,7 +224,7 @@ TEST(CDSoundEngineNoDevice, WithoutADeviceNothingPlays) {
     class NoDevice : public standin::SoundOutput {
     public:
         ALCdevice* openDevice() override { return nullptr; }
-        std::vector<ALCint> contextAttributes(int) override { return {0}; }
+        std::vector<ALCint> contextAttributes(std::optional<int>) override { return {0}; }
     };
     standin::SoundOutput::setCurrent(std::make_shared<NoDevice>());
     LogCapture log;

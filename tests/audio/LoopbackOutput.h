@@ -1,6 +1,6 @@
-// The audio engine's output for tests: an OpenAL Soft loopback device
-// (ALC_SOFT_loopback) rendering 32-bit float stereo at 44.1 kHz only when a
-// test asks, so the mix can be read back and measured. Installing it makes
+// The audio engine's output for tests: the loopback output installed for
+// the object's life, rendered in slices that wait for the streaming sources,
+// interleaved, so the mix can be read back and measured. Installing it makes
 // the engine's next initialisation open it.
 #pragma once
 
@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "lark/audio/ios/standin/OpenALOutput.h"
+#include "tests/audio/SignalCheck.h"
+#include "tests/audio/SoundLoopbackOutput.h"
 
 namespace lark {
 namespace test {
@@ -26,40 +27,28 @@ struct StereoMix {
     std::vector<float> samples;
     size_t frames() const { return samples.size() / 2; }
     float at(size_t frame, int channel) const { return samples[frame * 2 + channel]; }
+    // One channel's samples of frames [from, to).
+    std::vector<float> channel(int which, size_t from, size_t to) const {
+        std::vector<float> out;
+        for (size_t i = from; i < to; ++i) out.push_back(at(i, which));
+        return out;
+    }
 };
 
 class LoopbackOutput {
 public:
-    static constexpr int kRate = 44100;
+    static constexpr int kRate = kMixRate;
 
     LoopbackOutput() {
-        _open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         _render =
             reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        experimental::standin::OpenALOutput output;
-        output.openDevice = [this]() -> ALCdevice* {
-            _device = _open != nullptr ? _open(nullptr) : nullptr;
-            return _device;
-        };
-        output.contextAttributes = {ALC_FORMAT_CHANNELS_SOFT,
-                                    ALC_STEREO_SOFT,
-                                    ALC_FORMAT_TYPE_SOFT,
-                                    ALC_FLOAT_SOFT,
-                                    ALC_FREQUENCY,
-                                    kRate,
-                                    ALC_HRTF_SOFT,
-                                    ALC_FALSE,
-                                    0};
-        experimental::standin::setOpenALOutput(output);
-    }
-    ~LoopbackOutput() {
-        experimental::standin::setOpenALOutput(experimental::standin::defaultOpenALOutput());
     }
     LoopbackOutput(const LoopbackOutput&) = delete;
     LoopbackOutput& operator=(const LoopbackOutput&) = delete;
 
-    bool available() const { return _open != nullptr && _render != nullptr; }
+    bool available() const {
+        return alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT") != nullptr && _render != nullptr;
+    }
 
     // Renders `seconds` of the mix in slices of 10 ms. Before each slice it
     // waits until the streaming sources have refilled what
@@ -74,7 +63,7 @@ public:
         for (size_t done = 0; done < total;) {
             waitForStreams();
             const size_t n = total - done < slice ? total - done : slice;
-            _render(_device, mix.samples.data() + done * 2, static_cast<ALCsizei>(n));
+            _render(_loopback->device, mix.samples.data() + done * 2, static_cast<ALCsizei>(n));
             done += n;
             if (betweenSlices) betweenSlices();
         }
@@ -111,17 +100,14 @@ private:
         }
     }
 
+    ScopedSoundLoopback _loopback;
     std::set<ALuint> _drained;
-    LPALCLOOPBACKOPENDEVICESOFT _open = nullptr;
     LPALCRENDERSAMPLESSOFT _render = nullptr;
-    ALCdevice* _device = nullptr;
 };
 
-// Measures of a rendered channel.
+// Measures of a rendered channel over frames [from, to).
 inline double rms(const StereoMix& mix, int channel, size_t from, size_t to) {
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i) sum += double(mix.at(i, channel)) * mix.at(i, channel);
-    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+    return rmsOf(mix.channel(channel, from, to));
 }
 
 inline float peak(const StereoMix& mix, int channel, size_t from, size_t to) {
@@ -132,16 +118,7 @@ inline float peak(const StereoMix& mix, int channel, size_t from, size_t to) {
 
 // The frequency from rising zero crossings between two frames.
 inline double frequencyOf(const StereoMix& mix, int channel, size_t from, size_t to) {
-    size_t first = 0, last = 0, crossings = 0;
-    for (size_t i = from + 1; i < to; ++i) {
-        if (mix.at(i - 1, channel) < 0.0f && mix.at(i, channel) >= 0.0f) {
-            if (crossings == 0) first = i;
-            last = i;
-            ++crossings;
-        }
-    }
-    if (crossings < 2) return 0.0;
-    return double(crossings - 1) * LoopbackOutput::kRate / double(last - first);
+    return frequencyOf(mix.channel(channel, from, to), LoopbackOutput::kRate);
 }
 
 // Power at one frequency (Goertzel), for telling two tones apart.
@@ -159,10 +136,7 @@ inline double powerAt(const StereoMix& mix, int channel, size_t from, size_t to,
 
 // The largest step between neighbouring samples.
 inline float largestStep(const StereoMix& mix, int channel, size_t from, size_t to) {
-    float top = 0.0f;
-    for (size_t i = from + 1; i < to; ++i)
-        top = std::fmax(top, std::fabs(mix.at(i, channel) - mix.at(i - 1, channel)));
-    return top;
+    return static_cast<float>(largestStep(mix.channel(channel, from, to)));
 }
 
 // The first frame at or after `from` whose sample is louder than `level`;

@@ -1,4 +1,4 @@
-// The sound engine's output for tests: OpenAL Soft's loopback device,
+// The audio engines' output for tests: OpenAL Soft's loopback device,
 // stereo 32-bit float at 44,100 Hz without HRTF, whose mix the test renders
 // on demand (no clock: time moves by the frames rendered).
 #pragma once
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "lark/audio/ios/standin/SoundOutput.h"
@@ -31,7 +32,7 @@ public:
         device = open != nullptr ? open(nullptr) : nullptr;
         return device;
     }
-    std::vector<ALCint> contextAttributes(int) override {
+    std::vector<ALCint> contextAttributes(std::optional<int>) override {
         return {ALC_FORMAT_CHANNELS_SOFT,
                 ALC_STEREO_SOFT,
                 ALC_FORMAT_TYPE_SOFT,

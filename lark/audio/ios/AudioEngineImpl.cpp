@@ -1,12 +1,14 @@
 #include "lark/audio/ios/AudioEngineImpl.h"
 
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "lark/audio/ios/AudioEngine.h"
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/AudioPlayer.h"
-#include "lark/audio/ios/standin/OpenALOutput.h"
+#include "lark/audio/ios/standin/SoundOutput.h"
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/platform/FileUtils.h"
@@ -60,11 +62,12 @@ AudioEngineImpl::~AudioEngineImpl() {
 }
 
 bool AudioEngineImpl::init() {
-    const standin::OpenALOutput& output = standin::currentOpenALOutput();
-    s_alDevice = output.openDevice ? output.openDevice() : nullptr;
+    const std::shared_ptr<::lark::standin::SoundOutput> output = ::lark::standin::SoundOutput::current();
+    s_alDevice = output->openDevice();
     if (s_alDevice == nullptr) return false;
-    s_alContext = alcCreateContext(
-        s_alDevice, output.contextAttributes.empty() ? nullptr : output.contextAttributes.data());
+    // This engine has no mixer rate of its own: the device keeps its rate.
+    const std::vector<ALCint> attributes = output->contextAttributes(std::nullopt);
+    s_alContext = alcCreateContext(s_alDevice, attributes.data());
     if (s_alContext == nullptr) {
         audioLog("E/AudioEngine-inl (180): %s:creating a context failed! error = %x\n",
                  "bool lark::experimental::AudioEngineImpl::init()", alcGetError(s_alDevice));

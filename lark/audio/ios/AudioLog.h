@@ -1,7 +1,11 @@
-// The audio back end's log lines: fixed texts of the form
-// "E/AudioCache (220): message", a level letter, a tag and a number, written
-// through the engine log (so to standard output, one line each).
+// The audio log line: "E/Tag (number): message", a level letter (E, W, I,
+// D), the class that speaks and a number, written through the engine log (so
+// to standard output, one line each). The audio engine's lines carry fixed
+// numbers in their texts (audioLog); the sound classes' lines carry the
+// source line of the call (LARK_SOUND_LOG).
 #pragma once
+
+#include "lark/core/Log.h"
 
 namespace lark {
 namespace experimental {
@@ -12,3 +16,6 @@ void audioLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace experimental
 }  // namespace lark
+
+#define LARK_SOUND_LOG(level, tag, format, ...) \
+    ::lark::log(level "/" tag " (%d): " format, __LINE__, ##__VA_ARGS__)

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/CDSoundEngine.h"
-#include "lark/audio/ios/SoundLog.h"
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/platform/standin/MainThread.h"

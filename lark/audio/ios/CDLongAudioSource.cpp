@@ -1,8 +1,8 @@
 #include "lark/audio/ios/CDLongAudioSource.h"
 
+#include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/CDAudioManager.h"
 #include "lark/audio/ios/CDUtilities.h"
-#include "lark/audio/ios/SoundLog.h"
 
 namespace lark {
 

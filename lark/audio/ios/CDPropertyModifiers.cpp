@@ -8,67 +8,67 @@ namespace lark {
 
 CDSoundSourceFader::CDSoundSourceFader(CDSoundSource* target, InterpolationType type, float startVal,
                                        float endVal)
-    : CDPropertyModifier(target, type, startVal, endVal), _source(target) {}
+    : CDTargetPropertyModifier(target, type, startVal, endVal) {}
 void CDSoundSourceFader::_setTargetProperty(float value) {
-    if (_source != nullptr) _source->setGain(value);
+    if (target() != nullptr) target()->setGain(value);
 }
 float CDSoundSourceFader::_getTargetProperty() {
-    return _source != nullptr ? _source->gain() : 0.0f;
+    return target() != nullptr ? target()->gain() : 0.0f;
 }
 void CDSoundSourceFader::_stopTarget() {
-    if (_source != nullptr) _source->stop();
+    if (target() != nullptr) target()->stop();
 }
 
 CDSoundSourcePanner::CDSoundSourcePanner(CDSoundSource* target, InterpolationType type, float startVal,
                                          float endVal)
-    : CDPropertyModifier(target, type, startVal, endVal), _source(target) {}
+    : CDTargetPropertyModifier(target, type, startVal, endVal) {}
 void CDSoundSourcePanner::_setTargetProperty(float value) {
-    if (_source != nullptr) _source->setPan(value);
+    if (target() != nullptr) target()->setPan(value);
 }
 float CDSoundSourcePanner::_getTargetProperty() {
-    return _source != nullptr ? _source->pan() : 0.0f;
+    return target() != nullptr ? target()->pan() : 0.0f;
 }
 void CDSoundSourcePanner::_stopTarget() {
-    if (_source != nullptr) _source->stop();
+    if (target() != nullptr) target()->stop();
 }
 
 CDSoundSourcePitchBender::CDSoundSourcePitchBender(CDSoundSource* target, InterpolationType type,
                                                    float startVal, float endVal)
-    : CDPropertyModifier(target, type, startVal, endVal), _source(target) {}
+    : CDTargetPropertyModifier(target, type, startVal, endVal) {}
 void CDSoundSourcePitchBender::_setTargetProperty(float value) {
-    if (_source != nullptr) _source->setPitch(value);
+    if (target() != nullptr) target()->setPitch(value);
 }
 float CDSoundSourcePitchBender::_getTargetProperty() {
-    return _source != nullptr ? _source->pitch() : 0.0f;
+    return target() != nullptr ? target()->pitch() : 0.0f;
 }
 void CDSoundSourcePitchBender::_stopTarget() {
-    if (_source != nullptr) _source->stop();
+    if (target() != nullptr) target()->stop();
 }
 
 CDSoundEngineFader::CDSoundEngineFader(CDSoundEngine* target, InterpolationType type, float startVal,
                                        float endVal)
-    : CDPropertyModifier(target, type, startVal, endVal), _engine(target) {}
+    : CDTargetPropertyModifier(target, type, startVal, endVal) {}
 void CDSoundEngineFader::_setTargetProperty(float value) {
-    if (_engine != nullptr) _engine->setMasterGain(value);
+    if (target() != nullptr) target()->setMasterGain(value);
 }
 float CDSoundEngineFader::_getTargetProperty() {
-    return _engine != nullptr ? _engine->masterGain() : 0.0f;
+    return target() != nullptr ? target()->masterGain() : 0.0f;
 }
 void CDSoundEngineFader::_stopTarget() {
-    if (_engine != nullptr) _engine->stopAllSounds();
+    if (target() != nullptr) target()->stopAllSounds();
 }
 
 CDLongAudioSourceFader::CDLongAudioSourceFader(CDLongAudioSource* target, InterpolationType type,
                                                float startVal, float endVal)
-    : CDPropertyModifier(target, type, startVal, endVal), _source(target) {}
+    : CDTargetPropertyModifier(target, type, startVal, endVal) {}
 void CDLongAudioSourceFader::_setTargetProperty(float value) {
-    if (_source != nullptr) _source->setVolume(value);
+    if (target() != nullptr) target()->setVolume(value);
 }
 float CDLongAudioSourceFader::_getTargetProperty() {
-    return _source != nullptr ? _source->volume() : 0.0f;
+    return target() != nullptr ? target()->volume() : 0.0f;
 }
 void CDLongAudioSourceFader::_stopTarget() {
-    if (_source != nullptr) _source->pause();
+    if (target() != nullptr) target()->pause();
 }
 
 }  // namespace lark

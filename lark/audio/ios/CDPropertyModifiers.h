@@ -16,7 +16,16 @@ class CDSoundSource;
 class CDSoundEngine;
 class CDLongAudioSource;
 
-class CDSoundSourceFader : public CDPropertyModifier {
+// The base class keeps the target as a Ref; this gives it back as the kind
+// the subclass drives (null when the modifier was made without one).
+template <class Target>
+class CDTargetPropertyModifier : public CDPropertyModifier {
+protected:
+    using CDPropertyModifier::CDPropertyModifier;
+    Target* target() const { return static_cast<Target*>(_target); }
+};
+
+class CDSoundSourceFader : public CDTargetPropertyModifier<CDSoundSource> {
 public:
     CDSoundSourceFader(CDSoundSource* target, InterpolationType type, float startVal, float endVal);
 
@@ -24,12 +33,9 @@ protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDSoundSource* _source;
 };
 
-class CDSoundSourcePanner : public CDPropertyModifier {
+class CDSoundSourcePanner : public CDTargetPropertyModifier<CDSoundSource> {
 public:
     CDSoundSourcePanner(CDSoundSource* target, InterpolationType type, float startVal, float endVal);
 
@@ -37,12 +43,9 @@ protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDSoundSource* _source;
 };
 
-class CDSoundSourcePitchBender : public CDPropertyModifier {
+class CDSoundSourcePitchBender : public CDTargetPropertyModifier<CDSoundSource> {
 public:
     CDSoundSourcePitchBender(CDSoundSource* target, InterpolationType type, float startVal, float endVal);
 
@@ -50,12 +53,9 @@ protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDSoundSource* _source;
 };
 
-class CDSoundEngineFader : public CDPropertyModifier {
+class CDSoundEngineFader : public CDTargetPropertyModifier<CDSoundEngine> {
 public:
     CDSoundEngineFader(CDSoundEngine* target, InterpolationType type, float startVal, float endVal);
 
@@ -63,12 +63,9 @@ protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDSoundEngine* _engine;
 };
 
-class CDLongAudioSourceFader : public CDPropertyModifier {
+class CDLongAudioSourceFader : public CDTargetPropertyModifier<CDLongAudioSource> {
 public:
     CDLongAudioSourceFader(CDLongAudioSource* target, InterpolationType type, float startVal, float endVal);
 
@@ -76,9 +73,6 @@ protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDLongAudioSource* _source;
 };
 
 }  // namespace lark

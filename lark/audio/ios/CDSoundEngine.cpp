@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/CDAsynchBufferLoader.h"
 #include "lark/audio/ios/CDSoundSource.h"
 #include "lark/audio/ios/CDUtilities.h"
 #include "lark/audio/ios/SoundDataReader.h"
-#include "lark/audio/ios/SoundLog.h"
 #include "lark/audio/ios/standin/SoundOutput.h"
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"

@@ -2,8 +2,8 @@
 
 #include <AL/alc.h>
 
+#include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/CDSoundEngine.h"
-#include "lark/audio/ios/SoundLog.h"
 #include "lark/platform/standin/NotificationCenter.h"
 
 namespace lark {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lark/audio/ios/SoundLog.h"
+#include "lark/audio/ios/AudioLog.h"
 
 namespace lark {
 

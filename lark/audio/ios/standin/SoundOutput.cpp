@@ -10,7 +10,10 @@ namespace {
 class DefaultSoundOutput : public SoundOutput {
 public:
     ALCdevice* openDevice() override { return alcOpenDevice(nullptr); }
-    std::vector<ALCint> contextAttributes(int mixerRate) override { return {ALC_FREQUENCY, mixerRate, 0}; }
+    std::vector<ALCint> contextAttributes(std::optional<int> mixerRate) override {
+        if (!mixerRate) return {0};
+        return {ALC_FREQUENCY, *mixerRate, 0};
+    }
 };
 
 std::mutex& outputLock() {

@@ -1,15 +1,18 @@
-// Where the sound engine's mix goes: the device it opens and the attributes
-// of the context it makes there.
+// Where both audio engines' mix goes: the device they open and the
+// attributes of the context they make there.
 //
 // The default opens the system's default OpenAL device and asks for the
-// mixer rate as the context frequency. Tests install an output on OpenAL
-// Soft's loopback device to render the mix themselves. Chosen before the
-// engine starts; any thread may ask for the current one.
+// mixer rate, when the engine has one, as the context frequency; without
+// one the device keeps its own. Tests install an output on OpenAL Soft's
+// loopback device to render the mix themselves. Chosen before an engine
+// starts (it takes effect at the next initialisation); any thread may ask
+// for the current one.
 #pragma once
 
 #include <AL/alc.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lark {
@@ -21,8 +24,8 @@ public:
 
     // Null when there is no device.
     virtual ALCdevice* openDevice() = 0;
-    // Zero-terminated attribute list.
-    virtual std::vector<ALCint> contextAttributes(int mixerRate) = 0;
+    // Zero-terminated attribute list; no mixer rate leaves the device's.
+    virtual std::vector<ALCint> contextAttributes(std::optional<int> mixerRate) = 0;
 
     static std::shared_ptr<SoundOutput> current();
     // Null restores the default device.
