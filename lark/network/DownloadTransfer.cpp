@@ -11,6 +11,7 @@
 
 #include "lark/core/Log.h"
 #include "lark/core/StringUtils.h"
+#include "lark/network/CurlSetup.h"
 
 namespace lark {
 namespace network {
@@ -19,8 +20,6 @@ namespace {
 
 // The platform's request timeout when the hints give none.
 const long kDefaultTimeoutSeconds = 60;
-// Redirects followed before a task fails (a server may redirect in a loop).
-const long kMaxRedirects = 16;
 
 // Partial files being written, by every downloader of the process: two
 // tasks for one target would interleave their bytes in one file.
@@ -105,22 +104,11 @@ CURL* DownloadTransfer::start(DownloadOutcome* failure) {
     curl_easy_setopt(_handle, CURLOPT_URL, _url.c_str());
     curl_easy_setopt(_handle, CURLOPT_PRIVATE, this);
     curl_easy_setopt(_handle, CURLOPT_ERRORBUFFER, _errorText);
-    curl_easy_setopt(_handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(_handle, CURLOPT_WRITEFUNCTION, &DownloadTransfer::onBody);
     curl_easy_setopt(_handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(_handle, CURLOPT_HEADERFUNCTION, &DownloadTransfer::onHeader);
     curl_easy_setopt(_handle, CURLOPT_HEADERDATA, this);
-    // Only the web: a URL or a redirect must not reach local files or other
-    // services.
-    curl_easy_setopt(_handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(_handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(_handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(_handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // The timeout bounds a connection attempt and any silence of the server,
-    // not the whole transfer: a large file may take longer than that.
-    curl_easy_setopt(_handle, CURLOPT_CONNECTTIMEOUT, _timeoutSeconds);
-    curl_easy_setopt(_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(_handle, CURLOPT_LOW_SPEED_TIME, _timeoutSeconds);
+    applyWebTransferLimits(_handle, _timeoutSeconds);
     if (!_isFileTask) {
         // Refuses a declared length above the bound before any byte arrives.
         curl_easy_setopt(_handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDataBytes));

@@ -6,6 +6,7 @@
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/core/Scheduler.h"
+#include "lark/network/CurlSetup.h"
 #include "lark/network/DownloadTransfer.h"
 #include "lark/platform/FileUtils.h"
 
@@ -13,12 +14,6 @@ namespace lark {
 namespace network {
 
 namespace {
-
-// libcurl's global set-up is not safe to race with other threads' first use.
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Where a file task's file goes: an absolute path as given, a local file
 // URL's path, anything else below the writable directory. Empty when the

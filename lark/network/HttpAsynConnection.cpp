@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "lark/core/Log.h"
+#include "lark/network/CurlSetup.h"
 #include "lark/network/HttpSharedStore.h"
 #include "lark/network/HttpStatusText.h"
 
@@ -105,16 +106,9 @@ void HttpAsynConnection::startRequest(const HttpPlatformRequest& request,
     curl_easy_reset(handle);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    applyWebTransferLimits(handle, request.timeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.timeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, request.timeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpAsynConnection::onHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpAsynConnection::onData);

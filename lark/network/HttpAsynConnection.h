@@ -58,7 +58,6 @@ class HttpAsynConnection {
 public:
     static constexpr size_t kMaxHeaderBytes = 256 * 1024;
     static constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
-    static constexpr long kMaxRedirects = 16;
 
     explicit HttpAsynConnection(const std::string& srcURL) : _srcURL(srcURL) {}
 

@@ -1,6 +1,7 @@
 #include "lark/network/HttpSharedStore.h"
 
 #include "lark/core/Log.h"
+#include "lark/network/CurlSetup.h"
 
 namespace lark {
 namespace network {
@@ -13,7 +14,7 @@ HttpSharedStore& HttpSharedStore::get() {
 }
 
 HttpSharedStore::HttpSharedStore() {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    if (!initCurlOnce()) {
         log("HttpSharedStore: libcurl could not be initialised");
         return;
     }

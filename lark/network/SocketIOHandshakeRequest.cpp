@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <utility>
 
 #include "lark/core/MainThreadQueue.h"
+#include "lark/network/CurlSetup.h"
 
 namespace lark {
 namespace network {
@@ -45,8 +45,7 @@ void perform(const std::string& url, Transfer* transfer, bool* ok, std::string* 
     }
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    restrictToWeb(curl);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
@@ -76,8 +75,7 @@ void perform(const std::string& url, Transfer* transfer, bool* ok, std::string* 
 
 SocketIOHandshakeRequest::SocketIOHandshakeRequest(const std::string& url, Callback callback)
     : _cancelled(std::make_shared<std::atomic<bool>>(false)) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    initCurlOnce();
     _thread = std::thread([url, callback = std::move(callback), cancelled = _cancelled]() {
         Transfer transfer;
         transfer.cancelled = cancelled;

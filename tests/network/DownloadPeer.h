@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,28 +16,15 @@
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/network/Downloader.h"
+#include "tests/network/NetworkPeerDir.h"
 #include "tests/support/PeerProcess.h"
 
 namespace lark {
 namespace test {
 
-// This file's folder; __FILE__ may be relative to the build directory (the
-// compiler cache rewrites paths), which is the test binary's parent folder.
-inline std::filesystem::path downloadTestsFolder() {
-    const std::filesystem::path source(__FILE__);
-    if (source.is_absolute()) return source.parent_path();
-    std::error_code error;
-    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
-    for (std::filesystem::path base = binary.parent_path(); !base.empty() && base != base.root_path();
-         base = base.parent_path()) {
-        if (std::filesystem::exists(base / source)) return (base / source).parent_path();
-    }
-    return std::filesystem::absolute(source).parent_path();
-}
-
 class DownloadPeer {
 public:
-    DownloadPeer() : _process({"python3", (downloadTestsFolder() / "peers" / "download_peer.py").string()}) {}
+    DownloadPeer() : _process({"python3", networkPeerDir() + "/download_peer.py"}) {}
 
     bool running() const { return _process.running(); }
     std::string url(const std::string& path) const {
