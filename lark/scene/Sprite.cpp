@@ -14,7 +14,7 @@
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/renderer/TextureCache.h"
-#include "lark/scene/Camera.h"
+#include "lark/scene/DrawCulling.h"
 #include "lark/scene/SpriteBatchNode.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteFrameCache.h"
@@ -414,15 +414,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_texture == nullptr || _renderMode == RenderMode::BATCHED_QUAD || getGLProgramState() == nullptr) {
         return;
     }
-    // Culling again only pays when the node moved or the view changed.
-    // A moved sprite is culled again without looking up the cameras.
-    const Camera* visiting = Camera::getVisitingCamera();
-    const bool sameView = (flags & FLAGS_TRANSFORM_DIRTY) == 0 && visiting != nullptr &&
-                          visiting == Camera::getDefaultCamera() && !visiting->isViewProjectionUpdated();
-    if (!sameView) {
-        _insideBounds = renderer->checkVisibility(transform, _contentSize);
-    }
-    if (!_insideBounds) {
+    if (!draw_culling::updateInsideBounds(renderer, transform, _contentSize, flags, &_insideBounds)) {
         return;
     }
     _trianglesCommand.init(_globalZOrder, _texture, getGLProgramState(), _blendFunc, _polyInfo.triangles,

@@ -64,18 +64,8 @@ void Sprite::updateBatchedQuad() {
     if (_shouldBeHidden) {
         sprite_geometry::setCorners(&_quad, 0.0f, 0.0f, 0.0f, 0.0f);
     } else {
-        const float x1 = _offsetPosition.x;
-        const float y1 = _offsetPosition.y;
-        const float x2 = x1 + _rect.size.width;
-        const float y2 = y1 + _rect.size.height;
-        const float* m = _transformToBatch.m;
-        auto place = [m, this](V3F_C4B_T2F& vertex, float x, float y) {
-            vertex.vertices = Vec3(m[12] + x * m[0] + y * m[4], m[13] + x * m[1] + y * m[5], _positionZ);
-        };
-        place(_quad.bl, x1, y1);
-        place(_quad.br, x2, y1);
-        place(_quad.tl, x1, y2);
-        place(_quad.tr, x2, y2);
+        sprite_geometry::setTransformedCorners(&_quad, _transformToBatch, _offsetPosition, _rect.size,
+                                               _positionZ);
         // Flips act only through the texture coordinates.
         setQuadTexCoords(_rect);
     }

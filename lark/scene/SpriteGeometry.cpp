@@ -81,6 +81,22 @@ void setCorners(V3F_C4B_T2F_Quad* quad, float x1, float y1, float x2, float y2) 
     quad->tr.vertices = Vec3(x2, y2, 0.0f);
 }
 
+void setTransformedCorners(V3F_C4B_T2F_Quad* quad, const Mat4& transform, const Vec2& offset,
+                           const Size& size, float z) {
+    const float x1 = offset.x;
+    const float y1 = offset.y;
+    const float x2 = x1 + size.width;
+    const float y2 = y1 + size.height;
+    const float* m = transform.m;
+    auto place = [m, z](V3F_C4B_T2F& vertex, float x, float y) {
+        vertex.vertices = Vec3(m[12] + x * m[0] + y * m[4], m[13] + x * m[1] + y * m[5], z);
+    };
+    place(quad->bl, x1, y1);
+    place(quad->br, x2, y1);
+    place(quad->tl, x1, y2);
+    place(quad->tr, x2, y2);
+}
+
 void setTexCoords(V3F_C4B_T2F_Quad* quad, const Rect& rectInPixels, const Size& texturePixels, bool rotated,
                   bool flippedX, bool flippedY) {
     const float width = texturePixels.width;

@@ -9,6 +9,7 @@
 // of the texture rect with their origin at the bottom-left.
 #pragma once
 
+#include "lark/core/math/Mat4.h"
 #include "lark/core/math/Rect.h"
 #include "lark/core/math/Size.h"
 #include "lark/core/math/Vec2.h"
@@ -41,6 +42,12 @@ Vec2 offsetPosition(const Vec2& unflippedOffset, const Size& untrimmedSize, cons
 // Corners at (x1, y1) bottom-left to (x2, y2) top-right, z 0; colours and
 // texture coordinates stay.
 void setCorners(V3F_C4B_T2F_Quad* quad, float x1, float y1, float x2, float y2);
+
+// Corners of the rect of `size` at `offset`, placed by the 2D part of
+// `transform` (its rotation, scale, skew and translation in x and y), all at
+// depth `z`; colours and texture coordinates stay.
+void setTransformedCorners(V3F_C4B_T2F_Quad* quad, const Mat4& transform, const Vec2& offset,
+                           const Size& size, float z);
 
 // Texture coordinates of a region given in pixels (in its unrotated size)
 // of a texture of `texturePixels`; a region stored rotated 90 degrees

@@ -190,8 +190,18 @@ Label::~Label() {
         dispatcher->removeEventListener(_purgeTextureListener);
         dispatcher->removeEventListener(_resetTextureListener);
     }
-    if (_textSprite != nullptr) _textSprite->release();
-    if (_shadowSprite != nullptr) _shadowSprite->release();
+    releaseSystemFontSprites();
+}
+
+void Label::releaseSystemFontSprites() {
+    if (_textSprite != nullptr) {
+        _textSprite->release();
+        _textSprite = nullptr;
+    }
+    if (_shadowSprite != nullptr) {
+        _shadowSprite->release();
+        _shadowSprite = nullptr;
+    }
 }
 
 void Label::releaseAtlasReference() {
@@ -210,14 +220,7 @@ void Label::releaseBatchNodesAndAtlas() {
 }
 
 void Label::reset() {
-    if (_textSprite != nullptr) {
-        _textSprite->release();
-        _textSprite = nullptr;
-    }
-    if (_shadowSprite != nullptr) {
-        _shadowSprite->release();
-        _shadowSprite = nullptr;
-    }
+    releaseSystemFontSprites();
     Node::removeAllChildrenWithCleanup(true);
     _underlineNode = nullptr;
     if (_reusedLetter != nullptr) {
@@ -496,14 +499,7 @@ void Label::updateContent() {
         _systemFontDirty = false;
     }
     refreshStaleAtlas();
-    if (_textSprite != nullptr) {
-        _textSprite->release();
-        _textSprite = nullptr;
-    }
-    if (_shadowSprite != nullptr) {
-        _shadowSprite->release();
-        _shadowSprite = nullptr;
-    }
+    releaseSystemFontSprites();
 
     bool finished = true;
     if (_fontAtlas != nullptr) {

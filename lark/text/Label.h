@@ -235,6 +235,8 @@ protected:
     bool takeAtlas(FontAtlas* atlas, LabelType type, const char* operation);
     void releaseBatchNodesAndAtlas();
     void releaseAtlasReference();
+    // The sprites that show system-font text and its shadow.
+    void releaseSystemFontSprites();
     // Whether the text can be stored: UTF-8 of an acceptable length. Logs
     // why not.
     static bool acceptsText(const std::string& text, const char* operation, std::u16string* utf16);

@@ -12,7 +12,7 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
-#include "lark/scene/Camera.h"
+#include "lark/scene/DrawCulling.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"
@@ -443,13 +443,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_batchNodes.empty() || _lengthOfString <= 0) {
         return;
     }
-    const Camera* visiting = Camera::getVisitingCamera();
-    const bool sameView = visiting != nullptr && visiting == Camera::getDefaultCamera() &&
-                          (flags & FLAGS_TRANSFORM_DIRTY) == 0 && !visiting->isViewProjectionUpdated();
-    if (!sameView) {
-        _insideBounds = renderer->checkVisibility(transform, _contentSize);
-    }
-    if (!_insideBounds) {
+    if (!draw_culling::updateInsideBounds(renderer, transform, _contentSize, flags, &_insideBounds)) {
         return;
     }
     if (!_shadowEnabled &&

@@ -1,6 +1,7 @@
 #include "lark/text/LabelLetter.h"
 
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/SpriteGeometry.h"
 
 namespace lark {
 
@@ -29,20 +30,8 @@ void LabelLetter::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32
 void LabelLetter::updateTransform() {
     if (isDirty()) {
         V3F_C4B_T2F_Quad quad = getQuad();
-        const Mat4& toParent = getNodeToParentTransform();
-        const float* m = toParent.m;
-        const float x1 = getOffsetPosition().x;
-        const float y1 = getOffsetPosition().y;
-        const float x2 = x1 + getTextureRect().size.width;
-        const float y2 = y1 + getTextureRect().size.height;
-        const float z = getPositionZ();
-        auto place = [m, z](V3F_C4B_T2F& vertex, float x, float y) {
-            vertex.vertices = Vec3(m[12] + x * m[0] + y * m[4], m[13] + x * m[1] + y * m[5], z);
-        };
-        place(quad.bl, x1, y1);
-        place(quad.br, x2, y1);
-        place(quad.tl, x1, y2);
-        place(quad.tr, x2, y2);
+        sprite_geometry::setTransformedCorners(&quad, getNodeToParentTransform(), getOffsetPosition(),
+                                               getTextureRect().size, getPositionZ());
         TextureAtlas* atlas = getTextureAtlas();
         if (atlas != nullptr && getAtlasIndex() >= 0 && getAtlasIndex() < atlas->getTotalQuads()) {
             quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors =
