@@ -9,6 +9,7 @@
 
 #include "lark/core/Director.h"
 #include "lark/core/GLViewProtocol.h"
+#include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -27,6 +28,9 @@ public:
         viewport[1] = y;
         viewport[2] = w;
         viewport[3] = h;
+        // As the platform view does: cameras set the GL viewport from this
+        // when they draw into the view.
+        Camera::setDefaultViewport(x, y, w, h);
     }
     void pollEvents() override { note("view.poll"); }
     void renderScene(Scene* scene, Renderer* renderer) override {
