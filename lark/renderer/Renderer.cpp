@@ -44,14 +44,9 @@ void setVertexAttribPointers() {
                                   reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
-bool useVAOAndMapBuffer() {
-    const Configuration* conf = Configuration::getInstance();
-    return conf->supportsShareableVAO() && conf->supportsMapBuffer();
-}
-
 // Leaves neither the VAO nor the buffers of a draw bound.
-void unbindDrawBuffers() {
-    if (Configuration::getInstance()->supportsShareableVAO()) {
+void unbindDrawBuffers(GLuint vao) {
+    if (vao != 0) {
         GLStateCache::bindVAO(0);
     } else {
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
@@ -104,7 +99,7 @@ Renderer::~Renderer() {
     _groupCommandManager->release();
     if (_glViewAssigned) {
         glDeleteBuffers(2, _buffersVBO);
-        if (Configuration::getInstance()->supportsShareableVAO() && _vao != 0) {
+        if (_vao != 0) {
             GLExtensions::deleteVertexArraysOES(1, &_vao);
             GLStateCache::bindVAO(0);
         }
@@ -343,9 +338,16 @@ void Renderer::queueTriangles(const QueuedTriangles& piece) {
     _filledIndex += piece.indexCount;
 }
 
+// The buffers were set up for a VAO or not when the view was assigned; what
+// the configuration learns about the driver later must not switch the draw
+// path to a VAO that was never made.
+bool Renderer::drawsThroughVAO() const {
+    return _vao != 0 && Configuration::getInstance()->supportsMapBuffer();
+}
+
 V3F_C4B_T2F* Renderer::beginVertexWrite(int32_t vertexCount, bool* mapped) {
     *mapped = false;
-    if (useVAOAndMapBuffer()) {
+    if (drawsThroughVAO()) {
         GLStateCache::bindVAO(_vao);
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
@@ -372,7 +374,7 @@ V3F_C4B_T2F* Renderer::beginVertexWrite(int32_t vertexCount, bool* mapped) {
 
 void Renderer::endVertexWrite(int32_t vertexCount, bool mapped) {
     const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
-    if (!useVAOAndMapBuffer()) {
+    if (!drawsThroughVAO()) {
         uploadVertices(_verts.get(), vertexCount);
         return;
     }
@@ -541,7 +543,7 @@ void Renderer::drawQueuedTriangles() {
         first = end;
     }
 
-    unbindDrawBuffers();
+    unbindDrawBuffers(_vao);
     _queuedTriangleCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
@@ -561,7 +563,7 @@ void Renderer::drawUnbatched(TrianglesCommand* command) {
     gl::calls.drawElements(GL_TRIANGLES, command->getIndexCount(), GL_UNSIGNED_SHORT, nullptr);
     _drawnBatches += 1;
     _drawnVertices += static_cast<uint64_t>(command->getIndexCount());
-    unbindDrawBuffers();
+    unbindDrawBuffers(_vao);
 }
 
 void Renderer::flush() {

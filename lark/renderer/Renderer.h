@@ -141,6 +141,7 @@ private:
     // Where a batch's vertices are written: the mapped vertex buffer, or
     // the staging array when the buffer cannot be mapped. endVertexWrite
     // hands them to GL.
+    bool drawsThroughVAO() const;
     V3F_C4B_T2F* beginVertexWrite(int32_t vertexCount, bool* mapped);
     void endVertexWrite(int32_t vertexCount, bool mapped);
     void uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "lark/core/Director.h"
+#include "lark/renderer/Texture2D.h"
 #include "lark/scene/LayerColor.h"
 #include "lark/scene/Scene.h"
+#include "lark/scene/Sprite.h"
 #include "tests/support/DirectorGLTest.h"
 #include "tests/support/PixelCheck.h"
 
@@ -33,6 +35,27 @@ TEST_F(DirectorFrameTest, RunningSceneCoversTheWholeView) {
     EXPECT_TRUE(test::isColor(middle - 2, edge, Color4B(255, 0, 0, 255)));
     EXPECT_TRUE(test::isColor(middle + 2, 0, Color4B(0, 0, 255, 255)));
     EXPECT_TRUE(test::isColor(edge, edge, Color4B(0, 0, 255, 255)));
+}
+
+// Sprites go through the renderer's batched triangles rather than drawing
+// themselves: they must reach the view's pixels too.
+TEST_F(DirectorFrameTest, SpritesReachTheView) {
+    const unsigned char green[4] = {0, 255, 0, 255};
+    auto* texture = new Texture2D();
+    ASSERT_TRUE(
+        texture->initWithData(green, sizeof(green), Texture2D::PixelFormat::RGBA8888, 1, 1, Size(1, 1)));
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    texture->release();
+    sprite->setScale(static_cast<float>(test::kSurfaceSize));
+    sprite->setPosition(Vec2(test::kSurfaceSize / 2.0f, test::kSurfaceSize / 2.0f));
+    scene->addChild(sprite);
+    Director* director = Director::getInstance();
+    director->runWithScene(scene);
+    director->mainLoop();
+
+    EXPECT_TRUE(test::isColor(test::kSurfaceSize / 2, test::kSurfaceSize / 2, Color4B(0, 255, 0, 255)));
+    EXPECT_TRUE(test::isColor(1, 1, Color4B(0, 255, 0, 255)));
 }
 
 }  // namespace
