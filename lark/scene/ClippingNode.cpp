@@ -23,7 +23,20 @@ ClippingNode::ClippingNode()
     : _stencil(nullptr),
       _originalStencilProgram(nullptr),
       _stencilStateManager(std::make_unique<StencilStateManager>()),
-      _alphaTestState(nullptr) {}
+      _alphaTestState(nullptr),
+      _visitedAlphaTestProgram(nullptr),
+      _visitedAlphaThreshold(1.0f) {
+    // Bound once: visiting only queues the commands again.
+    StencilStateManager* manager = _stencilStateManager.get();
+    _beforeVisitCmd.func = [this, manager]() {
+        manager->beginStencilLayer();
+        if (_visitedAlphaTestProgram != nullptr) {
+            uploadAlphaThreshold(_visitedAlphaTestProgram, _visitedAlphaThreshold);
+        }
+    };
+    _afterDrawStencilCmd.func = [manager]() { manager->beginClippedContent(); };
+    _afterVisitCmd.func = [manager]() { manager->endStencilLayer(); };
+}
 
 ClippingNode::~ClippingNode() {
     restoreStencilPrograms();
@@ -96,9 +109,13 @@ void ClippingNode::setInverted(bool inverted) {
 
 // --- life cycle: the stencil follows the node
 
+bool ClippingNode::scriptHandled(int32_t action) {
+    return _scriptType == kScriptTypeJavascript &&
+           ScriptEngineManager::sendNodeEventToScriptExtended(this, action);
+}
+
 void ClippingNode::onEnter() {
-    if (_scriptType == kScriptTypeJavascript &&
-        ScriptEngineManager::sendNodeEventToScriptExtended(this, kNodeOnEnter)) {
+    if (scriptHandled(kNodeOnEnter)) {
         return;
     }
     Node::onEnter();
@@ -108,8 +125,7 @@ void ClippingNode::onEnter() {
 }
 
 void ClippingNode::onEnterTransitionDidFinish() {
-    if (_scriptType == kScriptTypeJavascript &&
-        ScriptEngineManager::sendNodeEventToScriptExtended(this, kNodeOnEnterTransitionDidFinish)) {
+    if (scriptHandled(kNodeOnEnterTransitionDidFinish)) {
         return;
     }
     Node::onEnterTransitionDidFinish();
@@ -119,8 +135,7 @@ void ClippingNode::onEnterTransitionDidFinish() {
 }
 
 void ClippingNode::onExitTransitionDidStart() {
-    if (_scriptType == kScriptTypeJavascript &&
-        ScriptEngineManager::sendNodeEventToScriptExtended(this, kNodeOnExitTransitionDidStart)) {
+    if (scriptHandled(kNodeOnExitTransitionDidStart)) {
         return;
     }
     if (_stencil != nullptr) {
@@ -130,8 +145,7 @@ void ClippingNode::onExitTransitionDidStart() {
 }
 
 void ClippingNode::onExit() {
-    if (_scriptType == kScriptTypeJavascript &&
-        ScriptEngineManager::sendNodeEventToScriptExtended(this, kNodeOnExit)) {
+    if (scriptHandled(kNodeOnExit)) {
         return;
     }
     if (_stencil != nullptr) {
@@ -149,11 +163,8 @@ void ClippingNode::setCameraMask(uint16_t mask, bool applyChildren) {
 
 // --- visiting
 
-void ClippingNode::queueStep(CustomCommand& command, Renderer* renderer,
-                             void (StencilStateManager::*step)()) {
+void ClippingNode::queueStep(CustomCommand& command, Renderer* renderer) {
     command.init(_globalZOrder);
-    StencilStateManager* manager = _stencilStateManager.get();
-    command.func = [manager, step]() { (manager->*step)(); };
     renderer->addCommand(&command);
 }
 
@@ -173,26 +184,18 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
         renderer->pushGroup(queueId);
     }
 
-    const float threshold = _stencilStateManager->getAlphaThreshold();
-    _beforeVisitCmd.init(_globalZOrder);
-    StencilStateManager* manager = _stencilStateManager.get();
-    GLProgram* alphaTest = threshold < 1.0f ? applyAlphaTest() : nullptr;
-    _beforeVisitCmd.func = [manager, alphaTest, threshold]() {
-        manager->beginStencilLayer();
-        if (alphaTest != nullptr) {
-            uploadAlphaThreshold(alphaTest, threshold);
-        }
-    };
-    renderer->addCommand(&_beforeVisitCmd);
+    _visitedAlphaThreshold = _stencilStateManager->getAlphaThreshold();
+    _visitedAlphaTestProgram = _visitedAlphaThreshold < 1.0f ? applyAlphaTest() : nullptr;
+    queueStep(_beforeVisitCmd, renderer);
     if (_stencil != nullptr) {
         _stencil->visit(renderer, _modelViewTransform, flags);
     }
-    queueStep(_afterDrawStencilCmd, renderer, &StencilStateManager::beginClippedContent);
+    queueStep(_afterDrawStencilCmd, renderer);
 
     sortAllChildren();
     visitInDrawingOrder(renderer, flags, nullptr);
 
-    queueStep(_afterVisitCmd, renderer, &StencilStateManager::endStencilLayer);
+    queueStep(_afterVisitCmd, renderer);
 
     if (grouped) {
         renderer->popGroup();

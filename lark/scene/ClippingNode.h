@@ -73,7 +73,9 @@ public:
     ClippingNode& operator=(const ClippingNode&) = delete;
 
 private:
-    void queueStep(CustomCommand& command, Renderer* renderer, void (StencilStateManager::*step)());
+    // True when a script override took the life-cycle event over.
+    bool scriptHandled(int32_t action);
+    void queueStep(CustomCommand& command, Renderer* renderer);
     // Gives the stencil subtree the alpha-test program state, remembering
     // what each node had; returns the program, or null when there is none.
     GLProgram* applyAlphaTest();
@@ -86,6 +88,10 @@ private:
     GLProgram* _originalStencilProgram;
     std::unique_ptr<StencilStateManager> _stencilStateManager;
     GLProgramState* _alphaTestState;
+    // What the last visit found, for the commands it queued: the alpha-test
+    // program (null with a threshold of 1) and the threshold.
+    GLProgram* _visitedAlphaTestProgram;
+    float _visitedAlphaThreshold;
     // Nodes of the stencil subtree and the program state they had before
     // the alpha test replaced it; both retained.
     std::vector<std::pair<Node*, GLProgramState*>> _replacedStates;

@@ -6,11 +6,11 @@
 #include "lark/core/Log.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
-#include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureCache.h"
 #include "lark/renderer/gl/GLCalls.h"
+#include "lark/scene/ClientArrayDraw.h"
 #include "lark/scene/MotionStreakGeometry.h"
 
 namespace lark {
@@ -20,10 +20,6 @@ namespace {
 // More points than this would mean a fade of hours at 60 frames per
 // second: refused rather than allocated.
 constexpr double kMaxPointsLimit = 1 << 20;
-
-constexpr uint32_t kPositionColorTexCoord = (1u << GLProgram::VERTEX_ATTRIB_POSITION) |
-                                            (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
-                                            (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
 
 }  // namespace
 
@@ -252,23 +248,8 @@ void MotionStreak::onDraw(Renderer* renderer, const Mat4& transform) {
     if (state == nullptr || _pointCount <= 1) {
         return;
     }
-    state->apply(transform);
-    GLStateCache::enableVertexAttribs(kPositionColorTexCoord);
-    GLStateCache::blendFunc(_blendFunc.src, _blendFunc.dst);
-    if (_texture != nullptr) {
-        GLStateCache::bindTexture2DWithAlpha(_texture);
-    } else {
-        GLStateCache::bindTexture2D(0);
-    }
-
-    // Client memory: no buffer may stay bound.
-    gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0,
-                                  _vertices.data());
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0,
-                                  _texCoords.data());
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0,
-                                  _colorPointer.data());
+    prepareClientArrayDraw(state, transform, _blendFunc, _texture,
+                           {_vertices.data(), _texCoords.data(), _colorPointer.data(), 0});
     const auto vertexCount = static_cast<GLsizei>(_pointCount * 2);
     gl::calls.drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount);
     if (renderer != nullptr) {

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstddef>
 
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
-#include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/gl/GLCalls.h"
+#include "lark/scene/ClientArrayDraw.h"
 #include "lark/scene/Sprite.h"
 
 namespace lark {
@@ -22,10 +21,6 @@ namespace {
 constexpr uint32_t kBoundaryCorners = 0x4B;
 constexpr int32_t kCornerCount = 4;
 constexpr float kFullTurn = 6.2831855f;
-
-constexpr uint32_t kPositionColorTexCoord = (1u << GLProgram::VERTEX_ATTRIB_POSITION) |
-                                            (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
-                                            (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
 
 float bit(int32_t index) {
     return static_cast<float>((kBoundaryCorners >> index) & 1u);
@@ -339,22 +334,10 @@ void ProgressTimer::onDraw(Renderer* renderer, const Mat4& transform) {
     if (state == nullptr || _vertexData == nullptr || _sprite == nullptr) {
         return;
     }
-    state->apply(transform);
-    const BlendFunc& blend = _sprite->getBlendFunc();
-    GLStateCache::blendFunc(blend.src, blend.dst);
-    GLStateCache::enableVertexAttribs(kPositionColorTexCoord);
-    GLStateCache::bindTexture2DWithAlpha(_sprite->getTexture());
-
-    // Client memory: no buffer may stay bound.
-    gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
-    constexpr GLsizei kStride = sizeof(V2F_C4B_T2F);
-    const auto* base = reinterpret_cast<const unsigned char*>(_vertexData.get());
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, kStride,
-                                  base + offsetof(V2F_C4B_T2F, vertices));
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kStride,
-                                  base + offsetof(V2F_C4B_T2F, texCoords));
-    gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                                  base + offsetof(V2F_C4B_T2F, colors));
+    const V2F_C4B_T2F* vertices = _vertexData.get();
+    prepareClientArrayDraw(state, transform, _sprite->getBlendFunc(), _sprite->getTexture(),
+                           {&vertices->vertices, &vertices->texCoords, &vertices->colors,
+                            static_cast<GLsizei>(sizeof(V2F_C4B_T2F))});
 
     uint64_t batches = 1;
     if (_type == Type::RADIAL) {

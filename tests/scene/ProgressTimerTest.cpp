@@ -199,3 +199,26 @@ TEST_F(ProgressTimerTest, PixelsOfAHalfBarAndAQuarterSweep) {
 
 }  // namespace
 }  // namespace lark
+
+namespace lark {
+namespace {
+
+// Reversed, the bar hides its middle: two strips, one call each.
+TEST_F(ProgressTimerTest, PixelsOfAReversedHalfBar) {
+    ProgressTimer* bar = makeTimer(0xFF0000FF);
+    bar->setPosition(Vec2(32, 32));
+    bar->setScale(6.4f);
+    bar->setType(ProgressTimer::Type::BAR);
+    bar->setReverseDirection(true);
+    bar->setBarChangeRate(Vec2(1, 0));
+    bar->setPercentage(50.0f);
+    render(bar);
+    const test::PixelRect pixels = test::PixelRect::read(0, 0, test::kSurfaceSize, test::kSurfaceSize);
+    EXPECT_TRUE(test::everyPixel(
+        pixels, [](int x, int) -> std::optional<Color4B> { return x < 16 || x >= 48 ? red() : black(); }));
+    EXPECT_EQ(renderer->getDrawnBatches(), 2u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 8u);
+}
+
+}  // namespace
+}  // namespace lark
