@@ -197,12 +197,6 @@ TEST_F(ProgressTimerTest, PixelsOfAHalfBarAndAQuarterSweep) {
     EXPECT_TRUE(isColor(16, 16, black()));
 }
 
-}  // namespace
-}  // namespace lark
-
-namespace lark {
-namespace {
-
 // Reversed, the bar hides its middle: two strips, one call each.
 TEST_F(ProgressTimerTest, PixelsOfAReversedHalfBar) {
     ProgressTimer* bar = makeTimer(0xFF0000FF);
@@ -218,6 +212,33 @@ TEST_F(ProgressTimerTest, PixelsOfAReversedHalfBar) {
         pixels, [](int x, int) -> std::optional<Color4B> { return x < 16 || x >= 48 ? red() : black(); }));
     EXPECT_EQ(renderer->getDrawnBatches(), 2u);
     EXPECT_EQ(renderer->getDrawnVertices(), 8u);
+}
+
+// A frame turned in its sheet stores the image's x along the texture's v:
+// the alpha point's axes swap for the texture coordinate, not the position.
+TEST_F(ProgressTimerTest, RotatedFrameSwapsTextureAxes) {
+    Texture2D* texture = makeTexture(8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF));
+    for (bool rotated : {false, true}) {
+        SCOPED_TRACE(rotated ? "rotated" : "upright");
+        Sprite* sprite = Sprite::createWithTexture(texture, Rect(0, 0, 4, 8), rotated);
+        ProgressTimer* timer = ProgressTimer::create(sprite);
+        timer->setType(ProgressTimer::Type::BAR);
+        timer->setBarChangeRate(Vec2(1, 0));
+        timer->setMidpoint(Vec2(0, 0.5f));
+        timer->setPercentage(50.0f);
+        ASSERT_EQ(timer->getVertexCount(), 4);
+        // Vertex 3 is the alpha point (0.5, 0).
+        const V3F_C4B_T2F_Quad& quad = sprite->getQuad();
+        const Vec2 texAlpha = rotated ? Vec2(0, 0.5f) : Vec2(0.5f, 0);
+        const Tex2F& tex = timer->getVertexData()[3].texCoords;
+        EXPECT_FLOAT_EQ(tex.u,
+                        quad.bl.texCoords.u + (quad.tr.texCoords.u - quad.bl.texCoords.u) * texAlpha.x);
+        EXPECT_FLOAT_EQ(tex.v,
+                        quad.bl.texCoords.v + (quad.tr.texCoords.v - quad.bl.texCoords.v) * texAlpha.y);
+        const Vec2& position = timer->getVertexData()[3].vertices;
+        EXPECT_FLOAT_EQ(position.x, quad.bl.vertices.x + (quad.tr.vertices.x - quad.bl.vertices.x) * 0.5f);
+        EXPECT_FLOAT_EQ(position.y, quad.bl.vertices.y);
+    }
 }
 
 }  // namespace
