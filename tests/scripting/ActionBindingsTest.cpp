@@ -170,11 +170,7 @@ TEST_F(ActionBindingsTest, WrappingMethodsKeepTheScriptObject) {
 
 TEST_F(ActionBindingsTest, RefusedWrappingsLeaveTheActionAsItWas) {
     ASSERT_TRUE(eval("var m = lk.MoveBy.create(1, 10, 0);"));
-    struct Case {
-        const char* statement;
-        const char* message;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"m.repeat(0)", "js_lark_ActionInterval_repeat : Repeat times must be greater than 0"},
         {"m.repeat(NaN)", "js_lark_ActionInterval_repeat : Repeat times must be greater than 0"},
         {"m.repeat()", "js_lark_ActionInterval_repeat : wrong number of arguments: 0, was expecting 1"},
@@ -194,11 +190,9 @@ TEST_F(ActionBindingsTest, RefusedWrappingsLeaveTheActionAsItWas) {
         {"lk.ActionInterval.prototype.easing.call({})",
          "js_lark_ActionInterval_easing : Invalid Native Object"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.statement);
-        EXPECT_EQ(errorOf(c.statement), c.message);
-        EXPECT_NE(nativeOf<MoveBy>("m"), nullptr);
-    }
+    expectErrors(cases);
+    EXPECT_NE(nativeOf<MoveBy>("m"), nullptr);
+    EXPECT_EQ(evalToString("m.repeat(2) === m"), "true");
     EXPECT_TRUE(_log.contains("no usable ease entry"));
 }
 
@@ -238,11 +232,7 @@ TEST_F(ActionBindingsTest, HostilePathAndListArgumentsAreRefused) {
              "var holes = []; holes.length = 100000;"
              "var longList = []; for (var i = 0; i < 1025; ++i) longList.push(mv);"
              "var b = new lk.BezierBy(), c = new lk.CatmullRomTo(), s = new lk.CardinalSplineTo();"));
-    struct Case {
-        const char* statement;
-        const char* message;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"lk.BezierBy.create(1, [])", "Error processing arguments"},
         {"lk.BezierBy.create(1, [p])", "Error processing arguments"},
         {"lk.BezierTo.create(1, [p, p])", "Error processing arguments"},
@@ -279,10 +269,7 @@ TEST_F(ActionBindingsTest, HostilePathAndListArgumentsAreRefused) {
         {"lk.Spawn.create(longList)", "Error processing arguments"},
         {"lk.Sequence.create.apply(null, longList)", "Error processing arguments"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.statement);
-        EXPECT_EQ(errorOf(c.statement), c.message);
-    }
+    expectErrors(cases);
     EXPECT_TRUE(_log.contains("the path needs at least 3"));
     EXPECT_TRUE(_log.contains("Function: js_lark_LKSequence_create"));
     EXPECT_TRUE(_log.contains("Function: js_CatmullRomActions_create"));

@@ -6,6 +6,7 @@
 
 #include <js/PropertyAndElement.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,19 @@ protected:
     std::string errorOf(const std::string& statement) {
         return evalToString("(function () { try { " + statement +
                             "; return ''; } catch (e) { return String(e && e.message); } })()");
+    }
+
+    // Each statement throws exactly its message ("" for none).
+    struct ErrorCase {
+        const char* statement;
+        const char* message;
+    };
+    template <std::size_t N>
+    void expectErrors(const ErrorCase (&cases)[N]) {
+        for (const ErrorCase& c : cases) {
+            SCOPED_TRACE(c.statement);
+            EXPECT_EQ(errorOf(c.statement), c.message);
+        }
     }
 
     // One frame of the action manager: actions take their first step with

@@ -160,6 +160,25 @@ TEST_F(NodeBindingsTest, ScriptOverrideOfOnEnterRunsOnceAndTheNativeStepOnce) {
     EXPECT_EQ(evalToString("calls"), "script,script");
 }
 
+TEST_F(NodeBindingsTest, OverrideThrowingAfterTheNativeStepDoesNotRunItTwice) {
+    int afterSuper = 0;
+    int beforeSuper = 0;
+    ASSERT_TRUE(
+        eval("var parent = new lk.Node(), late = new lk.Node(), early = new lk.Node();"
+             "late.onEnter = function () { lk.Node.prototype.onEnter.call(this); throw new Error('late'); };"
+             "early.onEnter = function () { throw new Error('early'); };"
+             "parent.addChild(late); parent.addChild(early);"));
+    nativeOf<Node>("late")->setOnEnterCallback([&afterSuper] { ++afterSuper; });
+    nativeOf<Node>("early")->setOnEnterCallback([&beforeSuper] { ++beforeSuper; });
+    nativeOf<Node>("parent")->onEnter();
+    EXPECT_EQ(afterSuper, 1);
+    // An override that failed before reaching the node's step leaves it to
+    // the engine, which enters the node itself.
+    EXPECT_EQ(beforeSuper, 1);
+    EXPECT_TRUE(nativeOf<Node>("early")->isRunning());
+    EXPECT_TRUE(_log.contains("late"));
+}
+
 TEST_F(NodeBindingsTest, EveryLifecycleMethodRunsTheNativeStepWithoutCallingTheOverride) {
     ASSERT_TRUE(
         eval("var calls = []; var n = new lk.Node();"
@@ -203,11 +222,7 @@ TEST_F(NodeBindingsTest, SceneCamerasAndPhysicsStart) {
 TEST_F(NodeBindingsTest, HostileCallsEndInTheBindingsError) {
     ASSERT_TRUE(
         eval("var a = new lk.Node(), s = new lk.Scene(), l = new lk.Layer(), e = new lk.EventTouch();"));
-    struct Case {
-        const char* statement;
-        const char* message;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"a.setPosition(1, 2, 3)", "wrong number of arguments: 3, was expecting 1"},
         {"a.setPosition()", "wrong number of arguments: 0, was expecting 1"},
         {"a.setPosition('x')", "Error processing arguments"},
@@ -249,10 +264,7 @@ TEST_F(NodeBindingsTest, HostileCallsEndInTheBindingsError) {
         {"var huge = []; huge.length = 4294967295; e.setTouches(huge)",
          "js_lark_EventTouch_setTouches : Error processing arguments"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.statement);
-        EXPECT_EQ(errorOf(c.statement), c.message);
-    }
+    expectErrors(cases);
     EXPECT_TRUE(_log.contains("Function: js_lark_LKNode_setColor"));
     EXPECT_TRUE(_log.contains("Function: js_lark_LKNode_setPosition"));
     EXPECT_EQ(nativeOf<Node>("a")->getPosition(), Vec2::ZERO);

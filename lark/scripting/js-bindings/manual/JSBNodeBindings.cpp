@@ -59,6 +59,7 @@ bool runLifecycleStep(JSContext* cx, const JS::CallArgs& args, LifecycleStep ste
     if (hookWillSeeFlag) {
         host->setCallingFromScript(false);
     }
+    host->noteLifecycleStepRan(node);
     node->release();
     args.rval().setUndefined();
     return true;
