@@ -7,6 +7,7 @@
 // wrong counts, dead natives, throwing callbacks, collections inside
 // conversions) ends in an error, never a crash.
 #include <gtest/gtest.h>
+#include <js/GCAPI.h>
 
 #include <cmath>
 #include <string>
@@ -17,6 +18,7 @@
 #include "lark/actions/CardinalSplineActions.h"
 #include "lark/actions/EaseClassicActions.h"
 #include "lark/actions/EaseElasticActions.h"
+#include "lark/actions/EasePolynomialActions.h"
 #include "lark/actions/EaseRateActions.h"
 #include "lark/actions/MoveActions.h"
 #include "lark/actions/Repeat.h"
@@ -308,6 +310,42 @@ TEST_F(ActionBindingsTest, CollectionsInsidePointConversionsLoseNoPoint) {
     ASSERT_NE(node, nullptr);
     stepActions(1);
     expectNear(node->getPosition(), Vec2(4, 5));
+}
+
+bool compactingCollection(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::PrepareForFullGC(cx);
+    JS::NonIncrementalGC(cx, JS::GCOptions::Shrink, JS::GCReason::API);
+    JS::CallArgsFromVp(argc, vp).rval().setUndefined();
+    return true;
+}
+
+TEST_F(ActionBindingsTest, CompactingCollectionsInsideEveryConversionLoseNothing) {
+    ASSERT_NE(JS_DefineFunction(cx(), *_globalObject, "compactGC", compactingCollection, 0, 0), nullptr);
+    ASSERT_TRUE(
+        eval("function moved(v) { return {valueOf: function () { compactGC(); return v; }}; }"
+             "var shifted = new lk.Node();"
+             "shifted.setAdditionalTransform({a: moved(1), b: 0, c: 0, d: moved(1), tx: moved(5), ty: 0});"
+             "var list = [lk.MoveBy.create(1, 10, 0)];"
+             "Object.defineProperty(list, 1, {get: function () { compactGC(); return lk.MoveBy.create(1, 0, "
+             "10); }});"
+             "var seq = lk.Sequence.create(list);"
+             "var spline = lk.CatmullRomBy.create(moved(3), [{x: moved(0), y: 0}, {x: 10, y: moved(0)},"
+             "  {x: moved(10), y: 10}, {x: 0, y: moved(10)}]);"
+             "var eased = lk.MoveBy.create(2, 16, 0); eased.easing({tag: moved(19)});"
+             "eased.repeat(moved(1));"));
+    compactingGC();
+    EXPECT_EQ(nativeOf<Node>("shifted")->convertToWorldSpace(Vec2::ZERO), Vec2(5, 0));
+    EXPECT_FLOAT_EQ(nativeOf<CatmullRomBy>("spline")->getDuration(), 3);
+    EXPECT_EQ(nativeOf<CatmullRomBy>("spline")->getPoints()->getControlPointAtIndex(3), Vec2(0, 10));
+    auto* repeat = nativeOf<Repeat>("eased");
+    ASSERT_NE(repeat, nullptr);
+    EXPECT_NE(dynamic_cast<EaseQuadraticActionIn*>(repeat->getInnerAction()), nullptr);
+    Node* node = runOnNewNode("seq");
+    ASSERT_NE(node, nullptr);
+    stepActions(1);
+    expectNear(node->getPosition(), Vec2(10, 0));
+    stepActions(1);
+    expectNear(node->getPosition(), Vec2(10, 10));
 }
 
 TEST_F(ActionBindingsTest, CallFuncCallsTheScriptWithItsThisAndData) {

@@ -86,7 +86,8 @@ bool readPair(JSContext* cx, const JS::CallArgs& args, bool (*readRecord)(JSCont
 template <class Pair, class Setter>
 bool setPair(JSContext* cx, const JS::CallArgs& args, bool (*readRecord)(JSContext*, JS::HandleValue, Pair*),
              Setter set, const char* bindingName) {
-    if (thisNode(args) == nullptr) {
+    Node* node = thisNode(args);
+    if (node == nullptr) {
         if (!JS_IsExceptionPending(cx)) {
             JS_ReportErrorUTF8(cx, "Invalid Native Object");
         }
@@ -95,12 +96,19 @@ bool setPair(JSContext* cx, const JS::CallArgs& args, bool (*readRecord)(JSConte
     if (args.length() != 1 && args.length() != 2) {
         return jsb_wrong_argument_count(cx, nullptr, args.length(), 1);
     }
+    // Two numbers convert without running script, so the native found above
+    // is still the one to set: the common call stays one lookup.
+    if (args.length() == 2 && args[0].isNumber() && args[1].isNumber()) {
+        set(node, Pair(static_cast<float>(args[0].toNumber()), static_cast<float>(args[1].toNumber())));
+        args.rval().setUndefined();
+        return true;
+    }
     Pair value;
     if (!readPair(cx, args, readRecord, &value)) {
         jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "Error processing arguments");
         return false;
     }
-    Node* node = thisNode(args);
+    node = thisNode(args);
     if (node == nullptr) {
         if (!JS_IsExceptionPending(cx)) {
             JS_ReportErrorUTF8(cx, "Invalid Native Object");
