@@ -8,6 +8,7 @@
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -48,12 +49,12 @@ bool js_lark_CallFunc_initWithFunction(JSContext* cx, unsigned argc, JS::Value* 
         JS_ReportErrorUTF8(cx, "Invalid number of arguments");
         return false;
     }
-    JSObject* self = args.thisv().isObject() ? &args.thisv().toObject() : nullptr;
-    auto* action = static_cast<lark::CallFuncN*>(jsb_native_of(self));
+    // Checked by its dynamic type: another action's (or a node's) native must
+    // never be taken for a call-function action.
+    auto* action = jsb_this_native<lark::CallFuncN>(args, nullptr);
     JSB_PRECONDITION2(action != nullptr, cx, false, "Invalid Native Object");
     JS::RootedValue owner(cx, args.thisv());
-    auto wrapper = std::shared_ptr<JSCallbackWrapper>(new JSCallbackWrapper(owner),
-                                                      [](JSCallbackWrapper* w) { w->release(); });
+    auto wrapper = jsb_share_callback_wrapper(new JSCallbackWrapper(owner));
     wrapper->setCallbackFunction(args[0]);
     if (argc >= 2) {
         wrapper->setCallbackThis(args[1]);
@@ -61,7 +62,15 @@ bool js_lark_CallFunc_initWithFunction(JSContext* cx, unsigned argc, JS::Value* 
     if (argc == 3) {
         wrapper->setExtraData(args[2]);
     }
-    action->initWithFunction([wrapper](lark::Node* node) { callWithNode(wrapper, node); });
+    action->initWithFunction(jsb_call_func_function(wrapper));
     args.rval().setUndefined();
     return true;
+}
+
+std::shared_ptr<JSCallbackWrapper> jsb_share_callback_wrapper(JSCallbackWrapper* wrapper) {
+    return std::shared_ptr<JSCallbackWrapper>(wrapper, [](JSCallbackWrapper* w) { w->release(); });
+}
+
+std::function<void(lark::Node*)> jsb_call_func_function(std::shared_ptr<JSCallbackWrapper> wrapper) {
+    return [wrapper = std::move(wrapper)](lark::Node* node) { callWithNode(wrapper, node); };
 }

@@ -125,6 +125,10 @@ public:
     // overridden it. The bindings that define them register them here.
     void setNativeDefault(const char* method, JSNative native);
     JSNative nativeDefault(const char* method) const;
+    // Told by those bindings that a node's own life-cycle step ran for a
+    // script override: when the override throws afterwards, the event still
+    // counts as handled, so the node does not run the step a second time.
+    void noteLifecycleStepRan(void* native);
 
     int dispatchNodeEvent(lark::ScriptEventRecord* event);
     int dispatchComponentEvent(lark::ScriptEventRecord* event);
@@ -199,6 +203,10 @@ private:
     bool _live = false;
     bool _callingFromScript = false;
     JSObject* _finalizing = nullptr;
+    // The native whose life-cycle event is being dispatched, and whether its
+    // own step ran during the script call.
+    void* _dispatchingNative = nullptr;
+    bool _dispatchedStepRan = false;
     std::chrono::steady_clock::time_point _engineStartTime;
 
     std::vector<JSRegistrationFunction> _registrationCallbacks;

@@ -95,6 +95,12 @@ void ScriptingCore::setNativeDefault(const char* method, JSNative native) {
     _nativeDefaults[method] = native;
 }
 
+void ScriptingCore::noteLifecycleStepRan(void* native) {
+    if (native != nullptr && native == _dispatchingNative) {
+        _dispatchedStepRan = true;
+    }
+}
+
 JSNative ScriptingCore::nativeDefault(const char* method) const {
     auto found = _nativeDefaults.find(method);
     return found == _nativeDefaults.end() ? nullptr : found->second;
@@ -187,9 +193,18 @@ int ScriptingCore::dispatchLifecycleEvent(void* native, const ScriptLifecycleSte
     JS::RootedValue owner(_cx, JS::ObjectValue(*object));
     JS::RootedValueArray<1> args(_cx);
     args[0].setInt32(1);
-    const bool handled =
+    void* const outerNative = _dispatchingNative;
+    const bool outerStepRan = _dispatchedStepRan;
+    _dispatchingNative = native;
+    _dispatchedStepRan = false;
+    const bool called =
         (!onlyOverrides || isMethodOverriddenInScript(object, step->method, nativeDefault(step->method))) &&
         callFunctionOfOwner(owner, step->method, args);
+    // An override that ran the node's own step and then threw has handled
+    // the event all the same: the step must not run twice.
+    const bool handled = called || _dispatchedStepRan;
+    _dispatchingNative = outerNative;
+    _dispatchedStepRan = outerStepRan;
     if (step->schedules == ScheduleStep::kResumeAfter && _scheduleHooks.resume) {
         _scheduleHooks.resume(object);
     } else if (step->schedules == ScheduleStep::kPauseAfter && _scheduleHooks.pause) {

@@ -1,0 +1,191 @@
+#include "lark/scripting/js-bindings/manual/JSBNodeSceneBindings.h"
+
+#include <js/Array.h>
+#include <js/PropertyAndElement.h>
+#include <js/PropertySpec.h>
+
+#include <vector>
+
+#include "lark/core/EventTouch.h"
+#include "lark/core/Log.h"
+#include "lark/core/Touch.h"
+#include "lark/core/Vector.h"
+#include "lark/scene/Camera.h"
+#include "lark/scene/Layer.h"
+#include "lark/scene/Scene.h"
+#include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+
+namespace {
+
+// --- init ---------------------------------------------------------------------
+
+bool js_lark_LKScene_init(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    constexpr const char* kName = "js_lark_Scene_init";
+    JSB_GET_THIS_NATIVE(lark::Scene, scene, cx, args, nullptr, kName);
+    if (argc != 0) {
+        return jsb_wrong_argument_count(cx, kName, argc, 0);
+    }
+    args.rval().setBoolean(scene->init());
+    return true;
+}
+
+bool js_lark_LKLayer_init(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    constexpr const char* kName = "js_lark_LKLayer_init";
+    JSB_GET_THIS_NATIVE(lark::Layer, layer, cx, args, nullptr, kName);
+    if (argc != 0) {
+        return jsb_wrong_argument_count(cx, kName, argc, 0);
+    }
+    args.rval().setBoolean(layer->init());
+    return true;
+}
+
+// --- physics and navigation ----------------------------------------------------------
+
+bool js_lark_Scene_initWithPhysics(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    constexpr const char* kName = "js_lark_Scene_initWithPhysics";
+    JSB_GET_THIS_NATIVE(lark::Scene, scene, cx, args, nullptr, kName);
+    if (argc != 0) {
+        return jsb_wrong_argument_count(cx, kName, argc, 0);
+    }
+    args.rval().setBoolean(scene->initWithPhysics());
+    return true;
+}
+
+using CameraSetter = void (lark::Scene::*)(lark::Camera*);
+
+// (camera): an object standing for a native camera, or null where the
+// setter takes none. Reading the argument runs no script, so the scene
+// found first is still alive when the setter runs.
+bool setSceneCamera(JSContext* cx, const JS::CallArgs& args, CameraSetter setter, bool nullable,
+                    const char* bindingName, int line) {
+    lark::Scene* scene = jsb_this_native<lark::Scene>(args, nullptr);
+    if (scene == nullptr) {
+        jsb_report_binding_failure(cx, __FILE__, line, bindingName, "%s : Invalid Native Object",
+                                   bindingName);
+        return false;
+    }
+    if (args.length() != 1) {
+        return jsb_wrong_argument_count(cx, bindingName, args.length(), 1);
+    }
+    lark::Camera* camera = nullptr;
+    if (!(nullable && args[0].isNull())) {
+        if (!args[0].isObject()) {
+            jsb_report_binding_failure(cx, __FILE__, line, bindingName, "%s : Error processing arguments",
+                                       bindingName);
+            return false;
+        }
+        camera = jsb_ref_argument<lark::Camera>(args[0]);
+        if (camera == nullptr) {
+            jsb_report_binding_failure(cx, __FILE__, line, bindingName, "Invalid Native Object");
+            return false;
+        }
+    }
+    (scene->*setter)(camera);
+    args.rval().setUndefined();
+    return true;
+}
+
+bool js_lark_Scene_setPhysics3DDebugCamera(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setSceneCamera(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setPhysics3DDebugCamera, false,
+                          __func__, __LINE__);
+}
+
+bool js_lark_Scene_setNavMeshDebugCamera(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setSceneCamera(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setNavMeshDebugCamera, true,
+                          __func__, __LINE__);
+}
+
+// --- touch lists ------------------------------------------------------------------------
+
+bool js_lark_EventTouch_getTouches(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    constexpr const char* kName = "js_lark_EventTouch_getTouches";
+    JSB_GET_THIS_NATIVE(lark::EventTouch, event, cx, args, nullptr, kName);
+    if (argc != 0) {
+        return jsb_wrong_argument_count(cx, kName, argc, 0);
+    }
+    // Making script objects runs no script, but a copy keeps the walk
+    // independent of the event all the same.
+    const std::vector<lark::Touch*> touches = event->getTouches();
+    JS::RootedObject array(cx, JS::NewArrayObject(cx, 0));
+    if (array == nullptr) {
+        return false;
+    }
+    JS::RootedValue element(cx);
+    for (std::size_t i = 0; i < touches.size(); ++i) {
+        jsb_set_ref_result(cx, touches[i], "lark::Touch", &element);
+        if (!JS_SetElement(cx, array, static_cast<uint32_t>(i), element)) {
+            JS_ClearPendingException(cx);
+            break;
+        }
+    }
+    args.rval().setObject(*array);
+    return true;
+}
+
+bool js_lark_EventTouch_setTouches(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    constexpr const char* kName = "js_lark_EventTouch_setTouches";
+    JSB_PRECONDITION2(jsb_this_native<lark::EventTouch>(args, nullptr) != nullptr, cx, false,
+                      "%s : Invalid Native Object", kName);
+    if (argc != 1) {
+        return jsb_wrong_argument_count(cx, kName, argc, 1);
+    }
+    bool isArray = false;
+    JS::RootedObject array(cx, args[0].isObject() ? &args[0].toObject() : nullptr);
+    uint32_t length = 0;
+    JSB_PRECONDITION2(array != nullptr && JS::IsArrayObject(cx, array, &isArray) && isArray &&
+                          JS::GetArrayLength(cx, array, &length) && length <= kJsbMaxArrayElements,
+                      cx, false, "%s : Error processing arguments", kName);
+    // Reading elements can run script: the touches found are held until the
+    // list is handed over, and the event is looked up again afterwards.
+    lark::Vector<lark::Touch*> held;
+    JS::RootedValue element(cx);
+    for (uint32_t i = 0; i < length; ++i) {
+        if (!JS_GetElement(cx, array, i, &element)) {
+            return false;
+        }
+        if (lark::Touch* touch = jsb_ref_argument<lark::Touch>(element)) {
+            held.pushBack(touch);
+        }
+    }
+    lark::EventTouch* event = jsb_this_native<lark::EventTouch>(args, nullptr);
+    JSB_PRECONDITION2(event != nullptr, cx, false, "%s : Invalid Native Object", kName);
+    std::vector<lark::Touch*> touches(held.begin(), held.end());
+    if (touches.size() > static_cast<std::size_t>(lark::EventTouch::MAX_TOUCHES)) {
+        lark::log("%s : %zu touches given, an event carries at most %d; the rest are dropped", kName,
+                  touches.size(), lark::EventTouch::MAX_TOUCHES);
+        touches.resize(lark::EventTouch::MAX_TOUCHES);
+    }
+    event->setTouches(touches);
+    args.rval().setUndefined();
+    return true;
+}
+
+const JSFunctionSpec kEventTouchMethods[] = {
+    JS_FN("getTouches", js_lark_EventTouch_getTouches, 0, kJsbEnumerable),
+    JS_FN("setTouches", js_lark_EventTouch_setTouches, 0, kJsbEnumerable), JS_FS_END};
+
+const JSFunctionSpec kLayerMethods[] = {JS_FN("init", js_lark_LKLayer_init, 0, kJsbEnumerable), JS_FS_END};
+
+const JSFunctionSpec kSceneMethods[] = {JS_FN("init", js_lark_LKScene_init, 0, kJsbEnumerable), JS_FS_END};
+
+const JSFunctionSpec kScenePhysicsMethods[] = {
+    JS_FN("setPhysics3DDebugCamera", js_lark_Scene_setPhysics3DDebugCamera, 1, kJsbEnumerable),
+    JS_FN("initWithPhysics", js_lark_Scene_initWithPhysics, 0, kJsbEnumerable),
+    JS_FN("setNavMeshDebugCamera", js_lark_Scene_setNavMeshDebugCamera, 1, kJsbEnumerable), JS_FS_END};
+
+}  // namespace
+
+void jsb_install_node_scene_bindings(JSContext* cx, JS::HandleObject /*lk*/) {
+    jsb_install_on_prototype(cx, "lark::EventTouch", kEventTouchMethods);
+    jsb_install_on_prototype(cx, "lark::Layer", kLayerMethods);
+    jsb_install_on_prototype(cx, "lark::Scene", kSceneMethods);
+    jsb_install_on_prototype(cx, "lark::Scene", kScenePhysicsMethods);
+}
