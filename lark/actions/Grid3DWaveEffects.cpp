@@ -1,0 +1,180 @@
+#include "lark/actions/Grid3DWaveEffects.h"
+
+#include <cmath>
+
+#include "lark/scene/Grid3D.h"
+
+namespace lark {
+
+namespace {
+
+// The wave phase of time t: t x pi x waves x 2, left to right.
+float wavePhase(float t, uint32_t waves) {
+    return t * kGridPi * static_cast<float>(waves) * 2.0f;
+}
+
+}  // namespace
+
+// --- Waves3D
+
+Waves3D* Waves3D::create(float duration, const Size& gridSize, uint32_t waves, float amplitude) {
+    return createAutoreleased<Waves3D>(&Waves3D::initWithDuration, duration, gridSize, waves, amplitude);
+}
+
+bool Waves3D::initWithDuration(float duration, const Size& gridSize, uint32_t waves, float amplitude) {
+    if (!GridAction::initWithDuration(duration, gridSize)) {
+        return false;
+    }
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+Waves3D* Waves3D::clone() const {
+    return create(_duration, _gridSize, _waves, _amplitude);
+}
+
+void Waves3D::update(float t) {
+    Grid3D* grid = currentGrid();
+    if (grid == nullptr) {
+        return;
+    }
+    const float phase = wavePhase(t, _waves);
+    for (int32_t i = 0; i <= gridColumns(); ++i) {
+        for (int32_t j = 0; j <= gridRows(); ++j) {
+            Vec3 v = grid->restVertexAt(i, j);
+            v.z += std::sin(phase + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
+            grid->setVertexAt(i, j, v);
+        }
+    }
+}
+
+// --- Ripple3D
+
+Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& position, float radius,
+                           uint32_t waves, float amplitude) {
+    return createAutoreleased<Ripple3D>(&Ripple3D::initWithDuration, duration, gridSize, position, radius,
+                                        waves, amplitude);
+}
+
+bool Ripple3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
+                                uint32_t waves, float amplitude) {
+    if (!GridAction::initWithDuration(duration, gridSize)) {
+        return false;
+    }
+    _position = position;
+    _radius = radius;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+Ripple3D* Ripple3D::clone() const {
+    return create(_duration, _gridSize, _position, _radius, _waves, _amplitude);
+}
+
+void Ripple3D::update(float t) {
+    Grid3D* grid = currentGrid();
+    if (grid == nullptr) {
+        return;
+    }
+    const float phase = wavePhase(t, _waves);
+    for (int32_t i = 0; i <= gridColumns(); ++i) {
+        for (int32_t j = 0; j <= gridRows(); ++j) {
+            Vec3 v = grid->restVertexAt(i, j);
+            const float d = (_position - Vec2(v.x, v.y)).length();
+            if (d < _radius) {
+                const float r = _radius - d;
+                const float rate = (r / _radius) * (r / _radius);
+                v.z += std::sin(r * 0.1f + phase) * _amplitude * _amplitudeRate * rate;
+            }
+            grid->setVertexAt(i, j, v);
+        }
+    }
+}
+
+// --- Liquid
+
+Liquid* Liquid::create(float duration, const Size& gridSize, uint32_t waves, float amplitude) {
+    return createAutoreleased<Liquid>(&Liquid::initWithDuration, duration, gridSize, waves, amplitude);
+}
+
+bool Liquid::initWithDuration(float duration, const Size& gridSize, uint32_t waves, float amplitude) {
+    if (!GridAction::initWithDuration(duration, gridSize)) {
+        return false;
+    }
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+Liquid* Liquid::clone() const {
+    return create(_duration, _gridSize, _waves, _amplitude);
+}
+
+void Liquid::update(float t) {
+    Grid3D* grid = currentGrid();
+    if (grid == nullptr) {
+        return;
+    }
+    const float phase = wavePhase(t, _waves);
+    // The border stays where it is: only inner vertices move.
+    for (int32_t i = 1; i < gridColumns(); ++i) {
+        for (int32_t j = 1; j < gridRows(); ++j) {
+            Vec3 v = grid->restVertexAt(i, j);
+            v.x += std::sin(v.x * 0.01f + phase) * _amplitude * _amplitudeRate;
+            v.y += std::sin(v.y * 0.01f + phase) * _amplitude * _amplitudeRate;
+            grid->setVertexAt(i, j, v);
+        }
+    }
+}
+
+// --- Waves
+
+Waves* Waves::create(float duration, const Size& gridSize, uint32_t waves, float amplitude, bool horizontal,
+                     bool vertical) {
+    return createAutoreleased<Waves>(&Waves::initWithDuration, duration, gridSize, waves, amplitude,
+                                     horizontal, vertical);
+}
+
+bool Waves::initWithDuration(float duration, const Size& gridSize, uint32_t waves, float amplitude,
+                             bool horizontal, bool vertical) {
+    if (!GridAction::initWithDuration(duration, gridSize)) {
+        return false;
+    }
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    _horizontal = horizontal;
+    _vertical = vertical;
+    return true;
+}
+
+Waves* Waves::clone() const {
+    return create(_duration, _gridSize, _waves, _amplitude, _horizontal, _vertical);
+}
+
+void Waves::update(float t) {
+    Grid3D* grid = currentGrid();
+    if (grid == nullptr) {
+        return;
+    }
+    const float phase = wavePhase(t, _waves);
+    for (int32_t i = 0; i <= gridColumns(); ++i) {
+        for (int32_t j = 0; j <= gridRows(); ++j) {
+            Vec3 v = grid->restVertexAt(i, j);
+            if (_vertical) {
+                v.x += std::sin(v.y * 0.01f + phase) * _amplitude * _amplitudeRate;
+            }
+            if (_horizontal) {
+                v.y += std::sin(v.x * 0.01f + phase) * _amplitude * _amplitudeRate;
+            }
+            grid->setVertexAt(i, j, v);
+        }
+    }
+}
+
+}  // namespace lark

@@ -1,0 +1,43 @@
+// Tiled effects that split the node into strips sliding apart by the
+// window's size in pixels: SplitRows (even rows to the left, odd to the
+// right) and SplitCols (even columns down, odd up).
+#pragma once
+
+#include <cstdint>
+
+#include "lark/actions/GridAction.h"
+
+namespace lark {
+
+class SplitRows : public TiledGrid3DAction {
+public:
+    // A grid of one column and `rows` rows.
+    static SplitRows* create(float duration, uint32_t rows);
+    bool initWithDuration(float duration, uint32_t rows);
+
+    SplitRows* clone() const override;
+    // Takes the window size in pixels.
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    uint32_t _rows = 0;
+    Size _winSize;
+};
+
+class SplitCols : public TiledGrid3DAction {
+public:
+    // A grid of `columns` columns and one row.
+    static SplitCols* create(float duration, uint32_t columns);
+    bool initWithDuration(float duration, uint32_t columns);
+
+    SplitCols* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    uint32_t _columns = 0;
+    Size _winSize;
+};
+
+}  // namespace lark

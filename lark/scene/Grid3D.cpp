@@ -1,0 +1,158 @@
+#include "lark/scene/Grid3D.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+#include "lark/renderer/RenderState.h"
+#include "lark/renderer/RenderStateBlock.h"
+#include "lark/renderer/Texture2D.h"
+
+namespace lark {
+
+namespace {
+
+using InitWithRect = bool (GridBase::*)(const Size&, const Rect&);
+using InitWithTexture = bool (GridBase::*)(const Size&, Texture2D*, bool, const Rect&);
+
+}  // namespace
+
+Grid3D* Grid3D::create(const Size& gridSize) {
+    return create(gridSize, Rect::ZERO);
+}
+
+Grid3D* Grid3D::create(const Size& gridSize, const Rect& rect) {
+    InitWithRect init = &GridBase::initWithSize;
+    return createAutoreleased<Grid3D>(init, gridSize, rect);
+}
+
+Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
+    return create(gridSize, texture, flipped, Rect::ZERO);
+}
+
+Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect) {
+    InitWithTexture init = &GridBase::initWithSize;
+    return createAutoreleased<Grid3D>(init, gridSize, texture, flipped, rect);
+}
+
+Grid3D::Grid3D()
+    : GridBase(MeshLayout::SHARED_VERTICES),
+      _meshColumns(-1),
+      _meshRows(-1),
+      _needDepthTestForBlit(false),
+      _oldDepthTest(false),
+      _oldDepthWrite(false) {}
+
+Grid3D::~Grid3D() = default;
+
+void Grid3D::calculateVertexPoints() {
+    if (_texture == nullptr) {
+        return;
+    }
+    const float width = static_cast<float>(_texture->getPixelsWide());
+    const float height = static_cast<float>(_texture->getPixelsHigh());
+    const float imageH = _texture->getContentSizeInPixels().height;
+    const int32_t cols = columns();
+    const int32_t rowCount = rows();
+    const size_t vertexCount = static_cast<size_t>(cols + 1) * static_cast<size_t>(rowCount + 1);
+
+    _vertices.assign(vertexCount * 3u, 0.0f);
+    _texCoordinates.assign(vertexCount * 2u, 0.0f);
+    _indices.assign(static_cast<size_t>(cols) * static_cast<size_t>(rowCount) * 6u, 0);
+    _meshColumns = cols;
+    _meshRows = rowCount;
+
+    for (int32_t x = 0; x < cols; ++x) {
+        for (int32_t y = 0; y < rowCount; ++y) {
+            const float x1 = static_cast<float>(x) * _step.x + _gridRect.origin.x;
+            const float x2 = x1 + _step.x;
+            const float y1 = static_cast<float>(y) * _step.y + _gridRect.origin.y;
+            const float y2 = y1 + _step.y;
+
+            const auto a = static_cast<uint16_t>(x * (rowCount + 1) + y);
+            const auto b = static_cast<uint16_t>((x + 1) * (rowCount + 1) + y);
+            const auto c = static_cast<uint16_t>((x + 1) * (rowCount + 1) + (y + 1));
+            const auto d = static_cast<uint16_t>(x * (rowCount + 1) + (y + 1));
+
+            uint16_t* cell = &_indices[static_cast<size_t>(y * cols + x) * 6u];
+            const uint16_t triangles[6] = {a, b, d, b, c, d};
+            std::copy(triangles, triangles + 6, cell);
+
+            const uint16_t corners[4] = {a, b, c, d};
+            const float positions[4][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+            for (int k = 0; k < 4; ++k) {
+                float* vertex = &_vertices[static_cast<size_t>(corners[k]) * 3u];
+                vertex[0] = positions[k][0];
+                vertex[1] = positions[k][1];
+                vertex[2] = 0.0f;
+                float* tex = &_texCoordinates[static_cast<size_t>(corners[k]) * 2u];
+                tex[0] = positions[k][0] / width;
+                tex[1] = (_isTextureFlipped ? imageH - positions[k][1] : positions[k][1]) / height;
+            }
+        }
+    }
+    _originalVertices = _vertices;
+}
+
+void Grid3D::beforeBlit() {
+    if (!_needDepthTestForBlit) {
+        return;
+    }
+    _oldDepthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    _oldDepthWrite = depthWrite == GL_TRUE;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    if (RenderState::StateBlock* defaults = RenderState::getDefaultStateBlock()) {
+        defaults->setDepthTest(true);
+        defaults->setDepthWrite(true);
+    }
+}
+
+void Grid3D::afterBlit() {
+    if (!_needDepthTestForBlit) {
+        return;
+    }
+    if (_oldDepthTest) {
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(_oldDepthWrite ? GL_TRUE : GL_FALSE);
+    if (RenderState::StateBlock* defaults = RenderState::getDefaultStateBlock()) {
+        defaults->setDepthTest(_oldDepthTest);
+        defaults->setDepthWrite(_oldDepthWrite);
+    }
+}
+
+void Grid3D::blit() {
+    drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(),
+             static_cast<int32_t>(_indices.size()));
+}
+
+void Grid3D::reuse() {
+    if (_reuseGrid > 0) {
+        _originalVertices = _vertices;
+        --_reuseGrid;
+    }
+}
+
+Vec3 Grid3D::restVertexAt(const Vec2& position) const {
+    const auto column = static_cast<int32_t>(position.x);
+    const auto row = static_cast<int32_t>(position.y);
+    if (!hasVertex(column, row)) {
+        return Vec3::ZERO;
+    }
+    return restVertexAt(column, row);
+}
+
+void Grid3D::setVertexAt(const Vec2& position, const Vec3& vertex) {
+    const auto column = static_cast<int32_t>(position.x);
+    const auto row = static_cast<int32_t>(position.y);
+    if (hasVertex(column, row)) {
+        setVertexAt(column, row, vertex);
+    }
+}
+
+}  // namespace lark

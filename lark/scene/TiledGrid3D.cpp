@@ -1,0 +1,137 @@
+#include "lark/scene/TiledGrid3D.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "lark/renderer/FrameDriver.h"
+#include "lark/renderer/Renderer.h"
+#include "lark/renderer/Texture2D.h"
+
+namespace lark {
+
+namespace {
+
+using InitWithRect = bool (GridBase::*)(const Size&, const Rect&);
+using InitWithTexture = bool (GridBase::*)(const Size&, Texture2D*, bool, const Rect&);
+
+}  // namespace
+
+TiledGrid3D* TiledGrid3D::create(const Size& gridSize) {
+    return create(gridSize, Rect::ZERO);
+}
+
+TiledGrid3D* TiledGrid3D::create(const Size& gridSize, const Rect& rect) {
+    InitWithRect init = &GridBase::initWithSize;
+    return createAutoreleased<TiledGrid3D>(init, gridSize, rect);
+}
+
+TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
+    return create(gridSize, texture, flipped, Rect::ZERO);
+}
+
+TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect) {
+    InitWithTexture init = &GridBase::initWithSize;
+    return createAutoreleased<TiledGrid3D>(init, gridSize, texture, flipped, rect);
+}
+
+TiledGrid3D::TiledGrid3D() : GridBase(MeshLayout::TILES), _meshColumns(0), _meshRows(0) {}
+
+TiledGrid3D::~TiledGrid3D() = default;
+
+void TiledGrid3D::calculateVertexPoints() {
+    if (_texture == nullptr) {
+        return;
+    }
+    const float width = static_cast<float>(_texture->getPixelsWide());
+    const float height = static_cast<float>(_texture->getPixelsHigh());
+    const float imageH = _texture->getContentSizeInPixels().height;
+    const int32_t cols = columns();
+    const int32_t rowCount = rows();
+    const size_t tiles = static_cast<size_t>(cols) * static_cast<size_t>(rowCount);
+
+    _vertices.assign(tiles * 12u, 0.0f);
+    _texCoordinates.assign(tiles * 8u, 0.0f);
+    _indices.assign(tiles * 6u, 0);
+    _meshColumns = cols;
+    _meshRows = rowCount;
+
+    float* vertex = _vertices.data();
+    float* tex = _texCoordinates.data();
+    for (int32_t x = 0; x < cols; ++x) {
+        for (int32_t y = 0; y < rowCount; ++y) {
+            const float x1 = static_cast<float>(x) * _step.x + _gridRect.origin.x;
+            const float x2 = x1 + _step.x;
+            const float y1 = static_cast<float>(y) * _step.y + _gridRect.origin.y;
+            const float y2 = y1 + _step.y;
+            const float corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+            for (const auto& corner : corners) {
+                *vertex++ = corner[0];
+                *vertex++ = corner[1];
+                *vertex++ = 0.0f;
+                *tex++ = corner[0] / width;
+                *tex++ = (_isTextureFlipped ? imageH - corner[1] : corner[1]) / height;
+            }
+        }
+    }
+    for (size_t q = 0; q < tiles; ++q) {
+        const auto base = static_cast<uint16_t>(q * 4u);
+        const uint16_t pattern[6] = {base,
+                                     static_cast<uint16_t>(base + 1),
+                                     static_cast<uint16_t>(base + 2),
+                                     static_cast<uint16_t>(base + 1),
+                                     static_cast<uint16_t>(base + 2),
+                                     static_cast<uint16_t>(base + 3)};
+        std::memcpy(&_indices[q * 6u], pattern, sizeof(pattern));
+    }
+    _originalVertices = _vertices;
+}
+
+void TiledGrid3D::blit() {
+    const auto indexCount = static_cast<int32_t>(_indices.size());
+    drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(), indexCount);
+    if (Renderer* renderer = FrameDriver::installedRenderer()) {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(static_cast<uint64_t>(indexCount));
+    }
+}
+
+void TiledGrid3D::reuse() {
+    if (_reuseGrid > 0) {
+        _originalVertices = _vertices;
+        --_reuseGrid;
+    }
+}
+
+TileQuad TiledGrid3D::restTileAt(int32_t column, int32_t row) const {
+    const float* f = &_originalVertices[tileOffset(column, row)];
+    return TileQuad{Vec3(f[0], f[1], f[2]), Vec3(f[3], f[4], f[5]), Vec3(f[6], f[7], f[8]),
+                    Vec3(f[9], f[10], f[11])};
+}
+
+void TiledGrid3D::setTileAt(int32_t column, int32_t row, const TileQuad& quad) {
+    float* f = &_vertices[tileOffset(column, row)];
+    for (const Vec3* corner : {&quad.bottomLeft, &quad.bottomRight, &quad.topLeft, &quad.topRight}) {
+        *f++ = corner->x;
+        *f++ = corner->y;
+        *f++ = corner->z;
+    }
+}
+
+TileQuad TiledGrid3D::restTileAt(const Vec2& position) const {
+    const auto column = static_cast<int32_t>(position.x);
+    const auto row = static_cast<int32_t>(position.y);
+    if (!hasTile(column, row)) {
+        return TileQuad();
+    }
+    return restTileAt(column, row);
+}
+
+void TiledGrid3D::setTileAt(const Vec2& position, const TileQuad& quad) {
+    const auto column = static_cast<int32_t>(position.x);
+    const auto row = static_cast<int32_t>(position.y);
+    if (hasTile(column, row)) {
+        setTileAt(column, row, quad);
+    }
+}
+
+}  // namespace lark
