@@ -11,7 +11,7 @@
 #include "lark/core/math/Mat4.h"
 #include "lark/scene/Grid3D.h"
 #include "lark/scene/TiledGrid3D.h"
-#include "tests/scene/GridTestSupport.h"
+#include "tests/support/GridGLTest.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

@@ -15,7 +15,7 @@
 #include "lark/scene/Grid3D.h"
 #include "lark/scene/NodeGrid.h"
 #include "lark/scene/Sprite.h"
-#include "tests/scene/GridTestSupport.h"
+#include "tests/support/GridGLTest.h"
 
 namespace lark {
 namespace {

@@ -1,4 +1,4 @@
-// The fixture of the grid tests: the shared GL context, a headless director
+// The fixture of the grid and grid-effect tests: the shared GL context, a headless director
 // whose window is the 64 x 64 surface, the window's 2D projection, the
 // default viewport over the whole surface and a black surface, and a way
 // to draw a node through the director's renderer and read the surface.
@@ -23,6 +23,7 @@
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Node.h"
+#include "lark/scene/NodeGrid.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/HeadlessDirector.h"
@@ -92,6 +93,9 @@ protected:
     }
 
     PixelRect readSurface() const { return PixelRect::read(0, 0, kSurfaceSize, kSurfaceSize); }
+
+    // A node grid whose grids cover the whole window (64 x 64 points).
+    NodeGrid* makeNodeGrid() { return NodeGrid::create(Rect(0, 0, 64, 64)); }
 
     Director* director = nullptr;
     Renderer* renderer = nullptr;
