@@ -9,7 +9,7 @@ namespace lark {
 namespace {
 
 // The wave phase of time t: t x pi x waves x 2, left to right.
-float wavePhase(float t, uint32_t waves) {
+float phaseOf(float t, uint32_t waves) {
     return t * kGridPi * static_cast<float>(waves) * 2.0f;
 }
 
@@ -17,30 +17,12 @@ float wavePhase(float t, uint32_t waves) {
 
 // --- Waves3D
 
-Waves3D* Waves3D::create(float duration, const Size& gridSize, uint32_t waves, float amplitude) {
-    return createAutoreleased<Waves3D>(&Waves3D::initWithDuration, duration, gridSize, waves, amplitude);
-}
-
-bool Waves3D::initWithDuration(float duration, const Size& gridSize, uint32_t waves, float amplitude) {
-    if (!GridAction::initWithDuration(duration, gridSize)) {
-        return false;
-    }
-    _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
-    return true;
-}
-
-Waves3D* Waves3D::clone() const {
-    return create(_duration, _gridSize, _waves, _amplitude);
-}
-
 void Waves3D::update(float t) {
     Grid3D* grid = currentGrid();
     if (grid == nullptr) {
         return;
     }
-    const float phase = wavePhase(t, _waves);
+    const float phase = wavePhase(t);
     for (int32_t i = 0; i <= gridColumns(); ++i) {
         for (int32_t j = 0; j <= gridRows(); ++j) {
             Vec3 v = grid->restVertexAt(i, j);
@@ -80,7 +62,7 @@ void Ripple3D::update(float t) {
     if (grid == nullptr) {
         return;
     }
-    const float phase = wavePhase(t, _waves);
+    const float phase = phaseOf(t, _waves);
     for (int32_t i = 0; i <= gridColumns(); ++i) {
         for (int32_t j = 0; j <= gridRows(); ++j) {
             Vec3 v = grid->restVertexAt(i, j);
@@ -97,30 +79,12 @@ void Ripple3D::update(float t) {
 
 // --- Liquid
 
-Liquid* Liquid::create(float duration, const Size& gridSize, uint32_t waves, float amplitude) {
-    return createAutoreleased<Liquid>(&Liquid::initWithDuration, duration, gridSize, waves, amplitude);
-}
-
-bool Liquid::initWithDuration(float duration, const Size& gridSize, uint32_t waves, float amplitude) {
-    if (!GridAction::initWithDuration(duration, gridSize)) {
-        return false;
-    }
-    _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
-    return true;
-}
-
-Liquid* Liquid::clone() const {
-    return create(_duration, _gridSize, _waves, _amplitude);
-}
-
 void Liquid::update(float t) {
     Grid3D* grid = currentGrid();
     if (grid == nullptr) {
         return;
     }
-    const float phase = wavePhase(t, _waves);
+    const float phase = wavePhase(t);
     // The border stays where it is: only inner vertices move.
     for (int32_t i = 1; i < gridColumns(); ++i) {
         for (int32_t j = 1; j < gridRows(); ++j) {
@@ -162,7 +126,7 @@ void Waves::update(float t) {
     if (grid == nullptr) {
         return;
     }
-    const float phase = wavePhase(t, _waves);
+    const float phase = phaseOf(t, _waves);
     for (int32_t i = 0; i <= gridColumns(); ++i) {
         for (int32_t j = 0; j <= gridRows(); ++j) {
             Vec3 v = grid->restVertexAt(i, j);

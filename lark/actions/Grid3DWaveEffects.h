@@ -11,16 +11,9 @@
 
 namespace lark {
 
-class Waves3D : public AmplitudeGridAction<Grid3DAction> {
+class Waves3D : public WaveGridAction<Waves3D, Grid3DAction> {
 public:
-    static Waves3D* create(float duration, const Size& gridSize, uint32_t waves, float amplitude);
-    bool initWithDuration(float duration, const Size& gridSize, uint32_t waves, float amplitude);
-
-    Waves3D* clone() const override;
     void update(float t) override;
-
-private:
-    uint32_t _waves = 0;
 };
 
 class Ripple3D : public AmplitudeGridAction<Grid3DAction> {
@@ -42,16 +35,9 @@ private:
     uint32_t _waves = 0;
 };
 
-class Liquid : public AmplitudeGridAction<Grid3DAction> {
+class Liquid : public WaveGridAction<Liquid, Grid3DAction> {
 public:
-    static Liquid* create(float duration, const Size& gridSize, uint32_t waves, float amplitude);
-    bool initWithDuration(float duration, const Size& gridSize, uint32_t waves, float amplitude);
-
-    Liquid* clone() const override;
     void update(float t) override;
-
-private:
-    uint32_t _waves = 0;
 };
 
 class Waves : public AmplitudeGridAction<Grid3DAction> {

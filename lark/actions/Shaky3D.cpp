@@ -5,23 +5,6 @@
 
 namespace lark {
 
-Shaky3D* Shaky3D::create(float duration, const Size& gridSize, int32_t range, bool shakeZ) {
-    return createAutoreleased<Shaky3D>(&Shaky3D::initWithDuration, duration, gridSize, range, shakeZ);
-}
-
-bool Shaky3D::initWithDuration(float duration, const Size& gridSize, int32_t range, bool shakeZ) {
-    if (!GridAction::initWithDuration(duration, gridSize)) {
-        return false;
-    }
-    _randrange = range;
-    _shakeZ = shakeZ;
-    return true;
-}
-
-Shaky3D* Shaky3D::clone() const {
-    return create(_duration, _gridSize, _randrange, _shakeZ);
-}
-
 void Shaky3D::update(float /*t*/) {
     Grid3D* grid = currentGrid();
     if (grid == nullptr) {

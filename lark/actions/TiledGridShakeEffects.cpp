@@ -31,48 +31,10 @@ void shakeTiles(TiledGrid3D* grid, int32_t columns, int32_t rows, int32_t range,
 
 }  // namespace
 
-ShakyTiles3D* ShakyTiles3D::create(float duration, const Size& gridSize, int32_t range, bool shakeZ) {
-    return createAutoreleased<ShakyTiles3D>(&ShakyTiles3D::initWithDuration, duration, gridSize, range,
-                                            shakeZ);
-}
-
-bool ShakyTiles3D::initWithDuration(float duration, const Size& gridSize, int32_t range, bool shakeZ) {
-    if (!GridAction::initWithDuration(duration, gridSize)) {
-        return false;
-    }
-    _randrange = range;
-    _shakeZ = shakeZ;
-    return true;
-}
-
-ShakyTiles3D* ShakyTiles3D::clone() const {
-    return create(_duration, _gridSize, _randrange, _shakeZ);
-}
-
 void ShakyTiles3D::update(float /*t*/) {
     if (TiledGrid3D* grid = currentGrid()) {
         shakeTiles(grid, gridColumns(), gridRows(), _randrange, _shakeZ);
     }
-}
-
-ShatteredTiles3D* ShatteredTiles3D::create(float duration, const Size& gridSize, int32_t range,
-                                           bool shatterZ) {
-    return createAutoreleased<ShatteredTiles3D>(&ShatteredTiles3D::initWithDuration, duration, gridSize,
-                                                range, shatterZ);
-}
-
-bool ShatteredTiles3D::initWithDuration(float duration, const Size& gridSize, int32_t range, bool shatterZ) {
-    if (!GridAction::initWithDuration(duration, gridSize)) {
-        return false;
-    }
-    _randrange = range;
-    _once = false;
-    _shatterZ = shatterZ;
-    return true;
-}
-
-ShatteredTiles3D* ShatteredTiles3D::clone() const {
-    return create(_duration, _gridSize, _randrange, _shatterZ);
 }
 
 void ShatteredTiles3D::update(float /*t*/) {
@@ -80,7 +42,7 @@ void ShatteredTiles3D::update(float /*t*/) {
         return;
     }
     if (TiledGrid3D* grid = currentGrid()) {
-        shakeTiles(grid, gridColumns(), gridRows(), _randrange, _shatterZ);
+        shakeTiles(grid, gridColumns(), gridRows(), _randrange, _shakeZ);
         _once = true;
     }
 }

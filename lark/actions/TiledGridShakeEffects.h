@@ -5,38 +5,24 @@
 // nothing.
 #pragma once
 
-#include <cstdint>
-
 #include "lark/actions/GridAction.h"
+#include "lark/actions/GridEffectSupport.h"
 
 namespace lark {
 
-class ShakyTiles3D : public TiledGrid3DAction {
+class ShakyTiles3D : public ShakeGridAction<ShakyTiles3D, TiledGrid3DAction> {
 public:
-    static ShakyTiles3D* create(float duration, const Size& gridSize, int32_t range, bool shakeZ);
-    bool initWithDuration(float duration, const Size& gridSize, int32_t range, bool shakeZ);
-
-    ShakyTiles3D* clone() const override;
     void update(float t) override;
-
-private:
-    int32_t _randrange = 0;
-    bool _shakeZ = false;
 };
 
-class ShatteredTiles3D : public TiledGrid3DAction {
+// Its shake Z is the shatter Z.
+class ShatteredTiles3D : public ShakeGridAction<ShatteredTiles3D, TiledGrid3DAction> {
 public:
-    static ShatteredTiles3D* create(float duration, const Size& gridSize, int32_t range, bool shatterZ);
-    bool initWithDuration(float duration, const Size& gridSize, int32_t range, bool shatterZ);
-
-    ShatteredTiles3D* clone() const override;
     // Not reset by a restart: an instance shatters once.
     void update(float t) override;
 
 private:
-    int32_t _randrange = 0;
     bool _once = false;
-    bool _shatterZ = false;
 };
 
 }  // namespace lark

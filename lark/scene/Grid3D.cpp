@@ -10,33 +10,8 @@
 
 namespace lark {
 
-namespace {
-
-using InitWithRect = bool (GridBase::*)(const Size&, const Rect&);
-using InitWithTexture = bool (GridBase::*)(const Size&, Texture2D*, bool, const Rect&);
-
-}  // namespace
-
-Grid3D* Grid3D::create(const Size& gridSize) {
-    return create(gridSize, Rect::ZERO);
-}
-
-Grid3D* Grid3D::create(const Size& gridSize, const Rect& rect) {
-    InitWithRect init = &GridBase::initWithSize;
-    return createAutoreleased<Grid3D>(init, gridSize, rect);
-}
-
-Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
-    return create(gridSize, texture, flipped, Rect::ZERO);
-}
-
-Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect) {
-    InitWithTexture init = &GridBase::initWithSize;
-    return createAutoreleased<Grid3D>(init, gridSize, texture, flipped, rect);
-}
-
 Grid3D::Grid3D()
-    : GridBase(MeshLayout::SHARED_VERTICES),
+    : GridMesh(MeshLayout::SHARED_VERTICES),
       _meshColumns(-1),
       _meshRows(-1),
       _needDepthTestForBlit(false),
@@ -129,13 +104,6 @@ void Grid3D::afterBlit() {
 void Grid3D::blit() {
     drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(),
              static_cast<int32_t>(_indices.size()));
-}
-
-void Grid3D::reuse() {
-    if (_reuseGrid > 0) {
-        _originalVertices = _vertices;
-        --_reuseGrid;
-    }
 }
 
 Vec3 Grid3D::restVertexAt(const Vec2& position) const {

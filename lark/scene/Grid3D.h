@@ -8,27 +8,20 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "lark/core/math/Vec3.h"
-#include "lark/scene/GridBase.h"
+#include "lark/scene/GridMesh.h"
 
 namespace lark {
 
-class Grid3D : public GridBase {
+class Grid3D : public GridMesh<Grid3D> {
 public:
-    static Grid3D* create(const Size& gridSize);
-    static Grid3D* create(const Size& gridSize, const Rect& rect);
-    static Grid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
-    static Grid3D* create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect);
-
     Grid3D();
     ~Grid3D() override;
 
     void beforeBlit() override;
     void afterBlit() override;
     void blit() override;
-    void reuse() override;
     void calculateVertexPoints() override;
 
     bool getNeedDepthTestForBlit() const { return _needDepthTestForBlit; }
@@ -52,20 +45,11 @@ public:
         return column >= 0 && row >= 0 && column <= _meshColumns && row <= _meshRows;
     }
 
-    const std::vector<float>& getVertices() const { return _vertices; }
-    const std::vector<float>& getOriginalVertices() const { return _originalVertices; }
-    const std::vector<float>& getTexCoordinates() const { return _texCoordinates; }
-    const std::vector<uint16_t>& getIndices() const { return _indices; }
-
 private:
     size_t vertexOffset(int32_t column, int32_t row) const {
         return static_cast<size_t>(column * (_meshRows + 1) + row) * 3u;
     }
 
-    std::vector<float> _texCoordinates;
-    std::vector<float> _vertices;
-    std::vector<float> _originalVertices;
-    std::vector<uint16_t> _indices;
     // The size the arrays were built for; -1 before any.
     int32_t _meshColumns;
     int32_t _meshRows;

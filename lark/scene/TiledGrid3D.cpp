@@ -9,32 +9,7 @@
 
 namespace lark {
 
-namespace {
-
-using InitWithRect = bool (GridBase::*)(const Size&, const Rect&);
-using InitWithTexture = bool (GridBase::*)(const Size&, Texture2D*, bool, const Rect&);
-
-}  // namespace
-
-TiledGrid3D* TiledGrid3D::create(const Size& gridSize) {
-    return create(gridSize, Rect::ZERO);
-}
-
-TiledGrid3D* TiledGrid3D::create(const Size& gridSize, const Rect& rect) {
-    InitWithRect init = &GridBase::initWithSize;
-    return createAutoreleased<TiledGrid3D>(init, gridSize, rect);
-}
-
-TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
-    return create(gridSize, texture, flipped, Rect::ZERO);
-}
-
-TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect) {
-    InitWithTexture init = &GridBase::initWithSize;
-    return createAutoreleased<TiledGrid3D>(init, gridSize, texture, flipped, rect);
-}
-
-TiledGrid3D::TiledGrid3D() : GridBase(MeshLayout::TILES), _meshColumns(0), _meshRows(0) {}
+TiledGrid3D::TiledGrid3D() : GridMesh(MeshLayout::TILES), _meshColumns(0), _meshRows(0) {}
 
 TiledGrid3D::~TiledGrid3D() = default;
 
@@ -87,18 +62,11 @@ void TiledGrid3D::calculateVertexPoints() {
 }
 
 void TiledGrid3D::blit() {
+    drawWholeMesh();
     const auto indexCount = static_cast<int32_t>(_indices.size());
-    drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(), indexCount);
     if (Renderer* renderer = FrameDriver::installedRenderer()) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(static_cast<uint64_t>(indexCount));
-    }
-}
-
-void TiledGrid3D::reuse() {
-    if (_reuseGrid > 0) {
-        _originalVertices = _vertices;
-        --_reuseGrid;
     }
 }
 

@@ -9,10 +9,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "lark/core/math/Vec3.h"
-#include "lark/scene/GridBase.h"
+#include "lark/scene/GridMesh.h"
 
 namespace lark {
 
@@ -24,18 +23,12 @@ struct TileQuad {
     Vec3 topRight;
 };
 
-class TiledGrid3D : public GridBase {
+class TiledGrid3D : public GridMesh<TiledGrid3D> {
 public:
-    static TiledGrid3D* create(const Size& gridSize);
-    static TiledGrid3D* create(const Size& gridSize, const Rect& rect);
-    static TiledGrid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
-    static TiledGrid3D* create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect);
-
     TiledGrid3D();
     ~TiledGrid3D() override;
 
     void blit() override;
-    void reuse() override;
     void calculateVertexPoints() override;
 
     TileQuad restTileAt(const Vec2& position) const;
@@ -48,20 +41,11 @@ public:
         return column >= 0 && row >= 0 && column < _meshColumns && row < _meshRows;
     }
 
-    const std::vector<float>& getVertices() const { return _vertices; }
-    const std::vector<float>& getOriginalVertices() const { return _originalVertices; }
-    const std::vector<float>& getTexCoordinates() const { return _texCoordinates; }
-    const std::vector<uint16_t>& getIndices() const { return _indices; }
-
 private:
     size_t tileOffset(int32_t column, int32_t row) const {
         return static_cast<size_t>(column * _meshRows + row) * 12u;
     }
 
-    std::vector<float> _texCoordinates;
-    std::vector<float> _vertices;
-    std::vector<float> _originalVertices;
-    std::vector<uint16_t> _indices;
     // The size the arrays were built for; 0 before any.
     int32_t _meshColumns;
     int32_t _meshRows;

@@ -1,0 +1,59 @@
+// What the two grid meshes share: their creation, the arrays handed to GL
+// (current vertices, rest vertices that effects read, texture coordinates
+// and 16-bit indices) and reuse, which freezes the current shape as the
+// rest shape while the reuse count is positive. Grid3D and TiledGrid3D lay
+// the arrays out and draw them. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lark/scene/GridBase.h"
+
+namespace lark {
+
+template <typename Derived>
+class GridMesh : public GridBase {
+public:
+    // A window-sized texture; a zero rect covers the window.
+    static Derived* create(const Size& gridSize) { return create(gridSize, Rect::ZERO); }
+    static Derived* create(const Size& gridSize, const Rect& rect) {
+        bool (GridBase::*init)(const Size&, const Rect&) = &GridBase::initWithSize;
+        return createAutoreleased<Derived>(init, gridSize, rect);
+    }
+    static Derived* create(const Size& gridSize, Texture2D* texture, bool flipped) {
+        return create(gridSize, texture, flipped, Rect::ZERO);
+    }
+    static Derived* create(const Size& gridSize, Texture2D* texture, bool flipped, const Rect& rect) {
+        bool (GridBase::*init)(const Size&, Texture2D*, bool, const Rect&) = &GridBase::initWithSize;
+        return createAutoreleased<Derived>(init, gridSize, texture, flipped, rect);
+    }
+
+    void reuse() override {
+        if (_reuseGrid > 0) {
+            _originalVertices = _vertices;
+            --_reuseGrid;
+        }
+    }
+
+    const std::vector<float>& getVertices() const { return _vertices; }
+    const std::vector<float>& getOriginalVertices() const { return _originalVertices; }
+    const std::vector<float>& getTexCoordinates() const { return _texCoordinates; }
+    const std::vector<uint16_t>& getIndices() const { return _indices; }
+
+protected:
+    explicit GridMesh(MeshLayout layout) : GridBase(layout) {}
+
+    // Draws the whole mesh.
+    void drawWholeMesh() {
+        drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(),
+                 static_cast<int32_t>(_indices.size()));
+    }
+
+    std::vector<float> _texCoordinates;
+    std::vector<float> _vertices;
+    std::vector<float> _originalVertices;
+    std::vector<uint16_t> _indices;
+};
+
+}  // namespace lark
