@@ -40,31 +40,25 @@ void Lens3D::update(float /*t*/) {
     if (!_dirty) {
         return;
     }
-    Grid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
-    for (int32_t i = 0; i <= gridColumns(); ++i) {
-        for (int32_t j = 0; j <= gridRows(); ++j) {
-            Vec3 v = grid->restVertexAt(i, j);
-            Vec2 vect = _position - Vec2(v.x, v.y);
-            const float r = vect.length();
-            if (r < _radius) {
-                float pre = (_radius - r) / _radius;
-                if (pre == 0.0f) {
-                    pre = 0.001f;
-                }
-                const float newRadius = std::exp(std::log(pre) * _lensEffect) * _radius;
-                if (r > 0.0f) {
-                    vect.normalize();
-                    const float length = (vect * newRadius).length();
-                    v.z += (_concave ? -1.0f : 1.0f) * length * _lensEffect;
-                }
+    const bool changed = changeEveryVertex([&](int32_t /*i*/, int32_t /*j*/, Vec3& v) {
+        Vec2 vect = _position - Vec2(v.x, v.y);
+        const float r = vect.length();
+        if (r < _radius) {
+            float pre = (_radius - r) / _radius;
+            if (pre == 0.0f) {
+                pre = 0.001f;
             }
-            grid->setVertexAt(i, j, v);
+            const float newRadius = std::exp(std::log(pre) * _lensEffect) * _radius;
+            if (r > 0.0f) {
+                vect.normalize();
+                const float length = (vect * newRadius).length();
+                v.z += (_concave ? -1.0f : 1.0f) * length * _lensEffect;
+            }
         }
+    });
+    if (changed) {
+        _dirty = false;
     }
-    _dirty = false;
 }
 
 // --- Twirl
@@ -92,28 +86,20 @@ Twirl* Twirl::clone() const {
 }
 
 void Twirl::update(float t) {
-    Grid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
     const Vec2 c = _position;
     const float amp = _amplitude * 0.1f * _amplitudeRate;
     const float turn = std::cos(t * kGridPi * static_cast<float>(_twirls) * 2.0f + kGridHalfPi);
-    for (int32_t i = 0; i <= gridColumns(); ++i) {
-        for (int32_t j = 0; j <= gridRows(); ++j) {
-            Vec3 v = grid->restVertexAt(i, j);
-            // The distance in cells from the grid's centre, not from c.
-            const float r = Vec2(static_cast<float>(i) - _gridSize.width * 0.5f,
-                                 static_cast<float>(j) - _gridSize.height * 0.5f)
-                                .length();
-            const float a = amp * (r * turn);
-            const float dx = v.x - c.x;
-            const float dy = v.y - c.y;
-            v.x = c.x + (std::sin(a) * dy + std::cos(a) * dx);
-            v.y = c.y + (std::cos(a) * dy - std::sin(a) * dx);
-            grid->setVertexAt(i, j, v);
-        }
-    }
+    changeEveryVertex([&](int32_t i, int32_t j, Vec3& v) {
+        // The distance in cells from the grid's centre, not from c.
+        const float r = Vec2(static_cast<float>(i) - _gridSize.width * 0.5f,
+                             static_cast<float>(j) - _gridSize.height * 0.5f)
+                            .length();
+        const float a = amp * (r * turn);
+        const float dx = v.x - c.x;
+        const float dy = v.y - c.y;
+        v.x = c.x + (std::sin(a) * dy + std::cos(a) * dx);
+        v.y = c.y + (std::cos(a) * dy - std::sin(a) * dx);
+    });
 }
 
 }  // namespace lark

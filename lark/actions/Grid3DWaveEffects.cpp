@@ -6,30 +6,13 @@
 
 namespace lark {
 
-namespace {
-
-// The wave phase of time t: t x pi x waves x 2, left to right.
-float phaseOf(float t, uint32_t waves) {
-    return t * kGridPi * static_cast<float>(waves) * 2.0f;
-}
-
-}  // namespace
-
 // --- Waves3D
 
 void Waves3D::update(float t) {
-    Grid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
     const float phase = wavePhase(t);
-    for (int32_t i = 0; i <= gridColumns(); ++i) {
-        for (int32_t j = 0; j <= gridRows(); ++j) {
-            Vec3 v = grid->restVertexAt(i, j);
-            v.z += std::sin(phase + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
-            grid->setVertexAt(i, j, v);
-        }
-    }
+    changeEveryVertex([&](int32_t /*i*/, int32_t /*j*/, Vec3& v) {
+        v.z += std::sin(phase + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
+    });
 }
 
 // --- Ripple3D
@@ -42,14 +25,11 @@ Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& pos
 
 bool Ripple3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
                                 uint32_t waves, float amplitude) {
-    if (!GridAction::initWithDuration(duration, gridSize)) {
+    if (!WaveGridAction::initWithDuration(duration, gridSize, waves, amplitude)) {
         return false;
     }
     _position = position;
     _radius = radius;
-    _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -58,23 +38,15 @@ Ripple3D* Ripple3D::clone() const {
 }
 
 void Ripple3D::update(float t) {
-    Grid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
-    const float phase = phaseOf(t, _waves);
-    for (int32_t i = 0; i <= gridColumns(); ++i) {
-        for (int32_t j = 0; j <= gridRows(); ++j) {
-            Vec3 v = grid->restVertexAt(i, j);
-            const float d = (_position - Vec2(v.x, v.y)).length();
-            if (d < _radius) {
-                const float r = _radius - d;
-                const float rate = (r / _radius) * (r / _radius);
-                v.z += std::sin(r * 0.1f + phase) * _amplitude * _amplitudeRate * rate;
-            }
-            grid->setVertexAt(i, j, v);
+    const float phase = wavePhase(t);
+    changeEveryVertex([&](int32_t /*i*/, int32_t /*j*/, Vec3& v) {
+        const float d = (_position - Vec2(v.x, v.y)).length();
+        if (d < _radius) {
+            const float r = _radius - d;
+            const float rate = (r / _radius) * (r / _radius);
+            v.z += std::sin(r * 0.1f + phase) * _amplitude * _amplitudeRate * rate;
         }
-    }
+    });
 }
 
 // --- Liquid
@@ -106,12 +78,9 @@ Waves* Waves::create(float duration, const Size& gridSize, uint32_t waves, float
 
 bool Waves::initWithDuration(float duration, const Size& gridSize, uint32_t waves, float amplitude,
                              bool horizontal, bool vertical) {
-    if (!GridAction::initWithDuration(duration, gridSize)) {
+    if (!WaveGridAction::initWithDuration(duration, gridSize, waves, amplitude)) {
         return false;
     }
-    _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     _horizontal = horizontal;
     _vertical = vertical;
     return true;
@@ -122,23 +91,15 @@ Waves* Waves::clone() const {
 }
 
 void Waves::update(float t) {
-    Grid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
-    const float phase = phaseOf(t, _waves);
-    for (int32_t i = 0; i <= gridColumns(); ++i) {
-        for (int32_t j = 0; j <= gridRows(); ++j) {
-            Vec3 v = grid->restVertexAt(i, j);
-            if (_vertical) {
-                v.x += std::sin(v.y * 0.01f + phase) * _amplitude * _amplitudeRate;
-            }
-            if (_horizontal) {
-                v.y += std::sin(v.x * 0.01f + phase) * _amplitude * _amplitudeRate;
-            }
-            grid->setVertexAt(i, j, v);
+    const float phase = wavePhase(t);
+    changeEveryVertex([&](int32_t /*i*/, int32_t /*j*/, Vec3& v) {
+        if (_vertical) {
+            v.x += std::sin(v.y * 0.01f + phase) * _amplitude * _amplitudeRate;
         }
-    }
+        if (_horizontal) {
+            v.y += std::sin(v.x * 0.01f + phase) * _amplitude * _amplitudeRate;
+        }
+    });
 }
 
 }  // namespace lark

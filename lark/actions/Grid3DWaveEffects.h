@@ -16,7 +16,7 @@ public:
     void update(float t) override;
 };
 
-class Ripple3D : public AmplitudeGridAction<Grid3DAction> {
+class Ripple3D : public WaveGridAction<Ripple3D, Grid3DAction> {
 public:
     static Ripple3D* create(float duration, const Size& gridSize, const Vec2& position, float radius,
                             uint32_t waves, float amplitude);
@@ -32,7 +32,6 @@ public:
 private:
     Vec2 _position;
     float _radius = 0.0f;
-    uint32_t _waves = 0;
 };
 
 class Liquid : public WaveGridAction<Liquid, Grid3DAction> {
@@ -40,7 +39,7 @@ public:
     void update(float t) override;
 };
 
-class Waves : public AmplitudeGridAction<Grid3DAction> {
+class Waves : public WaveGridAction<Waves, Grid3DAction> {
 public:
     static Waves* create(float duration, const Size& gridSize, uint32_t waves, float amplitude,
                          bool horizontal, bool vertical);
@@ -51,7 +50,6 @@ public:
     void update(float t) override;
 
 private:
-    uint32_t _waves = 0;
     bool _vertical = false;
     bool _horizontal = false;
 };

@@ -14,11 +14,11 @@
 #include "lark/core/math/Rect.h"
 #include "lark/core/math/Size.h"
 #include "lark/core/math/Vec3.h"
+#include "lark/scene/Grid3D.h"
 #include "lark/scene/TiledGrid3D.h"
 
 namespace lark {
 
-class Grid3D;
 class GridBase;
 class NodeGrid;
 
@@ -65,6 +65,23 @@ protected:
     bool worksOn(const GridBase* grid) const override;
     // The grid an update writes, or null.
     Grid3D* currentGrid() const;
+    // Runs change(i, j, v) on the rest value v of every vertex, column by
+    // column, and writes v back; false, running nothing, without a grid.
+    template <typename Change>
+    bool changeEveryVertex(Change&& change) {
+        Grid3D* grid = currentGrid();
+        if (grid == nullptr) {
+            return false;
+        }
+        for (int32_t i = 0; i <= gridColumns(); ++i) {
+            for (int32_t j = 0; j <= gridRows(); ++j) {
+                Vec3 v = grid->restVertexAt(i, j);
+                change(i, j, v);
+                grid->setVertexAt(i, j, v);
+            }
+        }
+        return true;
+    }
 };
 
 class TiledGrid3DAction : public GridAction {
@@ -77,6 +94,22 @@ public:
 protected:
     bool worksOn(const GridBase* grid) const override;
     TiledGrid3D* currentGrid() const;
+    // The same over the rest quad q of every tile.
+    template <typename Change>
+    bool changeEveryTile(Change&& change) {
+        TiledGrid3D* grid = currentGrid();
+        if (grid == nullptr) {
+            return false;
+        }
+        for (int32_t i = 0; i < gridColumns(); ++i) {
+            for (int32_t j = 0; j < gridRows(); ++j) {
+                TileQuad q = grid->restTileAt(i, j);
+                change(i, j, q);
+                grid->setTileAt(i, j, q);
+            }
+        }
+        return true;
+    }
 };
 
 }  // namespace lark

@@ -32,10 +32,6 @@ GridBase* PageTurn3D::getGrid() {
 }
 
 void PageTurn3D::update(float t) {
-    Grid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
     const float tt = std::max(t - 0.25f, 0.0f);
     // The cone's apex: -100 until a quarter of the way, then sinking.
     const float ay = tt * tt * -500.0f + -100.0f;
@@ -46,31 +42,27 @@ void PageTurn3D::update(float t) {
     const float cosTheta = std::cos(theta);
     const float sinRot = std::sin(rot);
     const float cosRot = std::cos(rot);
-    const float ox = grid->getGridRect().origin.x;
+    const float ox = getGridRect().origin.x;
 
-    for (int32_t i = 0; i <= gridColumns(); ++i) {
-        for (int32_t j = 0; j <= gridRows(); ++j) {
-            const Vec3 p = grid->restVertexAt(i, j);
-            const float px = p.x - ox;
-            const float R = std::sqrt(px * px + (p.y - ay) * (p.y - ay));
-            const float r = sinTheta * R;
-            // At the apex itself the angle has no value: the point stays on
-            // the axis. Rounding may push the sine a hair past 1.
-            const float ratio = R > 0.0f ? std::min(std::max(px / R, -1.0f), 1.0f) : 0.0f;
-            const float alpha = std::asin(ratio);
-            const float beta = alpha / sinTheta;
-            const float cosBeta = std::cos(beta);
-            // Points that would wrap around the cone are pinned to x = 0.
-            const float x1 = static_cast<double>(beta) <= kPi ? r * std::sin(beta) : 0.0f;
-            const float y = (ay + R) - sinTheta * (r * (1.0f - cosBeta));
-            const float z1 = cosTheta * (r * (1.0f - cosBeta));
-            const float x2 = z1 * sinRot + x1 * cosRot;
-            const float z2 = z1 * cosRot - sinRot * x2;
-            // The page never sinks below the one underneath.
-            const float z = std::max(z2 / 7.0f, 0.5f);
-            grid->setVertexAt(i, j, Vec3(ox + x2, y, z));
-        }
-    }
+    changeEveryVertex([&](int32_t /*i*/, int32_t /*j*/, Vec3& p) {
+        const float px = p.x - ox;
+        const float R = std::sqrt(px * px + (p.y - ay) * (p.y - ay));
+        const float r = sinTheta * R;
+        // At the apex itself the angle has no value: the point stays on the
+        // axis. Rounding may push the sine a hair past 1.
+        const float ratio = R > 0.0f ? std::min(std::max(px / R, -1.0f), 1.0f) : 0.0f;
+        const float alpha = std::asin(ratio);
+        const float beta = alpha / sinTheta;
+        const float cosBeta = std::cos(beta);
+        // Points that would wrap around the cone are pinned to x = 0.
+        const float x1 = static_cast<double>(beta) <= kPi ? r * std::sin(beta) : 0.0f;
+        const float y = (ay + R) - sinTheta * (r * (1.0f - cosBeta));
+        const float z1 = cosTheta * (r * (1.0f - cosBeta));
+        const float x2 = z1 * sinRot + x1 * cosRot;
+        const float z2 = z1 * cosRot - sinRot * x2;
+        // The page never sinks below the one underneath.
+        p = Vec3(ox + x2, y, std::max(z2 / 7.0f, 0.5f));
+    });
 }
 
 }  // namespace lark

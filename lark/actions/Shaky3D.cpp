@@ -6,21 +6,13 @@
 namespace lark {
 
 void Shaky3D::update(float /*t*/) {
-    Grid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
-    for (int32_t i = 0; i <= gridColumns(); ++i) {
-        for (int32_t j = 0; j <= gridRows(); ++j) {
-            Vec3 v = grid->restVertexAt(i, j);
-            v.x += gridRandomOffset(_randrange);
-            v.y += gridRandomOffset(_randrange);
-            if (_shakeZ) {
-                v.z += gridRandomOffset(_randrange);
-            }
-            grid->setVertexAt(i, j, v);
+    changeEveryVertex([&](int32_t /*i*/, int32_t /*j*/, Vec3& v) {
+        v.x += gridRandomOffset(_randrange);
+        v.y += gridRandomOffset(_randrange);
+        if (_shakeZ) {
+            v.z += gridRandomOffset(_randrange);
         }
-    }
+    });
 }
 
 }  // namespace lark

@@ -7,46 +7,30 @@ namespace lark {
 // --- WavesTiles3D
 
 void WavesTiles3D::update(float t) {
-    TiledGrid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
     const float phase = wavePhase(t);
-    for (int32_t i = 0; i < gridColumns(); ++i) {
-        for (int32_t j = 0; j < gridRows(); ++j) {
-            TileQuad q = grid->restTileAt(i, j);
-            const float z =
-                std::sin(phase + (q.bottomLeft.y + q.bottomLeft.x) * 0.01f) * _amplitude * _amplitudeRate;
-            q.bottomLeft.z = z;
-            q.bottomRight.z = z;
-            q.topLeft.z = z;
-            q.topRight.z = z;
-            grid->setTileAt(i, j, q);
-        }
-    }
+    changeEveryTile([&](int32_t /*i*/, int32_t /*j*/, TileQuad& q) {
+        const float z =
+            std::sin(phase + (q.bottomLeft.y + q.bottomLeft.x) * 0.01f) * _amplitude * _amplitudeRate;
+        q.bottomLeft.z = z;
+        q.bottomRight.z = z;
+        q.topLeft.z = z;
+        q.topRight.z = z;
+    });
 }
 
 // --- JumpTiles3D
 
 void JumpTiles3D::update(float t) {
-    TiledGrid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
     const auto jumps = static_cast<float>(_waves);
     const float sinz = std::sin(wavePhase(t));
     const float sinz2 = std::sin((jumps * t * 2.0f + 1.0f) * kGridPi);
-    for (int32_t i = 0; i < gridColumns(); ++i) {
-        for (int32_t j = 0; j < gridRows(); ++j) {
-            TileQuad q = grid->restTileAt(i, j);
-            const float height = _amplitudeRate * (_amplitude * ((i + j) % 2 == 0 ? sinz : sinz2));
-            q.bottomLeft.z += height;
-            q.bottomRight.z += height;
-            q.topLeft.z += height;
-            q.topRight.z += height;
-            grid->setTileAt(i, j, q);
-        }
-    }
+    changeEveryTile([&](int32_t i, int32_t j, TileQuad& q) {
+        const float height = _amplitudeRate * (_amplitude * ((i + j) % 2 == 0 ? sinz : sinz2));
+        q.bottomLeft.z += height;
+        q.bottomRight.z += height;
+        q.topLeft.z += height;
+        q.topRight.z += height;
+    });
 }
 
 }  // namespace lark

@@ -102,24 +102,18 @@ void Grid3D::afterBlit() {
 }
 
 void Grid3D::blit() {
-    drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(),
-             static_cast<int32_t>(_indices.size()));
+    drawWholeMesh();
 }
 
 Vec3 Grid3D::restVertexAt(const Vec2& position) const {
-    const auto column = static_cast<int32_t>(position.x);
-    const auto row = static_cast<int32_t>(position.y);
-    if (!hasVertex(column, row)) {
-        return Vec3::ZERO;
-    }
-    return restVertexAt(column, row);
+    const Cell cell = cellAt(position);
+    return hasVertex(cell.column, cell.row) ? restVertexAt(cell.column, cell.row) : Vec3::ZERO;
 }
 
 void Grid3D::setVertexAt(const Vec2& position, const Vec3& vertex) {
-    const auto column = static_cast<int32_t>(position.x);
-    const auto row = static_cast<int32_t>(position.y);
-    if (hasVertex(column, row)) {
-        setVertexAt(column, row, vertex);
+    const Cell cell = cellAt(position);
+    if (hasVertex(cell.column, cell.row)) {
+        setVertexAt(cell.column, cell.row, vertex);
     }
 }
 

@@ -42,7 +42,24 @@ public:
     const std::vector<uint16_t>& getIndices() const { return _indices; }
 
 protected:
+    struct Cell {
+        int32_t column;
+        int32_t row;
+    };
+
     explicit GridMesh(MeshLayout layout) : GridBase(layout) {}
+
+    // The whole column and row a position names; (-1, -1), which names no
+    // cell, for positions that are negative, not numbers or too large for
+    // any mesh.
+    static Cell cellAt(const Vec2& position) {
+        constexpr float kBeyondAnyMesh = 65536.0f;
+        if (!(position.x >= 0.0f && position.y >= 0.0f && position.x < kBeyondAnyMesh &&
+              position.y < kBeyondAnyMesh)) {
+            return Cell{-1, -1};
+        }
+        return Cell{static_cast<int32_t>(position.x), static_cast<int32_t>(position.y)};
+    }
 
     // Draws the whole mesh.
     void drawWholeMesh() {

@@ -86,19 +86,14 @@ void TiledGrid3D::setTileAt(int32_t column, int32_t row, const TileQuad& quad) {
 }
 
 TileQuad TiledGrid3D::restTileAt(const Vec2& position) const {
-    const auto column = static_cast<int32_t>(position.x);
-    const auto row = static_cast<int32_t>(position.y);
-    if (!hasTile(column, row)) {
-        return TileQuad();
-    }
-    return restTileAt(column, row);
+    const Cell cell = cellAt(position);
+    return hasTile(cell.column, cell.row) ? restTileAt(cell.column, cell.row) : TileQuad();
 }
 
 void TiledGrid3D::setTileAt(const Vec2& position, const TileQuad& quad) {
-    const auto column = static_cast<int32_t>(position.x);
-    const auto row = static_cast<int32_t>(position.y);
-    if (hasTile(column, row)) {
-        setTileAt(column, row, quad);
+    const Cell cell = cellAt(position);
+    if (hasTile(cell.column, cell.row)) {
+        setTileAt(cell.column, cell.row, quad);
     }
 }
 
