@@ -1,17 +1,28 @@
 #include "lark/actions/TiledGridSplitEffects.h"
 
+#include <initializer_list>
+
 #include "lark/core/Director.h"
 
 namespace lark {
 
-namespace {
+// --- StripSplitAction
 
-// Even strips go one way, odd ones the other.
-float stripDirection(int32_t strip) {
-    return strip % 2 == 0 ? -1.0f : 1.0f;
+void StripSplitAction::startWithTarget(Node* target) {
+    TiledGrid3DAction::startWithTarget(target);
+    _winSize = Director::getInstance()->getWinSizeInPixels();
 }
 
-}  // namespace
+void StripSplitAction::slideStrips(bool rows, float t) {
+    changeEveryTile([&](int32_t i, int32_t j, TileQuad& q) {
+        // Even strips go one way, odd ones the other.
+        const int32_t strip = rows ? j : i;
+        const float shift = (strip % 2 == 0 ? -1.0f : 1.0f) * (rows ? _winSize.width : _winSize.height) * t;
+        for (Vec3* corner : {&q.bottomLeft, &q.bottomRight, &q.topLeft, &q.topRight}) {
+            (rows ? corner->x : corner->y) += shift;
+        }
+    });
+}
 
 // --- SplitRows
 
@@ -29,25 +40,8 @@ SplitRows* SplitRows::clone() const {
     return create(_duration, _rows);
 }
 
-void SplitRows::startWithTarget(Node* target) {
-    TiledGrid3DAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSizeInPixels();
-}
-
 void SplitRows::update(float t) {
-    TiledGrid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
-    for (int32_t j = 0; j < gridRows(); ++j) {
-        TileQuad q = grid->restTileAt(0, j);
-        const float shift = stripDirection(j) * _winSize.width * t;
-        q.bottomLeft.x += shift;
-        q.bottomRight.x += shift;
-        q.topLeft.x += shift;
-        q.topRight.x += shift;
-        grid->setTileAt(0, j, q);
-    }
+    slideStrips(true, t);
 }
 
 // --- SplitCols
@@ -66,25 +60,8 @@ SplitCols* SplitCols::clone() const {
     return create(_duration, _columns);
 }
 
-void SplitCols::startWithTarget(Node* target) {
-    TiledGrid3DAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSizeInPixels();
-}
-
 void SplitCols::update(float t) {
-    TiledGrid3D* grid = currentGrid();
-    if (grid == nullptr) {
-        return;
-    }
-    for (int32_t i = 0; i < gridColumns(); ++i) {
-        TileQuad q = grid->restTileAt(i, 0);
-        const float shift = stripDirection(i) * _winSize.height * t;
-        q.bottomLeft.y += shift;
-        q.bottomRight.y += shift;
-        q.topLeft.y += shift;
-        q.topRight.y += shift;
-        grid->setTileAt(i, 0, q);
-    }
+    slideStrips(false, t);
 }
 
 }  // namespace lark

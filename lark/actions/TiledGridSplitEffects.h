@@ -9,35 +9,44 @@
 
 namespace lark {
 
-class SplitRows : public TiledGrid3DAction {
+// What both splits share: the window size taken at start and the slide.
+class StripSplitAction : public TiledGrid3DAction {
+public:
+    // Takes the window size in pixels.
+    void startWithTarget(Node* target) override;
+
+protected:
+    // Moves every strip of the single column (rows) or row (columns) from
+    // its rest place by t times the window's width or height.
+    void slideStrips(bool rows, float t);
+
+    Size _winSize;
+};
+
+class SplitRows : public StripSplitAction {
 public:
     // A grid of one column and `rows` rows.
     static SplitRows* create(float duration, uint32_t rows);
     bool initWithDuration(float duration, uint32_t rows);
 
     SplitRows* clone() const override;
-    // Takes the window size in pixels.
-    void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:
     uint32_t _rows = 0;
-    Size _winSize;
 };
 
-class SplitCols : public TiledGrid3DAction {
+class SplitCols : public StripSplitAction {
 public:
     // A grid of `columns` columns and one row.
     static SplitCols* create(float duration, uint32_t columns);
     bool initWithDuration(float duration, uint32_t columns);
 
     SplitCols* clone() const override;
-    void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:
     uint32_t _columns = 0;
-    Size _winSize;
 };
 
 }  // namespace lark

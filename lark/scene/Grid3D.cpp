@@ -12,8 +12,6 @@ namespace lark {
 
 Grid3D::Grid3D()
     : GridMesh(MeshLayout::SHARED_VERTICES),
-      _meshColumns(-1),
-      _meshRows(-1),
       _needDepthTestForBlit(false),
       _oldDepthTest(false),
       _oldDepthWrite(false) {}
@@ -21,21 +19,12 @@ Grid3D::Grid3D()
 Grid3D::~Grid3D() = default;
 
 void Grid3D::calculateVertexPoints() {
-    if (_texture == nullptr) {
-        return;
-    }
-    const float width = static_cast<float>(_texture->getPixelsWide());
-    const float height = static_cast<float>(_texture->getPixelsHigh());
-    const float imageH = _texture->getContentSizeInPixels().height;
     const int32_t cols = columns();
     const int32_t rowCount = rows();
     const size_t vertexCount = static_cast<size_t>(cols + 1) * static_cast<size_t>(rowCount + 1);
-
-    _vertices.assign(vertexCount * 3u, 0.0f);
-    _texCoordinates.assign(vertexCount * 2u, 0.0f);
-    _indices.assign(static_cast<size_t>(cols) * static_cast<size_t>(rowCount) * 6u, 0);
-    _meshColumns = cols;
-    _meshRows = rowCount;
+    if (!resizeMesh(vertexCount, static_cast<size_t>(cols) * static_cast<size_t>(rowCount) * 6u)) {
+        return;
+    }
 
     for (int32_t x = 0; x < cols; ++x) {
         for (int32_t y = 0; y < rowCount; ++y) {
@@ -60,9 +49,8 @@ void Grid3D::calculateVertexPoints() {
                 vertex[0] = positions[k][0];
                 vertex[1] = positions[k][1];
                 vertex[2] = 0.0f;
-                float* tex = &_texCoordinates[static_cast<size_t>(corners[k]) * 2u];
-                tex[0] = positions[k][0] / width;
-                tex[1] = (_isTextureFlipped ? imageH - positions[k][1] : positions[k][1]) / height;
+                texCoordOf(positions[k][0], positions[k][1],
+                           &_texCoordinates[static_cast<size_t>(corners[k]) * 2u]);
             }
         }
     }

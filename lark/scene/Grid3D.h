@@ -50,9 +50,6 @@ private:
         return static_cast<size_t>(column * (_meshRows + 1) + row) * 3u;
     }
 
-    // The size the arrays were built for; -1 before any.
-    int32_t _meshColumns;
-    int32_t _meshRows;
     bool _needDepthTestForBlit;
     bool _oldDepthTest;
     bool _oldDepthWrite;

@@ -5,9 +5,11 @@
 // the arrays out and draw them. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "lark/renderer/Texture2D.h"
 #include "lark/scene/GridBase.h"
 
 namespace lark {
@@ -61,6 +63,29 @@ protected:
         return Cell{static_cast<int32_t>(position.x), static_cast<int32_t>(position.y)};
     }
 
+    // Sizes the emptied arrays for the current grid size (indices as
+    // given, vertices with 3 floats and texture coordinates with 2); false,
+    // leaving them, without a texture.
+    bool resizeMesh(size_t vertexCount, size_t indexCount) {
+        if (_texture == nullptr) {
+            return false;
+        }
+        _vertices.assign(vertexCount * 3u, 0.0f);
+        _texCoordinates.assign(vertexCount * 2u, 0.0f);
+        _indices.assign(indexCount, 0);
+        _meshColumns = columns();
+        _meshRows = rows();
+        return true;
+    }
+
+    // Where a point of the grid rect samples the texture: over its pixel
+    // size, mirrored vertically in its content height when flipped.
+    void texCoordOf(float x, float y, float* out) const {
+        const float imageH = _texture->getContentSizeInPixels().height;
+        out[0] = x / static_cast<float>(_texture->getPixelsWide());
+        out[1] = (_isTextureFlipped ? imageH - y : y) / static_cast<float>(_texture->getPixelsHigh());
+    }
+
     // Draws the whole mesh.
     void drawWholeMesh() {
         drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(),
@@ -71,6 +96,9 @@ protected:
     std::vector<float> _vertices;
     std::vector<float> _originalVertices;
     std::vector<uint16_t> _indices;
+    // The size the arrays were built for; -1 before any.
+    int32_t _meshColumns = -1;
+    int32_t _meshRows = -1;
 };
 
 }  // namespace lark

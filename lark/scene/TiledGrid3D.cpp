@@ -9,26 +9,17 @@
 
 namespace lark {
 
-TiledGrid3D::TiledGrid3D() : GridMesh(MeshLayout::TILES), _meshColumns(0), _meshRows(0) {}
+TiledGrid3D::TiledGrid3D() : GridMesh(MeshLayout::TILES) {}
 
 TiledGrid3D::~TiledGrid3D() = default;
 
 void TiledGrid3D::calculateVertexPoints() {
-    if (_texture == nullptr) {
-        return;
-    }
-    const float width = static_cast<float>(_texture->getPixelsWide());
-    const float height = static_cast<float>(_texture->getPixelsHigh());
-    const float imageH = _texture->getContentSizeInPixels().height;
     const int32_t cols = columns();
     const int32_t rowCount = rows();
     const size_t tiles = static_cast<size_t>(cols) * static_cast<size_t>(rowCount);
-
-    _vertices.assign(tiles * 12u, 0.0f);
-    _texCoordinates.assign(tiles * 8u, 0.0f);
-    _indices.assign(tiles * 6u, 0);
-    _meshColumns = cols;
-    _meshRows = rowCount;
+    if (!resizeMesh(tiles * 4u, tiles * 6u)) {
+        return;
+    }
 
     float* vertex = _vertices.data();
     float* tex = _texCoordinates.data();
@@ -43,8 +34,8 @@ void TiledGrid3D::calculateVertexPoints() {
                 *vertex++ = corner[0];
                 *vertex++ = corner[1];
                 *vertex++ = 0.0f;
-                *tex++ = corner[0] / width;
-                *tex++ = (_isTextureFlipped ? imageH - corner[1] : corner[1]) / height;
+                texCoordOf(corner[0], corner[1], tex);
+                tex += 2;
             }
         }
     }

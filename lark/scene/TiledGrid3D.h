@@ -45,10 +45,6 @@ private:
     size_t tileOffset(int32_t column, int32_t row) const {
         return static_cast<size_t>(column * _meshRows + row) * 12u;
     }
-
-    // The size the arrays were built for; 0 before any.
-    int32_t _meshColumns;
-    int32_t _meshRows;
 };
 
 }  // namespace lark

@@ -15,6 +15,7 @@
 #include "lark/scene/Grid3D.h"
 #include "lark/scene/NodeGrid.h"
 #include "lark/scene/Sprite.h"
+#include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/GridGLTest.h"
 
 namespace lark {
@@ -24,11 +25,11 @@ using test::everyPixel;
 using test::packedColor;
 using test::PixelRect;
 
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kGreen = 0x00FF00FF;
-constexpr uint32_t kBlue = 0x0000FFFF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kBlack = 0x000000FF;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
+constexpr uint32_t kBlack = test::kBackground;
 
 // Notes its name when drawn.
 class NamedNode : public Node {
