@@ -18,26 +18,11 @@ void shuffleOrder(uint32_t* array, uint32_t length) {
     }
 }
 
-// Reseeds as asked and returns the shuffled order of every tile.
-std::vector<uint32_t> shuffledTiles(uint32_t seed, uint32_t count) {
-    if (seed != kKeepGeneratorSeed) {
-        std::srand(seed);
-    }
-    std::vector<uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    shuffleOrder(order.data(), count);
-    return order;
-}
-
 }  // namespace
 
-// --- ShuffleTiles
+// --- ShuffledTilesAction
 
-ShuffleTiles* ShuffleTiles::create(float duration, const Size& gridSize, uint32_t seed) {
-    return createAutoreleased<ShuffleTiles>(&ShuffleTiles::initWithDuration, duration, gridSize, seed);
-}
-
-bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, uint32_t seed) {
+bool ShuffledTilesAction::initWithDuration(float duration, const Size& gridSize, uint32_t seed) {
     if (!GridAction::initWithDuration(duration, gridSize)) {
         return false;
     }
@@ -45,12 +30,37 @@ bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, uint32
     return true;
 }
 
-ShuffleTiles* ShuffleTiles::clone() const {
-    return create(_duration, _gridSize, _seed);
+void ShuffledTilesAction::shuffle(uint32_t* array, uint32_t length) {
+    shuffleOrder(array, length);
 }
 
-void ShuffleTiles::shuffle(uint32_t* array, uint32_t length) {
-    shuffleOrder(array, length);
+void ShuffledTilesAction::startWithTarget(Node* target) {
+    TiledGrid3DAction::startWithTarget(target);
+    _tilesOrder.clear();
+    _tilesCount = 0;
+    // Without a grid of this size the size may be anything: nothing is
+    // allocated for it.
+    if (currentGrid() == nullptr) {
+        return;
+    }
+    if (_seed != kKeepGeneratorSeed) {
+        std::srand(_seed);
+    }
+    _tilesCount = static_cast<uint32_t>(_gridSize.width * _gridSize.height);
+    _tilesOrder.resize(_tilesCount);
+    std::iota(_tilesOrder.begin(), _tilesOrder.end(), 0u);
+    shuffle(_tilesOrder.data(), _tilesCount);
+}
+
+// --- ShuffleTiles
+
+ShuffleTiles* ShuffleTiles::create(float duration, const Size& gridSize, uint32_t seed) {
+    bool (ShuffledTilesAction::*init)(float, const Size&, uint32_t) = &ShuffledTilesAction::initWithDuration;
+    return createAutoreleased<ShuffleTiles>(init, duration, gridSize, seed);
+}
+
+ShuffleTiles* ShuffleTiles::clone() const {
+    return create(_duration, _gridSize, _seed);
 }
 
 Size ShuffleTiles::getDelta(const Size& position) const {
@@ -86,17 +96,11 @@ void ShuffleTiles::placeTile(const Vec2& position, const ShuffleTileState& tile)
 }
 
 void ShuffleTiles::startWithTarget(Node* target) {
-    TiledGrid3DAction::startWithTarget(target);
-    _tilesOrder.clear();
+    ShuffledTilesAction::startWithTarget(target);
     _tiles.clear();
-    _tilesCount = 0;
-    // Without a grid of this size the size may be anything: nothing is
-    // allocated for it.
-    if (currentGrid() == nullptr) {
+    if (_tilesOrder.empty()) {
         return;
     }
-    _tilesCount = static_cast<uint32_t>(_gridSize.width * _gridSize.height);
-    _tilesOrder = shuffledTiles(_seed, _tilesCount);
     _tiles.reserve(_tilesCount);
     for (int32_t i = 0; i < gridColumns(); ++i) {
         for (int32_t j = 0; j < gridRows(); ++j) {
@@ -127,23 +131,12 @@ TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize) {
 }
 
 TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize, uint32_t seed) {
-    return createAutoreleased<TurnOffTiles>(&TurnOffTiles::initWithDuration, duration, gridSize, seed);
-}
-
-bool TurnOffTiles::initWithDuration(float duration, const Size& gridSize, uint32_t seed) {
-    if (!GridAction::initWithDuration(duration, gridSize)) {
-        return false;
-    }
-    _seed = seed;
-    return true;
+    bool (ShuffledTilesAction::*init)(float, const Size&, uint32_t) = &ShuffledTilesAction::initWithDuration;
+    return createAutoreleased<TurnOffTiles>(init, duration, gridSize, seed);
 }
 
 TurnOffTiles* TurnOffTiles::clone() const {
     return create(_duration, _gridSize, _seed);
-}
-
-void TurnOffTiles::shuffle(uint32_t* array, uint32_t length) {
-    shuffleOrder(array, length);
 }
 
 void TurnOffTiles::turnOnTile(const Vec2& position) {
@@ -152,17 +145,6 @@ void TurnOffTiles::turnOnTile(const Vec2& position) {
 
 void TurnOffTiles::turnOffTile(const Vec2& position) {
     setTileAt(position, TileQuad());
-}
-
-void TurnOffTiles::startWithTarget(Node* target) {
-    TiledGrid3DAction::startWithTarget(target);
-    _tilesOrder.clear();
-    _tilesCount = 0;
-    if (currentGrid() == nullptr) {
-        return;
-    }
-    _tilesCount = static_cast<uint32_t>(_gridSize.width * _gridSize.height);
-    _tilesOrder = shuffledTiles(_seed, _tilesCount);
 }
 
 void TurnOffTiles::update(float t) {

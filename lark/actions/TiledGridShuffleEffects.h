@@ -20,14 +20,27 @@ struct ShuffleTileState {
     Size delta;
 };
 
-class ShuffleTiles : public TiledGrid3DAction {
+// What both share: the seed and the order of the tiles fixed at start.
+class ShuffledTilesAction : public TiledGrid3DAction {
 public:
-    static ShuffleTiles* create(float duration, const Size& gridSize, uint32_t seed);
     bool initWithDuration(float duration, const Size& gridSize, uint32_t seed);
 
     // Fisher-Yates from the last element down to the first, drawing one
     // number for each.
     void shuffle(uint32_t* array, uint32_t length);
+    // Reseeds as the seed asks and shuffles the order of every tile.
+    void startWithTarget(Node* target) override;
+
+protected:
+    uint32_t _seed = 0;
+    uint32_t _tilesCount = 0;
+    std::vector<uint32_t> _tilesOrder;
+};
+
+class ShuffleTiles : public ShuffledTilesAction {
+public:
+    static ShuffleTiles* create(float duration, const Size& gridSize, uint32_t seed);
+
     // The cells from a tile to the place the order gives it; zero for a
     // tile outside the order.
     Size getDelta(const Size& position) const;
@@ -39,30 +52,19 @@ public:
     void update(float t) override;
 
 private:
-    uint32_t _seed = 0;
-    uint32_t _tilesCount = 0;
-    std::vector<uint32_t> _tilesOrder;
     std::vector<ShuffleTileState> _tiles;
 };
 
-class TurnOffTiles : public TiledGrid3DAction {
+class TurnOffTiles : public ShuffledTilesAction {
 public:
     static TurnOffTiles* create(float duration, const Size& gridSize);
     static TurnOffTiles* create(float duration, const Size& gridSize, uint32_t seed);
-    bool initWithDuration(float duration, const Size& gridSize, uint32_t seed);
 
-    void shuffle(uint32_t* array, uint32_t length);
     void turnOnTile(const Vec2& position);
     void turnOffTile(const Vec2& position);
 
     TurnOffTiles* clone() const override;
-    void startWithTarget(Node* target) override;
     void update(float t) override;
-
-private:
-    uint32_t _seed = 0;
-    uint32_t _tilesCount = 0;
-    std::vector<uint32_t> _tilesOrder;
 };
 
 }  // namespace lark

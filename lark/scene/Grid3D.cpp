@@ -28,10 +28,12 @@ void Grid3D::calculateVertexPoints() {
 
     for (int32_t x = 0; x < cols; ++x) {
         for (int32_t y = 0; y < rowCount; ++y) {
-            const float x1 = static_cast<float>(x) * _step.x + _gridRect.origin.x;
-            const float x2 = x1 + _step.x;
-            const float y1 = static_cast<float>(y) * _step.y + _gridRect.origin.y;
-            const float y2 = y1 + _step.y;
+            float bounds[4];
+            cellBounds(x, y, bounds);
+            const float x1 = bounds[0];
+            const float y1 = bounds[1];
+            const float x2 = bounds[2];
+            const float y2 = bounds[3];
 
             const auto a = static_cast<uint16_t>(x * (rowCount + 1) + y);
             const auto b = static_cast<uint16_t>((x + 1) * (rowCount + 1) + y);

@@ -78,6 +78,14 @@ protected:
         return true;
     }
 
+    // The corners of cell (x, y) of the grid rect: left, bottom, right, top.
+    void cellBounds(int32_t x, int32_t y, float* bounds) const {
+        bounds[0] = static_cast<float>(x) * _step.x + _gridRect.origin.x;
+        bounds[1] = static_cast<float>(y) * _step.y + _gridRect.origin.y;
+        bounds[2] = bounds[0] + _step.x;
+        bounds[3] = bounds[1] + _step.y;
+    }
+
     // Where a point of the grid rect samples the texture: over its pixel
     // size, mirrored vertically in its content height when flipped.
     void texCoordOf(float x, float y, float* out) const {

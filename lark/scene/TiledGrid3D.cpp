@@ -25,10 +25,12 @@ void TiledGrid3D::calculateVertexPoints() {
     float* tex = _texCoordinates.data();
     for (int32_t x = 0; x < cols; ++x) {
         for (int32_t y = 0; y < rowCount; ++y) {
-            const float x1 = static_cast<float>(x) * _step.x + _gridRect.origin.x;
-            const float x2 = x1 + _step.x;
-            const float y1 = static_cast<float>(y) * _step.y + _gridRect.origin.y;
-            const float y2 = y1 + _step.y;
+            float bounds[4];
+            cellBounds(x, y, bounds);
+            const float x1 = bounds[0];
+            const float y1 = bounds[1];
+            const float x2 = bounds[2];
+            const float y2 = bounds[3];
             const float corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
             for (const auto& corner : corners) {
                 *vertex++ = corner[0];
