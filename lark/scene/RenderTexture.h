@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lark/core/math/Color.h"
 #include "lark/core/math/Mat4.h"
@@ -172,6 +173,9 @@ private:
     CustomCommand _endCommand;
     CustomCommand _saveToFileCommand;
     SaveCallback _saveFileCallback;
+
+    // Where newImage reads the pixels to.
+    std::vector<unsigned char> _readBuffer;
 
     Mat4 _oldTransMatrix;
     Mat4 _oldProjMatrix;

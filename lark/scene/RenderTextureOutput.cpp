@@ -1,6 +1,7 @@
 // RenderTexture: reading the pixels back and saving them.
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "lark/core/Director.h"
@@ -30,12 +31,15 @@ Image* RenderTexture::newImage(bool flipImage) {
     const int height = static_cast<int>(_contentSizeInPixels.height);
     const size_t rowBytes = static_cast<size_t>(width) * 4u;
     const size_t bytes = rowBytes * static_cast<size_t>(height);
-    std::vector<unsigned char> read;
-    std::vector<unsigned char> flipped;
-    read.resize(bytes);
-    if (flipImage) {
-        flipped.resize(bytes);
+    // Kept between calls: fresh pages for every frame read cost more than
+    // the read itself.
+    try {
+        _readBuffer.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        log("RenderTexture::newImage: cannot allocate %zu bytes", bytes);
+        return nullptr;
     }
+    unsigned char* pixels = _readBuffer.data();
 
     GLint oldFBO = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
@@ -44,7 +48,7 @@ Image* RenderTexture::newImage(bool flipImage) {
     while (glGetError() != GL_NO_ERROR) {
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     const GLenum error = glGetError();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
     if (error != GL_NO_ERROR) {
@@ -52,14 +56,16 @@ Image* RenderTexture::newImage(bool flipImage) {
         return nullptr;
     }
 
-    const unsigned char* pixels = read.data();
     if (flipImage) {
         // GL rows run bottom-up; images run top-down.
-        for (int row = 0; row < height; ++row) {
-            std::memcpy(&flipped[static_cast<size_t>(height - 1 - row) * rowBytes],
-                        &read[static_cast<size_t>(row) * rowBytes], rowBytes);
+        std::vector<unsigned char> row(rowBytes);
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            unsigned char* upper = pixels + static_cast<size_t>(top) * rowBytes;
+            unsigned char* lower = pixels + static_cast<size_t>(bottom) * rowBytes;
+            std::memcpy(row.data(), upper, rowBytes);
+            std::memcpy(upper, lower, rowBytes);
+            std::memcpy(lower, row.data(), rowBytes);
         }
-        pixels = flipped.data();
     }
     auto* image = new (std::nothrow) Image();
     if (image == nullptr || !image->initWithRawData(pixels, static_cast<ssize_t>(bytes), width, height, 8)) {
