@@ -242,6 +242,9 @@ bool RenderTexture::openPair(const char* operation) {
         log("RenderTexture::%s: a begin is still waiting for its end; refused", operation);
         return false;
     }
+    // Takes the group's queue now, also when the node was made before any
+    // renderer existed.
+    _groupCommand.init(_globalZOrder);
     if (_groupCommand.getRenderQueueID() < 0) {
         log("RenderTexture::%s: no renderer to draw with", operation);
         return false;
@@ -256,7 +259,6 @@ bool RenderTexture::openPair(const char* operation) {
         fitProjection();
     }
 
-    _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 

@@ -206,6 +206,24 @@ TEST_F(RenderTextureTest, UnpairedBeginAndEndAreRefused) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(RenderTextureTest, MadeBeforeTheDirectorItDrawsOnceThereIsOne) {
+    test::shutDownDirector();
+    // Nothing installed a renderer yet when the node is built.
+    RenderTexture* target = RenderTexture::create(16, 16);
+    ASSERT_NE(target, nullptr);
+    target->retain();
+    director = Director::getInstance();
+    auto* view = new test::HeadlessGLView(Size(test::kSurfaceSize, test::kSurfaceSize), nullptr);
+    director->setOpenGLView(view);
+    view->release();
+    director->setProjection(Director::Projection::_2D);
+    target->clear(0, 0, 1, 1);
+    directorRenderer()->render();
+    EXPECT_TRUE(
+        isColor(PixelRect::readFrom(target->getFrameBuffer(), 0, 0, 16, 16), 8, 8, packedColor(kBlue)));
+    target->release();
+}
+
 TEST_F(RenderTextureTest, SizesOutsideTheTextureLimitsAreRefusedWithALogLine) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
