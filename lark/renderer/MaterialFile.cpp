@@ -212,8 +212,8 @@ Outcome readRenderState(Properties* space, const Place& place, bool checked, Sta
     space->rewind();
     while (const char* key = space->getNextProperty()) {
         if (out->size() == kMaxStateEntries) {
-            log("Material: '%s' sets more than %zu render states in one place; the file is refused",
-                place.source.c_str(), kMaxStateEntries);
+            log("Material: '%s' sets more than %zu render states; the file is refused", place.source.c_str(),
+                kMaxStateEntries);
             return Outcome::REFUSED;
         }
         if (!RenderState::StateBlock::isStateProperty(key)) {
@@ -238,6 +238,11 @@ Outcome readPass(Properties* space, const Place& place, PassSpec* out) {
         const char* kind = child->getNamespace();
         Outcome outcome = Outcome::KEPT;
         if (std::strcmp(kind, "shader") == 0) {
+            if (out->shaders.size() == kMaxShadersPerPass) {
+                log("Material: '%s' technique '%s' pass %zu has more than %zu shaders; the file is refused",
+                    place.source.c_str(), place.technique.c_str(), place.pass, kMaxShadersPerPass);
+                return Outcome::REFUSED;
+            }
             out->shaders.emplace_back();
             outcome = readShader(child, place, &out->shaders.back());
         } else if (std::strcmp(kind, "renderState") == 0) {

@@ -12,7 +12,7 @@
 // uniform whose value is a malformed number is left out with a log line; a
 // sampler without a path is left out; an unknown wrap or filter word takes
 // the key's default. A file that asks for more techniques, passes,
-// uniforms or samplers than the limits below is refused as a whole (null),
+// shaders, uniforms, samplers or render states than the limits below is refused as a whole (null),
 // so hostile counts never reach GL. Main thread or any thread: nothing
 // here touches GL or shared state.
 #pragma once
@@ -33,10 +33,11 @@ namespace materialFile {
 
 constexpr size_t kMaxTechniques = 64;
 constexpr size_t kMaxPassesPerTechnique = 64;
+constexpr size_t kMaxShadersPerPass = 16;
 constexpr size_t kMaxUniformsPerShader = 256;
 // Sampler units run from 4 to 15.
 constexpr size_t kMaxSamplersPerShader = 12;
-// Render-state keys of one material, technique or pass.
+// Render-state keys of a material (with its techniques') or of a pass.
 constexpr size_t kMaxStateEntries = 256;
 
 using StateEntries = std::vector<std::pair<std::string, std::string>>;
