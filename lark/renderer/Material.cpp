@@ -142,6 +142,10 @@ Material* Material::createWithProperties(Properties* materialProperties) {
 }
 
 Material* Material::createWithGLStateProgram(GLProgramState* programState) {
+    if (programState == nullptr) {
+        log("Material::createWithGLStateProgram: no program state");
+        return nullptr;
+    }
     auto* material = new (std::nothrow) Material();
     if (material == nullptr) {
         return nullptr;

@@ -35,7 +35,8 @@ public:
     static Material* createWithFilename(const std::string& path);
     // The namespace is read as the material namespace.
     static Material* createWithProperties(Properties* materialProperties);
-    // One technique with one pass holding the program state.
+    // One technique with one pass holding the program state; null for a
+    // null state.
     static Material* createWithGLStateProgram(GLProgramState* programState);
 
     Material() = default;

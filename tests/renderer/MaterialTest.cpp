@@ -189,6 +189,9 @@ TEST_F(MaterialTest, FromOneProgramState) {
     ASSERT_EQ(material->getTechniqueCount(), 1u);
     EXPECT_EQ(material->getTechnique(), material->getTechniqueByIndex(0));
     EXPECT_EQ(material->getTechnique()->getPassByIndex(0)->getGLProgramState(), state);
+    LogCapture logs;
+    EXPECT_EQ(Material::createWithGLStateProgram(nullptr), nullptr);
+    EXPECT_TRUE(logs.contains("no program state"));
 }
 
 TEST_F(MaterialTest, FromAPropertiesNamespace) {

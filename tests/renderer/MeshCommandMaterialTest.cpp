@@ -13,11 +13,12 @@
 namespace lark {
 namespace {
 
-// A quad over the whole surface in its own GL buffers.
+// A quad in clip space (by default over the whole surface) in its own GL
+// buffers.
 class QuadBuffers {
 public:
-    QuadBuffers() {
-        const GLfloat positions[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    explicit QuadBuffers(GLfloat left = -1, GLfloat right = 1) {
+        const GLfloat positions[] = {left, -1, right, -1, right, 1, left, 1};
         const GLushort indices[] = {0, 1, 2, 0, 2, 3};
         glGenBuffers(1, &vertices);
         glBindBuffer(GL_ARRAY_BUFFER, vertices);
@@ -95,6 +96,28 @@ TEST_F(MeshCommandMaterialTest, EveryPassOfTheCurrentTechniqueDrawsInOrder) {
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
         EXPECT_EQ(bound, 0);
     }
+}
+
+TEST_F(MeshCommandMaterialTest, TheRendererBatchesCommandsOfOneMaterial) {
+    Material* material = twoPassMaterial();
+    ASSERT_NE(material, nullptr);
+    QuadBuffers left(-1, 0);
+    QuadBuffers right(0, 1);
+    MeshCommand first;
+    MeshCommand second;
+    first.init(0, material, left.vertices, left.indexes, GL_TRIANGLES, GL_UNSIGNED_SHORT, 6, Mat4::IDENTITY,
+               0);
+    second.init(0, material, right.vertices, right.indexes, GL_TRIANGLES, GL_UNSIGNED_SHORT, 6,
+                Mat4::IDENTITY, 0);
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    clear();
+    const uint64_t batches = renderer->getDrawnBatches();
+    renderer->addCommand(&first);
+    renderer->addCommand(&second);
+    renderer->render();
+    EXPECT_EQ(renderer->getDrawnBatches(), batches + 4);
+    EXPECT_TRUE(test::isColor(8, 32, test::packedColor(0xFFFF00FFu)));
+    EXPECT_TRUE(test::isColor(56, 32, test::packedColor(0xFFFF00FFu)));
 }
 
 TEST_F(MeshCommandMaterialTest, SwitchingTechniqueChangesWhatIsDrawn) {
