@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "lark/core/Log.h"
 #include "lark/core/math/Mat4.h"
@@ -67,11 +68,14 @@ GLenum readWord(Properties* sampler, const char* key, const Word (&words)[N], GL
     return defaultValue;
 }
 
-bool allFinite(const float* values, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i])) {
+// Stores the values; false when one is not finite.
+bool store(UniformSpec* out, std::initializer_list<float> values) {
+    size_t i = 0;
+    for (float value : values) {
+        if (!std::isfinite(value)) {
             return false;
         }
+        out->values[i++] = value;
     }
     return true;
 }
@@ -88,40 +92,27 @@ bool looksNumeric(const char* text) {
 bool readUniform(Properties* shader, const char* name, UniformSpec* out) {
     out->name = name;
     out->kind = shader->getType(nullptr);
-    float* v = out->values.data();
     switch (out->kind) {
         case Properties::ValueKind::NUMBER:
-            v[0] = shader->getFloat(nullptr);
-            return allFinite(v, 1);
+            return store(out, {shader->getFloat(nullptr)});
         case Properties::ValueKind::VEC2: {
-            Vec2 value;
-            if (!shader->getVec2(nullptr, &value)) return false;
-            v[0] = value.x;
-            v[1] = value.y;
-            return allFinite(v, 2);
+            Vec2 v;
+            return shader->getVec2(nullptr, &v) && store(out, {v.x, v.y});
         }
         case Properties::ValueKind::VEC3: {
-            Vec3 value;
-            if (!shader->getVec3(nullptr, &value)) return false;
-            v[0] = value.x;
-            v[1] = value.y;
-            v[2] = value.z;
-            return allFinite(v, 3);
+            Vec3 v;
+            return shader->getVec3(nullptr, &v) && store(out, {v.x, v.y, v.z});
         }
         case Properties::ValueKind::VEC4: {
-            Vec4 value;
-            if (!shader->getVec4(nullptr, &value)) return false;
-            v[0] = value.x;
-            v[1] = value.y;
-            v[2] = value.z;
-            v[3] = value.w;
-            return allFinite(v, 4);
+            Vec4 v;
+            return shader->getVec4(nullptr, &v) && store(out, {v.x, v.y, v.z, v.w});
         }
         case Properties::ValueKind::MAT4: {
-            Mat4 value;
-            if (!shader->getMat4(nullptr, &value)) return false;
-            std::memcpy(v, value.m, sizeof(value.m));
-            return allFinite(v, 16);
+            Mat4 v;
+            const float* m = v.m;
+            return shader->getMat4(nullptr, &v) &&
+                   store(out, {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11],
+                               m[12], m[13], m[14], m[15]});
         }
         default: {
             const char* text = shader->getString(nullptr);

@@ -70,6 +70,14 @@ void MeshCommand::draw() {
     }
 }
 
+void MeshCommand::drawWithStateBlock() {
+    GLStateCache::bindTexture2D(_textureID);
+    if (_stateBlock != nullptr) {
+        _stateBlock->bind();
+    }
+    draw();
+}
+
 GLProgramState* MeshCommand::vertexArrayProgramState() const {
     if (_material == nullptr) {
         return _glProgramState;
@@ -153,11 +161,7 @@ void MeshCommand::drawInBatch() {
     if (_glProgramState != nullptr) {
         _glProgramState->applyGLProgram(_mv);
     }
-    GLStateCache::bindTexture2D(_textureID);
-    if (_stateBlock != nullptr) {
-        _stateBlock->bind();
-    }
-    draw();
+    drawWithStateBlock();
 }
 
 void MeshCommand::endBatch() {
@@ -183,11 +187,7 @@ void MeshCommand::execute() {
     if (_glProgramState != nullptr) {
         _glProgramState->apply(_mv);
     }
-    GLStateCache::bindTexture2D(_textureID);
-    if (_stateBlock != nullptr) {
-        _stateBlock->bind();
-    }
-    draw();
+    drawWithStateBlock();
     gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
     gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

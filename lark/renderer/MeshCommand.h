@@ -57,6 +57,8 @@ public:
 
 private:
     void draw();
+    // The texture on unit 0 and the state block, then one draw.
+    void drawWithStateBlock();
     // Binds both buffers, draws every pass, unbinds the buffers.
     void drawPasses();
     // The state whose attributes a vertex-array object records.

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "lark/platform/Image.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Material.h"
 #include "lark/renderer/Pass.h"
 #include "lark/renderer/Technique.h"
 #include "tests/support/DirectorGLTest.h"
+#include "tests/support/SolidImageFile.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
@@ -59,17 +59,9 @@ protected:
     }
 
     // A 4 x 4 PNG of one colour.
-    std::string writeImage(const std::string& name, const Color4B& colour, int size = 4) const {
-        std::vector<unsigned char> pixels;
-        for (int i = 0; i < size * size; ++i) {
-            pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
-        }
-        auto* image = new Image();
-        EXPECT_TRUE(
-            image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), size, size, 8));
+    std::string writeImage(const std::string& name, const Color4B& colour) const {
         const std::string path = dir.file(name);
-        EXPECT_TRUE(image->saveToFile(path, false));
-        image->release();
+        writeSolidImage(path, 4, colour);
         return path;
     }
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "lark/platform/Image.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/TextureCube.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PixelCheck.h"
+#include "tests/support/SolidImageFile.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
@@ -16,19 +16,11 @@ namespace {
 
 using test::LogCapture;
 
-// Writes a size x size face of one colour; PNG keeps the alpha, JPEG
-// drops it.
+// Writes a size x size face of one colour.
 std::string writeFace(const test::TempDir& dir, const std::string& name, int size, unsigned char red,
                       const Color4B& rest = Color4B(0, 10, 20, 255)) {
-    std::vector<unsigned char> pixels;
-    for (int i = 0; i < size * size; ++i) {
-        pixels.insert(pixels.end(), {red, rest.g, rest.b, rest.a});
-    }
-    auto* image = new Image();
-    EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), size, size, 8));
     const std::string path = dir.file(name);
-    EXPECT_TRUE(image->saveToFile(path, false));
-    image->release();
+    test::writeSolidImage(path, size, Color4B(red, rest.g, rest.b, rest.a));
     return path;
 }
 
@@ -64,8 +56,7 @@ TEST_F(TextureCubeTest, EachDirectionSamplesItsFaceInFaceOrder) {
     const float directions[TextureCube::kFaceCount][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
                                                           {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     // PNG keeps the faces' alpha; JPEG drops it, so those faces are opaque
-    // RGB (and only near their colour). Images hold premultiplied colour,
-    // so no channel exceeds the alpha.
+    // RGB (and only near their colour).
     struct Kind {
         const char* extension;
         uint8_t alphaWritten;
