@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -94,7 +95,9 @@ bool readUniform(Properties* shader, const char* name, UniformSpec* out) {
     out->kind = shader->getType(nullptr);
     switch (out->kind) {
         case Properties::ValueKind::NUMBER:
-            return store(out, {shader->getFloat(nullptr)});
+            // Scanned here: the getter would turn a number out of range into
+            // a quiet 0.
+            return store(out, {std::strtof(shader->getString(nullptr), nullptr)});
         case Properties::ValueKind::VEC2: {
             Vec2 v;
             return shader->getVec2(nullptr, &v) && store(out, {v.x, v.y});

@@ -4,9 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "lark/core/Director.h"
 #include "lark/core/Properties.h"
+#include "lark/renderer/MaterialHost.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/renderer/TextureCache.h"
 #include "tests/renderer/MaterialTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -285,6 +288,17 @@ TEST_F(MaterialTest, HostileFilesGiveNoMaterial) {
     LogCapture logs;
     EXPECT_EQ(Material::createWithFilename("no-such.material"), nullptr);
     EXPECT_TRUE(logs.contains("not found")) << logs.last();
+}
+
+TEST_F(MaterialTest, TheDirectorInstallsTheMaterialHostForItsLifetime) {
+    ASSERT_NE(MaterialHost::getInstalled(), nullptr);
+    const std::string image = writeImage("green.png", Color4B(0, 255, 0, 255));
+    Texture2D* texture = MaterialHost::getInstalled()->addImage(image);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture, Director::getInstance()->getTextureCache()->addImage(image));
+    EXPECT_EQ(MaterialHost::getInstalled()->addImage(dir.file("none.png")), nullptr);
+    test::shutDownDirector();
+    EXPECT_EQ(MaterialHost::getInstalled(), nullptr);
 }
 
 TEST_F(MaterialTest, APassWithoutProgramAndWithoutTargetRefusesToBind) {
