@@ -169,9 +169,8 @@ Outcome readShader(Properties* space, const Place& place, ShaderSpec* out) {
         UniformSpec uniform;
         if (!readUniform(space, name, &uniform)) {
             const char* value = space->getString(nullptr);
-            log("Material: '%s' technique '%s' pass %zu: uniform '%s' has a malformed value '%s'; the pass "
-                "is "
-                "skipped",
+            log("Material: '%s' technique '%s' pass %zu: uniform '%s' has a malformed value '%s'; "
+                "the pass is skipped",
                 place.source.c_str(), place.technique.c_str(), place.pass, name,
                 value != nullptr ? value : "");
             return Outcome::SKIPPED;
