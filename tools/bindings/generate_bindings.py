@@ -277,7 +277,7 @@ class Binder:
             raise Unsupported("rvalue reference %s" % t.spelling)
         if t.kind == T.LVALUEREFERENCE:
             pointee = t.get_pointee()
-            if not pointee.is_const_qualified():
+            if not pointee.is_const_qualified() and direction == "argument":
                 raise Unsupported("non-const reference %s (an out-argument)" % t.spelling)
             kind, code = self.value_type(pointee, direction)
             if callback:

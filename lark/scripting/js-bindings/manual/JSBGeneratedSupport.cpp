@@ -14,8 +14,8 @@
 // --- registration --------------------------------------------------------------------------
 
 void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* nsName,
-                          const JSBGeneratedClass* const* classes, int count, const JSBNativeDefault* defaults,
-                          int defaultCount) {
+                          const JSBGeneratedClass* const* classes, int count,
+                          const JSBNativeDefault* defaults, int defaultCount) {
     JS::RootedObject ns(cx, jsb_get_or_create_namespace(cx, global, nsName));
     if (ns == nullptr) {
         lark::log("jsb: the namespace %s could not be made", nsName);

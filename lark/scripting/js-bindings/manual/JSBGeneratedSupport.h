@@ -62,8 +62,8 @@ struct JSBNativeDefault {
 // each with its parent's prototype, then the native defaults. A class the
 // engine refuses is logged and skipped; its subclasses hang from no parent.
 void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* nsName,
-                          const JSBGeneratedClass* const* classes, int count, const JSBNativeDefault* defaults,
-                          int defaultCount);
+                          const JSBGeneratedClass* const* classes, int count,
+                          const JSBNativeDefault* defaults, int defaultCount);
 
 // --- `this` -----------------------------------------------------------------------
 
@@ -95,22 +95,22 @@ T* jsbg_this(const JS::CallArgs& args) {
 // `T* var` for the native of `this`, else the binding fails with
 // "<binding> : Invalid Native Object". Non-Ref classes check the object's
 // class against the one registered under `typeName`.
-#define JSBG_THIS(T, var)                                                                     \
-    T* var = jsbg_this<T>(args);                                                              \
+#define JSBG_THIS(T, var)        \
+    T* var = jsbg_this<T>(args); \
     JSB_PRECONDITION2(var != nullptr, cx, false, "%s : Invalid Native Object", __func__)
-#define JSBG_THIS_PLAIN(T, var, typeName)                                                     \
-    T* var = jsb_this_native<T>(args, typeName);                                              \
+#define JSBG_THIS_PLAIN(T, var, typeName)        \
+    T* var = jsb_this_native<T>(args, typeName); \
     JSB_PRECONDITION2(var != nullptr, cx, false, "%s : Invalid Native Object", __func__)
 
 // The constructor and `ctor` of a concrete Ref class.
-#define JSBG_CONSTRUCTORS(Binding, T, typeName)                                                  \
-    bool Binding##_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {                    \
-        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                        \
-        return jsb_construct_new_ref(cx, args, new (std::nothrow) T(), typeName, __func__);      \
-    }                                                                                            \
-    bool Binding##_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {                           \
-        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                        \
-        return jsb_ctor_new_ref(cx, args, new (std::nothrow) T(), typeName, __func__);           \
+#define JSBG_CONSTRUCTORS(Binding, T, typeName)                                             \
+    bool Binding##_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {               \
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                   \
+        return jsb_construct_new_ref(cx, args, new (std::nothrow) T(), typeName, __func__); \
+    }                                                                                       \
+    bool Binding##_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {                      \
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                   \
+        return jsb_ctor_new_ref(cx, args, new (std::nothrow) T(), typeName, __func__);      \
     }
 
 // --- script -> native ------------------------------------------------------------------
@@ -121,7 +121,6 @@ bool jsbg_array_length(JSContext* cx, JS::HandleValue v, JS::MutableHandleObject
 // Overloads that did not take the arguments leave no error behind.
 void jsbg_clear_pending(JSContext* cx);
 JSObject* jsbg_new_array(JSContext* cx, size_t length);
-
 
 bool jsbg_from(JSContext* cx, JS::HandleValue v, bool* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, signed char* out);
@@ -278,7 +277,7 @@ inline void jsbg_to_plain(JSContext* cx, const void* native, const char* typeNam
 std::string jsbg_type_name(const std::type_info& type);
 template <class T>
 std::enable_if_t<std::is_base_of_v<lark::Ref, std::remove_const_t<T>>> jsbg_to(JSContext* cx, T* native,
-                                                                              JS::MutableHandleValue out) {
+                                                                               JS::MutableHandleValue out) {
     static const std::string kTypeName = jsbg_type_name(typeid(T));
     jsbg_to_ref(cx, native, kTypeName.c_str(), out);
 }
@@ -322,7 +321,8 @@ R jsbg_callback_result(JSContext* cx, bool called, JS::HandleValue result) {
 // result back. The function stays linked to `owner` (the host's root for
 // static functions) as long as the callback lives.
 template <class R, class... A>
-bool jsbg_from_function(JSContext* cx, JS::HandleValue v, JS::HandleObject owner, std::function<R(A...)>* out) {
+bool jsbg_from_function(JSContext* cx, JS::HandleValue v, JS::HandleObject owner,
+                        std::function<R(A...)>* out) {
     std::shared_ptr<JSFunctionWrapper> function;
     if (!jsb_function_argument(cx, v, owner, &function)) {
         return false;
@@ -346,4 +346,3 @@ bool jsbg_from_function(JSContext* cx, JS::HandleValue v, JS::HandleObject owner
     };
     return true;
 }
-
