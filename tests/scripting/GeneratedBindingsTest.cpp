@@ -148,6 +148,12 @@ TEST_F(GeneratedBindingsTest, HostileCallsGetTheConventionTexts) {
          "js_lark_Sprite_getTextureRect : Invalid Native Object", true},
         {"lk.Node.prototype.getTag.call(lk.FileUtils.getInstance())",
          "js_lark_Node_getTag : Invalid Native Object", true},
+        // A native that is no Ref at all (and has no virtual table) is never
+        // read as one.
+        {"lk.Node.prototype.getTag.call(lk.AsyncTaskPool.getInstance())",
+         "js_lark_Node_getTag : Invalid Native Object", true},
+        {"lk.FileUtils.prototype.isFileExist.call(node, 'a')",
+         "js_lark_FileUtils_isFileExist : Invalid Native Object", true},
         {"lk.Node.prototype.getTag.call(5)", "js_lark_Node_getTag : Invalid Native Object", true},
     };
     for (const Case& c : cases) {
@@ -188,6 +194,10 @@ TEST_F(GeneratedBindingsTest, PrototypesCarryTheMarkersAndTheClassChain) {
               "true");
     EXPECT_EQ(evalToString("typeof lk.Director.extend + ',' + typeof lk.FileUtils.extend"),
               "undefined,undefined");
+    // What the table leaves out is not there at all.
+    EXPECT_EQ(
+        evalToString("typeof lk.FileUtils.destroyInstance + ',' + typeof lk.Director.prototype.mainLoop"),
+        "undefined,undefined");
     // An override binds nothing new: the base's binding dispatches.
     EXPECT_EQ(evalToString("lk.Sprite.prototype.hasOwnProperty('setTag')"), "false");
 }
@@ -205,6 +215,26 @@ TEST_F(GeneratedBindingsTest, RegisteringTheModuleAgainKeepsTheFirstTypeClasses)
     EXPECT_EQ(first->proto.get(), firstProto);
     EXPECT_EQ(evalToString("lk.Node.prototype === Object.getPrototypeOf(new lk.Node())"), "false");
     EXPECT_EQ(evalToString("new lk.Node().getTag()"), std::to_string(Node().getTag()));
+}
+
+TEST_F(GeneratedBindingsTest, ALifeCycleOverrideRunsOnceAndReachesTheEnginesOwnStep) {
+    ASSERT_TRUE(
+        eval("var entered = 0;"
+             "var Sub = lk.Node.extend({ ctor: function () { lk.Node.prototype.ctor.call(this); },"
+             "  onEnter: function () { ++entered; lk.Node.prototype.onEnter.call(this); } });"
+             "var sub = new Sub(); sub.retain(); var plain = new lk.Node(); plain.retain();"));
+    Node* sub = nativeOf<Node>("sub");
+    Node* plain = nativeOf<Node>("plain");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(plain, nullptr);
+    sub->onEnter();
+    plain->onEnter();
+    EXPECT_EQ(evalToString("entered"), "1");
+    EXPECT_TRUE(sub->isRunning());
+    EXPECT_TRUE(plain->isRunning());
+    sub->onExit();
+    plain->onExit();
+    ASSERT_TRUE(eval("sub.release(); plain.release();"));
 }
 
 TEST_F(GeneratedBindingsTest, ExtendMakesASubclassWhoseCtorBindsANative) {

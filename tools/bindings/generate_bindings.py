@@ -636,29 +636,29 @@ def main():
     class_header = [banner, "#pragma once\n\n",
                     '#include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"\n\n']
     for entry in entries:
-        class_header.append("extern const JSBGeneratedClass %sclass_%s;\n"
-                            % (binder.prefix, entry["cls"].split("::")[-1]))
-    for binding in sorted(default_bindings.values()):
-        class_header.append("bool %s(JSContext* cx, unsigned argc, JS::Value* vp);\n" % binding)
+        class_header.append("extern const JSBGeneratedClass %s_class_%s;\n" % (name, entry["cls"].split("::")[-1]))
+    for method in sorted(default_bindings):
+        class_header.append("extern const JSNative %s_default_%s;\n" % (name, method))
     write_if_changed(os.path.join(args.out, name + "_classes.hpp"), "".join(class_header))
 
     index_of = {entry["cls"]: i for i, entry in enumerate(entries)}
     for u, unit in enumerate(units):
         write_if_changed(os.path.join(args.out, "%s_%d.cpp" % (name, u)),
-                         unit_source(binder, model, unit, index_of, banner, name, set(default_bindings.values())))
+                         unit_source(binder, model, unit, index_of, banner, name, default_bindings))
 
     registration = [banner, '#include "%s.hpp"\n\n#include "%s_classes.hpp"\n\n' % (name, name),
                     "namespace {\n\n// Base classes first.\nconst JSBGeneratedClass* const kClasses[] = {\n"]
     for entry in entries:
-        registration.append("    &%sclass_%s,\n" % (binder.prefix, entry["cls"].split("::")[-1]))
-    registration.append("};\n\nconst JSBNativeDefault kNativeDefaults[] = {\n")
-    for method, binding in sorted(default_bindings.items()):
-        registration.append('    {"%s", %s},\n' % (method, binding))
+        registration.append("    &%s_class_%s,\n" % (name, entry["cls"].split("::")[-1]))
     registration.append("};\n\n}  // namespace\n\n")
+    registration.append("void %s(JSContext* cx, JS::HandleObject global) {\n" % reg)
+    registration.append("    const JSBNativeDefault nativeDefaults[] = {\n")
+    for method in sorted(default_bindings):
+        registration.append('        {"%s", %s_default_%s},\n' % (method, name, method))
     registration.append(
-        "void %s(JSContext* cx, JS::HandleObject global) {\n"
-        '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)),\n'
-        "                         kNativeDefaults, static_cast<int>(std::size(kNativeDefaults)));\n}\n" % (reg, ns))
+        "    };\n"
+        '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), nativeDefaults,\n'
+        "                         static_cast<int>(std::size(nativeDefaults)));\n}\n" % ns)
     write_if_changed(os.path.join(args.out, name + "_register.cpp"), "".join(registration))
 
     write_if_changed(os.path.join(args.out, name + "_report.txt"), report(binder, entries, table))
@@ -714,25 +714,22 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
     out.append('#include "lark/scripting/js-bindings/manual/ScriptingCore.h"\n')
     for h in sorted(headers):
         out.append('#include "%s"\n' % h)
-    # Bindings other units name (native defaults) stay outside the unit's
-    # private namespace.
-    exported_bodies, private_bodies = [], []
-    for text in body:
-        first = text.split("(", 1)[0].split()[-1]
-        (exported_bodies if first in exported else private_bodies).append(text)
     out.append("\nnamespace {\n\nconstexpr unsigned kProp = JSPROP_ENUMERATE | JSPROP_PERMANENT;\n\n")
-    out.append("\n\n".join(private_bodies))
-    out.append("\n\n}  // namespace\n\n")
-    out.append("\n\n".join(exported_bodies))
-    out.append("\n\nnamespace {\n\n")
+    out.append("\n\n".join(body))
+    out.append("\n\n")
     out.append("\n".join(tables))
     out.append("\n\n}  // namespace\n\n")
+    # The engine's own bindings of the methods a script may override, for
+    # the registration to name.
+    for method, binding in sorted(exported.items()):
+        if any(binding.startswith(binder.prefix + e["cls"].split("::")[-1] + "_") for e in unit):
+            out.append("extern const JSNative %s_default_%s = %s;\n" % (name, method, binding))
     for entry in unit:
         cls, short = entry["cls"], entry["cls"].split("::")[-1]
         binding = binder.prefix + short
         parent = index_of[entry["parent"]] if entry["parent"] else -1
-        out.append('const JSBGeneratedClass %sclass_%s = {"%s", "%s", %s, %s, k%sMethods, k%sStatics, %s, %d};\n'
-                   % (binder.prefix, short, short, cls, "false" if entry["plain"] else "true",
+        out.append('const JSBGeneratedClass %s_class_%s = {"%s", "%s", %s, %s, k%sMethods, k%sStatics, %s, %d};\n'
+                   % (name, short, short, cls, "false" if entry["plain"] else "true",
                       "%s_constructor" % binding if entry["concrete"] else "nullptr", short, short,
                       "true" if entry["concrete"] else "false", parent))
     return "".join(out)

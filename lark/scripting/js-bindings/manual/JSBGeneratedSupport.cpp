@@ -4,6 +4,7 @@
 #include <js/Array.h>
 #include <js/Conversions.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "lark/core/Log.h"
@@ -12,6 +13,54 @@
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 // --- registration --------------------------------------------------------------------------
+
+namespace {
+
+// The class records of plain classes, for the Ref methods' check of
+// `this`: an open-addressed set of record addresses (records live for the
+// process, like the classes; registering again adds nothing new).
+class PlainClassSet {
+public:
+    void add(const JSClass* jsClass) {
+        if (jsClass == nullptr || contains(jsClass) || _count + 1 >= kCapacity / 2) {
+            return;
+        }
+        std::size_t slot = indexOf(jsClass);
+        while (_slots[slot] != nullptr) {
+            slot = (slot + 1) & (kCapacity - 1);
+        }
+        _slots[slot] = jsClass;
+        ++_count;
+    }
+    bool contains(const JSClass* jsClass) const {
+        for (std::size_t slot = indexOf(jsClass); _slots[slot] != nullptr;
+             slot = (slot + 1) & (kCapacity - 1)) {
+            if (_slots[slot] == jsClass) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256;
+    static std::size_t indexOf(const JSClass* jsClass) {
+        return (reinterpret_cast<std::uintptr_t>(jsClass) >> 4) & (kCapacity - 1);
+    }
+    const JSClass* _slots[kCapacity] = {};
+    std::size_t _count = 0;
+};
+
+PlainClassSet& plainClasses() {
+    static PlainClassSet s_plainClasses;
+    return s_plainClasses;
+}
+
+}  // namespace
+
+bool jsbg_is_plain_class(const JSClass* jsClass) {
+    return plainClasses().contains(jsClass);
+}
 
 void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* nsName,
                           const JSBGeneratedClass* const* classes, int count,
@@ -41,6 +90,9 @@ void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* ns
         spec.extendable = entry.extendable;
         parent = entry.parent >= 0 && entry.parent < i ? prototypes[entry.parent].get() : nullptr;
         prototypes[i].set(jsb_register_class(cx, ns, nsName, spec, parent));
+        if (!entry.isRef) {
+            plainClasses().add(jsb_new_bound_class(entry.name));
+        }
     }
     ScriptingCore* host = ScriptingCore::getInstance();
     for (int i = 0; i < defaultCount; ++i) {

@@ -6,6 +6,7 @@
 // of a whole generated module, base classes first. Main thread only.
 #pragma once
 
+#include <js/Object.h>
 #include <js/PropertySpec.h>
 #include <jsapi.h>
 
@@ -67,10 +68,22 @@ void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* ns
 
 // --- `this` -----------------------------------------------------------------------
 
-// The native bound to `this` (reserved slot of bound objects, the movable
-// map for script-made subclass objects), or null.
-inline void* jsbg_this_pointer(const JS::CallArgs& args) {
-    return args.thisv().isObject() ? jsb_native_of(&args.thisv().toObject()) : nullptr;
+// Whether objects of the class hold natives not derived from Ref (the
+// plain classes of the generated modules). A Ref method never reads such a
+// native as a Ref.
+bool jsbg_is_plain_class(const JSClass* jsClass);
+
+// The native bound to `this` when it is a Ref (reserved slot of bound
+// objects, the movable map for script-made subclass objects), or null.
+inline lark::Ref* jsbg_this_ref(const JS::CallArgs& args) {
+    if (!args.thisv().isObject()) {
+        return nullptr;
+    }
+    JSObject* self = &args.thisv().toObject();
+    if (jsbg_is_plain_class(JS::GetClass(self))) {
+        return nullptr;
+    }
+    return static_cast<lark::Ref*>(jsb_native_of(self));
 }
 
 // The Ref native of `this` as a T, or null when `this` stands for nothing
@@ -78,18 +91,15 @@ inline void* jsbg_this_pointer(const JS::CallArgs& args) {
 // costs one type comparison.
 template <class T>
 T* jsbg_this(const JS::CallArgs& args) {
-    if constexpr (std::is_base_of_v<lark::Ref, T>) {
-        auto* ref = static_cast<lark::Ref*>(jsbg_this_pointer(args));
-        if (ref == nullptr) {
-            return nullptr;
-        }
-        if (typeid(*ref) == typeid(T)) {
-            return static_cast<T*>(ref);
-        }
-        return dynamic_cast<T*>(ref);
-    } else {
+    static_assert(std::is_base_of_v<lark::Ref, T>, "plain classes use JSBG_THIS_PLAIN");
+    lark::Ref* ref = jsbg_this_ref(args);
+    if (ref == nullptr) {
         return nullptr;
     }
+    if (typeid(*ref) == typeid(T)) {
+        return static_cast<T*>(ref);
+    }
+    return dynamic_cast<T*>(ref);
 }
 
 // `T* var` for the native of `this`, else the binding fails with
