@@ -27,5 +27,11 @@ function(lark_generate_bindings target table units)
     COMMENT "Generating the script bindings of ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE ${sources})
+  if(LARK_SANITIZE)
+    # The glue is short calls into the shared conversions: harder
+    # optimisation buys the sanitizer test build nothing but a third more
+    # compile time.
+    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-O1")
+  endif()
   target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/generated")
 endfunction()

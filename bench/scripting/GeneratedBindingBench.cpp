@@ -12,7 +12,9 @@
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/PoolManager.h"
 #include "lark/core/ScriptEngineProtocol.h"
+#include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
+#include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
@@ -46,10 +48,17 @@ void registerEmptyMethod(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, protoObject, "emptyMethod", emptyNative, 1, JSPROP_ENUMERATE);
 }
 
+// What the boot scripts give every class for subclassing.
+void defineClassBase(JSContext* cx, JS::HandleObject global) {
+    JS::RootedObject lk(cx, jsb_get_or_create_namespace(cx, global, "lk"));
+    jsb_evaluate_snippet(cx, lk, "lk.Class = function () {}; lk.Class.extend = function () {};");
+}
+
 class GeneratedHost {
 public:
     GeneratedHost() {
         _host = ScriptingCore::getInstance();
+        _host->addRegistrationCallback(defineClassBase);
         _host->addRegistrationCallback(register_all_lark);
         _host->addRegistrationCallback(registerEmptyMethod);
         _host->start();
@@ -78,8 +87,11 @@ private:
 };
 
 // `method` of a kept lk.Node against the empty native method, alternated
-// in each iteration; reports both per-call times and their ratio.
-void measureAgainstEmpty(benchmark::State& state, const std::string& method) {
+// in each iteration; reports both per-call times, their ratio, and what the
+// engine's own method costs when called from C++ (`native_ns`), so that the
+// binding's share is bound_ns - native_ns.
+template <class NativeCall>
+void measureAgainstEmpty(benchmark::State& state, const std::string& method, NativeCall nativeCall) {
     GeneratedHost host;
     host.run(
         "var node = new lk.Node(); node.retain();"
@@ -90,26 +102,35 @@ void measureAgainstEmpty(benchmark::State& state, const std::string& method) {
     const std::string boundRun = "bound(" + std::to_string(kCalls) + ");";
     const std::string emptyRun = "empty(" + std::to_string(kCalls) + ");";
     host.run(boundRun + emptyRun);  // warm-up: both compiled alike
+    lark::Node native;
     double boundSeconds = 0;
     double emptySeconds = 0;
+    double nativeSeconds = 0;
     for (auto _ : state) {
         boundSeconds += host.time(boundRun);
         emptySeconds += host.time(emptyRun);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCalls; ++i) {
+            nativeCall(&native, i);
+            benchmark::ClobberMemory();
+        }
+        nativeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double runs = static_cast<double>(state.iterations()) * kCalls;
     state.counters["bound_ns"] = boundSeconds / runs * 1e9;
     state.counters["empty_ns"] = emptySeconds / runs * 1e9;
+    state.counters["native_ns"] = nativeSeconds / runs * 1e9;
     state.counters["ratio"] = emptySeconds > 0 ? boundSeconds / emptySeconds : 0;
     host.run("node.release();");
 }
 
 void BM_GeneratedSetRotationVsEmptyNative(benchmark::State& state) {
-    measureAgainstEmpty(state, "setRotation");
+    measureAgainstEmpty(state, "setRotation", [](lark::Node* node, int i) { node->setRotation(float(i)); });
 }
 BENCHMARK(BM_GeneratedSetRotationVsEmptyNative)->Unit(benchmark::kMillisecond);
 
 void BM_GeneratedSetTagVsEmptyNative(benchmark::State& state) {
-    measureAgainstEmpty(state, "setTag");
+    measureAgainstEmpty(state, "setTag", [](lark::Node* node, int i) { node->setTag(i); });
 }
 BENCHMARK(BM_GeneratedSetTagVsEmptyNative)->Unit(benchmark::kMillisecond);
 

@@ -14,52 +14,23 @@
 
 // --- registration --------------------------------------------------------------------------
 
-namespace {
-
-// The class records of plain classes, for the Ref methods' check of
-// `this`: an open-addressed set of record addresses (records live for the
-// process, like the classes; registering again adds nothing new).
-class PlainClassSet {
-public:
-    void add(const JSClass* jsClass) {
-        if (jsClass == nullptr || contains(jsClass) || _count + 1 >= kCapacity / 2) {
-            return;
-        }
-        std::size_t slot = indexOf(jsClass);
-        while (_slots[slot] != nullptr) {
-            slot = (slot + 1) & (kCapacity - 1);
-        }
-        _slots[slot] = jsClass;
-        ++_count;
+void JSBClassKinds::add(const JSClass* jsClass, JSBClassKind kind) {
+    if (jsClass == nullptr || find(jsClass) != JSBClassKind::kUnknown || _count + 1 >= kCapacity / 2) {
+        return;
     }
-    bool contains(const JSClass* jsClass) const {
-        for (std::size_t slot = indexOf(jsClass); _slots[slot] != nullptr;
-             slot = (slot + 1) & (kCapacity - 1)) {
-            if (_slots[slot] == jsClass) {
-                return true;
-            }
-        }
-        return false;
+    std::size_t slot = indexOf(jsClass);
+    while (_keys[slot] != nullptr) {
+        slot = (slot + 1) & (kCapacity - 1);
     }
-
-private:
-    static constexpr std::size_t kCapacity = 256;
-    static std::size_t indexOf(const JSClass* jsClass) {
-        return (reinterpret_cast<std::uintptr_t>(jsClass) >> 4) & (kCapacity - 1);
-    }
-    const JSClass* _slots[kCapacity] = {};
-    std::size_t _count = 0;
-};
-
-PlainClassSet& plainClasses() {
-    static PlainClassSet s_plainClasses;
-    return s_plainClasses;
+    _keys[slot] = jsClass;
+    _kinds[slot] = kind;
+    ++_count;
 }
 
-}  // namespace
-
-bool jsbg_is_plain_class(const JSClass* jsClass) {
-    return plainClasses().contains(jsClass);
+JSBClassKinds& jsbg_class_kinds() {
+    // Class records live for the process, and so does what they hold.
+    static JSBClassKinds s_kinds;
+    return s_kinds;
 }
 
 void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* nsName,
@@ -90,9 +61,8 @@ void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* ns
         spec.extendable = entry.extendable;
         parent = entry.parent >= 0 && entry.parent < i ? prototypes[entry.parent].get() : nullptr;
         prototypes[i].set(jsb_register_class(cx, ns, nsName, spec, parent));
-        if (!entry.isRef) {
-            plainClasses().add(jsb_new_bound_class(entry.name));
-        }
+        jsbg_class_kinds().add(jsb_new_bound_class(entry.name),
+                               entry.isRef ? JSBClassKind::kRef : JSBClassKind::kPlain);
     }
     ScriptingCore* host = ScriptingCore::getInstance();
     for (int i = 0; i < defaultCount; ++i) {
@@ -153,7 +123,7 @@ bool jsbg_from(JSContext* cx, JS::HandleValue v, short* out) {
 bool jsbg_from(JSContext* cx, JS::HandleValue v, unsigned short* out) {
     return jsval_to_uint16(cx, v, out);
 }
-bool jsbg_from(JSContext* cx, JS::HandleValue v, int* out) {
+bool jsbg_int_from(JSContext* cx, JS::HandleValue v, int* out) {
     return jsval_to_int32(cx, v, out);
 }
 bool jsbg_from(JSContext* cx, JS::HandleValue v, unsigned int* out) {
@@ -174,21 +144,7 @@ bool jsbg_from(JSContext* cx, JS::HandleValue v, unsigned long* out) {
 bool jsbg_from(JSContext* cx, JS::HandleValue v, long long* out) {
     return jsval_to_long_long(cx, v, out);
 }
-bool jsbg_from(JSContext* cx, JS::HandleValue v, float* out) {
-    double number = 0;
-    if (v.isNumber()) {
-        number = v.toNumber();
-    } else if (!JS::ToNumber(cx, v, &number)) {
-        return false;
-    }
-    *out = static_cast<float>(number);
-    return true;
-}
-bool jsbg_from(JSContext* cx, JS::HandleValue v, double* out) {
-    if (v.isNumber()) {
-        *out = v.toNumber();
-        return true;
-    }
+bool jsbg_double_from(JSContext* cx, JS::HandleValue v, double* out) {
     return JS::ToNumber(cx, v, out);
 }
 bool jsbg_from(JSContext* cx, JS::HandleValue v, std::string* out) {

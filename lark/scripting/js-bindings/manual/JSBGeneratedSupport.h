@@ -10,6 +10,7 @@
 #include <js/PropertySpec.h>
 #include <jsapi.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,20 +69,54 @@ void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* ns
 
 // --- `this` -----------------------------------------------------------------------
 
-// Whether objects of the class hold natives not derived from Ref (the
-// plain classes of the generated modules). A Ref method never reads such a
-// native as a Ref.
-bool jsbg_is_plain_class(const JSClass* jsClass);
+// What the objects of a script class hold, for the classes the generated
+// modules register (their records live for the process): Refs, or natives
+// not derived from Ref (plain classes), which a Ref method must never read
+// as a Ref. Other classes are unknown here.
+enum class JSBClassKind { kUnknown, kRef, kPlain };
 
-// The native bound to `this` when it is a Ref (reserved slot of bound
-// objects, the movable map for script-made subclass objects), or null.
+class JSBClassKinds {
+public:
+    void add(const JSClass* jsClass, JSBClassKind kind);
+    JSBClassKind find(const JSClass* jsClass) const {
+        for (std::size_t slot = indexOf(jsClass); _keys[slot] != nullptr;
+             slot = (slot + 1) & (kCapacity - 1)) {
+            if (_keys[slot] == jsClass) {
+                return _kinds[slot];
+            }
+        }
+        return JSBClassKind::kUnknown;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 1024;
+    static std::size_t indexOf(const JSClass* jsClass) {
+        return (reinterpret_cast<std::uintptr_t>(jsClass) >> 4) & (kCapacity - 1);
+    }
+    const JSClass* _keys[kCapacity] = {};
+    JSBClassKind _kinds[kCapacity] = {};
+    std::size_t _count = 0;
+};
+
+JSBClassKinds& jsbg_class_kinds();
+
+// The native bound to `this` when it is a Ref, or null. Objects of the
+// generated Ref classes carry it in reserved slot 0 (cleared when the
+// record goes); others go through the host's lookup.
 inline lark::Ref* jsbg_this_ref(const JS::CallArgs& args) {
     if (!args.thisv().isObject()) {
         return nullptr;
     }
     JSObject* self = &args.thisv().toObject();
-    if (jsbg_is_plain_class(JS::GetClass(self))) {
-        return nullptr;
+    switch (jsbg_class_kinds().find(JS::GetClass(self))) {
+        case JSBClassKind::kRef: {
+            const JS::Value& slot = JS::GetReservedSlot(self, 0);
+            return slot.isDouble() ? static_cast<lark::Ref*>(slot.toPrivate()) : nullptr;
+        }
+        case JSBClassKind::kPlain:
+            return nullptr;
+        case JSBClassKind::kUnknown:
+            break;
     }
     return static_cast<lark::Ref*>(jsb_native_of(self));
 }
@@ -90,7 +125,7 @@ inline lark::Ref* jsbg_this_ref(const JS::CallArgs& args) {
 // or for a native of another class. The exact class is the common case and
 // costs one type comparison.
 template <class T>
-T* jsbg_this(const JS::CallArgs& args) {
+inline __attribute__((always_inline)) T* jsbg_this(const JS::CallArgs& args) {
     static_assert(std::is_base_of_v<lark::Ref, T>, "plain classes use JSBG_THIS_PLAIN");
     lark::Ref* ref = jsbg_this_ref(args);
     if (ref == nullptr) {
@@ -133,17 +168,39 @@ void jsbg_clear_pending(JSContext* cx);
 JSObject* jsbg_new_array(JSContext* cx, size_t length);
 
 bool jsbg_from(JSContext* cx, JS::HandleValue v, bool* out);
+// Numbers already of the wanted kind convert without a call.
+bool jsbg_int_from(JSContext* cx, JS::HandleValue v, int* out);
+bool jsbg_double_from(JSContext* cx, JS::HandleValue v, double* out);
+inline bool jsbg_from(JSContext* cx, JS::HandleValue v, int* out) {
+    if (v.isInt32()) {
+        *out = v.toInt32();
+        return true;
+    }
+    return jsbg_int_from(cx, v, out);
+}
+inline bool jsbg_from(JSContext* cx, JS::HandleValue v, double* out) {
+    if (v.isNumber()) {
+        *out = v.toNumber();
+        return true;
+    }
+    return jsbg_double_from(cx, v, out);
+}
+inline bool jsbg_from(JSContext* cx, JS::HandleValue v, float* out) {
+    double number = 0;
+    if (!jsbg_from(cx, v, &number)) {
+        return false;
+    }
+    *out = static_cast<float>(number);
+    return true;
+}
 bool jsbg_from(JSContext* cx, JS::HandleValue v, signed char* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, unsigned char* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, short* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, unsigned short* out);
-bool jsbg_from(JSContext* cx, JS::HandleValue v, int* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, unsigned int* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, long* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, unsigned long* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, long long* out);
-bool jsbg_from(JSContext* cx, JS::HandleValue v, float* out);
-bool jsbg_from(JSContext* cx, JS::HandleValue v, double* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, std::string* out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, const char** out);
 bool jsbg_from(JSContext* cx, JS::HandleValue v, lark::Vec2* out);
