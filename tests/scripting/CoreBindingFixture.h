@@ -19,6 +19,8 @@ protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
         startHeadlessDirector(Size(960, 640));
+        // The director's start resets the search paths.
+        FileUtils::getInstance()->setSearchPaths({_dir.path()});
         _host = startInstalledHost({registerCoreClassStubs, register_lark_js_core});
         ASSERT_TRUE(_host->isLive());
     }
