@@ -9,6 +9,7 @@
 
 #include "lark/core/Data.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
@@ -27,13 +28,15 @@ bool isUint8Array(JSObject* object) {
 bool setList(JSContext* cx, unsigned argc, JS::Value* vp, const char* name, const char* logName,
              void (lark::FileUtils::*setter)(const std::vector<std::string>&)) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kTypeName, logName);
+    JSB_GET_THIS_NATIVE_NAMED(lark::FileUtils, files, cx, args, kTypeName, logName);
     if (argc != 1) {
         return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
     std::vector<std::string> list;
-    JSB_PRECONDITION2(jsval_to_string_vector(cx, args[0], &list), cx, false,
-                      "%s : Error processing arguments", name);
+    if (!jsval_to_string_vector(cx, args[0], &list)) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, logName, "%s : Error processing arguments", name);
+        return false;
+    }
     (files->*setter)(list);
     args.rval().setUndefined();
     return true;
@@ -43,7 +46,7 @@ bool setList(JSContext* cx, unsigned argc, JS::Value* vp, const char* name, cons
 bool getList(JSContext* cx, unsigned argc, JS::Value* vp, const char* logName,
              const std::vector<std::string>& (lark::FileUtils::*getter)() const) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kTypeName, logName);
+    JSB_GET_THIS_NATIVE_NAMED(lark::FileUtils, files, cx, args, kTypeName, logName);
     if (argc != 0) {
         return jsb_wrong_argument_count(cx, nullptr, argc, 0);
     }

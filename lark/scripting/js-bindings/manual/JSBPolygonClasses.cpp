@@ -11,6 +11,7 @@
 #include "lark/scene/AutoPolygon.h"
 #include "lark/scene/PolygonInfo.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
@@ -103,8 +104,7 @@ template <class Result>
 bool polygonQuery(JSContext* cx, unsigned argc, JS::Value* vp, const char* name,
                   Result (lark::PolygonInfo::*query)() const) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    lark::PolygonInfo* polygon = thisPolygon(args);
-    JSB_PRECONDITION2(polygon != nullptr, cx, false, "%s : Invalid Native Object", name);
+    JSB_GET_THIS_NATIVE_NAMED(lark::PolygonInfo, polygon, cx, args, kPolygonInfoType, name);
     if (argc != 0) {
         return jsb_wrong_argument_count(cx, name, argc, 0);
     }

@@ -7,6 +7,7 @@
 #include <js/PropertySpec.h>
 
 #include "lark/core/Scheduler.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBSchedulingBindings.h"
@@ -269,7 +270,7 @@ namespace {
 bool forEachWrapper(JSContext* cx, unsigned argc, JS::Value* vp, const char* name,
                     void (lark::Scheduler::*operation)(void*)) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE(lark::Scheduler, scheduler, cx, args, nullptr, name);
+    JSB_GET_THIS_NATIVE_NAMED(lark::Scheduler, scheduler, cx, args, nullptr, name);
     if (argc != 1) {
         return jsb_wrong_argument_count(cx, name, argc, 1);
     }
