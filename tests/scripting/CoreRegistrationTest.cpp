@@ -3,7 +3,10 @@
 // type-class entries across a restart; owners that are not bound.
 #include <gtest/gtest.h>
 
+#include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"
+#include "lark/scripting/js-bindings/manual/JSPlistParserBinding.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "tests/scripting/CoreBindingFixture.h"
 
 namespace lark {
@@ -131,6 +134,22 @@ TEST_F(CoreRegistrationWithoutEngineClassesTest, UnboundOwnersAreSkipped) {
     EXPECT_EQ(evalToString("typeof jsb.PolygonInfo + typeof lk.EventKeyboard"), "functionfunction");
     // No parent prototype registered: the keyboard class stands alone.
     EXPECT_EQ(evalToString("Object.getPrototypeOf(lk.EventKeyboard.prototype) === Object.prototype"), "true");
+}
+
+TEST_F(CoreRegistrationWithoutEngineClassesTest, EarlierRegistrationsOfTheSameFunctionsAreHarmless) {
+    // pelu registers the hook classes, the point functions and the
+    // property-list parser on their own as well.
+    JSRegistrationFunction hooks = [](JSContext* cx, JS::HandleObject global) {
+        JS::RootedObject jsb(cx, jsb_get_or_create_property_object(cx, global, "jsb"));
+        jsb_register_finalize_hook_classes(cx, jsb);
+    };
+    ASSERT_TRUE(startHost({hooks, register_lark_js_core, register_lark_js_geometry, registerCoreClassStubs,
+                           register_lark_js_plist_parser})
+                    ->isLive());
+    EXPECT_FALSE(JS_IsExceptionPending(cx()));
+    EXPECT_EQ(evalToString("typeof jsb.PolygonInfo + typeof console.log + typeof lk.math.mat4Multiply"),
+              "functionfunctionfunction");
+    EXPECT_EQ(evalToString("lk.pAdd({x: 1, y: 2}, {x: 3, y: 4}).y"), "6");
 }
 
 TEST_F(CoreRegistrationWithoutEngineClassesTest, ConsoleLogIsMadeWhenScriptsDefineNoConsole) {

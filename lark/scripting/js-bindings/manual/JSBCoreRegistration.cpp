@@ -150,7 +150,10 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     }
 
     // 2. The host's classes on jsb.
-    jsb_register_finalize_hook_classes(cx, jsb);
+    // A registration before this one may have made the hook classes.
+    if (!jsb_register_finalize_hook_classes(cx, jsb)) {
+        JS_ClearPendingException(cx);
+    }
     jsb_register_polygon_classes(cx, jsb);
 
     // 3. The methods and static functions of the engine's classes, in
