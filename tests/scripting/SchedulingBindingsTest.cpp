@@ -227,12 +227,14 @@ TEST_F(SchedulingBindingsTest, ThrowingCallbacksAreReportedAndTheFrameGoesOn) {
              "scheduler.scheduleCallbackForTarget(thrower, boom);"
              "scheduler.scheduleUpdateForTarget(thrower);"
              "scheduler.schedule(boom, thrower, 0, 4294967294, 0, false, 'b');"
-             "scheduler.scheduleCallbackForTarget({}, tick);"));
+             "scheduler.scheduleCallbackForTarget({}, tick);"
+             "node.scheduleOnce(function deep() { deep(); });"));
     _log.clear();
     frame(0);
     frame(0.1f);
     frame(0.1f);
     EXPECT_TRUE(_log.contains("boom"));
+    EXPECT_TRUE(_log.contains("too much recursion"));
     EXPECT_EQ(evalToString("calls.length"), "2");
 }
 
