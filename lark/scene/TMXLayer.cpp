@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
@@ -81,7 +82,17 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _layerSize = layerInfo->_layerSize;
     _width = cells > 0 ? static_cast<int32_t>(_layerSize.width) : 0;
     _height = cells > 0 ? static_cast<int32_t>(_layerSize.height) : 0;
-    _tiles = layerInfo->_tiles;
+    // The layer frees the cells it draws: it takes the record's array, or
+    // copies it when another layer already took it.
+    if (layerInfo->_tiles != nullptr && !layerInfo->_ownTiles) {
+        _tiles = static_cast<uint32_t*>(std::malloc(std::max<std::size_t>(cells, 1) * sizeof(uint32_t)));
+        if (_tiles != nullptr) {
+            std::memcpy(_tiles, layerInfo->_tiles, cells * sizeof(uint32_t));
+        }
+    } else {
+        _tiles = layerInfo->_tiles;
+        layerInfo->_ownTiles = false;
+    }
     _opacity = layerInfo->_opacity;
     _properties = layerInfo->getProperties();
     _contentScaleFactor = currentContentScale();
@@ -474,6 +485,13 @@ void TMXLayer::removeChild(Node* child, bool cleanup) {
         _atlasIndexArray.erase(_atlasIndexArray.begin() + atlasIndex);
     }
     SpriteBatchNode::removeChild(sprite, cleanup);
+}
+
+void TMXLayer::sortAllChildren() {
+    if (_reorderChildDirty) {
+        sortByLocalZOrderAndArrival(_children);
+        _reorderChildDirty = false;
+    }
 }
 
 int64_t TMXLayer::atlasIndexForExistingZ(int32_t z) const {

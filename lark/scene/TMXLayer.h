@@ -40,7 +40,8 @@ class TMXTilesetInfo;
 class TMXLayer : public SpriteBatchNode {
 public:
     // Autoreleased; null without a tileset or when its image cannot be
-    // loaded.
+    // loaded. The layer takes the record's cells over (the record stops
+    // owning them), or copies them when an earlier layer took them.
     static TMXLayer* create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
 
     TMXLayer();
@@ -52,6 +53,9 @@ public:
     void addChild(Node* child, int32_t zOrder, int32_t tag) override;
     // A tile sprite's cell is emptied with it.
     void removeChild(Node* child, bool cleanup = true) override;
+    // Orders the tile sprites only: their quads stay in cell order, where
+    // the cell operations find them.
+    void sortAllChildren() override;
     // Submits only the rows that can be seen.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 

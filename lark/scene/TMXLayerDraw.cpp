@@ -105,14 +105,14 @@ bool TMXLayer::visibleQuadRange(Renderer* renderer, const Mat4& transform, int64
         return false;
     }
     const double height = _height;
-    const double width = _width;
     Span rows{0.0, -1.0};
     if (_layerOrientation == tmx::kIsometric) {
         // x - y and x + y of the cells that reach the rectangle.
+        const double width = _width;
         const Span difference{minX / (tw / 2.0) - width + 1.0, maxX / (tw / 2.0) - width + 1.0};
         const Span sum{2.0 * height - 2.0 - maxY / (th / 2.0), 2.0 * height - 2.0 - minY / (th / 2.0)};
-        rows = Span{std::max(sum.low - (width - 1.0), -difference.high),
-                    std::min(sum.high, width - 1.0 - difference.low)};
+        // y = ((x + y) - (x - y)) / 2.
+        rows = Span{(sum.low - difference.high) / 2.0, (sum.high - difference.low) / 2.0};
     } else {
         double step = th;
         if (_layerOrientation == tmx::kStaggered) {

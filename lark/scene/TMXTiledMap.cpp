@@ -90,8 +90,6 @@ TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) 
         log("TMXTiledMap: layer \"%s\" cannot be made and is left out", layerInfo->_name.c_str());
         return nullptr;
     }
-    // The layer frees the cells from now on.
-    layerInfo->_ownTiles = false;
     layer->setupTiles();
     return layer;
 }

@@ -188,10 +188,18 @@ TEST_F(TMXLayerTest, TileSpritesStayBoundToTheirQuads) {
     EXPECT_EQ(layer->getTileGIDAt(Vec2(2, 0)), 0u);
     EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2);
     EXPECT_EQ(layer->getAtlasIndexArray(), (std::vector<int32_t>{0, 1}));
+    // Reordering a tile sprite leaves the quads in cell order.
+    Sprite* first = layer->getTileAt(Vec2(1, 0));
+    ASSERT_NE(first, nullptr);
+    const V3F_C4B_T2F_Quad quad = layer->getTextureAtlas()->getQuads()[0];
+    first->setLocalZOrder(-5);
+    layer->sortAllChildren();
+    EXPECT_EQ(first->getAtlasIndex(), 1);
+    EXPECT_EQ(std::memcmp(&quad, &layer->getTextureAtlas()->getQuads()[0], sizeof(quad)), 0);
     // Children join only through getTileAt.
     LogCapture logs;
     layer->addChild(Sprite::create(), 0, 9);
-    EXPECT_EQ(layer->getChildrenCount(), 0);
+    EXPECT_EQ(layer->getChildrenCount(), 1);
 }
 
 TEST_F(TMXLayerTest, EveryCellPositionIsChecked) {
@@ -333,6 +341,24 @@ TEST_F(TMXLayerTest, TooManyTilesAreCutWithOneLogLine) {
     EXPECT_EQ(lines, 1);
 }
 
+TEST_F(TMXLayerTest, TwoLayersOfOneRecordEachFreeTheirOwnCells) {
+    TMXMapInfo* info = TMXMapInfo::createWithXML(
+        doc::map(2, 1, kTile, kTile,
+                 doc::tileset(1, kTile, "tiles.tga", 64) +
+                     doc::layer("L", 2, 1, doc::data(doc::Encoding::Xml, {1, 2}, 2))),
+        dir.path());
+    ASSERT_NE(info, nullptr);
+    TMXLayerInfo* record = info->getLayers().at(0);
+    TMXLayer* first = TMXLayer::create(info->getTilesets().at(0), record, info);
+    TMXLayer* second = TMXLayer::create(info->getTilesets().at(0), record, info);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(record->_ownTiles);
+    EXPECT_NE(first->getTiles(), second->getTiles());
+    second->setTileGID(3, Vec2(0, 0));
+    EXPECT_EQ(first->getTileGIDAt(Vec2(0, 0)), 1u);
+}
+
 // --- drawing
 
 class TMXLayerGLTest : public TMXLayerTest {
@@ -436,6 +462,14 @@ TEST_F(TMXLayerGLTest, OnlyVisibleRowsAreSubmitted) {
     layer->setPosition(Vec2(5000, 0));
     render(layer);
     EXPECT_EQ(layer->getDrawnQuadCount(), 0);
+    // Isometric layers cull by the rows that can reach the view.
+    TMXLayer* diamond =
+        loadLayer(side, side, std::vector<uint32_t>(side * side, 1), " orientation=\"isometric\"");
+    ASSERT_NE(diamond, nullptr);
+    diamond->setPosition(Vec2(-(side * kTile / 2 - 32), -(side * kTile / 2 - 32)));
+    render(diamond);
+    EXPECT_GT(diamond->getDrawnQuadCount(), 0);
+    EXPECT_LT(diamond->getDrawnQuadCount(), side * side / 5);
     renderer->endPassView();
     // Without a culling view everything is drawn.
     render(layer);
