@@ -469,6 +469,18 @@ void TMXLayer::addChild(Node* /*child*/, int32_t /*zOrder*/, int32_t /*tag*/) {
     log("TMXLayer::addChild: tile sprites join only through getTileAt");
 }
 
+void TMXLayer::addChild(Node* child) {
+    addChild(child, 0, 0);
+}
+
+void TMXLayer::addChild(Node* child, int32_t zOrder) {
+    addChild(child, zOrder, 0);
+}
+
+void TMXLayer::addChild(Node* child, int32_t zOrder, const std::string& /*name*/) {
+    addChild(child, zOrder, 0);
+}
+
 void TMXLayer::removeChild(Node* child, bool cleanup) {
     auto* sprite = dynamic_cast<Sprite*>(child);
     if (sprite == nullptr || child->getParent() != this) {

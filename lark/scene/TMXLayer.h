@@ -49,8 +49,13 @@ public:
 
     // --- node operations
     std::string getDescription() const override;
-    // Tile sprites join only through getTileAt: anything else is ignored.
+    // Tile sprites join only through getTileAt: anything else is ignored
+    // (with a log line), whichever form is called, since a quad appended
+    // out of cell order would be lost to the cell operations.
     void addChild(Node* child, int32_t zOrder, int32_t tag) override;
+    void addChild(Node* child) override;
+    void addChild(Node* child, int32_t zOrder) override;
+    void addChild(Node* child, int32_t zOrder, const std::string& name) override;
     // A tile sprite's cell is emptied with it.
     void removeChild(Node* child, bool cleanup = true) override;
     // Orders the tile sprites only: their quads stay in cell order, where

@@ -198,8 +198,13 @@ TEST_F(TMXLayerTest, TileSpritesStayBoundToTheirQuads) {
     EXPECT_EQ(std::memcmp(&quad, &layer->getTextureAtlas()->getQuads()[0], sizeof(quad)), 0);
     // Children join only through getTileAt.
     LogCapture logs;
-    layer->addChild(Sprite::create(), 0, 9);
+    Node* asNode = layer;
+    asNode->addChild(Sprite::create(), 0, 9);
+    asNode->addChild(Sprite::create());
+    asNode->addChild(Sprite::create(), 3);
+    asNode->addChild(Sprite::create(), 3, "named");
     EXPECT_EQ(layer->getChildrenCount(), 1);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2);
 }
 
 TEST_F(TMXLayerTest, EveryCellPositionIsChecked) {
