@@ -35,6 +35,7 @@ import animations  # noqa: E402
 import particle_files  # noqa: E402
 import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
+from tmx_seeds import tmx_map_seeds  # noqa: E402
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
 )
@@ -777,6 +778,7 @@ def all_seeds(work):
         "GameFrame": game_frame_seeds(),
         "AudioDecoder": audio_decoder_seeds(work),
         "SoundData": sound_data_seeds(),
+        "TmxMap": tmx_map_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
