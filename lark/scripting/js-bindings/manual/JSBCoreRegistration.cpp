@@ -5,15 +5,16 @@
 #include "lark/core/Log.h"
 #include "lark/core/Ref.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBActionBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreKeyboardEvent.h"
 #include "lark/scripting/js-bindings/manual/JSBEventListenerBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBFileBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBGLProgramBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSBNodeBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBPolygonClasses.h"
 #include "lark/scripting/js-bindings/manual/JSBSchedulingBindings.h"
-#include "lark/scripting/js-bindings/manual/JSCallFuncBinding.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"
 #include "lark/scripting/js-bindings/manual/JSPlistParserBinding.h"
@@ -38,9 +39,6 @@ JSNativeProxy* thisRefProxy(const JS::CallArgs& args) {
 
 const JSFunctionSpec kRefCountFunctions[] = {JS_FN("retain", js_lark_retain, 0, kEnumerable),
                                              JS_FN("release", js_lark_release, 0, kEnumerable), JS_FS_END};
-
-const JSFunctionSpec kCallFuncFunctions[] = {
-    JS_FN("initWithFunction", js_lark_CallFunc_initWithFunction, 1, kEnumerable), JS_FS_END};
 
 const JSFunctionSpec kTouchDelegateFunctions[] = {
     JS_FN("registerTargetedDelegate", JSB_registerTargetedDelegate, 1, kReadOnly),
@@ -163,7 +161,7 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     jsb_install_plist_parser_functions(cx, lk);
     JS::RootedObject nodeProto(cx, jsb_registered_prototype("lark::Node"));
     jsb_install_functions(cx, nodeProto, kRefCountFunctions);
-    // Merge point of the node bindings: jsb_install_node_bindings(cx, lk).
+    jsb_install_node_bindings(cx, lk);
     jsb_install_node_scheduling_functions(cx, nodeProto);
     jsb_install_node_pause_functions(cx, nodeProto);
     installRefCounting(cx, "lark::EventListener");
@@ -183,12 +181,10 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     JS::RootedObject dispatcherProto(cx, jsb_registered_prototype("lark::EventDispatcher"));
     jsb_install_event_dispatcher_functions(cx, dispatcherProto);
     jsb_install_event_listener_factories(cx, lk);
-    // Merge point of the action bindings: jsb_install_action_bindings(cx, lk).
+    jsb_install_action_bindings(cx, lk);
     installRefCounting(cx, "lark::Action");
     installRefCounting(cx, "lark::Animation");
     installRefCounting(cx, "lark::SpriteFrame");
-    JS::RootedObject callFuncProto(cx, jsb_registered_prototype("lark::CallFuncN"));
-    jsb_install_functions(cx, callFuncProto, kCallFuncFunctions);
 
     // 4. Point functions and touch delegates on lk.
     jsb_install_point_functions(cx, lk);
