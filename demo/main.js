@@ -4,16 +4,13 @@
 
 var SIDE = 120;
 
-function colorF(r, g, b) {
-    return {r: r / 255, g: g / 255, b: b / 255, a: 1};
-}
-
-var RED = colorF(230, 40, 40);
-var GREEN = colorF(40, 200, 60);
-var BLUE = colorF(40, 80, 230);
-var YELLOW = colorF(240, 220, 40);
-var ORANGE = colorF(250, 140, 20);
-var MAGENTA = colorF(220, 40, 220);
+// Colours are given in bytes, also where the engine takes floats.
+var RED = lk.color(230, 40, 40);
+var GREEN = lk.color(40, 200, 60);
+var BLUE = lk.color(40, 80, 230);
+var YELLOW = lk.color(240, 220, 40);
+var ORANGE = lk.color(250, 140, 20);
+var MAGENTA = lk.color(220, 40, 220);
 
 // A square of `side` points centred on its position.
 function square(side, color) {
@@ -39,12 +36,14 @@ var DemoScene = lk.Scene.extend({
             [760, 160, YELLOW]
         ];
         var scene = this;
-        corners.forEach(function (corner) {
+        var squares = corners.map(function (corner) {
             var node = square(SIDE, corner[2]);
             node.setPosition(corner[0], corner[1]);
             scene.addChild(node);
+            return node;
         });
-        this.button = this.getChildren()[2];
+        // The blue square, bottom left.
+        var button = squares[2];
 
         var mover = square(SIDE / 2, ORANGE);
         mover.setPosition(360, 320);
@@ -54,7 +53,6 @@ var DemoScene = lk.Scene.extend({
         mover.runAction(lk.RepeatForever.create(lk.Sequence.create(there, back)));
 
         var toggled = false;
-        var button = this.button;
         var listener = lk.EventListenerTouchOneByOne.create();
         listener.onTouchBegan = function (touch) {
             var box = button.getBoundingBox();

@@ -148,16 +148,14 @@ public:
     lark::LKEAGLView* getSurface() const { return _surface; }
 
 private:
-    // The scripts build the scenes; until they run one, frames show an
-    // empty scene.
+    // The scripts build the scenes; running the first one starts the
+    // frames. Frames start anyway, so a main.js that runs no scene (yet)
+    // shows the clear colour rather than stopping the client.
     bool launchScripts(lark::Director* director) {
         if (!pelu::bootScripts(this)) {
             return false;
         }
-        if (director->getRunningScene() == nullptr) {
-            lark::log("pelu: main.js ran no scene; showing an empty one");
-            director->runWithScene(lark::Scene::create());
-        }
+        director->startAnimation();
         return true;
     }
 

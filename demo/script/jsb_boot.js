@@ -107,6 +107,12 @@ lk.log = function () {
         }
     }
 
+    // Every node: its virtual init (a scene makes its default camera, a
+    // draw node its buffers). Classes with arguments override this below.
+    hook("Node", function () {
+        this.init();
+    });
+
     hook("Sprite", function (source, rect) {
         if (source === undefined) {
             this.init && this.init();

@@ -3,9 +3,10 @@
 
 Usage: pelu_screenshot_test.py PELU_EXECUTABLE OUTPUT_PNG
 
-Runs pelu headless for 60 frames with a screenshot, then decodes the PNG
-(zlib + struct only) and checks its size, the colours at the centres of the
-demo scene's static squares and the clear colour of the background.
+Runs pelu headless on the demo's scripts for 60 frames with a screenshot,
+then decodes the PNG (zlib + struct only) and checks its size, the colours
+at the centres of the demo scene's static squares and the clear colour of
+the background.
 """
 import os
 import struct
@@ -101,7 +102,9 @@ def main():
     supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "lsan.supp")
     if os.path.exists(supp) and "LSAN_OPTIONS" not in env:
         env["LSAN_OPTIONS"] = "suppressions=" + os.path.abspath(supp)
-    result = subprocess.run([exe, "--headless", "--frames", "60", "--screenshot", out],
+    demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo")
+    result = subprocess.run([exe, "--headless", "--resources", os.path.abspath(demo), "--frames", "60",
+                             "--screenshot", out],
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             universal_newlines=True, timeout=120)
     sys.stdout.write(result.stdout)

@@ -714,7 +714,9 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
     out.append('#include "lark/scripting/js-bindings/manual/ScriptingCore.h"\n')
     for h in sorted(headers):
         out.append('#include "%s"\n' % h)
-    out.append("\nnamespace {\n\nconstexpr unsigned kProp = JSPROP_ENUMERATE | JSPROP_PERMANENT;\n\n")
+    # Not permanent: the hand-written registrations that run after this
+    # module replace some of these functions with their own attributes.
+    out.append("\nnamespace {\n\nconstexpr unsigned kProp = JSPROP_ENUMERATE;\n\n")
     out.append("\n\n".join(body))
     out.append("\n\n")
     out.append("\n".join(tables))

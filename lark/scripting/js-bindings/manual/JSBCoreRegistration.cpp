@@ -158,6 +158,9 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     // table order. Owners the engine does not bind (labels, menus, tile
     // maps, grids, clipping and render textures, script components) are
     // skipped until they are.
+    // The generated module does not bind the SAX parser (not a Ref): its
+    // script class comes from here.
+    jsb_register_plist_parser_class(cx, lk);
     jsb_install_plist_parser_functions(cx, lk);
     JS::RootedObject nodeProto(cx, jsb_registered_prototype("lark::Node"));
     jsb_install_functions(cx, nodeProto, kRefCountFunctions);
