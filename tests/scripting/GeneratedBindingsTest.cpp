@@ -139,7 +139,8 @@ TEST_F(GeneratedBindingsTest, HostileCallsGetTheConventionTexts) {
         {"dead.getTag()", "js_lark_Node_getTag : Invalid Native Object", true},
         {"node.setTag(1, 2, 3)", "js_lark_Node_setTag : wrong number of arguments: 3, was expecting 1",
          false},
-        {"node.setContentSize('big')", "js_lark_Node_setContentSize : Error processing arguments", true},
+        {"node.setNormalizedPosition('big')",
+         "js_lark_Node_setNormalizedPosition : Error processing arguments", true},
         // Several native overloads, none taking no arguments.
         {"node.addChild()", "js_lark_Node_addChild : wrong number of arguments", false},
         {"node.addChild(5)", "js_lark_Node_addChild : wrong number of arguments", false},
