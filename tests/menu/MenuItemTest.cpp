@@ -5,6 +5,7 @@
 
 #include "lark/actions/ScaleActions.h"
 #include "lark/core/ScriptEngineProtocol.h"
+#include "lark/menu/Menu.h"
 #include "lark/menu/MenuItem.h"
 #include "lark/menu/MenuItemLabel.h"
 #include "lark/menu/MenuItemSprite.h"
@@ -50,6 +51,27 @@ TEST_F(MenuItemTest, TheBaseItemKeepsItsFlagsAndRectangle) {
     made->setCallback(nullptr);
     made->activate();
     EXPECT_EQ(calls, (std::vector<std::string>{"made"}));
+}
+
+TEST_F(MenuItemTest, ListsEndingWithNullGiveTheItemsInOrder) {
+    MenuItem* first = item("first");
+    MenuItem* second = item("second");
+    Menu* menu = Menu::create(first, second, nullptr);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getChildrenCount(), 2u);
+    EXPECT_EQ(menu->getChildren().at(0), first);
+    EXPECT_EQ(second->getLocalZOrder(), 1);
+    Menu* none = Menu::create(static_cast<MenuItem*>(nullptr));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getChildrenCount(), 0u);
+    EXPECT_EQ(Menu::create()->getChildrenCount(), 0u);
+
+    menu->removeAllChildren();
+    MenuItemToggle* toggle = MenuItemToggle::createWithCallback(nullptr, first, second, nullptr);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->getSubItems().size(), 2u);
+    EXPECT_EQ(toggle->getSelectedItem(), first);
+    EXPECT_EQ(MenuItemToggle::create(second)->getSelectedItem(), second);
 }
 
 class ClickRecorder : public ScriptEngineProtocol {
