@@ -58,6 +58,28 @@ bool readCounts(const ValueVector& values, std::size_t children, const char* met
     return true;
 }
 
+// Lines the children up along one axis, centred on the origin, with their
+// scaled sizes and `padding` between them: a column runs down from the top,
+// a row right from the left.
+void alignInLine(const Vector<Node*>& children, float padding, bool column) {
+    const auto extentOf = [column](const Node* child) {
+        const Size& size = child->getContentSize();
+        return column ? size.height * child->getScaleY() : size.width * child->getScaleX();
+    };
+    float total = -padding;
+    for (const Node* child : children) {
+        total += extentOf(child) + padding;
+    }
+    const float direction = column ? -1.0f : 1.0f;
+    float at = -direction * total / 2.0f;
+    for (Node* child : children) {
+        const float extent = extentOf(child);
+        const float centre = at + direction * (extent / 2.0f);
+        child->setPosition(column ? Vec2(0.0f, centre) : Vec2(centre, 0.0f));
+        at += direction * (extent + padding);
+    }
+}
+
 }  // namespace
 
 void Menu::alignItemsVertically() {
@@ -65,16 +87,7 @@ void Menu::alignItemsVertically() {
 }
 
 void Menu::alignItemsVerticallyWithPadding(float padding) {
-    float height = -padding;
-    for (Node* child : _children) {
-        height += child->getContentSize().height * child->getScaleY() + padding;
-    }
-    float y = height / 2.0f;
-    for (Node* child : _children) {
-        const float childHeight = child->getContentSize().height * child->getScaleY();
-        child->setPosition(0.0f, y - childHeight / 2.0f);
-        y -= childHeight + padding;
-    }
+    alignInLine(_children, padding, true);
 }
 
 void Menu::alignItemsHorizontally() {
@@ -82,16 +95,7 @@ void Menu::alignItemsHorizontally() {
 }
 
 void Menu::alignItemsHorizontallyWithPadding(float padding) {
-    float width = -padding;
-    for (Node* child : _children) {
-        width += child->getContentSize().width * child->getScaleX() + padding;
-    }
-    float x = -width / 2.0f;
-    for (Node* child : _children) {
-        const float childWidth = child->getContentSize().width * child->getScaleX();
-        child->setPosition(x + childWidth / 2.0f, 0.0f);
-        x += childWidth + padding;
-    }
+    alignInLine(_children, padding, false);
 }
 
 // Rows hang down from half the total height, 5 points apart, each row's

@@ -30,12 +30,9 @@ constexpr float kWindowHeight = 640.0f;
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        director = startHeadlessDirector(Size(kWindowWidth, kWindowHeight));
+        scene = startHeadlessDirectorWithScene(Size(kWindowWidth, kWindowHeight));
+        director = Director::getInstance();
         dispatcher = director->getEventDispatcher();
-        dispatcher->setEnabled(true);
-        scene = Scene::create();
-        director->runWithScene(scene);
-        director->mainLoop();
     }
 
     void TearDown() override {
