@@ -81,12 +81,9 @@ private:
 class LayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        director = test::startHeadlessDirector(Size(960.0f, 640.0f));
+        scene = test::startHeadlessDirectorWithScene(Size(960.0f, 640.0f));
+        director = Director::getInstance();
         dispatcher = director->getEventDispatcher();
-        dispatcher->setEnabled(true);
-        scene = Scene::create();
-        director->runWithScene(scene);
-        director->mainLoop();
     }
 
     void TearDown() override {

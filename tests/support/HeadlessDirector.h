@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lark/core/Director.h"
+#include "lark/core/EventDispatcher.h"
 #include "lark/core/GLViewProtocol.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
@@ -75,6 +76,18 @@ inline Director* startHeadlessDirector(const Size& designSize) {
     director->setOpenGLView(view);
     view->release();
     return director;
+}
+
+// A fresh headless director with its event dispatcher on, running an empty
+// scene that one frame has put on stage (so touches reach its nodes through
+// its default camera).
+inline Scene* startHeadlessDirectorWithScene(const Size& designSize) {
+    Director* director = startHeadlessDirector(designSize);
+    director->getEventDispatcher()->setEnabled(true);
+    Scene* scene = Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop();
+    return scene;
 }
 
 }  // namespace test

@@ -1,0 +1,93 @@
+// The fixture of the menu tests without GL: a headless director with a
+// 960 x 640 window running a scene (whose default camera the touch dispatch
+// visits), a menu in it, and touches sent through the director's event
+// dispatcher at points given in GL coordinates.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lark/actions/ActionManager.h"
+#include "lark/core/AutoreleasePool.h"
+#include "lark/core/Director.h"
+#include "lark/core/EventDispatcher.h"
+#include "lark/core/EventTouch.h"
+#include "lark/core/PoolManager.h"
+#include "lark/core/Touch.h"
+#include "lark/menu/Menu.h"
+#include "lark/menu/MenuItem.h"
+#include "lark/scene/Scene.h"
+#include "tests/support/HeadlessDirector.h"
+
+namespace lark {
+namespace test {
+
+constexpr float kWindowWidth = 960.0f;
+constexpr float kWindowHeight = 640.0f;
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene = startHeadlessDirectorWithScene(Size(kWindowWidth, kWindowHeight));
+        director = Director::getInstance();
+        dispatcher = director->getEventDispatcher();
+    }
+
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        shutDownDirector();
+    }
+
+    // A plain item of the given size that notes its activations in `calls`
+    // under `name`.
+    MenuItem* item(const std::string& name, float width = 100.0f, float height = 40.0f) {
+        MenuItem* made = MenuItem::create([this, name](Ref*) { calls.push_back(name); });
+        made->setContentSize(Size(width, height));
+        return made;
+    }
+
+    // A menu of the items in the running scene.
+    Menu* menuOf(const std::vector<MenuItem*>& items) {
+        Vector<MenuItem*> list;
+        for (MenuItem* entry : items) {
+            list.pushBack(entry);
+        }
+        Menu* menu = Menu::createWithArray(list);
+        scene->addChild(menu);
+        return menu;
+    }
+
+    // One touch event of finger `id` at a point in GL coordinates (origin
+    // bottom left), through the director's dispatcher.
+    void send(EventTouch::EventCode code, float x, float y, int id = 0) {
+        Touch& finger = fingers[id];
+        finger.setTouchInfo(id, x, kWindowHeight - y);
+        EventTouch event;
+        event.setTouches({&finger});
+        event.setEventCode(code);
+        dispatcher->dispatchEvent(&event);
+    }
+    void began(float x, float y, int id = 0) { send(EventTouch::EventCode::BEGAN, x, y, id); }
+    void moved(float x, float y, int id = 0) { send(EventTouch::EventCode::MOVED, x, y, id); }
+    void ended(float x, float y, int id = 0) { send(EventTouch::EventCode::ENDED, x, y, id); }
+    void cancelled(float x, float y, int id = 0) { send(EventTouch::EventCode::CANCELLED, x, y, id); }
+
+    // Steps every running action by dt seconds; an action started since the
+    // last step only starts in its first step, so it is stepped once more.
+    void step(float dt) { director->getActionManager()->update(dt); }
+    void stepNew(float dt) {
+        step(0.0f);
+        step(dt);
+    }
+
+    Director* director = nullptr;
+    EventDispatcher* dispatcher = nullptr;
+    Scene* scene = nullptr;
+    Touch fingers[EventTouch::MAX_TOUCHES];
+    std::vector<std::string> calls;
+};
+
+}  // namespace test
+}  // namespace lark
