@@ -9,6 +9,7 @@
 #include "lark/core/GLViewProtocol.h"
 #include "lark/core/math/Mat4.h"
 #include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -20,7 +21,9 @@ public:
     const Size& getDesignResolutionSize() const override { return _size; }
     Size getVisibleSize() const override { return _size; }
     Vec2 getVisibleOrigin() const override { return Vec2::ZERO; }
+    // As the client's view does: cameras draw into the viewport set here.
     void setViewPortInPoints(float x, float y, float w, float h) override {
+        Camera::setDefaultViewport(x, y, w, h);
         glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w),
                    static_cast<GLsizei>(h));
     }

@@ -5,8 +5,9 @@
 // face of the same size, in the same run. The characters are the first
 // 1,000 of DejaVu Sans's character map; 24 points at content scale 1. The
 // counters give the mean of each and their ratio (target: the atlas within
-// 1.2x of FreeType alone). Measured without mallopt tuning; fix
-// LP_NUM_THREADS when comparing.
+// 1.2x of FreeType alone). The binary applies the client's allocator
+// settings unless LARK_BENCH_MALLOPT=0 (see StatsDisplayBench.cpp; the
+// output's context says which); fix LP_NUM_THREADS when comparing.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <ft2build.h>

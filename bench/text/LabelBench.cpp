@@ -1,17 +1,25 @@
 // Labels on a headless GL context (llvmpipe), DejaVu Sans at 16 points,
-// content scale 1, measured without the client's allocator settings (set
-// LP_NUM_THREADS for steady figures).
+// content scale 1. The binary applies the client's allocator settings
+// unless LARK_BENCH_MALLOPT=0 (see StatsDisplayBench.cpp; the output's
+// context says which); set LP_NUM_THREADS for steady figures.
 //
 // BM_RelayoutWarmAtlas: one 1,000-character label laid out again with every
 // glyph already in the atlas; "allocations" counts the heap allocations of
 // one relayout (target: a handful per layout, none per letter: the quads
 // live in the batch node's atlas, which keeps its room).
 //
-// BM_ThousandLabelsOneFont: 1,000 ten-character labels of one font visited
-// and rendered as one frame; "draw_calls" counts glDrawElements, "pages" the
-// atlas pages. Bitmap-font labels (quad commands, batched by the renderer)
-// should need one draw call per page; TrueType labels draw themselves with
-// their own passes (their colour is a uniform), one call per label.
+// BM_ThousandLabels*: 1,000 ten-character labels of one font visited and
+// rendered as one frame; "draw_calls" counts glDrawElements as drawn,
+// "merged_draw_calls" the same frame with the renderer's llvmpipe chunking
+// off (a flush-driven driver gets a long batch cut into chunks of 16,384
+// vertices, flushed one by one), "pages" the atlas pages. Target: one
+// merged draw call per page for labels of one font and colour.
+//   _TrueType             plain TrueType labels, one colour (batched)
+//   _TrueType_OwnDrawing  the same labels drawing themselves, one call per
+//                         label and page (what every TrueType label did
+//                         before they were batched): the "before" figure
+//   _TrueType_TwoColours  half red then half green: two runs
+//   _CharMap              character-map labels (quad commands)
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
@@ -25,6 +33,7 @@
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/Director.h"
 #include "lark/core/PoolManager.h"
+#include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/gl/HeadlessGLContext.h"
@@ -156,7 +165,17 @@ void BM_RelayoutWarmAtlas(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayoutWarmAtlas)->Unit(benchmark::kMicrosecond);
 
-void thousandLabels(benchmark::State& state, bool bitmapFont) {
+enum class LabelKind { TRUE_TYPE, TRUE_TYPE_OWN_DRAWING, TRUE_TYPE_TWO_COLOURS, CHAR_MAP };
+
+size_t countDrawCalls(Renderer* renderer, Node* root) {
+    test::GLCallJournal journal;
+    root->visit(renderer, Mat4::IDENTITY, 0);
+    renderer->render();
+    glFinish();
+    return journal.count("glDrawElements");
+}
+
+void thousandLabels(benchmark::State& state, LabelKind kind) {
     if (!startGL(state)) {
         return;
     }
@@ -168,30 +187,38 @@ void thousandLabels(benchmark::State& state, bool bitmapFont) {
     auto* charMap = new Texture2D();
     charMap->initWithData(cells.data(), static_cast<ssize_t>(cells.size()), Texture2D::PixelFormat::RGBA8888,
                           64, 64, Size(64, 64));
+    const bool charMapLabels = kind == LabelKind::CHAR_MAP;
     for (int i = 0; i < 1000; ++i) {
-        Label* label = bitmapFont ? Label::createWithCharMap(charMap, 8, 8, '0')
-                                  : Label::createWithTTF(text(10), kFontFile, 16);
+        Label* label = charMapLabels ? Label::createWithCharMap(charMap, 8, 8, '0')
+                                     : Label::createWithTTF(text(10), kFontFile, 16);
         if (label == nullptr) {
             state.SkipWithError("no font");
             root->release();
             charMap->release();
             return;
         }
-        label->setString(bitmapFont ? "0123456789" : text(10));
+        label->setString(charMapLabels ? "0123456789" : text(10));
         label->setPosition(static_cast<float>(i % 40), static_cast<float>(i / 40));
+        if (kind == LabelKind::TRUE_TYPE_OWN_DRAWING) {
+            // A private program state keeps the label off the batched path.
+            label->setGLProgramState(GLProgramState::create(label->getGLProgram()));
+        } else if (kind == LabelKind::TRUE_TYPE_TWO_COLOURS) {
+            label->setTextColor(i < 500 ? Color4B(255, 0, 0, 255) : Color4B(0, 255, 0, 255));
+        }
         root->addChild(label);
         atlas = label->getFontAtlas();
     }
     auto renderer = test::makeTestRenderer();
+    const bool flushDriven = renderer->isFlushDriven();
+    renderer->setFlushDriven(false);
+    const size_t mergedDrawCalls = countDrawCalls(renderer.get(), root);
+    renderer->setFlushDriven(flushDriven);
     size_t drawCalls = 0;
     for (auto _ : state) {
-        test::GLCallJournal journal;
-        root->visit(renderer.get(), Mat4::IDENTITY, 0);
-        renderer->render();
-        glFinish();
-        drawCalls = journal.count("glDrawElements");
+        drawCalls = countDrawCalls(renderer.get(), root);
     }
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
+    state.counters["merged_draw_calls"] = static_cast<double>(mergedDrawCalls);
     state.counters["pages"] = atlas != nullptr ? static_cast<double>(atlas->getTextures().size()) : 0.0;
     root->release();
     charMap->release();
@@ -199,12 +226,22 @@ void thousandLabels(benchmark::State& state, bool bitmapFont) {
 }
 
 void BM_ThousandLabelsOneFont_TrueType(benchmark::State& state) {
-    thousandLabels(state, false);
+    thousandLabels(state, LabelKind::TRUE_TYPE);
 }
-BENCHMARK(BM_ThousandLabelsOneFont_TrueType)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandLabelsOneFont_TrueType)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_ThousandLabelsOneFont_TrueType_OwnDrawing(benchmark::State& state) {
+    thousandLabels(state, LabelKind::TRUE_TYPE_OWN_DRAWING);
+}
+BENCHMARK(BM_ThousandLabelsOneFont_TrueType_OwnDrawing)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_ThousandLabelsOneFont_TrueType_TwoColours(benchmark::State& state) {
+    thousandLabels(state, LabelKind::TRUE_TYPE_TWO_COLOURS);
+}
+BENCHMARK(BM_ThousandLabelsOneFont_TrueType_TwoColours)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_ThousandLabelsOneFont_CharMap(benchmark::State& state) {
-    thousandLabels(state, true);
+    thousandLabels(state, LabelKind::CHAR_MAP);
 }
 BENCHMARK(BM_ThousandLabelsOneFont_CharMap)->Unit(benchmark::kMillisecond);
 

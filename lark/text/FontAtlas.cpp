@@ -10,6 +10,7 @@
 #include "lark/text/Font.h"
 #include "lark/text/FontFreeType.h"
 #include "lark/text/GB2312Converter.h"
+#include "lark/text/TextColorStateCache.h"
 
 namespace lark {
 
@@ -52,6 +53,13 @@ FontAtlas::~FontAtlas() {
         if (page.second != nullptr) page.second->release();
     }
     _font->release();
+}
+
+TextColorStateCache& FontAtlas::getTextColorStates() {
+    if (_textColorStates == nullptr) {
+        _textColorStates = std::make_unique<TextColorStateCache>();
+    }
+    return *_textColorStates;
 }
 
 void FontAtlas::openPage(int page) {

@@ -31,6 +31,7 @@ class Font;
 class FontFreeType;
 class GB2312Converter;
 class Texture2D;
+class TextColorStateCache;
 
 class FontAtlas : public Ref {
 public:
@@ -67,6 +68,9 @@ public:
     float getLineHeight() const { return _lineHeight; }
     void setLineHeight(float lineHeight) { _lineHeight = lineHeight; }
     Font* getFont() const { return _font; }
+    // The program states labels of this atlas share when the renderer
+    // batches them; they go with the atlas.
+    TextColorStateCache& getTextColorStates();
 
     // TrueType atlases only: drops every page and definition, then tells
     // the labels (see the top of this file).
@@ -109,6 +113,7 @@ private:
     int _fontAscender = 0;
     int _currentPageRowHeight = 0;
     bool _antialiasEnabled = true;
+    std::unique_ptr<TextColorStateCache> _textColorStates;
 };
 
 }  // namespace lark

@@ -289,6 +289,12 @@ protected:
     bool atlasPagesAreStale() const;
     void refreshStaleAtlas();
 
+    // Queues one quad command per atlas page with a program state shared by
+    // every label of the atlas, program and text colour, so that the
+    // renderer merges consecutive labels; false (nothing queued) when the
+    // label's drawing needs more than the text colour.
+    bool drawPagesThroughRenderer(Renderer* renderer, const Mat4& transform, uint32_t flags);
+
     LabelType _currentLabelType = LabelType::STRING_TEXTURE;
     bool _contentDirty = false;
     std::string _utf8Text;
@@ -334,6 +340,8 @@ protected:
     Color4B _textColor = Color4B(255, 255, 255, 255);
     Color4F _textColorF = Color4F(1, 1, 1, 1);
     QuadCommand _quadCommand;
+    // One per atlas page, for TrueType labels the renderer batches.
+    std::vector<std::unique_ptr<QuadCommand>> _pageCommands;
     CustomCommand _customCommand;
     Mat4 _shadowTransform;
     GLint _uniformEffectColor = -1;

@@ -1,7 +1,8 @@
 // The look of a label: effects, the program chosen per effect, the
 // system-font sprites, the underline, and drawing (one quad command for
-// plain bitmap-font and character-map labels, otherwise the label's own
-// passes: shadow, outline, text).
+// plain bitmap-font and character-map labels, one per atlas page for plain
+// TrueType labels, otherwise the label's own passes: shadow, outline,
+// text).
 #include <cfloat>
 
 #include "lark/core/Director.h"
@@ -453,6 +454,9 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         _quadCommand.init(_globalZOrder, atlas->getTexture(), getGLProgramState(), _blendFunc,
                           atlas->getQuads(), atlas->getTotalQuads(), transform, flags);
         renderer->addCommand(&_quadCommand);
+        return;
+    }
+    if (drawPagesThroughRenderer(renderer, transform, flags)) {
         return;
     }
     _customCommand.init(_globalZOrder, transform, flags);
