@@ -5,6 +5,7 @@
 #include "lark/core/Log.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/platform/ios/Application.h"
+#include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"
 #include "lark/scripting/js-bindings/manual/JSPlistParserBinding.h"
@@ -40,6 +41,9 @@ bool bootScripts(lark::Application* application) {
     }
     host->setApplication({[application] { application->applicationDidFinishLaunching(); },
                           [application] { return static_cast<int>(application->getTargetPlatform()); }});
+    // The generated classes first: the hand-written registrations add to
+    // their prototypes.
+    host->addRegistrationCallback(register_all_lark);
     host->addRegistrationCallback(registerHostClasses);
     host->addRegistrationCallback(register_lark_js_core);
     host->addRegistrationCallback(register_lark_js_geometry);

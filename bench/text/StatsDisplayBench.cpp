@@ -11,8 +11,8 @@
 
 #include <memory>
 
+#include "bench/support/PbufferView.h"
 #include "lark/core/Director.h"
-#include "lark/core/GLViewProtocol.h"
 #include "lark/renderer/gl/GLDriverInfo.h"
 #include "lark/renderer/gl/HeadlessGLContext.h"
 #include "lark/scene/Scene.h"
@@ -20,30 +20,7 @@
 
 namespace {
 
-class PbufferView : public lark::GLViewProtocol {
-public:
-    explicit PbufferView(lark::HeadlessGLContext* context) : _context(context) {}
-    const lark::Size& getDesignResolutionSize() const override { return _size; }
-    lark::Size getVisibleSize() const override { return _size; }
-    lark::Vec2 getVisibleOrigin() const override { return lark::Vec2::ZERO; }
-    void setViewPortInPoints(float x, float y, float w, float h) override {
-        glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w),
-                   static_cast<GLsizei>(h));
-    }
-    void renderScene(lark::Scene* scene, lark::Renderer* renderer) override {
-        scene->render(renderer, lark::Mat4::IDENTITY, nullptr);
-    }
-    // Waits for the frame, so that the time counted includes the drawing.
-    void swapBuffers() override {
-        _context->swapBuffers();
-        glFinish();
-    }
-    void end() override { release(); }
-
-private:
-    lark::HeadlessGLContext* _context;
-    lark::Size _size{960.0f, 640.0f};
-};
+using lark::bench::PbufferView;
 
 void runFrames(benchmark::State& state, bool stats) {
     std::unique_ptr<lark::HeadlessGLContext> context = lark::HeadlessGLContext::create(960, 640);

@@ -28,6 +28,9 @@ public:
     virtual Vec2 getVisibleOrigin() const = 0;
     // Viewport in design points, (0, 0) at the bottom left.
     virtual void setViewPortInPoints(float x, float y, float w, float h) = 0;
+    // Size of the frame buffer the view shows, in pixels; views that do
+    // not know it show the design space one pixel per point.
+    virtual const Size& getFrameSize() const { return getDesignResolutionSize(); }
 
     virtual void pollEvents() {}
     // Retimes the frame pacer to one frame per `interval` seconds; the

@@ -48,7 +48,7 @@ public:
     virtual void pollInput() { pollEvents(); }
     void pollEvents() override {}
 
-    virtual const Size& getFrameSize() const { return _screenSize; }
+    const Size& getFrameSize() const override { return _screenSize; }
     virtual void setFrameSize(float width, float height);
     virtual void setFrameZoomFactor(float) {}
     virtual float getFrameZoomFactor() const { return 1.0f; }

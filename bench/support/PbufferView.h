@@ -1,0 +1,42 @@
+// The director's window for benchmarks on a headless GL context: a 960 x 640
+// view whose viewport is the GL viewport, which renders scenes and, on
+// presenting, waits for the frame so that the time counted includes the
+// drawing.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include "lark/core/GLViewProtocol.h"
+#include "lark/core/math/Mat4.h"
+#include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/scene/Scene.h"
+
+namespace lark {
+namespace bench {
+
+class PbufferView : public GLViewProtocol {
+public:
+    explicit PbufferView(HeadlessGLContext* context) : _context(context) {}
+    const Size& getDesignResolutionSize() const override { return _size; }
+    Size getVisibleSize() const override { return _size; }
+    Vec2 getVisibleOrigin() const override { return Vec2::ZERO; }
+    void setViewPortInPoints(float x, float y, float w, float h) override {
+        glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w),
+                   static_cast<GLsizei>(h));
+    }
+    void renderScene(Scene* scene, Renderer* renderer) override {
+        scene->render(renderer, Mat4::IDENTITY, nullptr);
+    }
+    void swapBuffers() override {
+        _context->swapBuffers();
+        glFinish();
+    }
+    void end() override { release(); }
+
+private:
+    HeadlessGLContext* _context;
+    Size _size{960.0f, 640.0f};
+};
+
+}  // namespace bench
+}  // namespace lark

@@ -1,0 +1,33 @@
+#include "lark/scene/SpotLight.h"
+
+#include <cmath>
+
+namespace lark {
+
+SpotLight* SpotLight::create(const Vec3& direction, const Vec3& position, const Color3B& color,
+                             float innerAngle, float outerAngle, float range) {
+    SpotLight* light = createAutoreleased<SpotLight>();
+    if (light != nullptr) {
+        light->setRotationFromDirection(direction);
+        light->setPosition3D(position);
+        light->setColor(color);
+        light->setInnerAngle(innerAngle);
+        light->setOuterAngle(outerAngle);
+        light->_range = range;
+    }
+    return light;
+}
+
+SpotLight::~SpotLight() = default;
+
+void SpotLight::setInnerAngle(float angle) {
+    _innerAngle = angle;
+    _cosInnerAngle = std::cos(angle);
+}
+
+void SpotLight::setOuterAngle(float angle) {
+    _outerAngle = angle;
+    _cosOuterAngle = std::cos(angle);
+}
+
+}  // namespace lark
