@@ -5,6 +5,7 @@
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/Log.h"
 #include "lark/core/ScriptEngineProtocol.h"
+#include "lark/scene/NodeGrid.h"
 
 namespace lark {
 
@@ -188,6 +189,21 @@ void TransitionScene::stopTransitionActions() {
         if (scene != nullptr) {
             scene->stopAllActionsByTag(kTransitionActionTag);
         }
+    }
+}
+
+void TransitionScene::enterProxy(NodeGrid* proxy, Node* target) {
+    if (proxy != nullptr) {
+        proxy->setTarget(target);
+        proxy->onEnter();
+    }
+}
+
+void TransitionScene::exitProxy(NodeGrid* proxy) {
+    if (proxy != nullptr) {
+        proxy->stopAllActions();
+        proxy->setTarget(nullptr);
+        proxy->onExit();
     }
 }
 

@@ -20,6 +20,7 @@ namespace lark {
 
 class Action;
 class FiniteTimeAction;
+class NodeGrid;
 
 class TransitionScene : public Scene {
 public:
@@ -77,6 +78,13 @@ protected:
     // subclass that animates stand-ins stops theirs too. Run on exit, where
     // a transition that ended normally has none left.
     virtual void stopTransitionActions();
+
+    // A grid proxy draws a scene through a grid effect; it is not a child,
+    // so the transition enters and exits it itself. Entering sets its
+    // target first, so that the actions run on it start unpaused.
+    void enterProxy(NodeGrid* proxy, Node* target);
+    // Clears the proxy's target and exits it.
+    void exitProxy(NodeGrid* proxy);
 
     // Hands the in-scene to the director; runs once, scheduled by finish().
     void switchToInScene(float dt);

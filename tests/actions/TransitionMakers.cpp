@@ -1,7 +1,11 @@
 // The table of every transition's maker, shared by the transition tests.
+#include "lark/actions/TransitionCrossFade.h"
 #include "lark/actions/TransitionFade.h"
+#include "lark/actions/TransitionFlips.h"
 #include "lark/actions/TransitionMoveIn.h"
 #include "lark/actions/TransitionSlideIn.h"
+#include "lark/actions/TransitionSplits.h"
+#include "lark/actions/TransitionTiles.h"
 #include "lark/actions/TransitionZooms.h"
 #include "tests/actions/TransitionTestSupport.h"
 
