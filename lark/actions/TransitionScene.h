@@ -19,6 +19,7 @@
 namespace lark {
 
 class Action;
+class ActionInterval;
 class FiniteTimeAction;
 class NodeGrid;
 

@@ -3,6 +3,8 @@
 #include "lark/actions/TransitionFade.h"
 #include "lark/actions/TransitionFlips.h"
 #include "lark/actions/TransitionMoveIn.h"
+#include "lark/actions/TransitionPageTurn.h"
+#include "lark/actions/TransitionProgress.h"
 #include "lark/actions/TransitionSlideIn.h"
 #include "lark/actions/TransitionSplits.h"
 #include "lark/actions/TransitionTiles.h"
