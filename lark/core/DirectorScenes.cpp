@@ -157,7 +157,10 @@ void Director::switchToNextScene() {
     _runningScene->retain();
     _nextScene = nullptr;
 
-    if (!runningTakesOver) {
+    // A transition has entered its in-scene already; any other scene that
+    // replaces it (a transition replaced before its end) enters here, or it
+    // would never run.
+    if (!runningTakesOver || !_runningScene->isRunning()) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }

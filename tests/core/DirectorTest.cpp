@@ -677,10 +677,11 @@ TEST_F(DirectorTest, ATransitionTakesOverTheEnterAndExitCalls) {
 
     director->replaceScene(scene("B"));
     frame();
-    // The incoming scene is left to the transition too: it never entered,
-    // so none of its cameras draws it.
-    EXPECT_THAT(takeNodeCalls(), ElementsAre("T.onExitTransitionDidStart", "T.onExit", "T.cleanup"));
-    EXPECT_FALSE(director->getRunningScene()->isRunning());
+    // A transition enters the scene it hands over; this one entered none,
+    // so the director enters the incoming scene itself.
+    EXPECT_THAT(takeNodeCalls(), ElementsAre("T.onExitTransitionDidStart", "T.onExit", "T.cleanup",
+                                             "B.onEnter", "B.onEnterTransitionDidFinish", "B.visit"));
+    EXPECT_TRUE(director->getRunningScene()->isRunning());
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
 }
 
@@ -706,7 +707,8 @@ TEST_F(DirectorTest, AnySceneThatTakesOverEnterAndExitIsSwitchedLikeATransition)
 
     director->replaceScene(scene("B"));
     frame();
-    EXPECT_THAT(takeNodeCalls(), ElementsAre("J.onExitTransitionDidStart", "J.onExit", "J.cleanup"));
+    EXPECT_THAT(takeNodeCalls(), ElementsAre("J.onExitTransitionDidStart", "J.onExit", "J.cleanup",
+                                             "B.onEnter", "B.onEnterTransitionDidFinish", "B.visit"));
 }
 
 // ---------------------------------------------------------------------------
