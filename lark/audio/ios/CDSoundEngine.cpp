@@ -9,8 +9,8 @@
 #include "lark/audio/ios/CDAsynchBufferLoader.h"
 #include "lark/audio/ios/CDSoundSource.h"
 #include "lark/audio/ios/CDUtilities.h"
+#include "lark/audio/ios/SharedOpenALContext.h"
 #include "lark/audio/ios/SoundDataReader.h"
-#include "lark/audio/ios/standin/SoundOutput.h"
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/platform/standin/MainThread.h"
@@ -61,29 +61,28 @@ CDSoundEngine::~CDSoundEngine() {
     }
     _handles.clear();
     if (_context == nullptr) {
-        if (_device != nullptr) {
-            alcCloseDevice(_device);
-        }
         return;
     }
-    ALCcontext* previous = alcGetCurrentContext();
-    alcMakeContextCurrent(_context);
-    stopAllSounds();
-    _sourceGroups.clear();
-    for (CDSourceInfo& source : _sources) {
-        if (source.usable) {
-            alSourcei(source.sourceId, AL_BUFFER, 0);
-            alDeleteSources(1, &source.sourceId);
-            noteError();
+    {
+        // The sources and buffers belong to the context shared with the
+        // audio engine, which may outlive this engine.
+        SharedOpenALContext::CurrentScope current;
+        stopAllSounds();
+        _sourceGroups.clear();
+        for (CDSourceInfo& source : _sources) {
+            if (source.usable) {
+                alSourcei(source.sourceId, AL_BUFFER, 0);
+                alDeleteSources(1, &source.sourceId);
+                noteError();
+            }
         }
+        for (CDBufferInfo& buffer : _buffers) {
+            alDeleteBuffers(1, &buffer.bufferId);
+        }
+        _buffers.clear();
     }
-    for (CDBufferInfo& buffer : _buffers) {
-        alDeleteBuffers(1, &buffer.bufferId);
-    }
-    _buffers.clear();
-    alcMakeContextCurrent(previous == _context ? nullptr : previous);
-    alcDestroyContext(_context);
-    alcCloseDevice(_device);
+    _context = nullptr;
+    SharedOpenALContext::release();
 }
 
 void CDSoundEngine::joinLoaders() {
@@ -115,30 +114,25 @@ void CDSoundEngine::lazyInitOpenAL() {
 }
 
 bool CDSoundEngine::initOpenAL() {
-    if (_device != nullptr) {
-        // A device without a context from an earlier attempt: start afresh.
-        alcCloseDevice(_device);
-        _device = nullptr;
-    }
     _context = nullptr;
     const double rate = mixerOutputRateSet.load() ? mixerOutputRate.load() : CD_SAMPLE_RATE_DEFAULT;
     if (MixerOutputRateProc setRate = mixerOutputRateFunction()) {
         setRate(rate);
     }
-    const std::shared_ptr<standin::SoundOutput> output = standin::SoundOutput::current();
-    _device = output->openDevice();
-    if (_device == nullptr) {
-        LARK_SOUND_LOG("E", "CDSoundEngine", "no audio device could be opened");
-        return false;
+    // Without the platform's rate call the rate goes to the context (when
+    // this engine is the one that opens it).
+    ALCenum contextError = ALC_NO_ERROR;
+    switch (SharedOpenALContext::acquire(static_cast<int>(rate), &contextError)) {
+        case SharedOpenALContext::Result::NO_DEVICE:
+            LARK_SOUND_LOG("E", "CDSoundEngine", "no audio device could be opened");
+            return false;
+        case SharedOpenALContext::Result::NO_CONTEXT:
+            LARK_SOUND_LOG("E", "CDSoundEngine", "no OpenAL context on the device: %x", contextError);
+            return true;
+        case SharedOpenALContext::Result::READY:
+            break;
     }
-    // Without the platform's rate call the rate goes to the context.
-    const std::vector<ALCint> attributes = output->contextAttributes(static_cast<int>(rate));
-    _context = alcCreateContext(_device, attributes.data());
-    if (_context == nullptr) {
-        LARK_SOUND_LOG("E", "CDSoundEngine", "no OpenAL context on the device: %x", alcGetError(_device));
-        return true;
-    }
-    alcMakeContextCurrent(_context);
+    _context = SharedOpenALContext::context();
     generateBuffers(0, _bufferTotal - 1);
     generateSources();
     alGetError();

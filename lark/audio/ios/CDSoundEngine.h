@@ -1,6 +1,7 @@
 // Short effects on OpenAL: the sound engine of the simple audio engine.
 //
-// It owns its OpenAL device and context, up to 32 sources divided into
+// It holds the OpenAL context it shares with the audio engine
+// (SharedOpenALContext), up to 32 sources divided into
 // source groups, and a growable table of OpenAL buffers addressed by small
 // sound ids (handed out by CDBufferManager). Playing picks the next source
 // of the group in cyclic order, stopping what played there unless the group
@@ -164,8 +165,8 @@ private:
     std::vector<CDBufferInfo> _buffers;
     CDSourceInfo _sources[CD_MAX_SOURCES];
     std::vector<CDSourceGroup> _sourceGroups;
+    // The shared context while this engine holds it.
     ALCcontext* _context = nullptr;
-    ALCdevice* _device = nullptr;
     float _preMuteGain = 1.0f;
     mutable std::recursive_mutex _mutexBufferLoad;
     bool _mute = false;
