@@ -138,6 +138,24 @@ TEST_F(TwoEnginesTest, AnInterruptionSilencesAndRestoresBothEngines) {
     EXPECT_TRUE(heard.tone660);
 }
 
+TEST_F(TwoEnginesTest, EffectsVolumeAndMuteLeaveTheAudioEngineAlone) {
+    playMusicTone();
+    playEffectTone();
+    auto level = [this](double frequency) {
+        play(0.05);
+        const StereoMix mix = play(0.2);
+        return powerAt(mix, 0, 0, mix.frames(), frequency);
+    };
+    const double tone440 = level(440);
+    const double tone660 = level(660);
+    SimpleAudioEngine::getInstance()->setEffectsVolume(0.5f);
+    EXPECT_NEAR(1.0, level(440) / tone440, 0.05);
+    EXPECT_NEAR(0.25, level(660) / tone660, 0.02);
+    CDAudioManager::sharedManager()->setMute(true);
+    EXPECT_NEAR(1.0, level(440) / tone440, 0.05);
+    EXPECT_LT(level(660), tone660 * 1e-4);
+}
+
 // One engine without the other opens and closes the device by itself.
 TEST(SharedOpenALContextAlone, WithoutADeviceNothingIsHeld) {
     class NoDevice : public standin::SoundOutput {

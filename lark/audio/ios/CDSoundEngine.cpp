@@ -105,8 +105,8 @@ void CDSoundEngine::lazyInitOpenAL() {
     }
     const int all[] = {_sourceTotal};
     setUpSourceGroups(all, 1);
-    _preMuteGain = 1.0f;
-    alGetListenerf(AL_GAIN, &_preMuteGain);
+    _masterGain = 1.0f;
+    _preMuteGain = _masterGain;
     _mute = false;
     _enabled = true;
     testGetGain();
@@ -181,6 +181,7 @@ void CDSoundEngine::testGetGain() {
     float gain = 0.0f;
     alGetSourcef(source, AL_GAIN, &gain);
     _getGainWorks = gain == 0.7f;
+    _sourceGains[0] = gain;
 }
 
 void CDSoundEngine::setUpSourceGroups(const int* definitions, int total) {
@@ -301,7 +302,8 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     alSourcei(source.sourceId, AL_BUFFER, static_cast<ALint>(_buffers[soundId].bufferId));
     alSourcef(source.sourceId, AL_PITCH, pitch);
     alSourcei(source.sourceId, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(source.sourceId, AL_GAIN, gain);
+    _sourceGains[sourceIndex] = gain;
+    alSourcef(source.sourceId, AL_GAIN, gain * _masterGain);
     alSource3f(source.sourceId, AL_POSITION, pan, 0.0f, 0.0f);
     alGetError();
     alSourcePlay(source.sourceId);
@@ -602,19 +604,15 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
 }
 
 float CDSoundEngine::masterGain() const {
-    if (_mute) {
-        return _preMuteGain;
-    }
-    float gain = 0.0f;
-    alGetListenerf(AL_GAIN, &gain);
-    return gain;
+    return _mute ? _preMuteGain : _masterGain;
 }
 
 void CDSoundEngine::setMasterGain(float gain) {
     if (_mute) {
         _preMuteGain = gain;
     } else {
-        alListenerf(AL_GAIN, gain);
+        _masterGain = gain;
+        applyMasterGain();
     }
 }
 
@@ -623,13 +621,39 @@ void CDSoundEngine::setMute(bool mute) {
         return;
     }
     if (mute) {
-        alGetListenerf(AL_GAIN, &_preMuteGain);
-        alListenerf(AL_GAIN, 0.0f);
+        _preMuteGain = _masterGain;
+        _masterGain = 0.0f;
         _mute = true;
     } else {
         _mute = false;
-        alListenerf(AL_GAIN, _preMuteGain);
+        _masterGain = _preMuteGain;
     }
+    applyMasterGain();
+}
+
+void CDSoundEngine::applyMasterGain() {
+    Lock guard(_mutexBufferLoad);
+    for (int i = 0; i < _sourceTotal; ++i) {
+        if (_sources[i].usable) {
+            alSourcef(_sources[i].sourceId, AL_GAIN, _sourceGains[i] * _masterGain);
+        }
+    }
+    noteError();
+}
+
+float CDSoundEngine::sourceGain(int sourceIndex) const {
+    Lock guard(_mutexBufferLoad);
+    return sourceIndex >= 0 && sourceIndex < _sourceTotal ? _sourceGains[sourceIndex] : 0.0f;
+}
+
+void CDSoundEngine::setSourceGain(int sourceIndex, float gain) {
+    Lock guard(_mutexBufferLoad);
+    if (sourceIndex < 0 || sourceIndex >= _sourceTotal || !_sources[sourceIndex].usable) {
+        return;
+    }
+    _sourceGains[sourceIndex] = gain;
+    // The caller reads the OpenAL error.
+    alSourcef(_sources[sourceIndex].sourceId, AL_GAIN, gain * _masterGain);
 }
 
 void CDSoundEngine::setEnabled(bool enabled) {
