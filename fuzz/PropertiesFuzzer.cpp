@@ -10,8 +10,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
-#include "lark/core/Data.h"
-#include "lark/core/FileLoader.h"
+#include "fuzz/InputFileLoader.h"
 #include "lark/core/Properties.h"
 #include "lark/core/math/Mat4.h"
 #include "lark/core/math/Quaternion.h"
@@ -24,34 +23,6 @@ namespace fuzz {
 namespace {
 
 constexpr const char* kFileName = "fuzz.material";
-
-class InputLoader : public FileLoader {
-public:
-    explicit InputLoader(const Bytes& file) : _file(file) {}
-    Data getDataFromFile(const std::string& filename) override {
-        Data data;
-        if (filename == kFileName && !_file.empty()) data.copy(_file.data(), int64_t(_file.size()));
-        return data;
-    }
-    ValueMap getValueMapFromFile(const std::string&) override { return ValueMap(); }
-
-private:
-    const Bytes& _file;
-};
-
-// Installed for one call; the previous loader comes back afterwards.
-class InstalledLoader {
-public:
-    explicit InstalledLoader(FileLoader* loader) : _previous(FileLoader::getInstalled()) {
-        FileLoader::install(loader);
-    }
-    ~InstalledLoader() { FileLoader::install(_previous); }
-    InstalledLoader(const InstalledLoader&) = delete;
-    InstalledLoader& operator=(const InstalledLoader&) = delete;
-
-private:
-    FileLoader* _previous;
-};
 
 void readProperty(Properties* space, const char* name) {
     const char* value = space->getString(name);
@@ -99,7 +70,7 @@ void fuzzProperties(const uint8_t* data, size_t size) {
     const std::string path = withPath ? input.takeUntil('\n') : std::string();
     const Bytes file = input.rest();
 
-    InputLoader loader(file);
+    InputLoader loader(kFileName, file);
     InstalledLoader installed(&loader);
     std::unique_ptr<Properties> tree(
         Properties::createNonRefCounted(withPath ? std::string(kFileName) + "#" + path : kFileName));

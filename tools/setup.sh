@@ -16,6 +16,8 @@ packages=(
   libcurl4-openssl-dev libwebsockets-dev libsqlite3-dev rapidjson-dev openssl
   libmozjs-102-dev fonts-noto-cjk
   libopenal-dev libsndfile1-dev
+  # The script bindings generator reads the engine headers with libclang.
+  python3-clang-14
 )
 
 missing=()

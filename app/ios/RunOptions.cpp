@@ -47,10 +47,10 @@ const char* usageText() {
            "\n"
            "options:\n"
            "  --help               print this help and exit\n"
-           "  --resources DIR      add DIR to the file search paths\n"
-           "  --script             boot the scripts of the resource folder: script/jsb_prepare.js,\n"
-           "                       the registrations, script/jsb_boot.js, then main.js (a .jsc\n"
-           "                       beside a script is used instead of it); needs --resources\n"
+           "  --resources DIR      the game's resource folder (default: the current folder); its\n"
+           "                       scripts boot in order: script/jsb_prepare.js, the registrations,\n"
+           "                       script/jsb_boot.js, then main.js (a .jsc beside a script is\n"
+           "                       used instead of it)\n"
            "  --frames N           draw N frames and exit (0: until the window closes)\n"
            "  --screenshot FILE    write the last frame to FILE as PNG\n"
            "  --headless           draw without a window\n"
@@ -81,8 +81,6 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             options.headless = true;
         } else if (arg == "--stats") {
             options.stats = true;
-        } else if (arg == "--script") {
-            options.script = true;
         } else if (arg == "--resources") {
             options.resources = argv[++i];
         } else if (arg == "--screenshot") {
@@ -100,9 +98,6 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
         } else {
             return fail("unknown option " + arg);
         }
-    }
-    if (options.script && options.resources.empty()) {
-        return fail("--script needs --resources DIR");
     }
     return parsed;
 }

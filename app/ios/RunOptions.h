@@ -6,13 +6,12 @@
 namespace pelu {
 
 struct RunOptions {
-    std::string resources;   // extra file search path; empty for none
-    int frames = 0;          // frames to run; 0 runs until the window closes
-    std::string screenshot;  // PNG written from the last frame; empty for none
-    bool headless = false;   // force the headless surface
-    bool stats = false;      // show the director's statistics (also "lark.display_fps")
-    bool script = false;     // boot the scripts of the resource folder
-    int width = 960;         // window size in points
+    std::string resources = ".";  // the game's resource folder
+    int frames = 0;               // frames to run; 0 runs until the window closes
+    std::string screenshot;       // PNG written from the last frame; empty for none
+    bool headless = false;        // force the headless surface
+    bool stats = false;           // show the director's statistics (also "lark.display_fps")
+    int width = 960;              // window size in points
     int height = 640;
 };
 

@@ -5,25 +5,11 @@
 #include "lark/core/Log.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/platform/ios/Application.h"
+#include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
-#include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"
-#include "lark/scripting/js-bindings/manual/JSPlistParserBinding.h"
-#include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace pelu {
-
-namespace {
-
-// The host's own classes on the jsb object (finalize hooks).
-void registerHostClasses(JSContext* cx, JS::HandleObject global) {
-    JS::RootedObject jsb(cx, jsb_get_or_create_property_object(cx, global, "jsb"));
-    if (jsb == nullptr || !jsb_register_finalize_hook_classes(cx, jsb)) {
-        lark::log("pelu: the script host classes could not be registered");
-    }
-}
-
-}  // namespace
 
 bool hasMainScript(const std::string& resources) {
     std::error_code ignored;
@@ -40,10 +26,10 @@ bool bootScripts(lark::Application* application) {
     }
     host->setApplication({[application] { application->applicationDidFinishLaunching(); },
                           [application] { return static_cast<int>(application->getTargetPlatform()); }});
-    host->addRegistrationCallback(registerHostClasses);
+    // The generated classes first: the hand-written registrations add to
+    // their prototypes.
+    host->addRegistrationCallback(register_all_lark);
     host->addRegistrationCallback(register_lark_js_core);
-    host->addRegistrationCallback(register_lark_js_geometry);
-    host->addRegistrationCallback(register_lark_js_plist_parser);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");

@@ -2,9 +2,9 @@
 //
 // Starts the platform shell (a window when a display is available, else a
 // headless drawable), creates the GL surface view as the application
-// controller does at launch, launches the application, which shows the
-// native demo scene or, with --script, boots the scripts of the resource
-// folder (ScriptBoot.h), and hands control to the main run loop. Options:
+// controller does at launch, launches the application, which boots the
+// scripts of the resource folder (ScriptBoot.h), and hands control to the
+// main run loop. Options:
 // see RunOptions.h (`pelu --help`); a usage error exits with status 2. The
 // allocator keeps freed memory (MallocSettings.h).
 #include <GLES2/gl2.h>
@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "DemoScene.h"
 #include "MallocSettings.h"
 #include "RunOptions.h"
 #include "ScriptBoot.h"
@@ -120,10 +119,12 @@ public:
     }
 };
 
+// The design resolution the game's scenes are laid out in.
+constexpr float kDesignWidth = 960.0f;
+constexpr float kDesignHeight = 640.0f;
+
 class PeluApplication : public lark::Application {
 public:
-    explicit PeluApplication(bool scriptMode) : _scriptMode(scriptMode) {}
-
     bool applicationDidFinishLaunching() override {
         lark::Director* director = lark::Director::getInstance();
         auto* view = dynamic_cast<lark::GLViewImpl*>(director->getOpenGLView());
@@ -135,22 +136,11 @@ public:
             }
             director->setOpenGLView(view);
         }
-        view->setDesignResolutionSize(pelu::DemoScene::kDesignWidth, pelu::DemoScene::kDesignHeight,
-                                      lark::ResolutionPolicy::SHOW_ALL);
+        view->setDesignResolutionSize(kDesignWidth, kDesignHeight, lark::ResolutionPolicy::SHOW_ALL);
         _surface = static_cast<lark::LKEAGLView*>(view->getEAGLView());
         director->setClearColor(lark::Color4F(0.2f, 0.2f, 0.2f, 1.0f));
         director->setAnimationInterval(1.0f / 60.0f);
-
-        if (_scriptMode) {
-            return launchScripts(director);
-        }
-        pelu::DemoScene* scene = pelu::DemoScene::create();
-        if (scene == nullptr) {
-            lark::log("pelu: the demo scene could not be created");
-            return false;
-        }
-        director->runWithScene(scene);
-        return true;
+        return launchScripts(director);
     }
 
     void applicationDidEnterBackground() override {
@@ -188,7 +178,6 @@ private:
         return true;
     }
 
-    bool _scriptMode;
     lark::LKEAGLView* _surface = nullptr;
 };
 
@@ -232,16 +221,14 @@ int main(int argc, char** argv) {
         return pelu::kUsageErrorStatus;
     }
     const pelu::RunOptions& options = parsed.options;
-    // Before the first OpenAL call, while pelu still runs one thread.
-    const lark::standin::AudioBackEnd audioBackEnd = lark::standin::chooseAudioBackEnd();
-    lark::log("pelu: audio plays through %s", lark::standin::describeAudioBackEnd(audioBackEnd));
-    if (options.script && !pelu::hasMainScript(options.resources)) {
+    if (!pelu::hasMainScript(options.resources)) {
         std::fprintf(stderr, "pelu: %s has no main.js\n", options.resources.c_str());
         return 1;
     }
-    if (!options.resources.empty()) {
-        lark::FileUtils::getInstance()->addSearchPath(options.resources);
-    }
+    // Before the first OpenAL call, while pelu still runs one thread.
+    const lark::standin::AudioBackEnd audioBackEnd = lark::standin::chooseAudioBackEnd();
+    lark::log("pelu: audio plays through %s", lark::standin::describeAudioBackEnd(audioBackEnd));
+    lark::FileUtils::getInstance()->addSearchPath(options.resources);
 
     const char* display = std::getenv("DISPLAY");
     const bool wantWindow = !options.headless && display != nullptr && *display != '\0';
@@ -264,7 +251,7 @@ int main(int argc, char** argv) {
 
     // This machine's screen shows one pixel per point.
     lark::DeviceProfile::getInstance()->setScreenScale(1.0f);
-    PeluApplication app(options.script);
+    PeluApplication app;
     // The settings store asks the live driver once the view's context exists.
     lark::GLDriverInfo::install();
     // Scenes get their physics worlds (Scene::initWithPhysics) from here on.

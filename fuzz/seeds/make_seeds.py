@@ -35,6 +35,7 @@ import animations  # noqa: E402
 import particle_files  # noqa: E402
 import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
+from tmx_seeds import tmx_map_seeds  # noqa: E402
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
 )
@@ -389,6 +390,30 @@ def properties_seeds():
     return seeds
 
 
+def material_file_seeds():
+    """Material files: every namespace kind, faults that cost one pass, and
+    counts just past the limits that refuse the file."""
+    shader = (b"shader {\n vertexShader = a.vert\n fragmentShader = a.frag\n defines = A;B 2\n"
+              b" u_color = 1, 0.5, 0.25, 1\n u_scale = 2\n u_matrix = 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\n"
+              b" u_offset = 1, 2\n u_axis = 0, 1, 0\n u_light = SCENE_LIGHT\n"
+              b" sampler u_texture {\n path = t.png\n mipmap = TRUE\n wrapS = REPEAT\n wrapT = odd\n"
+              b" minFilter = nearest\n magFilter = LINEAR\n }\n sampler u_none {\n mipmap = true\n }\n}\n")
+    state = b"renderState {\n blend = true\n blendSrc = src_alpha\n depthFunc = LEQUAL\n frontFace = CW\n}\n"
+    seeds = {
+        "two-techniques": b"material m {\n" + state + b"technique a {\n" + state + b"pass {\n" + state +
+                          shader + b"}\n}\n technique b {\n pass {\n" + shader + b"}\n}\n}\n",
+        "faulty-passes": b"material m {\n technique t {\n pass {\n renderState {\n blendy = 1\n }\n}\n"
+                         b" pass {\n shader {\n vertexShader = a\n fragmentShader = b\n u = 1, x\n }\n}\n"
+                         b" pass {\n sampler s {\n path = p\n }\n" + shader + b"}\n}\n}\n",
+        "root-material": b"\n" + PROPERTIES_FILES["material"],
+        "no-material": b"a = 1\n",
+        "many-techniques": b"material m {\n" + b"technique t {\n}\n" * 65 + b"}\n",
+        "many-passes": b"material m {\n technique t {\n" + b"pass {\n}\n" * 65 + b"}\n}\n",
+        "many-shaders": b"material m {\n technique t {\n pass {\n" + shader * 17 + b"}\n}\n}\n",
+    }
+    return seeds
+
+
 def cookie_file_seeds():
     # The URL's line, then a cookie file.
     lines = (b"# Netscape HTTP Cookie File\n\n"
@@ -732,6 +757,7 @@ def all_seeds(work):
         "SaxParser": sax_seeds(),
         "ScriptPlist": script_plist_seeds(),
         "Properties": properties_seeds(),
+        "MaterialFile": material_file_seeds(),
         "Inflate": inflate_seeds(),
         "LkzBuffer": lkz_seeds(),
         "Base64": base64_seeds(),
@@ -752,6 +778,7 @@ def all_seeds(work):
         "GameFrame": game_frame_seeds(),
         "AudioDecoder": audio_decoder_seeds(work),
         "SoundData": sound_data_seeds(),
+        "TmxMap": tmx_map_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))

@@ -12,6 +12,9 @@
 #include "lark/platform/FileUtilsLoader.h"
 #include "lark/platform/ios/Accelerometer.h"
 #include "lark/platform/ios/AccelerometerHost.h"
+#include "lark/renderer/MaterialHost.h"
+#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Node.h"
 
 namespace lark {
 
@@ -35,6 +38,25 @@ private:
     Director* _director;
 };
 
+// Sampler textures come from the director's texture cache, read when
+// needed since the director may replace it.
+class DirectorMaterialHost final : public MaterialHost {
+public:
+    explicit DirectorMaterialHost(Director* director) : _director(director) {}
+
+    Texture2D* addImage(const std::string& path) override {
+        TextureCache* cache = _director->getTextureCache();
+        return cache != nullptr ? cache->addImage(path) : nullptr;
+    }
+
+    GLProgramState* getGLProgramState(Node* node) override {
+        return node != nullptr ? node->getGLProgramState() : nullptr;
+    }
+
+private:
+    Director* _director;
+};
+
 }  // namespace
 
 void DirectorHooks::install(Director* director) {
@@ -48,6 +70,7 @@ void DirectorHooks::install(Director* director) {
         [director](const Vec2& pointInView) { return director->convertToGL(pointInView); });
     MainThreadQueue::setScheduler(director->getScheduler());
     AccelerometerDispatcher::setHost(std::make_unique<DirectorAccelerometerHost>(director));
+    MaterialHost::install(std::make_unique<DirectorMaterialHost>(director));
 }
 
 void DirectorHooks::schedulerReplaced(Scheduler* scheduler) {
@@ -55,6 +78,7 @@ void DirectorHooks::schedulerReplaced(Scheduler* scheduler) {
 }
 
 void DirectorHooks::uninstall() {
+    MaterialHost::install(nullptr);
     AccelerometerDispatcher::setHost(nullptr);
     MainThreadQueue::setScheduler(nullptr);
     ViewToGLConverter::install(nullptr);

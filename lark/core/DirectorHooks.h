@@ -1,6 +1,6 @@
 // DirectorHooks: what the director installs into the layers below it.
 //
-// The base and platform layers reach the director's services only through
+// The base, platform and renderer layers reach the director's services only through
 // hooks they own:
 //   - FileLoader: settings and property files read through the file
 //     utilities (FileUtilsLoader);
@@ -11,7 +11,9 @@
 //   - MainThreadQueue: the task pool posts its results to the director's
 //     scheduler;
 //   - the accelerometer's host: samples travel through the director's
-//     scheduler and reach its acceleration listeners.
+//     scheduler and reach its acceleration listeners;
+//   - MaterialHost: material samplers load through the director's texture
+//     cache, and passes without a program use their node's.
 // The director installs them at init, reports every new scheduler, and
 // removes them first thing when it goes, so that none outlives it.
 // Main thread only.

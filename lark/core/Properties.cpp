@@ -1,7 +1,11 @@
 #include "lark/core/Properties.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "lark/core/Log.h"
 #include "lark/core/math/Mat4.h"
@@ -18,6 +22,31 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+const char* nameForLog(const char* name) {
+    return name != nullptr ? name : "(current)";
+}
+
+// As a "%d" or "%ld" scan, except that a number the type cannot hold (which
+// the standard scans leave undefined) gives 0 with a log line.
+template <typename Integer>
+Integer scanInteger(const char* value, const char* name) {
+    if (value == nullptr) {
+        return 0;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long long scanned = std::strtoll(value, &end, 10);
+    if (end == value) {
+        return 0;
+    }
+    if (errno == ERANGE || scanned < std::numeric_limits<Integer>::min() ||
+        scanned > std::numeric_limits<Integer>::max()) {
+        log("Properties: '%s' = '%s' is out of range; 0 is used", nameForLog(name), value);
+        return 0;
+    }
+    return static_cast<Integer>(scanned);
 }
 
 // An optional "-", a digit, then digits with at most one ".".
@@ -231,30 +260,31 @@ bool Properties::getBool(const char* name, bool defaultValue) const {
 }
 
 int Properties::getInt(const char* name) const {
-    const char* value = getString(name);
-    int result = 0;
-    if (value != nullptr && std::sscanf(value, "%d", &result) == 1) {
-        return result;
-    }
-    return 0;
+    return scanInteger<int>(getString(name), name);
 }
 
 long Properties::getLong(const char* name) const {
-    const char* value = getString(name);
-    long result = 0;
-    if (value != nullptr && std::sscanf(value, "%ld", &result) == 1) {
-        return result;
-    }
-    return 0;
+    return scanInteger<long>(getString(name), name);
 }
 
+// As a "%f" scan, except that a number too large for a float gives 0 with
+// a log line rather than an infinity.
 float Properties::getFloat(const char* name) const {
     const char* value = getString(name);
-    float result = 0.0f;
-    if (value != nullptr && std::sscanf(value, "%f", &result) == 1) {
-        return result;
+    if (value == nullptr) {
+        return 0.0f;
     }
-    return 0.0f;
+    char* end = nullptr;
+    errno = 0;
+    const float scanned = std::strtof(value, &end);
+    if (end == value) {
+        return 0.0f;
+    }
+    if (errno == ERANGE && std::isinf(scanned)) {
+        log("Properties: '%s' = '%s' is out of range; 0 is used", nameForLog(name), value);
+        return 0.0f;
+    }
+    return scanned;
 }
 
 bool Properties::getMat4(const char* name, Mat4* out) const {

@@ -1,6 +1,8 @@
 // Batch command: one texture atlas drawn in queue order.
 #include "lark/renderer/BatchCommand.h"
 
+#include <algorithm>
+
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Texture2D.h"
@@ -9,7 +11,12 @@
 namespace lark {
 
 BatchCommand::BatchCommand()
-    : _textureID(0), _shader(nullptr), _blendType(BlendFunc::DISABLE), _textureAtlas(nullptr) {
+    : _textureID(0),
+      _shader(nullptr),
+      _blendType(BlendFunc::DISABLE),
+      _textureAtlas(nullptr),
+      _rangeStart(0),
+      _rangeCount(-1) {
     _type = Type::BATCH;
 }
 
@@ -24,6 +31,13 @@ void BatchCommand::init(float globalOrder, GLProgram* program, BlendFunc blend, 
     _shader = program;
     _textureAtlas = textureAtlas;
     _mv = modelView;
+    _rangeStart = 0;
+    _rangeCount = -1;
+}
+
+void BatchCommand::setQuadRange(int64_t start, int64_t count) {
+    _rangeStart = start;
+    _rangeCount = count;
 }
 
 void BatchCommand::execute() {
@@ -33,9 +47,16 @@ void BatchCommand::execute() {
     }
     GLStateCache::bindTexture2D(_textureID);
     GLStateCache::blendFunc(_blendType.src, _blendType.dst);
-    if (_textureAtlas != nullptr) {
-        _textureAtlas->drawQuads();
+    if (_textureAtlas == nullptr) {
+        return;
     }
+    if (_rangeCount < 0) {
+        _textureAtlas->drawQuads();
+        return;
+    }
+    const int64_t total = _textureAtlas->getTotalQuads();
+    const int64_t start = std::max<int64_t>(0, std::min(_rangeStart, total));
+    _textureAtlas->drawNumberOfQuads(std::min(_rangeCount, total - start), start);
 }
 
 }  // namespace lark

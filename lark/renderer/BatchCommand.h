@@ -4,6 +4,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
+
 #include "lark/core/math/BlendFunc.h"
 #include "lark/core/math/Mat4.h"
 #include "lark/renderer/RenderCommand.h"
@@ -21,6 +23,10 @@ public:
     void init(float globalOrder, GLProgram* program, BlendFunc blend, TextureAtlas* textureAtlas,
               const Mat4& modelView, uint32_t flags);
 
+    // Draws only `count` quads from `start` (within the atlas' quads);
+    // init() goes back to drawing all of them.
+    void setQuadRange(int64_t start, int64_t count);
+
     // Program with the built-in uniforms, texture, blend, then the atlas.
     void execute();
 
@@ -36,6 +42,9 @@ private:
     BlendFunc _blendType;
     TextureAtlas* _textureAtlas;
     Mat4 _mv;
+    // A negative count draws every quad.
+    int64_t _rangeStart;
+    int64_t _rangeCount;
 };
 
 }  // namespace lark

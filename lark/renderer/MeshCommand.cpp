@@ -1,13 +1,17 @@
 // Mesh command: state-block drawing and vertex-array batching.
 #include "lark/renderer/MeshCommand.h"
 
+#include <xxhash.h>
+
 #include "lark/core/Configuration.h"
-#include "lark/core/Log.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
+#include "lark/renderer/Material.h"
+#include "lark/renderer/Pass.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/renderer/Technique.h"
 #include "lark/renderer/gl/GLCalls.h"
 #include "lark/renderer/gl/GLExtensions.h"
 
@@ -37,6 +41,7 @@ void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* prog
                        GLenum primitive, GLenum indexFormat, int64_t indexCount, const Mat4& modelView,
                        uint32_t flags) {
     RenderCommand::init(globalOrder, modelView, flags);
+    _material = nullptr;
     _textureID = textureID;
     _glProgramState = programState;
     _stateBlock = stateBlock;
@@ -48,6 +53,15 @@ void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* prog
     _mv = modelView;
 }
 
+void MeshCommand::init(float globalOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
+                       GLenum primitive, GLenum indexFormat, int64_t indexCount, const Mat4& modelView,
+                       uint32_t flags) {
+    init(globalOrder, 0, nullptr, nullptr, vertexBuffer, indexBuffer, primitive, indexFormat, indexCount,
+         modelView, flags);
+    _material = material;
+    _materialID = XXH32(&material, sizeof(material), 0);
+}
+
 void MeshCommand::draw() {
     gl::calls.drawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
     if (Renderer* renderer = FrameDriver::installedRenderer()) {
@@ -56,21 +70,57 @@ void MeshCommand::draw() {
     }
 }
 
+void MeshCommand::drawWithStateBlock() {
+    GLStateCache::bindTexture2D(_textureID);
+    if (_stateBlock != nullptr) {
+        _stateBlock->bind();
+    }
+    draw();
+}
+
+GLProgramState* MeshCommand::vertexArrayProgramState() const {
+    if (_material == nullptr) {
+        return _glProgramState;
+    }
+    const Technique* technique = _material->getTechnique();
+    const Pass* first = technique != nullptr ? technique->getPassByIndex(0) : nullptr;
+    return first != nullptr ? first->getGLProgramState() : nullptr;
+}
+
+void MeshCommand::drawPasses() {
+    // A vertex-array object left bound by a batch would record the buffers
+    // bound below.
+    GLStateCache::bindVAO(0);
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    if (Technique* technique = _material->getTechnique()) {
+        for (Pass* pass : technique->getPasses()) {
+            if (pass->bind(_mv, true)) {
+                draw();
+            }
+            pass->unbind();
+        }
+    }
+    gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
 void MeshCommand::createVertexArray() {
-    if (_glProgramState == nullptr) {
+    GLProgramState* programState = vertexArrayProgramState();
+    if (programState == nullptr) {
         return;
     }
     deleteVertexArray();
     GLExtensions::genVertexArraysOES(1, &_vao);
     GLStateCache::bindVAO(_vao);
     gl::calls.bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    const uint32_t flags = _glProgramState->getVertexAttribsFlags();
+    const uint32_t flags = programState->getVertexAttribsFlags();
     for (GLuint i = 0; i < 32; ++i) {
         if ((flags & (1u << i)) != 0) {
             gl::calls.enableVertexAttribArray(i);
         }
     }
-    _glProgramState->applyAttributes(false);
+    programState->applyAttributes(false);
     gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     GLStateCache::bindVAO(0);
     gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
@@ -105,17 +155,13 @@ void MeshCommand::beginBatch() {
 
 void MeshCommand::drawInBatch() {
     if (_material != nullptr) {
-        log("MeshCommand: drawing through a material is not available; the mesh is skipped");
+        drawPasses();
         return;
     }
     if (_glProgramState != nullptr) {
         _glProgramState->applyGLProgram(_mv);
     }
-    GLStateCache::bindTexture2D(_textureID);
-    if (_stateBlock != nullptr) {
-        _stateBlock->bind();
-    }
-    draw();
+    drawWithStateBlock();
 }
 
 void MeshCommand::endBatch() {
@@ -132,20 +178,16 @@ void MeshCommand::endBatch() {
 }
 
 void MeshCommand::execute() {
+    if (_material != nullptr) {
+        drawPasses();
+        return;
+    }
     gl::calls.bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    if (_material != nullptr) {
-        log("MeshCommand: drawing through a material is not available; the mesh is skipped");
-    } else {
-        if (_glProgramState != nullptr) {
-            _glProgramState->apply(_mv);
-        }
-        GLStateCache::bindTexture2D(_textureID);
-        if (_stateBlock != nullptr) {
-            _stateBlock->bind();
-        }
-        draw();
+    if (_glProgramState != nullptr) {
+        _glProgramState->apply(_mv);
     }
+    drawWithStateBlock();
     gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
     gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

@@ -2,9 +2,12 @@
 //
 // Without a material it draws with its program state, texture and state
 // block; consecutive mesh commands with equal material ids share one
-// vertex-array binding (beginBatch, drawInBatch..., endBatch). Drawing
-// through a material's passes needs materials; until then a command with
-// a material logs and draws nothing.
+// vertex-array binding (beginBatch, drawInBatch..., endBatch). With a
+// material it draws once per pass of the material's current technique,
+// each pass binding its program, uniforms, states and attributes; such a
+// command binds its own buffers for every draw, so it never relies on, or
+// changes, a vertex-array object another command left bound. A pass that
+// has no program to draw with is skipped.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -32,6 +35,13 @@ public:
               RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
               GLenum indexFormat, int64_t indexCount, const Mat4& modelView, uint32_t flags);
 
+    // The material (not retained) selects the material mode; the material
+    // id is derived from it, so only commands of one material batch.
+    void init(float globalOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
+              GLenum primitive, GLenum indexFormat, int64_t indexCount, const Mat4& modelView,
+              uint32_t flags);
+
+    Material* getMaterial() const { return _material; }
     uint32_t getMaterialID() const { return _materialID; }
     void setMaterialID(uint32_t materialID) { _materialID = materialID; }
 
@@ -47,6 +57,12 @@ public:
 
 private:
     void draw();
+    // The texture on unit 0 and the state block, then one draw.
+    void drawWithStateBlock();
+    // Binds both buffers, draws every pass, unbinds the buffers.
+    void drawPasses();
+    // The state whose attributes a vertex-array object records.
+    GLProgramState* vertexArrayProgramState() const;
 
     uint32_t _materialID;
     GLuint _vao;

@@ -264,26 +264,54 @@ void RenderState::StateBlock::setDepthFunction(GLenum func) {
     setBit(RS_DEPTH_FUNC, func != GL_LESS);
 }
 
+namespace {
+
+using Block = RenderState::StateBlock;
+
+struct StateKey {
+    const char* key;
+    void (*set)(Block* block, const std::string& value);
+};
+
+// The keys material files may write, compared exactly.
+const StateKey kStateKeys[] = {
+    {"blend", [](Block* b, const std::string& v) { b->setBlend(parseBoolean(v)); }},
+    {"blendSrc", [](Block* b, const std::string& v) { b->setBlendSrc(parseBlendFactor(v)); }},
+    {"blendDst", [](Block* b, const std::string& v) { b->setBlendDst(parseBlendFactor(v)); }},
+    {"cullFace", [](Block* b, const std::string& v) { b->setCullFace(parseBoolean(v)); }},
+    {"cullFaceSide", [](Block* b, const std::string& v) { b->setCullFaceSide(parseCullFaceSide(v)); }},
+    // The front face has no setter of its own: setStateProperty sets it.
+    {"frontFace", nullptr},
+    {"depthTest", [](Block* b, const std::string& v) { b->setDepthTest(parseBoolean(v)); }},
+    {"depthWrite", [](Block* b, const std::string& v) { b->setDepthWrite(parseBoolean(v)); }},
+    {"depthFunc", [](Block* b, const std::string& v) { b->setDepthFunction(parseDepthFunction(v)); }},
+};
+
+const StateKey* findStateKey(const std::string& key) {
+    for (const StateKey& entry : kStateKeys) {
+        if (key == entry.key) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool RenderState::StateBlock::isStateProperty(const std::string& key) {
+    return findStateKey(key) != nullptr;
+}
+
 void RenderState::StateBlock::setStateProperty(const std::string& key, const std::string& value) {
-    if (key == "blend") {
-        setBlend(parseBoolean(value));
-    } else if (key == "blendSrc") {
-        setBlendSrc(parseBlendFactor(value));
-    } else if (key == "blendDst") {
-        setBlendDst(parseBlendFactor(value));
-    } else if (key == "cullFace") {
-        setCullFace(parseBoolean(value));
-    } else if (key == "cullFaceSide") {
-        setCullFaceSide(parseCullFaceSide(value));
-    } else if (key == "frontFace") {
+    const StateKey* entry = findStateKey(key);
+    if (entry == nullptr) {
+        return;
+    }
+    if (entry->set != nullptr) {
+        entry->set(this, value);
+    } else {
         _frontFace = parseFrontFace(value);
         setBit(RS_FRONT_FACE, _frontFace != GL_CCW);
-    } else if (key == "depthTest") {
-        setDepthTest(parseBoolean(value));
-    } else if (key == "depthWrite") {
-        setDepthWrite(parseBoolean(value));
-    } else if (key == "depthFunc") {
-        setDepthFunction(parseDepthFunction(value));
     }
 }
 

@@ -60,6 +60,8 @@ public:
     void setDepthFunction(GLenum func);
     // Text keys as material files write them; unknown keys are ignored.
     void setStateProperty(const std::string& key, const std::string& value);
+    // Whether setStateProperty knows the key.
+    static bool isStateProperty(const std::string& key);
 
     // A constant: the hash of a pass depends only on its program and texture.
     uint32_t getHash() const { return 0x12345678u; }

@@ -106,6 +106,17 @@ bool TextureCube::init(const std::string& positiveX, const std::string& negative
         }
     }
 
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &maxSize);
+    if (size > maxSize) {
+        log("TextureCube::init: faces of %d x %d exceed the largest cube map GL takes (%d)", size, size,
+            maxSize);
+        return false;
+    }
+
+    // Errors pending from earlier calls must not be taken for the upload's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     GLuint name = 0;
     glGenTextures(1, &name);
     if (name == 0) {
@@ -124,8 +135,15 @@ bool TextureCube::init(const std::string& positiveX, const std::string& negative
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    adoptGLTexture(name, size, size);
+    const GLenum error = glGetError();
     GLStateCache::bindTextureOnUnit(0, 0, GL_TEXTURE_CUBE_MAP);
+    if (error != GL_NO_ERROR) {
+        // A face GL refused would leave a cube map that samples as black.
+        log("TextureCube::init: GL refused the faces (error 0x%04X)", error);
+        GLStateCache::deleteTexture(name);
+        return false;
+    }
+    adoptGLTexture(name, size, size);
     return true;
 }
 

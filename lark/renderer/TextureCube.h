@@ -19,8 +19,8 @@ class TextureCube : public Texture2D {
 public:
     static constexpr int kFaceCount = 6;
 
-    // Autoreleased; null (with a log line) when a face cannot be found,
-    // decoded or uploaded.
+    // Autoreleased; null (with a log line) when a face cannot be found or
+    // decoded, is larger than GL's largest cube map, or GL refuses it.
     static TextureCube* create(const std::string& positiveX, const std::string& negativeX,
                                const std::string& positiveY, const std::string& negativeY,
                                const std::string& positiveZ, const std::string& negativeZ);

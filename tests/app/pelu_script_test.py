@@ -4,7 +4,7 @@
 Usage: pelu_script_test.py PELU_EXECUTABLE LARKJSC_EXECUTABLE WORK_DIR
 
 Checks --help, usage errors (exit status 2), a resource folder without
-main.js in script mode, and the boot order of script mode: jsb_prepare.js,
+main.js, and the boot order of the scripts: jsb_prepare.js,
 the registrations, jsb_boot.js, then main.js, with a main.jsc made by
 larkjsc preferred to main.js, a damaged .jsc refused in favour of its
 source, and a script error reported with its file and line.
@@ -40,7 +40,7 @@ def main():
 
     status, out = run(pelu, "--help")
     check(status == 0, f"--help exits {status}")
-    check("usage: pelu" in out and "--script" in out and "--resources DIR" in out, "--help prints the options")
+    check("usage: pelu" in out and "--frames N" in out and "--resources DIR" in out, "--help prints the options")
 
     for args, what in [
         (["--no-such-option"], "unknown option"),
@@ -48,7 +48,7 @@ def main():
         (["--resources"], "needs a value"),
         (["--frames", "many"], "bad frame count"),
         (["--size", "big"], "bad size"),
-        (["--script"], "--script needs --resources"),
+        (["--script"], "unknown option"),
     ]:
         status, out = run(pelu, *args)
         check(status == 2, f"{args} exits {status}, expected 2")
@@ -56,7 +56,7 @@ def main():
 
     empty = os.path.join(work, "empty")
     os.makedirs(empty)
-    status, out = run(pelu, "--headless", "--frames", "2", "--script", "--resources", empty)
+    status, out = run(pelu, "--headless", "--frames", "2", "--resources", empty)
     check(status != 0, "a folder without main.js exits with success")
     check("has no main.js" in out, "a folder without main.js is not named")
 
@@ -81,7 +81,7 @@ def main():
     with open(os.path.join(game, "lib.jsc"), "wb") as f:
         f.write(b"LKJSC\0\1\0" + b"\xff" * 40)
 
-    status, out = run(pelu, "--headless", "--frames", "3", "--script", "--resources", game)
+    status, out = run(pelu, "--headless", "--frames", "3", "--resources", game)
     check(status == 0, f"script mode exits {status}: {out[-400:]}")
     check("ORDER prepare boot:function:function main" in out, f"boot order wrong: {out[-600:]}")
     check("main from jsc" in out and "main from source" not in out, "main.jsc is not preferred to main.js")

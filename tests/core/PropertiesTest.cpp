@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -462,6 +463,30 @@ TEST_F(PropertiesTest, ScalarGettersScanTheValue) {
 
     root->getNextProperty();
     EXPECT_EQ(root->getInt(), 42);
+}
+
+TEST_F(PropertiesTest, NumbersOutOfRangeGiveZeroWithALogLine) {
+    auto root =
+        load("i = 99999999999\nl = -99999999999999999999999\nf = 1e99\nok = 2147483647\ntiny = 1e-60\n");
+    ASSERT_NE(root, nullptr);
+    struct Case {
+        const char* name;
+        std::function<double()> read;
+    };
+    const Case cases[] = {
+        {"i", [&] { return root->getInt("i"); }},
+        {"l", [&] { return static_cast<double>(root->getLong("l")); }},
+        {"f", [&] { return root->getFloat("f"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture logs;
+        EXPECT_EQ(c.read(), 0.0);
+        EXPECT_TRUE(logs.contains("out of range")) << logs.last();
+    }
+    EXPECT_EQ(root->getInt("ok"), 2147483647);
+    EXPECT_GE(root->getFloat("tiny"), 0.0f);
+    EXPECT_LT(root->getFloat("tiny"), 1e-30f);
 }
 
 TEST_F(PropertiesTest, Mat4IsFilledColumnByColumn) {

@@ -23,6 +23,16 @@ TEST(RenderStateBlock, NewBlockHasNoBitsAndBlendToggles) {
     block->release();
 }
 
+TEST(RenderStateBlock, KnowsTheKeysMaterialFilesMayWrite) {
+    for (const char* key : {"blend", "blendSrc", "blendDst", "cullFace", "cullFaceSide", "frontFace",
+                            "depthTest", "depthWrite", "depthFunc"}) {
+        EXPECT_TRUE(Block::isStateProperty(key)) << key;
+    }
+    for (const char* key : {"Blend", "blendy", "stencilTest", ""}) {
+        EXPECT_FALSE(Block::isStateProperty(key)) << key;
+    }
+}
+
 TEST(RenderStateBlock, StatePropertiesFromText) {
     struct Case {
         const char* key;

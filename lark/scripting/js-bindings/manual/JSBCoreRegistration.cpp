@@ -5,9 +5,20 @@
 #include "lark/core/Log.h"
 #include "lark/core/Ref.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBActionBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreKeyboardEvent.h"
+#include "lark/scripting/js-bindings/manual/JSBEventListenerBindings.h"
+#include "lark/scripting/js-bindings/manual/JSBFileBindings.h"
+#include "lark/scripting/js-bindings/manual/JSBGLProgramBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSBNodeBindings.h"
+#include "lark/scripting/js-bindings/manual/JSBPolygonClasses.h"
+#include "lark/scripting/js-bindings/manual/JSBSchedulingBindings.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
+#include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"
+#include "lark/scripting/js-bindings/manual/JSPlistParserBinding.h"
+#include "lark/scripting/js-bindings/manual/JSTouchDelegate.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -29,14 +40,20 @@ JSNativeProxy* thisRefProxy(const JS::CallArgs& args) {
 const JSFunctionSpec kRefCountFunctions[] = {JS_FN("retain", js_lark_retain, 0, kEnumerable),
                                              JS_FN("release", js_lark_release, 0, kEnumerable), JS_FS_END};
 
-// Engine classes whose objects scripts keep across frames.
-const char* const kRetainableTypes[] = {
-    "lark::Node",          "lark::EventListener", "lark::Touch",  "lark::GLProgram", "lark::Scheduler",
-    "lark::ActionManager", "lark::Texture2D",     "lark::Action", "lark::Animation", "lark::SpriteFrame"};
+const JSFunctionSpec kTouchDelegateFunctions[] = {
+    JS_FN("registerTargetedDelegate", JSB_registerTargetedDelegate, 1, kReadOnly),
+    JS_FN("registerStandardDelegate", JSB_registerStandardDelegate, 1, kReadOnly),
+    JS_FN("unregisterTouchDelegate", JSB_unregisterTouchDelegate, 1, kReadOnly), JS_FS_END};
 
 const JSFunctionSpec kConsoleFunctions[] = {JS_FN("log", js_console_log, 1, kPermanent), JS_FS_END};
 const JSFunctionSpec kGlobalFunctions[] = {JS_FN("garbageCollect", js_lark_garbageCollect, 1, kReadOnly),
                                            JS_FS_END};
+
+// retain and release on the prototype of a native class.
+void installRefCounting(JSContext* cx, const char* typeName) {
+    JS::RootedObject proto(cx, jsb_registered_prototype(typeName));
+    jsb_install_functions(cx, proto, kRefCountFunctions);
+}
 
 }  // namespace
 
@@ -101,26 +118,90 @@ void jsb_install_functions(JSContext* cx, JS::HandleObject owner, const JSFuncti
     }
 }
 
+JSObject* jsb_registered_prototype(const char* typeName) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(typeName) : nullptr;
+    return typeClass != nullptr ? typeClass->proto.get() : nullptr;
+}
+
+JSObject* jsb_namespace_member(JSContext* cx, JS::HandleObject ns, const char* name) {
+    JS::RootedValue member(cx);
+    if (ns == nullptr || !JS_GetProperty(cx, ns, name, &member)) {
+        JS_ClearPendingException(cx);
+        return nullptr;
+    }
+    return member.isObject() ? &member.toObject() : nullptr;
+}
+
 void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     ScriptingCore* host = ScriptingCore::getInstance();
     if (cx == nullptr || global == nullptr || host == nullptr) {
         return;
     }
+    // 1. The namespaces.
     JS::RootedObject lk(cx, jsb_get_or_create_namespace(cx, global, "lk"));
     JS::RootedObject jsb(cx, jsb_get_or_create_namespace(cx, global, "jsb"));
-    if (jsb != nullptr) {
-        jsb_register_finalize_hook_classes(cx, jsb);
+    if (lk == nullptr || jsb == nullptr) {
+        JS_ClearPendingException(cx);
+        lark::log("jsb: the core bindings need the lk and jsb objects");
+        return;
     }
-    for (const char* typeName : kRetainableTypes) {
-        JSTypeClass* typeClass = host->findTypeClass(typeName);
-        JS::RootedObject proto(cx, typeClass != nullptr ? typeClass->proto.get() : nullptr);
-        jsb_install_functions(cx, proto, kRefCountFunctions);
+
+    // 2. The host's classes on jsb.
+    // A registration before this one may have made the hook classes.
+    if (!jsb_register_finalize_hook_classes(cx, jsb)) {
+        JS_ClearPendingException(cx);
     }
-    if (lk != nullptr) {
-        JS::RootedObject math(cx, jsb_get_or_create_property_object(cx, lk, "math"));
-        (void)math;
+    jsb_register_polygon_classes(cx, jsb);
+
+    // 3. The methods and static functions of the engine's classes, in
+    // table order. Owners the engine does not bind (labels, menus, tile
+    // maps, grids, clipping and render textures, script components) are
+    // skipped until they are.
+    jsb_install_plist_parser_functions(cx, lk);
+    JS::RootedObject nodeProto(cx, jsb_registered_prototype("lark::Node"));
+    jsb_install_functions(cx, nodeProto, kRefCountFunctions);
+    jsb_install_node_bindings(cx, lk);
+    jsb_install_node_scheduling_functions(cx, nodeProto);
+    jsb_install_node_pause_functions(cx, nodeProto);
+    installRefCounting(cx, "lark::EventListener");
+    installRefCounting(cx, "lark::Touch");
+    installRefCounting(cx, "lark::GLProgram");
+    JS::RootedObject glProgramProto(cx, jsb_registered_prototype("lark::GLProgram"));
+    jsb_install_gl_program_functions(cx, glProgramProto);
+    JS::RootedObject glProgramStateProto(cx, jsb_registered_prototype("lark::GLProgramState"));
+    jsb_install_gl_program_state_functions(cx, glProgramStateProto);
+    installRefCounting(cx, "lark::Scheduler");
+    JS::RootedObject schedulerProto(cx, jsb_registered_prototype("lark::Scheduler"));
+    jsb_install_scheduler_functions(cx, schedulerProto);
+    installRefCounting(cx, "lark::ActionManager");
+    installRefCounting(cx, "lark::Texture2D");
+    JS::RootedObject fileUtilsProto(cx, jsb_registered_prototype("lark::FileUtils"));
+    jsb_install_file_utils_functions(cx, fileUtilsProto);
+    JS::RootedObject dispatcherProto(cx, jsb_registered_prototype("lark::EventDispatcher"));
+    jsb_install_event_dispatcher_functions(cx, dispatcherProto);
+    jsb_install_event_listener_factories(cx, lk);
+    jsb_install_action_bindings(cx, lk);
+    installRefCounting(cx, "lark::Action");
+    installRefCounting(cx, "lark::Animation");
+    installRefCounting(cx, "lark::SpriteFrame");
+
+    // 4. Point functions and touch delegates on lk.
+    jsb_install_point_functions(cx, lk);
+    jsb_install_functions(cx, lk, kTouchDelegateFunctions);
+
+    // 5. lk.math.
+    JS::RootedObject math(cx, jsb_get_or_create_property_object(cx, lk, "math"));
+    if (math != nullptr) {
+        jsb_install_math_functions(cx, math);
     }
+
+    // 6. lk.EventKeyboard.
+    jsb_register_keyboard_event_class(cx, lk);
+
+    // 7. console.log and garbageCollect.
     JS::RootedObject console(cx, jsb_get_or_create_property_object(cx, global, "console"));
     jsb_install_functions(cx, console, kConsoleFunctions);
     jsb_install_functions(cx, global, kGlobalFunctions);
+    JS_ClearPendingException(cx);
 }

@@ -525,8 +525,11 @@ void installFunctions(JSContext* cx, JS::HandleObject owner, Owner which) {
     for (size_t i = 0; i < kFunctionCount; ++i) {
         const GeometryFunction& function = kFunctions[i];
         if (function.owner == which) {
-            JS_DefineFunction(cx, owner, function.name, kNatives[i], function.length,
-                              JSPROP_READONLY | JSPROP_PERMANENT);
+            // Installed already (read-only) by an earlier registration: keep it.
+            if (!JS_DefineFunction(cx, owner, function.name, kNatives[i], function.length,
+                                   JSPROP_READONLY | JSPROP_PERMANENT)) {
+                JS_ClearPendingException(cx);
+            }
         }
     }
 }

@@ -105,8 +105,13 @@ void jsb_install_plist_parser_functions(JSContext* cx, JS::HandleObject lk) {
     }
     const unsigned readOnly = JSPROP_READONLY | JSPROP_PERMANENT;
     JS::RootedObject statics(cx, &constructor.toObject());
-    JS_DefineFunction(cx, statics, "getInstance", js_PlistParser_getInstance, 0, readOnly);
-    JS_DefineFunction(cx, typeClass->proto, "parse", js_PlistParser_parse, 1, readOnly);
+    // Installed already (read-only) by an earlier registration: keep them.
+    if (!JS_DefineFunction(cx, statics, "getInstance", js_PlistParser_getInstance, 0, readOnly)) {
+        JS_ClearPendingException(cx);
+    }
+    if (!JS_DefineFunction(cx, typeClass->proto, "parse", js_PlistParser_parse, 1, readOnly)) {
+        JS_ClearPendingException(cx);
+    }
 }
 
 void register_lark_js_plist_parser(JSContext* cx, JS::HandleObject global) {

@@ -63,6 +63,7 @@ Tables* tables() {
     });
     host->setScheduleHooks({JSScheduleWrapper::resumeSchedulesOf, JSScheduleWrapper::pauseSchedulesOf,
                             JSScheduleWrapper::cancelSchedulesOf});
+    host->setNativeDeathHook(JSScheduleWrapper::cancelSchedulesOf);
     return s_tables.get();
 }
 

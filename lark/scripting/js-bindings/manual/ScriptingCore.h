@@ -158,6 +158,11 @@ public:
         std::function<void(JSObject* target)> cancel;
     };
     void setScheduleHooks(ScheduleHooks hooks) { _scheduleHooks = std::move(hooks); }
+    // Called with the script object of a bound native that dies: schedules
+    // a node never cleaned up go with it.
+    void setNativeDeathHook(std::function<void(JSObject* object)> hook) {
+        _nativeDeathHook = std::move(hook);
+    }
 
     // Module state tied to the engine context (tables keyed by script
     // objects) empties itself here, first thing before the context goes.
@@ -215,6 +220,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<JSTypeClass>> _typeClasses;
     ScriptHostApplication _application;
     ScheduleHooks _scheduleHooks;
+    std::function<void(JSObject* object)> _nativeDeathHook;
     std::vector<std::function<void()>> _contextTeardowns;
     std::unordered_map<std::string, JSNative> _nativeDefaults;
 };

@@ -433,7 +433,15 @@ bool ScriptingCore::dispatchTouchToDelegate(int kind, lark::Touch* touch, JS::Ha
 
 void ScriptingCore::onNativeObjectDestroyed(lark::Ref* object) {
     if (JSNativeProxy* proxy = jsb_find_proxy_by_native(object)) {
-        jsb_erase_proxy(proxy);
+        // A node that dies without a cleanup still has script schedules:
+        // they go with it and never call into its dead object.
+        if (_cx != nullptr && _nativeDeathHook && proxy->jsobj.get() != nullptr) {
+            JS::RootedObject scriptObject(_cx, proxy->jsobj.get());
+            _nativeDeathHook(scriptObject);
+        }
+        if ((proxy = jsb_find_proxy_by_native(object)) != nullptr) {
+            jsb_erase_proxy(proxy);
+        }
     }
 }
 

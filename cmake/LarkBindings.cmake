@@ -1,0 +1,37 @@
+# lark_generate_bindings(TARGET TABLE UNITS)
+#   generates the script bindings described by TABLE (tools/bindings) at
+#   build time into the build tree and compiles them into TARGET. The code
+#   is split into UNITS translation units so parallel jobs share it; it is
+#   generated again when the table, the generator or any header the
+#   generator read changes (a depfile lists them).
+function(lark_generate_bindings target table units)
+  find_program(LARK_PYTHON3 python3 HINTS /usr/bin REQUIRED)
+  file(READ "${table}" table_text)
+  string(JSON name GET "${table_text}" output_name)
+  set(dir "${CMAKE_BINARY_DIR}/generated/lark/scripting/js-bindings/auto")
+  set(generator "${CMAKE_SOURCE_DIR}/tools/bindings/generate_bindings.py")
+  set(outputs "${dir}/${name}_register.cpp" "${dir}/${name}.hpp" "${dir}/${name}_classes.hpp"
+              "${dir}/${name}_report.txt")
+  set(sources "${dir}/${name}_register.cpp")
+  math(EXPR last "${units} - 1")
+  foreach(i RANGE ${last})
+    list(APPEND outputs "${dir}/${name}_${i}.cpp")
+    list(APPEND sources "${dir}/${name}_${i}.cpp")
+  endforeach()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND "${LARK_PYTHON3}" -B "${generator}" --table "${table}" --root "${CMAKE_SOURCE_DIR}"
+            --out "${dir}" --units ${units} --depfile "${dir}/${name}.d"
+    DEPENDS "${table}" "${generator}"
+    DEPFILE "${dir}/${name}.d"
+    COMMENT "Generating the script bindings of ${name}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${sources})
+  if(LARK_SANITIZE)
+    # The glue is short calls into the shared conversions: harder
+    # optimisation buys the sanitizer test build nothing but a third more
+    # compile time.
+    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-O1")
+  endif()
+  target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/generated")
+endfunction()

@@ -1,0 +1,177 @@
+#include "lark/scene/TMXMapInfo.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "lark/core/Log.h"
+#include "lark/platform/FileUtils.h"
+
+namespace lark {
+
+namespace {
+
+constexpr std::size_t kExpectedObjectGroups = 4;
+
+}  // namespace
+
+TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile) {
+    return createAutoreleased<TMXMapInfo>(&TMXMapInfo::initWithTMXFile, tmxFile);
+}
+
+TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    return createAutoreleased<TMXMapInfo>(&TMXMapInfo::initWithXML, tmxString, resourcePath);
+}
+
+TMXMapInfo::TMXMapInfo()
+    : _orientation(tmx::kOrthogonal),
+      _staggerAxis(tmx::kStaggerAxisY),
+      _staggerIndex(tmx::kStaggerIndexEven),
+      _hexSideLength(0),
+      _parentElement(tmx::kParentNone),
+      _parentGID(0),
+      _layerAttribs(tmx::kDataXml),
+      _storingCharacters(false),
+      _xmlTileIndex(0),
+      _currentFirstGID(-1),
+      _recordFirstGID(true),
+      _refused(false) {}
+
+TMXMapInfo::~TMXMapInfo() = default;
+
+void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string& resourcePath) {
+    if (!tmxFileName.empty()) {
+        _TMXFileName = FileUtils::getInstance()->fullPathForFilename(tmxFileName);
+    }
+    if (!resourcePath.empty()) {
+        _resources = resourcePath;
+    }
+    _objectGroups.reserve(kExpectedObjectGroups);
+    _currentString.clear();
+    _storingCharacters = false;
+    _layerAttribs = tmx::kDataXml;
+    _parentElement = tmx::kParentNone;
+    _currentFirstGID = -1;
+}
+
+bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
+    internalInit(tmxFile, "");
+    return parseXMLFile(_TMXFileName);
+}
+
+bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    internalInit("", resourcePath);
+    return parseXMLString(tmxString);
+}
+
+bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(xmlFilename);
+    if (fullPath.empty()) {
+        log("TMX: \"%s\" is not found", xmlFilename.c_str());
+        return false;
+    }
+    return parseDocumentFile(fullPath) && !_refused;
+}
+
+bool TMXMapInfo::parseDocumentFile(const std::string& fullPath) {
+    SAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    _openDocuments.push_back(fullPath);
+    const bool parsed = parser.parse(fullPath);
+    _openDocuments.pop_back();
+    if (!parsed) {
+        log("TMX: \"%s\" cannot be read as XML", fullPath.c_str());
+    }
+    return parsed;
+}
+
+bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
+    if (xmlString.empty()) {
+        log("TMX: the document text is empty");
+        return false;
+    }
+    SAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    if (!parser.parse(xmlString.data(), xmlString.size())) {
+        log("TMX: the document text cannot be read as XML");
+        return false;
+    }
+    return !_refused;
+}
+
+void TMXMapInfo::refuse(const char* format, ...) {
+    char reason[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(reason, sizeof(reason), format, arguments);
+    va_end(arguments);
+    // One line per read: later faults follow from the first.
+    if (!_refused) {
+        log("TMX: the map is refused: %s", reason);
+    }
+    _refused = true;
+}
+
+// --- SAX delegate
+
+void TMXMapInfo::startElement(SAXParser* /*parser*/, const char* name, const char** attributes) {
+    if (_refused || name == nullptr) {
+        return;
+    }
+    ValueMap attributeMap;
+    for (const char** pair = attributes; pair != nullptr && pair[0] != nullptr && pair[1] != nullptr;
+         pair += 2) {
+        attributeMap.emplace(pair[0], Value(pair[1]));
+    }
+    const std::string element = name;
+    if (element == "map") {
+        startMap(attributeMap);
+    } else if (element == "tileset") {
+        startTileset(attributeMap);
+    } else if (element == "tileoffset") {
+        startTileOffset(attributeMap);
+    } else if (element == "image") {
+        startImage(attributeMap);
+    } else if (element == "layer") {
+        startLayer(attributeMap);
+    } else if (element == "objectgroup") {
+        startObjectGroup(attributeMap);
+    } else if (element == "data") {
+        startData(attributeMap);
+    } else if (element == "tile") {
+        startTile(attributeMap);
+    } else if (element == "object") {
+        startObject(attributeMap);
+    } else if (element == "property") {
+        startProperty(attributeMap);
+    } else if (element == "polygon") {
+        startPoints(attributeMap, "points");
+    } else if (element == "polyline") {
+        startPoints(attributeMap, "polylinePoints");
+    }
+}
+
+void TMXMapInfo::endElement(SAXParser* /*parser*/, const char* name) {
+    if (_refused || name == nullptr) {
+        return;
+    }
+    const std::string element = name;
+    if (element == "data") {
+        endData();
+    } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
+        _parentElement = tmx::kParentNone;
+    } else if (element == "tileset") {
+        _recordFirstGID = true;
+    }
+}
+
+void TMXMapInfo::characters(SAXParser* /*parser*/, const char* text, size_t length) {
+    if (_storingCharacters && text != nullptr) {
+        _currentString.append(text, length);
+    }
+}
+
+}  // namespace lark

@@ -1,0 +1,203 @@
+#include "lark/scripting/js-bindings/manual/JSBFileBindings.h"
+
+#include <js/Array.h>
+#include <js/PropertySpec.h>
+#include <js/ScalarType.h>
+#include <js/experimental/TypedData.h>
+
+#include <cstring>
+
+#include "lark/core/Data.h"
+#include "lark/platform/FileUtils.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
+
+namespace {
+
+constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
+constexpr unsigned kPermanent = JSPROP_PERMANENT;
+constexpr const char* kTypeName = "lark::FileUtils";
+
+bool isUint8Array(JSObject* object) {
+    return JS_IsTypedArrayObject(object) && JS_GetArrayBufferViewType(object) == JS::Scalar::Uint8;
+}
+
+// setSearchPaths and setSearchResolutionsOrder.
+bool setList(JSContext* cx, unsigned argc, JS::Value* vp, const char* name, const char* logName,
+             void (lark::FileUtils::*setter)(const std::vector<std::string>&)) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JSB_GET_THIS_NATIVE_NAMED(lark::FileUtils, files, cx, args, kTypeName, logName);
+    if (argc != 1) {
+        return jsb_wrong_argument_count(cx, nullptr, argc, 1);
+    }
+    std::vector<std::string> list;
+    if (!jsval_to_string_vector(cx, args[0], &list)) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, logName, "%s : Error processing arguments", name);
+        return false;
+    }
+    (files->*setter)(list);
+    args.rval().setUndefined();
+    return true;
+}
+
+// getSearchPaths and getSearchResolutionsOrder.
+bool getList(JSContext* cx, unsigned argc, JS::Value* vp, const char* logName,
+             const std::vector<std::string>& (lark::FileUtils::*getter)() const) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JSB_GET_THIS_NATIVE_NAMED(lark::FileUtils, files, cx, args, kTypeName, logName);
+    if (argc != 0) {
+        return jsb_wrong_argument_count(cx, nullptr, argc, 0);
+    }
+    const std::vector<std::string> list = (files->*getter)();
+    args.rval().set(std_vector_string_to_jsval(cx, list));
+    return true;
+}
+
+}  // namespace
+
+bool jsval_to_string_vector(JSContext* cx, JS::HandleValue value, std::vector<std::string>* list) {
+    JS::RootedObject object(cx);
+    if (!value.isNull()) {
+        if (!JS_ValueToObject(cx, value, &object) || object == nullptr) {
+            JS_ClearPendingException(cx);
+            jsb_report_binding_failure(cx, __FILE__, __LINE__, "jsval_to_string_vector",
+                                       "Error converting value to object");
+            return false;
+        }
+    }
+    bool isArray = false;
+    if (object == nullptr || !JS::IsArrayObject(cx, object, &isArray) || !isArray) {
+        JS_ClearPendingException(cx);
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, "jsval_to_string_vector",
+                                   "Object must be an array");
+        return false;
+    }
+    uint32_t length = 0;
+    if (!JS::GetArrayLength(cx, object, &length)) {
+        return false;
+    }
+    std::vector<std::string> texts;
+    JS::RootedValue element(cx);
+    for (uint32_t i = 0; i < length; ++i) {
+        if (!JS_GetElement(cx, object, i, &element)) {
+            return false;
+        }
+        if (element.isString()) {
+            texts.emplace_back(JSUtf8String(cx, element).get());
+        }
+    }
+    *list = std::move(texts);
+    return true;
+}
+
+bool js_lark_FileUtils_setSearchResolutionsOrder(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setList(cx, argc, vp, "js_lark_FileUtils_setSearchResolutionsOrder",
+                   "js_lark_LKFileUtils_setSearchResolutionsOrder",
+                   &lark::FileUtils::setSearchResolutionsOrder);
+}
+
+bool js_lark_FileUtils_setSearchPaths(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setList(cx, argc, vp, "js_lark_FileUtils_setSearchPaths", "js_lark_LKFileUtils_setSearchPaths",
+                   &lark::FileUtils::setSearchPaths);
+}
+
+bool js_lark_FileUtils_getSearchPaths(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return getList(cx, argc, vp, "js_lark_FileUtils_getSearchPaths", &lark::FileUtils::getSearchPaths);
+}
+
+bool js_lark_FileUtils_getSearchResolutionsOrder(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return getList(cx, argc, vp, "js_lark_FileUtils_getSearchResolutionsOrder",
+                   &lark::FileUtils::getSearchResolutionsOrder);
+}
+
+bool js_lark_FileUtils_createDictionaryWithContentsOfFile(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    const char* name = "js_lark_FileUtils_createDictionaryWithContentsOfFile";
+    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kTypeName, name);
+    (void)files;
+    if (argc != 1) {
+        return jsb_wrong_argument_count(cx, nullptr, argc, 1);
+    }
+    std::string path;
+    JSB_CHECK_ARGUMENTS(jsval_to_std_string(cx, args[0], &path), cx, name);
+    const lark::ValueMap dictionary = lark::FileUtils::getInstance()->getValueMapFromFile(path);
+    args.rval().set(value_map_to_jsval(cx, dictionary));
+    return true;
+}
+
+bool js_lark_FileUtils_getDataFromFile(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    const char* name = "js_lark_LKFileUtils_getDataFromFile";
+    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kTypeName, name);
+    if (argc != 1) {
+        return jsb_wrong_argument_count(cx, nullptr, argc, 1);
+    }
+    std::string path;
+    JSB_CHECK_ARGUMENTS(jsval_to_std_string(cx, args[0], &path), cx, name);
+    const lark::Data data = files->getDataFromFile(path);
+    args.rval().setNull();
+    if (data.isNull()) {
+        return true;
+    }
+    JS::RootedObject array(cx, JS_NewUint8Array(cx, static_cast<size_t>(data.getSize())));
+    if (array == nullptr) {
+        JS_ClearPendingException(cx);
+        return true;
+    }
+    {
+        JS::AutoCheckCannotGC noGC;
+        bool isShared = false;
+        uint8_t* bytes = JS_GetUint8ArrayData(array, &isShared, noGC);
+        std::memcpy(bytes, data.getBytes(), static_cast<size_t>(data.getSize()));
+    }
+    args.rval().setObject(*array);
+    return true;
+}
+
+bool js_lark_FileUtils_writeDataToFile(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    const char* name = "js_lark_LKFileUtils_writeDataToFile";
+    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kTypeName, name);
+    if (argc != 2) {
+        return jsb_wrong_argument_count(cx, name, argc, 2);
+    }
+    std::string path;
+    bool ok = args[0].isObject() && isUint8Array(&args[0].toObject());
+    ok &= jsval_to_std_string(cx, args[1], &path);
+    JSB_CHECK_ARGUMENTS(ok, cx, name);
+    // Copied with no collection in between: the array's bytes may move.
+    lark::Data data;
+    {
+        JS::AutoCheckCannotGC noGC;
+        JSObject* array = &args[0].toObject();
+        bool isShared = false;
+        const uint8_t* bytes = JS_GetUint8ArrayData(array, &isShared, noGC);
+        data.copy(bytes, static_cast<int64_t>(JS_GetTypedArrayByteLength(array)));
+    }
+    args.rval().setBoolean(files->writeDataToFile(data, path));
+    return true;
+}
+
+namespace {
+
+const JSFunctionSpec kSearchListFunctions[] = {
+    JS_FN("setSearchResolutionsOrder", js_lark_FileUtils_setSearchResolutionsOrder, 1, kPermanent),
+    JS_FN("setSearchPaths", js_lark_FileUtils_setSearchPaths, 1, kPermanent),
+    JS_FN("getSearchPaths", js_lark_FileUtils_getSearchPaths, 0, kPermanent),
+    JS_FN("getSearchResolutionsOrder", js_lark_FileUtils_getSearchResolutionsOrder, 0, kPermanent),
+    JS_FS_END};
+
+const JSFunctionSpec kFileFunctions[] = {
+    JS_FN("createDictionaryWithContentsOfFile", js_lark_FileUtils_createDictionaryWithContentsOfFile, 1,
+          kEnumerable),
+    JS_FN("getDataFromFile", js_lark_FileUtils_getDataFromFile, 1, kEnumerable),
+    JS_FN("writeDataToFile", js_lark_FileUtils_writeDataToFile, 2, kEnumerable), JS_FS_END};
+
+}  // namespace
+
+void jsb_install_file_utils_functions(JSContext* cx, JS::HandleObject fileUtilsProto) {
+    jsb_install_functions(cx, fileUtilsProto, kSearchListFunctions);
+    jsb_install_functions(cx, fileUtilsProto, kFileFunctions);
+}

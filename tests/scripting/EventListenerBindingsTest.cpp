@@ -1,0 +1,242 @@
+// Listeners made by scripts on the real event dispatcher: handler methods
+// looked up at each event (a touch claimed only on true), function callbacks
+// of acceleration and custom listeners, events bound for the call only,
+// listeners that die with their callbacks, hostile arguments and throwing
+// handlers.
+#include <gtest/gtest.h>
+
+#include "lark/core/Director.h"
+#include "lark/core/EventAcceleration.h"
+#include "lark/core/EventDispatcher.h"
+#include "lark/core/EventFocus.h"
+#include "lark/core/EventKeyboard.h"
+#include "lark/core/EventListener.h"
+#include "lark/core/EventMouse.h"
+#include "lark/core/EventTouch.h"
+#include "lark/core/Touch.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "tests/scripting/CoreBindingFixture.h"
+
+namespace lark {
+namespace test {
+namespace {
+
+class EventListenerBindingsTest : public CoreBindingTest {
+protected:
+    void SetUp() override {
+        CoreBindingTest::SetUp();
+        ASSERT_TRUE(exposeRef("dispatcher", dispatcher(), "lark::EventDispatcher"));
+        ASSERT_TRUE(eval("var seen = [];"));
+        for (int i = 0; i < 2; ++i) {
+            _touches[i] = new Touch();
+            _touches[i]->setTouchInfo(i + 1, 10.0f * i, 10.0f);
+        }
+    }
+
+    void TearDown() override {
+        for (Touch* touch : _touches) {
+            touch->release();
+        }
+        CoreBindingTest::TearDown();
+    }
+
+    EventDispatcher* dispatcher() { return Director::getInstance()->getEventDispatcher(); }
+
+    // Adds the listener held by a script global to the dispatcher.
+    EventListener* add(const char* name, int priority = 1) {
+        JS::RootedObject globalObject(cx(), global());
+        JSAutoRealm realm(cx(), globalObject);
+        JS::RootedValue value(cx());
+        EXPECT_TRUE(JS_GetProperty(cx(), globalObject, name, &value) && value.isObject()) << name;
+        auto* listener =
+            value.isObject() ? static_cast<EventListener*>(jsb_native_of(&value.toObject())) : nullptr;
+        if (listener != nullptr) {
+            dispatcher()->addEventListenerWithFixedPriority(listener, priority);
+        }
+        return listener;
+    }
+
+    void touch(EventTouch::EventCode code, int count = 1) {
+        EventTouch event;
+        event.setEventCode(code);
+        event.setTouches(std::vector<Touch*>(_touches, _touches + count));
+        dispatcher()->dispatchEvent(&event);
+    }
+
+    std::string seen() { return evalToString("seen.join('|')"); }
+
+    Touch* _touches[2] = {nullptr, nullptr};
+};
+
+TEST_F(EventListenerBindingsTest, OnlyABooleanTrueClaimsATouch) {
+    struct Case {
+        const char* result;
+        bool claims;
+    };
+    const Case cases[] = {{"true", true},  {"1", false},         {"'yes'", false},
+                          {"({})", false}, {"undefined", false}, {"(function () { throw 3; })()", false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(
+            eval(std::string("seen = []; var l = lk.EventListenerTouchOneByOne.create();"
+                             "l.onTouchBegan = function (touch, event) { seen.push('began');"
+                             "  return ") +
+                 c.result +
+                 "; };"
+                 "l.onTouchEnded = function (touch, event) { seen.push('ended ' + touch.__nativeObj); };"));
+        EventListener* listener = add("l");
+        touch(EventTouch::EventCode::BEGAN);
+        touch(EventTouch::EventCode::ENDED);
+        EXPECT_EQ(seen(), c.claims ? "began|ended true" : "began") << c.result;
+        dispatcher()->removeEventListener(listener);
+    }
+    // No onTouchBegan: never claimed, so no other handler runs.
+    ASSERT_TRUE(
+        eval("seen = []; var bare = lk.EventListenerTouchOneByOne.create();"
+             "bare.onTouchEnded = function () { seen.push('ended'); };"));
+    add("bare");
+    touch(EventTouch::EventCode::BEGAN);
+    touch(EventTouch::EventCode::ENDED);
+    EXPECT_EQ(seen(), "");
+}
+
+TEST_F(EventListenerBindingsTest, TouchObjectsAreBoundOnlyForTheCall) {
+    ASSERT_TRUE(
+        eval("var kept; var l = lk.EventListenerTouchOneByOne.create();"
+             "l.onTouchBegan = function (touch, event) { kept = touch; garbageCollect();"
+             "  seen.push(__isObjectValid(touch), touch instanceof lk.Touch, event instanceof lk.EventTouch);"
+             "  return true; };"));
+    add("l");
+    touch(EventTouch::EventCode::BEGAN);
+    EXPECT_EQ(seen(), "true|true|true");
+    EXPECT_EQ(evalToString("__isObjectValid(kept)"), "false");
+}
+
+TEST_F(EventListenerBindingsTest, AllAtOnceHandlersGetEveryTouchInOneArray) {
+    ASSERT_TRUE(eval(
+        "var l = lk.EventListenerTouchAllAtOnce.create();"
+        "l.onTouchesBegan = function (touches, event) { seen.push('began ' + touches.length); };"
+        "l.onTouchesCancelled = function (touches, event) { seen.push('cancelled ' + touches.length); };"));
+    add("l");
+    touch(EventTouch::EventCode::BEGAN, 2);
+    touch(EventTouch::EventCode::CANCELLED, 1);
+    EXPECT_EQ(seen(), "began 2|cancelled 1");
+}
+
+TEST_F(EventListenerBindingsTest, KeyboardMouseAndFocusHandlersByName) {
+    ASSERT_TRUE(eval(
+        "var keys = lk.EventListenerKeyboard.create();"
+        "keys.onKeyPressed = function () { seen.push('plain name'); };"
+        "keys._onKeyReleased = function (code, event) { seen.push('released ' + code); };"
+        "var mouse = lk.EventListenerMouse.create();"
+        "mouse.onMouseDown = function (event) { seen.push('down ' + (event instanceof lk.EventMouse)); };"
+        "var focus = lk.EventListenerFocus.create();"
+        "focus.onFocusChanged = function (lost, got) { seen.push('focus ' + lost + ' ' + got); };"));
+    add("keys");
+    add("mouse");
+    add("focus");
+    EventKeyboard pressed(static_cast<EventKeyboard::KeyCode>(7), true);
+    EventKeyboard released(static_cast<EventKeyboard::KeyCode>(7), false);
+    dispatcher()->dispatchEvent(&pressed);
+    dispatcher()->dispatchEvent(&released);
+    EventMouse down(EventMouse::MouseEventType::DOWN);
+    dispatcher()->dispatchEvent(&down);
+    EventFocus focus(nullptr, nullptr);
+    dispatcher()->dispatchEvent(&focus);
+    EXPECT_EQ(seen(), "released 7|down true|focus null null");
+}
+
+TEST_F(EventListenerBindingsTest, CustomListenersCallTheirFunction) {
+    ASSERT_TRUE(
+        eval("var byName = lk.EventListenerCustom.create('game_on_show', function (event) {"
+             "  seen.push('show ' + (event instanceof lk.EventCustom)); });"
+             "var byNumber = lk.EventListenerCustom.create(5, function () { seen.push('five'); });"
+             "var added = dispatcher.addCustomListener('game_on_hide', function (event) {"
+             "  seen.push('hide ' + (this === dispatcher)); });"));
+    add("byName");
+    add("byNumber");
+    compactingGC();
+    dispatcher()->dispatchCustomEvent("game_on_show");
+    dispatcher()->dispatchCustomEvent("5");
+    dispatcher()->dispatchCustomEvent("game_on_hide");
+    EXPECT_EQ(seen(), "show true|five|hide true");
+    EXPECT_EQ(evalToString("added instanceof lk.EventListenerCustom"), "true");
+}
+
+TEST_F(EventListenerBindingsTest, AThrowingCallbackIsReportedAndTheDispatchGoesOn) {
+    ASSERT_TRUE(eval(
+        "var first = lk.EventListenerCustom.create('e', function () { throw new Error('first throws'); });"
+        "var second = lk.EventListenerCustom.create('e', function () { seen.push('second'); });"
+        "var accel = lk.EventListenerAcceleration.create(function (acc, event) {"
+        "  seen.push(acc.x + ',' + acc.y + ',' + acc.z + ',' + acc.timestamp); throw 'again'; });"
+        "var silent = lk.EventListenerAcceleration.create(5);"));
+    add("first", 1);
+    add("second", 2);
+    add("accel");
+    add("silent");
+    _log.clear();
+    dispatcher()->dispatchCustomEvent("e");
+    Acceleration sample;
+    sample.x = 1;
+    sample.y = 2;
+    sample.z = 3;
+    sample.timestamp = 4;
+    EventAcceleration event(sample);
+    dispatcher()->dispatchEvent(&event);
+    EXPECT_TRUE(_log.contains("first throws"));
+    EXPECT_TRUE(_log.contains("again"));
+    EXPECT_EQ(seen(), "second|1,2,3,4");
+}
+
+TEST_F(EventListenerBindingsTest, AListenerThatDiesTakesItsFunctionAlong) {
+    ASSERT_TRUE(
+        eval("var gone = dispatcher.addCustomListener('later', function () { seen.push('called'); });"));
+    JS::RootedObject globalObject(cx(), global());
+    EventListener* listener = nullptr;
+    {
+        JSAutoRealm realm(cx(), globalObject);
+        JS::RootedValue value(cx());
+        ASSERT_TRUE(JS_GetProperty(cx(), globalObject, "gone", &value));
+        listener = static_cast<EventListener*>(jsb_native_of(&value.toObject()));
+    }
+    ASSERT_NE(listener, nullptr);
+    dispatcher()->removeEventListener(listener);
+    drainPool();
+    EXPECT_EQ(evalToString("__isObjectValid(gone)"), "false");
+    ASSERT_TRUE(eval("garbageCollect();"));
+    dispatcher()->dispatchCustomEvent("later");
+    EXPECT_EQ(seen(), "");
+}
+
+TEST_F(EventListenerBindingsTest, HostileArgumentsGetTheBindingsErrors) {
+    struct Case {
+        const char* statement;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"lk.EventListenerTouchOneByOne.create(1)", "wrong number of arguments: 1, was expecting 0"},
+        {"lk.EventListenerMouse.create(1, 2)", "wrong number of arguments: 2, was expecting 0"},
+        {"lk.EventListenerAcceleration.create()",
+         "js_lark_EventListenerAcceleration_create : wrong number of arguments"},
+        {"lk.EventListenerCustom.create('name')",
+         "js_lark_EventListenerCustom_create : wrong number of arguments"},
+        {"lk.EventListenerCustom.create({}, function () {})",
+         "js_lark_EventListenerCustom_create : Error processing arguments"},
+        {"dispatcher.addCustomListener('x')",
+         "js_lark_EventDispatcher_addCustomEventListener : wrong number of arguments: 1, was expecting 2"},
+        {"dispatcher.addCustomListener([], null)",
+         "js_lark_EventDispatcher_addCustomEventListener : Error processing arguments"},
+        {"lk.EventDispatcher.prototype.addCustomListener.call({}, 'x', null)",
+         "js_lark_EventDispatcher_addCustomEventListener : Invalid Native Object"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(thrownBy(c.statement), c.message) << c.statement;
+    }
+    // A listener made with a callback that is not a function delivers nothing.
+    ASSERT_TRUE(eval("var quiet = dispatcher.addCustomListener('q', 'not a function');"));
+    dispatcher()->dispatchCustomEvent("q");
+    EXPECT_EQ(seen(), "");
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lark

@@ -1,0 +1,262 @@
+// The generated engine module: scripts build node trees with the generated
+// classes and the native side sees them, natives made in C++ reach scripts
+// as objects of their dynamic class, and every convention of a binding
+// (texts, counts, overloads, `new`, `ctor`, `extend`, markers, the first
+// type class) holds for generated code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lark/actions/ActionManager.h"
+#include "lark/core/Director.h"
+#include "lark/scene/Node.h"
+#include "lark/scene/Sprite.h"
+#include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "tests/scripting/ScriptHostFixture.h"
+
+namespace lark {
+namespace test {
+namespace {
+
+// What the boot scripts give every class for subclassing: a constructor
+// that runs `ctor` with the arguments, the class's prototype as parent.
+const char* const kPrepare =
+    "var lk = this.lk || {}; this.lk = lk;"
+    "lk.Class = function () {};"
+    "lk.Class.extend = function (props) {"
+    "  var Base = this;"
+    "  var Sub = function () { if (this.ctor) { this.ctor.apply(this, arguments); } };"
+    "  Sub.prototype = Object.create(Base.prototype);"
+    "  for (var key in props) { Sub.prototype[key] = props[key]; }"
+    "  Sub.extend = lk.Class.extend;"
+    "  return Sub;"
+    "};";
+
+class GeneratedBindingsTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        writeFile("script/jsb_prepare.js", kPrepare);
+        _host = startInstalledHost({register_all_lark, register_lark_js_core});
+        ASSERT_TRUE(_host->isLive());
+    }
+
+    // The message of the error a statement throws ("" when it throws none).
+    std::string thrownBy(const std::string& statement) {
+        return evalToString("(function () { try { " + statement +
+                            "; return ''; } catch (e) { return e.message; } })()");
+    }
+
+    // The native behind a global script variable.
+    template <class T>
+    T* nativeOf(const char* variable) {
+        JSContext* context = cx();
+        JS::RootedObject globalObject(context, global());
+        JSAutoRealm realm(context, globalObject);
+        JS::RootedValue value(context);
+        if (!JS_GetProperty(context, globalObject, variable, &value) || !value.isObject()) {
+            return nullptr;
+        }
+        return dynamic_cast<T*>(static_cast<Ref*>(jsb_native_of(&value.toObject())));
+    }
+
+    ScriptingCore* _host = nullptr;
+};
+
+TEST_F(GeneratedBindingsTest, ScriptBuiltTreeIsTheNativeTree) {
+    ASSERT_TRUE(
+        eval("var root = new lk.Node(); var child = new lk.Node();"
+             "child.setTag(7); child.setRotation(45); child.setContentSize({width: 30, height: 20});"
+             "root.addChild(child, 3); root.retain();"
+             "child.runAction(lk.RotateBy.create(2, 90));"));
+    Node* root = nativeOf<Node>("root");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 1u);
+    Node* child = root->getChildByTag(7);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child, nativeOf<Node>("child"));
+    EXPECT_FLOAT_EQ(child->getRotation(), 45.0f);
+    EXPECT_EQ(child->getLocalZOrder(), 3);
+    EXPECT_FLOAT_EQ(child->getContentSize().width, 30.0f);
+    EXPECT_EQ(child->getNumberOfRunningActions(), 1);
+    // The frame ends: the tree lives on through the script's retain.
+    drainPool();
+    EXPECT_EQ(evalToString("root.getChildByTag(7) === child && child.getParent() === root"), "true");
+    EXPECT_EQ(evalToString("child.getRotation() + ',' + child.getLocalZOrder()"), "45,3");
+    ASSERT_TRUE(eval("root.release();"));
+}
+
+TEST_F(GeneratedBindingsTest, NativeChangesAndNativeObjectsReachScript) {
+    ASSERT_TRUE(eval("var root = new lk.Node(); root.retain();"));
+    Node* root = nativeOf<Node>("root");
+    ASSERT_NE(root, nullptr);
+    Sprite* sprite = Sprite::create();
+    ASSERT_NE(sprite, nullptr);
+    sprite->setTag(11);
+    root->addChild(sprite);
+    root->setPosition(Vec2(5, 6));
+    EXPECT_EQ(evalToString("root.getPosition().x + ',' + root.getPosition().y"), "5,6");
+    // The child comes back as an object of its own class, once.
+    EXPECT_EQ(evalToString("root.getChildren().length"), "1");
+    EXPECT_EQ(evalToString("root.getChildByTag(11) instanceof lk.Sprite"), "true");
+    EXPECT_EQ(evalToString("root.getChildByTag(11) === root.getChildren()[0]"), "true");
+    EXPECT_EQ(evalToString("root.getChildByTag(11)._className"), "Sprite");
+    // Static creators and singletons.
+    EXPECT_EQ(evalToString("lk.Sprite.create() instanceof lk.Node"), "true");
+    EXPECT_EQ(evalToString("lk.Director.getInstance() === lk.Director.getInstance()"), "true");
+    EXPECT_EQ(evalToString("lk.FileUtils.getInstance().isFileExist('script/jsb_prepare.js')"), "true");
+    ASSERT_TRUE(eval("root.release();"));
+}
+
+TEST_F(GeneratedBindingsTest, ScriptFunctionsBecomeNativeCallbacks) {
+    ASSERT_TRUE(eval(
+        "var root = new lk.Node(); var seen = [];"
+        "for (var i = 0; i < 3; ++i) { var c = new lk.Node(); c.setName('n' + i); root.addChild(c); }"
+        "root.enumerateChildren('n[0-9]', function (child) { seen.push(child.getName()); return false; });"));
+    EXPECT_EQ(evalToString("seen.join()"), "n0,n1,n2");
+    _log.clear();
+    ASSERT_TRUE(eval(
+        "var calls = 0;"
+        "root.enumerateChildren('n[0-9]', function () { ++calls; throw new Error('callback throws'); });"));
+    EXPECT_TRUE(_log.contains("callback throws"));
+    EXPECT_EQ(thrownBy("root.enumerateChildren('n', 7)"),
+              "js_lark_Node_enumerateChildren : Error processing arguments");
+}
+
+TEST_F(GeneratedBindingsTest, HostileCallsGetTheConventionTexts) {
+    ASSERT_TRUE(eval("var node = new lk.Node(); var dead = new lk.Node();"));
+    // `dead` goes with the frame's pool; `node` is kept.
+    ASSERT_TRUE(eval("node.retain();"));
+    drainPool();
+    struct Case {
+        const char* statement;
+        const char* message;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"dead.getTag()", "js_lark_Node_getTag : Invalid Native Object", true},
+        {"node.setTag(1, 2, 3)", "js_lark_Node_setTag : wrong number of arguments: 3, was expecting 1",
+         false},
+        {"node.setContentSize('big')", "js_lark_Node_setContentSize : Error processing arguments", true},
+        // Several native overloads, none taking no arguments.
+        {"node.addChild()", "js_lark_Node_addChild : wrong number of arguments", false},
+        {"node.addChild(5)", "js_lark_Node_addChild : wrong number of arguments", false},
+        // Another class's object is never taken for this class's native.
+        {"lk.Sprite.prototype.getTextureRect.call(node)",
+         "js_lark_Sprite_getTextureRect : Invalid Native Object", true},
+        {"lk.Node.prototype.getTag.call(lk.FileUtils.getInstance())",
+         "js_lark_Node_getTag : Invalid Native Object", true},
+        // A native that is no Ref at all (and has no virtual table) is never
+        // read as one.
+        {"lk.Node.prototype.getTag.call(lk.AsyncTaskPool.getInstance())",
+         "js_lark_Node_getTag : Invalid Native Object", true},
+        {"lk.FileUtils.prototype.isFileExist.call(node, 'a')",
+         "js_lark_FileUtils_isFileExist : Invalid Native Object", true},
+        {"lk.Node.prototype.getTag.call(5)", "js_lark_Node_getTag : Invalid Native Object", true},
+    };
+    for (const Case& c : cases) {
+        _log.clear();
+        EXPECT_EQ(thrownBy(c.statement), c.message) << c.statement;
+        EXPECT_EQ(_log.contains("jsb: ERROR: File"), c.logged) << c.statement;
+        if (c.logged) {
+            // The line names the generated file and the binding.
+            EXPECT_TRUE(_log.contains("jsb_lark_auto_")) << c.statement;
+        }
+    }
+    EXPECT_EQ(evalToString("node.getTag()"), std::to_string(Node().getTag()));
+    ASSERT_TRUE(eval("node.release();"));
+}
+
+TEST_F(GeneratedBindingsTest, NewRunsTheScriptCtorWithTheSameArguments) {
+    ASSERT_TRUE(eval("var plain = new lk.Sprite();"));
+    EXPECT_EQ(evalToString("plain instanceof lk.Sprite && plain.getTag()"), std::to_string(Node().getTag()));
+    ASSERT_TRUE(
+        eval("lk.Node.prototype._ctor = function (tag, extra) { this.setTag(tag); this.extra = extra; };"
+             "var made = new lk.Node(41, 'x'); delete lk.Node.prototype._ctor;"));
+    EXPECT_EQ(evalToString("made.getTag() + ':' + made.extra"), "41:x");
+    // Abstract classes refuse `new` without an error of their own.
+    EXPECT_EQ(
+        evalToString("(function () { try { new lk.Director(); return 'made'; } catch (e) { return e; } })()"),
+        "<failed>");
+}
+
+TEST_F(GeneratedBindingsTest, PrototypesCarryTheMarkersAndTheClassChain) {
+    EXPECT_EQ(evalToString("lk.Sprite.prototype._className"), "Sprite");
+    EXPECT_EQ(evalToString("lk.Sprite.prototype.__nativeObj"), "true");
+    EXPECT_EQ(evalToString("lk.Sprite.prototype.__is_ref"), "true");
+    EXPECT_EQ(evalToString("lk.FileUtils.prototype.__is_ref"), "false");
+    EXPECT_EQ(evalToString("Object.getPrototypeOf(lk.Sprite.prototype) === lk.Node.prototype"), "true");
+    EXPECT_EQ(evalToString("Object.getPrototypeOf(lk.MoveBy.prototype) === lk.ActionInterval.prototype"),
+              "true");
+    EXPECT_EQ(evalToString("lk.Node.extend === lk.Class.extend && lk.MoveBy.extend === lk.Class.extend"),
+              "true");
+    EXPECT_EQ(evalToString("typeof lk.Director.extend + ',' + typeof lk.FileUtils.extend"),
+              "undefined,undefined");
+    // What the table leaves out is not there at all.
+    EXPECT_EQ(
+        evalToString("typeof lk.FileUtils.destroyInstance + ',' + typeof lk.Director.prototype.mainLoop"),
+        "undefined,undefined");
+    // An override binds nothing new: the base's binding dispatches.
+    EXPECT_EQ(evalToString("lk.Sprite.prototype.hasOwnProperty('setTag')"), "false");
+}
+
+TEST_F(GeneratedBindingsTest, RegisteringTheModuleAgainKeepsTheFirstTypeClasses) {
+    JSTypeClass* first = _host->findTypeClass("lark::Node");
+    ASSERT_NE(first, nullptr);
+    JSObject* firstProto = first->proto;
+    {
+        JS::RootedObject globalObject(cx(), global());
+        JSAutoRealm realm(cx(), globalObject);
+        register_all_lark(cx(), globalObject);
+    }
+    EXPECT_EQ(_host->findTypeClass("lark::Node"), first);
+    EXPECT_EQ(first->proto.get(), firstProto);
+    EXPECT_EQ(evalToString("lk.Node.prototype === Object.getPrototypeOf(new lk.Node())"), "false");
+    EXPECT_EQ(evalToString("new lk.Node().getTag()"), std::to_string(Node().getTag()));
+}
+
+TEST_F(GeneratedBindingsTest, ALifeCycleOverrideRunsOnceAndReachesTheEnginesOwnStep) {
+    ASSERT_TRUE(
+        eval("var entered = 0;"
+             "var Sub = lk.Node.extend({ ctor: function () { lk.Node.prototype.ctor.call(this); },"
+             "  onEnter: function () { ++entered; lk.Node.prototype.onEnter.call(this); } });"
+             "var sub = new Sub(); sub.retain(); var plain = new lk.Node(); plain.retain();"));
+    Node* sub = nativeOf<Node>("sub");
+    Node* plain = nativeOf<Node>("plain");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(plain, nullptr);
+    sub->onEnter();
+    plain->onEnter();
+    EXPECT_EQ(evalToString("entered"), "1");
+    EXPECT_TRUE(sub->isRunning());
+    EXPECT_TRUE(plain->isRunning());
+    sub->onExit();
+    plain->onExit();
+    ASSERT_TRUE(eval("sub.release(); plain.release();"));
+}
+
+TEST_F(GeneratedBindingsTest, ExtendMakesASubclassWhoseCtorBindsANative) {
+    ASSERT_TRUE(eval(
+        "var Badge = lk.Sprite.extend({"
+        "  ctor: function (tag) { lk.Sprite.prototype.ctor.call(this); this.setTag(tag); },"
+        "  label: function () { return 'badge ' + this.getTag(); }"
+        "});"
+        "var badge = new Badge(12); var holder = new lk.Node(); holder.addChild(badge); holder.retain();"));
+    EXPECT_EQ(evalToString("badge.label() + ',' + (badge instanceof lk.Sprite)"), "badge 12,true");
+    Node* holder = nativeOf<Node>("holder");
+    ASSERT_NE(holder, nullptr);
+    Node* native = holder->getChildByTag(12);
+    ASSERT_NE(native, nullptr);
+    EXPECT_NE(dynamic_cast<Sprite*>(native), nullptr);
+    // The native finds the script's own object again.
+    EXPECT_EQ(evalToString("holder.getChildByTag(12) === badge"), "true");
+    compactingGC();
+    EXPECT_EQ(evalToString("holder.getChildren()[0].label()"), "badge 12");
+    ASSERT_TRUE(eval("holder.release();"));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lark

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""The bindings generator writes the same files twice from the same table,
+and refuses a table that names a class the headers do not define."""
+import filecmp
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+generator, table, root = sys.argv[1:4]
+
+
+def run(table_path, out):
+    return subprocess.run([sys.executable, "-B", generator, "--table", table_path, "--root", root,
+                           "--out", out, "--units", "3"], capture_output=True, text=True)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    first, second = os.path.join(tmp, "a"), os.path.join(tmp, "b")
+    for out in (first, second):
+        result = run(table, out)
+        if result.returncode != 0:
+            sys.exit("generator failed: " + result.stderr)
+    names = sorted(os.listdir(first))
+    if names != sorted(os.listdir(second)) or not names:
+        sys.exit("different file sets: %s" % names)
+    _, mismatch, errors = filecmp.cmpfiles(first, second, names, shallow=False)
+    if mismatch or errors:
+        sys.exit("not deterministic: %s %s" % (mismatch, errors))
+
+    with open(table, encoding="utf-8") as f:
+        stale = json.load(f)
+    stale["exclude_classes"]["lark::NoSuchClass"] = "a stale entry"
+    stale_path = os.path.join(tmp, "stale.json")
+    with open(stale_path, "w", encoding="utf-8") as f:
+        json.dump(stale, f)
+    result = run(stale_path, os.path.join(tmp, "c"))
+    if result.returncode == 0 or "lark::NoSuchClass" not in result.stderr:
+        sys.exit("a stale table entry was accepted")
+print("ok")

@@ -1,0 +1,764 @@
+#!/usr/bin/env python3
+"""Writes the script bindings of one engine module from its table.
+
+The table (a JSON file beside this script) names the module's script
+namespace, binding-name prefix and registration function, the engine headers
+it covers, the classes it leaves out (each with its reason), the methods it
+leaves out and the renames. The headers are read with libclang; every public
+method of every class found there that derives from lark::Ref (and every
+plain class the table lists) is bound, except methods whose argument or
+result types have no script conversion: those are listed, with the reason,
+in the generated report.
+
+Output (all deterministic, rewritten only when the text changes):
+  <name>.hpp            the registration function's declaration
+  <name>_classes.hpp    the class entries the units define
+  <name>_<i>.cpp        the bindings, split into --units translation units
+  <name>_register.cpp   the registration function (base classes first)
+  <name>_report.txt     what is bound, excluded and skipped, and why
+and, with --depfile, a make-style list of every header the parse read.
+"""
+
+import argparse
+import glob
+import json
+import os
+import sys
+
+try:
+    import clang.cindex as ci
+except ImportError:  # an interpreter beside the system one (pyenv)
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import clang.cindex as ci
+
+K = ci.CursorKind
+T = ci.TypeKind
+
+# Records converted to and from plain script objects, by qualified name.
+RECORDS = {
+    "lark::Vec2", "lark::Vec3", "lark::Vec4", "lark::Quaternion", "lark::Size", "lark::Rect",
+    "lark::Color3B", "lark::Color4B", "lark::Color4F", "lark::BlendFunc", "lark::AffineTransform",
+    "lark::Mat4", "lark::Value",
+}
+# Builtins: (argument type, result type) as written in the generated code.
+BUILTINS = {
+    T.BOOL: "bool", T.SCHAR: "signed char", T.CHAR_S: "signed char", T.UCHAR: "unsigned char",
+    T.SHORT: "short", T.USHORT: "unsigned short", T.INT: "int", T.UINT: "unsigned int",
+    T.LONG: "long", T.ULONG: "unsigned long", T.LONGLONG: "long long", T.FLOAT: "float",
+    T.DOUBLE: "double",
+}
+# Script property names a method may not take.
+RESERVED_NAMES = {"constructor", "ctor", "prototype", "__proto__", "_ctor"}
+
+
+class Unsupported(Exception):
+    """A type without a script conversion; the text says which."""
+
+
+def qualified_name(cursor):
+    parts = []
+    while cursor is not None and cursor.kind != K.TRANSLATION_UNIT:
+        if cursor.spelling:
+            parts.append(cursor.spelling)
+        cursor = cursor.semantic_parent
+    return "::".join(reversed(parts))
+
+
+def is_public_decl(cursor):
+    """A declaration reachable by name from outside its classes."""
+    while cursor is not None and cursor.kind != K.TRANSLATION_UNIT:
+        parent = cursor.semantic_parent
+        if parent is not None and parent.kind in (K.CLASS_DECL, K.STRUCT_DECL, K.CLASS_TEMPLATE):
+            if cursor.access_specifier != ci.AccessSpecifier.PUBLIC:
+                return False
+        cursor = parent
+    return True
+
+
+def has_tokens(cursor, *spellings):
+    tokens = [t.spelling for t in cursor.get_tokens()]
+    return any(tokens[i:i + len(spellings)] == list(spellings) for i in range(len(tokens)))
+
+
+def has_default(parm):
+    """A parameter with a default argument carries its expression."""
+    return any(child.kind.is_expression() for child in parm.get_children())
+
+
+class Model:
+    """The classes of the module's headers and what the table makes of them."""
+
+    def __init__(self, table, root, tu):
+        self.table = table
+        self.root = root
+        self.headers = [os.path.normpath(os.path.join(root, h)) for h in table["headers"]]
+        header_set = set(self.headers)
+        self.classes = {}  # qualified name -> definition cursor, in header order
+        self._collect(tu.cursor, header_set)
+        self._ref_cache = {}
+
+    def _collect(self, cursor, header_set):
+        for child in cursor.get_children():
+            if child.kind == K.NAMESPACE and child.spelling:
+                self._collect(child, header_set)
+            elif child.kind in (K.CLASS_DECL, K.STRUCT_DECL) and child.is_definition() and child.spelling:
+                path = child.location.file and os.path.abspath(child.location.file.name)
+                if path in header_set:
+                    self.classes.setdefault(qualified_name(child), child)
+
+    def file_of(self, cursor):
+        path = os.path.abspath(cursor.location.file.name)
+        return os.path.relpath(path, self.root)
+
+    def public_bases(self, cursor):
+        bases = []
+        for child in cursor.get_children():
+            if child.kind == K.CXX_BASE_SPECIFIER and child.access_specifier == ci.AccessSpecifier.PUBLIC:
+                decl = child.type.get_canonical().get_declaration()
+                definition = decl.get_definition() or decl
+                if definition.kind in (K.CLASS_DECL, K.STRUCT_DECL):
+                    bases.append(definition)
+        return bases
+
+    def is_ref(self, cursor):
+        name = qualified_name(cursor)
+        if name == "lark::Ref":
+            return True
+        if name not in self._ref_cache:
+            self._ref_cache[name] = False
+            self._ref_cache[name] = any(self.is_ref(b) for b in self.public_bases(cursor))
+        return self._ref_cache[name]
+
+
+class Binder:
+    """Decides what each class binds and writes the code."""
+
+    def __init__(self, model):
+        self.m = model
+        t = model.table
+        self.prefix = t["binding_prefix"]
+        self.excluded_classes = t.get("exclude_classes", {})
+        self.plain_classes = t.get("plain_classes", {})
+        self.excluded_methods = t.get("exclude_methods", {})
+        self.renames = t.get("renames", {})
+        self.native_defaults = t.get("native_defaults", {})
+        self.skipped = []  # (class, method signature, reason)
+        self.unbound_plain = []
+        self._check_table()
+        self.bound = {}
+        for name, cursor in model.classes.items():
+            if name in self.excluded_classes:
+                continue
+            if model.is_ref(cursor) or name in self.plain_classes:
+                self.bound[name] = cursor
+            else:
+                self.unbound_plain.append(name)
+        short = {}
+        for name in self.bound:
+            other = short.setdefault(name.split("::")[-1], name)
+            if other != name:
+                sys.exit("bindings: %s and %s share a script name; rename or exclude one" % (other, name))
+
+    def _check_table(self):
+        # The table names only what exists: a stale entry is an error.
+        names = set(self.m.classes)
+        for section in ("exclude_classes", "plain_classes"):
+            for name in self.m.table.get(section, {}):
+                if name not in names:
+                    sys.exit("bindings: %s lists %s, which the headers do not define" % (section, name))
+        for section in ("exclude_methods", "renames", "native_defaults"):
+            for key in self.m.table.get(section, {}):
+                cls, _, method = key.rpartition("::")
+                cursor = self.m.classes.get(cls)
+                if cursor is None or not any(c.spelling == method for c in cursor.get_children()
+                                             if c.kind == K.CXX_METHOD):
+                    sys.exit("bindings: %s lists %s, which the headers do not declare" % (section, key))
+
+    # --- types ---------------------------------------------------------------------------
+
+    def _record_name(self, t):
+        decl = t.get_canonical().get_declaration()
+        return qualified_name(decl), decl
+
+    def value_type(self, t, direction):
+        """(kind, code type) for a value of type t; raises Unsupported."""
+        c = t.get_canonical()
+        if c.kind in BUILTINS:
+            if "ssize_t" in t.spelling:
+                return "int", "int"  # signed sizes travel as 32-bit integers
+            return "builtin", BUILTINS[c.kind]
+        if c.kind == T.ENUM:
+            decl = c.get_declaration()
+            if not is_public_decl(decl):
+                raise Unsupported("enum %s is not public" % qualified_name(decl))
+            return "enum", qualified_name(decl)
+        if c.kind == T.POINTER:
+            pointee = c.get_pointee()
+            if pointee.kind in (T.CHAR_S, T.SCHAR) and pointee.is_const_qualified():
+                return "builtin", "const char*"
+            if pointee.kind == T.RECORD:
+                name, decl = self._record_name(pointee)
+                definition = decl.get_definition()
+                const = "const " if pointee.is_const_qualified() else ""
+                if definition is not None and self.m.is_ref(definition):
+                    if direction == "result" and name not in self.bound and name != "lark::Ref":
+                        raise Unsupported("result class %s is not bound" % name)
+                    return "ref", (const + name + "*", name)
+                if name in self.bound and direction == "result":
+                    return "plain", (const + name + "*", name)
+                raise Unsupported("pointer to %s (not a bound Ref class)" % name)
+            raise Unsupported("pointer type %s" % t.spelling)
+        if c.kind == T.RECORD:
+            name, decl = self._record_name(c)
+            if name in RECORDS:
+                return "builtin", name
+            if name in ("std::basic_string", "std::__cxx11::basic_string"):
+                return "builtin", "std::string"
+            args = [c.get_template_argument_type(i).get_canonical() for i in range(c.get_num_template_arguments())]
+            if name == "std::vector" and args:
+                element = args[0]
+                element_name = qualified_name(element.get_declaration()) if element.kind == T.RECORD else ""
+                if element_name in ("std::basic_string", "std::__cxx11::basic_string"):
+                    return "builtin", "std::vector<std::string>"
+                if element_name == "lark::Value":
+                    return "builtin", "lark::ValueVector"
+                if direction == "argument":
+                    if element.kind == T.INT:
+                        return "builtin", "std::vector<int>"
+                    if element.kind == T.FLOAT:
+                        return "builtin", "std::vector<float>"
+                    if element_name == "lark::Vec2":
+                        return "builtin", "std::vector<lark::Vec2>"
+                raise Unsupported("%s has no %s conversion" % (t.spelling, direction))
+            if name == "std::unordered_map" and len(args) >= 2 and args[1].kind == T.RECORD and \
+                    qualified_name(args[1].get_declaration()) == "lark::Value":
+                if args[0].kind == T.INT:
+                    return "builtin", "lark::ValueMapIntKey"
+                if args[0].kind == T.RECORD and "basic_string" in qualified_name(args[0].get_declaration()):
+                    return "builtin", "lark::ValueMap"
+            if name == "std::map" and direction == "argument" and len(args) >= 2 and \
+                    all(a.kind == T.RECORD and "basic_string" in qualified_name(a.get_declaration())
+                        for a in args[:2]):
+                return "builtin", "std::map<std::string, std::string>"
+            if name == "lark::Vector" and args and args[0].kind == T.POINTER:
+                element = args[0].get_pointee()
+                element_name, element_decl = self._record_name(element)
+                definition = element_decl.get_definition()
+                if definition is not None and self.m.is_ref(definition) and \
+                        (direction == "argument" or element_name in self.bound):
+                    return "vector", ("lark::Vector<%s*>" % element_name, element_name)
+            if name == "std::function" and direction == "argument" and args:
+                return "function", self.callback_type(args[0], t)
+            raise Unsupported("%s has no %s conversion" % (t.spelling, direction))
+        raise Unsupported("%s has no %s conversion" % (t.spelling, direction))
+
+    def callback_type(self, proto, original):
+        if proto.kind != T.FUNCTIONPROTO:
+            raise Unsupported("callback %s" % original.spelling)
+        params = []
+        for a in proto.argument_types():
+            kind, code = self.param_type(a, "result", callback=True)
+            params.append(code if isinstance(code, str) else code[0])
+            self.used_types.append(a)
+        r = proto.get_result()
+        if r.kind == T.VOID:
+            result = "void"
+        else:
+            kind, code = self.value_type(r, "argument")
+            if kind in ("function", "vector"):
+                raise Unsupported("callback result %s" % r.spelling)
+            result = code if isinstance(code, str) else code[0]
+            self.used_types.append(r)
+        return "std::function<%s(%s)>" % (result, ", ".join(params))
+
+    def param_type(self, t, direction, callback=False):
+        """Kind and code type of a parameter (or callback parameter)."""
+        if t.kind == T.RVALUEREFERENCE:
+            raise Unsupported("rvalue reference %s" % t.spelling)
+        if t.kind == T.LVALUEREFERENCE:
+            pointee = t.get_pointee()
+            if not pointee.is_const_qualified() and direction == "argument":
+                raise Unsupported("non-const reference %s (an out-argument)" % t.spelling)
+            kind, code = self.value_type(pointee, direction)
+            if callback:
+                return kind, "const %s&" % (code if isinstance(code, str) else code[0])
+            return kind, code
+        kind, code = self.value_type(t, direction)
+        if callback and kind in ("plain", "function"):
+            raise Unsupported("callback argument %s" % t.spelling)
+        return kind, code
+
+    # --- methods -------------------------------------------------------------------------
+
+    def signature(self, method, declarer):
+        """A bindable signature of one method, or Unsupported."""
+        self.used_types = []
+        params = []
+        required = 0
+        for i, parm in enumerate(method.get_arguments()):
+            kind, code = self.param_type(parm.type, "argument")
+            params.append((kind, code))
+            self.used_types.append(parm.type)
+            if not has_default(parm):
+                required = i + 1
+        r = method.result_type
+        if r.kind == T.VOID:
+            result = ("void", None)
+        else:
+            result = self.param_type(r, "result")
+            self.used_types.append(r)
+        key = tuple(p.type.get_canonical().spelling for p in method.get_arguments())
+        return {
+            "name": method.spelling, "declarer": declarer, "params": params, "required": required,
+            "result": result, "static": method.is_static_method(), "key": key,
+            "types": list(self.used_types),
+            "text": "%s(%s)" % (method.spelling, ", ".join(p.type.spelling for p in method.get_arguments())),
+        }
+
+    def public_methods(self, cursor):
+        for child in cursor.get_children():
+            if child.kind != K.CXX_METHOD or child.access_specifier != ci.AccessSpecifier.PUBLIC:
+                continue
+            if child.spelling.startswith("operator") or has_tokens(child, "=", "delete"):
+                continue
+            yield child
+
+    def js_parent(self, cursor):
+        for base in self.m.public_bases(cursor):
+            if qualified_name(base) in self.bound:
+                return base
+            found = self.js_parent(base)
+            if found is not None:
+                return found
+        return None
+
+    def ancestors(self, cursor):
+        out, queue = [], list(self.m.public_bases(cursor))
+        while queue:
+            base = queue.pop(0)
+            if qualified_name(base) not in [qualified_name(a) for a in out]:
+                out.append(base)
+                queue.extend(self.m.public_bases(base))
+        return out
+
+    def bind_class(self, name, cursor, bound_sigs):
+        """The bindings of one class: {js name: [signatures]} for methods and statics."""
+        parent = self.js_parent(cursor)
+        closure = set()
+        if parent is not None:
+            closure = {qualified_name(parent)} | {qualified_name(a) for a in self.ancestors(parent)}
+        sources = [cursor] + [a for a in self.ancestors(cursor) if qualified_name(a) not in closure]
+        methods, statics = {}, {}
+        for source in sources:
+            source_name = qualified_name(source)
+            for method in self.public_methods(source):
+                if method.is_static_method() and source is not cursor:
+                    continue
+                key = "%s::%s" % (source_name, method.spelling)
+                if key in self.excluded_methods:
+                    continue
+                js_name = self.renames.get(key, method.spelling)
+                if js_name in RESERVED_NAMES:
+                    self.skipped.append((name, method.spelling, "its name is reserved on script objects"))
+                    continue
+                try:
+                    sig = self.signature(method, source_name)
+                except Unsupported as reason:
+                    if source is cursor:
+                        self.skipped.append((name, method.displayname, str(reason)))
+                    continue
+                sig["js"] = js_name
+                table = statics if sig["static"] else methods
+                group = table.setdefault(js_name, [])
+                if all(s["key"] != sig["key"] for s in group):
+                    group.append(sig)
+        # Names the prototype chain already binds with every signature are
+        # inherited; the others are bound here with the chain's signatures too
+        # (a derived declaration hides the base's overloads in C++).
+        inherited = {}
+        chain = parent
+        while chain is not None:
+            for js_name, sigs in bound_sigs.get(qualified_name(chain), {}).items():
+                inherited.setdefault(js_name, []).extend(sigs)
+            chain = self.js_parent(chain)
+        result = {}
+        for js_name, sigs in methods.items():
+            base_sigs = inherited.get(js_name, [])
+            base_keys = {s["key"] for s in base_sigs}
+            if base_sigs and all(s["key"] in base_keys for s in sigs):
+                continue
+            own_keys = {s["key"] for s in sigs}
+            result[js_name] = sigs + [s for s in base_sigs if s["key"] not in own_keys]
+        for js_name in list(statics):
+            if js_name in result:
+                self.skipped.append((name, js_name, "a static function with an instance method's name"))
+                del statics[js_name]
+        return parent, result, statics
+
+    # --- code ----------------------------------------------------------------------------
+
+    def binding_name(self, cls, js_name):
+        return "%s%s_%s" % (self.prefix, cls.split("::")[-1], js_name)
+
+    def call_expression(self, cls, sig, count):
+        args = ", ".join("a%d" % i for i in range(count))
+        if sig["static"]:
+            return "%s::%s(%s)" % (sig["declarer"], sig["name"], args)
+        target = "self" if sig["declarer"] == cls else "static_cast<%s*>(self)" % sig["declarer"]
+        return "%s->%s(%s)" % (target, sig["name"], args)
+
+    def result_statement(self, sig, expression):
+        kind, code = sig["result"]
+        if kind == "void":
+            return "%s;\n        args.rval().setUndefined();" % expression
+        if kind == "ref":
+            return 'jsbg_to_ref(cx, %s, "%s", args.rval());' % (expression, code[1])
+        if kind == "plain":
+            return 'jsbg_to_plain(cx, %s, "%s", args.rval());' % (expression, code[1])
+        return "jsbg_to(cx, %s, args.rval());" % expression
+
+    def conversions(self, sig, count, indent, owner):
+        lines = []
+        for i in range(count):
+            kind, code = sig["params"][i]
+            ctype = code if isinstance(code, str) else code[0]
+            lines.append("%s%s a%d{};" % (indent, ctype, i))
+        checks = []
+        for i in range(count):
+            kind, _ = sig["params"][i]
+            if kind == "function":
+                checks.append("jsbg_from_function(cx, args[%d], %s, &a%d)" % (i, owner, i))
+            else:
+                checks.append("jsbg_from(cx, args[%d], &a%d)" % (i, i))
+        return lines, checks
+
+    def wrap_call(self, cls, sig, count):
+        expression = self.call_expression(cls, sig, count)
+        key = "%s::%s" % (sig["declarer"], sig["name"])
+        prefix = ""
+        if key in self.native_defaults:
+            # The engine's own step, not an event back to the script.
+            prefix = "ScriptingCore::getInstance()->setCallingFromScript(true);\n        "
+        return prefix + self.result_statement(sig, expression)
+
+    def function_body(self, cls, js_name, sigs, plain):
+        lines = ["bool %s(JSContext* cx, unsigned argc, JS::Value* vp) {" % self.binding_name(cls, js_name),
+                 "    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);"]
+        static = sigs[0]["static"]
+        if not static:
+            if plain:
+                lines.append('    JSBG_THIS_PLAIN(%s, self, "%s");' % (cls, cls))
+            else:
+                lines.append("    JSBG_THIS(%s, self);" % cls)
+        needs_owner = any(p[0] == "function" for s in sigs for p in s["params"])
+        owner = "owner" if needs_owner else "nullptr"
+        if needs_owner:
+            if static:
+                lines.append("    JS::RootedObject owner(cx);")
+            else:
+                lines.append("    JS::RootedObject owner(cx, &args.thisv().toObject());")
+        if len(sigs) == 1:
+            sig = sigs[0]
+            low, high = sig["required"], len(sig["params"])
+            if low == high:
+                lines.append("    if (argc == %d) {" % low)
+            elif low == 0:
+                lines.append("    if (argc <= %d) {" % high)
+            else:
+                lines.append("    if (argc >= %d && argc <= %d) {" % (low, high))
+            decls, checks = self.conversions(sig, high, "        ", owner)
+            lines.extend(decls)
+            if checks:
+                lines.append("        bool ok = true;")
+                for i, check in enumerate(checks):
+                    guard = "" if i < low else "if (argc > %d) " % i
+                    lines.append("        %sok &= %s;" % (guard, check))
+                lines.append("        JSB_CHECK_ARGUMENTS(ok, cx, __func__);")
+            if low == high:
+                lines.append("        " + self.wrap_call(cls, sig, high))
+            else:
+                lines.append("        switch (argc) {")
+                for count in range(low, high + 1):
+                    label = "default" if count == high else "case %d" % count
+                    lines.append("        %s:" % label)
+                    lines.append("        " + self.wrap_call(cls, sig, count).replace("\n", "\n    ") +
+                                 "\n            break;")
+                lines.append("        }")
+            lines.append("        return true;")
+            lines.append("    }")
+            lines.append("    return jsb_wrong_argument_count(cx, __func__, argc, %d);" % low)
+        else:
+            attempts = []
+            for sig in sigs:
+                for count in range(sig["required"], len(sig["params"]) + 1):
+                    attempts.append((count, sig))
+            attempts.sort(key=lambda a: a[0])
+            for count, sig in attempts:
+                lines.append("    if (argc == %d) {" % count)
+                decls, checks = self.conversions(sig, count, "        ", owner)
+                lines.extend(decls)
+                if checks:
+                    lines.append("        bool ok = true;")
+                    for check in checks:
+                        lines.append("        ok &= %s;" % check)
+                    lines.append("        if (ok) {")
+                    lines.append("            " + self.wrap_call(cls, sig, count).replace("\n", "\n    "))
+                    lines.append("            return true;")
+                    lines.append("        }")
+                    lines.append("        jsbg_clear_pending(cx);")
+                else:
+                    lines.append("        " + self.wrap_call(cls, sig, count))
+                    lines.append("        return true;")
+                lines.append("    }")
+            lines.append("    return jsb_no_matching_overload(cx, __func__);")
+        lines.append("}")
+        return "\n".join(lines)
+
+
+def type_headers(model, types, out):
+    """The engine headers declaring the classes and enums the types name."""
+    for t in types:
+        seen = t
+        while seen.kind in (T.LVALUEREFERENCE, T.RVALUEREFERENCE, T.POINTER):
+            seen = seen.get_pointee()
+        c = seen.get_canonical()
+        candidates = [c]
+        if c.kind == T.RECORD:
+            candidates += [c.get_template_argument_type(i) for i in range(c.get_num_template_arguments())]
+        for candidate in candidates:
+            while candidate.kind in (T.POINTER, T.LVALUEREFERENCE):
+                candidate = candidate.get_pointee()
+            decl = candidate.get_canonical().get_declaration()
+            definition = decl.get_definition() or decl
+            if definition.location.file is None:
+                continue
+            path = os.path.abspath(definition.location.file.name)
+            if path.startswith(os.path.join(model.root, "lark") + os.sep):
+                out.add(os.path.relpath(path, model.root))
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def find_resource_include():
+    found = sorted(glob.glob("/usr/lib/llvm-*/lib/clang/*/include"))
+    return ["-isystem", found[-1]] if found else []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--root", required=True, help="source root (the headers' include root)")
+    parser.add_argument("--out", required=True, help="output folder")
+    parser.add_argument("--units", type=int, default=4)
+    parser.add_argument("--depfile")
+    args = parser.parse_args()
+
+    root = os.path.abspath(args.root)
+    with open(args.table, encoding="utf-8") as f:
+        table = json.load(f)
+    name = table["output_name"]
+    umbrella = "".join('#include "%s"\n' % h for h in table["headers"])
+    os.chdir(root)  # the parse reports included files relative to the include root
+    index = ci.Index.create()
+    tu = index.parse("%s_umbrella.cpp" % name,
+                     args=["-x", "c++", "-std=c++17", "-I" + root] + find_resource_include(),
+                     unsaved_files=[("%s_umbrella.cpp" % name, umbrella)],
+                     options=ci.TranslationUnit.PARSE_SKIP_FUNCTION_BODIES)
+    errors = [d for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error]
+    if errors:
+        for d in errors:
+            print("bindings: %s" % d, file=sys.stderr)
+        sys.exit(1)
+
+    model = Model(table, root, tu)
+    binder = Binder(model)
+
+    # Base classes first; otherwise in header order.
+    ordered, placed = [], set()
+
+    def place(cls):
+        if cls in placed:
+            return
+        parent = binder.js_parent(binder.bound[cls])
+        if parent is not None:
+            place(qualified_name(parent))
+        placed.add(cls)
+        ordered.append(cls)
+
+    for cls in binder.bound:
+        place(cls)
+
+    bound_sigs, entries = {}, []
+    for cls in ordered:
+        cursor = binder.bound[cls]
+        parent, methods, statics = binder.bind_class(cls, cursor, bound_sigs)
+        bound_sigs[cls] = methods
+        plain = cls in binder.plain_classes
+        concrete = (not plain and not cursor.is_abstract_record() and has_public_default_constructor(cursor))
+        entries.append({"cls": cls, "cursor": cursor, "parent": qualified_name(parent) if parent else None,
+                        "methods": methods, "statics": statics, "plain": plain, "concrete": concrete})
+
+    # Units balanced by the number of bindings, deterministically.
+    units = [[] for _ in range(args.units)]
+    weights = [0] * args.units
+    for entry in entries:
+        i = weights.index(min(weights))
+        units[i].append(entry)
+        weights[i] += 2 + sum(len(s) for s in entry["methods"].values()) + \
+            sum(len(s) for s in entry["statics"].values())
+
+    os.makedirs(args.out, exist_ok=True)
+    banner = ("// Generated by tools/bindings/generate_bindings.py from tools/bindings/%s: do not edit.\n"
+              % os.path.basename(args.table))
+    reg = table["register_function"]
+    ns = table["script_namespace"]
+    native_defaults = table.get("native_defaults", {})
+    default_bindings = {}
+    for entry in entries:
+        for js_name, sigs in entry["methods"].items():
+            for sig in sigs:
+                key = "%s::%s" % (sig["declarer"], sig["name"])
+                if key in native_defaults and key.startswith(entry["cls"] + "::"):
+                    default_bindings[native_defaults[key]] = binder.binding_name(entry["cls"], js_name)
+
+    write_if_changed(os.path.join(args.out, name + ".hpp"), banner + (
+        "// The script classes of the engine module, registered on `%s`.\n"
+        "#pragma once\n\n#include <jsapi.h>\n\n"
+        "void %s(JSContext* cx, JS::HandleObject global);\n") % (ns, reg))
+
+    class_header = [banner, "#pragma once\n\n",
+                    '#include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"\n\n']
+    for entry in entries:
+        class_header.append("extern const JSBGeneratedClass %s_class_%s;\n" % (name, entry["cls"].split("::")[-1]))
+    for method in sorted(default_bindings):
+        class_header.append("extern const JSNative %s_default_%s;\n" % (name, method))
+    write_if_changed(os.path.join(args.out, name + "_classes.hpp"), "".join(class_header))
+
+    index_of = {entry["cls"]: i for i, entry in enumerate(entries)}
+    for u, unit in enumerate(units):
+        write_if_changed(os.path.join(args.out, "%s_%d.cpp" % (name, u)),
+                         unit_source(binder, model, unit, index_of, banner, name, default_bindings))
+
+    registration = [banner, '#include "%s.hpp"\n\n#include "%s_classes.hpp"\n\n' % (name, name),
+                    "namespace {\n\n// Base classes first.\nconst JSBGeneratedClass* const kClasses[] = {\n"]
+    for entry in entries:
+        registration.append("    &%s_class_%s,\n" % (name, entry["cls"].split("::")[-1]))
+    registration.append("};\n\n}  // namespace\n\n")
+    registration.append("void %s(JSContext* cx, JS::HandleObject global) {\n" % reg)
+    registration.append("    const JSBNativeDefault nativeDefaults[] = {\n")
+    for method in sorted(default_bindings):
+        registration.append('        {"%s", %s_default_%s},\n' % (method, name, method))
+    registration.append(
+        "    };\n"
+        '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), nativeDefaults,\n'
+        "                         static_cast<int>(std::size(nativeDefaults)));\n}\n" % ns)
+    write_if_changed(os.path.join(args.out, name + "_register.cpp"), "".join(registration))
+
+    write_if_changed(os.path.join(args.out, name + "_report.txt"), report(binder, entries, table))
+
+    if args.depfile:
+        deps = {os.path.abspath(inc.include.name) for inc in tu.get_includes()}
+        deps = sorted(d for d in deps if d.startswith(root + os.sep))
+        target = os.path.join(os.path.abspath(args.out), name + "_register.cpp")
+        with open(args.depfile, "w", encoding="utf-8") as f:
+            f.write("%s: \\\n  %s\n" % (target, " \\\n  ".join(d.replace(" ", "\\ ") for d in deps)))
+
+
+def has_public_default_constructor(cursor):
+    constructors = [c for c in cursor.get_children() if c.kind == K.CONSTRUCTOR]
+    if not constructors:
+        return True
+    for c in constructors:
+        if c.access_specifier == ci.AccessSpecifier.PUBLIC and not has_tokens(c, "=", "delete") and \
+                all(has_default(p) for p in c.get_arguments()):
+            return True
+    return False
+
+
+def unit_source(binder, model, unit, index_of, banner, name, exported):
+    headers = set()
+    body = []
+    tables = []
+    for entry in unit:
+        cls, short = entry["cls"], entry["cls"].split("::")[-1]
+        headers.add(model.file_of(entry["cursor"]))
+        binding = binder.prefix + short
+        if entry["concrete"]:
+            body.append('JSBG_CONSTRUCTORS(%s, %s, "%s")' % (binding, cls, cls))
+        method_specs, static_specs = [], []
+        if entry["concrete"]:
+            method_specs.append('    JS_FN("ctor", %s_ctor, 0, kProp),' % binding)
+        for table_name, specs in ((entry["methods"], method_specs), (entry["statics"], static_specs)):
+            for js_name in sorted(table_name):
+                sigs = table_name[js_name]
+                for sig in sigs:
+                    type_headers(model, sig["types"], headers)
+                    declarer = model.classes.get(sig["declarer"])
+                    if declarer is not None:
+                        headers.add(model.file_of(declarer))
+                body.append(binder.function_body(cls, js_name, sigs, entry["plain"]))
+                nargs = min(s["required"] for s in sigs)
+                specs.append('    JS_FN("%s", %s, %d, kProp),' % (js_name, binder.binding_name(cls, js_name), nargs))
+        tables.append("const JSFunctionSpec k%sMethods[] = {\n%s\n    JS_FS_END};" % (short, "\n".join(method_specs))
+                      if method_specs else "const JSFunctionSpec k%sMethods[] = {JS_FS_END};" % short)
+        tables.append("const JSFunctionSpec k%sStatics[] = {\n%s\n    JS_FS_END};" % (short, "\n".join(static_specs))
+                      if static_specs else "const JSFunctionSpec k%sStatics[] = {JS_FS_END};" % short)
+    out = [banner, '#include "%s_classes.hpp"\n\n' % name]
+    out.append('#include "lark/scripting/js-bindings/manual/ScriptingCore.h"\n')
+    for h in sorted(headers):
+        out.append('#include "%s"\n' % h)
+    out.append("\nnamespace {\n\nconstexpr unsigned kProp = JSPROP_ENUMERATE | JSPROP_PERMANENT;\n\n")
+    out.append("\n\n".join(body))
+    out.append("\n\n")
+    out.append("\n".join(tables))
+    out.append("\n\n}  // namespace\n\n")
+    # The engine's own bindings of the methods a script may override, for
+    # the registration to name.
+    for method, binding in sorted(exported.items()):
+        if any(binding.startswith(binder.prefix + e["cls"].split("::")[-1] + "_") for e in unit):
+            out.append("extern const JSNative %s_default_%s = %s;\n" % (name, method, binding))
+    for entry in unit:
+        cls, short = entry["cls"], entry["cls"].split("::")[-1]
+        binding = binder.prefix + short
+        parent = index_of[entry["parent"]] if entry["parent"] else -1
+        out.append('const JSBGeneratedClass %s_class_%s = {"%s", "%s", %s, %s, k%sMethods, k%sStatics, %s, %d};\n'
+                   % (name, short, short, cls, "false" if entry["plain"] else "true",
+                      "%s_constructor" % binding if entry["concrete"] else "nullptr", short, short,
+                      "true" if entry["concrete"] else "false", parent))
+    return "".join(out)
+
+
+def report(binder, entries, table):
+    lines = ["Script bindings of module '%s' (namespace %s, registration %s)" %
+             (table["module"], table["script_namespace"], table["register_function"]), ""]
+    total = sum(len(e["methods"]) + len(e["statics"]) for e in entries)
+    lines.append("Bound classes: %d, bound functions: %d" % (len(entries), total))
+    for e in entries:
+        lines.append("  %s%s: %d methods, %d static functions%s" % (
+            e["cls"], " (plain)" if e["plain"] else "", len(e["methods"]), len(e["statics"]),
+            "" if e["concrete"] else ", no constructor"))
+    lines += ["", "Excluded classes (table):"]
+    for cls, reason in sorted(binder.excluded_classes.items()):
+        lines.append("  %s: %s" % (cls, reason))
+    lines += ["", "Excluded methods (table):"]
+    for key, reason in sorted(binder.excluded_methods.items()):
+        lines.append("  %s: %s" % (key, reason))
+    lines += ["", "Classes not bound: not derived from lark::Ref and not listed as plain classes "
+              "(records convert as plain objects; the rest are native helpers):"]
+    for cls in sorted(binder.unbound_plain):
+        lines.append("  %s" % cls)
+    lines += ["", "Methods skipped (no conversion for an argument or the result):"]
+    for cls, method, reason in sorted(set(binder.skipped)):
+        lines.append("  %s::%s: %s" % (cls, method, reason))
+    return "\n".join(lines) + "\n"
+
+
+if __name__ == "__main__":
+    main()
