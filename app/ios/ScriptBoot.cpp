@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/audio/AudioEngineScriptClasses.h"
 #include "lark/core/Log.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/platform/ios/Application.h"
@@ -30,6 +31,8 @@ bool bootScripts(lark::Application* application) {
     // their prototypes.
     host->addRegistrationCallback(register_all_lark);
     host->addRegistrationCallback(register_lark_js_core);
+    // The audio engines' classes on `jsb` (the shell's 18th registration).
+    host->addRegistrationCallback(register_lark_audioengine);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");

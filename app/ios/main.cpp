@@ -23,6 +23,9 @@
 #include "MallocSettings.h"
 #include "RunOptions.h"
 #include "ScriptBoot.h"
+#include "lark/audio/SimpleAudioEngine.h"
+#include "lark/audio/ios/AudioEngine.h"
+#include "lark/audio/ios/standin/AudioBackEndChoice.h"
 #include "lark/core/Director.h"
 #include "lark/core/EventCustom.h"
 #include "lark/core/EventDispatcher.h"
@@ -140,9 +143,23 @@ public:
         return launchScripts(director);
     }
 
-    void applicationDidEnterBackground() override { lark::Director::getInstance()->stopAnimation(); }
+    void applicationDidEnterBackground() override {
+        lark::Director* director = lark::Director::getInstance();
+        director->stopAnimation();
+        director->getEventDispatcher()->dispatchCustomEvent("game_on_hide");
+        LarkSound::SimpleAudioEngine* audio = LarkSound::SimpleAudioEngine::getInstance();
+        audio->pauseBackgroundMusic();
+        audio->pauseAllEffects();
+    }
 
-    void applicationWillEnterForeground() override { lark::Director::getInstance()->startAnimation(); }
+    void applicationWillEnterForeground() override {
+        lark::Director* director = lark::Director::getInstance();
+        director->startAnimation();
+        director->getEventDispatcher()->dispatchCustomEvent("game_on_show");
+        LarkSound::SimpleAudioEngine* audio = LarkSound::SimpleAudioEngine::getInstance();
+        audio->resumeBackgroundMusic();
+        audio->resumeAllEffects();
+    }
 
     // The surface view; the window owns it until the platform shuts down.
     lark::LKEAGLView* getSurface() const { return _surface; }
@@ -206,6 +223,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelu: %s has no main.js\n", options.resources.c_str());
         return 1;
     }
+    // Before the first OpenAL call, while pelu still runs one thread.
+    const lark::standin::AudioBackEnd audioBackEnd = lark::standin::chooseAudioBackEnd();
+    lark::log("pelu: audio plays through %s", lark::standin::describeAudioBackEnd(audioBackEnd));
     lark::FileUtils::getInstance()->addSearchPath(options.resources);
 
     const char* display = std::getenv("DISPLAY");
@@ -301,6 +321,10 @@ int main(int argc, char** argv) {
         lark::log("pelu: only %d of %d frames were drawn", drawnFrames, options.frames);
         status = 1;
     }
+    // The audio engines go before the scripts, whose finish callbacks they
+    // may still hold: their threads are joined and the device closed.
+    lark::experimental::AudioEngine::end();
+    LarkSound::SimpleAudioEngine::end();
     // The script engine goes before the platform: natives that die with
     // the scripts still find the engine manager.
     lark::ScriptEngineManager::destroyInstance();

@@ -162,15 +162,24 @@ TEST_F(CDSoundEngineTest, BlockedGroupAnswersMutedUntilUnblocked) {
 }
 
 TEST_F(CDSoundEngineTest, GainSetWhileMutedIsTheOneRestored) {
+    load(0);
+    engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
+    loopback->render(1024);
+    const double full = rmsOf(loopback->render(4096).left);
     engine->setMasterGain(0.8f);
     engine->setMute(true);
-    float listener = 1.0f;
-    alGetListenerf(AL_GAIN, &listener);
-    EXPECT_FLOAT_EQ(listener, 0.0f);
+    loopback->render(1024);
+    EXPECT_TRUE(isSilent(loopback->render(2048).left));
     EXPECT_FLOAT_EQ(engine->masterGain(), 0.8f);
     engine->setMasterGain(0.3f);
     engine->setMute(false);
     EXPECT_FLOAT_EQ(engine->masterGain(), 0.3f);
+    loopback->render(1024);
+    EXPECT_NEAR(rmsOf(loopback->render(4096).left) / full, 0.3, 0.02);
+    // The master gain is the engine's own: the shared listener stays whole.
+    float listener = 0.0f;
+    alGetListenerf(AL_GAIN, &listener);
+    EXPECT_FLOAT_EQ(listener, 1.0f);
 }
 
 TEST_F(CDSoundEngineTest, DisabledEngineStopsAndAnswersMuted) {

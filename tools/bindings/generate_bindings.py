@@ -652,13 +652,19 @@ def main():
         registration.append("    &%s_class_%s,\n" % (name, entry["cls"].split("::")[-1]))
     registration.append("};\n\n}  // namespace\n\n")
     registration.append("void %s(JSContext* cx, JS::HandleObject global) {\n" % reg)
-    registration.append("    const JSBNativeDefault nativeDefaults[] = {\n")
-    for method in sorted(default_bindings):
-        registration.append('        {"%s", %s_default_%s},\n' % (method, name, method))
-    registration.append(
-        "    };\n"
-        '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), nativeDefaults,\n'
-        "                         static_cast<int>(std::size(nativeDefaults)));\n}\n" % ns)
+    if default_bindings:
+        registration.append("    const JSBNativeDefault nativeDefaults[] = {\n")
+        for method in sorted(default_bindings):
+            registration.append('        {"%s", %s_default_%s},\n' % (method, name, method))
+        registration.append(
+            "    };\n"
+            '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), nativeDefaults,\n'
+            "                         static_cast<int>(std::size(nativeDefaults)));\n}\n" % ns)
+    else:
+        # A module without native defaults: an empty array would not compile.
+        registration.append(
+            '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), nullptr, 0);\n'
+            "}\n" % ns)
     write_if_changed(os.path.join(args.out, name + "_register.cpp"), "".join(registration))
 
     write_if_changed(os.path.join(args.out, name + "_report.txt"), report(binder, entries, table))

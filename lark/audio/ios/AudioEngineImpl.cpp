@@ -8,7 +8,7 @@
 #include "lark/audio/ios/AudioEngine.h"
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/AudioPlayer.h"
-#include "lark/audio/ios/standin/SoundOutput.h"
+#include "lark/audio/ios/SharedOpenALContext.h"
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/platform/FileUtils.h"
@@ -16,9 +16,6 @@
 namespace lark {
 namespace experimental {
 namespace {
-
-ALCdevice* s_alDevice = nullptr;
-ALCcontext* s_alContext = nullptr;
 
 SEL_SCHEDULE pollSelector() {
     return static_cast<SEL_SCHEDULE>(&AudioEngineImpl::pollPlayers);
@@ -34,11 +31,15 @@ AudioEngineImpl::~AudioEngineImpl() {
         _scheduler->unschedule(pollSelector(), this);
         _pollingIdle = true;
     }
-    // Players first: each waits for its cache's decoding and joins its
-    // stream thread. Then the caches, whose tasks may still look players up.
-    for (auto& entry : _players) entry.second->shutdown();
-    _caches.clear();
     {
+        // Players, caches and sources are OpenAL objects of the shared
+        // context, which the other engine may keep open after this one.
+        SharedOpenALContext::CurrentScope current;
+        // Players first: each waits for its cache's decoding and joins its
+        // stream thread. Then the caches, whose tasks may still look players
+        // up.
+        for (auto& entry : _players) entry.second->shutdown();
+        _caches.clear();
         std::vector<AudioPlayer*> players;
         {
             std::lock_guard<std::mutex> guard(_playersMutex);
@@ -46,35 +47,29 @@ AudioEngineImpl::~AudioEngineImpl() {
             _players.clear();
         }
         for (AudioPlayer* player : players) delete player;
+        if (_holdsContext && _sources[0] != 0) alDeleteSources(kSourceCount, _sources.data());
     }
-    if (s_alContext != nullptr) {
-        alDeleteSources(kSourceCount, _sources.data());
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(s_alContext);
-        s_alContext = nullptr;
-    }
-    if (s_alDevice != nullptr) {
-        alcCloseDevice(s_alDevice);
-        s_alDevice = nullptr;
-    }
+    if (_holdsContext) SharedOpenALContext::release();
+    _holdsContext = false;
     _sessionHandler.reset();
     if (_scheduler != nullptr) _scheduler->release();
 }
 
 bool AudioEngineImpl::init() {
-    const std::shared_ptr<::lark::standin::SoundOutput> output = ::lark::standin::SoundOutput::current();
-    s_alDevice = output->openDevice();
-    if (s_alDevice == nullptr) return false;
     // This engine has no mixer rate of its own: the device keeps its rate.
-    const std::vector<ALCint> attributes = output->contextAttributes(std::nullopt);
-    s_alContext = alcCreateContext(s_alDevice, attributes.data());
-    if (s_alContext == nullptr) {
-        audioLog("E/AudioEngine-inl (180): %s:creating a context failed! error = %x\n",
-                 "bool lark::experimental::AudioEngineImpl::init()", alcGetError(s_alDevice));
-        return false;
+    ALCenum contextError = ALC_NO_ERROR;
+    switch (SharedOpenALContext::acquire(std::nullopt, &contextError)) {
+        case SharedOpenALContext::Result::NO_DEVICE:
+            return false;
+        case SharedOpenALContext::Result::NO_CONTEXT:
+            audioLog("E/AudioEngine-inl (180): %s:creating a context failed! error = %x\n",
+                     "bool lark::experimental::AudioEngineImpl::init()", contextError);
+            return false;
+        case SharedOpenALContext::Result::READY:
+            break;
     }
-    alcMakeContextCurrent(s_alContext);
-    _sessionHandler = std::make_unique<AudioEngineSessionHandler>(s_alContext);
+    _holdsContext = true;
+    _sessionHandler = std::make_unique<AudioEngineSessionHandler>(SharedOpenALContext::context());
 
     alGetError();
     alGenSources(kSourceCount, _sources.data());
@@ -100,7 +95,7 @@ bool AudioEngineImpl::init() {
 }
 
 int AudioEngineImpl::startInstance(const std::string& path, bool loop, float volume) {
-    if (s_alDevice == nullptr) return AudioEngine::NO_INSTANCE;
+    if (!_holdsContext) return AudioEngine::NO_INSTANCE;
     ALuint source = 0;
     bool found = false;
     for (ALuint candidate : _sources) {

@@ -1,5 +1,5 @@
-// The audio facade's back end on OpenAL: the device and context, 24
-// sources, one cache per path and one player per playing id. It starts
+// The audio facade's back end on OpenAL: a hold on the OpenAL context it
+// shares with the sound engine, 24 sources, one cache per path and one player per playing id. It starts
 // instances on free sources, forwards volume, loop, pause, resume and seek
 // to the players, and polls them every 0.05 s on the main thread to free
 // the sources of finished or failed instances and call their finish
@@ -38,7 +38,8 @@ public:
 
     AudioEngineImpl();
     // Stops every player (joining stream threads), waits for every cache's
-    // decoding, unschedules the poll, then closes OpenAL.
+    // decoding, unschedules the poll, then gives back its hold on the
+    // shared OpenAL context.
     ~AudioEngineImpl() override;
 
     bool init();
@@ -79,6 +80,8 @@ private:
     int _nextAudioId = 0;
     Scheduler* _scheduler = nullptr;
     std::unique_ptr<AudioEngineSessionHandler> _sessionHandler;
+    // Whether init took a hold on the shared OpenAL context.
+    bool _holdsContext = false;
     // Cleared first thing in the destructor: a finish callback that ends the
     // engine must not leave the poll walking a deleted object.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -9,8 +9,8 @@
 #include "lark/audio/ios/CDAsynchBufferLoader.h"
 #include "lark/audio/ios/CDSoundSource.h"
 #include "lark/audio/ios/CDUtilities.h"
+#include "lark/audio/ios/SharedOpenALContext.h"
 #include "lark/audio/ios/SoundDataReader.h"
-#include "lark/audio/ios/standin/SoundOutput.h"
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/platform/standin/MainThread.h"
@@ -61,29 +61,28 @@ CDSoundEngine::~CDSoundEngine() {
     }
     _handles.clear();
     if (_context == nullptr) {
-        if (_device != nullptr) {
-            alcCloseDevice(_device);
-        }
         return;
     }
-    ALCcontext* previous = alcGetCurrentContext();
-    alcMakeContextCurrent(_context);
-    stopAllSounds();
-    _sourceGroups.clear();
-    for (CDSourceInfo& source : _sources) {
-        if (source.usable) {
-            alSourcei(source.sourceId, AL_BUFFER, 0);
-            alDeleteSources(1, &source.sourceId);
-            noteError();
+    {
+        // The sources and buffers belong to the context shared with the
+        // audio engine, which may outlive this engine.
+        SharedOpenALContext::CurrentScope current;
+        stopAllSounds();
+        _sourceGroups.clear();
+        for (CDSourceInfo& source : _sources) {
+            if (source.usable) {
+                alSourcei(source.sourceId, AL_BUFFER, 0);
+                alDeleteSources(1, &source.sourceId);
+                noteError();
+            }
         }
+        for (CDBufferInfo& buffer : _buffers) {
+            alDeleteBuffers(1, &buffer.bufferId);
+        }
+        _buffers.clear();
     }
-    for (CDBufferInfo& buffer : _buffers) {
-        alDeleteBuffers(1, &buffer.bufferId);
-    }
-    _buffers.clear();
-    alcMakeContextCurrent(previous == _context ? nullptr : previous);
-    alcDestroyContext(_context);
-    alcCloseDevice(_device);
+    _context = nullptr;
+    SharedOpenALContext::release();
 }
 
 void CDSoundEngine::joinLoaders() {
@@ -106,8 +105,8 @@ void CDSoundEngine::lazyInitOpenAL() {
     }
     const int all[] = {_sourceTotal};
     setUpSourceGroups(all, 1);
-    _preMuteGain = 1.0f;
-    alGetListenerf(AL_GAIN, &_preMuteGain);
+    _masterGain = 1.0f;
+    _preMuteGain = _masterGain;
     _mute = false;
     _enabled = true;
     testGetGain();
@@ -115,30 +114,25 @@ void CDSoundEngine::lazyInitOpenAL() {
 }
 
 bool CDSoundEngine::initOpenAL() {
-    if (_device != nullptr) {
-        // A device without a context from an earlier attempt: start afresh.
-        alcCloseDevice(_device);
-        _device = nullptr;
-    }
     _context = nullptr;
     const double rate = mixerOutputRateSet.load() ? mixerOutputRate.load() : CD_SAMPLE_RATE_DEFAULT;
     if (MixerOutputRateProc setRate = mixerOutputRateFunction()) {
         setRate(rate);
     }
-    const std::shared_ptr<standin::SoundOutput> output = standin::SoundOutput::current();
-    _device = output->openDevice();
-    if (_device == nullptr) {
-        LARK_SOUND_LOG("E", "CDSoundEngine", "no audio device could be opened");
-        return false;
+    // Without the platform's rate call the rate goes to the context (when
+    // this engine is the one that opens it).
+    ALCenum contextError = ALC_NO_ERROR;
+    switch (SharedOpenALContext::acquire(static_cast<int>(rate), &contextError)) {
+        case SharedOpenALContext::Result::NO_DEVICE:
+            LARK_SOUND_LOG("E", "CDSoundEngine", "no audio device could be opened");
+            return false;
+        case SharedOpenALContext::Result::NO_CONTEXT:
+            LARK_SOUND_LOG("E", "CDSoundEngine", "no OpenAL context on the device: %x", contextError);
+            return true;
+        case SharedOpenALContext::Result::READY:
+            break;
     }
-    // Without the platform's rate call the rate goes to the context.
-    const std::vector<ALCint> attributes = output->contextAttributes(static_cast<int>(rate));
-    _context = alcCreateContext(_device, attributes.data());
-    if (_context == nullptr) {
-        LARK_SOUND_LOG("E", "CDSoundEngine", "no OpenAL context on the device: %x", alcGetError(_device));
-        return true;
-    }
-    alcMakeContextCurrent(_context);
+    _context = SharedOpenALContext::context();
     generateBuffers(0, _bufferTotal - 1);
     generateSources();
     alGetError();
@@ -187,6 +181,7 @@ void CDSoundEngine::testGetGain() {
     float gain = 0.0f;
     alGetSourcef(source, AL_GAIN, &gain);
     _getGainWorks = gain == 0.7f;
+    _sourceGains[0] = gain;
 }
 
 void CDSoundEngine::setUpSourceGroups(const int* definitions, int total) {
@@ -307,7 +302,8 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     alSourcei(source.sourceId, AL_BUFFER, static_cast<ALint>(_buffers[soundId].bufferId));
     alSourcef(source.sourceId, AL_PITCH, pitch);
     alSourcei(source.sourceId, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(source.sourceId, AL_GAIN, gain);
+    _sourceGains[sourceIndex] = gain;
+    alSourcef(source.sourceId, AL_GAIN, gain * _masterGain);
     alSource3f(source.sourceId, AL_POSITION, pan, 0.0f, 0.0f);
     alGetError();
     alSourcePlay(source.sourceId);
@@ -608,19 +604,15 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
 }
 
 float CDSoundEngine::masterGain() const {
-    if (_mute) {
-        return _preMuteGain;
-    }
-    float gain = 0.0f;
-    alGetListenerf(AL_GAIN, &gain);
-    return gain;
+    return _mute ? _preMuteGain : _masterGain;
 }
 
 void CDSoundEngine::setMasterGain(float gain) {
     if (_mute) {
         _preMuteGain = gain;
     } else {
-        alListenerf(AL_GAIN, gain);
+        _masterGain = gain;
+        applyMasterGain();
     }
 }
 
@@ -629,13 +621,39 @@ void CDSoundEngine::setMute(bool mute) {
         return;
     }
     if (mute) {
-        alGetListenerf(AL_GAIN, &_preMuteGain);
-        alListenerf(AL_GAIN, 0.0f);
+        _preMuteGain = _masterGain;
+        _masterGain = 0.0f;
         _mute = true;
     } else {
         _mute = false;
-        alListenerf(AL_GAIN, _preMuteGain);
+        _masterGain = _preMuteGain;
     }
+    applyMasterGain();
+}
+
+void CDSoundEngine::applyMasterGain() {
+    Lock guard(_mutexBufferLoad);
+    for (int i = 0; i < _sourceTotal; ++i) {
+        if (_sources[i].usable) {
+            alSourcef(_sources[i].sourceId, AL_GAIN, _sourceGains[i] * _masterGain);
+        }
+    }
+    noteError();
+}
+
+float CDSoundEngine::sourceGain(int sourceIndex) const {
+    Lock guard(_mutexBufferLoad);
+    return sourceIndex >= 0 && sourceIndex < _sourceTotal ? _sourceGains[sourceIndex] : 0.0f;
+}
+
+void CDSoundEngine::setSourceGain(int sourceIndex, float gain) {
+    Lock guard(_mutexBufferLoad);
+    if (sourceIndex < 0 || sourceIndex >= _sourceTotal || !_sources[sourceIndex].usable) {
+        return;
+    }
+    _sourceGains[sourceIndex] = gain;
+    // The caller reads the OpenAL error.
+    alSourcef(_sources[sourceIndex].sourceId, AL_GAIN, gain * _masterGain);
 }
 
 void CDSoundEngine::setEnabled(bool enabled) {

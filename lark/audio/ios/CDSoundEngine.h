@@ -1,12 +1,14 @@
 // Short effects on OpenAL: the sound engine of the simple audio engine.
 //
-// It owns its OpenAL device and context, up to 32 sources divided into
+// It holds the OpenAL context it shares with the audio engine
+// (SharedOpenALContext), up to 32 sources divided into
 // source groups, and a growable table of OpenAL buffers addressed by small
 // sound ids (handed out by CDBufferManager). Playing picks the next source
 // of the group in cyclic order, stopping what played there unless the group
 // is non-interruptible, and answers the OpenAL source name as the effect id,
-// or MUTED_SOUND_ID / NO_SOURCE_ID. Master volume is the listener gain, with
-// a mute that remembers it.
+// or MUTED_SOUND_ID / NO_SOURCE_ID. Master volume scales the gain of this
+// engine's own sources (the listener belongs to the shared context, so to
+// the audio engine too), with a mute that remembers it.
 //
 // Threads: playback runs on the main thread; buffers may also be loaded on
 // the asynchronous loader's thread. One lock serialises everything that
@@ -141,6 +143,11 @@ public:
     void _lockSource(int sourceIndex, bool lock);
     void _dumpSourceGroupsInfo() const {}
 
+    // A source's own gain, before the master gain scales it; the handles'
+    // gain. Unknown indexes read 0 and are not set.
+    float sourceGain(int sourceIndex) const;
+    void setSourceGain(int sourceIndex, float gain);
+
     // Whether sourceId names one of this engine's sources.
     bool ownsSource(ALuint sourceId) const;
 
@@ -150,6 +157,7 @@ private:
     void generateBuffers(int startIndex, int endIndex);
     void generateSources();
     void testGetGain();
+    void applyMasterGain();
     void setUpSourceGroups(const int* definitions, int total);
     void redefineSourceGroups(const int* definitions, int total);
     bool resizeBuffers(int increment);
@@ -164,9 +172,12 @@ private:
     std::vector<CDBufferInfo> _buffers;
     CDSourceInfo _sources[CD_MAX_SOURCES];
     std::vector<CDSourceGroup> _sourceGroups;
+    // The shared context while this engine holds it.
     ALCcontext* _context = nullptr;
-    ALCdevice* _device = nullptr;
+    // The gain every source's own gain is multiplied by (0 while muted).
+    float _masterGain = 1.0f;
     float _preMuteGain = 1.0f;
+    float _sourceGains[CD_MAX_SOURCES] = {};
     mutable std::recursive_mutex _mutexBufferLoad;
     bool _mute = false;
     bool _enabled = false;

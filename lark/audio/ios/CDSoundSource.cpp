@@ -10,8 +10,7 @@ namespace lark {
 
 CDSoundSource::CDSoundSource(ALuint sourceId, int sourceIndex, CDSoundEngine* engine)
     : _sourceId(sourceId), _sourceIndex(sourceIndex), _engine(engine) {
-    alGetSourcef(_sourceId, AL_GAIN, &_preMuteGain);
-    noteError();
+    _preMuteGain = engine->sourceGain(sourceIndex);
 }
 
 CDSoundSource::~CDSoundSource() {
@@ -76,8 +75,7 @@ float CDSoundSource::gain() {
     }
     float value = 0.0f;
     if (usable()) {
-        alGetSourcef(_sourceId, AL_GAIN, &value);
-        noteError();
+        value = _engine->sourceGain(_sourceIndex);
     }
     return value;
 }
@@ -88,7 +86,7 @@ void CDSoundSource::setGain(float gain) {
         return;
     }
     if (usable()) {
-        alSourcef(_sourceId, AL_GAIN, gain);
+        _engine->setSourceGain(_sourceIndex, gain);
         noteError();
     }
 }
