@@ -6,24 +6,6 @@
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
-JSObject* jsb_registered_prototype(const char* typeName) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(typeName) : nullptr;
-    return typeClass != nullptr ? typeClass->proto.get() : nullptr;
-}
-
-JSObject* jsb_namespace_member(JSContext* cx, JS::HandleObject ns, const char* name) {
-    if (ns == nullptr) {
-        return nullptr;
-    }
-    JS::RootedValue value(cx);
-    if (!JS_GetProperty(cx, ns, name, &value)) {
-        JS_ClearPendingException(cx);
-        return nullptr;
-    }
-    return value.isObject() ? &value.toObject() : nullptr;
-}
-
 void jsb_install_on_prototype(JSContext* cx, const char* typeName, const JSFunctionSpec* specs) {
     JS::RootedObject proto(cx, jsb_registered_prototype(typeName));
     jsb_install_functions(cx, proto, specs);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "lark/core/Ref.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
 // Attribute sets of the installs: read-only statics, enumerable methods.
@@ -19,12 +20,6 @@ constexpr unsigned kJsbEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 // any length (a sparse array, a proxy): beyond this the walk would only
 // spin or allocate without end, so longer arrays are refused.
 constexpr uint32_t kJsbMaxArrayElements = 1u << 20;
-
-// The prototype registered under the native class's type name, or null.
-JSObject* jsb_registered_prototype(const char* typeName);
-
-// ns[name] when it is an object (a class constructor), else null.
-JSObject* jsb_namespace_member(JSContext* cx, JS::HandleObject ns, const char* name);
 
 // Defines `specs` on the prototype of `typeName` (skipped when the class is
 // not registered).
