@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
@@ -21,7 +22,12 @@ protected:
         startHeadlessDirector(Size(960, 640));
         // The director's start resets the search paths.
         FileUtils::getInstance()->setSearchPaths({_dir.path()});
-        _host = startInstalledHost({registerCoreClassStubs, register_lark_js_core});
+        std::vector<JSRegistrationFunction> registrations{registerCoreClassStubs};
+        if (JSRegistrationFunction more = moreClassStubs()) {
+            registrations.push_back(more);
+        }
+        registrations.push_back(register_lark_js_core);
+        _host = startInstalledHost(registrations);
         ASSERT_TRUE(_host->isLive());
     }
 
@@ -32,6 +38,10 @@ protected:
         ScriptHostTest::TearDown();
         shutDownDirector();
     }
+
+    // Stub classes a test needs beyond the core ones, registered between
+    // them and the core set (null: none).
+    virtual JSRegistrationFunction moreClassStubs() { return nullptr; }
 
     // The message of the error a statement throws ("" when it throws none).
     std::string thrownBy(const std::string& statement) {
