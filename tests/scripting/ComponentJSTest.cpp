@@ -42,16 +42,7 @@ protected:
 
     JSRegistrationFunction moreClassStubs() override { return registerTextClassStubs; }
 
-    // The component bound to the script global `name`, or null.
-    ComponentJS* componentOf(const char* name) {
-        JSAutoRealm realm(cx(), global());
-        JS::RootedObject globalObject(cx(), global());
-        JS::RootedValue value(cx());
-        if (!JS_GetProperty(cx(), globalObject, name, &value) || !value.isObject()) {
-            return nullptr;
-        }
-        return dynamic_cast<ComponentJS*>(static_cast<Ref*>(jsb_native_of(&value.toObject())));
-    }
+    ComponentJS* componentOf(const char* name) { return nativeOfGlobal<ComponentJS>(name); }
 
     std::string seen() { return evalToString("seen.join('|')"); }
 };
@@ -146,6 +137,28 @@ TEST_F(ComponentJSTest, ArgumentFormsAndTheirErrors) {
               "js_lark_ComponentJS_getScriptObject : Invalid Native Object");
     EXPECT_EQ(thrownBy("lk.ComponentJS.prototype.ctor.call({}, {})"),
               "js_lark_ComponentJS_ctor : Error processing arguments");
+}
+
+// Where the label, render-texture and component functions land: length,
+// enumerable, writable, configurable.
+TEST_F(ComponentJSTest, TheRowsLandWithTheirLengthsAndAttributes) {
+    const char* const rows[][3] = {
+        {"lk.Label", "createWithTTF", "4 false false false"},
+        {"lk.Label.prototype", "setTTFConfig", "1 true true false"},
+        {"lk.RenderTexture.prototype", "saveToFile", "4 true true false"},
+        {"lk.ComponentJS", "create", "1 false false false"},
+        {"lk.ComponentJS.prototype", "getScriptObject", "0 true true false"},
+        {"lk.ComponentJS.prototype", "ctor", "1 true true false"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(
+            evalToString(std::string("(function () { var d = Object.getOwnPropertyDescriptor(") + row[0] +
+                         ", '" + row[1] +
+                         "'); return d ? [d.value.length, d.enumerable, d.writable, d.configurable].join(' ')"
+                         " : 'missing'; })()"),
+            row[2])
+            << row[0] << "." << row[1];
+    }
 }
 
 TEST_F(ComponentJSTest, CtorRunsTheScriptsCtorAndBindsNothing) {

@@ -8,6 +8,7 @@
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "tests/scripting/CoreClassStubs.h"
 #include "tests/scripting/ScriptHostFixture.h"
 #include "tests/support/HeadlessDirector.h"
@@ -47,6 +48,18 @@ protected:
     std::string thrownBy(const std::string& statement) {
         return evalToString("(function () { try { " + statement +
                             "; return ''; } catch (e) { return String(e && e.message); } })()");
+    }
+
+    // The native of class T the script global `name` stands for, or null.
+    template <class T>
+    T* nativeOfGlobal(const char* name) {
+        JSAutoRealm realm(cx(), global());
+        JS::RootedObject globalObject(cx(), global());
+        JS::RootedValue value(cx());
+        if (!JS_GetProperty(cx(), globalObject, name, &value) || !value.isObject()) {
+            return nullptr;
+        }
+        return dynamic_cast<T*>(static_cast<Ref*>(jsb_native_of(&value.toObject())));
     }
 
     // One scheduler frame (a timer's first frame only starts its clock).

@@ -44,17 +44,6 @@ protected:
 
     JSRegistrationFunction moreClassStubs() override { return registerTextClassStubs; }
 
-    template <class T>
-    T* nativeOf(const char* name) {
-        JSAutoRealm realm(cx(), global());
-        JS::RootedObject globalObject(cx(), global());
-        JS::RootedValue value(cx());
-        if (!JS_GetProperty(cx(), globalObject, name, &value) || !value.isObject()) {
-            return nullptr;
-        }
-        return dynamic_cast<T*>(static_cast<Ref*>(jsb_native_of(&value.toObject())));
-    }
-
     // The configuration a script expression reads into (false: refused).
     bool config(const std::string& expression, TTFConfig* out) {
         JSAutoRealm realm(cx(), global());
@@ -116,7 +105,7 @@ TEST_F(TextBindingsTest, TheConfigurationObjectsKeysAndDefaults) {
 TEST_F(TextBindingsTest, CreateWithTTFMakesALabelOfTheTruncatedSize) {
     ASSERT_TRUE(
         eval("var label = lk.Label.createWithTTF({fontFilePath: font, fontSize: 24.9}, 'Hi', 1, 200);"));
-    Label* label = nativeOf<Label>("label");
+    Label* label = nativeOfGlobal<Label>("label");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(evalToString("label instanceof lk.Label"), "true");
     EXPECT_EQ(label->getTTFConfig().fontSize, 24.0f);
@@ -130,7 +119,7 @@ TEST_F(TextBindingsTest, CreateWithTTFMakesALabelOfTheTruncatedSize) {
 TEST_F(TextBindingsTest, ALabelWithoutAFontIsStillTheScripts) {
     ASSERT_TRUE(
         eval("var label = lk.Label.createWithTTF({fontFilePath: 'missing.ttf', fontSize: 20}, 'x');"));
-    ASSERT_NE(nativeOf<Label>("label"), nullptr);
+    ASSERT_NE(nativeOfGlobal<Label>("label"), nullptr);
     EXPECT_TRUE(_log.contains("Label::initWithTTF: no font from 'missing.ttf'"));
 }
 
@@ -139,7 +128,7 @@ TEST_F(TextBindingsTest, CustomGlyphsOutliveTheScriptsString) {
         eval("var label = lk.Label.createWithTTF({fontFilePath: font, fontSize: 16, glyphs: 3,"
              " customGlyphs: ['x', 'y', 'z'].join('')}, 'xyz');"));
     compactingGC();
-    Label* label = nativeOf<Label>("label");
+    Label* label = nativeOfGlobal<Label>("label");
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->getTTFConfig().customGlyphs, nullptr);
     EXPECT_STREQ(label->getTTFConfig().customGlyphs, "xyz");
@@ -171,6 +160,15 @@ TEST_F(TextBindingsTest, LabelArgumentFormsAndTheirErrors) {
     // The label dies: its object stands for nothing any more.
     drainPool();
     EXPECT_EQ(thrownBy("label.setTTFConfig({})"), "js_lark_Label_setTTFConfig : Invalid Native Object");
+}
+
+TEST_F(TextBindingsTest, AHugeTextOrGlyphSetIsRefusedByTheLabelNotTheProcess) {
+    ASSERT_TRUE(
+        eval("var label = lk.Label.createWithTTF({fontFilePath: font, fontSize: 12}, 'x'.repeat(1 << 22));"));
+    Label* label = nativeOfGlobal<Label>("label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getString(), "");
+    EXPECT_TRUE(_log.contains("longer than a label can draw"));
 }
 
 class RenderTextureBindingsTest : public TextBindingsTest {
