@@ -13,9 +13,8 @@
 #include "lark/scripting/js-bindings/manual/JSBLabelBindings.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/text/Label.h"
-#include "tests/scripting/CoreBindingFixture.h"
+#include "tests/scripting/GLCoreBindingFixture.h"
 #include "tests/scripting/TextClassStubs.h"
-#include "tests/support/GLTest.h"
 
 namespace lark {
 namespace test {
@@ -23,23 +22,14 @@ namespace {
 
 const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class TextBindingsTest : public CoreBindingTest {
+class TextBindingsTest : public GLCoreBindingTest {
 protected:
     void SetUp() override {
-        _context = SharedGLContext::get();
-        if (_context == nullptr) {
-            GTEST_SKIP() << "no headless GL context: " << SharedGLContext::reason();
+        GLCoreBindingTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(_context->makeCurrent());
-        GLStateCache::invalidateStateCache();
-        CoreBindingTest::SetUp();
         ASSERT_TRUE(eval("var font = '" + kFont + "'; var seen = [];"));
-    }
-
-    void TearDown() override {
-        if (_context != nullptr) {
-            CoreBindingTest::TearDown();
-        }
     }
 
     JSRegistrationFunction moreClassStubs() override { return registerTextClassStubs; }
@@ -57,8 +47,6 @@ protected:
         JS_ClearPendingException(cx());
         return ok;
     }
-
-    HeadlessGLContext* _context = nullptr;
 };
 
 TEST_F(TextBindingsTest, TheConfigurationObjectsKeysAndDefaults) {
