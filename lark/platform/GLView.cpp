@@ -10,6 +10,7 @@
 
 #include "lark/core/Director.h"
 #include "lark/core/EventDispatcher.h"
+#include "lark/core/EventKeyboard.h"
 #include "lark/core/EventTouch.h"
 #include "lark/core/Log.h"
 #include "lark/core/Touch.h"
@@ -283,6 +284,14 @@ void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[], 
     touchEvent.setTouches(touches);
     touchEvent.setEventCode(EventTouch::EventCode::MOVED);
     dispatchTouchEvent(&touchEvent);
+}
+
+void GLView::handleKeyEvent(int32_t keyCode, bool pressed) {
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (dispatcher != nullptr) {
+        EventKeyboard event(static_cast<EventKeyboard::KeyCode>(keyCode), pressed);
+        dispatcher->dispatchEvent(&event);
+    }
 }
 
 void GLView::handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[]) {

@@ -77,6 +77,9 @@ public:
     virtual void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[], float fs[], float ms[]);
     virtual void handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[]);
     virtual void handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[]);
+    // A key going down or up: one keyboard event through the director's
+    // dispatcher.
+    virtual void handleKeyEvent(int32_t keyCode, bool pressed);
 
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
     const Rect& getViewPortRect() const { return _viewPortRect; }

@@ -222,14 +222,17 @@ public:
     // order (-1 for a pass without one): what a draw actually did.
     const std::vector<int>& getLastDrawPasses() const { return _lastDrawPasses; }
 
+    // Public for the script binding, which makes its label first and keeps
+    // it even when no font comes of the configuration.
+    bool initWithTTF(const TTFConfig& ttfConfig, const std::string& text, TextHAlignment hAlignment,
+                     int maxLineWidth);
+
     Label(const Label&) = delete;
     Label& operator=(const Label&) = delete;
 
 protected:
     bool initWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
                      const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment);
-    bool initWithTTF(const TTFConfig& ttfConfig, const std::string& text, TextHAlignment hAlignment,
-                     int maxLineWidth);
     void reset();
     // Shared by the three setCharMap forms and the other font sources.
     bool takeAtlas(FontAtlas* atlas, LabelType type, const char* operation);

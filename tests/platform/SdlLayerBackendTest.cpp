@@ -1,12 +1,26 @@
 // The window backend: closing the window calls the close handler the shell
-// installed, and only that. Runs on SDL's dummy video driver, so no display
-// is needed.
+// installed, and only that; keys pressed in the window become the engine's
+// keyboard events on the director's dispatcher, with the window's key codes,
+// while a text field holding the keyboard gets text instead. Runs on SDL's
+// dummy video driver, so no display is needed.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "lark/core/AutoreleasePool.h"
+#include "lark/core/Director.h"
+#include "lark/core/EventDispatcher.h"
+#include "lark/core/EventListenerKeyboard.h"
+#include "lark/core/PoolManager.h"
+#include "lark/platform/ios/GLViewImpl.h"
+#include "lark/platform/standin/DesktopKeys.h"
 #include "lark/platform/standin/SdlLayerBackend.h"
+#include "lark/platform/standin/Surface.h"
+#include "tests/platform/ios/SurfaceViewSupport.h"
+#include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {
@@ -40,6 +54,14 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
 
+    static void pushKey(SDL_Keycode key, bool down, int repeat = 0) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.sym = key;
+        event.key.repeat = static_cast<Uint8>(repeat);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
     std::unique_ptr<SdlLayerBackend> _backend;
 };
 
@@ -66,6 +88,88 @@ TEST_F(SdlLayerBackendTest, WithoutAHandlerClosingIsOnlyLogged) {
     closeWindow();
     _backend->poll();
     EXPECT_EQ(closed, 0);
+}
+
+// A view that records what the window hands it.
+class RecordingView : public standin::Surface {
+public:
+    RecordingView() : Surface(Rect(0, 0, 64, 48)) {}
+    bool canBecomeFirstResponder() override { return true; }
+    void keyChanged(int32_t keyCode, bool pressed) override {
+        seen.push_back((pressed ? "down " : "up ") + std::to_string(keyCode));
+    }
+    void insertText(const std::string& text) override { seen.push_back("text " + text); }
+    void deleteBackward() override { seen.push_back("backspace"); }
+    std::vector<std::string> seen;
+};
+
+TEST_F(SdlLayerBackendTest, KeysReachTheViewWithTheEnginesCodesOnceEachWay) {
+    RecordingView view;
+    _backend->setView(&view);
+    pushKey(SDLK_LEFT, true);
+    pushKey(SDLK_LEFT, true, 1);  // held: no second press
+    pushKey(SDLK_LEFT, false);
+    pushKey(SDLK_ESCAPE, true);
+    pushKey(SDLK_a, true);
+    pushKey(SDLK_F3, true);
+    pushKey(SDLK_CAPSLOCK, true);  // not reported
+    _backend->poll();
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"down 26", "up 26", "down 6", "down 353", "down 515"}));
+}
+
+TEST_F(SdlLayerBackendTest, ATextFieldHoldingTheKeyboardGetsTextNotKeys) {
+    RecordingView view;
+    _backend->setView(&view);
+    ASSERT_TRUE(view.becomeFirstResponder());
+    pushKey(SDLK_BACKSPACE, true);
+    pushKey(SDLK_BACKSPACE, false);
+    _backend->poll();
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"backspace"}));
+}
+
+TEST(DesktopKeysTest, TheEnginesFixedNumbersAndTheWindowsOwn) {
+    struct Case {
+        SDL_Keycode key;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {SDLK_ESCAPE, 6},  {SDLK_HOME, 21},     {SDLK_DELETE, 23}, {SDLK_END, 24},  {SDLK_LEFT, 26},
+        {SDLK_RIGHT, 27},  {SDLK_UP, 28},       {SDLK_DOWN, 29},   {SDLK_KP_7, 36}, {SDLK_KP_PERIOD, 46},
+        {SDLK_SPACE, 288}, {SDLK_RETURN, 269},  {SDLK_0, 304},     {SDLK_z, 378},   {SDLK_F1, 513},
+        {SDLK_F12, 524},   {SDLK_CAPSLOCK, -1}, {SDLK_LSHIFT, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(standin::desktopKeyCode(c.key), c.code) << SDL_GetKeyName(c.key);
+    }
+}
+
+// The whole way: window, surface view, GL view, dispatcher, listener.
+TEST_F(SdlLayerBackendTest, AWindowKeyBecomesAKeyboardEventOnTheDirectorsDispatcher) {
+    if (!test::surfaceViewsAvailable()) {
+        GTEST_SKIP() << "no GL context for surface views on this machine";
+    }
+    std::unique_ptr<LKEAGLView> surface = test::makeSurfaceView(Size(480, 320));
+    ASSERT_NE(surface, nullptr);
+    Director::getInstance()->setOpenGLView(GLViewImpl::createWithEAGLView(surface.get()));
+    std::vector<std::string> seen;
+    EventListenerKeyboard* listener = EventListenerKeyboard::create();
+    listener->onKeyPressed = [&seen](EventKeyboard::KeyCode code, Event*) {
+        seen.push_back("pressed " + std::to_string(static_cast<int32_t>(code)));
+    };
+    listener->onKeyReleased = [&seen](EventKeyboard::KeyCode code, Event*) {
+        seen.push_back("released " + std::to_string(static_cast<int32_t>(code)));
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    _backend->setView(surface.get());
+    pushKey(SDLK_RIGHT, true);
+    pushKey(SDLK_RIGHT, false);
+    _backend->poll();
+    EXPECT_EQ(seen, (std::vector<std::string>{"pressed 27", "released 27"}));
+
+    _backend->setView(nullptr);
+    test::shutDownDirector();
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "tests/scripting/CoreClassStubs.h"
 #include "tests/scripting/ScriptHostFixture.h"
 #include "tests/support/HeadlessDirector.h"
@@ -21,7 +23,12 @@ protected:
         startHeadlessDirector(Size(960, 640));
         // The director's start resets the search paths.
         FileUtils::getInstance()->setSearchPaths({_dir.path()});
-        _host = startInstalledHost({registerCoreClassStubs, register_lark_js_core});
+        std::vector<JSRegistrationFunction> registrations{registerCoreClassStubs};
+        if (JSRegistrationFunction more = moreClassStubs()) {
+            registrations.push_back(more);
+        }
+        registrations.push_back(register_lark_js_core);
+        _host = startInstalledHost(registrations);
         ASSERT_TRUE(_host->isLive());
     }
 
@@ -33,10 +40,26 @@ protected:
         shutDownDirector();
     }
 
+    // Stub classes a test needs beyond the core ones, registered between
+    // them and the core set (null: none).
+    virtual JSRegistrationFunction moreClassStubs() { return nullptr; }
+
     // The message of the error a statement throws ("" when it throws none).
     std::string thrownBy(const std::string& statement) {
         return evalToString("(function () { try { " + statement +
                             "; return ''; } catch (e) { return String(e && e.message); } })()");
+    }
+
+    // The native of class T the script global `name` stands for, or null.
+    template <class T>
+    T* nativeOfGlobal(const char* name) {
+        JSAutoRealm realm(cx(), global());
+        JS::RootedObject globalObject(cx(), global());
+        JS::RootedValue value(cx());
+        if (!JS_GetProperty(cx(), globalObject, name, &value) || !value.isObject()) {
+            return nullptr;
+        }
+        return dynamic_cast<T*>(static_cast<Ref*>(jsb_native_of(&value.toObject())));
     }
 
     // One scheduler frame (a timer's first frame only starts its clock).

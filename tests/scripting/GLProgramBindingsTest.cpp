@@ -6,8 +6,7 @@
 
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
-#include "tests/scripting/CoreBindingFixture.h"
-#include "tests/support/GLTest.h"
+#include "tests/scripting/GLCoreBindingFixture.h"
 
 namespace lark {
 namespace test {
@@ -25,16 +24,13 @@ const char* const kFragmentShader =
     "uniform vec4 u_four;\n"
     "void main() { gl_FragColor = u_four + vec4(u_two, v_mix); }\n";
 
-class GLProgramBindingsTest : public CoreBindingTest {
+class GLProgramBindingsTest : public GLCoreBindingTest {
 protected:
     void SetUp() override {
-        _context = SharedGLContext::get();
-        if (_context == nullptr) {
-            GTEST_SKIP() << "no headless GL context: " << SharedGLContext::reason();
+        GLCoreBindingTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(_context->makeCurrent());
-        GLStateCache::invalidateStateCache();
-        CoreBindingTest::SetUp();
         _program = GLProgram::createWithByteArrays(kVertexShader, kFragmentShader);
         ASSERT_NE(_program, nullptr);
         ASSERT_NE(_program->getProgram(), 0u);
@@ -54,7 +50,7 @@ protected:
             return;
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        CoreBindingTest::TearDown();
+        GLCoreBindingTest::TearDown();
     }
 
     std::vector<float> uniform(const char* name, int count) {
@@ -69,7 +65,6 @@ protected:
         return enabled;
     }
 
-    HeadlessGLContext* _context = nullptr;
     GLProgram* _program = nullptr;
     GLProgramState* _state = nullptr;
 };

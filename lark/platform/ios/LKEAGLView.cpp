@@ -341,6 +341,12 @@ GLView* LKEAGLView::touchTarget() {
     return dynamic_cast<GLView*>(Director::getInstance()->getOpenGLView());
 }
 
+void LKEAGLView::keyChanged(int32_t keyCode, bool pressed) {
+    if (GLView* view = touchTarget()) {
+        view->handleKeyEvent(keyCode, pressed);
+    }
+}
+
 void LKEAGLView::touchesBegan(const std::vector<RawTouch>& touches) {
     if (isKeyboardShown()) {
         handleTouchesAfterKeyboardShow();

@@ -88,6 +88,7 @@ public:
     bool resignFirstResponder() override;
     bool hasText() const { return _textInput.hasText(); }
     void insertText(const std::string& text) override { _textInput.insertText(text); }
+    void keyChanged(int32_t keyCode, bool pressed) override;
     void deleteBackward() override { _textInput.deleteBackward(); }
     void setMarkedText(const std::string& text) override { _textInput.setMarkedText(text); }
     // Composition, document queries and the keyboard's geometry.

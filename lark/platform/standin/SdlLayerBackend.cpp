@@ -7,6 +7,7 @@
 
 #include "lark/core/Log.h"
 #include "lark/platform/standin/ApplicationState.h"
+#include "lark/platform/standin/DesktopKeys.h"
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/FramebufferBindings.h"
 #include "lark/platform/standin/Surface.h"
@@ -143,6 +144,7 @@ void SdlLayerBackend::poll() {
             case SDL_TEXTINPUT:
             case SDL_TEXTEDITING:
             case SDL_KEYDOWN:
+            case SDL_KEYUP:
                 deliverKeyboard(event);
                 break;
             default:
@@ -152,9 +154,17 @@ void SdlLayerBackend::poll() {
 }
 
 void SdlLayerBackend::deliverKeyboard(const SDL_Event& event) {
-    // The keyboard belongs to the engine only while its view is first
-    // responder (an engine text field asked for it).
-    if (_view == nullptr || !_view->isFirstResponder()) {
+    if (_view == nullptr) {
+        return;
+    }
+    // While an engine text field holds the keyboard (its view is first
+    // responder) keys type text; otherwise they are the game's keys.
+    if (!_view->isFirstResponder()) {
+        const int32_t keyCode = desktopKeyCode(event.key.keysym.sym);
+        // A held key goes down once.
+        if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.repeat == 0 && keyCode >= 0) {
+            _view->keyChanged(keyCode, event.type == SDL_KEYDOWN);
+        }
         return;
     }
     switch (event.type) {

@@ -7,8 +7,9 @@
 // focus makes the application inactive and cancels the finger, and closing
 // the window calls the close handler the shell installed (the GL view's ends
 // the director). While the view is first responder, typed text, input-method
-// composition, backspace and return reach it as keyboard input. Main thread
-// only.
+// composition, backspace and return reach it as keyboard input; otherwise
+// keys going down and up reach the view as the game's keys (DesktopKeys.h).
+// Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -67,6 +67,9 @@ public:
     virtual void deleteBackward() {}
     // Text being composed by an input method, not yet committed.
     virtual void setMarkedText(const std::string& /*text*/) {}
+    // A hardware key went down or up (desktop windows), with the engine's
+    // key code (see DesktopKeys.h).
+    virtual void keyChanged(int32_t /*keyCode*/, bool /*pressed*/) {}
 
     // Detaches the view from the window hierarchy: fingers down are
     // cancelled, no more touches are delivered.

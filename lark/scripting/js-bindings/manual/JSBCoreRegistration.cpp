@@ -7,10 +7,12 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBActionBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBComponentBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreKeyboardEvent.h"
 #include "lark/scripting/js-bindings/manual/JSBEventListenerBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBFileBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBGLProgramBindings.h"
+#include "lark/scripting/js-bindings/manual/JSBLabelBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBPolygonClasses.h"
@@ -162,6 +164,7 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     // script class comes from here.
     jsb_register_plist_parser_class(cx, lk);
     jsb_install_plist_parser_functions(cx, lk);
+    jsb_install_text_bindings(cx, lk);
     JS::RootedObject nodeProto(cx, jsb_registered_prototype("lark::Node"));
     jsb_install_functions(cx, nodeProto, kRefCountFunctions);
     jsb_install_node_bindings(cx, lk);
@@ -188,6 +191,7 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     installRefCounting(cx, "lark::Action");
     installRefCounting(cx, "lark::Animation");
     installRefCounting(cx, "lark::SpriteFrame");
+    jsb_install_component_bindings(cx, lk);
 
     // 4. Point functions and touch delegates on lk.
     jsb_install_point_functions(cx, lk);
