@@ -6,6 +6,7 @@
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/platform/ios/Application.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
+#include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -30,6 +31,8 @@ bool bootScripts(lark::Application* application) {
     // their prototypes.
     host->addRegistrationCallback(register_all_lark);
     host->addRegistrationCallback(register_lark_js_core);
+    // The game-server connection's classes (jsb.ByteArray, jsb.SocketManager ...).
+    host->addRegistrationCallback(register_all_lark_zarel);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");
