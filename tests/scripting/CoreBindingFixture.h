@@ -33,12 +33,6 @@ protected:
         shutDownDirector();
     }
 
-    // The message of the error a statement throws ("" when it throws none).
-    std::string thrownBy(const std::string& statement) {
-        return evalToString("(function () { try { " + statement +
-                            "; return ''; } catch (e) { return String(e && e.message); } })()");
-    }
-
     // One scheduler frame (a timer's first frame only starts its clock).
     void frame(float dt) { Director::getInstance()->getScheduler()->update(dt); }
 

@@ -445,6 +445,18 @@ class Binder:
                 checks.append("jsbg_from(cx, args[%d], &a%d)" % (i, i))
         return lines, checks
 
+    def checked_conversions(self, sig, low, high, owner):
+        """The arguments of one signature converted, the optional ones only
+        when given; a failed conversion fails the binding."""
+        lines, checks = self.conversions(sig, high, "        ", owner)
+        if checks:
+            lines.append("        bool ok = true;")
+            for i, check in enumerate(checks):
+                guard = "" if i < low else "if (argc > %d) " % i
+                lines.append("        %sok &= %s;" % (guard, check))
+            lines.append("        JSB_CHECK_ARGUMENTS(ok, cx, __func__);")
+        return lines
+
     def wrap_call(self, cls, sig, count):
         expression = self.call_expression(cls, sig, count)
         key = "%s::%s" % (sig["declarer"], sig["name"])
@@ -477,14 +489,7 @@ class Binder:
             lines = ["bool %s%s_%s(JSContext* cx, unsigned argc, JS::Value* vp) {" % (self.prefix, short, suffix),
                      "    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);",
                      "    if (argc >= %d && argc <= %d) {" % (low, high)]
-            decls, checks = self.conversions(sig, high, "        ", "nullptr")
-            lines.extend(decls)
-            if checks:
-                lines.append("        bool ok = true;")
-                for i, check in enumerate(checks):
-                    guard = "" if i < low else "if (argc > %d) " % i
-                    lines.append("        %sok &= %s;" % (guard, check))
-                lines.append("        JSB_CHECK_ARGUMENTS(ok, cx, __func__);")
+            lines.extend(self.checked_conversions(sig, low, high, "nullptr"))
             lines.append("        %s* native = nullptr;" % cls)
             lines.append("        switch (argc) {")
             for count in range(low, high + 1):
@@ -526,14 +531,7 @@ class Binder:
                 lines.append("    if (argc <= %d) {" % high)
             else:
                 lines.append("    if (argc >= %d && argc <= %d) {" % (low, high))
-            decls, checks = self.conversions(sig, high, "        ", owner)
-            lines.extend(decls)
-            if checks:
-                lines.append("        bool ok = true;")
-                for i, check in enumerate(checks):
-                    guard = "" if i < low else "if (argc > %d) " % i
-                    lines.append("        %sok &= %s;" % (guard, check))
-                lines.append("        JSB_CHECK_ARGUMENTS(ok, cx, __func__);")
+            lines.extend(self.checked_conversions(sig, low, high, owner))
             if low == high:
                 lines.append("        " + self.wrap_call(cls, sig, high))
             else:

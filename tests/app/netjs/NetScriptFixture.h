@@ -35,12 +35,6 @@ protected:
         shutDownDirector();
     }
 
-    // The message of the error a statement throws ("" when it throws none).
-    std::string thrownBy(const std::string& statement) {
-        return evalToString("(function () { try { " + statement +
-                            "; return ''; } catch (e) { return String(e && e.message); } })()");
-    }
-
     // Engine frames (scheduler update, then the frame's autorelease pool)
     // until the script expression is true or the time runs out.
     bool runFramesUntil(const std::string& condition, std::chrono::seconds limit) {
