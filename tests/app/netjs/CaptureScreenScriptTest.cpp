@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/net/MessageManager.h"
 #include "lark/core/Director.h"
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/Scheduler.h"
@@ -15,6 +16,7 @@
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
+#include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "tests/support/DirectorGLTest.h"
 #include "tests/support/TempDir.h"
@@ -35,6 +37,15 @@ protected:
         host->start();
         ASSERT_TRUE(host->isLive());
         ScriptEngineManager::getInstance()->setScriptEngine(host);
+        // A manager of this test's director (the process-wide one keeps the
+        // scheduler of the first director it met), as the script global mm.
+        _manager = new MessageManager(Director::getInstance()->getScheduler());
+        JSContext* cx = host->getGlobalContext();
+        JS::RootedObject global(cx, host->getGlobalObject());
+        JSAutoRealm realm(cx, global);
+        JS::RootedValue manager(cx);
+        jsbg_to_ref(cx, _manager, "MessageManager", &manager);
+        ASSERT_TRUE(JS_SetProperty(cx, global, "mm", manager));
         // Red over the whole view.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(1, 0, 0, 1);
@@ -45,6 +56,7 @@ protected:
         if (context != nullptr) {
             Director::getInstance()->getScheduler()->unscheduleAll();
             PoolManager::getInstance()->getCurrentPool()->clear();
+            if (_manager != nullptr) _manager->release();
             ScriptingCore::destroyInstance();
             FileUtils::getInstance()->setWritablePath(_savedWritable);
         }
@@ -81,11 +93,12 @@ protected:
 
     test::TempDir _dir{"netjs-capture"};
     std::string _savedWritable;
+    MessageManager* _manager = nullptr;
 };
 
 TEST_F(CaptureScreenScriptTest, WithoutAFileNameTheScriptGetsTheImage) {
     ASSERT_TRUE(
-        eval("var shot = null; jsb.MessageManager.createManager().captureScreen("
+        eval("var shot = null; mm.captureScreen("
              "function (ok, image, path) { shot = [ok, image && image.getWidth(),"
              " image && image.getHeight(), JSON.stringify(path)]; }, '');"));
     ASSERT_TRUE(frameUntil("shot !== null"));
@@ -95,7 +108,7 @@ TEST_F(CaptureScreenScriptTest, WithoutAFileNameTheScriptGetsTheImage) {
 
 TEST_F(CaptureScreenScriptTest, WithAFileNameTheScriptGetsThePathWritten) {
     ASSERT_TRUE(
-        eval("var shot = null; jsb.MessageManager.createManager().captureScreen("
+        eval("var shot = null; mm.captureScreen("
              "function (ok, image, path) { shot = [ok, image, path]; }, 'shot.png');"));
     ASSERT_TRUE(frameUntil("shot !== null"));
     const std::string path = _dir.path() + "/shot.png";
