@@ -7,6 +7,7 @@
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/platform/ios/Application.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
+#include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -33,6 +34,8 @@ bool bootScripts(lark::Application* application) {
     host->addRegistrationCallback(register_lark_js_core);
     // The audio engines' classes on `jsb` (the shell's 18th registration).
     host->addRegistrationCallback(register_lark_audioengine);
+    // The game-server connection's classes (jsb.ByteArray, jsb.SocketManager ...).
+    host->addRegistrationCallback(register_all_lark_zarel);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");

@@ -7,7 +7,7 @@
 
 #include "lark/core/Log.h"
 
-ByteArray::ByteArray() = default;
+ByteArray::ByteArray() : ByteArray(kDefaultWords) {}
 
 ByteArray::ByteArray(int32_t words) {
     if (words <= 0 || words > kMaxBytes / 4) {
@@ -19,6 +19,22 @@ ByteArray::ByteArray(int32_t words) {
         _size = words * 4;
         _capacity = _size;
     }
+}
+
+ByteArray* ByteArray::create(int32_t words) {
+    auto* array = new ByteArray(words);
+    array->_createdReference = true;
+    return array;
+}
+
+void ByteArray::releaseCreated(ByteArray* array) {
+    if (array == nullptr) return;
+    if (!array->_createdReference) {
+        lark::log("ByteArray::release: the array was not made by create; left to its owners");
+        return;
+    }
+    array->_createdReference = false;
+    array->release();
 }
 
 ByteArray::~ByteArray() {

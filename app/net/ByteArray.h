@@ -23,9 +23,22 @@ public:
     // The longest text writeString can describe in its 16-bit count.
     static constexpr int32_t kMaxStringBytes = 0xFFFF;
 
+    // The block of an array made with no count (scripts' constructor).
+    static constexpr int32_t kDefaultWords = 1024;
+
+    // A zero-filled block of kDefaultWords words.
+    ByteArray();
     // A zero-filled block of words x 4 bytes; 0 words (or a negative count)
     // gives an array without a block.
     explicit ByteArray(int32_t words);
+    // A new array of words that is not autoreleased: its one reference is
+    // the one releaseCreated gives back.
+    static ByteArray* create(int32_t words);
+    // Gives back the reference create() handed out, once. Any other array
+    // (one the autorelease pool or another owner will release) is left alone
+    // with a log line, so nobody is left holding a freed array. Null is
+    // ignored.
+    static void releaseCreated(ByteArray* array);
     ~ByteArray() override;
 
     ByteArray(const ByteArray&) = delete;
@@ -96,8 +109,6 @@ public:
     bool writeBytes(const ByteArray* source, int32_t offset, int32_t count);
 
 protected:
-    ByteArray();
-
     // True when count bytes can be read at the position; logs a refusal.
     bool canRead(int32_t count, const char* operation) const;
     // Makes room for bytes up to (not including) index end; false when the
@@ -125,4 +136,6 @@ protected:
     int32_t _size = 0;
     // Bytes the block really holds.
     int32_t _capacity = 0;
+    // Set by create(): the reference releaseCreated may give back.
+    bool _createdReference = false;
 };

@@ -141,10 +141,14 @@ void MessageManager::releaseIncoming() {
     for (MessageIn* message : messages) message->release();
 }
 
-int64_t MessageManager::getTime() const {
+void MessageManager::captureScreen(lark::utils::CaptureCallback function, const std::string& filename) {
+    lark::utils::captureScreen(function, filename);
+}
+
+double MessageManager::getTime() const {
     timeval now{};
     gettimeofday(&now, nullptr);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+    return static_cast<double>(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000);
 }
 
 void MessageManager::update(float) {

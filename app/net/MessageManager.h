@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "lark/core/Ref.h"
+#include "lark/core/ScreenCapture.h"
 
 class GameSocket;
 class MessageIn;
@@ -71,8 +72,14 @@ public:
     // are still dispatched.
     void close();
 
-    // Milliseconds since the epoch.
-    int64_t getTime() const;
+    // Captures the next drawn frame (lark::utils::captureScreen): the
+    // function receives success, the image (only without a file name, valid
+    // during the call) and the path written.
+    void captureScreen(lark::utils::CaptureCallback function, const std::string& filename);
+
+    // Whole milliseconds since the epoch, as scripts take them: a number
+    // (a double holds them exactly for many millennia), not decimal text.
+    double getTime() const;
     void setVersion(const std::string& version) { _version = version; }
     const std::string& getVersion() const { return _version; }
     // No lookup: the host comes back unchanged.

@@ -19,6 +19,10 @@ SocketManager::SocketManager(Scheduler* scheduler)
     lark::log("#start a socketmanager");
 }
 
+SocketManager* SocketManager::createSocketManager() {
+    return new SocketManager();
+}
+
 SocketManager::~SocketManager() {
     _delegate.reset();
     close();

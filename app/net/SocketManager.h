@@ -44,6 +44,9 @@ public:
     // Events are delivered by the scheduler's per-frame update; null means
     // the director's scheduler.
     explicit SocketManager(Scheduler* scheduler = nullptr);
+    // A manager on the director's scheduler that is not autoreleased: it
+    // lives until its owner releases it.
+    static SocketManager* createSocketManager();
     // Closes the connection without calling the delegate.
     ~SocketManager() override;
 

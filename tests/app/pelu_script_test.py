@@ -71,6 +71,8 @@ def main():
                      "var parsed = lk.PlistParser.getInstance().parse('<plist><dict><key>k</key>'\n"
                      "    + '<string>v</string></dict></plist>');\n"
                      "log('BINDINGS ' + sum.x + ',' + sum.y + ' ' + typeof garbageCollect + ' ' + JSON.stringify(parsed));\n"
+                     "var bytes = new jsb.ByteArray(); bytes.writeNumber('9007199254740993'); bytes.setPosition(0);\n"
+                     "log('GAME SERVER ' + typeof jsb.SocketManager.createSocketManager + ' ' + bytes.readNumber());\n"
                      "require('lib.js');\n"
                      "log('main from jsc');\n")
     write(os.path.join(work, "main_for_jsc.js"), main_from_jsc)
@@ -86,6 +88,7 @@ def main():
     check("ORDER prepare boot:function:function main" in out, f"boot order wrong: {out[-600:]}")
     check("main from jsc" in out and "main from source" not in out, "main.jsc is not preferred to main.js")
     check('BINDINGS 4,6 function {"k":"v"}' in out, f"the registered bindings are missing: {out[-600:]}")
+    check("GAME SERVER function 9007199254740993" in out, f"the game-server classes are missing: {out[-600:]}")
     check("lib.jsc is refused" in out and "lib from source" in out, "a damaged lib.jsc is not refused")
     check(os.path.join(game, "lib.js") + ":2:" in out, f"the script error has no file and line: {out[-600:]}")
     check("3 frames drawn" in out, "script mode does not draw its frames")

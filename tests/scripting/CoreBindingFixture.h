@@ -44,12 +44,6 @@ protected:
     // them and the core set (null: none).
     virtual JSRegistrationFunction moreClassStubs() { return nullptr; }
 
-    // The message of the error a statement throws ("" when it throws none).
-    std::string thrownBy(const std::string& statement) {
-        return evalToString("(function () { try { " + statement +
-                            "; return ''; } catch (e) { return String(e && e.message); } })()");
-    }
-
     // The native of class T the script global `name` stands for, or null.
     template <class T>
     T* nativeOfGlobal(const char* name) {

@@ -98,6 +98,12 @@ protected:
         return utf8 ? utf8.get() : "<failed>";
     }
 
+    // The message of the error a statement throws ("" when it throws none).
+    std::string thrownBy(const std::string& statement) {
+        return evalToString("(function () { try { " + statement +
+                            "; return ''; } catch (e) { return String(e && e.message); } })()");
+    }
+
     TempDir _dir{"lark-script"};
     LogCapture _log;
 

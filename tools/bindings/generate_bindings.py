@@ -4,7 +4,12 @@
 The table (a JSON file beside this script) names the module's script
 namespace, binding-name prefix and registration function, the engine headers
 it covers, the classes it leaves out (each with its reason), the methods it
-leaves out and the renames. The headers are read with libclang; every public
+leaves out and the renames. Optional module settings: "include_roots" (the
+source folders whose headers the generated code includes for the types it
+names; default ["lark"]), "extra_includes" (headers parsed for the classes
+they define but not bound), "external_classes" (Ref classes another module
+binds, passed to and from scripts here) and "constructor_arguments" (classes
+whose script constructor takes the native constructor's arguments). The headers are read with libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
 result types have no script conversion: those are listed, with the reason,
@@ -142,6 +147,9 @@ class Binder:
         self.excluded_methods = t.get("exclude_methods", {})
         self.renames = t.get("renames", {})
         self.native_defaults = t.get("native_defaults", {})
+        self.external = set(t.get("external_classes", []))
+        self.constructor_arguments = t.get("constructor_arguments", [])
+        self.include_roots = t.get("include_roots", ["lark"])
         self.skipped = []  # (class, method signature, reason)
         self.unbound_plain = []
         self._check_table()
@@ -162,7 +170,7 @@ class Binder:
     def _check_table(self):
         # The table names only what exists: a stale entry is an error.
         names = set(self.m.classes)
-        for section in ("exclude_classes", "plain_classes"):
+        for section in ("exclude_classes", "plain_classes", "constructor_arguments"):
             for name in self.m.table.get(section, {}):
                 if name not in names:
                     sys.exit("bindings: %s lists %s, which the headers do not define" % (section, name))
@@ -201,7 +209,8 @@ class Binder:
                 definition = decl.get_definition()
                 const = "const " if pointee.is_const_qualified() else ""
                 if definition is not None and self.m.is_ref(definition):
-                    if direction == "result" and name not in self.bound and name != "lark::Ref":
+                    if direction == "result" and name not in self.bound and name != "lark::Ref" and \
+                            name not in self.external:
                         raise Unsupported("result class %s is not bound" % name)
                     return "ref", (const + name + "*", name)
                 if name in self.bound and direction == "result":
@@ -390,6 +399,10 @@ class Binder:
             own_keys = {s["key"] for s in sigs}
             result[js_name] = sigs + [s for s in base_sigs if s["key"] not in own_keys]
         for js_name in list(statics):
+            # A table rename onto an instance method's name asks for both: the
+            # static lives on the constructor, the method on the prototype.
+            if any("%s::%s" % (s["declarer"], s["name"]) in self.renames for s in statics[js_name]):
+                continue
             if js_name in result:
                 self.skipped.append((name, js_name, "a static function with an instance method's name"))
                 del statics[js_name]
@@ -397,8 +410,8 @@ class Binder:
 
     # --- code ----------------------------------------------------------------------------
 
-    def binding_name(self, cls, js_name):
-        return "%s%s_%s" % (self.prefix, cls.split("::")[-1], js_name)
+    def binding_name(self, cls, js_name, suffix=""):
+        return "%s%s_%s%s" % (self.prefix, cls.split("::")[-1], js_name, suffix)
 
     def call_expression(self, cls, sig, count):
         args = ", ".join("a%d" % i for i in range(count))
@@ -432,6 +445,18 @@ class Binder:
                 checks.append("jsbg_from(cx, args[%d], &a%d)" % (i, i))
         return lines, checks
 
+    def checked_conversions(self, sig, low, high, owner):
+        """The arguments of one signature converted, the optional ones only
+        when given; a failed conversion fails the binding."""
+        lines, checks = self.conversions(sig, high, "        ", owner)
+        if checks:
+            lines.append("        bool ok = true;")
+            for i, check in enumerate(checks):
+                guard = "" if i < low else "if (argc > %d) " % i
+                lines.append("        %sok &= %s;" % (guard, check))
+            lines.append("        JSB_CHECK_ARGUMENTS(ok, cx, __func__);")
+        return lines
+
     def wrap_call(self, cls, sig, count):
         expression = self.call_expression(cls, sig, count)
         key = "%s::%s" % (sig["declarer"], sig["name"])
@@ -441,8 +466,48 @@ class Binder:
             prefix = "ScriptingCore::getInstance()->setCallingFromScript(true);\n        "
         return prefix + self.result_statement(sig, expression)
 
-    def function_body(self, cls, js_name, sigs, plain):
-        lines = ["bool %s(JSContext* cx, unsigned argc, JS::Value* vp) {" % self.binding_name(cls, js_name),
+    def argument_constructor(self, cls, cursor):
+        """The constructor and `ctor` of a class whose script constructor
+        takes the arguments of its widest public native constructor."""
+        candidates = [c for c in cursor.get_children()
+                      if c.kind == K.CONSTRUCTOR and c.access_specifier == ci.AccessSpecifier.PUBLIC and
+                      not has_tokens(c, "=", "delete") and
+                      not any(p.type.get_canonical().get_declaration() == cursor or
+                              p.type.get_pointee().get_canonical().get_declaration() == cursor
+                              for p in c.get_arguments())]
+        if not candidates:
+            sys.exit("bindings: constructor_arguments lists %s, which has no public constructor" % cls)
+        constructor = max(candidates, key=lambda c: len(list(c.get_arguments())))
+        try:
+            sig = self.signature(constructor, cls)
+        except Unsupported as reason:
+            sys.exit("bindings: the constructor of %s cannot be bound: %s" % (cls, reason))
+        low, high = sig["required"], len(sig["params"])
+        short = cls.split("::")[-1]
+        out = []
+        for suffix, maker in (("constructor", "jsb_construct_new_ref"), ("ctor", "jsb_ctor_new_ref")):
+            lines = ["bool %s%s_%s(JSContext* cx, unsigned argc, JS::Value* vp) {" % (self.prefix, short, suffix),
+                     "    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);",
+                     "    if (argc >= %d && argc <= %d) {" % (low, high)]
+            lines.extend(self.checked_conversions(sig, low, high, "nullptr"))
+            lines.append("        %s* native = nullptr;" % cls)
+            lines.append("        switch (argc) {")
+            for count in range(low, high + 1):
+                label = "default" if count == high else "case %d" % count
+                lines.append("        %s:" % label)
+                lines.append("            native = new (std::nothrow) %s(%s);" %
+                             (cls, ", ".join("a%d" % i for i in range(count))))
+                lines.append("            break;")
+            lines.append("        }")
+            lines.append('        return %s(cx, args, native, "%s", __func__);' % (maker, cls))
+            lines.append("    }")
+            lines.append("    return jsb_wrong_argument_count(cx, __func__, argc, %d);" % low)
+            lines.append("}")
+            out.append("\n".join(lines))
+        return "\n\n".join(out), sig["types"]
+
+    def function_body(self, cls, js_name, sigs, plain, suffix=""):
+        lines = ["bool %s(JSContext* cx, unsigned argc, JS::Value* vp) {" % self.binding_name(cls, js_name, suffix),
                  "    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);"]
         static = sigs[0]["static"]
         if not static:
@@ -466,14 +531,7 @@ class Binder:
                 lines.append("    if (argc <= %d) {" % high)
             else:
                 lines.append("    if (argc >= %d && argc <= %d) {" % (low, high))
-            decls, checks = self.conversions(sig, high, "        ", owner)
-            lines.extend(decls)
-            if checks:
-                lines.append("        bool ok = true;")
-                for i, check in enumerate(checks):
-                    guard = "" if i < low else "if (argc > %d) " % i
-                    lines.append("        %sok &= %s;" % (guard, check))
-                lines.append("        JSB_CHECK_ARGUMENTS(ok, cx, __func__);")
+            lines.extend(self.checked_conversions(sig, low, high, owner))
             if low == high:
                 lines.append("        " + self.wrap_call(cls, sig, high))
             else:
@@ -515,7 +573,7 @@ class Binder:
         return "\n".join(lines)
 
 
-def type_headers(model, types, out):
+def type_headers(model, types, out, roots):
     """The engine headers declaring the classes and enums the types name."""
     for t in types:
         seen = t
@@ -533,7 +591,7 @@ def type_headers(model, types, out):
             if definition.location.file is None:
                 continue
             path = os.path.abspath(definition.location.file.name)
-            if path.startswith(os.path.join(model.root, "lark") + os.sep):
+            if any(path.startswith(os.path.join(model.root, r) + os.sep) for r in roots):
                 out.add(os.path.relpath(path, model.root))
 
 
@@ -564,7 +622,7 @@ def main():
     with open(args.table, encoding="utf-8") as f:
         table = json.load(f)
     name = table["output_name"]
-    umbrella = "".join('#include "%s"\n' % h for h in table["headers"])
+    umbrella = "".join('#include "%s"\n' % h for h in table["headers"] + table.get("extra_includes", []))
     os.chdir(root)  # the parse reports included files relative to the include root
     index = ci.Index.create()
     tu = index.parse("%s_umbrella.cpp" % name,
@@ -601,7 +659,8 @@ def main():
         parent, methods, statics = binder.bind_class(cls, cursor, bound_sigs)
         bound_sigs[cls] = methods
         plain = cls in binder.plain_classes
-        concrete = (not plain and not cursor.is_abstract_record() and has_public_default_constructor(cursor))
+        concrete = (not plain and not cursor.is_abstract_record() and
+                    (has_public_default_constructor(cursor) or cls in binder.constructor_arguments))
         entries.append({"cls": cls, "cursor": cursor, "parent": qualified_name(parent) if parent else None,
                         "methods": methods, "statics": statics, "plain": plain, "concrete": concrete})
 
@@ -658,10 +717,10 @@ def main():
             registration.append('        {"%s", %s_default_%s},\n' % (method, name, method))
         registration.append(
             "    };\n"
-            '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), nativeDefaults,\n'
+            '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), '
+            "nativeDefaults,\n"
             "                         static_cast<int>(std::size(nativeDefaults)));\n}\n" % ns)
     else:
-        # A module without native defaults: an empty array would not compile.
         registration.append(
             '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), nullptr, 0);\n'
             "}\n" % ns)
@@ -696,7 +755,11 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
         cls, short = entry["cls"], entry["cls"].split("::")[-1]
         headers.add(model.file_of(entry["cursor"]))
         binding = binder.prefix + short
-        if entry["concrete"]:
+        if entry["concrete"] and cls in binder.constructor_arguments:
+            constructors, types = binder.argument_constructor(cls, entry["cursor"])
+            type_headers(model, types, headers, binder.include_roots)
+            body.append(constructors)
+        elif entry["concrete"]:
             body.append('JSBG_CONSTRUCTORS(%s, %s, "%s")' % (binding, cls, cls))
         method_specs, static_specs = [], []
         if entry["concrete"]:
@@ -704,14 +767,18 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
         for table_name, specs in ((entry["methods"], method_specs), (entry["statics"], static_specs)):
             for js_name in sorted(table_name):
                 sigs = table_name[js_name]
+                # A static sharing an instance method's name gets a function
+                # name of its own.
+                suffix = "_static" if table_name is entry["statics"] and js_name in entry["methods"] else ""
                 for sig in sigs:
-                    type_headers(model, sig["types"], headers)
+                    type_headers(model, sig["types"], headers, binder.include_roots)
                     declarer = model.classes.get(sig["declarer"])
                     if declarer is not None:
                         headers.add(model.file_of(declarer))
-                body.append(binder.function_body(cls, js_name, sigs, entry["plain"]))
+                body.append(binder.function_body(cls, js_name, sigs, entry["plain"], suffix))
                 nargs = min(s["required"] for s in sigs)
-                specs.append('    JS_FN("%s", %s, %d, kProp),' % (js_name, binder.binding_name(cls, js_name), nargs))
+                specs.append('    JS_FN("%s", %s, %d, kProp),' %
+                             (js_name, binder.binding_name(cls, js_name, suffix), nargs))
         tables.append("const JSFunctionSpec k%sMethods[] = {\n%s\n    JS_FS_END};" % (short, "\n".join(method_specs))
                       if method_specs else "const JSFunctionSpec k%sMethods[] = {JS_FS_END};" % short)
         tables.append("const JSFunctionSpec k%sStatics[] = {\n%s\n    JS_FS_END};" % (short, "\n".join(static_specs))

@@ -175,8 +175,8 @@ TEST_F(MessageManagerTest, EchoedMessagesReachTheirHandlersAndCloseStopsTheRest)
 }
 
 TEST_F(MessageManagerTest, TimeIsMillisecondsSinceTheEpochAndNeverGoesBack) {
-    const int64_t first = manager->getTime();
-    const int64_t second = manager->getTime();
+    const double first = manager->getTime();
+    const double second = manager->getTime();
     EXPECT_LE(first, second);
     timeval now{};
     gettimeofday(&now, nullptr);
