@@ -14,6 +14,7 @@
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBPolygonClasses.h"
+#include "lark/scripting/js-bindings/manual/JSBSceneGraphBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBSchedulingBindings.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"
@@ -118,21 +119,6 @@ void jsb_install_functions(JSContext* cx, JS::HandleObject owner, const JSFuncti
     }
 }
 
-JSObject* jsb_registered_prototype(const char* typeName) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(typeName) : nullptr;
-    return typeClass != nullptr ? typeClass->proto.get() : nullptr;
-}
-
-JSObject* jsb_namespace_member(JSContext* cx, JS::HandleObject ns, const char* name) {
-    JS::RootedValue member(cx);
-    if (ns == nullptr || !JS_GetProperty(cx, ns, name, &member)) {
-        JS_ClearPendingException(cx);
-        return nullptr;
-    }
-    return member.isObject() ? &member.toObject() : nullptr;
-}
-
 void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     ScriptingCore* host = ScriptingCore::getInstance();
     if (cx == nullptr || global == nullptr || host == nullptr) {
@@ -175,6 +161,7 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     JS::RootedObject schedulerProto(cx, jsb_registered_prototype("lark::Scheduler"));
     jsb_install_scheduler_functions(cx, schedulerProto);
     installRefCounting(cx, "lark::ActionManager");
+    jsb_install_scene_graph_bindings(cx, lk);
     installRefCounting(cx, "lark::Texture2D");
     JS::RootedObject fileUtilsProto(cx, jsb_registered_prototype("lark::FileUtils"));
     jsb_install_file_utils_functions(cx, fileUtilsProto);
