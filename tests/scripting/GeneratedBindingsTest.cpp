@@ -11,59 +11,14 @@
 #include "lark/core/Director.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Sprite.h"
-#include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
-#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
-#include "tests/scripting/ScriptHostFixture.h"
+#include "tests/scripting/GeneratedModuleFixture.h"
 
 namespace lark {
 namespace test {
 namespace {
 
-// What the boot scripts give every class for subclassing: a constructor
-// that runs `ctor` with the arguments, the class's prototype as parent.
-const char* const kPrepare =
-    "var lk = this.lk || {}; this.lk = lk;"
-    "lk.Class = function () {};"
-    "lk.Class.extend = function (props) {"
-    "  var Base = this;"
-    "  var Sub = function () { if (this.ctor) { this.ctor.apply(this, arguments); } };"
-    "  Sub.prototype = Object.create(Base.prototype);"
-    "  for (var key in props) { Sub.prototype[key] = props[key]; }"
-    "  Sub.extend = lk.Class.extend;"
-    "  return Sub;"
-    "};";
-
-class GeneratedBindingsTest : public ScriptHostTest {
-protected:
-    void SetUp() override {
-        ScriptHostTest::SetUp();
-        writeFile("script/jsb_prepare.js", kPrepare);
-        _host = startInstalledHost({register_all_lark, register_lark_js_core});
-        ASSERT_TRUE(_host->isLive());
-    }
-
-    // The message of the error a statement throws ("" when it throws none).
-    std::string thrownBy(const std::string& statement) {
-        return evalToString("(function () { try { " + statement +
-                            "; return ''; } catch (e) { return e.message; } })()");
-    }
-
-    // The native behind a global script variable.
-    template <class T>
-    T* nativeOf(const char* variable) {
-        JSContext* context = cx();
-        JS::RootedObject globalObject(context, global());
-        JSAutoRealm realm(context, globalObject);
-        JS::RootedValue value(context);
-        if (!JS_GetProperty(context, globalObject, variable, &value) || !value.isObject()) {
-            return nullptr;
-        }
-        return dynamic_cast<T*>(static_cast<Ref*>(jsb_native_of(&value.toObject())));
-    }
-
-    ScriptingCore* _host = nullptr;
-};
+using GeneratedBindingsTest = GeneratedModuleTest;
 
 TEST_F(GeneratedBindingsTest, ScriptBuiltTreeIsTheNativeTree) {
     ASSERT_TRUE(
@@ -139,6 +94,7 @@ TEST_F(GeneratedBindingsTest, HostileCallsGetTheConventionTexts) {
         {"dead.getTag()", "js_lark_Node_getTag : Invalid Native Object", true},
         {"node.setTag(1, 2, 3)", "js_lark_Node_setTag : wrong number of arguments: 3, was expecting 1",
          false},
+        // (setContentSize has a hand-written binding; this one is generated.)
         {"node.setNormalizedPosition('big')",
          "js_lark_Node_setNormalizedPosition : Error processing arguments", true},
         // Several native overloads, none taking no arguments.
@@ -156,6 +112,11 @@ TEST_F(GeneratedBindingsTest, HostileCallsGetTheConventionTexts) {
         {"lk.FileUtils.prototype.isFileExist.call(node, 'a')",
          "js_lark_FileUtils_isFileExist : Invalid Native Object", true},
         {"lk.Node.prototype.getTag.call(5)", "js_lark_Node_getTag : Invalid Native Object", true},
+        // The host's own record classes hold no Ref either, as `this` or as
+        // an argument.
+        {"lk.Node.prototype.getTag.call(new jsb.PolygonInfo())",
+         "js_lark_Node_getTag : Invalid Native Object", true},
+        {"node.addChild(new jsb.PolygonInfo())", "js_lark_Node_addChild : wrong number of arguments", false},
     };
     for (const Case& c : cases) {
         _log.clear();

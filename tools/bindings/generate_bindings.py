@@ -13,7 +13,10 @@ whose script constructor takes the native constructor's arguments). The headers 
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
 result types have no script conversion: those are listed, with the reason,
-in the generated report.
+in the generated report. A base class that is a class-template
+specialisation (the parse shows no members of it) is read through its
+template, with the template's parameters replaced by the specialisation's
+arguments: its static creators make the derived class.
 
 Output (all deterministic, rewritten only when the text changes):
   <name>.hpp            the registration function's declaration
@@ -80,6 +83,26 @@ def is_public_decl(cursor):
     return True
 
 
+def specialised_template(decl):
+    """The class template a specialisation instantiates, or None."""
+    if decl is None or decl.kind not in (K.CLASS_DECL, K.STRUCT_DECL):
+        return None
+    template = ci.conf.lib.clang_getSpecializedCursorTemplate(decl)
+    if template is None or template.kind != K.CLASS_TEMPLATE:
+        return None
+    return template
+
+
+def template_parameters(template):
+    """{canonical spelling of a type parameter: its index} of a class
+    template (non-type parameters count in the index too)."""
+    params = [p for p in template.get_children()
+              if p.kind in (K.TEMPLATE_TYPE_PARAMETER, K.TEMPLATE_NON_TYPE_PARAMETER,
+                            K.TEMPLATE_TEMPLATE_PARAMETER)]
+    return {p.type.get_canonical().spelling: i for i, p in enumerate(params)
+            if p.kind == K.TEMPLATE_TYPE_PARAMETER}
+
+
 def has_tokens(cursor, *spellings):
     tokens = [t.spelling for t in cursor.get_tokens()]
     return any(tokens[i:i + len(spellings)] == list(spellings) for i in range(len(tokens)))
@@ -101,6 +124,7 @@ class Model:
         self.classes = {}  # qualified name -> definition cursor, in header order
         self._collect(tu.cursor, header_set)
         self._ref_cache = {}
+        self.template_substitutions = {}  # (class, template) -> {parameter: argument}
 
     def _collect(self, cursor, header_set):
         for child in cursor.get_children():
@@ -116,14 +140,55 @@ class Model:
         return os.path.relpath(path, self.root)
 
     def public_bases(self, cursor):
+        """Public base classes. A base that is a class-template
+        specialisation is seen as its template (the parse shows members of
+        the template, not of the specialisation), followed by the template's
+        own bases with its parameters replaced by the specialisation's
+        arguments; the replacements are kept for binding the template's
+        methods."""
         bases = []
+        owner = qualified_name(cursor)
         for child in cursor.get_children():
             if child.kind == K.CXX_BASE_SPECIFIER and child.access_specifier == ci.AccessSpecifier.PUBLIC:
-                decl = child.type.get_canonical().get_declaration()
-                definition = decl.get_definition() or decl
-                if definition.kind in (K.CLASS_DECL, K.STRUCT_DECL):
-                    bases.append(definition)
+                self._add_base(owner, child.type, {}, bases)
         return bases
+
+    def _add_base(self, owner, t, substitutions, bases):
+        c = t.get_canonical()
+        if c.spelling in substitutions:
+            t = c = substitutions[c.spelling].get_canonical()
+        decl = c.get_declaration()
+        template = specialised_template(decl)
+        if template is not None:
+            arguments = [c.get_template_argument_type(i) for i in range(c.get_num_template_arguments())]
+        elif decl.kind == K.CLASS_TEMPLATE:
+            # A template named with a template's parameters, inside it.
+            template = decl
+            arguments = [t.get_template_argument_type(i) for i in range(max(0, t.get_num_template_arguments()))]
+            arguments = [substitutions.get(a.get_canonical().spelling, a) for a in arguments]
+        else:
+            definition = decl.get_definition() or decl
+            if definition.kind in (K.CLASS_DECL, K.STRUCT_DECL):
+                bases.append(definition)
+            return
+        template = template.get_definition() or template
+        inner = {spelling: arguments[i] for spelling, i in template_parameters(template).items()
+                 if i < len(arguments)}
+        self.template_substitutions[(owner, template.get_usr())] = inner
+        bases.append(template)
+        for child in template.get_children():
+            if child.kind == K.CXX_BASE_SPECIFIER and child.access_specifier == ci.AccessSpecifier.PUBLIC:
+                self._add_base(owner, child.type, inner, bases)
+
+    def template_arguments(self, owners, template):
+        """{template parameter: type} of `template` as the first of the
+        `owners` (a class, then its ancestors) that derives from it sees
+        them."""
+        for owner in owners:
+            found = self.template_substitutions.get((owner, template.get_usr()))
+            if found is not None:
+                return found
+        return {}
 
     def is_ref(self, cursor):
         name = qualified_name(cursor)
@@ -151,6 +216,7 @@ class Binder:
         self.constructor_arguments = t.get("constructor_arguments", [])
         self.include_roots = t.get("include_roots", ["lark"])
         self.skipped = []  # (class, method signature, reason)
+        self.substitutions = {}  # template parameter -> argument, while binding a template's methods
         self.unbound_plain = []
         self._check_table()
         self.bound = {}
@@ -190,7 +256,7 @@ class Binder:
 
     def value_type(self, t, direction):
         """(kind, code type) for a value of type t; raises Unsupported."""
-        c = t.get_canonical()
+        c = self.substituted(t.get_canonical())
         if c.kind in BUILTINS:
             if "ssize_t" in t.spelling:
                 return "int", "int"  # signed sizes travel as 32-bit integers
@@ -202,12 +268,14 @@ class Binder:
             return "enum", qualified_name(decl)
         if c.kind == T.POINTER:
             pointee = c.get_pointee()
+            const_pointee = pointee.is_const_qualified()
+            pointee = self.substituted(pointee)
             if pointee.kind in (T.CHAR_S, T.SCHAR) and pointee.is_const_qualified():
                 return "builtin", "const char*"
             if pointee.kind == T.RECORD:
                 name, decl = self._record_name(pointee)
                 definition = decl.get_definition()
-                const = "const " if pointee.is_const_qualified() else ""
+                const = "const " if const_pointee or pointee.is_const_qualified() else ""
                 if definition is not None and self.m.is_ref(definition):
                     if direction == "result" and name not in self.bound and name != "lark::Ref" and \
                             name not in self.external:
@@ -231,6 +299,15 @@ class Binder:
                     return "builtin", "std::vector<std::string>"
                 if element_name == "lark::Value":
                     return "builtin", "lark::ValueVector"
+                if direction == "result":
+                    # Numbers and bound objects come back as arrays.
+                    if element.kind in (T.INT, T.FLOAT):
+                        return "builtin", "std::vector<%s>" % BUILTINS[element.kind]
+                    if element.kind == T.POINTER and element.get_pointee().kind == T.RECORD:
+                        element_name, element_decl = self._record_name(element.get_pointee())
+                        definition = element_decl.get_definition()
+                        if definition is not None and self.m.is_ref(definition) and element_name in self.bound:
+                            return "builtin", "std::vector<%s*>" % element_name
                 if direction == "argument":
                     if element.kind == T.INT:
                         return "builtin", "std::vector<int>"
@@ -260,6 +337,15 @@ class Binder:
                 return "function", self.callback_type(args[0], t)
             raise Unsupported("%s has no %s conversion" % (t.spelling, direction))
         raise Unsupported("%s has no %s conversion" % (t.spelling, direction))
+
+    def substituted(self, t):
+        """A template parameter of the class being bound replaced by its
+        argument (the template seen through a specialisation)."""
+        spelling = t.get_canonical().spelling
+        if spelling.startswith("const "):
+            spelling = spelling[len("const "):]
+        found = self.substitutions.get(spelling)
+        return found.get_canonical() if found is not None else t
 
     def callback_type(self, proto, original):
         if proto.kind != T.FUNCTIONPROTO:
@@ -358,10 +444,22 @@ class Binder:
             closure = {qualified_name(parent)} | {qualified_name(a) for a in self.ancestors(parent)}
         sources = [cursor] + [a for a in self.ancestors(cursor) if qualified_name(a) not in closure]
         methods, statics = {}, {}
+        # A name declared nearer the class hides a template's methods of
+        # that name (the template's are called through the class).
+        hidden = set()
         for source in sources:
             source_name = qualified_name(source)
+            # A template's members belong to the class that instantiates
+            # it: its static creators make that class.
+            seen_through = source.kind == K.CLASS_TEMPLATE
+            owners = [name] + [qualified_name(a) for a in self.ancestors(cursor)]
+            self.substitutions = self.m.template_arguments(owners, source) if seen_through else {}
+            declarer = name if seen_through else source_name
+            declared = {c.spelling for c in source.get_children() if c.kind == K.CXX_METHOD}
             for method in self.public_methods(source):
-                if method.is_static_method() and source is not cursor:
+                if method.is_static_method() and source is not cursor and not seen_through:
+                    continue
+                if seen_through and method.spelling in hidden:
                     continue
                 key = "%s::%s" % (source_name, method.spelling)
                 if key in self.excluded_methods:
@@ -371,9 +469,9 @@ class Binder:
                     self.skipped.append((name, method.spelling, "its name is reserved on script objects"))
                     continue
                 try:
-                    sig = self.signature(method, source_name)
+                    sig = self.signature(method, declarer)
                 except Unsupported as reason:
-                    if source is cursor:
+                    if source is cursor or seen_through:
                         self.skipped.append((name, method.displayname, str(reason)))
                     continue
                 sig["js"] = js_name
@@ -381,6 +479,8 @@ class Binder:
                 group = table.setdefault(js_name, [])
                 if all(s["key"] != sig["key"] for s in group):
                     group.append(sig)
+            hidden |= declared
+        self.substitutions = {}
         # Names the prototype chain already binds with every signature are
         # inherited; the others are bound here with the chain's signatures too
         # (a derived declaration hides the base's overloads in C++).

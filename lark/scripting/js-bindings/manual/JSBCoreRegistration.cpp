@@ -16,6 +16,7 @@
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBPolygonClasses.h"
+#include "lark/scripting/js-bindings/manual/JSBSceneGraphBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBSchedulingBindings.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"
@@ -181,6 +182,7 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     JS::RootedObject schedulerProto(cx, jsb_registered_prototype("lark::Scheduler"));
     jsb_install_scheduler_functions(cx, schedulerProto);
     installRefCounting(cx, "lark::ActionManager");
+    jsb_install_scene_graph_bindings(cx, lk);
     installRefCounting(cx, "lark::Texture2D");
     JS::RootedObject fileUtilsProto(cx, jsb_registered_prototype("lark::FileUtils"));
     jsb_install_file_utils_functions(cx, fileUtilsProto);

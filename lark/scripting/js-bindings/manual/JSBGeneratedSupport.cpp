@@ -227,9 +227,9 @@ lark::Ref* jsbg_ref_of(JSContext*, JS::HandleValue v, bool* ok) {
         return nullptr;
     }
     // Only an object that stands for a live native qualifies.
-    void* native = jsb_native_of(&v.toObject());
+    lark::Ref* native = jsb_ref_native_of(&v.toObject());
     *ok = native != nullptr;
-    return static_cast<lark::Ref*>(native);
+    return native;
 }
 
 // --- native -> script ----------------------------------------------------------------------

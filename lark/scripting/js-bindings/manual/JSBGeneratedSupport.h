@@ -118,7 +118,7 @@ inline lark::Ref* jsbg_this_ref(const JS::CallArgs& args) {
         case JSBClassKind::kUnknown:
             break;
     }
-    return static_cast<lark::Ref*>(jsb_native_of(self));
+    return jsb_ref_native_of(self);
 }
 
 // The Ref native of `this` as a T, or null when `this` stands for nothing
@@ -357,6 +357,21 @@ void jsbg_to(JSContext* cx, const lark::Vector<T*>& list, JS::MutableHandleValue
     JS::RootedValue element(cx);
     uint32_t index = 0;
     for (T* item : list) {
+        jsbg_to(cx, item, &element);
+        if (array == nullptr || !JS_SetElement(cx, array, index++, element)) {
+            return;
+        }
+    }
+}
+
+// An array of numbers or of the elements' script objects.
+template <class T>
+void jsbg_to(JSContext* cx, const std::vector<T>& list, JS::MutableHandleValue out) {
+    JS::RootedObject array(cx, jsbg_new_array(cx, list.size()));
+    out.setObjectOrNull(array);
+    JS::RootedValue element(cx);
+    uint32_t index = 0;
+    for (const T& item : list) {
         jsbg_to(cx, item, &element);
         if (array == nullptr || !JS_SetElement(cx, array, index++, element)) {
             return;

@@ -2,9 +2,17 @@
 
 #include <js/Object.h>
 
+#include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+lark::Ref* jsb_ref_native_of(JSObject* object) {
+    if (object == nullptr || jsbg_class_kinds().find(JS::GetClass(object)) == JSBClassKind::kPlain) {
+        return nullptr;
+    }
+    return static_cast<lark::Ref*>(jsb_native_of(object));
+}
 
 void* jsb_this_native_pointer(const JS::CallArgs& args, const char* typeName) {
     if (!args.thisv().isObject()) {

@@ -16,6 +16,11 @@
 
 class JSFunctionWrapper;
 
+// The Ref native an object stands for, or null: objects of classes whose
+// natives are not Refs (plain classes, the host's own record classes) give
+// null, never their native read as a Ref.
+lark::Ref* jsb_ref_native_of(JSObject* object);
+
 // The native bound to `this`, or null (no object, no record, a dead
 // native). `typeName` names the native class for classes not derived from
 // lark::Ref: only an object of the class registered under it qualifies.
@@ -23,12 +28,13 @@ void* jsb_this_native_pointer(const JS::CallArgs& args, const char* typeName);
 
 template <class T>
 T* jsb_this_native(const JS::CallArgs& args, const char* typeName) {
-    void* native = jsb_this_native_pointer(args, std::is_base_of_v<lark::Ref, T> ? nullptr : typeName);
     if constexpr (std::is_base_of_v<lark::Ref, T>) {
         // Ref natives are recorded by their Ref address; the dynamic cast
         // refuses `this` objects of another class.
-        return native != nullptr ? dynamic_cast<T*>(static_cast<lark::Ref*>(native)) : nullptr;
+        lark::Ref* native = args.thisv().isObject() ? jsb_ref_native_of(&args.thisv().toObject()) : nullptr;
+        return native != nullptr ? dynamic_cast<T*>(native) : nullptr;
     } else {
+        void* native = jsb_this_native_pointer(args, typeName);
         return static_cast<T*>(native);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "lark/core/Ref.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
 // Attribute sets of the installs: read-only statics, enumerable methods.
@@ -31,6 +32,6 @@ void jsb_install_on_class(JSContext* cx, JS::HandleObject ns, const char* name, 
 // type), or null.
 template <class T>
 T* jsb_ref_argument(JS::HandleValue value) {
-    void* native = value.isObject() ? jsb_native_of(&value.toObject()) : nullptr;
-    return native != nullptr ? dynamic_cast<T*>(static_cast<lark::Ref*>(native)) : nullptr;
+    lark::Ref* native = value.isObject() ? jsb_ref_native_of(&value.toObject()) : nullptr;
+    return native != nullptr ? dynamic_cast<T*>(native) : nullptr;
 }

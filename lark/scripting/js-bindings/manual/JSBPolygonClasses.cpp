@@ -12,6 +12,7 @@
 #include "lark/scene/PolygonInfo.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
+#include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
@@ -255,6 +256,8 @@ JSObject* registerClass(JSContext* cx, JS::HandleObject jsb, const JSClass* jsCl
         return nullptr;
     }
     ScriptingCore::getInstance()->registerTypeClass(typeName, jsClass, proto, noParent);
+    // Their natives are records, not Refs: no Ref binding may take them.
+    jsbg_class_kinds().add(jsClass, JSBClassKind::kPlain);
     return proto;
 }
 
