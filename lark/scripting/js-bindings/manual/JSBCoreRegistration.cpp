@@ -118,21 +118,6 @@ void jsb_install_functions(JSContext* cx, JS::HandleObject owner, const JSFuncti
     }
 }
 
-JSObject* jsb_registered_prototype(const char* typeName) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(typeName) : nullptr;
-    return typeClass != nullptr ? typeClass->proto.get() : nullptr;
-}
-
-JSObject* jsb_namespace_member(JSContext* cx, JS::HandleObject ns, const char* name) {
-    JS::RootedValue member(cx);
-    if (ns == nullptr || !JS_GetProperty(cx, ns, name, &member)) {
-        JS_ClearPendingException(cx);
-        return nullptr;
-    }
-    return member.isObject() ? &member.toObject() : nullptr;
-}
-
 void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     ScriptingCore* host = ScriptingCore::getInstance();
     if (cx == nullptr || global == nullptr || host == nullptr) {
