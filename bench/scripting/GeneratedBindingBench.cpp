@@ -7,14 +7,17 @@
 #include <string>
 
 #include "ScriptBenchHost.h"
+#include "lark/scene/Node.h"
 
 namespace {
 
 constexpr int kProxies = 100000;
 constexpr int kCalls = 1000000;
 
-void measureAgainstEmpty(benchmark::State& state, const std::string& method) {
+template <class Native>
+void measureAgainstEmpty(benchmark::State& state, const std::string& method, Native native) {
     lark_bench::ScriptBenchHost host;
+    lark::Node node;
     lark_bench::measureBoundAgainstEmpty(
         state, host,
         "var node = new lk.Node(); node.retain();"
@@ -22,17 +25,17 @@ void measureAgainstEmpty(benchmark::State& state, const std::string& method) {
             method +
             "(i); }"
             "function empty(n) { for (var i = 0; i < n; ++i) node.emptyMethod(i); }",
-        kCalls);
+        kCalls, [&node, &native](int i) { native(&node, i); });
     host.run("node.release();");
 }
 
 void BM_GeneratedSetRotationVsEmptyNative(benchmark::State& state) {
-    measureAgainstEmpty(state, "setRotation");
+    measureAgainstEmpty(state, "setRotation", [](lark::Node* node, int i) { node->setRotation(float(i)); });
 }
 BENCHMARK(BM_GeneratedSetRotationVsEmptyNative)->Unit(benchmark::kMillisecond);
 
 void BM_GeneratedSetTagVsEmptyNative(benchmark::State& state) {
-    measureAgainstEmpty(state, "setTag");
+    measureAgainstEmpty(state, "setTag", [](lark::Node* node, int i) { node->setTag(i); });
 }
 BENCHMARK(BM_GeneratedSetTagVsEmptyNative)->Unit(benchmark::kMillisecond);
 

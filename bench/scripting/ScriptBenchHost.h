@@ -94,24 +94,35 @@ private:
 
 // Runs `setup`, then per iteration `bound(n)` and `empty(n)` (script
 // functions the setup defines, each making n calls) alternately, and
-// reports both per-call times (thread CPU time) and their ratio (bound / empty, the target
-// is within 2). Both are run once before timing, so both are compiled by
-// the same tiers.
-inline void measureBoundAgainstEmpty(benchmark::State& state, ScriptBenchHost& host, const std::string& setup,
-                                     int calls) {
+// reports both per-call times (thread CPU time) and their ratio (bound /
+// empty, the target is within 2). Both are run once before timing, so both
+// are compiled by the same tiers. `native(i)` is the engine's own work of
+// one bound call, timed from C++ as `native_ns`: bound_ns - native_ns is
+// what the binding adds.
+template <class Native>
+void measureBoundAgainstEmpty(benchmark::State& state, ScriptBenchHost& host, const std::string& setup,
+                              int calls, Native native) {
     host.run(setup);
     const std::string boundRun = "bound(" + std::to_string(calls) + ");";
     const std::string emptyRun = "empty(" + std::to_string(calls) + ");";
     host.run(boundRun + emptyRun);
     double boundSeconds = 0;
     double emptySeconds = 0;
+    double nativeSeconds = 0;
     for (auto _ : state) {
         boundSeconds += host.time(boundRun);
         emptySeconds += host.time(emptyRun);
+        const double start = ScriptBenchHost::threadSeconds();
+        for (int i = 0; i < calls; ++i) {
+            native(i);
+            benchmark::ClobberMemory();
+        }
+        nativeSeconds += ScriptBenchHost::threadSeconds() - start;
     }
     const double runs = static_cast<double>(state.iterations()) * calls;
     state.counters["bound_ns"] = boundSeconds / runs * 1e9;
     state.counters["empty_ns"] = emptySeconds / runs * 1e9;
+    state.counters["native_ns"] = nativeSeconds / runs * 1e9;
     state.counters["ratio"] = emptySeconds > 0 ? boundSeconds / emptySeconds : 0;
 }
 
