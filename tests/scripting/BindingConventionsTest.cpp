@@ -301,7 +301,9 @@ TEST_F(BindingConventionsTest, HostileCallsGetTheBindingsErrorTexts) {
     const Case cases[] = {
         {"node.setTag(1, 2, 3)", "js_lark_Node_setTag : wrong number of arguments: 3, was expecting 1",
          false},
-        {"node.setContentSize('big')", "js_lark_Node_setContentSize : Error processing arguments", true},
+        // The core registration's own setContentSize replaces this class's:
+        // its texts are the bare ones.
+        {"node.setContentSize('big')", "Error processing arguments", true},
         {"node.enumerateChildren('a', 7)", "js_lark_Node_enumerateChildren : Error processing arguments",
          true},
         {"node.addChild(node)", "js_lark_Node_addChild : Error processing arguments", true},

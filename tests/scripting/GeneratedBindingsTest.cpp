@@ -4,6 +4,7 @@
 // (texts, counts, overloads, `new`, `ctor`, `extend`, markers, the first
 // type class) holds for generated code.
 #include <gtest/gtest.h>
+#include <js/Object.h>
 
 #include <string>
 
@@ -141,7 +142,7 @@ TEST_F(GeneratedBindingsTest, HostileCallsGetTheConventionTexts) {
         {"dead.getTag()", "js_lark_Node_getTag : Invalid Native Object", true},
         {"node.setTag(1, 2, 3)", "js_lark_Node_setTag : wrong number of arguments: 3, was expecting 1",
          false},
-        {"node.setContentSize('big')", "js_lark_Node_setContentSize : Error processing arguments", true},
+        {"node.setPosition3D('big')", "js_lark_Node_setPosition3D : Error processing arguments", true},
         // Several native overloads, none taking no arguments.
         {"node.addChild()", "js_lark_Node_addChild : wrong number of arguments", false},
         {"node.addChild(5)", "js_lark_Node_addChild : wrong number of arguments", false},
@@ -271,7 +272,7 @@ TEST_F(GeneratedBindingsTest, NodeSettersTakeDerivedNodesAndRefuseOtherNatives) 
     auto* draw = nativeOf<DrawNode>("draw");
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->getPosition(), Vec2(3, 4));
-    EXPECT_EQ(draw->getContentSize(), Size(5, 6));
+    EXPECT_TRUE(draw->getContentSize().equals(Size(5, 6)));
     EXPECT_EQ(draw->getAnchorPoint(), Vec2(0.25f, 0.75f));
     EXPECT_EQ(draw->getColor(), Color3B(1, 2, 3));
     EXPECT_FLOAT_EQ(draw->getRotation(), 30.0f);
