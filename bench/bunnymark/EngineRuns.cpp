@@ -61,7 +61,7 @@ BunnyField* makeField(Workload* workload) {
 
 }  // namespace
 
-int runEngineFrames(int count, int size) {
+std::unique_ptr<LKEAGLView> openDirectorSurface() {
     // As the client starts: one pixel per point, driver facts from GL.
     DeviceProfile::getInstance()->setScreenScale(1.0f);
     GLDriverInfo::install();
@@ -70,7 +70,7 @@ int runEngineFrames(int count, int size) {
         GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
     if (surface == nullptr) {
         std::fprintf(stderr, "bunnymark: no headless surface view (EGL/Mesa)\n");
-        return 1;
+        return nullptr;
     }
     surface->setContentScaleFactor(1.0f);
     surface->layoutSubviews();
@@ -81,6 +81,22 @@ int runEngineFrames(int count, int size) {
                                   ResolutionPolicy::SHOW_ALL);
     director->setClearColor(Color4F(26 / 255.0f, 26 / 255.0f, 38 / 255.0f, 1.0f));
     standin::EAGLContext::setCurrentContext(surface->getContext());
+    return surface;
+}
+
+void runDirectorFrame(LKEAGLView* surface) {
+    // What the display link does each frame.
+    standin::EAGLContext::setCurrentContext(surface->getContext());
+    Director::getInstance()->mainLoop();
+    glFinish();
+}
+
+int runEngineFrames(int count, int size) {
+    std::unique_ptr<LKEAGLView> surface = openDirectorSurface();
+    if (surface == nullptr) {
+        return 1;
+    }
+    Director* director = Director::getInstance();
 
     Workload workload(count, size);
     BunnyField* field = makeField(&workload);
@@ -96,10 +112,7 @@ int runEngineFrames(int count, int size) {
 
     while (!workload.done()) {
         workload.beginFrame();
-        // What the display link does each frame.
-        standin::EAGLContext::setCurrentContext(surface->getContext());
-        director->mainLoop();
-        glFinish();
+        runDirectorFrame(surface.get());
         workload.endFrame();
     }
     workload.report("lark-engine");

@@ -2,8 +2,19 @@
 // (the orchestrating program starts them).
 #pragma once
 
+#include <memory>
+
 namespace lark {
+class LKEAGLView;
+
 namespace bench {
+
+// The director on a headless 960 x 640 surface view, as the client sets it
+// up (one pixel per point, the workload's clear colour), its context
+// current; null (with a message) when EGL/Mesa gives no surface.
+std::unique_ptr<LKEAGLView> openDirectorSurface();
+// One display-link frame: the director's main loop, then glFinish.
+void runDirectorFrame(LKEAGLView* surface);
 
 // The workload through the engine as the client runs it: a scene of
 // `count` bunny nodes of size x size pixels, moved by a scheduled update,

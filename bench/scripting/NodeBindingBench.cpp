@@ -1,80 +1,78 @@
-// The hand-written node setter as scripts call it: node.setPosition(x, y)
-// and node.setPosition({x, y}) through the real binding, beside an empty
-// native method on the same object (the engine's own call cost).
-#include <benchmark/benchmark.h>
-#include <js/PropertySpec.h>
-
-#include <cstdlib>
+// The hand-written node setters as scripts call them, each against the
+// engine's own empty native method called the same way in the same run
+// ("ratio": setter / empty, target within 2): setPosition with two numbers
+// on a node and on a draw node (an object of a derived class), with a kept
+// point record, setContentSize and setAnchorPoint with two numbers, and
+// setColor with a kept colour record.
 #include <string>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "ScriptBenchHost.h"
+#include "lark/scene/DrawNode.h"
 #include "lark/scene/Node.h"
-#include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
-#include "lark/scripting/js-bindings/manual/JSBNodeBindings.h"
-#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
 
 constexpr int kCalls = 1000000;
 
-bool constructNode(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    return jsb_construct_new_ref(cx, args, new (std::nothrow) lark::Node(), "lark::Node", "constructNode");
+// What node.setPosition(x, y) asks of the engine.
+void setPosition(lark::Node* node, int i) {
+    node->setPosition(lark::Vec2(float(i), float(i)));
 }
 
-bool emptyMethod(JSContext*, unsigned argc, JS::Value* vp) {
-    JS::CallArgsFromVp(argc, vp).rval().setUndefined();
-    return true;
-}
-
-const JSFunctionSpec kMethods[] = {JS_FN("emptyMethod", emptyMethod, 2, JSPROP_ENUMERATE), JS_FS_END};
-
-void registerNode(JSContext* cx, JS::HandleObject global) {
-    JS::RootedObject lk(cx, jsb_get_or_create_namespace(cx, global, "lk"));
-    JSBClassSpec spec;
-    spec.name = "Node";
-    spec.typeName = "lark::Node";
-    spec.constructor = constructNode;
-    spec.methods = kMethods;
-    JS::RootedObject noParent(cx);
-    jsb_register_class(cx, lk, "lk", spec, noParent);
-    jsb_install_node_bindings(cx, lk);
-}
-
-// Runs `calls(n)` of the set-up script kCalls times per iteration, on a
-// node kept alive for the whole benchmark.
-void measureCalls(benchmark::State& state, const std::string& calls) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    host->addRegistrationCallback(registerNode);
-    host->start();
-    if (!host->evaluateString("var node = new lk.Node(); function calls(n) { for (var i = 0; i < n; ++i) " +
-                              calls + "; }")) {
-        std::abort();
-    }
-    for (auto _ : state) {
-        if (!host->evaluateString("calls(" + std::to_string(kCalls) + ");")) {
-            std::abort();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kCalls);
-    lark::PoolManager::getInstance()->getCurrentPool()->clear();
-    ScriptingCore::destroyInstance();
+// `target` is made by `make`; `bound` calls `call` on it, `empty` calls
+// the empty method with `emptyArguments`; `native(node, i)` is the same
+// setter called from C++ on a node of the same class.
+template <class NodeClass, class Native>
+void measureSetter(benchmark::State& state, const std::string& make, const std::string& prelude,
+                   const std::string& call, const std::string& emptyArguments, Native native) {
+    lark_bench::ScriptBenchHost host;
+    NodeClass node;
+    lark_bench::measureBoundAgainstEmpty(
+        state, host,
+        "var target = " + make + "; target.retain();" + prelude +
+            "function bound(n) { for (var i = 0; i < n; ++i) target." + call +
+            "; }"
+            "function empty(n) { for (var i = 0; i < n; ++i) target.emptyMethod(" +
+            emptyArguments + "); }",
+        kCalls, [&node, &native](int i) { native(&node, i); });
+    host.run("target.release();");
 }
 
 void BM_NodeSetPositionTwoNumbers(benchmark::State& state) {
-    measureCalls(state, "node.setPosition(i, i)");
+    measureSetter<lark::Node>(state, "new lk.Node()", "", "setPosition(i, i)", "i, i", setPosition);
 }
 BENCHMARK(BM_NodeSetPositionTwoNumbers)->Unit(benchmark::kMillisecond);
 
+void BM_DrawNodeSetPositionTwoNumbers(benchmark::State& state) {
+    measureSetter<lark::DrawNode>(state, "new lk.DrawNode()", "", "setPosition(i, i)", "i, i", setPosition);
+}
+BENCHMARK(BM_DrawNodeSetPositionTwoNumbers)->Unit(benchmark::kMillisecond);
+
 void BM_NodeSetPositionRecord(benchmark::State& state) {
-    measureCalls(state, "node.setPosition({x: i, y: i})");
+    measureSetter<lark::Node>(state, "new lk.Node()", "var point = {x: 0, y: 0};",
+                              "setPosition((point.x = i, point))", "(point.x = i, point)", setPosition);
 }
 BENCHMARK(BM_NodeSetPositionRecord)->Unit(benchmark::kMillisecond);
 
-void BM_NodeEmptyMethod(benchmark::State& state) {
-    measureCalls(state, "node.emptyMethod(i, i)");
+void BM_NodeSetContentSizeTwoNumbers(benchmark::State& state) {
+    measureSetter<lark::Node>(
+        state, "new lk.Node()", "", "setContentSize(i, i)", "i, i",
+        [](lark::Node* node, int i) { node->setContentSize(lark::Size(float(i), float(i))); });
 }
-BENCHMARK(BM_NodeEmptyMethod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeSetContentSizeTwoNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_NodeSetAnchorPointTwoNumbers(benchmark::State& state) {
+    measureSetter<lark::Node>(
+        state, "new lk.Node()", "", "setAnchorPoint(i, i)", "i, i",
+        [](lark::Node* node, int i) { node->setAnchorPoint(lark::Vec2(float(i), float(i))); });
+}
+BENCHMARK(BM_NodeSetAnchorPointTwoNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_NodeSetColorRecord(benchmark::State& state) {
+    measureSetter<lark::Node>(state, "new lk.Node()", "var colour = {r: 0, g: 0, b: 0};",
+                              "setColor((colour.r = i & 255, colour))", "(colour.r = i & 255, colour)",
+                              [](lark::Node* node, int i) { node->setColor(lark::Color3B(i & 255, 0, 0)); });
+}
+BENCHMARK(BM_NodeSetColorRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,13 +4,18 @@
 // (texts, counts, overloads, `new`, `ctor`, `extend`, markers, the first
 // type class) holds for generated code.
 #include <gtest/gtest.h>
+#include <js/Object.h>
 
 #include <string>
 
 #include "lark/actions/ActionManager.h"
 #include "lark/core/Director.h"
+#include "lark/scene/DrawNode.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Sprite.h"
+#include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
+#include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "tests/scripting/GeneratedModuleFixture.h"
 
@@ -217,6 +222,54 @@ TEST_F(GeneratedBindingsTest, ExtendMakesASubclassWhoseCtorBindsANative) {
     compactingGC();
     EXPECT_EQ(evalToString("holder.getChildren()[0].label()"), "badge 12");
     ASSERT_TRUE(eval("holder.release();"));
+}
+
+// The node setters read the node straight from objects of node classes
+// (derived ones included, through the bound base class); objects of other
+// classes, plain natives and dead natives are refused, never read as nodes.
+TEST_F(GeneratedBindingsTest, NodeSettersTakeDerivedNodesAndRefuseOtherNatives) {
+    ASSERT_TRUE(
+        eval("var draw = new lk.DrawNode(); draw.retain(); var action = lk.RotateBy.create(1, 90);"
+             "var dead = new lk.DrawNode();"
+             "draw.setPosition(3, 4); draw.setContentSize(5, 6); draw.setAnchorPoint(0.25, 0.75);"
+             "draw.setColor({r: 1, g: 2, b: 3}); draw.setRotation(30);"));
+    auto* draw = nativeOf<DrawNode>("draw");
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->getPosition(), Vec2(3, 4));
+    EXPECT_TRUE(draw->getContentSize().equals(Size(5, 6)));
+    EXPECT_EQ(draw->getAnchorPoint(), Vec2(0.25f, 0.75f));
+    EXPECT_EQ(draw->getColor(), Color3B(1, 2, 3));
+    EXPECT_FLOAT_EQ(draw->getRotation(), 30.0f);
+    {
+        JSContext* context = cx();
+        JS::RootedObject globalObject(context, global());
+        JSAutoRealm realm(context, globalObject);
+        auto kindOf = [&](const char* expression) {
+            JS::RootedValue value(context);
+            EXPECT_TRUE(_host->evaluateScript(expression, &value, context, globalObject)) << expression;
+            return value.isObject() ? jsbg_class_kinds().find(JS::GetClass(&value.toObject()))
+                                    : JSBClassKind::kUnknown;
+        };
+        EXPECT_EQ(kindOf("draw"), JSBClassKind::kNode);
+        EXPECT_EQ(kindOf("new lk.Scene()"), JSBClassKind::kNode);
+        EXPECT_EQ(kindOf("action"), JSBClassKind::kRef);
+        EXPECT_EQ(kindOf("lk.AsyncTaskPool.getInstance()"), JSBClassKind::kPlain);
+    }
+    drainPool();
+    const char* const refused[] = {
+        "lk.Node.prototype.setPosition.call(action, 1, 2)",
+        "lk.Node.prototype.setPosition.call(lk.AsyncTaskPool.getInstance(), 1, 2)",
+        "lk.Node.prototype.setContentSize.call(lk.FileUtils.getInstance(), 1, 2)",
+        "lk.Node.prototype.setPosition.call(lk.DrawNode.prototype, 1, 2)",
+        "dead.setPosition(1, 2)",
+        "dead.setAnchorPoint({x: 1, y: 2})",
+    };
+    for (const char* statement : refused) {
+        EXPECT_EQ(thrownBy(statement), "Invalid Native Object") << statement;
+    }
+    EXPECT_EQ(thrownBy("dead.setColor({r: 1, g: 2, b: 3})"), "js_lark_Node_setColor : Invalid Native Object");
+    EXPECT_EQ(draw->getPosition(), Vec2(3, 4));
+    ASSERT_TRUE(eval("draw.release();"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lark/core/Log.h"
 #include "lark/core/Ref.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -52,6 +53,7 @@ JSObject* jsb_register_class(JSContext* cx, JS::HandleObject ns, const char* nsN
     JS_DefineProperty(cx, proto, "__is_ref", spec.isRef ? JS::TrueHandleValue : JS::FalseHandleValue,
                       attributes);
     host->registerTypeClass(spec.typeName, jsClass, proto, parentProto);
+    jsbg_class_kinds().add(jsClass, jsb_class_kind_for(spec.isRef, spec.typeName, parentProto));
     if (spec.extendable && nsName != nullptr) {
         const std::string snippet =
             std::string("(function () { ") + nsName + "." + spec.name + ".extend = lk.Class.extend; })()";

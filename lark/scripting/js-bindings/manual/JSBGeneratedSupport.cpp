@@ -14,25 +14,6 @@
 
 // --- registration --------------------------------------------------------------------------
 
-void JSBClassKinds::add(const JSClass* jsClass, JSBClassKind kind) {
-    if (jsClass == nullptr || find(jsClass) != JSBClassKind::kUnknown || _count + 1 >= kCapacity / 2) {
-        return;
-    }
-    std::size_t slot = indexOf(jsClass);
-    while (_keys[slot] != nullptr) {
-        slot = (slot + 1) & (kCapacity - 1);
-    }
-    _keys[slot] = jsClass;
-    _kinds[slot] = kind;
-    ++_count;
-}
-
-JSBClassKinds& jsbg_class_kinds() {
-    // Class records live for the process, and so does what they hold.
-    static JSBClassKinds s_kinds;
-    return s_kinds;
-}
-
 void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* nsName,
                           const JSBGeneratedClass* const* classes, int count,
                           const JSBNativeDefault* defaults, int defaultCount) {
@@ -61,8 +42,6 @@ void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* ns
         spec.extendable = entry.extendable;
         parent = entry.parent >= 0 && entry.parent < i ? prototypes[entry.parent].get() : nullptr;
         prototypes[i].set(jsb_register_class(cx, ns, nsName, spec, parent));
-        jsbg_class_kinds().add(jsb_new_bound_class(entry.name),
-                               entry.isRef ? JSBClassKind::kRef : JSBClassKind::kPlain);
     }
     ScriptingCore* host = ScriptingCore::getInstance();
     for (int i = 0; i < defaultCount; ++i) {

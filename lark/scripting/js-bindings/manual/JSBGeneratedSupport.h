@@ -33,11 +33,16 @@
 #include "lark/core/math/Vec3.h"
 #include "lark/core/math/Vec4.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
+
+namespace lark {
+class Node;
+}
 
 // One class of a generated module. `parent` indexes the module's class
 // list (-1: no bound base); a class always comes after its parent.
@@ -69,47 +74,13 @@ void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* ns
 
 // --- `this` -----------------------------------------------------------------------
 
-// What the objects of a script class hold, for the classes the generated
-// modules register (their records live for the process): Refs, or natives
-// not derived from Ref (plain classes), which a Ref method must never read
-// as a Ref. Other classes are unknown here.
-enum class JSBClassKind { kUnknown, kRef, kPlain };
-
-class JSBClassKinds {
-public:
-    void add(const JSClass* jsClass, JSBClassKind kind);
-    JSBClassKind find(const JSClass* jsClass) const {
-        for (std::size_t slot = indexOf(jsClass); _keys[slot] != nullptr;
-             slot = (slot + 1) & (kCapacity - 1)) {
-            if (_keys[slot] == jsClass) {
-                return _kinds[slot];
-            }
-        }
-        return JSBClassKind::kUnknown;
-    }
-
-private:
-    static constexpr std::size_t kCapacity = 1024;
-    static std::size_t indexOf(const JSClass* jsClass) {
-        return (reinterpret_cast<std::uintptr_t>(jsClass) >> 4) & (kCapacity - 1);
-    }
-    const JSClass* _keys[kCapacity] = {};
-    JSBClassKind _kinds[kCapacity] = {};
-    std::size_t _count = 0;
-};
-
-JSBClassKinds& jsbg_class_kinds();
-
-// The native bound to `this` when it is a Ref, or null. Objects of the
-// generated Ref classes carry it in reserved slot 0 (cleared when the
-// record goes); others go through the host's lookup.
-inline lark::Ref* jsbg_this_ref(const JS::CallArgs& args) {
-    if (!args.thisv().isObject()) {
-        return nullptr;
-    }
-    JSObject* self = &args.thisv().toObject();
-    switch (jsbg_class_kinds().find(JS::GetClass(self))) {
-        case JSBClassKind::kRef: {
+// The Ref native an object of a class of `kind` stands for, or null.
+// Objects of registered Ref classes carry it in reserved slot 0 (cleared
+// when the record goes); others go through the host's lookup.
+inline lark::Ref* jsbg_ref_of_kind(JSObject* self, JSBClassKind kind) {
+    switch (kind) {
+        case JSBClassKind::kRef:
+        case JSBClassKind::kNode: {
             const JS::Value& slot = JS::GetReservedSlot(self, 0);
             return slot.isDouble() ? static_cast<lark::Ref*>(slot.toPrivate()) : nullptr;
         }
@@ -121,15 +92,35 @@ inline lark::Ref* jsbg_this_ref(const JS::CallArgs& args) {
     return jsb_ref_native_of(self);
 }
 
+// The native bound to `this` when it is a Ref, or null.
+inline lark::Ref* jsbg_this_ref(const JS::CallArgs& args) {
+    if (!args.thisv().isObject()) {
+        return nullptr;
+    }
+    JSObject* self = &args.thisv().toObject();
+    return jsbg_ref_of_kind(self, jsbg_class_kinds().find(JS::GetClass(self)));
+}
+
 // The Ref native of `this` as a T, or null when `this` stands for nothing
-// or for a native of another class. The exact class is the common case and
-// costs one type comparison.
+// or for a native of another class. Node methods on objects of node
+// classes need no type test at all; otherwise the exact class is the
+// common case and costs one type comparison.
 template <class T>
 inline __attribute__((always_inline)) T* jsbg_this(const JS::CallArgs& args) {
     static_assert(std::is_base_of_v<lark::Ref, T>, "plain classes use JSBG_THIS_PLAIN");
-    lark::Ref* ref = jsbg_this_ref(args);
+    if (!args.thisv().isObject()) {
+        return nullptr;
+    }
+    JSObject* self = &args.thisv().toObject();
+    const JSBClassKind kind = jsbg_class_kinds().find(JS::GetClass(self));
+    lark::Ref* ref = jsbg_ref_of_kind(self, kind);
     if (ref == nullptr) {
         return nullptr;
+    }
+    if constexpr (std::is_same_v<T, lark::Node>) {
+        if (kind == JSBClassKind::kNode) {
+            return static_cast<T*>(ref);
+        }
     }
     if (typeid(*ref) == typeid(T)) {
         return static_cast<T*>(ref);

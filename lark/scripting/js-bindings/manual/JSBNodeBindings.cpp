@@ -12,6 +12,7 @@
 #include "lark/core/math/Mat4.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeSceneBindings.h"
@@ -22,8 +23,12 @@ using lark::Node;
 
 namespace {
 
-Node* thisNode(const JS::CallArgs& args) {
-    return jsb_this_native<Node>(args, nullptr);
+// The node behind `this`, or null. Objects of the registered node classes
+// hold it in reserved slot 0, taken without a type test (the setters run
+// every frame for every moving node); any other object goes through the
+// checked lookup, which refuses natives of other classes.
+inline Node* thisNode(const JS::CallArgs& args) {
+    return jsbg_this<Node>(args);
 }
 
 bool failInvalidNative(JSContext* cx, const char* file, int line, const char* bindingName) {
