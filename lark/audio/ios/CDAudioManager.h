@@ -103,7 +103,6 @@ private:
     CDLongAudioSource* _backgroundMusic = nullptr;
     CDLongAudioSource* _audioSourceChannels[kCDLongAudioChannels] = {nullptr, nullptr};
     std::string _audioSessionCategory;
-    bool _audioWasPlayingAtStartup = false;
     AudioManagerMode _mode;
     std::function<void()> _backgroundMusicCompletionListener;
     bool _willPlayBackgroundMusic = false;

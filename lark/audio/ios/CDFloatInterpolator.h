@@ -23,7 +23,6 @@ public:
 private:
     float _start;
     float _end;
-    float _lastValue = 0.0f;
     InterpolationType _interpolationType;
 };
 
