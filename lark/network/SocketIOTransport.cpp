@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/core/MainThreadQueue.h"
 #include "lark/core/Scheduler.h"
@@ -100,9 +99,12 @@ void SIOClientImpl::onOpen(WebSocket*) {
     _connected = true;
     SocketIO::getInstance()->addSocket(_uri, this);
     if (_version == Version::V10x) sendText("5");
-    Director::getInstance()->getScheduler()->schedule([this](float) { sendHeartbeat(); }, this,
-                                                      static_cast<float>(_heartbeat) * 0.9f, kRepeatForever,
-                                                      0.0f, false, kHeartbeatKey);
+    // The same scheduler stopHeartbeat unschedules from: a heartbeat left on
+    // another one would call a transport that is gone.
+    if (Scheduler* scheduler = MainThreadQueue::getScheduler()) {
+        scheduler->schedule([this](float) { sendHeartbeat(); }, this, static_cast<float>(_heartbeat) * 0.9f,
+                            kRepeatForever, 0.0f, false, kHeartbeatKey);
+    }
     std::vector<std::string> paths;
     for (const auto& entry : _clients) {
         if (entry.first != "/") paths.push_back(entry.first);
