@@ -6,7 +6,6 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/alext.h>
 
 #include <chrono>
 #include <cmath>
@@ -39,15 +38,13 @@ class LoopbackOutput {
 public:
     static constexpr int kRate = kMixRate;
 
-    LoopbackOutput() {
-        _render =
-            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    }
+    LoopbackOutput() = default;
     LoopbackOutput(const LoopbackOutput&) = delete;
     LoopbackOutput& operator=(const LoopbackOutput&) = delete;
 
     bool available() const {
-        return alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT") != nullptr && _render != nullptr;
+        return alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT") != nullptr &&
+               alcGetProcAddress(nullptr, "alcRenderSamplesSOFT") != nullptr;
     }
 
     // Renders `seconds` of the mix in slices of 10 ms. Before each slice it
@@ -63,7 +60,7 @@ public:
         for (size_t done = 0; done < total;) {
             waitForStreams();
             const size_t n = total - done < slice ? total - done : slice;
-            _render(_loopback->device, mix.samples.data() + done * 2, static_cast<ALCsizei>(n));
+            _loopback->renderInterleaved(mix.samples.data() + done * 2, static_cast<int>(n));
             done += n;
             if (betweenSlices) betweenSlices();
         }
@@ -102,7 +99,6 @@ private:
 
     ScopedSoundLoopback _loopback;
     std::set<ALuint> _drained;
-    LPALCRENDERSAMPLESSOFT _render = nullptr;
 };
 
 // Measures of a rendered channel over frames [from, to).

@@ -44,15 +44,23 @@ public:
                 0};
     }
 
-    // The next `frames` of the mix.
-    SoundStereoMix render(int frames) {
-        std::vector<float> interleaved(static_cast<size_t>(frames) * 2, 0.0f);
+    // Renders the next `frames` of the mix into `interleaved` (two floats
+    // a frame); false, leaving it as it was, without a loopback device.
+    bool renderInterleaved(float* interleaved, int frames) {
         auto renderSamples =
             reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(device, "alcRenderSamplesSOFT"));
         if (device == nullptr || renderSamples == nullptr) {
+            return false;
+        }
+        renderSamples(device, interleaved, frames);
+        return true;
+    }
+
+    // The next `frames` of the mix.
+    SoundStereoMix render(int frames) {
+        std::vector<float> interleaved(static_cast<size_t>(frames) * 2, 0.0f);
+        if (!renderInterleaved(interleaved.data(), frames)) {
             ADD_FAILURE() << "no loopback device to render";
-        } else {
-            renderSamples(device, interleaved.data(), frames);
         }
         SoundStereoMix mix;
         for (int i = 0; i < frames; ++i) {
