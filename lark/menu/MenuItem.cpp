@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lark/core/Log.h"
 #include "lark/core/ScriptEngineProtocol.h"
 
 namespace lark {
@@ -64,6 +65,25 @@ void MenuItem::unselected() {
 
 void MenuItem::setEnabled(bool enabled) {
     _enabled = enabled;
+}
+
+bool MenuItem::replaceChildSlot(Node** slot, Node* child, const char* operation, const char* what) {
+    if (child != nullptr) {
+        if (child->getParent() != nullptr) {
+            log("%s: the %s already has a parent; the item keeps its %s", operation, what, what);
+            return false;
+        }
+        addChild(child);
+        child->setAnchorPoint(Vec2::ZERO);
+        child->retain();
+    }
+    Node* old = *slot;
+    *slot = child;
+    if (old != nullptr) {
+        removeChild(old, true);
+        old->release();
+    }
+    return true;
 }
 
 Rect MenuItem::rect() const {

@@ -63,6 +63,13 @@ public:
     MenuItem& operator=(const MenuItem&) = delete;
 
 protected:
+    // Puts `child` in the place of `*slot`: the new node becomes a retained
+    // child anchored at (0, 0), the old one is removed with cleanup and
+    // released. A node that already has a parent is refused with a log line
+    // ("<operation>: the <what> already has a parent; the item keeps its
+    // <what>") and false.
+    bool replaceChildSlot(Node** slot, Node* child, const char* operation, const char* what);
+
     bool _selected;
     bool _enabled;
     Callback _callback;

@@ -46,26 +46,11 @@ bool MenuItemLabel::initWithLabel(Node* label, const Callback& callback) {
 }
 
 void MenuItemLabel::setLabel(Node* label) {
-    if (label == _label) {
+    if (label == _label || !replaceChildSlot(&_label, label, "MenuItemLabel::setLabel", "label")) {
         return;
     }
     if (label != nullptr) {
-        if (label->getParent() != nullptr) {
-            log("MenuItemLabel::setLabel: the label already has a parent; the item keeps its label");
-            return;
-        }
-        label->setAnchorPoint(Vec2::ZERO);
         setContentSize(label->getContentSize());
-        addChild(label);
-    }
-    Node* old = _label;
-    _label = label;
-    if (label != nullptr) {
-        label->retain();
-    }
-    if (old != nullptr) {
-        removeChild(old, true);
-        old->release();
     }
 }
 

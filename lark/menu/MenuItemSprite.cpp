@@ -1,7 +1,5 @@
 #include "lark/menu/MenuItemSprite.h"
 
-#include "lark/core/Log.h"
-
 namespace lark {
 
 namespace {
@@ -52,27 +50,9 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalImage, Node* selectedImage
     return true;
 }
 
-bool MenuItemSprite::replaceImage(Node** slot, Node* image, const char* operation) {
-    if (image != nullptr) {
-        if (image->getParent() != nullptr) {
-            log("MenuItemSprite::%s: the image already has a parent; the item keeps its image", operation);
-            return false;
-        }
-        addChild(image);
-        image->setAnchorPoint(Vec2::ZERO);
-        image->retain();
-    }
-    Node* old = *slot;
-    *slot = image;
-    if (old != nullptr) {
-        removeChild(old, true);
-        old->release();
-    }
-    return true;
-}
-
 void MenuItemSprite::setNormalImage(Node* image) {
-    if (image == _normalImage || !replaceImage(&_normalImage, image, "setNormalImage")) {
+    if (image == _normalImage ||
+        !replaceChildSlot(&_normalImage, image, "MenuItemSprite::setNormalImage", "image")) {
         return;
     }
     if (image != nullptr) {
@@ -82,14 +62,16 @@ void MenuItemSprite::setNormalImage(Node* image) {
 }
 
 void MenuItemSprite::setSelectedImage(Node* image) {
-    if (image == _normalImage || !replaceImage(&_selectedImage, image, "setSelectedImage")) {
+    if (image == _normalImage ||
+        !replaceChildSlot(&_selectedImage, image, "MenuItemSprite::setSelectedImage", "image")) {
         return;
     }
     updateImagesVisibility();
 }
 
 void MenuItemSprite::setDisabledImage(Node* image) {
-    if (image == _normalImage || !replaceImage(&_disabledImage, image, "setDisabledImage")) {
+    if (image == _normalImage ||
+        !replaceChildSlot(&_disabledImage, image, "MenuItemSprite::setDisabledImage", "image")) {
         return;
     }
     updateImagesVisibility();

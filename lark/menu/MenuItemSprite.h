@@ -50,9 +50,6 @@ public:
     MenuItemSprite& operator=(const MenuItemSprite&) = delete;
 
 protected:
-    // Puts `image` in the place of `*slot`; false when it was refused.
-    bool replaceImage(Node** slot, Node* image, const char* operation);
-
     // Retained besides being children, so an image removed behind the
     // item's back is never a dangling pointer.
     Node* _normalImage;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "lark/core/Director.h"
+#include "lark/core/EngineKeyCodes.h"
 #include "lark/core/GLViewProtocol.h"
 #include "lark/core/Log.h"
 #include "lark/core/StringUtils.h"
@@ -14,16 +15,6 @@
 namespace lark {
 
 namespace {
-
-// Key codes the field answers (the engine's keyboard numbering).
-constexpr int kKeyEscape = 6;
-constexpr int kKeyHome = 21;
-constexpr int kKeyDelete = 23;
-constexpr int kKeyEnd = 24;
-constexpr int kKeyLeftArrow = 26;
-constexpr int kKeyRightArrow = 27;
-constexpr int kKeyKeypadHome = 36;
-constexpr int kKeyKeypadDelete = 46;
 
 bool isContinuationByte(unsigned char byte) {
     return byte >= 0x80 && byte <= 0xBF;
@@ -322,16 +313,16 @@ void TextFieldTTF::controlKey(int keyCode) {
         return;
     }
     switch (keyCode) {
-        case kKeyEscape:
+        case engine_keys::kEscape:
             detachWithIME();
             return;
-        case kKeyHome:
-        case kKeyKeypadHome:
+        case engine_keys::kHome:
+        case engine_keys::kKeypadHome:
             _cursorPosition = 0;
             makeCursorVisible();
             break;
-        case kKeyDelete:
-        case kKeyKeypadDelete:
+        case engine_keys::kDelete:
+        case engine_keys::kKeypadDelete:
             if (_cursorPosition < static_cast<size_t>(_charCount)) {
                 std::vector<std::string> characters = splitCharacters(_inputText);
                 if (_cursorPosition < characters.size()) {
@@ -342,14 +333,14 @@ void TextFieldTTF::controlKey(int keyCode) {
                 setString(joinCharacters(characters));
             }
             return;
-        case kKeyEnd:
+        case engine_keys::kEnd:
             _cursorPosition = static_cast<size_t>(_charCount);
             makeCursorVisible();
             break;
-        case kKeyLeftArrow:
+        case engine_keys::kLeftArrow:
             moveCursor(-1);
             break;
-        case kKeyRightArrow:
+        case engine_keys::kRightArrow:
             moveCursor(1);
             break;
         default:
