@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "lark/core/Log.h"
@@ -251,39 +252,50 @@ bool GameSocket::fillRing() {
     return true;
 }
 
-bool GameSocket::readFrame(uint8_t* destination, int32_t& length) {
-    if (destination == nullptr || length < 1 || _descriptor < 0) return false;
-    int32_t frameSize = 0;
-    FrameRing::Next next = _ring.next(&frameSize);
+FrameRing::Next GameSocket::awaitFrame(int32_t* frameSize) {
+    FrameRing::Next next = _ring.next(frameSize);
     // One receive for the header, one more for the rest of the frame.
     for (int fills = 0; next == FrameRing::Next::kIncomplete && fills < 2; ++fills) {
         const int32_t before = _ring.count();
         if (!fillRing() || _ring.count() == before) break;
-        next = _ring.next(&frameSize);
+        next = _ring.next(frameSize);
     }
     if (next == FrameRing::Next::kMalformed) {
         lark::log("GameSocket::readFrame: a frame of %d bytes is refused (%d to %d); connection dropped",
-                  frameSize, lark::zarel::kFrameHeaderSize, lark::zarel::kMaxFrameSize);
+                  *frameSize, lark::zarel::kFrameHeaderSize, lark::zarel::kMaxFrameSize);
         drop();
-        return false;
-    }
-    if (next == FrameRing::Next::kFrame) {
-        if (frameSize > length) {
-            lark::log("GameSocket::readFrame: a frame of %d bytes does not fit %d", frameSize, length);
-            return false;
-        }
-        _ring.take(destination, frameSize);
-        length = frameSize;
-        return true;
-    }
-    if (_peerClosed && _descriptor >= 0) {
+    } else if (next == FrameRing::Next::kIncomplete && _peerClosed && _descriptor >= 0) {
         if (_ring.count() > 0) {
             lark::log("GameSocket::readFrame: the peer closed in the middle of a frame (%d bytes lost)",
                       _ring.count());
         }
         drop();
     }
-    return false;
+    return next;
+}
+
+bool GameSocket::readFrame(uint8_t* destination, int32_t& length) {
+    if (destination == nullptr || length < 1 || _descriptor < 0) return false;
+    int32_t frameSize = 0;
+    if (awaitFrame(&frameSize) != FrameRing::Next::kFrame) return false;
+    if (frameSize > length) {
+        lark::log("GameSocket::readFrame: a frame of %d bytes does not fit %d", frameSize, length);
+        return false;
+    }
+    _ring.take(destination, frameSize);
+    length = frameSize;
+    return true;
+}
+
+uint8_t* GameSocket::takeFrame(int32_t* length) {
+    *length = 0;
+    if (_descriptor < 0) return nullptr;
+    int32_t frameSize = 0;
+    if (awaitFrame(&frameSize) != FrameRing::Next::kFrame) return nullptr;
+    *length = frameSize;
+    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(frameSize)));
+    if (block != nullptr) _ring.take(block, frameSize);
+    return block;
 }
 
 bool GameSocket::checkAlive() {

@@ -58,6 +58,11 @@ public:
     // the destination's capacity and receives the frame's size. False when
     // no whole frame is there yet, or the connection ended (see isValid).
     bool readFrame(uint8_t* destination, int32_t& length);
+    // Takes one whole frame out of the ring into a block from the C heap of
+    // exactly its size, which the caller frees. Null when no whole frame is
+    // there yet or the connection ended (*length 0), or when no block could
+    // be had (*length is the frame's size; the frame stays buffered).
+    uint8_t* takeFrame(int32_t* length);
     // A one-byte peek: false (and dropped) when the peer has gone.
     bool checkAlive();
 
@@ -65,6 +70,10 @@ private:
     bool openDescriptor(bool keepAlive);
     bool waitForConnect(int timeoutSeconds, int cancelDescriptor, const char* host, int port);
     bool fillRing();
+    // Receives until the ring holds a whole frame or nothing more comes;
+    // drops the connection on a malformed frame and on a peer that closed
+    // with no whole frame left.
+    lark::zarel::FrameRing::Next awaitFrame(int32_t* frameSize);
     void fail(const char* operation, int error);
 
     bool _ipv6 = false;

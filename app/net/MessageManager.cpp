@@ -3,12 +3,9 @@
 #include <sys/time.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "app/net/FrameFormat.h"
 #include "app/net/GameSocket.h"
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
@@ -185,18 +182,18 @@ void MessageManager::update(float) {
 
 void MessageManager::readFrames() {
     _socket->flush();
-    uint8_t scratch[lark::zarel::kMaxFrameSize];
     int64_t taken = 0;
     while (taken < kMaxReadPerUpdate && _socket->isValid()) {
-        int32_t length = lark::zarel::kMaxFrameSize;
-        if (!_socket->readFrame(scratch, length)) break;
-        auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+        int32_t length = 0;
+        uint8_t* block = _socket->takeFrame(&length);
         if (block == nullptr) {
-            lark::log("MessageManager: out of memory for a frame of %d bytes; connection dropped", length);
-            _socket->drop();
+            if (length > 0) {
+                lark::log("MessageManager: out of memory for a frame of %d bytes; connection dropped",
+                          length);
+                _socket->drop();
+            }
             break;
         }
-        std::memcpy(block, scratch, static_cast<size_t>(length));
         _incoming.push_back(MessageIn::createWithFrame(block, length));
         taken += length;
     }

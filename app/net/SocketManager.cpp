@@ -1,8 +1,5 @@
 #include "app/net/SocketManager.h"
 
-#include <cstring>
-
-#include "app/net/FrameFormat.h"
 #include "app/net/GameSocket.h"
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
@@ -104,20 +101,19 @@ void SocketManager::connect() {
 bool SocketManager::receive() {
     if (!_socket || !_socket->isValid()) return true;
     if (!_socket->flush()) return true;
-    uint8_t* scratch = _companion->frameScratch();
     int64_t pending = 0;
     while (!_companion->stopRequested() &&
            !(_companion->receivePaused() || pending >= SocketThreadHelper::kMaxPendingReceiveBytes)) {
-        int32_t length = kMaxFrameSize;
-        if (!_socket->readFrame(scratch, length)) break;
-        FrameBlock block(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length))));
+        int32_t length = 0;
+        FrameBlock block(_socket->takeFrame(&length));
         if (!block) {
-            lark::log("SocketManager::receive: out of memory for a frame of %d bytes; connection dropped",
-                      length);
-            _socket->drop();
+            if (length > 0) {
+                lark::log("SocketManager::receive: out of memory for a frame of %d bytes; connection dropped",
+                          length);
+                _socket->drop();
+            }
             break;
         }
-        std::memcpy(block.get(), scratch, static_cast<size_t>(length));
         _received.push_back(SocketEvent{SocketEvent::kMessage, std::move(block), length});
         pending += length;
     }

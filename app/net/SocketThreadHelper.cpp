@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "app/net/FrameFormat.h"
 #include "app/net/GameSocket.h"
 #include "app/net/SocketManager.h"
 #include "lark/core/Scheduler.h"
@@ -12,8 +11,7 @@
 namespace lark {
 namespace zarel {
 
-SocketThreadHelper::SocketThreadHelper(Scheduler* scheduler)
-    : _scheduler(scheduler), _scratch(new uint8_t[kMaxFrameSize]) {
+SocketThreadHelper::SocketThreadHelper(Scheduler* scheduler) : _scheduler(scheduler) {
     _scheduler->retain();
     _scheduler->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
 }

@@ -94,7 +94,6 @@ public:
     bool hasUnsentFrames() const { return !_unsent.empty(); }
     // Waits at most sleepMilliseconds for the socket or a wake-up.
     void waitForWork(GameSocket* socket, int32_t sleepMilliseconds);
-    uint8_t* frameScratch() { return _scratch.get(); }
     int wakeDescriptor() const { return _wake.readDescriptor(); }
 
     // Main side: false, with nothing queued, when the bytes would pass the
@@ -126,7 +125,6 @@ private:
     bool _delivering = true;
 
     WakePipe _wake;
-    std::unique_ptr<uint8_t[]> _scratch;
     std::thread _worker;
 };
 

@@ -78,6 +78,9 @@ public:
     // with ", " into the first.
     const HttpHeaderFields& getResponseHeader() const { return _responseHeader; }
     const std::vector<char>& getResponseData() const { return _responseData; }
+    // Moves the body out, leaving none: a caller done with the connection
+    // need not copy a body of up to the size bound.
+    std::vector<char> takeResponseData() { return std::move(_responseData); }
     int64_t getDataTime() const { return _getDataTime; }
 
     // Set when the status is outside 200..299 ("Bad HTTP Response Code").

@@ -273,7 +273,7 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
     }
     if ((job.type == HttpRequest::Type::POST || job.type == HttpRequest::Type::PUT) && !job.body.empty()) {
         platform.hasBody = true;
-        platform.body = job.body;
+        platform.body = std::move(job.body);
     }
     platform.timeoutSeconds = getTimeoutForConnect();
     {
@@ -316,7 +316,7 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
         header += field.first + ": " + field.second + "\n";
     header.pop_back();
     job.headerText = std::move(header);
-    job.data = connection.getResponseData();
+    job.data = connection.takeResponseData();
     job.succeeded = true;
 }
 

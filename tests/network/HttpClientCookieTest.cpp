@@ -13,14 +13,8 @@ namespace {
 
 using test::Outcome;
 
-class HttpClientCookieTest : public ::testing::Test {
+class HttpClientCookieTest : public test::HttpPeerTest {
 protected:
-    static void SetUpTestSuite() { peer = new test::HttpPeer(); }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(peer->running()) << "the HTTP peer did not start"; }
     void TearDown() override { HttpClient::getInstance()->setCookieFileName(""); }
 
     // The Cookie field the peer received, or "" without one.
@@ -33,12 +27,7 @@ protected:
         const size_t start = at + key.size();
         return outcome.body.substr(start, outcome.body.find('"', start) - start);
     }
-
-    static test::HttpPeer* peer;
-    test::MainThreadPump pump;
 };
-
-test::HttpPeer* HttpClientCookieTest::peer = nullptr;
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -16,26 +16,15 @@ namespace {
 using test::Outcome;
 using Type = HttpRequest::Type;
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public test::HttpPeerTest {
 protected:
-    static void SetUpTestSuite() { peer = new test::HttpPeer(); }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(peer->running()) << "the HTTP peer did not start"; }
     void TearDown() override { HttpClient::getInstance()->setTimeoutForConnect(30); }
 
     Outcome send(Type type, const std::string& path, const std::vector<std::string>& headers = {},
                  const std::string& body = std::string()) {
         return test::sendAndWait(pump, test::makeRequest(type, peer->url(path), headers, body));
     }
-
-    static test::HttpPeer* peer;
-    test::MainThreadPump pump;
 };
-
-test::HttpPeer* HttpClientTest::peer = nullptr;
 
 // The JSON the echo route answers, read just enough for these tests.
 bool echoed(const std::string& body, const std::string& fragment) {

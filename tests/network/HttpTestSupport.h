@@ -101,6 +101,21 @@ private:
     Scheduler* _scheduler;
 };
 
+// A fixture whose suite shares one plain HTTP peer (starting Python is
+// most of a request test's time) and runs a main-thread pump per test.
+class HttpPeerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { peer = new HttpPeer(); }
+    static void TearDownTestSuite() {
+        delete peer;
+        peer = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(peer->running()) << "the HTTP peer did not start"; }
+
+    static inline HttpPeer* peer = nullptr;
+    MainThreadPump pump;
+};
+
 // A request of the given method, URL, headers and body.
 inline network::HttpRequest* makeRequest(network::HttpRequest::Type type, const std::string& url,
                                          const std::vector<std::string>& headers = {},
