@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cfloat>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -16,6 +15,7 @@
 #include "lark/core/EventListenerCustom.h"
 #include "lark/core/GLViewProtocol.h"
 #include "lark/core/Log.h"
+#include "lark/core/PixelRows.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/CustomCommand.h"
@@ -73,26 +73,21 @@ std::unique_ptr<unsigned char[]> readFrame(int width, int height, const char** w
     }
     const size_t rowBytes = static_cast<size_t>(width) * 4u;
     const size_t bytes = rowBytes * static_cast<size_t>(height);
-    std::unique_ptr<unsigned char[]> read(new (std::nothrow) unsigned char[bytes]);
-    std::unique_ptr<unsigned char[]> flipped(new (std::nothrow) unsigned char[bytes]);
-    if (read == nullptr || flipped == nullptr) {
+    std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[bytes]);
+    if (pixels == nullptr) {
         *why = "cannot allocate the frame's pixels";
         return nullptr;
     }
     while (glGetError() != GL_NO_ERROR) {
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, read.get());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
     if (glGetError() != GL_NO_ERROR) {
         *why = "the frame buffer cannot be read";
         return nullptr;
     }
-    // GL rows run bottom-up: the first row of the image is the top.
-    for (int row = 0; row < height; ++row) {
-        std::memcpy(&flipped[static_cast<size_t>(height - 1 - row) * rowBytes],
-                    &read[static_cast<size_t>(row) * rowBytes], rowBytes);
-    }
-    return flipped;
+    flipRowsInPlace(pixels.get(), rowBytes, static_cast<size_t>(height));
+    return pixels;
 }
 
 std::string outputPath(const std::string& filename) {

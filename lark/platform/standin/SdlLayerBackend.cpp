@@ -2,10 +2,10 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstring>
 #include <vector>
 
 #include "lark/core/Log.h"
+#include "lark/core/PixelRows.h"
 #include "lark/platform/standin/ApplicationState.h"
 #include "lark/platform/standin/DesktopKeys.h"
 #include "lark/platform/standin/EAGLContext.h"
@@ -74,15 +74,7 @@ bool SdlLayerBackend::present(EAGLContext& context, GLuint framebuffer, int32_t 
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data());
     }
-    // GL rows run bottom-up, the window's top-down.
-    _rowSwap.resize(stride);
-    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* a = _pixels.data() + static_cast<size_t>(top) * stride;
-        uint8_t* b = _pixels.data() + static_cast<size_t>(bottom) * stride;
-        std::memcpy(_rowSwap.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, _rowSwap.data(), stride);
-    }
+    flipRowsInPlace(_pixels.data(), stride, static_cast<size_t>(height));
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(_pixels.data(), width, height, 32,
                                                             static_cast<int>(stride), SDL_PIXELFORMAT_RGBA32);
     SDL_Surface* screen = SDL_GetWindowSurface(_window);

@@ -51,7 +51,6 @@ private:
     std::function<void()> _closeHandler;
     // Reused for every frame read back.
     std::vector<uint8_t> _pixels;
-    std::vector<uint8_t> _rowSwap;
 };
 
 }  // namespace standin
