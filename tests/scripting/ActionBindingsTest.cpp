@@ -204,13 +204,13 @@ TEST_F(ActionBindingsTest, WrappedActionsBelongToTheFrameUnlessKept) {
              "var kept = lk.MoveBy.create(1, 1, 0); kept.retain(); kept.repeatForever();"));
     drainPool();
     // Nothing kept the first: it went with the frame, as anything script makes.
-    EXPECT_EQ(errorOf("lost.repeat(2)"), "js_lark_ActionInterval_repeat : Invalid Native Object");
+    EXPECT_EQ(thrownBy("lost.repeat(2)"), "js_lark_ActionInterval_repeat : Invalid Native Object");
     // The script's retain moved with its object to the wrapping action.
     ASSERT_NE(nativeOf<RepeatForever>("kept"), nullptr);
     EXPECT_EQ(nativeOf<RepeatForever>("kept")->getReferenceCount(), 1u);
     ASSERT_TRUE(eval("kept._speed(2); kept.release();"));
     drainPool();
-    EXPECT_EQ(errorOf("kept.repeat(2)"), "js_lark_ActionInterval_repeat : Invalid Native Object");
+    EXPECT_EQ(thrownBy("kept.repeat(2)"), "js_lark_ActionInterval_repeat : Invalid Native Object");
 }
 
 TEST_F(ActionBindingsTest, ScriptRebindingTheObjectMidCallLeavesItConsistent) {
@@ -219,7 +219,7 @@ TEST_F(ActionBindingsTest, ScriptRebindingTheObjectMidCallLeavesItConsistent) {
              "m.repeat({valueOf: function () { m.repeatForever(); __jsc__.garbageCollect(); return 2; }});"
              "var e = lk.MoveBy.create(1, 10, 0);"));
     // The Speed the getter makes is no interval action: easing refuses it.
-    EXPECT_EQ(errorOf("e.easing({get tag() { e._speed(3); return 6; }})"),
+    EXPECT_EQ(thrownBy("e.easing({get tag() { e._speed(3); return 6; }})"),
               "js_lark_ActionInterval_easing : Invalid Native Object");
     auto* repeat = nativeOf<Repeat>("m");
     ASSERT_NE(repeat, nullptr);
@@ -284,14 +284,14 @@ TEST_F(ActionBindingsTest, DeadActionsAreInvalidNativeObjects) {
     ASSERT_TRUE(
         eval("var dead = lk.MoveBy.create(1, 1, 0), db = new lk.BezierTo(), dc = new lk.CatmullRomBy();"));
     drainPool();
-    EXPECT_EQ(errorOf("lk.Sequence.create(dead)"), "Invalid Native Object");
-    EXPECT_EQ(errorOf("lk.Spawn.create([dead])"), "Error processing arguments");
-    EXPECT_EQ(errorOf("dead.repeatForever()"),
+    EXPECT_EQ(thrownBy("lk.Sequence.create(dead)"), "Invalid Native Object");
+    EXPECT_EQ(thrownBy("lk.Spawn.create([dead])"), "Error processing arguments");
+    EXPECT_EQ(thrownBy("dead.repeatForever()"),
               "js_lark_ActionInterval_repeatForever : Invalid Native Object");
-    EXPECT_EQ(errorOf("dead.easing({tag: 3})"), "js_lark_ActionInterval_easing : Invalid Native Object");
-    EXPECT_EQ(errorOf("db.initWithDuration(1, [])"),
+    EXPECT_EQ(thrownBy("dead.easing({tag: 3})"), "js_lark_ActionInterval_easing : Invalid Native Object");
+    EXPECT_EQ(thrownBy("db.initWithDuration(1, [])"),
               "js_lark_Bezier_initWithDuration : Invalid Native Object");
-    EXPECT_EQ(errorOf("dc.initWithDuration(1, [])"),
+    EXPECT_EQ(thrownBy("dc.initWithDuration(1, [])"),
               "js_lark_CatmullRom_initWithDuration : Invalid Native Object");
 }
 
@@ -390,13 +390,13 @@ TEST_F(ActionBindingsTest, ThrowingOrMisusedCallFuncsNeverCrash) {
     stepActions(0);
     stepActions(0.1f);
     EXPECT_TRUE(_log.contains("boom in callback"));
-    EXPECT_EQ(errorOf("lk.CallFunc.create()"), "js_callFunc: Invalid number of arguments");
-    EXPECT_EQ(errorOf("lk.CallFunc.create(function () {}, 1, 2, 3)"),
+    EXPECT_EQ(thrownBy("lk.CallFunc.create()"), "js_callFunc: Invalid number of arguments");
+    EXPECT_EQ(thrownBy("lk.CallFunc.create(function () {}, 1, 2, 3)"),
               "js_callFunc: Invalid number of arguments");
-    EXPECT_EQ(errorOf("lk.CallFunc.prototype.initWithFunction.call(new lk.Node(), function () {})"),
+    EXPECT_EQ(thrownBy("lk.CallFunc.prototype.initWithFunction.call(new lk.Node(), function () {})"),
               "Invalid Native Object");
     EXPECT_EQ(
-        errorOf("lk.CallFunc.prototype.initWithFunction.call(lk.MoveBy.create(1, 1, 1), function () {})"),
+        thrownBy("lk.CallFunc.prototype.initWithFunction.call(lk.MoveBy.create(1, 1, 1), function () {})"),
         "Invalid Native Object");
 }
 

@@ -42,7 +42,7 @@ protected:
 
     JSRegistrationFunction moreClassStubs() override { return registerTextClassStubs; }
 
-    ComponentJS* componentOf(const char* name) { return nativeOfGlobal<ComponentJS>(name); }
+    ComponentJS* componentOf(const char* name) { return nativeOf<ComponentJS>(name); }
 
     std::string seen() { return evalToString("seen.join('|')"); }
 };

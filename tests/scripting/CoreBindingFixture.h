@@ -44,18 +44,6 @@ protected:
     // them and the core set (null: none).
     virtual JSRegistrationFunction moreClassStubs() { return nullptr; }
 
-    // The native of class T the script global `name` stands for, or null.
-    template <class T>
-    T* nativeOfGlobal(const char* name) {
-        JSAutoRealm realm(cx(), global());
-        JS::RootedObject globalObject(cx(), global());
-        JS::RootedValue value(cx());
-        if (!JS_GetProperty(cx(), globalObject, name, &value) || !value.isObject()) {
-            return nullptr;
-        }
-        return dynamic_cast<T*>(static_cast<Ref*>(jsb_native_of(&value.toObject())));
-    }
-
     // One scheduler frame (a timer's first frame only starts its clock).
     void frame(float dt) { Director::getInstance()->getScheduler()->update(dt); }
 

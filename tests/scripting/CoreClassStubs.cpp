@@ -8,6 +8,7 @@
 #include "lark/scripting/js-bindings/manual/JSPlistParserBinding.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+#include "tests/scripting/StubClassRegistration.h"
 
 namespace lark {
 namespace test {
@@ -23,50 +24,39 @@ bool js_lark_Node_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
     return jsb_construct_new_ref(cx, args, node, "lark::Node", "js_lark_Node_constructor");
 }
 
-struct Stub {
-    const char* name;
-    const char* typeName;
-    const char* parentTypeName;
-    bool isRef;
-};
-
 // Base classes first, as the generated module registers them.
-const Stub kStubs[] = {
-    {"Node", "lark::Node", nullptr, true},
-    {"Scene", "lark::Scene", "lark::Node", true},
-    {"Layer", "lark::Layer", "lark::Node", true},
-    {"Scheduler", "lark::Scheduler", nullptr, true},
-    {"ActionManager", "lark::ActionManager", nullptr, true},
-    {"EventDispatcher", "lark::EventDispatcher", nullptr, true},
-    {"Event", "lark::Event", nullptr, true},
-    {"EventCustom", "lark::EventCustom", "lark::Event", true},
-    {"EventTouch", "lark::EventTouch", "lark::Event", true},
-    {"EventMouse", "lark::EventMouse", "lark::Event", true},
-    {"EventAcceleration", "lark::EventAcceleration", "lark::Event", true},
-    {"Touch", "lark::Touch", nullptr, true},
-    {"EventListener", "lark::EventListener", nullptr, true},
-    {"EventListenerTouchOneByOne", "lark::EventListenerTouchOneByOne", "lark::EventListener", true},
-    {"EventListenerTouchAllAtOnce", "lark::EventListenerTouchAllAtOnce", "lark::EventListener", true},
-    {"EventListenerMouse", "lark::EventListenerMouse", "lark::EventListener", true},
-    {"EventListenerKeyboard", "lark::EventListenerKeyboard", "lark::EventListener", true},
-    {"EventListenerAcceleration", "lark::EventListenerAcceleration", "lark::EventListener", true},
-    {"EventListenerFocus", "lark::EventListenerFocus", "lark::EventListener", true},
-    {"EventListenerCustom", "lark::EventListenerCustom", "lark::EventListener", true},
-    {"FileUtils", "lark::FileUtils", nullptr, false},
-    {"GLProgram", "lark::GLProgram", nullptr, true},
-    {"GLProgramState", "lark::GLProgramState", nullptr, true},
-    {"Texture2D", "lark::Texture2D", nullptr, true},
-    {"Action", "lark::Action", nullptr, true},
-    {"FiniteTimeAction", "lark::FiniteTimeAction", "lark::Action", true},
-    {"ActionInstant", "lark::ActionInstant", "lark::FiniteTimeAction", true},
-    {"CallFunc", "lark::CallFuncN", "lark::ActionInstant", true},
-    {"Animation", "lark::Animation", nullptr, true},
-    {"SpriteFrame", "lark::SpriteFrame", nullptr, true},
+const StubClass kStubs[] = {
+    {"Node", "lark::Node", nullptr, js_lark_Node_constructor},
+    {"Scene", "lark::Scene", "lark::Node"},
+    {"Layer", "lark::Layer", "lark::Node"},
+    {"Scheduler", "lark::Scheduler", nullptr},
+    {"ActionManager", "lark::ActionManager", nullptr},
+    {"EventDispatcher", "lark::EventDispatcher", nullptr},
+    {"Event", "lark::Event", nullptr},
+    {"EventCustom", "lark::EventCustom", "lark::Event"},
+    {"EventTouch", "lark::EventTouch", "lark::Event"},
+    {"EventMouse", "lark::EventMouse", "lark::Event"},
+    {"EventAcceleration", "lark::EventAcceleration", "lark::Event"},
+    {"Touch", "lark::Touch", nullptr},
+    {"EventListener", "lark::EventListener", nullptr},
+    {"EventListenerTouchOneByOne", "lark::EventListenerTouchOneByOne", "lark::EventListener"},
+    {"EventListenerTouchAllAtOnce", "lark::EventListenerTouchAllAtOnce", "lark::EventListener"},
+    {"EventListenerMouse", "lark::EventListenerMouse", "lark::EventListener"},
+    {"EventListenerKeyboard", "lark::EventListenerKeyboard", "lark::EventListener"},
+    {"EventListenerAcceleration", "lark::EventListenerAcceleration", "lark::EventListener"},
+    {"EventListenerFocus", "lark::EventListenerFocus", "lark::EventListener"},
+    {"EventListenerCustom", "lark::EventListenerCustom", "lark::EventListener"},
+    {"FileUtils", "lark::FileUtils", nullptr, nullptr, nullptr, nullptr, false},
+    {"GLProgram", "lark::GLProgram", nullptr},
+    {"GLProgramState", "lark::GLProgramState", nullptr},
+    {"Texture2D", "lark::Texture2D", nullptr},
+    {"Action", "lark::Action", nullptr},
+    {"FiniteTimeAction", "lark::FiniteTimeAction", "lark::Action"},
+    {"ActionInstant", "lark::ActionInstant", "lark::FiniteTimeAction"},
+    {"CallFunc", "lark::CallFuncN", "lark::ActionInstant"},
+    {"Animation", "lark::Animation", nullptr},
+    {"SpriteFrame", "lark::SpriteFrame", nullptr},
 };
-
-JSTypeClass* typeClassOf(const char* typeName) {
-    return typeName != nullptr ? ScriptingCore::getInstance()->findTypeClass(typeName) : nullptr;
-}
 
 bool exposeValue(const std::string& name, const JS::Value& value) {
     JSContext* cx = ScriptingCore::getInstance()->getGlobalContext();
@@ -79,19 +69,8 @@ bool exposeValue(const std::string& name, const JS::Value& value) {
 }  // namespace
 
 void registerCoreClassStubs(JSContext* cx, JS::HandleObject global) {
+    registerStubClasses(cx, global, kStubs);
     JS::RootedObject lk(cx, jsb_get_or_create_namespace(cx, global, "lk"));
-    for (const Stub& stub : kStubs) {
-        JSBClassSpec spec;
-        spec.name = stub.name;
-        spec.typeName = stub.typeName;
-        spec.isRef = stub.isRef;
-        if (std::string(stub.name) == "Node") {
-            spec.constructor = js_lark_Node_constructor;
-        }
-        JSTypeClass* parent = typeClassOf(stub.parentTypeName);
-        JS::RootedObject parentProto(cx, parent != nullptr ? parent->proto.get() : nullptr);
-        jsb_register_class(cx, lk, "lk", spec, parentProto);
-    }
     jsb_register_plist_parser_class(cx, lk);
 }
 

@@ -41,25 +41,6 @@ protected:
     // What the engine needs before the host starts (nothing here).
     virtual void prepareEngine() {}
 
-    // The message of the error a statement throws ("" when it throws none).
-    std::string thrownBy(const std::string& statement) {
-        return evalToString("(function () { try { " + statement +
-                            "; return ''; } catch (e) { return e.message; } })()");
-    }
-
-    // The native behind a global script variable.
-    template <class T>
-    T* nativeOf(const char* variable) {
-        JSContext* context = cx();
-        JS::RootedObject globalObject(context, global());
-        JSAutoRealm realm(context, globalObject);
-        JS::RootedValue value(context);
-        if (!JS_GetProperty(context, globalObject, variable, &value) || !value.isObject()) {
-            return nullptr;
-        }
-        return dynamic_cast<T*>(static_cast<Ref*>(jsb_native_of(&value.toObject())));
-    }
-
     ScriptingCore* _host = nullptr;
 };
 

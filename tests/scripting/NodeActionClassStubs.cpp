@@ -28,6 +28,7 @@
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+#include "tests/scripting/StubClassRegistration.h"
 
 namespace lark {
 namespace test {
@@ -86,23 +87,13 @@ bool js_stub_MoveBy_create(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
-const unsigned kAttributes = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 const JSFunctionSpec kNodeMethods[] = {
-    JS_FN("ctor", js_stub_Node_ctor, 0, kAttributes),
-    JS_FN("addChild", js_stub_Node_addChild, 1, kAttributes),
-    JS_FN("runAction", js_stub_Node_runAction, 1, kAttributes),
-    JS_FN("removeFromParent", js_stub_Node_removeFromParent, 0, kAttributes), JS_FS_END};
-const JSFunctionSpec kMoveByStatics[] = {JS_FN("create", js_stub_MoveBy_create, 3, kAttributes), JS_FS_END};
-
-struct StubClass {
-    const char* name;
-    const char* typeName;
-    // The registered type whose prototype is the parent; null for none.
-    const char* parentTypeName;
-    JSNative constructor;
-    const JSFunctionSpec* methods;
-    const JSFunctionSpec* statics;
-};
+    JS_FN("ctor", js_stub_Node_ctor, 0, kJsbEnumerable),
+    JS_FN("addChild", js_stub_Node_addChild, 1, kJsbEnumerable),
+    JS_FN("runAction", js_stub_Node_runAction, 1, kJsbEnumerable),
+    JS_FN("removeFromParent", js_stub_Node_removeFromParent, 0, kJsbEnumerable), JS_FS_END};
+const JSFunctionSpec kMoveByStatics[] = {JS_FN("create", js_stub_MoveBy_create, 3, kJsbEnumerable),
+                                         JS_FS_END};
 
 // Base classes first, as the generated module registers them.
 const StubClass kStubClasses[] = {
@@ -143,20 +134,7 @@ const StubClass kStubClasses[] = {
 }  // namespace
 
 void registerNodeActionClassStubs(JSContext* cx, JS::HandleObject global) {
-    JS::RootedObject lk(cx, jsb_get_or_create_namespace(cx, global, "lk"));
-    ScriptingCore* host = ScriptingCore::getInstance();
-    for (const StubClass& stub : kStubClasses) {
-        JSBClassSpec spec;
-        spec.name = stub.name;
-        spec.typeName = stub.typeName;
-        spec.constructor = stub.constructor;
-        spec.methods = stub.methods;
-        spec.statics = stub.statics;
-        JSTypeClass* parent =
-            stub.parentTypeName != nullptr ? host->findTypeClass(stub.parentTypeName) : nullptr;
-        JS::RootedObject parentProto(cx, parent != nullptr ? parent->proto.get() : nullptr);
-        jsb_register_class(cx, lk, "lk", spec, parentProto);
-    }
+    registerStubClasses(cx, global, kStubClasses);
 }
 
 void installNodeAndActionBindings(JSContext* cx, JS::HandleObject global) {

@@ -41,19 +41,6 @@ protected:
         shutDownDirector();
     }
 
-    // The native Ref of class T the global variable stands for, or null.
-    template <class T>
-    T* nativeOf(const char* name) {
-        JS::RootedValue value(cx());
-        return JS_GetProperty(cx(), *_globalObject, name, &value) ? jsb_ref_argument<T>(value) : nullptr;
-    }
-
-    // The message of the error a statement throws ("" when it throws none).
-    std::string errorOf(const std::string& statement) {
-        return evalToString("(function () { try { " + statement +
-                            "; return ''; } catch (e) { return String(e && e.message); } })()");
-    }
-
     // Each statement throws exactly its message ("" for none).
     struct ErrorCase {
         const char* statement;
@@ -63,7 +50,7 @@ protected:
     void expectErrors(const ErrorCase (&cases)[N]) {
         for (const ErrorCase& c : cases) {
             SCOPED_TRACE(c.statement);
-            EXPECT_EQ(errorOf(c.statement), c.message);
+            EXPECT_EQ(thrownBy(c.statement), c.message);
         }
     }
 

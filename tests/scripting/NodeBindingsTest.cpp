@@ -273,15 +273,15 @@ TEST_F(NodeBindingsTest, HostileCallsEndInTheBindingsError) {
 TEST_F(NodeBindingsTest, DeadNativesAreInvalidNativeObjects) {
     ASSERT_TRUE(eval("var d = new lk.Node(), de = new lk.EventTouch(), ds = new lk.Scene();"));
     drainPool();
-    EXPECT_EQ(errorOf("d.setPosition(1, 2)"), "Invalid Native Object");
-    EXPECT_EQ(errorOf("d.onExit()"), "js_lark_Node_onExit : Invalid Native Object");
-    EXPECT_EQ(errorOf("d.setColor({r: 1, g: 1, b: 1})"), "js_lark_Node_setColor : Invalid Native Object");
-    EXPECT_EQ(errorOf("d.convertToWorldSpace()"),
+    EXPECT_EQ(thrownBy("d.setPosition(1, 2)"), "Invalid Native Object");
+    EXPECT_EQ(thrownBy("d.onExit()"), "js_lark_Node_onExit : Invalid Native Object");
+    EXPECT_EQ(thrownBy("d.setColor({r: 1, g: 1, b: 1})"), "js_lark_Node_setColor : Invalid Native Object");
+    EXPECT_EQ(thrownBy("d.convertToWorldSpace()"),
               "js_lark_LKNode_convertToWorldSpace : Invalid Native Object");
-    EXPECT_EQ(errorOf("d.setAdditionalTransform({})"),
+    EXPECT_EQ(thrownBy("d.setAdditionalTransform({})"),
               "js_lark_Node_setAdditionalTransform : Invalid Native Object");
-    EXPECT_EQ(errorOf("de.getTouches()"), "js_lark_EventTouch_getTouches : Invalid Native Object");
-    EXPECT_EQ(errorOf("ds.setNavMeshDebugCamera(null)"),
+    EXPECT_EQ(thrownBy("de.getTouches()"), "js_lark_EventTouch_getTouches : Invalid Native Object");
+    EXPECT_EQ(thrownBy("ds.setNavMeshDebugCamera(null)"),
               "js_lark_Scene_setNavMeshDebugCamera : Invalid Native Object");
 }
 
@@ -289,13 +289,13 @@ TEST_F(NodeBindingsTest, NativeDyingInsideAConversionIsNeverTouched) {
     ASSERT_TRUE(eval("var p = new lk.Node(), c = new lk.Node(); p.addChild(c); p.retain();"));
     // Only the parent holds the child now.
     drainPool();
-    EXPECT_EQ(errorOf("c.setPosition({get x() { c.removeFromParent(); __jsc__.garbageCollect(); return 1; },"
-                      " y: 2})"),
+    EXPECT_EQ(thrownBy("c.setPosition({get x() { c.removeFromParent(); __jsc__.garbageCollect(); return 1; },"
+                       " y: 2})"),
               "Invalid Native Object");
     ASSERT_TRUE(eval("var c2 = new lk.Node(); p.addChild(c2);"));
     drainPool();
     EXPECT_EQ(
-        errorOf("c2.setColor({r: {valueOf: function () { c2.removeFromParent(); return 1; }}, g: 0, b: 0})"),
+        thrownBy("c2.setColor({r: {valueOf: function () { c2.removeFromParent(); return 1; }}, g: 0, b: 0})"),
         "js_lark_Node_setColor : Invalid Native Object");
     EXPECT_EQ(nativeOf<Node>("p")->getChildrenCount(), 0u);
     ASSERT_TRUE(eval("p.release();"));

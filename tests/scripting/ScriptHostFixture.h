@@ -15,6 +15,7 @@
 #include "lark/core/PoolManager.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -102,6 +103,16 @@ protected:
     std::string thrownBy(const std::string& statement) {
         return evalToString("(function () { try { " + statement +
                             "; return ''; } catch (e) { return String(e && e.message); } })()");
+    }
+
+    // The native Ref of class T the global variable stands for, or null.
+    template <class T>
+    T* nativeOf(const char* name) {
+        JSContext* context = cx();
+        JS::RootedObject globalObject(context, global());
+        JSAutoRealm realm(context, globalObject);
+        JS::RootedValue value(context);
+        return JS_GetProperty(context, globalObject, name, &value) ? jsb_ref_argument<T>(value) : nullptr;
     }
 
     TempDir _dir{"lark-script"};

@@ -93,7 +93,7 @@ TEST_F(TextBindingsTest, TheConfigurationObjectsKeysAndDefaults) {
 TEST_F(TextBindingsTest, CreateWithTTFMakesALabelOfTheTruncatedSize) {
     ASSERT_TRUE(
         eval("var label = lk.Label.createWithTTF({fontFilePath: font, fontSize: 24.9}, 'Hi', 1, 200);"));
-    Label* label = nativeOfGlobal<Label>("label");
+    Label* label = nativeOf<Label>("label");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(evalToString("label instanceof lk.Label"), "true");
     EXPECT_EQ(label->getTTFConfig().fontSize, 24.0f);
@@ -107,7 +107,7 @@ TEST_F(TextBindingsTest, CreateWithTTFMakesALabelOfTheTruncatedSize) {
 TEST_F(TextBindingsTest, ALabelWithoutAFontIsStillTheScripts) {
     ASSERT_TRUE(
         eval("var label = lk.Label.createWithTTF({fontFilePath: 'missing.ttf', fontSize: 20}, 'x');"));
-    ASSERT_NE(nativeOfGlobal<Label>("label"), nullptr);
+    ASSERT_NE(nativeOf<Label>("label"), nullptr);
     EXPECT_TRUE(_log.contains("Label::initWithTTF: no font from 'missing.ttf'"));
 }
 
@@ -116,7 +116,7 @@ TEST_F(TextBindingsTest, CustomGlyphsOutliveTheScriptsString) {
         eval("var label = lk.Label.createWithTTF({fontFilePath: font, fontSize: 16, glyphs: 3,"
              " customGlyphs: ['x', 'y', 'z'].join('')}, 'xyz');"));
     compactingGC();
-    Label* label = nativeOfGlobal<Label>("label");
+    Label* label = nativeOf<Label>("label");
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->getTTFConfig().customGlyphs, nullptr);
     EXPECT_STREQ(label->getTTFConfig().customGlyphs, "xyz");
@@ -153,7 +153,7 @@ TEST_F(TextBindingsTest, LabelArgumentFormsAndTheirErrors) {
 TEST_F(TextBindingsTest, AHugeTextOrGlyphSetIsRefusedByTheLabelNotTheProcess) {
     ASSERT_TRUE(
         eval("var label = lk.Label.createWithTTF({fontFilePath: font, fontSize: 12}, 'x'.repeat(1 << 22));"));
-    Label* label = nativeOfGlobal<Label>("label");
+    Label* label = nativeOf<Label>("label");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getString(), "");
     EXPECT_TRUE(_log.contains("longer than a label can draw"));

@@ -4,13 +4,12 @@
 
 #include "lark/core/math/AABB.h"
 #include "lark/scene/Camera.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBSceneGraphBindings.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 namespace {
-
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 
 // The live camera of `this` (checked again after conversions, which may
 // run script code), or null.
@@ -74,5 +73,5 @@ bool js_lark_Camera_isVisibleInFrustum(JSContext* cx, unsigned argc, JS::Value* 
 }  // namespace
 
 const JSFunctionSpec kJsbCameraFunctions[] = {
-    JS_FN("unproject", js_lark_Camera_unproject, 1, kEnumerable),
-    JS_FN("isVisibleInFrustum", js_lark_Camera_isVisibleInFrustum, 1, kEnumerable), JS_FS_END};
+    JS_FN("unproject", js_lark_Camera_unproject, 1, kJsbEnumerable),
+    JS_FN("isVisibleInFrustum", js_lark_Camera_isVisibleInFrustum, 1, kJsbEnumerable), JS_FS_END};

@@ -13,14 +13,11 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
-constexpr unsigned kReadOnly = JSPROP_READONLY | JSPROP_PERMANENT;
-
-const JSFunctionSpec kComponentStatics[] = {JS_FN("create", js_lark_ComponentJS_create, 1, kReadOnly),
+const JSFunctionSpec kComponentStatics[] = {JS_FN("create", js_lark_ComponentJS_create, 1, kJsbReadOnly),
                                             JS_FS_END};
 const JSFunctionSpec kComponentMethods[] = {
-    JS_FN("getScriptObject", js_lark_ComponentJS_getScriptObject, 0, kEnumerable),
-    JS_FN("ctor", js_lark_ComponentJS_ctor, 1, kEnumerable), JS_FS_END};
+    JS_FN("getScriptObject", js_lark_ComponentJS_getScriptObject, 0, kJsbEnumerable),
+    JS_FN("ctor", js_lark_ComponentJS_ctor, 1, kJsbEnumerable), JS_FS_END};
 
 void setScriptObjectResult(const lark::ComponentJS* component, JS::MutableHandleValue result) {
     JSObject* object = component != nullptr ? component->getScriptObject() : nullptr;

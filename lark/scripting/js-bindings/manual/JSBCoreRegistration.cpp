@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
-constexpr unsigned kReadOnly = JSPROP_READONLY | JSPROP_PERMANENT;
 constexpr unsigned kPermanent = JSPROP_PERMANENT;
 
 // The record of a live Ref bound to `this`, or null.
@@ -40,23 +38,17 @@ JSNativeProxy* thisRefProxy(const JS::CallArgs& args) {
     return proxy != nullptr && proxy->native != nullptr ? proxy : nullptr;
 }
 
-const JSFunctionSpec kRefCountFunctions[] = {JS_FN("retain", js_lark_retain, 0, kEnumerable),
-                                             JS_FN("release", js_lark_release, 0, kEnumerable), JS_FS_END};
+const JSFunctionSpec kRefCountFunctions[] = {JS_FN("retain", js_lark_retain, 0, kJsbEnumerable),
+                                             JS_FN("release", js_lark_release, 0, kJsbEnumerable), JS_FS_END};
 
 const JSFunctionSpec kTouchDelegateFunctions[] = {
-    JS_FN("registerTargetedDelegate", JSB_registerTargetedDelegate, 1, kReadOnly),
-    JS_FN("registerStandardDelegate", JSB_registerStandardDelegate, 1, kReadOnly),
-    JS_FN("unregisterTouchDelegate", JSB_unregisterTouchDelegate, 1, kReadOnly), JS_FS_END};
+    JS_FN("registerTargetedDelegate", JSB_registerTargetedDelegate, 1, kJsbReadOnly),
+    JS_FN("registerStandardDelegate", JSB_registerStandardDelegate, 1, kJsbReadOnly),
+    JS_FN("unregisterTouchDelegate", JSB_unregisterTouchDelegate, 1, kJsbReadOnly), JS_FS_END};
 
 const JSFunctionSpec kConsoleFunctions[] = {JS_FN("log", js_console_log, 1, kPermanent), JS_FS_END};
-const JSFunctionSpec kGlobalFunctions[] = {JS_FN("garbageCollect", js_lark_garbageCollect, 1, kReadOnly),
+const JSFunctionSpec kGlobalFunctions[] = {JS_FN("garbageCollect", js_lark_garbageCollect, 1, kJsbReadOnly),
                                            JS_FS_END};
-
-// retain and release on the prototype of a native class.
-void installRefCounting(JSContext* cx, const char* typeName) {
-    JS::RootedObject proto(cx, jsb_registered_prototype(typeName));
-    jsb_install_functions(cx, proto, kRefCountFunctions);
-}
 
 }  // namespace
 
@@ -121,6 +113,16 @@ void jsb_install_functions(JSContext* cx, JS::HandleObject owner, const JSFuncti
     }
 }
 
+void jsb_install_on_prototype(JSContext* cx, const char* typeName, const JSFunctionSpec* specs) {
+    JS::RootedObject proto(cx, jsb_registered_prototype(typeName));
+    jsb_install_functions(cx, proto, specs);
+}
+
+void jsb_install_on_class(JSContext* cx, JS::HandleObject ns, const char* name, const JSFunctionSpec* specs) {
+    JS::RootedObject owner(cx, jsb_namespace_member(cx, ns, name));
+    jsb_install_functions(cx, owner, specs);
+}
+
 JSObject* jsb_registered_prototype(const char* typeName) {
     ScriptingCore* host = ScriptingCore::getInstance();
     JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(typeName) : nullptr;
@@ -171,28 +173,28 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     jsb_install_node_bindings(cx, lk);
     jsb_install_node_scheduling_functions(cx, nodeProto);
     jsb_install_node_pause_functions(cx, nodeProto);
-    installRefCounting(cx, "lark::EventListener");
-    installRefCounting(cx, "lark::Touch");
-    installRefCounting(cx, "lark::GLProgram");
+    jsb_install_on_prototype(cx, "lark::EventListener", kRefCountFunctions);
+    jsb_install_on_prototype(cx, "lark::Touch", kRefCountFunctions);
+    jsb_install_on_prototype(cx, "lark::GLProgram", kRefCountFunctions);
     JS::RootedObject glProgramProto(cx, jsb_registered_prototype("lark::GLProgram"));
     jsb_install_gl_program_functions(cx, glProgramProto);
     JS::RootedObject glProgramStateProto(cx, jsb_registered_prototype("lark::GLProgramState"));
     jsb_install_gl_program_state_functions(cx, glProgramStateProto);
-    installRefCounting(cx, "lark::Scheduler");
+    jsb_install_on_prototype(cx, "lark::Scheduler", kRefCountFunctions);
     JS::RootedObject schedulerProto(cx, jsb_registered_prototype("lark::Scheduler"));
     jsb_install_scheduler_functions(cx, schedulerProto);
-    installRefCounting(cx, "lark::ActionManager");
+    jsb_install_on_prototype(cx, "lark::ActionManager", kRefCountFunctions);
     jsb_install_scene_graph_bindings(cx, lk);
-    installRefCounting(cx, "lark::Texture2D");
+    jsb_install_on_prototype(cx, "lark::Texture2D", kRefCountFunctions);
     JS::RootedObject fileUtilsProto(cx, jsb_registered_prototype("lark::FileUtils"));
     jsb_install_file_utils_functions(cx, fileUtilsProto);
     JS::RootedObject dispatcherProto(cx, jsb_registered_prototype("lark::EventDispatcher"));
     jsb_install_event_dispatcher_functions(cx, dispatcherProto);
     jsb_install_event_listener_factories(cx, lk);
     jsb_install_action_bindings(cx, lk);
-    installRefCounting(cx, "lark::Action");
-    installRefCounting(cx, "lark::Animation");
-    installRefCounting(cx, "lark::SpriteFrame");
+    jsb_install_on_prototype(cx, "lark::Action", kRefCountFunctions);
+    jsb_install_on_prototype(cx, "lark::Animation", kRefCountFunctions);
+    jsb_install_on_prototype(cx, "lark::SpriteFrame", kRefCountFunctions);
     jsb_install_component_bindings(cx, lk);
 
     // 4. Point functions and touch delegates on lk.

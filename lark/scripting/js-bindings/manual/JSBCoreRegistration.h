@@ -16,9 +16,18 @@
 
 void register_lark_js_core(JSContext* cx, JS::HandleObject global);
 
+// Attribute sets of the installs: read-only statics, enumerable methods.
+constexpr unsigned kJsbReadOnly = JSPROP_READONLY | JSPROP_PERMANENT;
+constexpr unsigned kJsbEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
+
 // Defines `specs` on `owner` (skipped when null); a definition the engine
 // refuses leaves the others in place.
 void jsb_install_functions(JSContext* cx, JS::HandleObject owner, const JSFunctionSpec* specs);
+// Defines `specs` on the prototype of `typeName` (skipped when the class is
+// not registered).
+void jsb_install_on_prototype(JSContext* cx, const char* typeName, const JSFunctionSpec* specs);
+// Defines `specs` on ns[name] (skipped when there is no such class).
+void jsb_install_on_class(JSContext* cx, JS::HandleObject ns, const char* name, const JSFunctionSpec* specs);
 
 // The prototype registered for a native class's type name ("lark::Node"),
 // or null.

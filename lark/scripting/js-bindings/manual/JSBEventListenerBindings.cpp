@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
-constexpr unsigned kReadOnly = JSPROP_READONLY | JSPROP_PERMANENT;
-
 ScriptingCore* liveHost() {
     ScriptingCore* host = ScriptingCore::getInstance();
     return host != nullptr && host->getGlobalContext() != nullptr ? host : nullptr;
@@ -292,14 +289,14 @@ const Factory kFactories[] = {
 };
 
 const JSFunctionSpec kDispatcherFunctions[] = {
-    JS_FN("addCustomListener", js_EventDispatcher_addCustomEventListener, 2, kEnumerable), JS_FS_END};
+    JS_FN("addCustomListener", js_EventDispatcher_addCustomEventListener, 2, kJsbEnumerable), JS_FS_END};
 
 }  // namespace
 
 void jsb_install_event_listener_factories(JSContext* cx, JS::HandleObject lk) {
     for (const Factory& factory : kFactories) {
         JS::RootedObject owner(cx, jsb_namespace_member(cx, lk, factory.owner));
-        const JSFunctionSpec specs[] = {JS_FN("create", factory.create, factory.length, kReadOnly),
+        const JSFunctionSpec specs[] = {JS_FN("create", factory.create, factory.length, kJsbReadOnly),
                                         JS_FS_END};
         jsb_install_functions(cx, owner, specs);
     }

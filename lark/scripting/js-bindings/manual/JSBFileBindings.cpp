@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 constexpr unsigned kPermanent = JSPROP_PERMANENT;
 constexpr const char* kTypeName = "lark::FileUtils";
 
@@ -191,9 +190,9 @@ const JSFunctionSpec kSearchListFunctions[] = {
 
 const JSFunctionSpec kFileFunctions[] = {
     JS_FN("createDictionaryWithContentsOfFile", js_lark_FileUtils_createDictionaryWithContentsOfFile, 1,
-          kEnumerable),
-    JS_FN("getDataFromFile", js_lark_FileUtils_getDataFromFile, 1, kEnumerable),
-    JS_FN("writeDataToFile", js_lark_FileUtils_writeDataToFile, 2, kEnumerable), JS_FS_END};
+          kJsbEnumerable),
+    JS_FN("getDataFromFile", js_lark_FileUtils_getDataFromFile, 1, kJsbEnumerable),
+    JS_FN("writeDataToFile", js_lark_FileUtils_writeDataToFile, 2, kJsbEnumerable), JS_FS_END};
 
 }  // namespace
 

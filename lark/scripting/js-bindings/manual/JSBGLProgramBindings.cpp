@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
-
 bool toFloat(JSContext* cx, JS::HandleValue value, float* out) {
     double number = 0;
     if (!JS::ToNumber(cx, value, &number)) {
@@ -212,15 +210,15 @@ bool js_lark_GLProgramState_setUniformVec4(JSContext* cx, unsigned argc, JS::Val
 namespace {
 
 const JSFunctionSpec kGLProgramFunctions[] = {
-    JS_FN("setUniformLocationF32", js_lark_GLProgram_setUniformLocationF32, 1, kEnumerable),
-    JS_FN("getProgram", js_lark_GLProgram_getProgram, 1, kEnumerable),
+    JS_FN("setUniformLocationF32", js_lark_GLProgram_setUniformLocationF32, 1, kJsbEnumerable),
+    JS_FN("getProgram", js_lark_GLProgram_getProgram, 1, kJsbEnumerable),
     JS_FN("setUniformLocationWithMatrixfvUnion", js_lark_GLProgram_setUniformLocationWithMatrixfvUnion, 4,
-          kEnumerable),
+          kJsbEnumerable),
     JS_FS_END};
 
 const JSFunctionSpec kGLProgramStateFunctions[] = {
-    JS_FN("setVertexAttribPointer", js_lark_GLProgramState_setVertexAttribPointer, 6, kEnumerable),
-    JS_FN("setUniformVec4", js_lark_GLProgramState_setUniformVec4, 2, kEnumerable), JS_FS_END};
+    JS_FN("setVertexAttribPointer", js_lark_GLProgramState_setVertexAttribPointer, 6, kJsbEnumerable),
+    JS_FN("setUniformVec4", js_lark_GLProgramState_setUniformVec4, 2, kJsbEnumerable), JS_FS_END};
 
 }  // namespace
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
-constexpr unsigned kReadOnly = JSPROP_READONLY | JSPROP_PERMANENT;
 constexpr const char* kLabelType = "lark::Label";
 
 // ToNumber truncated toward zero and held in the 32-bit range; NaN (a
@@ -51,9 +49,9 @@ lark::GlyphCollection glyphCollectionOf(int32_t number) {
     return static_cast<lark::GlyphCollection>(number);
 }
 
-const JSFunctionSpec kLabelStatics[] = {JS_FN("createWithTTF", js_lark_Label_createWithTTF, 4, kReadOnly),
+const JSFunctionSpec kLabelStatics[] = {JS_FN("createWithTTF", js_lark_Label_createWithTTF, 4, kJsbReadOnly),
                                         JS_FS_END};
-const JSFunctionSpec kLabelMethods[] = {JS_FN("setTTFConfig", js_lark_Label_setTTFConfig, 1, kEnumerable),
+const JSFunctionSpec kLabelMethods[] = {JS_FN("setTTFConfig", js_lark_Label_setTTFConfig, 1, kJsbEnumerable),
                                         JS_FS_END};
 
 }  // namespace

@@ -21,6 +21,14 @@ class JSFunctionWrapper;
 // null, never their native read as a Ref.
 lark::Ref* jsb_ref_native_of(JSObject* object);
 
+// The native of class T a value stands for (checked by its dynamic type),
+// or null.
+template <class T>
+T* jsb_ref_argument(JS::HandleValue value) {
+    lark::Ref* native = value.isObject() ? jsb_ref_native_of(&value.toObject()) : nullptr;
+    return native != nullptr ? dynamic_cast<T*>(native) : nullptr;
+}
+
 // The native bound to `this`, or null (no object, no record, a dead
 // native). `typeName` names the native class for classes not derived from
 // lark::Ref: only an object of the class registered under it qualifies.
@@ -31,8 +39,7 @@ T* jsb_this_native(const JS::CallArgs& args, const char* typeName) {
     if constexpr (std::is_base_of_v<lark::Ref, T>) {
         // Ref natives are recorded by their Ref address; the dynamic cast
         // refuses `this` objects of another class.
-        lark::Ref* native = args.thisv().isObject() ? jsb_ref_native_of(&args.thisv().toObject()) : nullptr;
-        return native != nullptr ? dynamic_cast<T*>(native) : nullptr;
+        return jsb_ref_argument<T>(args.thisv());
     } else {
         void* native = jsb_this_native_pointer(args, typeName);
         return static_cast<T*>(native);

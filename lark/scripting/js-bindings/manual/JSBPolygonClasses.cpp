@@ -12,6 +12,7 @@
 #include "lark/scene/PolygonInfo.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 constexpr const char* kPolygonInfoType = "lark::PolygonInfo";
 constexpr const char* kAutoPolygonType = "lark::AutoPolygon";
 
@@ -230,20 +230,20 @@ bool js_lark_AutoPolygon_generatePolygon(JSContext* cx, unsigned argc, JS::Value
 }
 
 const JSPropertySpec kPolygonInfoProperties[] = {
-    JS_PSG("__nativeObj", js_get_nativeObj, kEnumerable),
-    JS_PSGS("rect", js_get_PolygonInfo_rect, js_set_PolygonInfo_rect, kEnumerable),
-    JS_PSGS("filename", js_get_PolygonInfo_filename, js_set_PolygonInfo_filename, kEnumerable), JS_PS_END};
+    JS_PSG("__nativeObj", js_get_nativeObj, kJsbEnumerable),
+    JS_PSGS("rect", js_get_PolygonInfo_rect, js_set_PolygonInfo_rect, kJsbEnumerable),
+    JS_PSGS("filename", js_get_PolygonInfo_filename, js_set_PolygonInfo_filename, kJsbEnumerable), JS_PS_END};
 
 const JSFunctionSpec kPolygonInfoMethods[] = {
-    JS_FN("getArea", js_lark_PolygonInfo_getArea, 0, kEnumerable),
-    JS_FN("getTrianglesCount", js_lark_PolygonInfo_getTrianglesCount, 0, kEnumerable),
-    JS_FN("getVertCount", js_lark_PolygonInfo_getVertCount, 0, kEnumerable), JS_FS_END};
+    JS_FN("getArea", js_lark_PolygonInfo_getArea, 0, kJsbEnumerable),
+    JS_FN("getTrianglesCount", js_lark_PolygonInfo_getTrianglesCount, 0, kJsbEnumerable),
+    JS_FN("getVertCount", js_lark_PolygonInfo_getVertCount, 0, kJsbEnumerable), JS_FS_END};
 
-const JSPropertySpec kAutoPolygonProperties[] = {JS_PSG("__nativeObj", js_get_nativeObj, kEnumerable),
+const JSPropertySpec kAutoPolygonProperties[] = {JS_PSG("__nativeObj", js_get_nativeObj, kJsbEnumerable),
                                                  JS_PS_END};
 
 const JSFunctionSpec kAutoPolygonStatics[] = {
-    JS_FN("generatePolygon", js_lark_AutoPolygon_generatePolygon, 1, kEnumerable), JS_FS_END};
+    JS_FN("generatePolygon", js_lark_AutoPolygon_generatePolygon, 1, kJsbEnumerable), JS_FS_END};
 
 JSObject* registerClass(JSContext* cx, JS::HandleObject jsb, const JSClass* jsClass, JSNative constructor,
                         const JSPropertySpec* properties, const JSFunctionSpec* methods,
@@ -273,7 +273,7 @@ void jsb_register_polygon_classes(JSContext* cx, JS::HandleObject jsb) {
     // The second name of getTrianglesCount is the same function.
     JS::RootedValue method(cx);
     if (proto != nullptr && JS_GetProperty(cx, proto, "getTrianglesCount", &method)) {
-        JS_DefineProperty(cx, proto, "getTriaglesCount", method, kEnumerable);
+        JS_DefineProperty(cx, proto, "getTriaglesCount", method, kJsbEnumerable);
     }
     JS_ClearPendingException(cx);
     registerClass(cx, jsb, &kAutoPolygonClass, js_lark_AutoPolygon_constructor, kAutoPolygonProperties,

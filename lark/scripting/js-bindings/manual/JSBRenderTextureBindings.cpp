@@ -16,12 +16,11 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 constexpr const char* kRenderTextureType = "lark::RenderTexture";
 constexpr const char* kBindingName = "js_lark_RenderTexture_saveToFile";
 
 const JSFunctionSpec kRenderTextureMethods[] = {
-    JS_FN("saveToFile", js_lark_RenderTexture_saveToFile, 4, kEnumerable), JS_FS_END};
+    JS_FN("saveToFile", js_lark_RenderTexture_saveToFile, 4, kJsbEnumerable), JS_FS_END};
 
 // The arguments of one save, as the form that took them left them.
 struct SaveRequest {
@@ -131,6 +130,5 @@ bool js_lark_RenderTexture_saveToFile(JSContext* cx, unsigned argc, JS::Value* v
 }
 
 void jsb_install_render_texture_functions(JSContext* cx) {
-    JS::RootedObject proto(cx, jsb_registered_prototype(kRenderTextureType));
-    jsb_install_functions(cx, proto, kRenderTextureMethods);
+    jsb_install_on_prototype(cx, kRenderTextureType, kRenderTextureMethods);
 }

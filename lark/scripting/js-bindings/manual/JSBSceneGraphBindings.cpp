@@ -22,7 +22,6 @@ void jsb_install_scene_graph_bindings(JSContext* cx, JS::HandleObject lk) {
         return;
     }
     for (const PrototypeMethods& entry : kPrototypeMethods) {
-        JS::RootedObject proto(cx, jsb_registered_prototype(entry.typeName));
-        jsb_install_functions(cx, proto, entry.functions);
+        jsb_install_on_prototype(cx, entry.typeName, entry.functions);
     }
 }

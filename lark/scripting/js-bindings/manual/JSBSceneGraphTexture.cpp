@@ -3,13 +3,12 @@
 #include <js/PropertySpec.h>
 
 #include "lark/renderer/Texture2D.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBSceneGraphBindings.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 namespace {
-
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 
 bool js_lark_Texture2D_setTexParameters(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -36,4 +35,4 @@ bool js_lark_Texture2D_setTexParameters(JSContext* cx, unsigned argc, JS::Value*
 }  // namespace
 
 const JSFunctionSpec kJsbTexture2DFunctions[] = {
-    JS_FN("setTexParameters", js_lark_Texture2D_setTexParameters, 4, kEnumerable), JS_FS_END};
+    JS_FN("setTexParameters", js_lark_Texture2D_setTexParameters, 4, kJsbEnumerable), JS_FS_END};

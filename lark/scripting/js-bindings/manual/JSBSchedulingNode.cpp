@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
-
 // The node's timer wrapper for a function: the one it has, else a new one
 // owned by the node's script object.
 JSScheduleWrapper* timerWrapperFor(JSContext* cx, lark::Node* node, JS::HandleObject self,
@@ -236,17 +234,17 @@ bool js_lark_Node_resume(JSContext* cx, unsigned argc, JS::Value* vp) {
 namespace {
 
 const JSFunctionSpec kNodeScheduling[] = {
-    JS_FN("schedule", js_lark_Node_schedule, 1, kEnumerable),
-    JS_FN("scheduleOnce", js_lark_Node_scheduleOnce, 1, kEnumerable),
-    JS_FN("scheduleUpdateWithPriority", js_lark_Node_scheduleUpdateWithPriority, 1, kEnumerable),
-    JS_FN("unscheduleUpdate", js_lark_Node_unscheduleUpdate, 0, kEnumerable),
-    JS_FN("scheduleUpdate", js_lark_Node_scheduleUpdate, 0, kEnumerable),
-    JS_FN("unschedule", js_lark_Node_unschedule, 1, kEnumerable),
-    JS_FN("unscheduleAllCallbacks", js_lark_Node_unscheduleAllCallbacks, 0, kEnumerable),
+    JS_FN("schedule", js_lark_Node_schedule, 1, kJsbEnumerable),
+    JS_FN("scheduleOnce", js_lark_Node_scheduleOnce, 1, kJsbEnumerable),
+    JS_FN("scheduleUpdateWithPriority", js_lark_Node_scheduleUpdateWithPriority, 1, kJsbEnumerable),
+    JS_FN("unscheduleUpdate", js_lark_Node_unscheduleUpdate, 0, kJsbEnumerable),
+    JS_FN("scheduleUpdate", js_lark_Node_scheduleUpdate, 0, kJsbEnumerable),
+    JS_FN("unschedule", js_lark_Node_unschedule, 1, kJsbEnumerable),
+    JS_FN("unscheduleAllCallbacks", js_lark_Node_unscheduleAllCallbacks, 0, kJsbEnumerable),
     JS_FS_END};
 
-const JSFunctionSpec kNodePause[] = {JS_FN("pause", js_lark_Node_pause, 0, kEnumerable),
-                                     JS_FN("resume", js_lark_Node_resume, 0, kEnumerable), JS_FS_END};
+const JSFunctionSpec kNodePause[] = {JS_FN("pause", js_lark_Node_pause, 0, kJsbEnumerable),
+                                     JS_FN("resume", js_lark_Node_resume, 0, kJsbEnumerable), JS_FS_END};
 
 }  // namespace
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
-
 bool isFunction(JS::HandleValue value) {
     return value.isObject() && JS_ObjectIsFunction(&value.toObject());
 }
@@ -307,19 +305,19 @@ bool js_lark_Scheduler_isTargetPaused(JSContext* cx, unsigned argc, JS::Value* v
 namespace {
 
 const JSFunctionSpec kSchedulerFunctions[] = {
-    JS_FN("resumeTarget", js_lark_Scheduler_resumeTarget, 1, kEnumerable),
-    JS_FN("pauseTarget", js_lark_Scheduler_pauseTarget, 1, kEnumerable),
-    JS_FN("scheduleUpdateForTarget", js_lark_Scheduler_scheduleUpdateForTarget, 1, kEnumerable),
-    JS_FN("unscheduleUpdate", js_lark_Scheduler_unscheduleUpdate, 1, kEnumerable),
-    JS_FN("schedule", js_lark_Scheduler_schedule, 2, kEnumerable),
-    JS_FN("scheduleCallbackForTarget", js_lark_Scheduler_scheduleCallbackForTarget, 2, kEnumerable),
-    JS_FN("unschedule", js_lark_Scheduler_unscheduleCallbackForTarget, 2, kEnumerable),
-    JS_FN("unscheduleCallbackForTarget", js_lark_Scheduler_unscheduleCallbackForTarget, 2, kEnumerable),
-    JS_FN("unscheduleAllForTarget", js_lark_Scheduler_unscheduleAllForTarget, 1, kEnumerable),
-    JS_FN("unscheduleAllCallbacks", js_lark_Scheduler_unscheduleAll, 1, kEnumerable),
+    JS_FN("resumeTarget", js_lark_Scheduler_resumeTarget, 1, kJsbEnumerable),
+    JS_FN("pauseTarget", js_lark_Scheduler_pauseTarget, 1, kJsbEnumerable),
+    JS_FN("scheduleUpdateForTarget", js_lark_Scheduler_scheduleUpdateForTarget, 1, kJsbEnumerable),
+    JS_FN("unscheduleUpdate", js_lark_Scheduler_unscheduleUpdate, 1, kJsbEnumerable),
+    JS_FN("schedule", js_lark_Scheduler_schedule, 2, kJsbEnumerable),
+    JS_FN("scheduleCallbackForTarget", js_lark_Scheduler_scheduleCallbackForTarget, 2, kJsbEnumerable),
+    JS_FN("unschedule", js_lark_Scheduler_unscheduleCallbackForTarget, 2, kJsbEnumerable),
+    JS_FN("unscheduleCallbackForTarget", js_lark_Scheduler_unscheduleCallbackForTarget, 2, kJsbEnumerable),
+    JS_FN("unscheduleAllForTarget", js_lark_Scheduler_unscheduleAllForTarget, 1, kJsbEnumerable),
+    JS_FN("unscheduleAllCallbacks", js_lark_Scheduler_unscheduleAll, 1, kJsbEnumerable),
     JS_FN("unscheduleAllCallbacksWithMinPriority", js_lark_Scheduler_unscheduleAllCallbacksWithMinPriority, 1,
-          kEnumerable),
-    JS_FN("isTargetPaused", js_lark_Scheduler_isTargetPaused, 1, kEnumerable),
+          kJsbEnumerable),
+    JS_FN("isTargetPaused", js_lark_Scheduler_isTargetPaused, 1, kJsbEnumerable),
     JS_FS_END};
 
 }  // namespace

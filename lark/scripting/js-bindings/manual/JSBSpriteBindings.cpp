@@ -10,14 +10,13 @@
 #include "lark/scene/PolygonInfo.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBSceneGraphBindings.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
-
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 
 // The polygon record of a `jsb.PolygonInfo` object: only an object of that
 // class qualifies, never another class's native read as a polygon.
@@ -118,9 +117,9 @@ bool js_lark_SpriteBatchNode_getDescendants(JSContext* cx, unsigned argc, JS::Va
 }  // namespace
 
 const JSFunctionSpec kJsbSpriteFunctions[] = {
-    JS_FN("initWithPolygon", js_lark_Sprite_initWithPolygon, 1, kEnumerable),
-    JS_FN("setPolygonInfo", js_lark_Sprite_setPolygonInfo, 1, kEnumerable),
-    JS_FN("textureLoaded", js_lark_Sprite_textureLoaded, 0, kEnumerable), JS_FS_END};
+    JS_FN("initWithPolygon", js_lark_Sprite_initWithPolygon, 1, kJsbEnumerable),
+    JS_FN("setPolygonInfo", js_lark_Sprite_setPolygonInfo, 1, kJsbEnumerable),
+    JS_FN("textureLoaded", js_lark_Sprite_textureLoaded, 0, kJsbEnumerable), JS_FS_END};
 
 const JSFunctionSpec kJsbSpriteBatchNodeFunctions[] = {
-    JS_FN("getDescendants", js_lark_SpriteBatchNode_getDescendants, 0, kEnumerable), JS_FS_END};
+    JS_FN("getDescendants", js_lark_SpriteBatchNode_getDescendants, 0, kJsbEnumerable), JS_FS_END};

@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "lark/scene/TMXLayer.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBSceneGraphBindings.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 namespace {
-
-constexpr unsigned kEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 
 // The layer's tile identifiers, one per cell, row by row, flag bits kept.
 bool js_lark_LKTMXLayer_getTiles(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -66,5 +65,5 @@ bool js_lark_LKTMXLayer_getTileFlagsAt(JSContext* cx, unsigned argc, JS::Value* 
 }  // namespace
 
 const JSFunctionSpec kJsbTMXLayerFunctions[] = {
-    JS_FN("getTileFlagsAt", js_lark_LKTMXLayer_getTileFlagsAt, 1, kEnumerable),
-    JS_FN("getTiles", js_lark_LKTMXLayer_getTiles, 0, kEnumerable), JS_FS_END};
+    JS_FN("getTileFlagsAt", js_lark_LKTMXLayer_getTileFlagsAt, 1, kJsbEnumerable),
+    JS_FN("getTiles", js_lark_LKTMXLayer_getTiles, 0, kJsbEnumerable), JS_FS_END};
