@@ -10,7 +10,6 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +30,7 @@
 #include "lark/core/EventDispatcher.h"
 #include "lark/core/EventListenerCustom.h"
 #include "lark/core/Log.h"
+#include "lark/core/PixelRows.h"
 #include "lark/core/ScriptEngineProtocol.h"
 #include "lark/core/math/Color.h"
 #include "lark/core/math/Rect.h"
@@ -75,21 +75,14 @@ struct FrameCapture {
             return;
         }
         const std::size_t stride = static_cast<std::size_t>(w) * 4;
-        std::vector<unsigned char> raw(stride * static_cast<std::size_t>(h));
+        pixels.assign(stride * static_cast<std::size_t>(h), 0);
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         glBindFramebuffer(GL_FRAMEBUFFER, view->getRenderer()->defaultFrameBuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-        // GL rows run bottom-up; images run top-down.
-        pixels.resize(raw.size());
-        for (int row = 0; row < h; ++row) {
-            const std::size_t from = static_cast<std::size_t>(h - 1 - row) * stride;
-            std::copy(raw.begin() + static_cast<std::ptrdiff_t>(from),
-                      raw.begin() + static_cast<std::ptrdiff_t>(from + stride),
-                      pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * stride));
-        }
+        lark::flipRowsInPlace(pixels.data(), stride, static_cast<std::size_t>(h));
         width = w;
         height = h;
     }
