@@ -408,6 +408,10 @@ void Camera::applyViewport() {
             static_cast<GLsizei>(_viewport._width * width), static_cast<GLsizei>(_viewport._height * height));
         return;
     }
+    applyDefaultViewport();
+}
+
+void Camera::applyDefaultViewport() {
     const experimental::Viewport& viewport = s_defaultViewport;
     glViewport(static_cast<GLint>(viewport._left), static_cast<GLint>(viewport._bottom),
                static_cast<GLsizei>(viewport._width), static_cast<GLsizei>(viewport._height));

@@ -172,6 +172,9 @@ public:
     // The running scene's default camera, or null without a running scene.
     static Camera* getDefaultCamera();
     static const experimental::Viewport& getDefaultViewport() { return s_defaultViewport; }
+    // Sets the GL viewport to the default one (passes that drew elsewhere
+    // come back to the window with it).
+    static void applyDefaultViewport();
     static void setDefaultViewport(const experimental::Viewport& viewport) { s_defaultViewport = viewport; }
     static void setDefaultViewport(float left, float bottom, float width, float height) {
         s_defaultViewport = experimental::Viewport(left, bottom, width, height);

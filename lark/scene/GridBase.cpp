@@ -234,9 +234,7 @@ void GridBase::afterDraw(Node* /*target*/) {
     Director* director = Director::getInstance();
     director->setProjection(_directorProjection);
     director->setViewport();
-    const experimental::Viewport& viewport = Camera::getDefaultViewport();
-    glViewport(static_cast<GLint>(viewport._left), static_cast<GLint>(viewport._bottom),
-               static_cast<GLsizei>(viewport._width), static_cast<GLsizei>(viewport._height));
+    Camera::applyDefaultViewport();
     if (_texture != nullptr) {
         GLStateCache::bindTexture2D(_texture->getName());
     }

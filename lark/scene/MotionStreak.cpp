@@ -239,7 +239,8 @@ void MotionStreak::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
         return;
     }
     _customCommand.init(_globalZOrder, transform, flags);
-    _customCommand.func = [this, renderer, transform]() { onDraw(renderer, transform); };
+    _drawTransform = transform;
+    _customCommand.func = [this, renderer]() { onDraw(renderer, _drawTransform); };
     renderer->addCommand(&_customCommand);
 }
 

@@ -115,6 +115,10 @@ private:
     std::vector<Color4B> _colorPointer;
     std::vector<Tex2F> _texCoords;
     CustomCommand _customCommand;
+    // The transform the queued command draws with; held here so the
+    // command's function object stays small enough to bind without an
+    // allocation every frame.
+    Mat4 _drawTransform;
 };
 
 }  // namespace lark

@@ -18,7 +18,11 @@ NodeGrid* NodeGrid::create(const Rect& rect) {
     return node;
 }
 
-NodeGrid::NodeGrid() : _gridTarget(nullptr), _nodeGrid(nullptr) {}
+NodeGrid::NodeGrid() : _gridTarget(nullptr), _nodeGrid(nullptr) {
+    // Bound once: visiting only queues them again.
+    _gridBeginCommand.func = [this] { onGridBeginDraw(); };
+    _gridEndCommand.func = [this] { onGridEndDraw(); };
+}
 
 NodeGrid::~NodeGrid() {
     if (_nodeGrid != nullptr) {
@@ -87,7 +91,6 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     }
 
     _gridBeginCommand.init(_globalZOrder);
-    _gridBeginCommand.func = [this] { onGridBeginDraw(); };
     renderer->addCommand(&_gridBeginCommand);
 
     if (_gridTarget != nullptr) {
@@ -118,7 +121,6 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     }
 
     _gridEndCommand.init(_globalZOrder);
-    _gridEndCommand.func = [this] { onGridEndDraw(); };
     renderer->addCommand(&_gridEndCommand);
 
     if (grouped) {

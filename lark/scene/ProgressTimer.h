@@ -97,6 +97,10 @@ private:
     std::unique_ptr<V2F_C4B_T2F[]> _vertexData;
     bool _reverseDirection;
     CustomCommand _customCommand;
+    // The transform the queued command draws with; held here so the
+    // command's function object stays small enough to bind without an
+    // allocation every frame.
+    Mat4 _drawTransform;
 };
 
 }  // namespace lark

@@ -53,7 +53,14 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
     return renderTexture;
 }
 
-RenderTexture::RenderTexture() = default;
+RenderTexture::RenderTexture() {
+    // Bound once: beginning, clearing and ending only queue them again.
+    _beginCommand.func = [this] { onBegin(); };
+    _beginWithClearCommand.func = [this] { onClear(); };
+    _clearCommand.func = [this] { onClear(); };
+    _clearDepthCommand.func = [this] { onClearDepth(); };
+    _endCommand.func = [this] { onEnd(); };
+}
 
 RenderTexture::~RenderTexture() {
     if (_sprite != nullptr) {
@@ -263,7 +270,6 @@ bool RenderTexture::openPair(const char* operation) {
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     _beginCommand.init(_globalZOrder);
-    _beginCommand.func = [this] { onBegin(); };
     renderer->addCommand(&_beginCommand);
     _drawing = true;
     return true;
@@ -296,7 +302,6 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
     _clearStencil = stencilValue;
     _clearFlags = flags;
     _beginWithClearCommand.init(_globalZOrder);
-    _beginWithClearCommand.func = [this] { onClear(); };
     Director::getInstance()->getRenderer()->addCommand(&_beginWithClearCommand);
 }
 
@@ -308,7 +313,6 @@ void RenderTexture::end() {
     Director* director = Director::getInstance();
     Renderer* renderer = director->getRenderer();
     _endCommand.init(_globalZOrder);
-    _endCommand.func = [this] { onEnd(); };
     renderer->addCommand(&_endCommand);
     renderer->popGroup();
     director->popMatrix(Stack::MATRIX_STACK_PROJECTION);
@@ -332,7 +336,6 @@ void RenderTexture::clearDepth(float depthValue) {
     }
     _clearDepth = depthValue;
     _clearDepthCommand.init(_globalZOrder);
-    _clearDepthCommand.func = [this] { onClearDepth(); };
     Director::getInstance()->getRenderer()->addCommand(&_clearDepthCommand);
     end();
 }
@@ -364,7 +367,6 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
         return;
     }
     _clearCommand.init(_globalZOrder);
-    _clearCommand.func = [this] { onClear(); };
     Director::getInstance()->getRenderer()->addCommand(&_clearCommand);
     sortAllChildren();
     for (Node* child : _children) {

@@ -55,9 +55,7 @@ void RenderTexture::onEnd() {
     Director* director = Director::getInstance();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
     director->setViewport();
-    const experimental::Viewport& viewport = Camera::getDefaultViewport();
-    glViewport(static_cast<GLint>(viewport._left), static_cast<GLint>(viewport._bottom),
-               static_cast<GLsizei>(viewport._width), static_cast<GLsizei>(viewport._height));
+    Camera::applyDefaultViewport();
     director->loadMatrix(Stack::MATRIX_STACK_PROJECTION, _oldProjMatrix);
     director->loadMatrix(Stack::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
 }

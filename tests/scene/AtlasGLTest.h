@@ -15,6 +15,7 @@
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/Renderer.h"
 #include "tests/support/DirectorGLTest.h"
+#include "tests/support/SurfaceDrawing.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
@@ -27,12 +28,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        // A cache built without a context holds empty programs.
-        GLProgram* program =
-            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-        if (program == nullptr || program->getProgram() == 0) {
-            GLProgramCache::destroyInstance();
-        }
+        dropProgramsBuiltWithoutContext(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     }
 
     void TearDown() override {
@@ -42,10 +38,7 @@ protected:
 
     // Points are pixels, the origin at the bottom left.
     void startDrawing() {
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
-                                          static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
-        renderer = makeTestRenderer(projection);
+        renderer = makeTestRenderer(surfaceProjection());
         renderer->setClearColor(Color4F(0.0f, 0.0f, 0.0f, 1.0f));
         renderer->clear();
         renderer->resetDrawCounters();

@@ -18,6 +18,7 @@
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/PixelCheck.h"
+#include "tests/support/SurfaceDrawing.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
@@ -37,21 +38,13 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        // A cache built without a context holds empty programs.
-        GLProgram* program =
-            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR);
-        if (program == nullptr || program->getProgram() == 0) {
-            GLProgramCache::destroyInstance();
-        }
+        test::dropProgramsBuiltWithoutContext(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR);
         if (GetParam()) {
             test::useDriverCapabilities();
         } else {
             test::useNoCapabilities();
         }
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
-                                          static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
-        renderer = test::makeTestRenderer(projection);
+        renderer = test::makeTestRenderer(test::surfaceProjection());
         node = DrawNode::create(2.0f);
         ASSERT_NE(node, nullptr);
         clearScreen();

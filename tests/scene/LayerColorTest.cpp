@@ -18,6 +18,7 @@
 #include "tests/support/GLTest.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/PixelCheck.h"
+#include "tests/support/SurfaceDrawing.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
@@ -152,16 +153,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        // A cache built without a context holds empty programs.
-        GLProgram* program =
-            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
-        if (program == nullptr || program->getProgram() == 0) {
-            GLProgramCache::destroyInstance();
-        }
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
-                                          static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
-        renderer = test::makeTestRenderer(projection);
+        test::dropProgramsBuiltWithoutContext(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+        renderer = test::makeTestRenderer(test::surfaceProjection());
         renderer->setClearColor(Color4F(kBackground));
         renderer->clear();
         renderer->resetDrawCounters();

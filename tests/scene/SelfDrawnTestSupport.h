@@ -15,6 +15,7 @@
 #include "lark/core/math/Mat4.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/FakeFrameDriver.h"
+#include "tests/support/SurfaceDrawing.h"
 
 namespace lark {
 namespace test {
@@ -28,10 +29,7 @@ protected:
         }
         director = Director::getInstance();
         driver = std::make_unique<FakeFrameDriver>(renderer.get());
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
-                                          static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
-        renderer->getMatrixStacks().projection(0)->load(projection);
+        renderer->getMatrixStacks().projection(0)->load(surfaceProjection());
     }
 
     void TearDown() override {

@@ -25,6 +25,7 @@
 #include "lark/scene/SpriteFrameSources.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/PixelCheck.h"
+#include "tests/support/SurfaceDrawing.h"
 #include "tests/support/TestRenderer.h"
 
 namespace lark {
@@ -45,16 +46,8 @@ protected:
             return;
         }
         useDriverCapabilities();
-        // A cache built without a context holds empty programs.
-        GLProgram* program =
-            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-        if (program == nullptr || program->getProgram() == 0) {
-            GLProgramCache::destroyInstance();
-        }
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(kSurfaceSize), 0.0f,
-                                          static_cast<float>(kSurfaceSize), -1.0f, 1.0f, &projection);
-        renderer = makeTestRenderer(projection);
+        dropProgramsBuiltWithoutContext(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        renderer = makeTestRenderer(surfaceProjection());
         renderer->setClearColor(Color4F(packedColor(kBackground)));
         renderer->clear();
         renderer->resetDrawCounters();
@@ -79,11 +72,7 @@ protected:
     // the top; released by the fixture.
     Texture2D* makeTexture(int width, int height, const std::vector<uint32_t>& pixels,
                            bool premultiplied = false) {
-        std::vector<unsigned char> bytes;
-        for (uint32_t pixel : pixels) {
-            const Color4B colour = packedColor(pixel);
-            bytes.insert(bytes.end(), {colour.r, colour.g, colour.b, colour.a});
-        }
+        const std::vector<unsigned char> bytes = packedPixelBytes(pixels);
         auto* texture = new Texture2D();
         if (premultiplied) {
             auto* image = new Image();

@@ -28,6 +28,7 @@
 #include "tests/support/GpuSettings.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/PixelCheck.h"
+#include "tests/support/SurfaceDrawing.h"
 
 namespace lark {
 namespace test {
@@ -41,12 +42,7 @@ protected:
         }
         useDriverCapabilities();
         startHeadlessDirector(Size(static_cast<float>(kSurfaceSize), static_cast<float>(kSurfaceSize)));
-        // A cache built without a context holds empty programs.
-        GLProgram* program =
-            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE);
-        if (program == nullptr || program->getProgram() == 0) {
-            GLProgramCache::destroyInstance();
-        }
+        dropProgramsBuiltWithoutContext(GLProgram::SHADER_NAME_POSITION_TEXTURE);
         director = Director::getInstance();
         director->setProjection(Director::Projection::_2D);
         Camera::setDefaultViewport(0.0f, 0.0f, static_cast<float>(kSurfaceSize),
@@ -72,11 +68,7 @@ protected:
     // width x height pixels given as 0xRRGGBBAA, first row at the top;
     // released by the fixture.
     Texture2D* makeTexture(int width, int height, const std::vector<uint32_t>& pixels) {
-        std::vector<unsigned char> bytes;
-        for (uint32_t pixel : pixels) {
-            const Color4B colour = packedColor(pixel);
-            bytes.insert(bytes.end(), {colour.r, colour.g, colour.b, colour.a});
-        }
+        const std::vector<unsigned char> bytes = packedPixelBytes(pixels);
         auto* texture = new Texture2D();
         EXPECT_TRUE(texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()),
                                           Texture2D::PixelFormat::RGBA8888, width, height,
