@@ -1,11 +1,10 @@
 // RenderTexture: reading the pixels back and saving them.
 #include <cctype>
-#include <cstring>
 #include <new>
-#include <vector>
 
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
+#include "lark/core/PixelRows.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/RenderTexture.h"
@@ -57,15 +56,7 @@ Image* RenderTexture::newImage(bool flipImage) {
     }
 
     if (flipImage) {
-        // GL rows run bottom-up; images run top-down.
-        std::vector<unsigned char> row(rowBytes);
-        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-            unsigned char* upper = pixels + static_cast<size_t>(top) * rowBytes;
-            unsigned char* lower = pixels + static_cast<size_t>(bottom) * rowBytes;
-            std::memcpy(row.data(), upper, rowBytes);
-            std::memcpy(upper, lower, rowBytes);
-            std::memcpy(lower, row.data(), rowBytes);
-        }
+        flipRowsInPlace(pixels, rowBytes, static_cast<size_t>(height));
     }
     auto* image = new (std::nothrow) Image();
     if (image == nullptr || !image->initWithRawData(pixels, static_cast<ssize_t>(bytes), width, height, 8)) {
