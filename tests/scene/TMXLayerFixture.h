@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "lark/core/math/Mat4.h"
+#include "lark/renderer/RenderPassView.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXTiledMap.h"
 #include "tests/scene/AtlasGLTest.h"
 #include "tests/scene/TmxDocuments.h"
+#include "tests/support/GLTest.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
@@ -51,6 +54,16 @@ protected:
             width, height, tileWidth, tileHeight,
             tmxdoc::layer("L", width, height, tmxdoc::data(layerEncoding, gids, width), layerExtra), extra);
         return map != nullptr ? map->getLayer("L") : nullptr;
+    }
+
+    // A pass view that culls against the whole test surface.
+    static RenderPassView surfaceCullingView() {
+        RenderPassView view;
+        view.culls = true;
+        view.windowSize = Size(kSurfaceSize, kSurfaceSize);
+        view.visibleRect = Rect(0, 0, kSurfaceSize, kSurfaceSize);
+        Mat4::createOrthographicOffCenter(0, kSurfaceSize, 0, kSurfaceSize, -1, 1, &view.viewProjection);
+        return view;
     }
 
     TempDir dir{"lark-tmxlayer"};

@@ -68,12 +68,7 @@ protected:
 
     // Culls against the whole surface from now on.
     void cullToSurface() {
-        RenderPassView view;
-        view.culls = true;
-        view.windowSize = Size(kSurfaceSize, kSurfaceSize);
-        view.visibleRect = Rect(0, 0, kSurfaceSize, kSurfaceSize);
-        Mat4::createOrthographicOffCenter(0, kSurfaceSize, 0, kSurfaceSize, -1, 1, &view.viewProjection);
-        renderer->beginPassView(view);
+        renderer->beginPassView(surfaceCullingView());
         culling = true;
     }
 

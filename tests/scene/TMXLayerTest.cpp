@@ -394,12 +394,7 @@ TEST_F(TMXLayerGLTest, OnlyVisibleRowsAreSubmitted) {
     const int side = 100;
     TMXLayer* layer = loadLayer(side, side, std::vector<uint32_t>(side * side, 1));
     ASSERT_NE(layer, nullptr);
-    RenderPassView view;
-    view.culls = true;
-    view.windowSize = Size(kSurfaceSize, kSurfaceSize);
-    view.visibleRect = Rect(0, 0, kSurfaceSize, kSurfaceSize);
-    Mat4::createOrthographicOffCenter(0, kSurfaceSize, 0, kSurfaceSize, -1, 1, &view.viewProjection);
-    renderer->beginPassView(view);
+    renderer->beginPassView(surfaceCullingView());
     // The layer is 1600 points high; its top 4 rows are on the surface
     // once it is moved down by 1600 - 64.
     layer->setPosition(Vec2(0, -(side * kTile - kSurfaceSize)));
