@@ -205,10 +205,43 @@ TEST_F(TMXLayerPagesTest, CellEditsInALaterPage) {
     EXPECT_TRUE(showsTile(48, 0, tileOf(14, 90)));
     // Row 89 above is untouched.
     EXPECT_TRUE(showsTile(0, 16, tileOf(11, 89)));
+    // Flags flip a tile of the later page as any other.
+    layer->setTileGID(9, Vec2(11, 90), kTMXTileHorizontalFlag);
+    draw(layer);
+    EXPECT_TRUE(test::isColor(4, 12, doc::quarterColour(8, 1), 2));
+    EXPECT_TRUE(test::isColor(12, 4, doc::quarterColour(8, 2), 2));
     // Setting the same tile again after the edits changes nothing.
     const std::vector<int32_t> orders = layer->getAtlasIndexArray();
     layer->setTileGID(10, Vec2(12, 90));
     EXPECT_EQ(layer->getAtlasIndexArray(), orders);
+}
+
+TEST_F(TMXLayerPagesTest, DepthAndOpacityReachEveryPage) {
+    const int width = 200;
+    const int height = 100;
+    const auto layerWith = [&](const std::string& vertexZ) {
+        const std::string properties =
+            "<properties><property name=\"lk_vertexz\" value=\"" + vertexZ + "\"/></properties>";
+        TMXTiledMap* map =
+            load(width, height, kTmxTile, kTmxTile,
+                 "<layer name=\"L\" width=\"200\" height=\"100\" opacity=\"0.5\">" + properties +
+                     doc::data(doc::Encoding::Base64Zlib, diagonalTiles(width, height), width) + "</layer>");
+        return map != nullptr ? map->getLayer("L") : nullptr;
+    };
+    TMXLayer* fixed = layerWith("5");
+    ASSERT_NE(fixed, nullptr);
+    TextureAtlas* page1 = fixed->getPage(1);
+    ASSERT_NE(page1, nullptr);
+    const V3F_C4B_T2F_Quad& last = page1->getQuads()[page1->getTotalQuads() - 1];
+    EXPECT_EQ(last.tr.vertices.z, 5.0f);
+    EXPECT_EQ(last.tr.colors.a, fixed->getPage(0)->getQuads()[0].tr.colors.a);
+    EXPECT_NEAR(last.tr.colors.a, 127, 1);
+    // Automatic depth: one step per row, the bottom row nearest.
+    TMXLayer* automatic = layerWith("automatic");
+    ASSERT_NE(automatic, nullptr);
+    page1 = automatic->getPage(1);
+    EXPECT_EQ(page1->getQuads()[page1->getTotalQuads() - 1].bl.vertices.z, -1.0f);
+    EXPECT_EQ(page1->getQuads()[0].bl.vertices.z, -static_cast<float>(height - 81));
 }
 
 TEST_F(TMXLayerPagesTest, TileSpritesOfALaterPage) {
