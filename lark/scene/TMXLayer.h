@@ -119,7 +119,7 @@ public:
     const ValueMap& getProperties() const { return _properties; }
     ValueMap& getProperties() { return _properties; }
     void setProperties(const ValueMap& properties) { _properties = properties; }
-    // For each quad, in atlas order, its cell's order value.
+    // For each quad, page after page, its cell's order value.
     const std::vector<int32_t>& getAtlasIndexArray() const { return _atlasIndexArray; }
     int32_t getVertexZValue() const { return _vertexZvalue; }
     bool usesAutomaticVertexZ() const { return _useAutomaticVertexZ; }
