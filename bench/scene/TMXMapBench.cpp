@@ -2,8 +2,9 @@
 // record alone, and the map node with its layer's quads), and one frame of
 // a layer seen through a 960 x 640 view (visit, then the renderer executes
 // the batch on the headless GL context), with culling by rows on and off.
-// Layers of 128 x 128 (16384 quads, all an atlas holds) and 256 x 256 (its
-// first 16384 cells drawn) scroll by one tile each frame.
+// Layers of 128 x 128 (16384 quads: one atlas page) and 256 x 256 (65536
+// quads in four pages) scroll by one tile each frame through all their
+// rows; culled frames cross a page boundary now and then.
 // Measured without the client's allocator settings (mallopt).
 #include <benchmark/benchmark.h>
 
@@ -133,20 +134,22 @@ void BM_TMXLayerFrame(benchmark::State& state) {
 
     int64_t frame = 0;
     int64_t quads = 0;
+    int64_t pages = 0;
     for (auto _ : state) {
-        // Scroll through the map, one tile a frame, within what is drawn.
-        const int64_t drawnRows = std::min<int64_t>(side, 16384 / side);
-        const auto row = static_cast<float>(frame % std::max<int64_t>(1, drawnRows - 20));
+        // Scroll through the map, one tile a frame, top to bottom.
+        const auto row = static_cast<float>(frame % std::max<int64_t>(1, side - 20));
         map->setPosition(-static_cast<float>(frame % 8) * kTile + (away ? 100000.0f : 0.0f),
                          -(static_cast<float>(side) - 20 - row) * kTile);
         map->visit(&renderer, lark::Mat4::IDENTITY, 0);
         renderer.render();
         quads += layer->getDrawnQuadCount();
+        pages += layer->getDrawnPageCount();
         ++frame;
     }
     renderer.endPassView();
-    state.counters["quads_per_frame"] =
-        static_cast<double>(quads) / static_cast<double>(std::max<int64_t>(1, frame));
+    const auto frames = static_cast<double>(std::max<int64_t>(1, frame));
+    state.counters["quads_per_frame"] = static_cast<double>(quads) / frames;
+    state.counters["pages_per_frame"] = static_cast<double>(pages) / frames;
     map->release();
 }
 BENCHMARK(BM_TMXLayerFrame)

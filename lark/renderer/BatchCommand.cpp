@@ -10,6 +10,17 @@
 
 namespace lark {
 
+namespace {
+
+// `count` quads from `start`, cut to the atlas' used quads.
+void drawQuadRun(TextureAtlas* atlas, int64_t start, int64_t count) {
+    const int64_t total = atlas->getTotalQuads();
+    const int64_t first = std::max<int64_t>(0, std::min(start, total));
+    atlas->drawNumberOfQuads(std::max<int64_t>(0, std::min(count, total - first)), first);
+}
+
+}  // namespace
+
 BatchCommand::BatchCommand()
     : _textureID(0),
       _shader(nullptr),
@@ -33,11 +44,18 @@ void BatchCommand::init(float globalOrder, GLProgram* program, BlendFunc blend, 
     _mv = modelView;
     _rangeStart = 0;
     _rangeCount = -1;
+    _moreRuns.clear();
 }
 
 void BatchCommand::setQuadRange(int64_t start, int64_t count) {
     _rangeStart = start;
     _rangeCount = count;
+}
+
+void BatchCommand::addQuadRun(TextureAtlas* atlas, int64_t start, int64_t count) {
+    if (atlas != nullptr && count > 0) {
+        _moreRuns.push_back(QuadRun{atlas, start, count});
+    }
 }
 
 void BatchCommand::execute() {
@@ -52,11 +70,12 @@ void BatchCommand::execute() {
     }
     if (_rangeCount < 0) {
         _textureAtlas->drawQuads();
-        return;
+    } else {
+        drawQuadRun(_textureAtlas, _rangeStart, _rangeCount);
     }
-    const int64_t total = _textureAtlas->getTotalQuads();
-    const int64_t start = std::max<int64_t>(0, std::min(_rangeStart, total));
-    _textureAtlas->drawNumberOfQuads(std::min(_rangeCount, total - start), start);
+    for (const QuadRun& run : _moreRuns) {
+        drawQuadRun(run.atlas, run.start, run.count);
+    }
 }
 
 }  // namespace lark

@@ -48,11 +48,22 @@ TMXLayer::TMXLayer()
       _hexSideLength(0),
       _width(0),
       _height(0),
-      _warnedFull(false),
+      _warnedNoRoom(false),
       _drawnStart(0),
-      _drawnCount(0) {}
+      _drawnCount(0),
+      _drawnPages(0) {}
 
 TMXLayer::~TMXLayer() {
+    // Tile sprites held elsewhere (by scripts) outlive the layer: they must
+    // not keep pointing at it or at its pages.
+    for (Node* child : _children) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+            if (sprite->getBatchNode() == this) {
+                sprite->setBatchNode(nullptr);
+            }
+        }
+    }
+    releasePages();
     if (_tileSet != nullptr) {
         _tileSet->release();
     }
@@ -75,7 +86,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     }
     const std::size_t cells = layerInfo->cellCount();
     const auto capacity = static_cast<int64_t>(static_cast<float>(cells) * kInitialCapacityShare + 1.0f);
-    if (!initWithTexture(texture, std::min(capacity, TextureAtlas::kMaxCapacity))) {
+    if (!initWithTexture(texture, std::min(capacity, kPageQuads))) {
         return false;
     }
     _layerName = layerInfo->_name;
@@ -105,7 +116,10 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 
     const Vec2 offset = calculateLayerOffset(layerInfo->_offset);
     setPosition(offset.x / _contentScaleFactor, offset.y / _contentScaleFactor);
-    _atlasIndexArray.reserve(std::min(cells, static_cast<std::size_t>(TextureAtlas::kMaxCapacity)));
+    releasePages();
+    const auto pages = static_cast<std::size_t>((static_cast<int64_t>(cells) + kPageQuads - 1) / kPageQuads);
+    _pages.assign(std::max<std::size_t>(pages, 1), nullptr);
+    _pageRuns.assign(_pages.size(), QuadRun{0, 0});
     const Size size = calculateContentSize();
     setContentSize(Size(size.width / _contentScaleFactor, size.height / _contentScaleFactor));
     _useAutomaticVertexZ = false;
@@ -168,15 +182,27 @@ void TMXLayer::setupTiles() {
     if (_tiles == nullptr) {
         return;
     }
-    // Room for every drawn cell at once (as far as an atlas goes), rather
-    // than growing step by step past what an atlas can hold.
+    // Every page gets room for its drawn cells at once, rather than
+    // growing step by step.
+    std::vector<int64_t> drawnPerPage(_pages.size(), 0);
     int64_t drawn = 0;
-    const std::size_t cells = static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height);
-    for (std::size_t i = 0; i < cells; ++i) {
-        const uint32_t gid = _tiles[i] & kTMXTileIdMask;
-        drawn += gid != 0 && gid >= _tileSet->_firstGid ? 1 : 0;
+    for (int32_t y = 0; y < _height; ++y) {
+        for (int32_t x = 0; x < _width; ++x) {
+            const uint32_t gid =
+                _tiles[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * _width] & kTMXTileIdMask;
+            if (gid != 0 && gid >= _tileSet->_firstGid) {
+                ++drawnPerPage[static_cast<std::size_t>(
+                    pageOfOrder(cellOrder(Vec2(static_cast<float>(x), static_cast<float>(y)))))];
+                ++drawn;
+            }
+        }
     }
-    reserveCapacity(std::min(drawn, TextureAtlas::kMaxCapacity));
+    _atlasIndexArray.reserve(static_cast<std::size_t>(drawn));
+    for (std::size_t k = 0; k < drawnPerPage.size(); ++k) {
+        if (drawnPerPage[k] > 0) {
+            pageWithRoomFor(static_cast<int64_t>(k), drawnPerPage[k]);
+        }
+    }
     for (int32_t y = 0; y < _height; ++y) {
         for (int32_t x = 0; x < _width; ++x) {
             const int32_t column = setupColumn(x);
@@ -248,12 +274,10 @@ void TMXLayer::appendTileForGID(uint32_t gid, const Vec2& position) {
     if ((gid & kTMXTileIdMask) < _tileSet->_firstGid || (gid & kTMXTileIdMask) == 0) {
         return;
     }
-    if (!roomForOneMoreTile()) {
-        if (!_warnedFull) {
-            log("TMXLayer \"%s\": more than %lld tiles; the rest are not drawn", _layerName.c_str(),
-                static_cast<long long>(TextureAtlas::kMaxCapacity));
-            _warnedFull = true;
-        }
+    // Cells come in cell order: each quad goes at the end of its page.
+    const int32_t z = cellOrder(position);
+    TextureAtlas* page = pageWithRoomFor(pageOfOrder(z), 1);
+    if (page == nullptr) {
         return;
     }
     Sprite* tile = reusedTileWithRect(tileRectInPoints(gid));
@@ -261,21 +285,9 @@ void TMXLayer::appendTileForGID(uint32_t gid, const Vec2& position) {
         return;
     }
     setupTileSprite(tile, position, gid);
-    const int64_t before = getTextureAtlas()->getTotalQuads();
-    insertQuadFromSprite(tile, before);
-    if (getTextureAtlas()->getTotalQuads() > before) {
-        _atlasIndexArray.push_back(cellOrder(position));
+    if (insertTileQuad(tile, page, page->getTotalQuads())) {
+        _atlasIndexArray.push_back(z);
     }
-}
-
-bool TMXLayer::roomForOneMoreTile() {
-    TextureAtlas* atlas = getTextureAtlas();
-    const int64_t capacity = atlas->getCapacity();
-    if (atlas->getTotalQuads() < capacity) {
-        return true;
-    }
-    return capacity < TextureAtlas::kMaxCapacity &&
-           reserveCapacity(std::min(grownCapacity(capacity), TextureAtlas::kMaxCapacity));
 }
 
 // --- cell operations
@@ -330,10 +342,11 @@ Sprite* TMXLayer::getTileAt(const Vec2& position) {
     if (auto* existing = dynamic_cast<Sprite*>(getChildByTag(tag))) {
         return existing;
     }
-    const int64_t atlasIndex = atlasIndexForExistingZ(cellOrder(position));
+    const int32_t z = cellOrder(position);
+    const int64_t atlasIndex = atlasIndexForExistingZ(z);
     if (atlasIndex < 0) {
-        // The cell has no quad (below the tileset, or beyond what the
-        // atlas holds): there is nothing to bind a sprite to.
+        // The cell has no quad (below the tileset, or its page could not
+        // be had): there is nothing to bind a sprite to.
         log("TMXLayer::getTileAt: cell (%d, %d) is not drawn by this layer", static_cast<int>(position.x),
             static_cast<int>(position.y));
         return nullptr;
@@ -346,7 +359,12 @@ Sprite* TMXLayer::getTileAt(const Vec2& position) {
     // Placed and flipped as its quad is drawn, so that asking for the
     // sprite does not change what the cell shows.
     setupTileSprite(tile, Vec2(std::floor(position.x), std::floor(position.y)), _tiles[index]);
-    addSpriteWithoutQuad(tile, static_cast<int32_t>(atlasIndex), tag);
+    const int64_t page = pageOfOrder(z);
+    tile->setTextureAtlas(getPage(page));
+    tile->setAtlasIndex(atlasIndex - firstIndexOfPage(page));
+    // The batch's own bookkeeping numbers its quads in one atlas: the
+    // layer keeps its tile sprites itself.
+    Node::addChild(tile, static_cast<int32_t>(atlasIndex), tag);
     return tile;
 }
 
@@ -392,10 +410,12 @@ void TMXLayer::insertTileForGID(uint32_t gid, const Vec2& position) {
     if ((gid & kTMXTileIdMask) == 0 || (gid & kTMXTileIdMask) < _tileSet->_firstGid) {
         return;
     }
-    const int64_t before = getTextureAtlas()->getTotalQuads();
-    if (!roomForOneMoreTile()) {
-        log("TMXLayer::setTileGID: layer \"%s\" already draws %lld tiles; no more fit", _layerName.c_str(),
-            static_cast<long long>(before));
+    const int32_t z = cellOrder(position);
+    const int64_t pageNumber = pageOfOrder(z);
+    TextureAtlas* page = pageWithRoomFor(pageNumber, 1);
+    if (page == nullptr) {
+        log("TMXLayer::setTileGID: layer \"%s\" has no room for the tile of cell (%d, %d)",
+            _layerName.c_str(), static_cast<int>(position.x), static_cast<int>(position.y));
         return;
     }
     Sprite* tile = reusedTileWithRect(tileRectInPoints(gid));
@@ -403,14 +423,13 @@ void TMXLayer::insertTileForGID(uint32_t gid, const Vec2& position) {
         return;
     }
     setupTileSprite(tile, position, gid);
-    const int32_t z = cellOrder(position);
     const int64_t atlasIndex = atlasIndexForNewZ(z);
-    insertQuadFromSprite(tile, atlasIndex);
-    if (getTextureAtlas()->getTotalQuads() == before) {
+    const int64_t indexInPage = atlasIndex - firstIndexOfPage(pageNumber);
+    if (!insertTileQuad(tile, page, indexInPage)) {
         return;
     }
+    shiftTileSprites(page, indexInPage, 1);
     _atlasIndexArray.insert(_atlasIndexArray.begin() + atlasIndex, z);
-    shiftChildAtlasIndices(atlasIndex, 1);
     std::size_t index = 0;
     if (cellOf(position, "setTileGID", &index)) {
         _tiles[index] = gid;
@@ -422,13 +441,15 @@ void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& position) {
     if (!cellOf(position, "setTileGID", &index)) {
         return;
     }
-    const int64_t atlasIndex = atlasIndexForExistingZ(cellOrder(position));
+    const int32_t z = cellOrder(position);
+    const int64_t atlasIndex = atlasIndexForExistingZ(z);
     if (atlasIndex < 0) {
         // The old tile had no quad: the new one needs one.
         _tiles[index] = 0;
         insertTileForGID(gid, position);
         return;
     }
+    const int64_t page = pageOfOrder(z);
     const Rect rect = _tileSet->getRectForGID(gid);
     const Rect scaled(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
                       rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
@@ -437,7 +458,8 @@ void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& position) {
         return;
     }
     setupTileSprite(tile, position, gid);
-    tile->setAtlasIndex(atlasIndex);
+    tile->setTextureAtlas(getPage(page));
+    tile->setAtlasIndex(atlasIndex - firstIndexOfPage(page));
     tile->setDirty(true);
     tile->updateTransform();
     _tiles[index] = gid;
@@ -456,13 +478,22 @@ void TMXLayer::removeTileAt(const Vec2& position) {
         return;
     }
     _tiles[index] = 0;
-    const int64_t atlasIndex = atlasIndexForExistingZ(cellOrder(position));
+    removeQuadOfCell(cellOrder(position));
+}
+
+void TMXLayer::removeQuadOfCell(int32_t z) {
+    const int64_t atlasIndex = atlasIndexForExistingZ(z);
     if (atlasIndex < 0) {
         return;
     }
+    const int64_t pageNumber = pageOfOrder(z);
+    TextureAtlas* page = getPage(pageNumber);
+    const int64_t indexInPage = atlasIndex - firstIndexOfPage(pageNumber);
     _atlasIndexArray.erase(_atlasIndexArray.begin() + atlasIndex);
-    getTextureAtlas()->removeQuadAtIndex(atlasIndex);
-    shiftChildAtlasIndices(atlasIndex, -1);
+    if (page != nullptr) {
+        page->removeQuadAtIndex(indexInPage);
+        shiftTileSprites(page, indexInPage + 1, -1);
+    }
 }
 
 void TMXLayer::addChild(Node* /*child*/, int32_t /*zOrder*/, int32_t /*tag*/) {
@@ -483,20 +514,44 @@ void TMXLayer::addChild(Node* child, int32_t zOrder, const std::string& /*name*/
 
 void TMXLayer::removeChild(Node* child, bool cleanup) {
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite == nullptr || child->getParent() != this) {
+    if (sprite == nullptr || !isRemovableChild(_children, child) || sprite->getBatchNode() != this) {
         SpriteBatchNode::removeChild(child, cleanup);
         return;
     }
+    // The sprite's place in its page says which quad, which order value
+    // and so which cell go with it.
+    const int64_t pageNumber = pageOfTileSprite(sprite);
+    TextureAtlas* page = getPage(pageNumber);
+    const int64_t indexInPage = sprite->getAtlasIndex();
+    if (page != nullptr && indexInPage >= 0 && indexInPage < page->getTotalQuads()) {
+        const int64_t atlasIndex = firstIndexOfPage(pageNumber) + indexInPage;
+        if (_tiles != nullptr && atlasIndex < static_cast<int64_t>(_atlasIndexArray.size())) {
+            _tiles[cellIndexOfOrder(_atlasIndexArray[static_cast<std::size_t>(atlasIndex)])] = 0;
+            _atlasIndexArray.erase(_atlasIndexArray.begin() + atlasIndex);
+        }
+        page->removeQuadAtIndex(indexInPage);
+        shiftTileSprites(page, indexInPage + 1, -1);
+    }
+    sprite->setBatchNode(nullptr);
+    Node::removeChild(sprite, cleanup);
+}
+
+void TMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
+    // A retained snapshot: callbacks may remove children meanwhile, and
+    // removeChild skips those.
+    const Vector<Node*> snapshot(_children);
+    for (Node* child : snapshot) {
+        removeChild(child, cleanup);
+    }
+}
+
+bool TMXLayer::cellOfTileSprite(const Sprite* sprite, Vec2* cell) const {
     const int32_t tag = sprite->getTag();
-    const int64_t atlasIndex = sprite->getAtlasIndex();
-    if (_tiles != nullptr && tag >= 0 &&
-        static_cast<std::size_t>(tag) < static_cast<std::size_t>(_width) * _height) {
-        _tiles[tag] = 0;
+    if (_width <= 0 || tag < 0 || static_cast<int64_t>(tag) >= static_cast<int64_t>(_width) * _height) {
+        return false;
     }
-    if (atlasIndex >= 0 && atlasIndex < static_cast<int64_t>(_atlasIndexArray.size())) {
-        _atlasIndexArray.erase(_atlasIndexArray.begin() + atlasIndex);
-    }
-    SpriteBatchNode::removeChild(sprite, cleanup);
+    *cell = Vec2(static_cast<float>(tag % _width), static_cast<float>(tag / _width));
+    return true;
 }
 
 void TMXLayer::sortAllChildren() {
@@ -516,16 +571,6 @@ int64_t TMXLayer::atlasIndexForExistingZ(int32_t z) const {
 
 int64_t TMXLayer::atlasIndexForNewZ(int32_t z) const {
     return std::upper_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), z) - _atlasIndexArray.begin();
-}
-
-void TMXLayer::shiftChildAtlasIndices(int64_t from, int64_t by) {
-    for (Node* child : _children) {
-        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
-            if (sprite->getAtlasIndex() >= from) {
-                sprite->setAtlasIndex(sprite->getAtlasIndex() + by);
-            }
-        }
-    }
 }
 
 }  // namespace lark

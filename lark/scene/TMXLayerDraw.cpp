@@ -1,7 +1,9 @@
 // Drawing a TMX layer: only the quads of the rows that can reach the
 // visible rectangle are submitted. Quads are kept in row order, so the
-// rows seen through the camera are one run of quads found by two binary
-// searches; the cost per frame follows what is visible, not the layer.
+// rows seen through the camera are one run of cell order values: one run
+// of quads in each page it crosses, found by two binary searches. The runs
+// go out in page order within one command; the cost per frame follows what
+// is visible, not the layer.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -54,8 +56,8 @@ void clampRows(const Span& rows, int32_t height, int64_t* first, int64_t* last) 
 
 }  // namespace
 
-bool TMXLayer::visibleQuadRange(Renderer* renderer, const Mat4& transform, int64_t* start,
-                                int64_t* count) const {
+bool TMXLayer::visibleCellOrders(Renderer* renderer, const Mat4& transform, int64_t* begin,
+                                 int64_t* end) const {
     const RenderPassView* view = renderer != nullptr ? renderer->getPassView() : nullptr;
     if (view == nullptr || !view->culls || view->windowSize.width <= 0 || view->windowSize.height <= 0 ||
         _width <= 0 || _height <= 0) {
@@ -136,58 +138,90 @@ bool TMXLayer::visibleQuadRange(Renderer* renderer, const Mat4& transform, int64
     int64_t firstRow = 0;
     int64_t lastRow = -1;
     clampRows(rows, _height, &firstRow, &lastRow);
-    int64_t begin = 0;
-    int64_t end = 0;
+    *begin = 0;
+    *end = 0;
     if (lastRow >= firstRow) {
-        const auto firstOrder = static_cast<int32_t>(firstRow * _width);
-        const auto endOrder = static_cast<int32_t>((lastRow + 1) * _width);
-        begin = std::lower_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), firstOrder) -
-                _atlasIndexArray.begin();
-        end = std::lower_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), endOrder) -
-              _atlasIndexArray.begin();
+        *begin = firstRow * _width;
+        *end = (lastRow + 1) * _width;
     }
-    // Tile sprites may have been moved anywhere: their quads are always
-    // submitted.
-    for (const Node* child : _children) {
-        if (const auto* sprite = dynamic_cast<const Sprite*>(child)) {
-            const int64_t index = sprite->getAtlasIndex();
-            if (index >= 0) {
-                const bool empty = end <= begin;
-                begin = empty ? index : std::min(begin, index);
-                end = empty ? index + 1 : std::max(end, index + 1);
-            }
-        }
-    }
-    const int64_t total = getTextureAtlas()->getTotalQuads();
-    *start = std::min(begin, total);
-    *count = std::max<int64_t>(0, std::min(end, total) - *start);
     return true;
 }
 
 void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     _drawnStart = 0;
     _drawnCount = 0;
-    TextureAtlas* atlas = getTextureAtlas();
-    if (atlas == nullptr || atlas->getTotalQuads() == 0 || getGLProgram() == nullptr) {
+    _drawnPages = 0;
+    if (getGLProgram() == nullptr) {
         return;
     }
     for (Node* child : _children) {
         child->updateTransform();
     }
-    int64_t start = 0;
-    int64_t count = atlas->getTotalQuads();
-    if (!visibleQuadRange(renderer, transform, &start, &count)) {
-        start = 0;
-        count = atlas->getTotalQuads();
+    int64_t visibleBegin = 0;
+    int64_t visibleEnd = 0;
+    const bool culled = visibleCellOrders(renderer, transform, &visibleBegin, &visibleEnd);
+    // Without the cells (released), a page is drawn whole when it is seen.
+    const bool haveOrders = _tiles != nullptr;
+    for (int64_t k = 0; k < getPageCount(); ++k) {
+        const TextureAtlas* page = getPage(k);
+        const int64_t total = page != nullptr ? page->getTotalQuads() : 0;
+        QuadRun& run = _pageRuns[static_cast<std::size_t>(k)];
+        run = QuadRun{0, culled ? 0 : total};
+        const int64_t low = std::max(visibleBegin, k * kPageQuads);
+        const int64_t high = std::min(visibleEnd, (k + 1) * kPageQuads);
+        if (!culled || total == 0 || low >= high) {
+            continue;
+        }
+        if (!haveOrders) {
+            run.end = total;
+            continue;
+        }
+        const auto first = _atlasIndexArray.begin() + firstIndexOfPage(k);
+        const auto last = first + std::min<int64_t>(total, _atlasIndexArray.end() - first);
+        run.begin = std::lower_bound(first, last, static_cast<int32_t>(low)) - first;
+        run.end = std::lower_bound(first, last, static_cast<int32_t>(high)) - first;
     }
-    _drawnStart = start;
-    _drawnCount = count;
-    if (count == 0) {
-        return;
+    // Tile sprites may have been moved anywhere: their quads are always
+    // submitted.
+    for (const Node* child : _children) {
+        const auto* sprite = dynamic_cast<const Sprite*>(child);
+        const int64_t k = sprite != nullptr ? pageOfTileSprite(sprite) : -1;
+        const int64_t index = sprite != nullptr ? sprite->getAtlasIndex() : -1;
+        if (k < 0 || index < 0 || index >= getPage(k)->getTotalQuads()) {
+            continue;
+        }
+        QuadRun& run = _pageRuns[static_cast<std::size_t>(k)];
+        const bool empty = run.end <= run.begin;
+        run.begin = empty ? index : std::min(run.begin, index);
+        run.end = empty ? index + 1 : std::max(run.end, index + 1);
     }
-    _rangeCommand.init(_globalZOrder, getGLProgram(), getBlendFunc(), atlas, transform, flags);
-    _rangeCommand.setQuadRange(start, count);
-    renderer->addCommand(&_rangeCommand);
+    int64_t before = 0;
+    for (int64_t k = 0; k < getPageCount(); ++k) {
+        TextureAtlas* page = getPage(k);
+        const QuadRun& run = _pageRuns[static_cast<std::size_t>(k)];
+        if (page == nullptr) {
+            continue;
+        }
+        if (run.end > run.begin) {
+            // A texture set on the layer reaches every page.
+            if (page->getTexture() != getTexture()) {
+                page->setTexture(getTexture());
+            }
+            if (_drawnPages == 0) {
+                _rangeCommand.init(_globalZOrder, getGLProgram(), getBlendFunc(), page, transform, flags);
+                _rangeCommand.setQuadRange(run.begin, run.end - run.begin);
+                _drawnStart = before + run.begin;
+            } else {
+                _rangeCommand.addQuadRun(page, run.begin, run.end - run.begin);
+            }
+            _drawnCount += run.end - run.begin;
+            ++_drawnPages;
+        }
+        before += page->getTotalQuads();
+    }
+    if (_drawnPages > 0) {
+        renderer->addCommand(&_rangeCommand);
+    }
 }
 
 }  // namespace lark

@@ -150,21 +150,24 @@ float TMXLayer::vertexZForPosition(const Vec2& position) const {
 }
 
 int32_t TMXLayer::cellOrder(const Vec2& position) const {
-    const auto width = static_cast<float>(_width);
+    // In double: a float's 24 bits cannot keep the half columns of a layer
+    // of more than 2^23 cells apart.
+    const auto width = static_cast<double>(_width);
+    const auto x = static_cast<double>(position.x);
+    const auto y = static_cast<double>(position.y);
     if (_layerOrientation == tmx::kHexagonal && _staggerAxis == tmx::kStaggerAxisX) {
         // One parity of columns comes first in each row, as they are drawn.
         const auto column = static_cast<int32_t>(position.x);
         const bool even = column % 2 == 0;
-        const float half = position.x / 2.0f;
-        float first = 0.0f;
+        double first = 0.0;
         if (_staggerIndex == tmx::kStaggerIndexOdd) {
-            first = even ? 0.0f : std::ceil(width / 2.0f);
+            first = even ? 0.0 : std::ceil(width / 2.0);
         } else {
-            first = even ? std::floor(width / 2.0f) : 0.0f;
+            first = even ? std::floor(width / 2.0) : 0.0;
         }
-        return static_cast<int32_t>(half + first + position.y * width);
+        return static_cast<int32_t>(x / 2.0 + first + y * width);
     }
-    return static_cast<int32_t>(position.x + position.y * width);
+    return static_cast<int32_t>(x + y * width);
 }
 
 int32_t TMXLayer::setupColumn(int32_t x) const {
@@ -177,6 +180,13 @@ int32_t TMXLayer::setupColumn(int32_t x) const {
     }
     const int32_t odds = _width / 2;
     return x < odds ? x * 2 + 1 : (x - odds) * 2;
+}
+
+std::size_t TMXLayer::cellIndexOfOrder(int32_t z) const {
+    // Within a row, the order value counts the columns in setup order.
+    const int32_t row = z / _width;
+    return static_cast<std::size_t>(setupColumn(z % _width)) +
+           static_cast<std::size_t>(row) * static_cast<std::size_t>(_width);
 }
 
 }  // namespace lark

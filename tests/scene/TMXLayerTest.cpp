@@ -16,11 +16,10 @@
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXTiledMap.h"
-#include "tests/scene/AtlasGLTest.h"
+#include "tests/scene/TMXLayerFixture.h"
 #include "tests/scene/TmxDocuments.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PixelCheck.h"
-#include "tests/support/TempDir.h"
 
 namespace lark {
 namespace {
@@ -29,39 +28,9 @@ using test::kSurfaceSize;
 using test::LogCapture;
 namespace doc = test::tmxdoc;
 
-constexpr int kTile = 16;
-constexpr int kTilesPerRow = 4;
+constexpr int kTile = test::kTmxTile;
 
-class TMXLayerTest : public test::AtlasGLTest {
-protected:
-    void SetUp() override {
-        test::AtlasGLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        dir.write("tiles.tga", doc::tilesetImage(kTilesPerRow, kTile));
-    }
-
-    // A map of one tileset (first GID 1) and the given body, read from a
-    // file beside the tileset image.
-    TMXTiledMap* load(int width, int height, int tileWidth, int tileHeight, const std::string& layers,
-                      const std::string& extra = " orientation=\"orthogonal\"") {
-        const std::string body = doc::tileset(1, kTile, "tiles.tga", kTile * kTilesPerRow) + layers;
-        return TMXTiledMap::create(
-            dir.write("map.tmx", doc::map(width, height, tileWidth, tileHeight, body, extra)));
-    }
-
-    TMXLayer* loadLayer(int width, int height, const std::vector<uint32_t>& gids,
-                        const std::string& extra = " orientation=\"orthogonal\"", int tileWidth = kTile,
-                        int tileHeight = kTile, const std::string& layerExtra = "") {
-        TMXTiledMap* map = load(
-            width, height, tileWidth, tileHeight,
-            doc::layer("L", width, height, doc::data(doc::Encoding::Csv, gids, width), layerExtra), extra);
-        return map != nullptr ? map->getLayer("L") : nullptr;
-    }
-
-    test::TempDir dir{"lark-tmxlayer"};
-};
+using TMXLayerTest = test::TMXLayerFixture;
 
 TEST_F(TMXLayerTest, CellPositionsForEachOrientation) {
     struct Case {
@@ -263,7 +232,7 @@ TEST_F(TMXLayerTest, MapMakesOneLayerPerVisibleLayerRecord) {
 }
 
 TEST_F(TMXLayerTest, LayerDrawsWithTheLastTilesetItsCellsReach) {
-    dir.write("second.tga", doc::tilesetImage(kTilesPerRow, kTile));
+    dir.write("second.tga", doc::tilesetImage(test::kTmxTilesPerRow, kTile));
     const std::string sets =
         doc::tileset(1, kTile, "tiles.tga", 64) + doc::tileset(65, kTile, "second.tga", 64);
     const std::string path = dir.write(
@@ -332,18 +301,6 @@ TEST_F(TMXLayerTest, UnusableDocumentsGiveNoMap) {
     EXPECT_EQ(map->getChildrenCount(), 0);
     EXPECT_EQ(map->getLayerNum(), 1);
     EXPECT_TRUE(logs.contains("cannot be made and is left out"));
-}
-
-TEST_F(TMXLayerTest, TooManyTilesAreCutWithOneLogLine) {
-    const int side = 130;  // 16900 cells, more than one atlas holds
-    LogCapture logs;
-    TMXLayer* layer = loadLayer(side, side, std::vector<uint32_t>(side * side, 1));
-    ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), TextureAtlas::kMaxCapacity);
-    int lines = 0;
-    for (const std::string& line : logs.lines())
-        lines += line.find("the rest are not drawn") != std::string::npos;
-    EXPECT_EQ(lines, 1);
 }
 
 TEST_F(TMXLayerTest, TwoLayersOfOneRecordEachFreeTheirOwnCells) {
@@ -437,12 +394,7 @@ TEST_F(TMXLayerGLTest, OnlyVisibleRowsAreSubmitted) {
     const int side = 100;
     TMXLayer* layer = loadLayer(side, side, std::vector<uint32_t>(side * side, 1));
     ASSERT_NE(layer, nullptr);
-    RenderPassView view;
-    view.culls = true;
-    view.windowSize = Size(kSurfaceSize, kSurfaceSize);
-    view.visibleRect = Rect(0, 0, kSurfaceSize, kSurfaceSize);
-    Mat4::createOrthographicOffCenter(0, kSurfaceSize, 0, kSurfaceSize, -1, 1, &view.viewProjection);
-    renderer->beginPassView(view);
+    renderer->beginPassView(surfaceCullingView());
     // The layer is 1600 points high; its top 4 rows are on the surface
     // once it is moved down by 1600 - 64.
     layer->setPosition(Vec2(0, -(side * kTile - kSurfaceSize)));
