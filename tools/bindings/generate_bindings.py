@@ -12,8 +12,11 @@ binds, passed to and from scripts here) and "constructor_arguments" (classes
 whose script constructor takes the native constructor's arguments). The headers are read with libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
-result types have no script conversion: those are listed, with the reason,
-in the generated report. A base class that is a class-template
+result types have no script conversion and methods taking a C variable
+argument list (or a started one): those are listed, with the reason, in the
+generated report. A conversion that may run script (a getter, valueOf) may
+let natives die, so after such conversions the bindings look `this` and the
+Ref arguments converted before them up again and refuse dead ones. A base class that is a class-template
 specialisation (the parse shows no members of it) is read through its
 template, with the template's parameters replaced by the specialisation's
 arguments: its static creators make the derived class.
