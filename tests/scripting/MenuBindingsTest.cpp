@@ -30,7 +30,7 @@
 #include "lark/scene/Scene.h"
 #include "lark/text/Label.h"
 #include "lark/text/LabelTTF.h"
-#include "tests/scripting/GeneratedModuleFixture.h"
+#include "tests/scripting/GLGeneratedModuleFixture.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/HeadlessDirector.h"
@@ -52,16 +52,13 @@ const JSClassOps kMarkerOps = {nullptr, nullptr,        nullptr, nullptr, nullpt
                                nullptr, finalizeMarker, nullptr, nullptr, nullptr};
 const JSClass kMarkerClass = {"Marker", JSCLASS_FOREGROUND_FINALIZE, &kMarkerOps, nullptr, nullptr, nullptr};
 
-class MenuBindingsTest : public GeneratedModuleTest {
+class MenuBindingsTest : public GLGeneratedModuleTest {
 protected:
     void SetUp() override {
-        _context = SharedGLContext::get();
-        if (_context == nullptr) {
-            GTEST_SKIP() << "no headless GL context: " << SharedGLContext::reason();
+        GLGeneratedModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(_context->makeCurrent());
-        GLStateCache::invalidateStateCache();
-        GeneratedModuleTest::SetUp();
         writeSolidImage(_dir / "normal.png", 32, Color4B(255, 0, 0, 255));
         writeSolidImage(_dir / "pressed.png", 32, Color4B(0, 255, 0, 255));
         writeSolidImage(_dir / "chars.png", 160, Color4B(255, 255, 255, 255));
@@ -71,25 +68,8 @@ protected:
                  "var scene = lk.Director.getInstance().getRunningScene();"));
     }
 
-    void prepareEngine() override {
-        _scene = startHeadlessDirectorWithScene(Size(960, kHeight));
-        useDriverCapabilities();
-        // The director's start resets the search paths.
-        FileUtils::getInstance()->setSearchPaths({_dir.path()});
-    }
-
-    void TearDown() override {
-        if (_context == nullptr) {
-            return;
-        }
-        Director::getInstance()->getScheduler()->unscheduleAll();
-        GeneratedModuleTest::TearDown();
-        shutDownDirector();
-        if (capabilitiesChanged()) {
-            capabilitiesChanged() = false;
-            forgetGpuInfo();
-        }
-    }
+    // Touches reach menus in the running scene.
+    void startDirector() override { _scene = startHeadlessDirectorWithScene(Size(960, kHeight)); }
 
     // A finger pressed and lifted at a point in GL coordinates.
     void tap(const Vec2& at) {
@@ -119,7 +99,6 @@ protected:
         ASSERT_TRUE(JS_DefineProperty(context, globalObject, name, marker, JSPROP_ENUMERATE));
     }
 
-    HeadlessGLContext* _context = nullptr;
     Scene* _scene = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "lark/menu/Menu.h"
 #include "lark/menu/MenuItem.h"
 #include "lark/menu/MenuItemToggle.h"
+#include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
@@ -39,7 +40,7 @@ ItemsRead appendItem(JS::HandleValue value, lark::Vector<lark::MenuItem*>* items
 // The items the arguments stand for, in order: each argument one item, or
 // one array argument holding them. The vector retains each item as it is
 // read, so script run by an element's getter cannot free one already read.
-ItemsRead readItems(JSContext* cx, const JS::CallArgs& args, lark::Vector<lark::MenuItem*>* items) {
+ItemsRead readItemList(JSContext* cx, const JS::CallArgs& args, lark::Vector<lark::MenuItem*>* items) {
     bool isArray = false;
     if (args.length() == 1 && args[0].isObject() && jsb_ref_native_of(&args[0].toObject()) == nullptr &&
         JS::IsArrayObject(cx, args[0], &isArray) && isArray) {
@@ -70,34 +71,19 @@ ItemsRead readItems(JSContext* cx, const JS::CallArgs& args, lark::Vector<lark::
     return ItemsRead::kOk;
 }
 
-// The failure of a read that was not kOk.
-bool failRead(JSContext* cx, ItemsRead read, const char* bindingName) {
-    if (read == ItemsRead::kNoNative) {
-        jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "Invalid Native Object");
-    } else {
-        jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "Error processing arguments");
-    }
-    return false;
-}
-
-// The script object of a new initialised native (the native autoreleased,
-// the object rooted while it lives); a native without one goes again.
-template <class T>
-bool returnNew(JSContext* cx, const JS::CallArgs& args, T* native, const char* typeName,
+// The same, failing the binding at the first argument without a native
+// ("Invalid Native Object") or with a native that is no menu item ("Error
+// processing arguments"); nothing is made then.
+bool readItems(JSContext* cx, const JS::CallArgs& args, lark::Vector<lark::MenuItem*>* items,
                const char* bindingName) {
-    JSTypeClass* typeClass = jsb_type_class_of(native, typeName);
-    JS::RootedObject object(cx, typeClass != nullptr
-                                    ? jsb_create_script_object_for_new_ref(cx, native, typeClass, typeName)
-                                    : nullptr);
-    if (object == nullptr) {
-        if (jsb_find_proxy_by_native(native) == nullptr) {
-            native->release();
-        }
-        jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "could not create the script object");
-        return false;
+    const ItemsRead read = readItemList(cx, args, items);
+    if (read == ItemsRead::kOk) {
+        return true;
     }
-    args.rval().setObject(*object);
-    return true;
+    jsb_report_binding_failure(
+        cx, __FILE__, __LINE__, bindingName,
+        read == ItemsRead::kNoNative ? "Invalid Native Object" : "Error processing arguments");
+    return false;
 }
 
 // The counts of a grid layout, one per argument, as values.
@@ -139,17 +125,18 @@ const JSFunctionSpec kMenuItemToggleStatics[] = {
 bool js_lark_Menu_create(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     lark::Vector<lark::MenuItem*> items;
-    const ItemsRead read = readItems(cx, args, &items);
-    if (read != ItemsRead::kOk) {
-        return failRead(cx, read, __func__);
+    if (!readItems(cx, args, &items, __func__)) {
+        return false;
     }
     auto* menu = new (std::nothrow) lark::Menu();
     if (menu == nullptr || !menu->initWithArray(items)) {
-        delete menu;
+        if (menu != nullptr) {
+            menu->release();
+        }
         jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__, "wrong number of arguments");
         return false;
     }
-    return returnNew(cx, args, menu, "lark::Menu", __func__);
+    return jsb_return_new_ref(cx, args, menu, "lark::Menu", __func__);
 }
 
 bool js_lark_MenuItemToggle_create(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -159,13 +146,14 @@ bool js_lark_MenuItemToggle_create(JSContext* cx, unsigned argc, JS::Value* vp) 
         return false;
     }
     lark::Vector<lark::MenuItem*> items;
-    const ItemsRead read = readItems(cx, args, &items);
-    if (read != ItemsRead::kOk) {
-        return failRead(cx, read, __func__);
+    if (!readItems(cx, args, &items, __func__)) {
+        return false;
     }
     auto* toggle = new (std::nothrow) lark::MenuItemToggle();
     if (toggle == nullptr || !toggle->initWithItem(nullptr)) {
-        delete toggle;
+        if (toggle != nullptr) {
+            toggle->release();
+        }
         jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__, "wrong number of arguments");
         return false;
     }
@@ -173,7 +161,7 @@ bool js_lark_MenuItemToggle_create(JSContext* cx, unsigned argc, JS::Value* vp) 
         toggle->addSubItem(item);
     }
     toggle->setSelectedIndex(0);
-    return returnNew(cx, args, toggle, "lark::MenuItemToggle", __func__);
+    return jsb_return_new_ref(cx, args, toggle, "lark::MenuItemToggle", __func__);
 }
 
 bool js_lark_Menu_alignItemsInRows(JSContext* cx, unsigned argc, JS::Value* vp) {
