@@ -165,6 +165,10 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
         FontAtlas::kPurgeEventName, [this](EventCustom* event) { onAtlasPurged(event->getUserData()); });
     _resetTextureListener = EventListenerCustom::create(
         FontAtlas::kResetEventName, [this](EventCustom* event) { onAtlasReset(event->getUserData()); });
+    // Kept until this label goes: a director reset drops every listener of
+    // the dispatcher while labels may still live in the scene it clears.
+    _purgeTextureListener->retain();
+    _resetTextureListener->retain();
     EventDispatcher* dispatcher = getEventDispatcher();
     if (dispatcher != nullptr) {
         dispatcher->addEventListenerWithFixedPriority(_purgeTextureListener, 1);
@@ -190,6 +194,8 @@ Label::~Label() {
         dispatcher->removeEventListener(_purgeTextureListener);
         dispatcher->removeEventListener(_resetTextureListener);
     }
+    _purgeTextureListener->release();
+    _resetTextureListener->release();
     releaseSystemFontSprites();
 }
 

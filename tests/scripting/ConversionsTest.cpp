@@ -408,6 +408,38 @@ TEST_F(ConversionsTest, FontDefinitions) {
     EXPECT_EQ(about(v, "it.fontName + ',' + it.fillStyle.r + ',' + it.strokeEnabled"), "Serif,255,true");
 }
 
+TEST_F(ConversionsTest, FontDefinitionShadowsKeepTheirOffsetBlurAndOpacity) {
+    FontDefinition font;
+    JS::RootedValue v(cx(), value("({shadowEnabled: true})"));
+    ASSERT_TRUE(jsval_to_FontDefinition(cx(), v, &font));
+    EXPECT_TRUE(font._shadowEnabled);
+    EXPECT_TRUE(font._shadowOffset.equals(Size(5, 5)));
+    EXPECT_FLOAT_EQ(font._shadowBlur, 1.0f);
+    EXPECT_FLOAT_EQ(font._shadowOpacity, 1.0f);
+    // The offset needs both keys; the others stand alone.
+    v = value("({shadowEnabled: 1, shadowOffsetX: -2, shadowBlur: 3, shadowOpacity: '0.25'})");
+    ASSERT_TRUE(jsval_to_FontDefinition(cx(), v, &font));
+    EXPECT_TRUE(font._shadowOffset.equals(Size(5, 5)));
+    EXPECT_FLOAT_EQ(font._shadowBlur, 3.0f);
+    EXPECT_FLOAT_EQ(font._shadowOpacity, 0.25f);
+    v = value("({shadowEnabled: true, shadowOffsetX: -2, shadowOffsetY: 4})");
+    ASSERT_TRUE(jsval_to_FontDefinition(cx(), v, &font));
+    EXPECT_TRUE(font._shadowOffset.equals(Size(-2, 4)));
+    // Without the flag the shadow keys are not read.
+    v = value("({shadowEnabled: false, get shadowBlur() { throw new Error('read'); }})");
+    ASSERT_TRUE(jsval_to_FontDefinition(cx(), v, &font));
+    EXPECT_FALSE(font._shadowEnabled);
+    // And back.
+    font._shadowEnabled = true;
+    font._shadowOffset = Size(3, -4);
+    font._shadowBlur = 2;
+    font._shadowOpacity = 0.5f;
+    v = font_definition_to_jsval(cx(), font);
+    EXPECT_EQ(
+        about(v, "[it.shadowEnabled, it.shadowOffsetX, it.shadowOffsetY, it.shadowBlur, it.shadowOpacity]"),
+        "true,3,-4,2,0.5");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark

@@ -23,7 +23,7 @@
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXRecords.h"
 #include "tests/scene/TmxDocuments.h"
-#include "tests/scripting/GeneratedModuleFixture.h"
+#include "tests/scripting/GLGeneratedModuleFixture.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/HeadlessDirector.h"
@@ -54,38 +54,8 @@ const char* const kSheet =
     "<key>textureFileName</key><string>sheet.png</string></dict>\n"
     "</dict></plist>\n";
 
-class SceneGraphBindingsTest : public GeneratedModuleTest {
+class SceneGraphBindingsTest : public GLGeneratedModuleTest {
 protected:
-    void SetUp() override {
-        _context = SharedGLContext::get();
-        if (_context == nullptr) {
-            GTEST_SKIP() << "no headless GL context: " << SharedGLContext::reason();
-        }
-        ASSERT_TRUE(_context->makeCurrent());
-        GLStateCache::invalidateStateCache();
-        GeneratedModuleTest::SetUp();
-    }
-
-    void prepareEngine() override {
-        startHeadlessDirector(Size(960, 640));
-        useDriverCapabilities();
-        // The director's start resets the search paths.
-        FileUtils::getInstance()->setSearchPaths({_dir.path()});
-    }
-
-    void TearDown() override {
-        if (_context == nullptr) {
-            return;
-        }
-        Director::getInstance()->getScheduler()->unscheduleAll();
-        GeneratedModuleTest::TearDown();
-        shutDownDirector();
-        if (capabilitiesChanged()) {
-            capabilitiesChanged() = false;
-            forgetGpuInfo();
-        }
-    }
-
     // A 10x8 map whose layer "L" holds `gids` (flag bits included).
     void writeMap(const std::vector<uint32_t>& gids) {
         writeFile("tiles.tga", doc::tilesetImage(kTilesPerRow, kTile));
@@ -93,8 +63,6 @@ protected:
                                  doc::layer("L", 10, 8, doc::data(doc::Encoding::Csv, gids, 10));
         writeFile("map.tmx", doc::map(10, 8, kTile, kTile, body, " orientation=\"orthogonal\""));
     }
-
-    HeadlessGLContext* _context = nullptr;
 };
 
 TEST_F(SceneGraphBindingsTest, ScriptSubclassesAreCalledBackThroughTheLifeCycle) {

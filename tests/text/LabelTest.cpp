@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "lark/core/AutoreleasePool.h"
 #include "lark/core/Director.h"
 #include "lark/core/EventDispatcher.h"
+#include "lark/core/PoolManager.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/Sprite.h"
@@ -253,6 +255,18 @@ TEST_F(LabelTest, APurgeNotHeardIsNoticedBeforeTheNextDraw) {
     other->visit(renderer.get(), Mat4::IDENTITY, 0);
     EXPECT_EQ(other->getFontAtlas(), label->getFontAtlas());
     EXPECT_EQ(other->getBatchNodes()[0]->getTexture(), other->getFontAtlas()->getTexture(0));
+}
+
+// A director reset drops every listener of the dispatcher while labels may
+// still live in the scene it then clears: the label must not reach for the
+// listeners it registered once they have gone.
+TEST_F(LabelTest, ALabelOutlivingTheDispatchersListenersLeavesCleanly) {
+    Label* label = Label::createWithTTF("ab", test::kDejaVuSans, 16);
+    ASSERT_NE(label, nullptr);
+    label->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    label->release();
 }
 
 }  // namespace

@@ -12,8 +12,11 @@ binds, passed to and from scripts here) and "constructor_arguments" (classes
 whose script constructor takes the native constructor's arguments). The headers are read with libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
-result types have no script conversion: those are listed, with the reason,
-in the generated report. A base class that is a class-template
+result types have no script conversion and methods taking a C variable
+argument list (or a started one): those are listed, with the reason, in the
+generated report. A conversion that may run script (a getter, valueOf) may
+let natives die, so after such conversions the bindings look `this` and the
+Ref arguments converted before them up again and refuse dead ones. A base class that is a class-template
 specialisation (the parse shows no members of it) is read through its
 template, with the template's parameters replaced by the specialisation's
 arguments: its static creators make the derived class.
@@ -47,6 +50,8 @@ RECORDS = {
     "lark::Vec2", "lark::Vec3", "lark::Vec4", "lark::Quaternion", "lark::Size", "lark::Rect",
     "lark::Color3B", "lark::Color4B", "lark::Color4F", "lark::BlendFunc", "lark::AffineTransform",
     "lark::Mat4", "lark::Value",
+    # Text descriptions: the label conversions' script objects.
+    "lark::FontDefinition", "lark::TTFConfig",
 }
 # Builtins: (argument type, result type) as written in the generated code.
 BUILTINS = {
@@ -388,9 +393,14 @@ class Binder:
     def signature(self, method, declarer):
         """A bindable signature of one method, or Unsupported."""
         self.used_types = []
+        if method.type.is_function_variadic():
+            # The native reads its list up to a null it would never get.
+            raise Unsupported("a variable argument list (a hand-written binding takes the items)")
         params = []
         required = 0
         for i, parm in enumerate(method.get_arguments()):
+            if "va_list" in parm.type.spelling or "__va_list_tag" in parm.type.get_canonical().spelling:
+                raise Unsupported("an argument list already started (va_list)")
             kind, code = self.param_type(parm.type, "argument")
             params.append((kind, code))
             self.used_types.append(parm.type)
@@ -545,6 +555,35 @@ class Binder:
                 checks.append("jsbg_from(cx, args[%d], &a%d)" % (i, i))
         return lines, checks
 
+    @staticmethod
+    def runs_script(param):
+        """A conversion that may call script (getters, valueOf, toString),
+        which may let natives die."""
+        kind, code = param
+        return kind not in ("ref", "function") and code != "bool"
+
+    def revalidation(self, cls, sig, count, low, this_ref, indent):
+        """After conversions that ran script: `this` and the Ref arguments
+        converted before them are looked up again, so a native the script
+        let die is reported, never called."""
+        params = sig["params"][:count]
+        last = max([i for i, p in enumerate(params) if self.runs_script(p)], default=-1)
+        refs = [i for i in range(last) if params[i][0] == "ref"]
+        lines = []
+        if last < 0 or (not this_ref and not refs):
+            return lines
+        lines.append("%s// Script ran in the conversions: natives it let die are refused." % indent)
+        if this_ref:
+            lines.append("%sself = jsbg_this<%s>(args);" % (indent, cls))
+            lines.append('%sJSB_PRECONDITION2(self != nullptr, cx, false, "%%s : Invalid Native Object", __func__);'
+                         % indent)
+        if refs:
+            for i in refs:
+                guard = "" if i < low else "if (argc > %d) " % i
+                lines.append("%s%sok &= jsbg_from(cx, args[%d], &a%d);" % (indent, guard, i, i))
+            lines.append("%sJSB_CHECK_ARGUMENTS(ok, cx, __func__);" % indent)
+        return lines
+
     def checked_conversions(self, sig, low, high, owner):
         """The arguments of one signature converted, the optional ones only
         when given; a failed conversion fails the binding."""
@@ -590,6 +629,7 @@ class Binder:
                      "    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);",
                      "    if (argc >= %d && argc <= %d) {" % (low, high)]
             lines.extend(self.checked_conversions(sig, low, high, "nullptr"))
+            lines.extend(self.revalidation(cls, sig, high, low, False, "        "))
             lines.append("        %s* native = nullptr;" % cls)
             lines.append("        switch (argc) {")
             for count in range(low, high + 1):
@@ -632,6 +672,7 @@ class Binder:
             else:
                 lines.append("    if (argc >= %d && argc <= %d) {" % (low, high))
             lines.extend(self.checked_conversions(sig, low, high, owner))
+            lines.extend(self.revalidation(cls, sig, high, low, not static and not plain, "        "))
             if low == high:
                 lines.append("        " + self.wrap_call(cls, sig, high))
             else:
@@ -660,6 +701,8 @@ class Binder:
                     for check in checks:
                         lines.append("        ok &= %s;" % check)
                     lines.append("        if (ok) {")
+                    lines.extend(self.revalidation(cls, sig, count, count, not static and not plain,
+                                                   "            "))
                     lines.append("            " + self.wrap_call(cls, sig, count).replace("\n", "\n    "))
                     lines.append("            return true;")
                     lines.append("        }")

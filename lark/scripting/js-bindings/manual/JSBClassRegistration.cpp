@@ -86,6 +86,16 @@ bool jsb_run_script_ctor(JSContext* cx, JS::HandleObject object, const JS::CallA
 
 bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
                            const char* bindingName) {
+    if (!jsb_return_new_ref(cx, args, native, typeName, bindingName)) {
+        return false;
+    }
+    // A throwing `_ctor` is reported by the host; the object stays made.
+    JS::RootedObject object(cx, &args.rval().toObject());
+    return jsb_run_script_ctor(cx, object, args);
+}
+
+bool jsb_return_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
+                        const char* bindingName) {
     if (native == nullptr) {
         return failBinding(cx, __LINE__, bindingName, "out of memory");
     }
@@ -102,8 +112,7 @@ bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* n
         return failBinding(cx, __LINE__, bindingName, "could not create the script object");
     }
     args.rval().setObject(*object);
-    // A throwing `_ctor` is reported by the host; the object stays made.
-    return jsb_run_script_ctor(cx, object, args);
+    return true;
 }
 
 bool jsb_ctor_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,

@@ -54,6 +54,11 @@ bool jsb_abstract_constructor(JSContext* cx, unsigned argc, JS::Value* vp);
 // script error, when the native or its object could not be made.
 bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
                            const char* bindingName);
+// The same without `_ctor`, for factories that initialised the native
+// themselves: its script object (the native autoreleased, the object
+// rooted) becomes the result.
+bool jsb_return_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
+                        const char* bindingName);
 
 // The end of every `ctor`: binds the freshly allocated native to `this`,
 // adopts it (autoreleased, rooted) and runs `_ctor`. Result undefined.

@@ -13,6 +13,7 @@
 #include "lark/scripting/js-bindings/manual/JSBFileBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBGLProgramBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBLabelBindings.h"
+#include "lark/scripting/js-bindings/manual/JSBMenuBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBPolygonClasses.h"
@@ -160,7 +161,7 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     jsb_register_polygon_classes(cx, jsb);
 
     // 3. The methods and static functions of the engine's classes, in
-    // table order. Owners the engine does not bind (labels, menus, tile
+    // table order. Owners the engine does not bind (labels, tile
     // maps, grids, clipping and render textures, script components) are
     // skipped until they are.
     // The generated module does not bind the SAX parser (not a Ref): its
@@ -185,6 +186,7 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     jsb_install_scheduler_functions(cx, schedulerProto);
     jsb_install_on_prototype(cx, "lark::ActionManager", kRefCountFunctions);
     jsb_install_scene_graph_bindings(cx, lk);
+    jsb_install_menu_bindings(cx, lk);
     jsb_install_on_prototype(cx, "lark::Texture2D", kRefCountFunctions);
     JS::RootedObject fileUtilsProto(cx, jsb_registered_prototype("lark::FileUtils"));
     jsb_install_file_utils_functions(cx, fileUtilsProto);

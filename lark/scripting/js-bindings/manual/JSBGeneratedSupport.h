@@ -35,6 +35,7 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBGeneratedTextRecords.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"

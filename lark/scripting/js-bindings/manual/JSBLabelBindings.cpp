@@ -1,6 +1,7 @@
 #include "lark/scripting/js-bindings/manual/JSBLabelBindings.h"
 
 #include <js/Conversions.h>
+#include <js/PropertyAndElement.h>
 #include <js/PropertySpec.h>
 
 #include <cmath>
@@ -95,6 +96,28 @@ bool jsval_to_TTFConfig(JSContext* cx, JS::HandleValue v, lark::TTFConfig* ret) 
     config.distanceFieldEnabled = JS::ToBoolean(distanceField);
     *ret = config;
     return true;
+}
+
+JS::Value ttf_config_to_jsval(JSContext* cx, const lark::TTFConfig& v) {
+    constexpr unsigned kAttributes = JSPROP_ENUMERATE | JSPROP_PERMANENT;
+    JS::RootedObject object(cx, JS_NewPlainObject(cx));
+    if (object == nullptr) {
+        return JS::NullValue();
+    }
+    JS::RootedValue path(cx, std_string_to_jsval(cx, v.fontFilePath));
+    const bool custom = v.glyphs == lark::GlyphCollection::CUSTOM && v.customGlyphs != nullptr;
+    JS::RootedValue glyphText(cx,
+                              std_string_to_jsval(cx, custom ? std::string(v.customGlyphs) : std::string()));
+    const bool ok =
+        !path.isNull() && !glyphText.isNull() &&
+        JS_DefineProperty(cx, object, "fontFilePath", path, kAttributes) &&
+        JS_DefineProperty(cx, object, "fontSize", static_cast<double>(v.fontSize), kAttributes) &&
+        JS_DefineProperty(cx, object, "outlineSize", static_cast<int32_t>(v.outlineSize), kAttributes) &&
+        JS_DefineProperty(cx, object, "glyphs", static_cast<int32_t>(v.glyphs), kAttributes) &&
+        JS_DefineProperty(cx, object, "customGlyphs", glyphText, kAttributes) &&
+        JS_DefineProperty(cx, object, "distanceFieldEnable",
+                          v.distanceFieldEnabled ? JS::TrueHandleValue : JS::FalseHandleValue, kAttributes);
+    return ok ? JS::ObjectValue(*object) : JS::NullValue();
 }
 
 bool js_lark_Label_createWithTTF(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -18,6 +18,9 @@ void jsb_install_text_bindings(JSContext* cx, JS::HandleObject lk);
 // life of the process: labels keep the configuration and read it again
 // whenever they rebuild their atlas.
 bool jsval_to_TTFConfig(JSContext* cx, JS::HandleValue v, lark::TTFConfig* ret);
+// The same keys back from a configuration (the custom glyph text "" when
+// there is none); null when the object cannot be made.
+JS::Value ttf_config_to_jsval(JSContext* cx, const lark::TTFConfig& v);
 
 bool js_lark_Label_createWithTTF(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_lark_Label_setTTFConfig(JSContext* cx, unsigned argc, JS::Value* vp);

@@ -111,9 +111,32 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
         if (!JS_GetProperty(cx, object, "shadowEnabled", &enabled)) {
             return false;
         }
-        // This engine's font description carries the flag only; the
-        // shadow's offset, blur and opacity have nowhere to go.
         font._shadowEnabled = JS::ToBoolean(enabled);
+        if (font._shadowEnabled) {
+            font._shadowOffset = lark::Size(5, 5);
+            font._shadowBlur = 1.0f;
+            font._shadowOpacity = 1.0f;
+            if (has(cx, object, "shadowOffsetX") && has(cx, object, "shadowOffsetY")) {
+                double x = 0;
+                double y = 0;
+                if (!number(cx, object, "shadowOffsetX", &x) || !number(cx, object, "shadowOffsetY", &y)) {
+                    return false;
+                }
+                font._shadowOffset = lark::Size(static_cast<float>(x), static_cast<float>(y));
+            }
+            if (has(cx, object, "shadowBlur")) {
+                if (!number(cx, object, "shadowBlur", &n)) {
+                    return false;
+                }
+                font._shadowBlur = static_cast<float>(n);
+            }
+            if (has(cx, object, "shadowOpacity")) {
+                if (!number(cx, object, "shadowOpacity", &n)) {
+                    return false;
+                }
+                font._shadowOpacity = static_cast<float>(n);
+            }
+        }
     }
     if (has(cx, object, "strokeEnabled")) {
         JS::RootedValue enabled(cx);
@@ -158,6 +181,10 @@ JS::Value font_definition_to_jsval(JSContext* cx, const lark::FontDefinition& v)
         JS_DefineProperty(cx, object, "boundingHeight", v._dimensions.height, kAttributes) &&
         JS_DefineProperty(cx, object, "shadowEnabled",
                           v._shadowEnabled ? JS::TrueHandleValue : JS::FalseHandleValue, kAttributes) &&
+        JS_DefineProperty(cx, object, "shadowOffsetX", v._shadowOffset.width, kAttributes) &&
+        JS_DefineProperty(cx, object, "shadowOffsetY", v._shadowOffset.height, kAttributes) &&
+        JS_DefineProperty(cx, object, "shadowBlur", v._shadowBlur, kAttributes) &&
+        JS_DefineProperty(cx, object, "shadowOpacity", v._shadowOpacity, kAttributes) &&
         JS_DefineProperty(cx, object, "strokeEnabled",
                           v._strokeEnabled ? JS::TrueHandleValue : JS::FalseHandleValue, kAttributes) &&
         JS_DefineProperty(cx, object, "strokeStyle", stroke, kAttributes) &&

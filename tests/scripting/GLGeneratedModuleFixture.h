@@ -1,0 +1,58 @@
+// The generated engine module on the shared headless GL context and a
+// headless 960 x 640 director, for script tests whose natives make GL
+// objects (textures, sprites, labels). Tests are skipped where no context
+// can be had.
+#pragma once
+
+#include "lark/core/Director.h"
+#include "lark/core/Scheduler.h"
+#include "lark/platform/FileUtils.h"
+#include "lark/renderer/GLStateCache.h"
+#include "tests/scripting/GeneratedModuleFixture.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GpuSettings.h"
+#include "tests/support/HeadlessDirector.h"
+
+namespace lark {
+namespace test {
+
+class GLGeneratedModuleTest : public GeneratedModuleTest {
+protected:
+    void SetUp() override {
+        _context = SharedGLContext::get();
+        if (_context == nullptr) {
+            GTEST_SKIP() << "no headless GL context: " << SharedGLContext::reason();
+        }
+        ASSERT_TRUE(_context->makeCurrent());
+        GLStateCache::invalidateStateCache();
+        GeneratedModuleTest::SetUp();
+    }
+
+    void prepareEngine() override {
+        startDirector();
+        useDriverCapabilities();
+        // The director's start resets the search paths.
+        FileUtils::getInstance()->setSearchPaths({_dir.path()});
+    }
+
+    // The director the host starts on.
+    virtual void startDirector() { startHeadlessDirector(Size(960, 640)); }
+
+    void TearDown() override {
+        if (_context == nullptr) {
+            return;
+        }
+        Director::getInstance()->getScheduler()->unscheduleAll();
+        GeneratedModuleTest::TearDown();
+        shutDownDirector();
+        if (capabilitiesChanged()) {
+            capabilitiesChanged() = false;
+            forgetGpuInfo();
+        }
+    }
+
+    HeadlessGLContext* _context = nullptr;
+};
+
+}  // namespace test
+}  // namespace lark
