@@ -24,6 +24,27 @@ int sendToScriptEngine(int32_t type, void* data) {
     return engine->sendScriptEvent(&record);
 }
 
+// A layer holds its own reference to each listener it registers: a director
+// reset drops every listener of the dispatcher at once while layers live on,
+// and a layer turning input off afterwards must not reach a freed listener.
+template <typename Listener>
+void holdListener(Listener*& slot, Listener* listener) {
+    listener->retain();
+    slot = listener;
+}
+
+template <typename Listener>
+void dropListener(EventDispatcher* dispatcher, Listener*& slot) {
+    if (slot == nullptr) {
+        return;
+    }
+    if (dispatcher != nullptr) {
+        dispatcher->removeEventListener(slot);
+    }
+    slot->release();
+    slot = nullptr;
+}
+
 }  // namespace
 
 Layer* Layer::create() {
@@ -43,8 +64,17 @@ Layer::Layer()
     setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-// The node's destructor removes the listeners bound to this layer.
-Layer::~Layer() = default;
+// The node's destructor removes the listeners still bound to this layer;
+// here the layer only gives back its own references.
+Layer::~Layer() {
+    for (EventListener* listener :
+         {static_cast<EventListener*>(_touchListener), static_cast<EventListener*>(_keyboardListener),
+          static_cast<EventListener*>(_accelerationListener)}) {
+        if (listener != nullptr) {
+            listener->release();
+        }
+    }
+}
 
 bool Layer::init() {
     setContentSize(Director::getInstance()->getWinSize());
@@ -65,10 +95,7 @@ void Layer::setTouchEnabled(bool enabled) {
     }
     _touchEnabled = enabled;
     if (!enabled) {
-        if (_eventDispatcher != nullptr) {
-            _eventDispatcher->removeEventListener(_touchListener);
-        }
-        _touchListener = nullptr;
+        dropListener(_eventDispatcher, _touchListener);
         return;
     }
     if (_touchListener != nullptr || _eventDispatcher == nullptr) {
@@ -84,7 +111,7 @@ void Layer::setTouchEnabled(bool enabled) {
         listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
         listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
         listener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
-        _touchListener = listener;
+        holdListener<EventListener>(_touchListener, listener);
     } else {
         EventListenerTouchAllAtOnce* listener = EventListenerTouchAllAtOnce::create();
         if (listener == nullptr) {
@@ -97,7 +124,7 @@ void Layer::setTouchEnabled(bool enabled) {
         listener->onTouchesCancelled = [this](Touches touches, Event* event) {
             onTouchesCancelled(touches, event);
         };
-        _touchListener = listener;
+        holdListener<EventListener>(_touchListener, listener);
     }
     _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
 }
@@ -194,12 +221,12 @@ void Layer::setAccelerometerEnabled(bool enabled) {
     if (_eventDispatcher == nullptr) {
         return;
     }
-    _eventDispatcher->removeEventListener(_accelerationListener);
-    _accelerationListener = nullptr;
+    dropListener(_eventDispatcher, _accelerationListener);
     if (enabled) {
-        _accelerationListener = EventListenerAcceleration::create(
+        EventListenerAcceleration* listener = EventListenerAcceleration::create(
             [this](Acceleration* acceleration, Event* event) { onAcceleration(acceleration, event); });
-        if (_accelerationListener != nullptr) {
+        if (listener != nullptr) {
+            holdListener(_accelerationListener, listener);
             _eventDispatcher->addEventListenerWithSceneGraphPriority(_accelerationListener, this);
         }
     }
@@ -228,8 +255,7 @@ void Layer::setKeyboardEnabled(bool enabled) {
     if (_eventDispatcher == nullptr) {
         return;
     }
-    _eventDispatcher->removeEventListener(_keyboardListener);
-    _keyboardListener = nullptr;
+    dropListener(_eventDispatcher, _keyboardListener);
     if (enabled) {
         EventListenerKeyboard* listener = EventListenerKeyboard::create();
         if (listener == nullptr) {
@@ -241,8 +267,8 @@ void Layer::setKeyboardEnabled(bool enabled) {
         listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* event) {
             onKeyReleased(key, event);
         };
+        holdListener(_keyboardListener, listener);
         _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
-        _keyboardListener = listener;
     }
 }
 

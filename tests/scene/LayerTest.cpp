@@ -249,6 +249,32 @@ TEST_F(LayerTest, AccelerometerSwitchesTheDeviceAndTheListener) {
     EXPECT_EQ(layer->calls.size(), 1u);
 }
 
+// A director reset drops every listener of the dispatcher while layers may
+// live on; turning input off afterwards, or the layer dying, must not reach
+// the listeners the layer registered.
+TEST_F(LayerTest, InputTurnedOffAfterTheDispatcherDroppedItsListeners) {
+    RecordingLayer* layer = addLayer();
+    layer->setTouchEnabled(true);
+    layer->setKeyboardEnabled(true);
+    layer->setAccelerometerEnabled(true);
+    dispatcher->removeAllEventListeners();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    layer->setTouchEnabled(false);
+    layer->setKeyboardEnabled(false);
+    layer->setAccelerometerEnabled(false);
+    EXPECT_EQ(layer->getTouchListener(), nullptr);
+    EXPECT_EQ(layer->getKeyboardListener(), nullptr);
+    EXPECT_EQ(layer->getAccelerationListener(), nullptr);
+
+    RecordingLayer* kept = addLayer();
+    kept->setTouchEnabled(true);
+    kept->setKeyboardEnabled(true);
+    dispatcher->removeAllEventListeners();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    kept->removeFromParent();
+}
+
 TEST_F(LayerTest, ScriptEventsDependOnTheEngineKind) {
     struct Case {
         ScriptType kind;

@@ -99,6 +99,9 @@ TEST_F(TextBindingsTest, CreateWithTTFMakesALabelOfTheTruncatedSize) {
     EXPECT_EQ(label->getTTFConfig().fontSize, 24.0f);
     EXPECT_EQ(label->getString(), "Hi");
     EXPECT_EQ(label->getMaxLineWidth(), 200.0f);
+    EXPECT_EQ(label->getHorizontalAlignment(), TextHAlignment::CENTER);
+    ASSERT_TRUE(eval("var odd = lk.Label.createWithTTF({fontFilePath: font, fontSize: 12}, 'x', 9);"));
+    EXPECT_EQ(nativeOf<Label>("odd")->getHorizontalAlignment(), TextHAlignment::LEFT);
 
     ASSERT_TRUE(eval("label.setTTFConfig({fontFilePath: font, fontSize: 18});"));
     EXPECT_EQ(label->getTTFConfig().fontSize, 18.0f);

@@ -135,10 +135,16 @@ bool js_lark_Label_createWithTTF(JSContext* cx, unsigned argc, JS::Value* vp) {
     ok = ok && (argc < 4 || jsval_to_int32(cx, args[3], &maxLineWidth));
     JSB_PRECONDITION2(ok, cx, false, "js_lark_Label_createWithTTF : Error processing arguments");
 
-    auto* label = new (std::nothrow) lark::Label(lark::TextHAlignment::LEFT, lark::TextVAlignment::TOP);
+    // The label's own initialisation ignores the alignment it is given, so the
+    // label is built with it, as the engine's own factory does; values that
+    // name no alignment keep the default.
+    const bool known = alignment >= static_cast<int32_t>(lark::TextHAlignment::LEFT) &&
+                       alignment <= static_cast<int32_t>(lark::TextHAlignment::RIGHT);
+    const auto horizontal = known ? static_cast<lark::TextHAlignment>(alignment) : lark::TextHAlignment::LEFT;
+    auto* label = new (std::nothrow) lark::Label(horizontal, lark::TextVAlignment::TOP);
     JSB_PRECONDITION2(label != nullptr, cx, false, "js_lark_Label_createWithTTF : out of memory");
     // A label without a font is still the script's to configure later.
-    label->initWithTTF(config, text, static_cast<lark::TextHAlignment>(alignment), maxLineWidth);
+    label->initWithTTF(config, text, horizontal, maxLineWidth);
     JS::RootedObject object(cx, jsb_create_script_object_for_new_ref(
                                     cx, label, jsb_type_class_of(label, kLabelType), kLabelType));
     if (object == nullptr) {
