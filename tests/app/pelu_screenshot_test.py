@@ -4,11 +4,12 @@
 Usage: pelu_screenshot_test.py PELU_EXECUTABLE DEMO_DIR OUTPUT_PNG
 
 Runs pelu headless with a fixed frame step on the demo game staged by the
-build (DEMO_DIR, written by demo/make_demo_resources.py) for 240 frames: the
-title scene shows for a second, fades into the game scene in 0.8 s, and the
-game scene then runs for over two seconds. The screenshot is decoded (zlib
-+ struct only) and every element of the game scene is looked for at its
-place: the squares and the background of the first demo, sprites from the
+build (DEMO_DIR, written by demo/make_demo_resources.py): the title scene
+shows for a second and then fades into the game scene in 0.8 s. A run of
+30 frames must show the title scene (OUTPUT_PNG's sibling "-title.png"); a
+run of 240 frames the game scene, over two seconds after the fade. The
+screenshots are decoded (zlib + struct only); in the second every element
+of the game scene is looked for at its place: the squares and the background of the first demo, sprites from the
 sheet (still, spinning, animated, moving, a rotated frame standing
 upright), the TrueType and bitmap-font labels, the particles and the menu.
 Areas are counted rather than single pixels compared wherever the content
@@ -22,6 +23,8 @@ import zlib
 
 WIDTH, HEIGHT = 960, 640
 FRAMES = 240
+# Half a second in: the title scene, before its fade starts.
+TITLE_FRAMES = 30
 CLEAR = (51, 51, 51)
 TOLERANCE = 3
 SPRITE_TOLERANCE = 6
@@ -32,6 +35,11 @@ SPRITE_TOLERANCE = 6
 # and the absence line fails the test.
 MENU_REQUIRED = False
 MENU_ABSENT = "demo: no menu bindings; the game scene runs without its menu"
+
+# The title scene: a night-blue layer with "Lark" in the middle.
+NIGHT = (20, 30, 60)
+TITLE_BACKGROUND = [(20, 20), (940, 620), (480, 560)]
+TITLE_TEXT = (380, 330, 580, 430)
 
 # Square centres in design points (origin bottom-left), with their colours.
 SQUARES = [
@@ -196,55 +204,75 @@ def check_menu(screen, failures):
         failures.append("menu text item: %d white pixels in %s, expected 60" % (text, MENU_TEXT_ITEM))
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__)
-        return 2
-    exe, demo, out = sys.argv[1:4]
+def check_title(screen, failures):
+    for point in TITLE_BACKGROUND:
+        got = screen.pixel(*point)
+        if not close(got, NIGHT, TOLERANCE):
+            failures.append("title background at %s is %s, expected %s" % (point, got, NIGHT))
+    area = (TITLE_TEXT[2] - TITLE_TEXT[0]) * (TITLE_TEXT[3] - TITLE_TEXT[1])
+    found = screen.count(TITLE_TEXT, white)
+    if not 1000 <= found <= area // 2:
+        failures.append("title text: %d white pixels in %s, expected 1000 to %d" % (found, TITLE_TEXT, area // 2))
+
+
+def run_pelu(exe, demo, frames, out, failures):
+    """Runs pelu for `frames` fixed-step frames; its output, and the
+    screenshot's Screen or None."""
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     if os.path.exists(out):
         os.remove(out)
-
     env = dict(os.environ)
     supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "lsan.supp")
     if os.path.exists(supp) and "LSAN_OPTIONS" not in env:
         env["LSAN_OPTIONS"] = "suppressions=" + os.path.abspath(supp)
     result = subprocess.run([exe, "--headless", "--fixed-step", "--resources", os.path.abspath(demo),
-                             "--frames", str(FRAMES), "--screenshot", out],
+                             "--frames", str(frames), "--screenshot", out],
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             universal_newlines=True, timeout=240)
     sys.stdout.write(result.stdout)
-    failures = []
     if result.returncode != 0:
-        failures.append("pelu exited with %d" % result.returncode)
+        failures.append("pelu exited with %d after %d frames" % (result.returncode, frames))
     if "pelu: screenshot written to " + out not in result.stdout:
-        failures.append("pelu did not report the screenshot")
+        failures.append("pelu did not report the screenshot %s" % out)
     for line in result.stdout.splitlines():
         if "jsb: ERROR" in line or "evaluatedOK" in line:
             failures.append("script failure: " + line)
-    menu_absent = MENU_ABSENT in result.stdout
-    if menu_absent and MENU_REQUIRED:
-        failures.append("the demo ran without its menu")
     if not os.path.exists(out):
         failures.append("no screenshot at %s" % out)
-        print("\n".join("FAIL: " + f for f in failures))
-        return 1
-
+        return result.stdout, None
     width, height, bpp, rows = read_png(out)
     if (width, height) != (WIDTH, HEIGHT):
         failures.append("screenshot is %dx%d, expected %dx%d" % (width, height, WIDTH, HEIGHT))
-    else:
-        screen = Screen(bpp, rows)
-        check_scene(screen, failures)
+        return result.stdout, None
+    return result.stdout, Screen(bpp, rows)
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    exe, demo, out = sys.argv[1:4]
+    failures = []
+
+    _, title = run_pelu(exe, demo, TITLE_FRAMES, os.path.splitext(out)[0] + "-title.png", failures)
+    if title is not None:
+        check_title(title, failures)
+
+    output, game = run_pelu(exe, demo, FRAMES, out, failures)
+    menu_absent = MENU_ABSENT in output
+    if menu_absent and MENU_REQUIRED:
+        failures.append("the demo ran without its menu")
+    if game is not None:
+        check_scene(game, failures)
         if menu_absent:
             print("SKIP: menu check (%s)" % MENU_ABSENT)
         else:
-            check_menu(screen, failures)
+            check_menu(game, failures)
 
     if failures:
         print("\n".join("FAIL: " + f for f in failures))
         return 1
-    print("PASS: %dx%d screenshot with every element of the game scene in place" % (width, height))
+    print("PASS: the title scene, then every element of the game scene in place")
     return 0
 
 
