@@ -202,4 +202,8 @@ var GameScene = lk.Scene.extend({
     }
 });
 
+if (!lk.FileUtils.getInstance().isFileExist("res/sheet.plist")) {
+    console.log("demo: the generated resources are missing; run pelu on the staged demo " +
+                "(build*/demo-game, made by the build's demo_resources target)");
+}
 lk.Director.getInstance().runWithScene(new TitleScene());
