@@ -1,8 +1,19 @@
-// The demo game: four squares near the corners, one square moving left and
-// right across the middle, and the bottom-left square changing colour when
-// it is touched. Coordinates are design points (960 x 640, origin bottom-left).
+// The demo game. A title scene fades into the game scene after a moment, or
+// at once on a touch or a key. The game scene keeps the first demo's shapes
+// (four squares near the corners, one square moving left and right across
+// the middle, the bottom-left square changing colour when it is touched) and
+// adds sprites from a sheet (still, spinning, animated frame by frame and
+// moving), a TrueType and a bitmap-font label, a particle system and a menu.
+// Coordinates are design points (960 x 640, origin bottom-left).
+//
+// The resources (res/, fonts/) are written by make_demo_resources.py when the
+// build stages the demo with them into build*/demo-game;
+// tests/app/pelu_screenshot_test.py checks the places and colours used here.
 
 var SIDE = 120;
+var TITLE_SECONDS = 1.0;
+var FADE_SECONDS = 0.8;
+var TTF_FONT = "fonts/DejaVuSans.ttf";
 
 // Colours are given in bytes, also where the engine takes floats.
 var RED = lk.color(230, 40, 40);
@@ -11,6 +22,9 @@ var BLUE = lk.color(40, 80, 230);
 var YELLOW = lk.color(240, 220, 40);
 var ORANGE = lk.color(250, 140, 20);
 var MAGENTA = lk.color(220, 40, 220);
+var GOLD = lk.color(255, 200, 40);
+var WHITE = lk.color(255, 255, 255);
+var NIGHT = lk.color(20, 30, 60);
 
 // A square of `side` points centred on its position.
 function square(side, color) {
@@ -26,9 +40,79 @@ function paint(node, side, color) {
     node.drawSolidRect(lk.p(0, 0), lk.p(side, side), color);
 }
 
-var DemoScene = lk.Scene.extend({
+function contains(node, point) {
+    var box = node.getBoundingBox();
+    return point.x >= box.x && point.x <= box.x + box.width && point.y >= box.y && point.y <= box.y + box.height;
+}
+
+function ttfLabel(text, size) {
+    return lk.Label.createWithTTF({fontFilePath: TTF_FONT, fontSize: size}, text);
+}
+
+function place(node, x, y, parent) {
+    node.setPosition(x, y);
+    parent.addChild(node);
+    return node;
+}
+
+function loadSheet() {
+    lk.SpriteFrameCache.getInstance().addSpriteFramesWithFile("res/sheet.plist");
+}
+
+var TitleScene = lk.Scene.extend({
     ctor: function () {
         this._super();
+        this.addChild(new lk.LayerColor(NIGHT));
+        place(ttfLabel("Lark", 96), 480, 380, this);
+        place(ttfLabel("tap or press a key", 28), 480, 250, this);
+
+        var scene = this;
+        var touches = lk.EventListenerTouchOneByOne.create();
+        touches.onTouchBegan = function () {
+            scene.play();
+            return true;
+        };
+        var keys = lk.EventListenerKeyboard.create();
+        keys._onKeyPressed = function () {
+            scene.play();
+        };
+        var dispatcher = lk.Director.getInstance().getEventDispatcher();
+        dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
+        dispatcher.addEventListenerWithSceneGraphPriority(keys, this);
+        this.runAction(lk.Sequence.create(lk.DelayTime.create(TITLE_SECONDS), lk.CallFunc.create(function () {
+            scene.play();
+        })));
+    },
+
+    // Once only: a touch, a key and the timer may all ask.
+    play: function () {
+        if (this._playing) {
+            return;
+        }
+        this._playing = true;
+        lk.Director.getInstance().replaceScene(lk.TransitionFade.create(FADE_SECONDS, new GameScene()));
+    }
+});
+
+var GameScene = lk.Scene.extend({
+    ctor: function () {
+        this._super();
+        loadSheet();
+        this.score = 0;
+        this.addShapes();
+        this.addSprites();
+        this.addLabels();
+        this.addSparks();
+        // The menu bindings arrive separately; until they do the scene runs
+        // without its menu (the screenshot test looks for this line).
+        if (typeof lk.Menu === "function") {
+            this.addMenu();
+        } else {
+            console.log("demo: no menu bindings; the game scene runs without its menu");
+        }
+    },
+
+    addShapes: function () {
         var corners = [
             [200, 480, RED],
             [760, 480, GREEN],
@@ -37,17 +121,12 @@ var DemoScene = lk.Scene.extend({
         ];
         var scene = this;
         var squares = corners.map(function (corner) {
-            var node = square(SIDE, corner[2]);
-            node.setPosition(corner[0], corner[1]);
-            scene.addChild(node);
-            return node;
+            return place(square(SIDE, corner[2]), corner[0], corner[1], scene);
         });
         // The blue square, bottom left.
         var button = squares[2];
 
-        var mover = square(SIDE / 2, ORANGE);
-        mover.setPosition(360, 320);
-        this.addChild(mover);
+        var mover = place(square(SIDE / 2, ORANGE), 360, 320, this);
         var there = lk.MoveTo.create(1.5, lk.p(600, 320));
         var back = lk.MoveTo.create(1.5, lk.p(360, 320));
         mover.runAction(lk.RepeatForever.create(lk.Sequence.create(there, back)));
@@ -55,9 +134,7 @@ var DemoScene = lk.Scene.extend({
         var toggled = false;
         var listener = lk.EventListenerTouchOneByOne.create();
         listener.onTouchBegan = function (touch) {
-            var box = button.getBoundingBox();
-            var at = touch.getLocation();
-            if (at.x < box.x || at.x > box.x + box.width || at.y < box.y || at.y > box.y + box.height) {
+            if (!contains(button, touch.getLocation())) {
                 return false;
             }
             toggled = !toggled;
@@ -65,7 +142,68 @@ var DemoScene = lk.Scene.extend({
             return true;
         };
         lk.Director.getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
+    },
+
+    addSprites: function () {
+        // Three gems in a row, the middle one spinning, and a bar whose frame
+        // lies rotated in the sheet.
+        place(lk.Sprite.createWithSpriteFrameName("gem-cyan.png"), 400, 400, this);
+        var spinner = place(lk.Sprite.createWithSpriteFrameName("gem-purple.png"), 480, 400, this);
+        spinner.runAction(lk.RepeatForever.create(lk.RotateBy.create(2.0, 360)));
+        place(lk.Sprite.createWithSpriteFrameName("gem-white.png"), 560, 400, this);
+        place(lk.Sprite.createWithSpriteFrameName("bar.png"), 640, 400, this);
+
+        // A coin turning through four frames.
+        var cache = lk.SpriteFrameCache.getInstance();
+        var frames = [0, 1, 2, 3].map(function (i) {
+            return cache.getSpriteFrameByName("coin-" + i + ".png");
+        });
+        var coin = place(lk.Sprite.createWithSpriteFrame(frames[0]), 480, 160, this);
+        coin.runAction(lk.RepeatForever.create(lk.Animate.create(lk.Animation.createWithSpriteFrames(frames, 0.12))));
+
+        // A ship crossing the bottom of the screen and back.
+        var ship = place(lk.Sprite.createWithSpriteFrameName("ship.png"), 100, 50, this);
+        var right = lk.MoveTo.create(3.0, lk.p(860, 50));
+        var left = lk.MoveTo.create(3.0, lk.p(100, 50));
+        ship.runAction(lk.RepeatForever.create(lk.Sequence.create(right, lk.FlipX.create(true), left,
+                                                                   lk.FlipX.create(false))));
+    },
+
+    addLabels: function () {
+        place(ttfLabel("Lark demo", 36), 480, 590, this);
+        this.scoreLabel = place(lk.Label.createWithBMFont("res/score.fnt", "SCORE 0"), 480, 500, this);
+        this.scoreLabel.setColor(GOLD);
+    },
+
+    addSparks: function () {
+        place(lk.ParticleSystemQuad.create("res/sparks.plist"), 90, 300, this);
+    },
+
+    // A button from the sheet that adds to the score and a text item that
+    // goes back to the title, stacked on the right.
+    addMenu: function () {
+        var scene = this;
+        var normal = lk.Sprite.createWithSpriteFrameName("button.png");
+        var pressed = lk.Sprite.createWithSpriteFrameName("button-down.png");
+        var score = lk.MenuItemSprite.create(normal, pressed, null, function () {
+            scene.score += 10;
+            scene.scoreLabel.setString("SCORE " + scene.score);
+        });
+        var plus = ttfLabel("+10", 24);
+        plus.setPosition(56, 20);
+        score.addChild(plus);
+        var again = lk.MenuItemLabel.create(ttfLabel("again", 24), function () {
+            lk.Director.getInstance().replaceScene(lk.TransitionFade.create(FADE_SECONDS, new TitleScene()));
+        });
+        var menu = lk.Menu._create(score, again);
+        menu.alignItemsVerticallyWithPadding(12);
+        menu.setPosition(870, 320);
+        this.addChild(menu);
     }
 });
 
-lk.Director.getInstance().runWithScene(new DemoScene());
+if (!lk.FileUtils.getInstance().isFileExist("res/sheet.plist")) {
+    console.log("demo: the generated resources are missing; run pelu on the staged demo " +
+                "(build*/demo-game, made by the build's demo_resources target)");
+}
+lk.Director.getInstance().runWithScene(new TitleScene());

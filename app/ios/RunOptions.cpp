@@ -56,6 +56,8 @@ const char* usageText() {
            "  --headless           draw without a window\n"
            "  --stats              show the frame rate, draw calls and vertices (also the\n"
            "                       setting \"lark.display_fps\")\n"
+           "  --fixed-step         every frame advances the game clock by 1/60 s, however long\n"
+           "                       it takes to draw (repeatable headless runs and screenshots)\n"
            "  --size WxH           window size in points (default 960x640)\n";
 }
 
@@ -81,6 +83,8 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             options.headless = true;
         } else if (arg == "--stats") {
             options.stats = true;
+        } else if (arg == "--fixed-step") {
+            options.fixedStep = true;
         } else if (arg == "--resources") {
             options.resources = argv[++i];
         } else if (arg == "--screenshot") {

@@ -11,6 +11,7 @@ struct RunOptions {
     std::string screenshot;       // PNG written from the last frame; empty for none
     bool headless = false;        // force the headless surface
     bool stats = false;           // show the director's statistics (also "lark.display_fps")
+    bool fixedStep = false;       // every frame advances the game clock by one frame interval
     int width = 960;              // window size in points
     int height = 640;
 };

@@ -10,6 +10,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -197,6 +198,18 @@ bool createSurfaceView(const pelu::RunOptions& options) {
     return true;
 }
 
+// The game clock follows the director's frame count: each frame is one
+// animation interval after the one before however long it took to draw, so
+// a headless run shows the same scene at the same frame on any machine.
+void useFixedStep(lark::Director* director) {
+    using Clock = lark::Director::Clock;
+    director->setTimeSource([director] {
+        const std::chrono::duration<double> elapsed(static_cast<double>(director->getAnimationInterval()) *
+                                                    director->getTotalFrames());
+        return Clock::time_point(std::chrono::duration_cast<Clock::duration>(elapsed));
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +268,9 @@ int main(int argc, char** argv) {
         Platform::shutDown();
         return 1;
     }
+    if (options.fixedStep) {
+        useFixedStep(lark::Director::getInstance());
+    }
     if (options.stats) {
         lark::Director::getInstance()->setDisplayStats(true);
     }
@@ -268,7 +284,10 @@ int main(int argc, char** argv) {
     }
 
     // Frames drawn; the director reports its reset when it shuts down
-    // (window closed).
+    // (window closed). While it lives its own count is the one to trust: a
+    // scene transition holds the event dispatcher off, so the after-draw
+    // event misses the frames of the transition.
+    const uint32_t framesBefore = director->getTotalFrames();
     int drawnFrames = 0;
     bool directorAlive = true;
     lark::EventDispatcher* dispatcher = director->getEventDispatcher();
@@ -291,6 +310,7 @@ int main(int argc, char** argv) {
         capture.grab(app.getSurface());
     }
     if (directorAlive) {
+        drawnFrames = static_cast<int>(director->getTotalFrames() - framesBefore);
         dispatcher->removeEventListener(afterDraw);
         dispatcher->removeEventListener(onReset);
         if (app.getSurface() != nullptr) {

@@ -161,14 +161,17 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
     _hAlignment = hAlignment;
     _vAlignment = vAlignment;
 
-    _purgeTextureListener = EventListenerCustom::create(
-        FontAtlas::kPurgeEventName, [this](EventCustom* event) { onAtlasPurged(event->getUserData()); });
-    _resetTextureListener = EventListenerCustom::create(
-        FontAtlas::kResetEventName, [this](EventCustom* event) { onAtlasReset(event->getUserData()); });
-    // Kept until this label goes: a director reset drops every listener of
-    // the dispatcher while labels may still live in the scene it clears.
-    _purgeTextureListener->retain();
-    _resetTextureListener->retain();
+    // The label holds its own references: the director's reset drops every
+    // listener before it releases the scenes, and the destructor still hands
+    // both back to the dispatcher.
+    assignRetained(_purgeTextureListener,
+                   EventListenerCustom::create(FontAtlas::kPurgeEventName, [this](EventCustom* event) {
+                       onAtlasPurged(event->getUserData());
+                   }));
+    assignRetained(_resetTextureListener,
+                   EventListenerCustom::create(FontAtlas::kResetEventName, [this](EventCustom* event) {
+                       onAtlasReset(event->getUserData());
+                   }));
     EventDispatcher* dispatcher = getEventDispatcher();
     if (dispatcher != nullptr) {
         dispatcher->addEventListenerWithFixedPriority(_purgeTextureListener, 1);
@@ -194,8 +197,8 @@ Label::~Label() {
         dispatcher->removeEventListener(_purgeTextureListener);
         dispatcher->removeEventListener(_resetTextureListener);
     }
-    _purgeTextureListener->release();
-    _resetTextureListener->release();
+    assignRetained(_purgeTextureListener, static_cast<EventListenerCustom*>(nullptr));
+    assignRetained(_resetTextureListener, static_cast<EventListenerCustom*>(nullptr));
     releaseSystemFontSprites();
 }
 

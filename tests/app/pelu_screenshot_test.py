@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""End-to-end check of the pelu client.
+"""End-to-end check of the pelu client on the demo game.
 
-Usage: pelu_screenshot_test.py PELU_EXECUTABLE OUTPUT_PNG
+Usage: pelu_screenshot_test.py PELU_EXECUTABLE DEMO_DIR OUTPUT_PNG
 
-Runs pelu headless on the demo's scripts for 60 frames with a screenshot,
-then decodes the PNG (zlib + struct only) and checks its size, the colours
-at the centres of the demo scene's static squares and the clear colour of
-the background.
+Runs pelu headless with a fixed frame step on the demo game staged by the
+build (DEMO_DIR, written by demo/make_demo_resources.py): the title scene
+shows for a second and then fades into the game scene in 0.8 s. A run of
+30 frames must show the title scene (OUTPUT_PNG's sibling "-title.png"); a
+run of 240 frames the game scene, over two seconds after the fade. The
+screenshots are decoded (zlib + struct only); in the second every element
+of the game scene is looked for at its place: the squares and the background of the first demo, sprites from the
+sheet (still, spinning, animated, moving, a rotated frame standing
+upright), the TrueType and bitmap-font labels, the particles and the menu.
+Areas are counted rather than single pixels compared wherever the content
+moves or is text, so the check holds on any rasteriser.
 """
 import os
 import struct
@@ -15,8 +22,24 @@ import sys
 import zlib
 
 WIDTH, HEIGHT = 960, 640
+FRAMES = 240
+# Half a second in: the title scene, before its fade starts.
+TITLE_FRAMES = 30
 CLEAR = (51, 51, 51)
 TOLERANCE = 3
+SPRITE_TOLERANCE = 6
+
+# The menu's script classes come with the menu bindings; until pelu has them
+# the demo logs MENU_ABSENT and runs without its menu, and the menu check is
+# skipped. Set MENU_REQUIRED once the bindings are in: the check then runs
+# and the absence line fails the test.
+MENU_REQUIRED = False
+MENU_ABSENT = "demo: no menu bindings; the game scene runs without its menu"
+
+# The title scene: a night-blue layer with "Lark" in the middle.
+NIGHT = (20, 30, 60)
+TITLE_BACKGROUND = [(20, 20), (940, 620), (480, 560)]
+TITLE_TEXT = (380, 330, 580, 430)
 
 # Square centres in design points (origin bottom-left), with their colours.
 SQUARES = [
@@ -25,8 +48,31 @@ SQUARES = [
     ((200, 160), (40, 80, 230), "blue"),
     ((760, 160), (240, 220, 40), "yellow"),
 ]
-# Background points, away from every square and the moving one.
-BACKGROUND = [(20, 20), (480, 600), (940, 320), (480, 80)]
+# Background points, away from every element and every moving one.
+BACKGROUND = [(20, 20), (20, 620), (940, 620), (940, 40), (480, 250)]
+# Sprites from the sheet that stay where they are (the purple gem spins about
+# its centre); the bar's frame lies rotated in the sheet.
+SPRITES = [
+    ((400, 400), (40, 200, 220), "cyan gem"),
+    ((480, 400), (150, 60, 210), "spinning purple gem"),
+    ((560, 400), (235, 235, 235), "white gem"),
+    ((640, 400), (90, 220, 120), "bar"),
+    ((640, 374), (90, 220, 120), "bar, lower end"),
+    ((640, 426), (90, 220, 120), "bar, upper end"),
+]
+# Beside the 24 x 64 bar: background if the rotated frame stands upright.
+BESIDE_BAR = [(622, 400), (658, 400)]
+COIN = (480, 160)
+COIN_FRAMES = [(250, 210, 40), (240, 180, 30), (220, 150, 20), (200, 120, 10)]
+SHIP_ROW, SHIP = 50, (200, 210, 255)
+# Boxes (left, bottom, right, top) in design points.
+TTF_TITLE = (370, 565, 590, 615)
+SCORE = (370, 480, 590, 520)
+GOLD = (255, 200, 40)
+SPARKS = (30, 270, 150, 420)
+MENU_BUTTON = (800, 300, 940, 380)
+MENU_BUTTON_COLOUR = (60, 150, 90)
+MENU_TEXT_ITEM = (810, 270, 930, 318)
 
 
 def paeth(a, b, c):
@@ -89,57 +135,144 @@ def read_png(path):
     return width, height, bpp, rows
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    exe, out = sys.argv[1], sys.argv[2]
+def close(colour, expected, tolerance):
+    return all(abs(c - e) <= tolerance for c, e in zip(colour, expected))
+
+
+def white(colour):
+    return min(colour) >= 200
+
+
+def orange(colour):
+    return colour[0] >= 150 and colour[0] - colour[2] >= 80
+
+
+class Screen:
+    """The screenshot's pixels by design point (origin bottom-left)."""
+
+    def __init__(self, bpp, rows):
+        self.bpp = bpp
+        self.rows = rows
+
+    def pixel(self, x, y):
+        row = self.rows[HEIGHT - 1 - y]  # PNG rows run top-down
+        return tuple(row[x * self.bpp:x * self.bpp + 3])
+
+    def count(self, box, test):
+        left, bottom, right, top = box
+        return sum(1 for y in range(bottom, top) for x in range(left, right) if test(self.pixel(x, y)))
+
+
+def check_scene(screen, failures):
+    def check(name, point, expected, tolerance=TOLERANCE):
+        got = screen.pixel(*point)
+        if not close(got, expected, tolerance):
+            failures.append("%s at %s is %s, expected %s" % (name, point, got, expected))
+
+    def at_least(name, box, test, minimum, maximum=None):
+        found = screen.count(box, test)
+        if found < minimum or (maximum is not None and found > maximum):
+            failures.append("%s: %d matching pixels in %s, expected %d to %s" %
+                            (name, found, box, minimum, "any" if maximum is None else maximum))
+
+    for point, colour, name in SQUARES:
+        check(name + " square", point, colour)
+    for point in BACKGROUND:
+        check("background", point, CLEAR)
+    for point, colour, name in SPRITES:
+        check(name, point, colour, SPRITE_TOLERANCE)
+    for point in BESIDE_BAR:
+        check("beside the bar", point, CLEAR)
+    coin = screen.pixel(*COIN)
+    if not any(close(coin, frame, SPRITE_TOLERANCE) for frame in COIN_FRAMES):
+        failures.append("coin at %s is %s, not one of its frames %s" % (COIN, coin, COIN_FRAMES))
+    at_least("ship", (0, SHIP_ROW, WIDTH, SHIP_ROW + 1), lambda c: close(c, SHIP, SPRITE_TOLERANCE), 50, 64)
+    # Text: some of the box, never all of it.
+    area = (TTF_TITLE[2] - TTF_TITLE[0]) * (TTF_TITLE[3] - TTF_TITLE[1])
+    at_least("TrueType label", TTF_TITLE, white, 300, area // 2)
+    area = (SCORE[2] - SCORE[0]) * (SCORE[3] - SCORE[1])
+    at_least("bitmap-font label", SCORE, lambda c: close(c, GOLD, 12), 600, area // 2)
+    at_least("particles", SPARKS, orange, 200)
+
+
+def check_menu(screen, failures):
+    at_least = screen.count(MENU_BUTTON, lambda c: close(c, MENU_BUTTON_COLOUR, SPRITE_TOLERANCE))
+    if at_least < 3000:
+        failures.append("menu button: %d pixels of its colour in %s, expected 3000" % (at_least, MENU_BUTTON))
+    text = screen.count(MENU_TEXT_ITEM, white)
+    if text < 60:
+        failures.append("menu text item: %d white pixels in %s, expected 60" % (text, MENU_TEXT_ITEM))
+
+
+def check_title(screen, failures):
+    for point in TITLE_BACKGROUND:
+        got = screen.pixel(*point)
+        if not close(got, NIGHT, TOLERANCE):
+            failures.append("title background at %s is %s, expected %s" % (point, got, NIGHT))
+    area = (TITLE_TEXT[2] - TITLE_TEXT[0]) * (TITLE_TEXT[3] - TITLE_TEXT[1])
+    found = screen.count(TITLE_TEXT, white)
+    if not 1000 <= found <= area // 2:
+        failures.append("title text: %d white pixels in %s, expected 1000 to %d" % (found, TITLE_TEXT, area // 2))
+
+
+def run_pelu(exe, demo, frames, out, failures):
+    """Runs pelu for `frames` fixed-step frames; its output, and the
+    screenshot's Screen or None."""
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     if os.path.exists(out):
         os.remove(out)
-
     env = dict(os.environ)
     supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "lsan.supp")
     if os.path.exists(supp) and "LSAN_OPTIONS" not in env:
         env["LSAN_OPTIONS"] = "suppressions=" + os.path.abspath(supp)
-    demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo")
-    result = subprocess.run([exe, "--headless", "--resources", os.path.abspath(demo), "--frames", "60",
-                             "--screenshot", out],
+    result = subprocess.run([exe, "--headless", "--fixed-step", "--resources", os.path.abspath(demo),
+                             "--frames", str(frames), "--screenshot", out],
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            universal_newlines=True, timeout=120)
+                            universal_newlines=True, timeout=240)
     sys.stdout.write(result.stdout)
-    failures = []
     if result.returncode != 0:
-        failures.append("pelu exited with %d" % result.returncode)
+        failures.append("pelu exited with %d after %d frames" % (result.returncode, frames))
     if "pelu: screenshot written to " + out not in result.stdout:
-        failures.append("pelu did not report the screenshot")
+        failures.append("pelu did not report the screenshot %s" % out)
+    for line in result.stdout.splitlines():
+        if "jsb: ERROR" in line or "evaluatedOK" in line:
+            failures.append("script failure: " + line)
     if not os.path.exists(out):
         failures.append("no screenshot at %s" % out)
-        print("\n".join("FAIL: " + f for f in failures))
-        return 1
-
+        return result.stdout, None
     width, height, bpp, rows = read_png(out)
     if (width, height) != (WIDTH, HEIGHT):
         failures.append("screenshot is %dx%d, expected %dx%d" % (width, height, WIDTH, HEIGHT))
-    else:
-        def pixel(x, y_design):
-            row = rows[HEIGHT - 1 - y_design]  # PNG rows run top-down
-            return tuple(row[x * bpp:x * bpp + 3])
+        return result.stdout, None
+    return result.stdout, Screen(bpp, rows)
 
-        def check(name, point, expected):
-            got = pixel(*point)
-            if any(abs(g - e) > TOLERANCE for g, e in zip(got, expected)):
-                failures.append("%s at %s is %s, expected %s" % (name, point, got, expected))
 
-        for point, colour, name in SQUARES:
-            check(name + " square", point, colour)
-        for point in BACKGROUND:
-            check("background", point, CLEAR)
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    exe, demo, out = sys.argv[1:4]
+    failures = []
+
+    _, title = run_pelu(exe, demo, TITLE_FRAMES, os.path.splitext(out)[0] + "-title.png", failures)
+    if title is not None:
+        check_title(title, failures)
+
+    output, game = run_pelu(exe, demo, FRAMES, out, failures)
+    menu_absent = MENU_ABSENT in output
+    if menu_absent and MENU_REQUIRED:
+        failures.append("the demo ran without its menu")
+    if game is not None:
+        check_scene(game, failures)
+        if menu_absent:
+            print("SKIP: menu check (%s)" % MENU_ABSENT)
+        else:
+            check_menu(game, failures)
 
     if failures:
         print("\n".join("FAIL: " + f for f in failures))
         return 1
-    print("PASS: %dx%d screenshot with the expected squares and background" % (width, height))
+    print("PASS: the title scene, then every element of the game scene in place")
     return 0
 
 

@@ -40,7 +40,8 @@ def main():
 
     status, out = run(pelu, "--help")
     check(status == 0, f"--help exits {status}")
-    check("usage: pelu" in out and "--frames N" in out and "--resources DIR" in out, "--help prints the options")
+    check("usage: pelu" in out and "--frames N" in out and "--resources DIR" in out and "--fixed-step" in out,
+          "--help prints the options")
 
     for args, what in [
         (["--no-such-option"], "unknown option"),

@@ -169,6 +169,20 @@ TEST_F(GeneratedBindingsTest, PrototypesCarryTheMarkersAndTheClassChain) {
     EXPECT_EQ(evalToString("lk.Sprite.prototype.hasOwnProperty('setTag')"), "false");
 }
 
+// The scene transitions reach scripts on the scene's class chain, so a
+// script hands them to the director like any scene.
+TEST_F(GeneratedBindingsTest, TheTransitionFamilyIsBoundOnTheSceneChain) {
+    ASSERT_TRUE(eval("var next = new lk.Scene(); var fade = lk.TransitionFade.create(0.5, next);"));
+    EXPECT_EQ(evalToString("fade._className + ',' + (fade.getInScene() === next) + ',' + fade.getDuration()"),
+              "TransitionFade,true,0.5");
+    EXPECT_EQ(
+        evalToString(
+            "Object.getPrototypeOf(lk.TransitionFade.prototype) === lk.TransitionScene.prototype &&"
+            " Object.getPrototypeOf(lk.TransitionScene.prototype) === lk.Scene.prototype &&"
+            " Object.getPrototypeOf(lk.TransitionSlideInR.prototype) === lk.TransitionSlideInL.prototype"),
+        "true");
+}
+
 TEST_F(GeneratedBindingsTest, RegisteringTheModuleAgainKeepsTheFirstTypeClasses) {
     JSTypeClass* first = _host->findTypeClass("lark::Node");
     ASSERT_NE(first, nullptr);

@@ -10,6 +10,7 @@
 #include "lark/core/PoolManager.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/DrawNode.h"
+#include "lark/scene/Scene.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"
 #include "lark/text/FontAtlas.h"
@@ -267,6 +268,23 @@ TEST_F(LabelTest, ALabelOutlivingTheDispatchersListenersLeavesCleanly) {
     PoolManager::getInstance()->getCurrentPool()->clear();
     Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
     label->release();
+}
+
+// The director's reset drops every event listener before it releases the
+// scenes; a label of the running scene still gives its two listeners back
+// when the scene takes it down (a freed listener shows under AddressSanitizer).
+TEST_F(LabelTest, ALabelOfTheRunningSceneSurvivesTheDirectorsReset) {
+    Director* director = Director::getInstance();
+    Scene* scene = Scene::create();
+    Label* label = Label::createWithTTF("ab", test::kDejaVuSans, 16);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(label, nullptr);
+    scene->addChild(label);
+    director->runWithScene(scene);
+    director->mainLoop();
+    ASSERT_EQ(director->getRunningScene(), scene);
+    test::shutDownDirector();
+    EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
 }
 
 }  // namespace
