@@ -103,13 +103,7 @@ var GameScene = lk.Scene.extend({
         this.addSprites();
         this.addLabels();
         this.addSparks();
-        // The menu bindings arrive separately; until they do the scene runs
-        // without its menu (the screenshot test looks for this line).
-        if (typeof lk.Menu === "function") {
-            this.addMenu();
-        } else {
-            console.log("demo: no menu bindings; the game scene runs without its menu");
-        }
+        this.addMenu();
     },
 
     addShapes: function () {

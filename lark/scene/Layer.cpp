@@ -28,21 +28,11 @@ int sendToScriptEngine(int32_t type, void* data) {
 // reset drops every listener of the dispatcher at once while layers live on,
 // and a layer turning input off afterwards must not reach a freed listener.
 template <typename Listener>
-void holdListener(Listener*& slot, Listener* listener) {
-    listener->retain();
-    slot = listener;
-}
-
-template <typename Listener>
 void dropListener(EventDispatcher* dispatcher, Listener*& slot) {
-    if (slot == nullptr) {
-        return;
-    }
-    if (dispatcher != nullptr) {
+    if (slot != nullptr && dispatcher != nullptr) {
         dispatcher->removeEventListener(slot);
     }
-    slot->release();
-    slot = nullptr;
+    assignRetained(slot, static_cast<Listener*>(nullptr));
 }
 
 }  // namespace
@@ -111,7 +101,7 @@ void Layer::setTouchEnabled(bool enabled) {
         listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
         listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
         listener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
-        holdListener<EventListener>(_touchListener, listener);
+        assignRetained<EventListener>(_touchListener, listener);
     } else {
         EventListenerTouchAllAtOnce* listener = EventListenerTouchAllAtOnce::create();
         if (listener == nullptr) {
@@ -124,7 +114,7 @@ void Layer::setTouchEnabled(bool enabled) {
         listener->onTouchesCancelled = [this](Touches touches, Event* event) {
             onTouchesCancelled(touches, event);
         };
-        holdListener<EventListener>(_touchListener, listener);
+        assignRetained<EventListener>(_touchListener, listener);
     }
     _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
 }
@@ -226,7 +216,7 @@ void Layer::setAccelerometerEnabled(bool enabled) {
         EventListenerAcceleration* listener = EventListenerAcceleration::create(
             [this](Acceleration* acceleration, Event* event) { onAcceleration(acceleration, event); });
         if (listener != nullptr) {
-            holdListener(_accelerationListener, listener);
+            assignRetained(_accelerationListener, listener);
             _eventDispatcher->addEventListenerWithSceneGraphPriority(_accelerationListener, this);
         }
     }
@@ -267,7 +257,7 @@ void Layer::setKeyboardEnabled(bool enabled) {
         listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* event) {
             onKeyReleased(key, event);
         };
-        holdListener(_keyboardListener, listener);
+        assignRetained(_keyboardListener, listener);
         _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
     }
 }

@@ -29,13 +29,6 @@ CLEAR = (51, 51, 51)
 TOLERANCE = 3
 SPRITE_TOLERANCE = 6
 
-# The menu's script classes come with the menu bindings; until pelu has them
-# the demo logs MENU_ABSENT and runs without its menu, and the menu check is
-# skipped. Set MENU_REQUIRED once the bindings are in: the check then runs
-# and the absence line fails the test.
-MENU_REQUIRED = False
-MENU_ABSENT = "demo: no menu bindings; the game scene runs without its menu"
-
 # The title scene: a night-blue layer with "Lark" in the middle.
 NIGHT = (20, 30, 60)
 TITLE_BACKGROUND = [(20, 20), (940, 620), (480, 560)]
@@ -258,16 +251,10 @@ def main():
     if title is not None:
         check_title(title, failures)
 
-    output, game = run_pelu(exe, demo, FRAMES, out, failures)
-    menu_absent = MENU_ABSENT in output
-    if menu_absent and MENU_REQUIRED:
-        failures.append("the demo ran without its menu")
+    _, game = run_pelu(exe, demo, FRAMES, out, failures)
     if game is not None:
         check_scene(game, failures)
-        if menu_absent:
-            print("SKIP: menu check (%s)" % MENU_ABSENT)
-        else:
-            check_menu(game, failures)
+        check_menu(game, failures)
 
     if failures:
         print("\n".join("FAIL: " + f for f in failures))
