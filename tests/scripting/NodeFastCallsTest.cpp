@@ -144,6 +144,17 @@ TEST_F(NodeFastCallsTest, NumbersSetWhatTheGeneralPathSets) {
              "  if (fast.getPositionX() === k + 0.5 && fast.getRotation() === -k - 0.5) { ++seen; }"
              "}"));
     EXPECT_EQ(evalToString("seen"), "60000");
+    // Generated setters read their integer and float arguments the same way.
+    ASSERT_TRUE(
+        eval("seen = 0;"
+             "for (var k = 0; k < 30000; ++k) {"
+             "  fast.setTag(k - 15000); fast.setSkewX(k); fast.setLocalZOrder(-k);"
+             "  if (fast.getTag() === k - 15000 && fast.getSkewX() === k && fast.getLocalZOrder() === -k) { "
+             "++seen; }"
+             "  fast.setSkewX(k + 0.5);"
+             "  if (fast.getSkewX() === k + 0.5) { ++seen; }"
+             "}"));
+    EXPECT_EQ(evalToString("seen"), "60000");
     ASSERT_TRUE(eval("fast.release(); general.release();"));
 }
 

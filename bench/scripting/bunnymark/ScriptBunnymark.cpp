@@ -52,6 +52,7 @@
 #include "lark/platform/ios/LKEAGLView.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
+#include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -215,6 +216,13 @@ void registerBenchFunctions(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "bmTexture", bmTexture, 1, 0);
 }
 
+// What the boot scripts give every class for subclassing, which the
+// registrations expect to find.
+void defineClassBase(JSContext* cx, JS::HandleObject global) {
+    JS::RootedObject lk(cx, jsb_get_or_create_namespace(cx, global, "lk"));
+    jsb_evaluate_snippet(cx, lk, "lk.Class = function () {}; lk.Class.extend = function () {};");
+}
+
 // Calls the global script function `name`; false when it threw.
 bool callGlobal(ScriptingCore* host, const char* name, JS::MutableHandleValue result) {
     JSContext* cx = host->getGlobalContext();
@@ -250,6 +258,7 @@ CellResult runScriptFrames(int count, int size) {
         return result;
     }
     ScriptingCore* host = ScriptingCore::getInstance();
+    host->addRegistrationCallback(defineClassBase);
     host->addRegistrationCallback(register_all_lark);
     host->addRegistrationCallback(register_lark_js_core);
     host->addRegistrationCallback(registerBenchFunctions);

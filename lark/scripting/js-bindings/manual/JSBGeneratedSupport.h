@@ -37,6 +37,7 @@
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSBNumberArguments.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
@@ -163,15 +164,15 @@ bool jsbg_from(JSContext* cx, JS::HandleValue v, bool* out);
 bool jsbg_int_from(JSContext* cx, JS::HandleValue v, int* out);
 bool jsbg_double_from(JSContext* cx, JS::HandleValue v, double* out);
 inline bool jsbg_from(JSContext* cx, JS::HandleValue v, int* out) {
-    if (v.isInt32()) {
-        *out = v.toInt32();
+    std::int32_t number = 0;
+    if (jsb_read_int32(v.get(), &number)) {
+        *out = number;
         return true;
     }
     return jsbg_int_from(cx, v, out);
 }
 inline bool jsbg_from(JSContext* cx, JS::HandleValue v, double* out) {
-    if (v.isNumber()) {
-        *out = v.toNumber();
+    if (jsb_read_number(v.get(), out)) {
         return true;
     }
     return jsbg_double_from(cx, v, out);

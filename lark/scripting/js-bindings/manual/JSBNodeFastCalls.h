@@ -10,11 +10,10 @@
 #include <jsapi.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
+#include "lark/scripting/js-bindings/manual/JSBNumberArguments.h"
 
 // The node of a `this` object of a bound node class while its native
 // lives; null for anything else (other classes, dead natives, records),
@@ -43,31 +42,6 @@ inline const JS::Value& jsb_fast_argument(const JS::Value* vp, unsigned index) {
 }
 inline void jsb_fast_return_undefined(JS::Value* vp) {
     vp[0].setUndefined();
-}
-
-// A number argument as a float (as static_cast<float>(value.toNumber())
-// gives it); false for anything else. The JIT stores an int32 argument as
-// two 4-byte halves (payload, then tag), and one 8-byte load of it waits
-// until both stores have left the core, about as long as the whole call;
-// where values are 64-bit with the tag in the upper half (x86-64), the
-// halves are read as they were written.
-inline bool jsb_fast_number(const JS::Value& value, float* out) {
-#if defined(JS_PUNBOX64) && defined(__x86_64__)
-    constexpr auto kInt32Tag = static_cast<std::uint32_t>(JSVAL_SHIFTED_TAG_INT32 >> 32);
-    std::uint32_t tag = 0;
-    std::memcpy(&tag, reinterpret_cast<const char*>(&value) + 4, sizeof tag);
-    if (tag == kInt32Tag) {
-        std::int32_t payload = 0;
-        std::memcpy(&payload, &value, sizeof payload);
-        *out = static_cast<float>(static_cast<double>(payload));
-        return true;
-    }
-#endif
-    if (!value.isNumber()) {
-        return false;
-    }
-    *out = static_cast<float>(value.toNumber());
-    return true;
 }
 
 // Where a node's class keeps its point setter, setPosition(const Vec2&):
