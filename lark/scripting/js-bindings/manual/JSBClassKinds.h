@@ -46,7 +46,8 @@ private:
 // Classes the host made itself (bound classes) whose kind is kNode also
 // say so in their own flags, kept in step by JSBClassKinds::add: the calls
 // made on every node every frame test the record the object points at
-// instead of probing the table.
+// instead of probing the table. The engine leaves this bit to embedders,
+// and this host sets it nowhere else, so no other class carries it.
 constexpr uint32_t kJsbNodeClassFlag = JSCLASS_USERBIT1;
 inline bool jsb_is_node_class(const JSClass* jsClass) {
     return (jsClass->flags & kJsbNodeClassFlag) != 0;

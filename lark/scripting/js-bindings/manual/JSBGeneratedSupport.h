@@ -113,7 +113,9 @@ inline __attribute__((always_inline)) T* jsbg_this(const JS::CallArgs& args) {
         return nullptr;
     }
     JSObject* self = &args.thisv().toObject();
-    const JSBClassKind kind = jsbg_class_kinds().find(JS::GetClass(self));
+    const JSClass* jsClass = JS::GetClass(self);
+    const JSBClassKind kind =
+        jsb_is_node_class(jsClass) ? JSBClassKind::kNode : jsbg_class_kinds().find(jsClass);
     lark::Ref* ref = jsbg_ref_of_kind(self, kind);
     if (ref == nullptr) {
         return nullptr;
