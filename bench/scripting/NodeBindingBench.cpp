@@ -1,14 +1,15 @@
 // The hand-written node setters as scripts call them, each against the
 // engine's own empty native method called the same way in the same run
 // ("ratio": setter / empty, target within 2): setPosition with two numbers
-// on a node and on a draw node (an object of a derived class), with a kept
-// point record, setContentSize and setAnchorPoint with two numbers, and
-// setColor with a kept colour record.
+// on a node, a draw node and a sprite (a class overriding both position
+// setters), setRotation on a sprite, setPosition with a kept point record, setContentSize and setAnchorPoint
+// with two numbers, and setColor with a kept colour record.
 #include <string>
 
 #include "ScriptBenchHost.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/Node.h"
+#include "lark/scene/Sprite.h"
 
 namespace {
 
@@ -47,6 +48,17 @@ void BM_DrawNodeSetPositionTwoNumbers(benchmark::State& state) {
     measureSetter<lark::DrawNode>(state, "new lk.DrawNode()", "", "setPosition(i, i)", "i, i", setPosition);
 }
 BENCHMARK(BM_DrawNodeSetPositionTwoNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_SpriteSetPositionTwoNumbers(benchmark::State& state) {
+    measureSetter<lark::Sprite>(state, "new lk.Sprite()", "", "setPosition(i, i)", "i, i", setPosition);
+}
+BENCHMARK(BM_SpriteSetPositionTwoNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_SpriteSetRotation(benchmark::State& state) {
+    measureSetter<lark::Sprite>(state, "new lk.Sprite()", "", "setRotation(i)", "i",
+                                [](lark::Node* node, int i) { node->setRotation(float(i)); });
+}
+BENCHMARK(BM_SpriteSetRotation)->Unit(benchmark::kMillisecond);
 
 void BM_NodeSetPositionRecord(benchmark::State& state) {
     measureSetter<lark::Node>(state, "new lk.Node()", "var point = {x: 0, y: 0};",

@@ -8,9 +8,17 @@
 #include <benchmark/benchmark.h>
 #include <js/PropertySpec.h>
 #include <time.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(label)
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "lark/core/AutoreleasePool.h"
 #include "lark/core/PoolManager.h"
@@ -25,6 +33,15 @@ namespace lark_bench {
 inline bool emptyNative(JSContext*, unsigned argc, JS::Value* vp) {
     JS::CallArgsFromVp(argc, vp).rval().setUndefined();
     return true;
+}
+
+inline double medianOf(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
 // The empty native as a method of lk.Node's prototype, so bound and empty
@@ -76,11 +93,17 @@ public:
         }
     }
     // CPU seconds of this thread for one run of the source: on a shared
-    // machine wall time mostly measures the other processes.
-    double time(const std::string& source) {
+    // machine wall time mostly measures the other processes. Under
+    // callgrind each run is also dumped on its own, under `label`, for
+    // instruction counts that no co-runner moves.
+    double time(const std::string& source, const char* label = "run") {
+        CALLGRIND_ZERO_STATS;
         const double start = threadSeconds();
         run(source);
-        return threadSeconds() - start;
+        const double seconds = threadSeconds() - start;
+        CALLGRIND_DUMP_STATS_AT(label);
+        (void)label;
+        return seconds;
     }
     static double threadSeconds() {
         timespec now{};
@@ -98,7 +121,11 @@ private:
 // empty, the target is within 2). Both are run once before timing, so both
 // are compiled by the same tiers. `native(i)` is the engine's own work of
 // one bound call, timed from C++ as `native_ns`: bound_ns - native_ns is
-// what the binding adds.
+// what the binding adds. The per-call times are the medians over the
+// iterations and the ratio the median of each iteration's pair (the bound
+// and the empty run back to back see the same co-runners): on a machine
+// shared with builds a mean carries every preemption. Under callgrind the
+// runs are dumped as "bound" and "empty".
 template <class Native>
 void measureBoundAgainstEmpty(benchmark::State& state, ScriptBenchHost& host, const std::string& setup,
                               int calls, Native native) {
@@ -106,24 +133,27 @@ void measureBoundAgainstEmpty(benchmark::State& state, ScriptBenchHost& host, co
     const std::string boundRun = "bound(" + std::to_string(calls) + ");";
     const std::string emptyRun = "empty(" + std::to_string(calls) + ");";
     host.run(boundRun + emptyRun);
-    double boundSeconds = 0;
-    double emptySeconds = 0;
-    double nativeSeconds = 0;
+    std::vector<double> boundSeconds;
+    std::vector<double> emptySeconds;
+    std::vector<double> nativeSeconds;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        boundSeconds += host.time(boundRun);
-        emptySeconds += host.time(emptyRun);
+        boundSeconds.push_back(host.time(boundRun, "bound"));
+        emptySeconds.push_back(host.time(emptyRun, "empty"));
+        ratios.push_back(emptySeconds.back() > 0 ? boundSeconds.back() / emptySeconds.back() : 0);
         const double start = ScriptBenchHost::threadSeconds();
         for (int i = 0; i < calls; ++i) {
             native(i);
             benchmark::ClobberMemory();
         }
-        nativeSeconds += ScriptBenchHost::threadSeconds() - start;
+        nativeSeconds.push_back(ScriptBenchHost::threadSeconds() - start);
     }
-    const double runs = static_cast<double>(state.iterations()) * calls;
-    state.counters["bound_ns"] = boundSeconds / runs * 1e9;
-    state.counters["empty_ns"] = emptySeconds / runs * 1e9;
-    state.counters["native_ns"] = nativeSeconds / runs * 1e9;
-    state.counters["ratio"] = emptySeconds > 0 ? boundSeconds / emptySeconds : 0;
+    const double bound = medianOf(boundSeconds) / calls;
+    const double empty = medianOf(emptySeconds) / calls;
+    state.counters["bound_ns"] = bound * 1e9;
+    state.counters["empty_ns"] = empty * 1e9;
+    state.counters["native_ns"] = medianOf(nativeSeconds) / calls * 1e9;
+    state.counters["ratio"] = medianOf(ratios);
 }
 
 }  // namespace lark_bench

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+
 namespace {
 
 JSBClassKind merged(JSBClassKind first, JSBClassKind second) {
@@ -18,6 +20,16 @@ JSBClassKind merged(JSBClassKind first, JSBClassKind second) {
     return firstRef ? JSBClassKind::kRef : first;
 }
 
+// The host's own class records are not constant (it made them), so their
+// flags may carry the node claim.
+void markNodeClass(const JSClass* jsClass, bool isNode) {
+    if (!jsb_is_bound_class(jsClass)) {
+        return;
+    }
+    auto* record = const_cast<JSClass*>(jsClass);
+    record->flags = isNode ? (record->flags | kJsbNodeClassFlag) : (record->flags & ~kJsbNodeClassFlag);
+}
+
 }  // namespace
 
 void JSBClassKinds::add(const JSClass* jsClass, JSBClassKind kind) {
@@ -28,6 +40,7 @@ void JSBClassKinds::add(const JSClass* jsClass, JSBClassKind kind) {
     while (_keys[slot] != nullptr) {
         if (_keys[slot] == jsClass) {
             _kinds[slot] = merged(_kinds[slot], kind);
+            markNodeClass(jsClass, _kinds[slot] == JSBClassKind::kNode);
             return;
         }
         slot = (slot + 1) & (kCapacity - 1);
@@ -40,6 +53,7 @@ void JSBClassKinds::add(const JSClass* jsClass, JSBClassKind kind) {
     _keys[slot] = jsClass;
     _kinds[slot] = kind;
     ++_count;
+    markNodeClass(jsClass, kind == JSBClassKind::kNode);
 }
 
 JSBClassKind jsb_class_kind_for(bool isRef, const char* typeName, JSObject* parentProto) {

@@ -43,6 +43,16 @@ private:
     std::size_t _count = 0;
 };
 
+// Classes the host made itself (bound classes) whose kind is kNode also
+// say so in their own flags, kept in step by JSBClassKinds::add: the calls
+// made on every node every frame test the record the object points at
+// instead of probing the table. The engine leaves this bit to embedders,
+// and this host sets it nowhere else, so no other class carries it.
+constexpr uint32_t kJsbNodeClassFlag = JSCLASS_USERBIT1;
+inline bool jsb_is_node_class(const JSClass* jsClass) {
+    return (jsClass->flags & kJsbNodeClassFlag) != 0;
+}
+
 // Constant-initialised, so the lookup every bound call makes needs no
 // guard and no call.
 inline JSBClassKinds& jsbg_class_kinds() {

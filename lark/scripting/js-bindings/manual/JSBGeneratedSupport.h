@@ -38,6 +38,7 @@
 #include "lark/scripting/js-bindings/manual/JSBGeneratedTextRecords.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSBNumberArguments.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
@@ -113,7 +114,9 @@ inline __attribute__((always_inline)) T* jsbg_this(const JS::CallArgs& args) {
         return nullptr;
     }
     JSObject* self = &args.thisv().toObject();
-    const JSBClassKind kind = jsbg_class_kinds().find(JS::GetClass(self));
+    const JSClass* jsClass = JS::GetClass(self);
+    const JSBClassKind kind =
+        jsb_is_node_class(jsClass) ? JSBClassKind::kNode : jsbg_class_kinds().find(jsClass);
     lark::Ref* ref = jsbg_ref_of_kind(self, kind);
     if (ref == nullptr) {
         return nullptr;
@@ -164,15 +167,15 @@ bool jsbg_from(JSContext* cx, JS::HandleValue v, bool* out);
 bool jsbg_int_from(JSContext* cx, JS::HandleValue v, int* out);
 bool jsbg_double_from(JSContext* cx, JS::HandleValue v, double* out);
 inline bool jsbg_from(JSContext* cx, JS::HandleValue v, int* out) {
-    if (v.isInt32()) {
-        *out = v.toInt32();
+    std::int32_t number = 0;
+    if (jsb_read_int32(v.get(), &number)) {
+        *out = number;
         return true;
     }
     return jsbg_int_from(cx, v, out);
 }
 inline bool jsbg_from(JSContext* cx, JS::HandleValue v, double* out) {
-    if (v.isNumber()) {
-        *out = v.toNumber();
+    if (jsb_read_number(v.get(), out)) {
         return true;
     }
     return jsbg_double_from(cx, v, out);

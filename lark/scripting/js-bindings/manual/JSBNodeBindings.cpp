@@ -14,6 +14,7 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSBNodeFastCalls.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeSceneBindings.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
@@ -125,11 +126,26 @@ bool setPair(JSContext* cx, const JS::CallArgs& args, bool (*readRecord)(JSConte
     return true;
 }
 
-bool js_lark_LKNode_setPosition(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+__attribute__((noinline)) bool setPositionGeneral(JSContext* cx, const JS::CallArgs& args) {
     return setPair<lark::Vec2>(
         cx, args, jsval_to_point, [](Node* node, const lark::Vec2& point) { node->setPosition(point); },
-        __func__);
+        "js_lark_LKNode_setPosition");
+}
+
+bool js_lark_LKNode_setPosition(JSContext* cx, unsigned argc, JS::Value* vp) {
+    // The frame loop's call: two numbers on a live node go straight to the
+    // setter, as the general path would set them, without its checks.
+    float x = 0;
+    float y = 0;
+    if (argc == 2 && jsb_fast_number(jsb_fast_argument(vp, 0), &x) &&
+        jsb_fast_number(jsb_fast_argument(vp, 1), &y)) {
+        if (Node* node = jsb_fast_this_node(jsb_fast_this(vp))) {
+            jsb_set_node_position(node, x, y);
+            jsb_fast_return_undefined(vp);
+            return true;
+        }
+    }
+    return setPositionGeneral(cx, JS::CallArgsFromVp(argc, vp));
 }
 
 bool js_lark_LKNode_setAnchorPoint(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -342,6 +358,7 @@ void jsb_install_node_bindings(JSContext* cx, JS::HandleObject lk) {
     jsb_install_on_prototype(cx, "lark::Node", kNodeLifecycle);
     jsb_install_on_prototype(cx, "lark::Node", kNodeSetters);
     jsb_install_on_prototype(cx, "lark::Node", kNodeTransforms);
+    jsb_install_node_fast_calls(cx);
     jsb_install_node_scene_bindings(cx, lk);
     for (const LifecycleMethod& method : kLifecycleMethods) {
         host->setNativeDefault(method.name, method.native);
