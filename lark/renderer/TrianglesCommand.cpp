@@ -35,14 +35,18 @@ struct QuadPattern {
 constexpr QuadPattern kQuadPattern;
 
 bool formsQuadPattern(const TrianglesCommand::Triangles& triangles) {
+    // Sprites point at the shared pattern: nothing to read, only the counts
+    // to check (a count of 4 to 64 vertices, 6 indices per 4).
+    if (triangles.indices == kQuadPattern.indices) {
+        const auto vertCount = static_cast<uint32_t>(triangles.vertCount);
+        return vertCount - 4u <= static_cast<uint32_t>(kMostQuadsChecked * 4 - 4) && (vertCount & 3u) == 0u &&
+               static_cast<int64_t>(triangles.indexCount) * 2 ==
+                   static_cast<int64_t>(triangles.vertCount) * 3;
+    }
     const int32_t quads = triangles.vertCount / 4;
     if (triangles.indices == nullptr || quads <= 0 || quads > kMostQuadsChecked ||
         triangles.vertCount != quads * 4 || triangles.indexCount != quads * 6) {
         return false;
-    }
-    // Sprites point at the shared pattern: nothing to read.
-    if (triangles.indices == kQuadPattern.indices) {
-        return true;
     }
     static constexpr unsigned short kPattern[6] = {0, 1, 2, 3, 2, 1};
     const unsigned short* index = triangles.indices;

@@ -73,14 +73,16 @@ public:
 protected:
     void generateMaterialID();
 
+    // What the renderer reads for every command comes first, so that a
+    // command costs it as few cache lines as possible; the matrix last.
     uint32_t _materialID;
     GLuint _textureID;
     GLProgramState* _programState;
     BlendFunc _blendType;
     Triangles _triangles;
-    Mat4 _mv;
     GLuint _alphaTextureID;
     bool _quadIndexed;
+    Mat4 _mv;
 };
 
 }  // namespace lark

@@ -7,6 +7,7 @@
 
 #include "lark/core/Log.h"
 #include "lark/core/Touch.h"
+#include "lark/core/math/FloatBits.h"
 #include "lark/core/math/MathUtil.h"
 #include "lark/scene/Node.h"
 
@@ -326,9 +327,12 @@ const Mat4& Node::getNodeToParentTransform() const {
             x += _anchorPointInPoints.x;
             y += _anchorPointInPoints.y;
         }
-        const bool needsSkew = _skewX != 0.0f || _skewY != 0.0f;
+        // The checks below compare on the bits (the same answers): every
+        // moving node makes them every frame.
+        using float_bits::of;
+        const bool needsSkew = !float_bits::allZero(of(_skewX) | of(_skewY));
 
-        if (_rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f && _rotationZ_X == _rotationZ_Y) {
+        if (float_bits::allZero(of(_rotationQuat.x) | of(_rotationQuat.y)) && _rotationZ_X == _rotationZ_Y) {
             // Turned in the plane only: the same matrix, without the
             // general rotation and the translation product.
             buildPlanarRotation(x, y, z);
@@ -337,17 +341,17 @@ const Mat4& Node::getNodeToParentTransform() const {
         }
 
         float* m = _transform.m;
-        if (_scaleX != 1.0f) {
+        if (!float_bits::isOne(_scaleX)) {
             m[0] *= _scaleX;
             m[1] *= _scaleX;
             m[2] *= _scaleX;
         }
-        if (_scaleY != 1.0f) {
+        if (!float_bits::isOne(_scaleY)) {
             m[4] *= _scaleY;
             m[5] *= _scaleY;
             m[6] *= _scaleY;
         }
-        if (_scaleZ != 1.0f) {
+        if (!float_bits::isOne(_scaleZ)) {
             m[8] *= _scaleZ;
             m[9] *= _scaleZ;
             m[10] *= _scaleZ;
@@ -362,7 +366,7 @@ const Mat4& Node::getNodeToParentTransform() const {
 
         const float ax = _anchorPointInPoints.x;
         const float ay = _anchorPointInPoints.y;
-        if (ax != 0.0f || ay != 0.0f) {
+        if (!float_bits::allZero(of(ax) | of(ay))) {
             m[12] -= m[0] * ax + m[4] * ay;
             m[13] -= m[1] * ax + m[5] * ay;
             m[14] -= m[2] * ax + m[6] * ay;
@@ -455,7 +459,7 @@ Mat4 Node::transform(const Mat4& parentTransform) {
 void Node::transformInto(const Mat4& parentTransform, Mat4* out) {
     const Mat4& local = getNodeToParentTransform();
     // Most scenes are flat: there the product has only a quarter of its terms.
-    if (MathUtil::isAffine2D(parentTransform.m) && MathUtil::isAffine2D(local.m)) {
+    if (float_bits::isAffine2D(parentTransform.m) && float_bits::isAffine2D(local.m)) {
         MathUtil::multiplyAffine2D(parentTransform.m, local.m, out->m);
     } else {
         MathUtil::multiplyMatrix(parentTransform.m, local.m, out->m);

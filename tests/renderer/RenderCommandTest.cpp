@@ -76,6 +76,26 @@ TEST(TrianglesCommand, QuadPatternIndicesAreFoundAtInit) {
     }
 }
 
+// The shared pattern is recognised by its address without reading it; for
+// every vertex and index count it must give the answer a copy of it gets.
+TEST(TrianglesCommand, TheSharedPatternAnswersAsACopyOfIt) {
+    V3F_C4B_T2F verts[4 * 19];
+    const unsigned short* shared = TrianglesCommand::quadPatternIndices();
+    std::vector<unsigned short> copy(shared, shared + 6 * TrianglesCommand::kPatternQuads);
+    for (int32_t vertCount = -8; vertCount <= 76; ++vertCount) {
+        for (int32_t indexCount = -12; indexCount <= 114; ++indexCount) {
+            TrianglesCommand fromShared;
+            TrianglesCommand fromCopy;
+            fromShared.init(0.0f, 1u, nullptr, BlendFunc::DISABLE,
+                            makeTriangles(verts, const_cast<unsigned short*>(shared), vertCount, indexCount),
+                            Mat4::IDENTITY);
+            fromCopy.init(0.0f, 1u, nullptr, BlendFunc::DISABLE,
+                          makeTriangles(verts, copy.data(), vertCount, indexCount), Mat4::IDENTITY);
+            ASSERT_EQ(fromShared.isQuadIndexed(), fromCopy.isQuadIndexed()) << vertCount << " " << indexCount;
+        }
+    }
+}
+
 TEST(TrianglesCommand, MaterialIdIsHashOfTextureBlendAndProgramState) {
     V3F_C4B_T2F verts[3];
     unsigned short indices[3] = {0, 1, 2};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "lark/core/math/Mat4.h"
@@ -64,6 +66,35 @@ TEST(VertexTransform, EveryKindOfMatrixGivesTheFullProduct) {
             EXPECT_EQ(out[i].texCoords.u, in[i].texCoords.u) << i;
             EXPECT_EQ(out[i].texCoords.v, in[i].texCoords.v) << i;
         }
+    }
+}
+
+// A quad takes its own path: it must give the bits the one-vertex path
+// gives, for any 2D matrix and any vertices.
+TEST(VertexTransform, AQuadGivesTheBitsOfOneVertexAtATime) {
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<float> value(-500.0f, 500.0f);
+    std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const float c = unit(random);
+        const float s = unit(random);
+        const Mat4 m =
+            matrix({c, s, 0, 0, -s * unit(random), c, 0, 0, 0, 0, 1, 0, value(random), value(random), 0, 1});
+        V3F_C4B_T2F in[4];
+        for (int i = 0; i < 4; ++i) {
+            in[i].vertices = Vec3(value(random), value(random), value(random));
+            in[i].colors = Color4B(static_cast<uint8_t>(round), static_cast<uint8_t>(i), 9, 255);
+            in[i].texCoords.u = unit(random);
+            in[i].texCoords.v = unit(random);
+        }
+        V3F_C4B_T2F quad[4];
+        V3F_C4B_T2F single[4];
+        transformVertices(in, quad, 4, m);
+        for (int i = 0; i < 4; ++i) {
+            transformVertices(&in[i], &single[i], 1, m);
+        }
+        EXPECT_EQ(std::memcmp(quad, single, sizeof quad), 0);
     }
 }
 
