@@ -140,7 +140,9 @@ public:
     void setScaleY(float scaleY) override;
     void setScale(float scale) override;
     void setScale(float scaleX, float scaleY) override;
-    void setPosition(const Vec2& position) override;
+    // Node's point setter forwards to the two-number one, which marks the
+    // sprite's quad; overriding both would mark it twice per move.
+    using Node::setPosition;
     void setPosition(float x, float y) override;
     void setPositionZ(float positionZ) override;
     void setSkewX(float skewX) override;

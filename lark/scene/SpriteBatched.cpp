@@ -119,11 +119,6 @@ void Sprite::setScale(float scaleX, float scaleY) {
     markTransformChanged();
 }
 
-void Sprite::setPosition(const Vec2& position) {
-    Node::setPosition(position);
-    markTransformChanged();
-}
-
 void Sprite::setPosition(float x, float y) {
     Node::setPosition(x, y);
     markTransformChanged();

@@ -77,7 +77,7 @@ TEST_F(NodeFastCallsTest, FindsWhichClassesKeepNodesPointSetter) {
     EXPECT_TRUE(jsb_keeps_node_point_setter(&node));
     EXPECT_TRUE(jsb_keeps_node_point_setter(&draw));
     EXPECT_TRUE(jsb_keeps_node_point_setter(&numbers));
-    EXPECT_FALSE(jsb_keeps_node_point_setter(&sprite));
+    EXPECT_TRUE(jsb_keeps_node_point_setter(&sprite));
     EXPECT_FALSE(jsb_keeps_node_point_setter(&point));
 }
 
