@@ -28,10 +28,10 @@ function(lark_generate_bindings target table units)
     VERBATIM)
   target_sources(${target} PRIVATE ${sources})
   if(LARK_SANITIZE)
-    # The glue is short calls into the shared conversions: harder
-    # optimisation buys the sanitizer test build nothing but a third more
-    # compile time.
-    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-O1")
+    # The glue is short calls into the shared conversions: optimising it
+    # buys the sanitizer test build nothing (the script tests run as fast)
+    # but more than twice the compile time.
+    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-O0")
   endif()
   target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/generated")
 endfunction()

@@ -28,6 +28,9 @@ function(lark_add_test name dir)
   endif()
   # Every test parses GoogleTest and GoogleMock: once per binary is enough.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <functional> <memory> <string> <vector>)
+  # Most of a test file's compile time is the engine headers and the
+  # GoogleTest code it instantiates again: batches share both.
+  lark_unity(${name})
   # Fixtures that tests write go below the build tree, never the sources.
   set(test_tmp "${CMAKE_CURRENT_BINARY_DIR}/tmp")
   file(MAKE_DIRECTORY "${test_tmp}")

@@ -12,7 +12,7 @@ case "$(basename "${CXX:-c++}")" in
 esac
 cmake -S "$LARK_ROOT" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_SANITIZE=ON -DLARK_WERROR=ON -DLARK_BUILD_BENCH=OFF \
-  -DLARK_LINKER="${LARK_LINKER:-}" -DLARK_UNITY="${LARK_UNITY:-OFF}"
+  -DLARK_LINKER="${LARK_LINKER:-}" -DLARK_UNITY="${LARK_UNITY:-ON}"
 cmake --build "$build" -j "$LARK_JOBS"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1"

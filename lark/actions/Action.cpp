@@ -5,21 +5,12 @@
 
 namespace lark {
 
-namespace {
-
-int32_t installedScriptType() {
-    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
-    return engine != nullptr ? static_cast<int32_t>(engine->scriptType()) : kScriptTypeNone;
-}
-
-}  // namespace
-
 Action::Action()
     : _originalTarget(nullptr),
       _target(nullptr),
       _tag(kInvalidTag),
       _flags(0),
-      _scriptType(installedScriptType()) {}
+      _scriptType(ScriptEngineManager::getInstance()->installedScriptType()) {}
 
 Action::~Action() = default;
 

@@ -8,7 +8,6 @@ namespace lark {
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kPi = 3.1415927f;
 
 }  // namespace

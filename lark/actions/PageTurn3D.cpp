@@ -9,7 +9,7 @@ namespace lark {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPiDouble = 3.141592653589793;
 constexpr float kQuarterTurn = 1.5707964f;
 
 }  // namespace
@@ -37,7 +37,7 @@ void PageTurn3D::update(float t) {
     const float ay = tt * tt * -500.0f + -100.0f;
     const float s = std::sqrt(t);
     const float theta = (s > 0.5f ? s : 1.0f - s) * kQuarterTurn;
-    const auto rot = static_cast<float>((2.0 - static_cast<double>(t)) * kPi);
+    const auto rot = static_cast<float>((2.0 - static_cast<double>(t)) * kPiDouble);
     const float sinTheta = std::sin(theta);
     const float cosTheta = std::cos(theta);
     const float sinRot = std::sin(rot);
@@ -55,7 +55,7 @@ void PageTurn3D::update(float t) {
         const float beta = alpha / sinTheta;
         const float cosBeta = std::cos(beta);
         // Points that would wrap around the cone are pinned to x = 0.
-        const float x1 = static_cast<double>(beta) <= kPi ? r * std::sin(beta) : 0.0f;
+        const float x1 = static_cast<double>(beta) <= kPiDouble ? r * std::sin(beta) : 0.0f;
         const float y = (ay + R) - sinTheta * (r * (1.0f - cosBeta));
         const float z1 = cosTheta * (r * (1.0f - cosBeta));
         const float x2 = z1 * sinRot + x1 * cosRot;

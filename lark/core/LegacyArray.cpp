@@ -8,11 +8,11 @@
 namespace lark {
 
 namespace {
-constexpr int64_t kDefaultCapacity = 7;
+constexpr int64_t kDefaultArrayCapacity = 7;
 }  // namespace
 
 __Array* __Array::create() {
-    return createWithCapacity(kDefaultCapacity);
+    return createWithCapacity(kDefaultArrayCapacity);
 }
 
 __Array* __Array::createWithCapacity(int64_t capacity) {

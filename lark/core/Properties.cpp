@@ -9,6 +9,7 @@
 
 #include "lark/core/Log.h"
 #include "lark/core/math/Mat4.h"
+#include "lark/core/math/MathBase.h"
 #include "lark/core/math/Quaternion.h"
 #include "lark/core/math/Vec2.h"
 #include "lark/core/math/Vec3.h"
@@ -17,8 +18,6 @@
 namespace lark {
 
 namespace {
-
-constexpr float kRadiansPerDegree = 0.017453292f;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -434,7 +433,7 @@ bool Properties::parseAxisAngle(const char* str, Quaternion* out) {
     float degrees = 0.0f;
     if (str != nullptr && std::sscanf(str, "%f,%f,%f,%f", &x, &y, &z, &degrees) == 4) {
         if (out != nullptr) {
-            out->set(Vec3(x, y, z), degrees * kRadiansPerDegree);
+            out->set(Vec3(x, y, z), degrees * kDegreesToRadians);
         }
         return true;
     }

@@ -136,6 +136,11 @@ public:
     static void destroyInstance();
 
     ScriptEngineProtocol* getScriptEngine() const { return _scriptEngine; }
+    // The installed engine's kind, kScriptTypeNone without one: what new
+    // nodes, components and actions remember.
+    int32_t installedScriptType() const {
+        return _scriptEngine != nullptr ? static_cast<int32_t>(_scriptEngine->scriptType()) : kScriptTypeNone;
+    }
     // Deletes the engine installed before (unless it is the same one).
     void setScriptEngine(ScriptEngineProtocol* engine);
     // Deletes the installed engine and leaves none.

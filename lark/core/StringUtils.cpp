@@ -153,6 +153,13 @@ bool UTF32ToUTF8(const std::u32string& utf32, std::string& out) {
     });
 }
 
+std::string asciiLowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 std::size_t getCharacterCountInUTF8String(const std::string& utf8) {
     return unicode::countUTF8Characters(utf8.c_str());
 }

@@ -38,6 +38,10 @@ bool UTF32ToUTF8(const std::u32string& utf32, std::string& out);
 // Characters up to the first NUL byte; 0 for empty or ill-formed text.
 std::size_t getCharacterCountInUTF8String(const std::string& utf8);
 
+// The text with A-Z made a-z and every other byte kept, whatever the global
+// locale: for protocol names, host names and file extensions.
+std::string asciiLowerCase(std::string text);
+
 }  // namespace StringUtils
 
 // Decimal text of a number, independent of the global locale (no grouping).

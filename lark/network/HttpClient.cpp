@@ -24,7 +24,7 @@ constexpr size_t kErrorTextLimit = 255;
 // How long the worker watches the queue after a request before sleeping.
 constexpr auto kWatchBeforeSleep = std::chrono::microseconds(200);
 
-HttpClient* instance = nullptr;
+HttpClient* sharedClient = nullptr;
 
 const char* methodText(HttpRequest::Type type) {
     switch (type) {
@@ -67,10 +67,10 @@ struct HttpClient::Job {
 };
 
 HttpClient* HttpClient::getInstance() {
-    if (instance == nullptr) {
-        instance = new (std::nothrow) HttpClient();
+    if (sharedClient == nullptr) {
+        sharedClient = new (std::nothrow) HttpClient();
     }
-    return instance;
+    return sharedClient;
 }
 
 HttpClient::HttpClient() {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "lark/core/Log.h"
+#include "lark/core/StringUtils.h"
 #include "lark/network/HttpUrl.h"
 
 namespace lark {
@@ -26,17 +27,10 @@ const char* const kHeader[] = {
     "",
 };
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 // The domain as cookies are told apart: ".example.com" and "Example.com"
 // name the same one.
 std::string domainKey(const std::string& domain) {
-    std::string key = lowerCase(domain);
+    std::string key = StringUtils::asciiLowerCase(domain);
     if (!key.empty() && key[0] == '.') key.erase(0, 1);
     return key;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lark/core/StringUtils.h"
+
 namespace lark {
 namespace network {
 
@@ -12,13 +14,6 @@ std::string trimmed(const char* data, size_t length) {
     while (start < length && (data[start] == ' ' || data[start] == '\t')) ++start;
     while (length > start && (data[length - 1] == ' ' || data[length - 1] == '\t')) --length;
     return std::string(data + start, length - start);
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 }  // namespace
@@ -55,12 +50,12 @@ bool HttpResponseHeaderParser::addLine(const char* data, size_t length) {
     std::string name = trimmed(data, nameLength);
     if (name.empty()) return true;
     std::string value = trimmed(data + nameLength + 1, end - nameLength - 1);
-    const auto known = _indexByName.find(lowerCase(name));
+    const auto known = _indexByName.find(StringUtils::asciiLowerCase(name));
     if (known != _indexByName.end()) {
         _fields[known->second].second += ", " + value;
         return true;
     }
-    _indexByName.emplace(lowerCase(name), _fields.size());
+    _indexByName.emplace(StringUtils::asciiLowerCase(name), _fields.size());
     _fields.emplace_back(std::move(name), std::move(value));
     return true;
 }

@@ -2,19 +2,10 @@
 
 #include <arpa/inet.h>
 
-#include <cctype>
+#include "lark/core/StringUtils.h"
 
 namespace lark {
 namespace network {
-
-namespace {
-
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
 
 bool isIpAddress(const std::string& host) {
     unsigned char address[16];
@@ -52,8 +43,8 @@ bool parseHttpUrl(const std::string& url, HttpUrlParts* parts) {
         path = url.substr(authorityEnd,
                           pathEnd == std::string::npos ? std::string::npos : pathEnd - authorityEnd);
     }
-    parts->scheme = lowerCase(url.substr(0, schemeEnd));
-    parts->host = lowerCase(host);
+    parts->scheme = StringUtils::asciiLowerCase(url.substr(0, schemeEnd));
+    parts->host = StringUtils::asciiLowerCase(host);
     parts->path = path;
     return true;
 }

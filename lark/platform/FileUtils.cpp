@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "lark/core/Log.h"
+#include "lark/core/StringUtils.h"
 #include "lark/core/ZipUtils.h"
 #include "lark/platform/PlistWriter.h"
 #include "lark/platform/PosixFileOps.h"
@@ -410,11 +411,7 @@ bool FileUtils::isFileExist(const std::string& filename) {
 std::string FileUtils::getFileExtension(const std::string& filePath) const {
     size_t dot = filePath.find_last_of('.');
     if (dot == std::string::npos) return "";
-    std::string extension = filePath.substr(dot);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension;
+    return StringUtils::asciiLowerCase(filePath.substr(dot));
 }
 
 bool FileUtils::isAbsolutePath(const std::string& path) const {

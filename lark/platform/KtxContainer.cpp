@@ -19,14 +19,14 @@ constexpr uint32_t kAtcInterpolatedAlpha = 0x87EE;
 // Every level but the first is preceded by its 4-byte size word.
 constexpr uint64_t kSizeWord = 4;
 
-struct Variant {
+struct AtcVariantInfo {
     bool known;
     AtitcVariant decoder;
     PixelFormat compressed;
     uint64_t blockBytes;
 };
 
-Variant variantFor(uint32_t internalFormat) {
+AtcVariantInfo variantFor(uint32_t internalFormat) {
     switch (internalFormat) {
         case kAtcRgb:
             return {true, AtitcVariant::ATC_RGB, PixelFormat::ATC_RGB, 8};
@@ -67,7 +67,7 @@ bool KtxContainer::decode(const unsigned char* data, size_t length, ImagePixels&
     }
     const unsigned char* levelData = data + start;
     const uint64_t available = length - start;
-    const Variant variant = variantFor(internalFormat);
+    const AtcVariantInfo variant = variantFor(internalFormat);
 
     BlockLevelWalk walk;
     if (!walkBlockLevels(width, height, levels, variant.blockBytes, available, kSizeWord, "KTX", walk)) {

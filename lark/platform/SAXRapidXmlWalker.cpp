@@ -16,21 +16,21 @@ namespace {
 
 // Character classes of RapidXml's tokeniser; the depth scan must split the
 // document exactly where the parser does, or it could miss a nesting level.
-bool isXmlSpace(char c) {
+bool isMarkupSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 bool isNodeNameChar(char c) {
-    return c != '\0' && !isXmlSpace(c) && c != '/' && c != '>' && c != '?';
+    return c != '\0' && !isMarkupSpace(c) && c != '/' && c != '>' && c != '?';
 }
 
 bool isAttributeNameChar(char c) {
-    return c != '\0' && !isXmlSpace(c) && c != '/' && c != '<' && c != '>' && c != '=' && c != '?' &&
+    return c != '\0' && !isMarkupSpace(c) && c != '/' && c != '<' && c != '>' && c != '=' && c != '?' &&
            c != '!';
 }
 
 const char* skipSpace(const char* p) {
-    while (isXmlSpace(*p)) {
+    while (isMarkupSpace(*p)) {
         ++p;
     }
     return p;
@@ -60,7 +60,7 @@ const char* skipNodeStart(const char* p, bool* openedElement) {
         if (std::strncmp(p + 1, "[CDATA[", 7) == 0) {
             return skipPast(p + 8, "]]>");
         }
-        if (std::strncmp(p + 1, "DOCTYPE", 7) == 0 && isXmlSpace(p[8])) {
+        if (std::strncmp(p + 1, "DOCTYPE", 7) == 0 && isMarkupSpace(p[8])) {
             p += 9;
             while (*p != '>') {
                 if (*p == '\0') {

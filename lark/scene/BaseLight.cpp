@@ -5,16 +5,10 @@
 #include <cmath>
 
 #include "lark/core/math/Mat4.h"
+#include "lark/core/math/MathBase.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
-
-namespace {
-
-// 180 / pi in single precision.
-constexpr float kDegreesPerRadian = 57.29578f;
-
-}  // namespace
 
 BaseLight::~BaseLight() = default;
 
@@ -40,9 +34,9 @@ void BaseLight::onExit() {
 }
 
 void BaseLight::setRotationFromDirection(const Vec3& direction) {
-    const float rotY = std::atan2(-direction.x, -direction.z) * kDegreesPerRadian;
+    const float rotY = std::atan2(-direction.x, -direction.z) * kRadiansToDegrees;
     const float horizontal = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-    const float rotX = -(std::atan2(-direction.y, horizontal) * kDegreesPerRadian);
+    const float rotX = -(std::atan2(-direction.y, horizontal) * kRadiansToDegrees);
     setRotation3D(Vec3(rotX, rotY, 0.0f));
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr float kOrthographicNear = -1024.0f;
 constexpr float kOrthographicFar = 1024.0f;
-constexpr float kPerspectiveFieldOfView = 60.0f;
+constexpr float kDefaultFieldOfView = 60.0f;
 constexpr float kPerspectiveNear = 10.0f;
 // The order byte of a camera that draws to the screen.
 constexpr int32_t kScreenOrderByte = 127;
@@ -118,7 +118,7 @@ bool Camera::initDefault() {
             break;
         case Director::Projection::_3D: {
             const float zEye = director->getZEye();
-            initPerspective(kPerspectiveFieldOfView, size.width / size.height, kPerspectiveNear,
+            initPerspective(kDefaultFieldOfView, size.width / size.height, kPerspectiveNear,
                             zEye + size.height / 2.0f);
             setPosition3D(Vec3(size.width / 2.0f, size.height / 2.0f, zEye));
             lookAt(Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));

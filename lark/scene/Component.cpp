@@ -4,20 +4,14 @@
 
 namespace lark {
 
-namespace {
-
-int32_t installedScriptType() {
-    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
-    return engine != nullptr ? static_cast<int32_t>(engine->scriptType()) : 0;
-}
-
-}  // namespace
-
 Component* Component::create() {
     return createAutoreleased<Component>();
 }
 
-Component::Component() : _owner(nullptr), _enabled(true), _scriptType(installedScriptType()) {}
+Component::Component()
+    : _owner(nullptr),
+      _enabled(true),
+      _scriptType(ScriptEngineManager::getInstance()->installedScriptType()) {}
 
 Component::~Component() = default;
 

@@ -20,9 +20,9 @@ namespace lark {
 namespace {
 
 constexpr GLsizei kStride = static_cast<GLsizei>(sizeof(V2F_C4B_T2F));
-constexpr uint32_t kPositionColorTexCoord = (1u << GLProgram::VERTEX_ATTRIB_POSITION) |
-                                            (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
-                                            (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
+constexpr uint32_t kDrawNodeAttributes = (1u << GLProgram::VERTEX_ATTRIB_POSITION) |
+                                         (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
+                                         (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
 
 void setVertexPointers() {
     gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, kStride,
@@ -218,7 +218,7 @@ void DrawNode::drawBuffer(Buffer& buffer, GLenum mode) {
     if (buffer.vao != 0) {
         GLStateCache::bindVAO(buffer.vao);
     } else {
-        GLStateCache::enableVertexAttribs(kPositionColorTexCoord);
+        GLStateCache::enableVertexAttribs(kDrawNodeAttributes);
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
         setVertexPointers();
     }

@@ -8,15 +8,13 @@
 #include <cstring>
 
 #include "lark/core/Log.h"
+#include "lark/core/math/MathBase.h"
 #include "lark/scene/ParticleBatchNode.h"
 #include "lark/scene/ParticleSystem.h"
 
 namespace lark {
 
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kRadToDeg = 57.29578f;
 
 // A value in [-1, 1 - 2^-14] in steps of 2^-14, from a float whose exponent
 // puts the 15 random bits in [2, 4).
@@ -133,10 +131,11 @@ void ParticleSystem::addParticles(int32_t count) {
             p.radius[i] = _startRadius + _startRadiusVar * random.next();
         }
         for (int32_t i = start; i < end; ++i) {
-            p.angle[i] = (_angle + _angleVar * random.next()) * kDegToRad;
+            p.angle[i] = (_angle + _angleVar * random.next()) * kDegreesToRadians;
         }
         for (int32_t i = start; i < end; ++i) {
-            p.degreesPerSecond[i] = (_rotatePerSecond + _rotatePerSecondVar * random.next()) * kDegToRad;
+            p.degreesPerSecond[i] =
+                (_rotatePerSecond + _rotatePerSecondVar * random.next()) * kDegreesToRadians;
         }
         if (_endRadius == -1.0f) {
             std::fill(p.deltaRadius + start, p.deltaRadius + end, 0.0f);
@@ -155,12 +154,12 @@ void ParticleSystem::addParticles(int32_t count) {
         p.tangentialAccel[i] = _tangentialAccel + _tangentialAccelVar * random.next();
     }
     for (int32_t i = start; i < end; ++i) {
-        const float a = (_angle + _angleVar * random.next()) * kDegToRad;
+        const float a = (_angle + _angleVar * random.next()) * kDegreesToRadians;
         const float s = _speed + _speedVar * random.next();
         p.dirX[i] = std::cos(a) * s;
         p.dirY[i] = std::sin(a) * s;
         if (_rotationIsDir) {
-            p.rotation[i] = std::atan2(p.dirY[i], p.dirX[i]) * -kRadToDeg;
+            p.rotation[i] = std::atan2(p.dirY[i], p.dirX[i]) * -kRadiansToDegrees;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "lark/core/Director.h"
 #include "lark/core/Log.h"
 #include "lark/core/StringUtils.h"
+#include "lark/core/math/MathBase.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
@@ -19,8 +20,6 @@
 namespace lark {
 
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 uint8_t colorByte(float component) {
     // Truncated towards zero; values outside 0..1 (colours are not clamped
@@ -137,7 +136,7 @@ void ParticleSystemQuad::updateParticleQuads() {
         const float x = quad.bl.vertices.x;
         const float y = quad.bl.vertices.y;
         const float h = p.size[i] * 0.5f;
-        const float r = -p.rotation[i] * kDegToRad;
+        const float r = -p.rotation[i] * kDegreesToRadians;
         const float c = std::cos(r);
         const float s = std::sin(r);
         quad.bl.vertices.x = -h * c + h * s + x;

@@ -39,7 +39,7 @@ std::u16string asciiGlyphs() {
     return units;
 }
 
-float contentScaleFactor() {
+float directorContentScale() {
     return Director::getInstance()->getContentScaleFactor();
 }
 
@@ -127,7 +127,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, float outline)
       // A distance map has one byte a pixel; outlined pages have two.
       _distanceFieldEnabled(distanceFieldEnabled && outline <= 0.0f) {
     if (outline > 0.0f) {
-        _outlineSize = outline * contentScaleFactor();
+        _outlineSize = outline * directorContentScale();
         _stroker = FreeTypeLibrary::newStroker();
         if (_stroker != nullptr) {
             FT_Stroker_Set(_stroker, static_cast<FT_Fixed>(static_cast<int>(_outlineSize * 64)),
@@ -186,7 +186,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         }
         _encoding = usable->encoding;
     }
-    const auto charSize = static_cast<FT_F26Dot6>(static_cast<int>(fontSize * 64 * contentScaleFactor()));
+    const auto charSize = static_cast<FT_F26Dot6>(static_cast<int>(fontSize * 64 * directorContentScale()));
     if (FT_Set_Char_Size(face, charSize, charSize, 72, 72) != 0) {
         log("FontFreeType: %s cannot be set to size %.2f", fontName.c_str(), static_cast<double>(fontSize));
         FT_Done_Face(face);

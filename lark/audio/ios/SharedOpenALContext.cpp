@@ -9,15 +9,15 @@
 namespace lark {
 namespace {
 
-struct SharedState {
+struct ContextState {
     std::mutex lock;
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     int holders = 0;
 };
 
-SharedState& shared() {
-    static SharedState state;
+ContextState& contextState() {
+    static ContextState state;
     return state;
 }
 
@@ -25,7 +25,7 @@ SharedState& shared() {
 
 SharedOpenALContext::Result SharedOpenALContext::acquire(std::optional<int> mixerRate,
                                                          ALCenum* contextError) {
-    SharedState& state = shared();
+    ContextState& state = contextState();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.holders == 0) {
         const std::shared_ptr<standin::SoundOutput> output = standin::SoundOutput::current();
@@ -47,7 +47,7 @@ SharedOpenALContext::Result SharedOpenALContext::acquire(std::optional<int> mixe
 }
 
 void SharedOpenALContext::release() {
-    SharedState& state = shared();
+    ContextState& state = contextState();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.holders == 0) return;
     if (--state.holders > 0) return;
@@ -59,19 +59,19 @@ void SharedOpenALContext::release() {
 }
 
 ALCcontext* SharedOpenALContext::context() {
-    SharedState& state = shared();
+    ContextState& state = contextState();
     std::lock_guard<std::mutex> guard(state.lock);
     return state.context;
 }
 
 ALCdevice* SharedOpenALContext::device() {
-    SharedState& state = shared();
+    ContextState& state = contextState();
     std::lock_guard<std::mutex> guard(state.lock);
     return state.device;
 }
 
 int SharedOpenALContext::holders() {
-    SharedState& state = shared();
+    ContextState& state = contextState();
     std::lock_guard<std::mutex> guard(state.lock);
     return state.holders;
 }

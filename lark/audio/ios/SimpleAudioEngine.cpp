@@ -10,7 +10,7 @@ namespace lark {
 
 namespace {
 
-std::mutex& classLock() {
+std::mutex& engineLock() {
     static std::mutex lock;
     return lock;
 }
@@ -23,7 +23,7 @@ SimpleAudioEngine*& instance() {
 }  // namespace
 
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
-    std::lock_guard<std::mutex> guard(classLock());
+    std::lock_guard<std::mutex> guard(engineLock());
     if (instance() == nullptr) {
         instance() = new SimpleAudioEngine();
     }
@@ -33,7 +33,7 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
 void SimpleAudioEngine::end() {
     SimpleAudioEngine* engine = nullptr;
     {
-        std::lock_guard<std::mutex> guard(classLock());
+        std::lock_guard<std::mutex> guard(engineLock());
         engine = instance();
         instance() = nullptr;
     }

@@ -19,6 +19,9 @@ constexpr float kMathEpsilon = 1e-6f;
 // Float nearest to pi / 180.
 constexpr float kDegreesToRadians = 0.0174532924f;
 
+// Float nearest to 180 / pi.
+constexpr float kRadiansToDegrees = 57.2957802f;
+
 // Float nearest to pi / 2.
 constexpr float kPiOver2 = 1.57079637f;
 

@@ -4,12 +4,13 @@
 
 #include "lark/core/math/BlendFunc.h"
 #include "lark/core/math/Color.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 TEST(ColorTest, FloatToByteTruncatesAndKeepsLowEightBits) {
     struct Case {

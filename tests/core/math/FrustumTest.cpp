@@ -5,12 +5,13 @@
 #include "lark/core/math/AABB.h"
 #include "lark/core/math/Frustum.h"
 #include "lark/core/math/Mat4.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 // 60 degree perspective camera at (0, 0, 10) looking at the origin, near 1,
 // far 100: at z = 0 the view reaches +-5.77 on x and y.

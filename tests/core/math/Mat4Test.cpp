@@ -7,12 +7,13 @@
 #include "lark/core/math/Mat4.h"
 #include "lark/core/math/MathUtil.h"
 #include "lark/core/math/Quaternion.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 Mat4 diagonal(float a, float b, float c, float d) {
     return Mat4(a, 0, 0, 0, 0, b, 0, 0, 0, 0, c, 0, 0, 0, 0, d);

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "lark/core/math/OBB.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
 const float kHalfRoot2 = std::sqrt(0.5f);
 const float kRoot2 = std::sqrt(2.0f);
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 void expectVec3(const Vec3& actual, const Vec3& expected, const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-6f) << what;

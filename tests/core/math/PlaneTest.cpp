@@ -3,12 +3,13 @@
 #include <limits>
 
 #include "lark/core/math/Plane.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 TEST(PlaneTest, DefaultIsTheZEqualsZeroPlane) {
     const Plane plane;

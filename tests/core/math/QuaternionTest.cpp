@@ -6,13 +6,14 @@
 
 #include "lark/core/math/Mat4.h"
 #include "lark/core/math/Quaternion.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 bool sameBits(const Quaternion& a, const Quaternion& b) {
     return std::memcmp(&a, &b, sizeof(Quaternion)) == 0;

@@ -7,12 +7,13 @@
 #include "lark/core/math/Mat4.h"
 #include "lark/core/math/OBB.h"
 #include "lark/core/math/Ray.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 // Written into the distance first, to see whether a test left it alone.
 const float kUntouched = 123.0f;
 

@@ -5,12 +5,13 @@
 #include <limits>
 
 #include "lark/core/math/Vec2.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 bool sameBits(const Vec2& a, const Vec2& b) {
     return std::memcmp(&a, &b, sizeof(Vec2)) == 0;

@@ -4,12 +4,13 @@
 #include <limits>
 
 #include "lark/core/math/Vec3.h"
+#include "tests/support/FloatSpecials.h"
 
 namespace lark {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 TEST(Vec3Test, FromColorReadsTheLowThreeBytes) {
     EXPECT_EQ(Vec3::fromColor(0x00FF00u), Vec3(0.0f, 1.0f, 0.0f));

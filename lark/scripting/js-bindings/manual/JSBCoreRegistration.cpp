@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr unsigned kPermanent = JSPROP_PERMANENT;
-
 // The record of a live Ref bound to `this`, or null.
 JSNativeProxy* thisRefProxy(const JS::CallArgs& args) {
     if (!args.thisv().isObject()) {
@@ -47,7 +45,7 @@ const JSFunctionSpec kTouchDelegateFunctions[] = {
     JS_FN("registerStandardDelegate", JSB_registerStandardDelegate, 1, kJsbReadOnly),
     JS_FN("unregisterTouchDelegate", JSB_unregisterTouchDelegate, 1, kJsbReadOnly), JS_FS_END};
 
-const JSFunctionSpec kConsoleFunctions[] = {JS_FN("log", js_console_log, 1, kPermanent), JS_FS_END};
+const JSFunctionSpec kConsoleFunctions[] = {JS_FN("log", js_console_log, 1, kJsbPermanent), JS_FS_END};
 const JSFunctionSpec kGlobalFunctions[] = {JS_FN("garbageCollect", js_lark_garbageCollect, 1, kJsbReadOnly),
                                            JS_FS_END};
 

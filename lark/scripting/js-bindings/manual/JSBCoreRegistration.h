@@ -16,7 +16,9 @@
 
 void register_lark_js_core(JSContext* cx, JS::HandleObject global);
 
-// Attribute sets of the installs: read-only statics, enumerable methods.
+// Attribute sets of the installs: read-only statics, enumerable methods,
+// plain (hidden) methods.
+constexpr unsigned kJsbPermanent = JSPROP_PERMANENT;
 constexpr unsigned kJsbReadOnly = JSPROP_READONLY | JSPROP_PERMANENT;
 constexpr unsigned kJsbEnumerable = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 

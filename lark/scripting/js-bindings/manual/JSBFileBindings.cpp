@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr unsigned kPermanent = JSPROP_PERMANENT;
-constexpr const char* kTypeName = "lark::FileUtils";
+constexpr const char* kFileUtilsTypeName = "lark::FileUtils";
 
 bool isUint8Array(JSObject* object) {
     return JS_IsTypedArrayObject(object) && JS_GetArrayBufferViewType(object) == JS::Scalar::Uint8;
@@ -27,7 +26,7 @@ bool isUint8Array(JSObject* object) {
 bool setList(JSContext* cx, unsigned argc, JS::Value* vp, const char* name, const char* logName,
              void (lark::FileUtils::*setter)(const std::vector<std::string>&)) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE_NAMED(lark::FileUtils, files, cx, args, kTypeName, logName);
+    JSB_GET_THIS_NATIVE_NAMED(lark::FileUtils, files, cx, args, kFileUtilsTypeName, logName);
     if (argc != 1) {
         return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
@@ -45,7 +44,7 @@ bool setList(JSContext* cx, unsigned argc, JS::Value* vp, const char* name, cons
 bool getList(JSContext* cx, unsigned argc, JS::Value* vp, const char* logName,
              const std::vector<std::string>& (lark::FileUtils::*getter)() const) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE_NAMED(lark::FileUtils, files, cx, args, kTypeName, logName);
+    JSB_GET_THIS_NATIVE_NAMED(lark::FileUtils, files, cx, args, kFileUtilsTypeName, logName);
     if (argc != 0) {
         return jsb_wrong_argument_count(cx, nullptr, argc, 0);
     }
@@ -114,7 +113,7 @@ bool js_lark_FileUtils_getSearchResolutionsOrder(JSContext* cx, unsigned argc, J
 bool js_lark_FileUtils_createDictionaryWithContentsOfFile(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     const char* name = "js_lark_FileUtils_createDictionaryWithContentsOfFile";
-    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kTypeName, name);
+    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kFileUtilsTypeName, name);
     (void)files;
     if (argc != 1) {
         return jsb_wrong_argument_count(cx, nullptr, argc, 1);
@@ -129,7 +128,7 @@ bool js_lark_FileUtils_createDictionaryWithContentsOfFile(JSContext* cx, unsigne
 bool js_lark_FileUtils_getDataFromFile(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     const char* name = "js_lark_LKFileUtils_getDataFromFile";
-    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kTypeName, name);
+    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kFileUtilsTypeName, name);
     if (argc != 1) {
         return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
@@ -158,7 +157,7 @@ bool js_lark_FileUtils_getDataFromFile(JSContext* cx, unsigned argc, JS::Value* 
 bool js_lark_FileUtils_writeDataToFile(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     const char* name = "js_lark_LKFileUtils_writeDataToFile";
-    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kTypeName, name);
+    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kFileUtilsTypeName, name);
     if (argc != 2) {
         return jsb_wrong_argument_count(cx, name, argc, 2);
     }
@@ -182,10 +181,10 @@ bool js_lark_FileUtils_writeDataToFile(JSContext* cx, unsigned argc, JS::Value* 
 namespace {
 
 const JSFunctionSpec kSearchListFunctions[] = {
-    JS_FN("setSearchResolutionsOrder", js_lark_FileUtils_setSearchResolutionsOrder, 1, kPermanent),
-    JS_FN("setSearchPaths", js_lark_FileUtils_setSearchPaths, 1, kPermanent),
-    JS_FN("getSearchPaths", js_lark_FileUtils_getSearchPaths, 0, kPermanent),
-    JS_FN("getSearchResolutionsOrder", js_lark_FileUtils_getSearchResolutionsOrder, 0, kPermanent),
+    JS_FN("setSearchResolutionsOrder", js_lark_FileUtils_setSearchResolutionsOrder, 1, kJsbPermanent),
+    JS_FN("setSearchPaths", js_lark_FileUtils_setSearchPaths, 1, kJsbPermanent),
+    JS_FN("getSearchPaths", js_lark_FileUtils_getSearchPaths, 0, kJsbPermanent),
+    JS_FN("getSearchResolutionsOrder", js_lark_FileUtils_getSearchResolutionsOrder, 0, kJsbPermanent),
     JS_FS_END};
 
 const JSFunctionSpec kFileFunctions[] = {

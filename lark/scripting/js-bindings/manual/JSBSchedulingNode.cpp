@@ -28,16 +28,6 @@ JSScheduleWrapper* timerWrapperFor(JSContext* cx, lark::Node* node, JS::HandleOb
     return wrapper;
 }
 
-bool isFunction(JS::HandleValue value) {
-    return value.isObject() && JS_ObjectIsFunction(&value.toObject());
-}
-
-// A copy: the scheduler calls below may change the tables.
-JSScheduleWrapper::List wrappersOf(JS::HandleObject self) {
-    const JSScheduleWrapper::List* list = JSScheduleWrapper::findInTargetTable(self);
-    return list != nullptr ? *list : JSScheduleWrapper::List();
-}
-
 // scheduleUpdate and scheduleUpdateWithPriority: the node object's
 // per-frame wrapper (calling its `update`) at the priority.
 bool scheduleNodeUpdate(JSContext* cx, const JS::CallArgs& args, lark::Node* node, int32_t priority) {
@@ -71,7 +61,7 @@ bool js_lark_Node_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
     float interval = 0;
     uint32_t repeat = lark::kRepeatForever;
     float delay = 0;
-    bool ok = isFunction(args[0]);
+    bool ok = jsb_is_function(args[0]);
     if (argc >= 2) {
         ok &= jsb_seconds_argument(cx, args[1], &interval);
     }
@@ -100,7 +90,7 @@ bool js_lark_Node_scheduleOnce(JSContext* cx, unsigned argc, JS::Value* vp) {
         return jsb_no_matching_overload(cx, "js_lark_Node_scheduleOnce");
     }
     float delay = 0;
-    bool ok = isFunction(args[0]);
+    bool ok = jsb_is_function(args[0]);
     if (argc >= 2) {
         ok &= jsb_seconds_argument(cx, args[1], &delay);
     }
@@ -188,7 +178,7 @@ bool js_lark_Node_unscheduleAllCallbacks(JSContext* cx, unsigned argc, JS::Value
     node->unscheduleAllCallbacks();
     JS::RootedObject self(cx, &args.thisv().toObject());
     if (lark::Scheduler* scheduler = node->getScheduler()) {
-        for (JSScheduleWrapper* wrapper : wrappersOf(self)) {
+        for (JSScheduleWrapper* wrapper : jsb_schedule_wrappers_of(self)) {
             scheduler->unscheduleAllForTarget(wrapper);
         }
     }
@@ -205,7 +195,7 @@ bool js_lark_Node_pause(JSContext* cx, unsigned argc, JS::Value* vp) {
     }
     JS::RootedObject self(cx, &args.thisv().toObject());
     if (lark::Scheduler* scheduler = node->getScheduler()) {
-        for (JSScheduleWrapper* wrapper : wrappersOf(self)) {
+        for (JSScheduleWrapper* wrapper : jsb_schedule_wrappers_of(self)) {
             scheduler->pauseTarget(wrapper);
         }
     }
@@ -222,7 +212,7 @@ bool js_lark_Node_resume(JSContext* cx, unsigned argc, JS::Value* vp) {
     }
     JS::RootedObject self(cx, &args.thisv().toObject());
     if (lark::Scheduler* scheduler = node->getScheduler()) {
-        for (JSScheduleWrapper* wrapper : wrappersOf(self)) {
+        for (JSScheduleWrapper* wrapper : jsb_schedule_wrappers_of(self)) {
             scheduler->resumeTarget(wrapper);
         }
     }

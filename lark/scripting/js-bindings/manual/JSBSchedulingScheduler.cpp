@@ -19,19 +19,9 @@
 
 namespace {
 
-bool isFunction(JS::HandleValue value) {
-    return value.isObject() && JS_ObjectIsFunction(&value.toObject());
-}
-
 // The target argument as an object, or null.
 JSObject* targetObject(JS::HandleValue value) {
     return value.isObject() ? &value.toObject() : nullptr;
-}
-
-JSScheduleWrapper::List wrappersOf(JS::HandleObject target) {
-    const JSScheduleWrapper::List* list =
-        target != nullptr ? JSScheduleWrapper::findInTargetTable(target) : nullptr;
-    return list != nullptr ? *list : JSScheduleWrapper::List();
 }
 
 // A wrapper for a target object and function, hung from the host's root.
@@ -72,7 +62,7 @@ bool js_lark_Scheduler_scheduleCallbackForTarget(JSContext* cx, unsigned argc, J
     uint32_t repeat = lark::kRepeatForever;
     float delay = 0;
     bool paused = false;
-    bool ok = targetObject(args[0]) != nullptr && isFunction(args[1]);
+    bool ok = targetObject(args[0]) != nullptr && jsb_is_function(args[1]);
     if (argc >= 3) {
         ok &= jsb_seconds_argument(cx, args[2], &interval);
     }
@@ -104,7 +94,7 @@ bool js_lark_Scheduler_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
         return jsb_no_matching_overload(cx, name);
     }
     // The callback and the target come in either order.
-    const unsigned callbackIndex = isFunction(args[0]) ? 0 : 1;
+    const unsigned callbackIndex = jsb_is_function(args[0]) ? 0 : 1;
     JS::RootedValue callback(cx, args[callbackIndex]);
     JS::RootedObject target(cx, targetObject(args[1 - callbackIndex]));
     float interval = 0;
@@ -112,7 +102,7 @@ bool js_lark_Scheduler_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
     float delay = 0;
     bool paused = false;
     std::string key;
-    bool ok = isFunction(callback) && target != nullptr;
+    bool ok = jsb_is_function(callback) && target != nullptr;
     if (argc >= 3) {
         ok &= jsb_seconds_argument(cx, args[2], &interval);
     }
@@ -225,7 +215,7 @@ bool js_lark_Scheduler_unscheduleAllForTarget(JSContext* cx, unsigned argc, JS::
     }
     JS::RootedObject target(cx, targetObject(args[0]));
     if (target != nullptr) {
-        for (JSScheduleWrapper* wrapper : wrappersOf(target)) {
+        for (JSScheduleWrapper* wrapper : jsb_schedule_wrappers_of(target)) {
             scheduler->unscheduleAllForTarget(wrapper);
         }
         JSScheduleWrapper::removeAllForTargetObject(target);
@@ -273,7 +263,7 @@ bool forEachWrapper(JSContext* cx, unsigned argc, JS::Value* vp, const char* nam
         return jsb_wrong_argument_count(cx, name, argc, 1);
     }
     JS::RootedObject target(cx, targetObject(args[0]));
-    for (JSScheduleWrapper* wrapper : wrappersOf(target)) {
+    for (JSScheduleWrapper* wrapper : jsb_schedule_wrappers_of(target)) {
         (scheduler->*operation)(wrapper);
     }
     args.rval().setUndefined();
@@ -297,7 +287,7 @@ bool js_lark_Scheduler_isTargetPaused(JSContext* cx, unsigned argc, JS::Value* v
         return jsb_wrong_argument_count(cx, "js_lark_Scheduler_isTargetPaused", argc, 1);
     }
     JS::RootedObject target(cx, targetObject(args[0]));
-    const JSScheduleWrapper::List wrappers = wrappersOf(target);
+    const JSScheduleWrapper::List wrappers = jsb_schedule_wrappers_of(target);
     args.rval().setBoolean(!wrappers.empty() && scheduler->isTargetPaused(wrappers.front()));
     return true;
 }

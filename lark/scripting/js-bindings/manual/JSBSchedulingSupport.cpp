@@ -66,6 +66,16 @@ bool sameFunction(const JS::Value& a, const JS::Value& b) {
 
 }  // namespace
 
+bool jsb_is_function(JS::HandleValue value) {
+    return value.isObject() && JS_ObjectIsFunction(&value.toObject());
+}
+
+JSScheduleWrapper::List jsb_schedule_wrappers_of(JS::HandleObject target) {
+    const JSScheduleWrapper::List* list =
+        target != nullptr ? JSScheduleWrapper::findInTargetTable(target) : nullptr;
+    return list != nullptr ? *list : JSScheduleWrapper::List();
+}
+
 bool jsb_seconds_argument(JSContext* cx, JS::HandleValue value, float* seconds) {
     double number = 0;
     if (!JS::ToNumber(cx, value, &number) || std::isnan(number)) {

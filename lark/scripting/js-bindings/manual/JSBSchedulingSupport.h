@@ -29,6 +29,14 @@ inline lark::SEL_SCHEDULE jsb_schedule_selector() {
     return static_cast<lark::SEL_SCHEDULE>(&JSScheduleWrapper::scheduleFunc);
 }
 
+// True when the value is a function object.
+bool jsb_is_function(JS::HandleValue value);
+
+// A copy of the target's list of wrappers (empty for a null target or one
+// without wrappers): the scheduler calls made while walking it may change
+// the tables.
+JSScheduleWrapper::List jsb_schedule_wrappers_of(JS::HandleObject target);
+
 // Seconds as a float; NaN (or a failing conversion) is refused.
 bool jsb_seconds_argument(JSContext* cx, JS::HandleValue value, float* seconds);
 // Repeat counts are unsigned 32-bit; NaN is refused.

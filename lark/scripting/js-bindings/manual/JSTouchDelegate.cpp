@@ -18,18 +18,18 @@ struct JS::GCPolicy<JSTouchDelegate*> : public JS::IgnoreGCPolicy<JSTouchDelegat
 
 namespace {
 
-using Map = JS::GCHashMap<JS::Heap<JSObject*>, JSTouchDelegate*, js::MovableCellHasher<JS::Heap<JSObject*>>,
-                          js::SystemAllocPolicy>;
+using DelegateTable = JS::GCHashMap<JS::Heap<JSObject*>, JSTouchDelegate*,
+                                    js::MovableCellHasher<JS::Heap<JSObject*>>, js::SystemAllocPolicy>;
 
 struct DelegateMap {
     JSContext* cx;
-    JS::PersistentRooted<Map> map;
+    JS::PersistentRooted<DelegateTable> map;
     explicit DelegateMap(JSContext* context) : cx(context), map(context) {}
 };
 
 std::unique_ptr<DelegateMap> s_delegates;
 
-Map* delegates() {
+DelegateTable* delegates() {
     ScriptingCore* host = ScriptingCore::getInstance();
     JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
     if (cx == nullptr) {
@@ -40,7 +40,7 @@ Map* delegates() {
         // Delegates still registered when the engine goes are unregistered.
         host->addContextTeardown([] {
             std::vector<JSTouchDelegate*> registered;
-            for (Map::Range r = s_delegates->map.get().all(); !r.empty(); r.popFront()) {
+            for (DelegateTable::Range r = s_delegates->map.get().all(); !r.empty(); r.popFront()) {
                 registered.push_back(r.front().value());
             }
             s_delegates.reset();
@@ -169,24 +169,25 @@ void JSTouchDelegate::unregisterTouchDelegate() {
 }
 
 void JSTouchDelegate::setDelegateForScriptObject(JS::HandleObject object, JSTouchDelegate* delegate) {
-    Map* map = delegates();
+    DelegateTable* map = delegates();
     if (map == nullptr || object == nullptr) {
         return;
     }
-    Map::AddPtr found = map->lookupForAdd(object);
+    DelegateTable::AddPtr found = map->lookupForAdd(object);
     if (!found) {
         (void)map->add(found, object, delegate);
     }
 }
 
 JSTouchDelegate* JSTouchDelegate::getDelegateForScriptObject(JS::HandleObject object) {
-    Map* map = delegates();
-    Map::Ptr found = map != nullptr && object != nullptr ? map->lookup(object) : Map::Ptr();
+    DelegateTable* map = delegates();
+    DelegateTable::Ptr found =
+        map != nullptr && object != nullptr ? map->lookup(object) : DelegateTable::Ptr();
     return found ? found->value() : nullptr;
 }
 
 void JSTouchDelegate::removeDelegateForScriptObject(JS::HandleObject object) {
-    Map* map = delegates();
+    DelegateTable* map = delegates();
     if (map != nullptr && object != nullptr) {
         map->remove(object);
     }
