@@ -112,13 +112,16 @@ TEST_F(AudioEngineTest, EndJoinsEveryThreadAndDropsPendingCallbacks) {
     ASSERT_TRUE(waitPlaying(id));
     int preloads = 0;
     AudioEngine::preload(fixturePath("audio/long440-mono.ogg"), [&](bool) { ++preloads; });
+    // A decode that wins the race with this thread answers at once, inside
+    // preload; what end() must drop is an answer still on its way.
+    const int answeredAtOnce = preloads;
     AudioEngine::end();
     // The four decoding threads and the stream thread are gone (and the
     // device's own, when it has one).
     EXPECT_LE(threadCount(), before - 4);
     EXPECT_EQ(State::INVALID, AudioEngine::getState(id));
     for (int i = 0; i < 5; ++i) frame();
-    EXPECT_EQ(0, preloads);
+    EXPECT_EQ(answeredAtOnce, preloads);
     // The next use starts afresh, with ids from 0.
     EXPECT_EQ(0, AudioEngine::play2d(fixturePath("audio/tone440-mono.wav")));
 }
