@@ -156,56 +156,53 @@ class Screen:
         return sum(1 for y in range(bottom, top) for x in range(left, right) if test(self.pixel(x, y)))
 
 
+def check(screen, failures, name, point, expected, tolerance=TOLERANCE):
+    got = screen.pixel(*point)
+    if not close(got, expected, tolerance):
+        failures.append("%s at %s is %s, expected %s" % (name, point, got, expected))
+
+
+def at_least(screen, failures, name, box, test, minimum, maximum=None):
+    found = screen.count(box, test)
+    if found < minimum or (maximum is not None and found > maximum):
+        failures.append("%s: %d matching pixels in %s, expected %d to %s" %
+                        (name, found, box, minimum, "any" if maximum is None else maximum))
+
+
+def half_of(box):
+    """Text covers some of its box, never more than half of it."""
+    return (box[2] - box[0]) * (box[3] - box[1]) // 2
+
+
 def check_scene(screen, failures):
-    def check(name, point, expected, tolerance=TOLERANCE):
-        got = screen.pixel(*point)
-        if not close(got, expected, tolerance):
-            failures.append("%s at %s is %s, expected %s" % (name, point, got, expected))
-
-    def at_least(name, box, test, minimum, maximum=None):
-        found = screen.count(box, test)
-        if found < minimum or (maximum is not None and found > maximum):
-            failures.append("%s: %d matching pixels in %s, expected %d to %s" %
-                            (name, found, box, minimum, "any" if maximum is None else maximum))
-
     for point, colour, name in SQUARES:
-        check(name + " square", point, colour)
+        check(screen, failures, name + " square", point, colour)
     for point in BACKGROUND:
-        check("background", point, CLEAR)
+        check(screen, failures, "background", point, CLEAR)
     for point, colour, name in SPRITES:
-        check(name, point, colour, SPRITE_TOLERANCE)
+        check(screen, failures, name, point, colour, SPRITE_TOLERANCE)
     for point in BESIDE_BAR:
-        check("beside the bar", point, CLEAR)
+        check(screen, failures, "beside the bar", point, CLEAR)
     coin = screen.pixel(*COIN)
     if not any(close(coin, frame, SPRITE_TOLERANCE) for frame in COIN_FRAMES):
         failures.append("coin at %s is %s, not one of its frames %s" % (COIN, coin, COIN_FRAMES))
-    at_least("ship", (0, SHIP_ROW, WIDTH, SHIP_ROW + 1), lambda c: close(c, SHIP, SPRITE_TOLERANCE), 50, 64)
-    # Text: some of the box, never all of it.
-    area = (TTF_TITLE[2] - TTF_TITLE[0]) * (TTF_TITLE[3] - TTF_TITLE[1])
-    at_least("TrueType label", TTF_TITLE, white, 300, area // 2)
-    area = (SCORE[2] - SCORE[0]) * (SCORE[3] - SCORE[1])
-    at_least("bitmap-font label", SCORE, lambda c: close(c, GOLD, 12), 600, area // 2)
-    at_least("particles", SPARKS, orange, 200)
+    at_least(screen, failures, "ship", (0, SHIP_ROW, WIDTH, SHIP_ROW + 1),
+             lambda c: close(c, SHIP, SPRITE_TOLERANCE), 50, 64)
+    at_least(screen, failures, "TrueType label", TTF_TITLE, white, 300, half_of(TTF_TITLE))
+    at_least(screen, failures, "bitmap-font label", SCORE, lambda c: close(c, GOLD, 12), 600, half_of(SCORE))
+    at_least(screen, failures, "particles", SPARKS, orange, 200)
 
 
 def check_menu(screen, failures):
-    at_least = screen.count(MENU_BUTTON, lambda c: close(c, MENU_BUTTON_COLOUR, SPRITE_TOLERANCE))
-    if at_least < 3000:
-        failures.append("menu button: %d pixels of its colour in %s, expected 3000" % (at_least, MENU_BUTTON))
-    text = screen.count(MENU_TEXT_ITEM, white)
-    if text < 60:
-        failures.append("menu text item: %d white pixels in %s, expected 60" % (text, MENU_TEXT_ITEM))
+    at_least(screen, failures, "menu button", MENU_BUTTON,
+             lambda c: close(c, MENU_BUTTON_COLOUR, SPRITE_TOLERANCE), 3000)
+    at_least(screen, failures, "menu text item", MENU_TEXT_ITEM, white, 60)
 
 
 def check_title(screen, failures):
     for point in TITLE_BACKGROUND:
-        got = screen.pixel(*point)
-        if not close(got, NIGHT, TOLERANCE):
-            failures.append("title background at %s is %s, expected %s" % (point, got, NIGHT))
-    area = (TITLE_TEXT[2] - TITLE_TEXT[0]) * (TITLE_TEXT[3] - TITLE_TEXT[1])
-    found = screen.count(TITLE_TEXT, white)
-    if not 1000 <= found <= area // 2:
-        failures.append("title text: %d white pixels in %s, expected 1000 to %d" % (found, TITLE_TEXT, area // 2))
+        check(screen, failures, "title background", point, NIGHT)
+    at_least(screen, failures, "title text", TITLE_TEXT, white, 1000, half_of(TITLE_TEXT))
 
 
 def run_pelu(exe, demo, frames, out, failures):
