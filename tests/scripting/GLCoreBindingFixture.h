@@ -3,9 +3,8 @@
 // Tests are skipped where no context can be had.
 #pragma once
 
-#include "lark/renderer/GLStateCache.h"
 #include "tests/scripting/CoreBindingFixture.h"
-#include "tests/support/GLTest.h"
+#include "tests/scripting/SharedGLContextSetUp.h"
 
 namespace lark {
 namespace test {
@@ -13,12 +12,10 @@ namespace test {
 class GLCoreBindingTest : public CoreBindingTest {
 protected:
     void SetUp() override {
-        _context = SharedGLContext::get();
-        if (_context == nullptr) {
-            GTEST_SKIP() << "no headless GL context: " << SharedGLContext::reason();
+        enterSharedGLContext(&_context);
+        if (_context == nullptr || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(_context->makeCurrent());
-        GLStateCache::invalidateStateCache();
         CoreBindingTest::SetUp();
     }
 

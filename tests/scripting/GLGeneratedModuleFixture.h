@@ -7,9 +7,8 @@
 #include "lark/core/Director.h"
 #include "lark/core/Scheduler.h"
 #include "lark/platform/FileUtils.h"
-#include "lark/renderer/GLStateCache.h"
 #include "tests/scripting/GeneratedModuleFixture.h"
-#include "tests/support/GLTest.h"
+#include "tests/scripting/SharedGLContextSetUp.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/HeadlessDirector.h"
 
@@ -19,12 +18,10 @@ namespace test {
 class GLGeneratedModuleTest : public GeneratedModuleTest {
 protected:
     void SetUp() override {
-        _context = SharedGLContext::get();
-        if (_context == nullptr) {
-            GTEST_SKIP() << "no headless GL context: " << SharedGLContext::reason();
+        enterSharedGLContext(&_context);
+        if (_context == nullptr || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(_context->makeCurrent());
-        GLStateCache::invalidateStateCache();
         GeneratedModuleTest::SetUp();
     }
 
