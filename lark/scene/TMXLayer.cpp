@@ -359,9 +359,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& position) {
     // Placed and flipped as its quad is drawn, so that asking for the
     // sprite does not change what the cell shows.
     setupTileSprite(tile, Vec2(std::floor(position.x), std::floor(position.y)), _tiles[index]);
-    const int64_t page = pageOfOrder(z);
-    tile->setTextureAtlas(getPage(page));
-    tile->setAtlasIndex(atlasIndex - firstIndexOfPage(page));
+    bindTileToQuad(tile, z, atlasIndex);
     // The batch's own bookkeeping numbers its quads in one atlas: the
     // layer keeps its tile sprites itself.
     Node::addChild(tile, static_cast<int32_t>(atlasIndex), tag);
@@ -449,7 +447,6 @@ void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& position) {
         insertTileForGID(gid, position);
         return;
     }
-    const int64_t page = pageOfOrder(z);
     const Rect rect = _tileSet->getRectForGID(gid);
     const Rect scaled(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
                       rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
@@ -458,8 +455,7 @@ void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& position) {
         return;
     }
     setupTileSprite(tile, position, gid);
-    tile->setTextureAtlas(getPage(page));
-    tile->setAtlasIndex(atlasIndex - firstIndexOfPage(page));
+    bindTileToQuad(tile, z, atlasIndex);
     tile->setDirty(true);
     tile->updateTransform();
     _tiles[index] = gid;

@@ -182,6 +182,9 @@ private:
     // Puts the reused tile's quad at `index` of the page and binds the tile
     // there; false when the page took nothing.
     bool insertTileQuad(Sprite* tile, TextureAtlas* page, int64_t index);
+    // Binds the tile to its cell's quad, the one at `atlasIndex` of the
+    // atlas index array (cell order value z): its page and its place there.
+    void bindTileToQuad(Sprite* tile, int32_t z, int64_t atlasIndex) const;
     // Moves the tile sprites bound to the page at `from` or later by `by`.
     void shiftTileSprites(const TextureAtlas* page, int64_t from, int64_t by);
     // The page a tile sprite is bound to; -1 when none of this layer's.

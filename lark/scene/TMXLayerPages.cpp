@@ -86,6 +86,12 @@ bool TMXLayer::insertTileQuad(Sprite* tile, TextureAtlas* page, int64_t index) {
     return true;
 }
 
+void TMXLayer::bindTileToQuad(Sprite* tile, int32_t z, int64_t atlasIndex) const {
+    const int64_t page = pageOfOrder(z);
+    tile->setTextureAtlas(getPage(page));
+    tile->setAtlasIndex(atlasIndex - firstIndexOfPage(page));
+}
+
 void TMXLayer::shiftTileSprites(const TextureAtlas* page, int64_t from, int64_t by) {
     for (Node* child : _children) {
         auto* sprite = dynamic_cast<Sprite*>(child);
