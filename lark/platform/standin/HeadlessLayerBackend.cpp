@@ -76,11 +76,19 @@ bool HeadlessLayerBackend::swapImages(EAGLContext& context, int32_t width, int32
     _shownImage = _images[_drawnImage];
     _drawnImage = 1 - _drawnImage;
     _images[_drawnImage]->storeInBoundRenderbuffer();
+    // The frame is handed to the driver now, as a swap would, rather than
+    // when the next frame first draws.
+    glFlush();
     return true;
 }
 
 bool HeadlessLayerBackend::makeImages(EAGLContext& context, int32_t width, int32_t height) {
     if (!RenderbufferImage::supported(context.getEGLDisplay())) {
+        if (!_copyLogged) {
+            log("HeadlessLayerBackend: the driver cannot share render-buffer storage (EGL images); presents "
+                "copy the frame");
+            _copyLogged = true;
+        }
         return false;
     }
     GLint layerRenderbuffer = 0;

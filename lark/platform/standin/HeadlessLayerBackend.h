@@ -60,6 +60,8 @@ private:
     // The layer's storage could not be shared: presents copy until the
     // storage is replaced.
     bool _imagesRefused = false;
+    // Said once that the driver has no images.
+    bool _copyLogged = false;
     // The image shown; null while the pbuffer shows the frame. It outlives
     // a resize until the next present.
     std::shared_ptr<RenderbufferImage> _shownImage;

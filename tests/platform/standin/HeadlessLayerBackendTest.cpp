@@ -282,6 +282,28 @@ TEST_F(HeadlessLayerBackendTest, RetainedBackingKeepsItsPixelsAcrossPresents) {
     EXPECT_EQ(drawable->getCopiedPresentCount(), 3);
 }
 
+TEST_F(HeadlessLayerBackendTest, MultisampledFramesAreCopiedAndStayResolved) {
+    const Size size(16, 16);
+    std::unique_ptr<LKEAGLView> view =
+        test::makeSurfaceView(size, 1.0f, standin::kEAGLColorFormatRGBA8, 0, true, 4);
+    ASSERT_NE(view, nullptr);
+    view->layoutSubviews();
+    view->getContext()->makeCurrent();
+    if (view->getContext()->getMaxSamples() == 0) {
+        GTEST_SKIP() << "the driver has no multisampling";
+    }
+    for (int i = 0; i < 3; ++i) {
+        // Drawing goes to the multisample buffer; the present resolves it.
+        draw(kFrames[i]);
+        view->swapBuffers();
+        EXPECT_TRUE(shows(view.get(), kFrames[i], size)) << "frame " << i;
+        const PixelRect resolved =
+            PixelRect::readFrom(view->getRenderer()->defaultFrameBuffer(), 0, 0, 16, 16);
+        EXPECT_TRUE(everyPixel(resolved, [i](int x, int y) { return kFrames[i].at(x, y); })) << "frame " << i;
+    }
+    EXPECT_EQ(drawableOf(view.get())->getCopiedPresentCount(), 3);
+}
+
 TEST_F(HeadlessLayerBackendTest, DirectorFramesAreShownOneAfterAnother) {
     std::unique_ptr<LKEAGLView> surface = laidOutView(Size(40, 30), standin::kEAGLColorFormatRGBA8);
     ASSERT_NE(surface, nullptr);
