@@ -47,6 +47,7 @@
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/EAGLLayer.h"
 #include "lark/platform/standin/FramePacer.h"
+#include "lark/platform/standin/HeadlessLayerBackend.h"
 #include "lark/platform/standin/Platform.h"
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/renderer/gl/GLDriverInfo.h"
@@ -69,6 +70,11 @@ struct FrameCapture {
         if (view == nullptr || !lark::standin::EAGLContext::setCurrentContext(view->getContext())) {
             return;
         }
+        // Without a window the drawable holds the frame last shown; the
+        // render buffer may already hold another.
+        if (grabShown(view)) {
+            return;
+        }
         const lark::Size backing = view->getRenderer()->backingSize();
         const int w = static_cast<int>(backing.width);
         const int h = static_cast<int>(backing.height);
@@ -86,6 +92,24 @@ struct FrameCapture {
         lark::flipRowsInPlace(pixels.data(), stride, static_cast<std::size_t>(h));
         width = w;
         height = h;
+    }
+
+    bool grabShown(lark::LKEAGLView* view) {
+        auto* drawable = dynamic_cast<lark::standin::HeadlessLayerBackend*>(view->getLayer()->getBackend());
+        if (drawable == nullptr) {
+            return false;
+        }
+        std::vector<unsigned char> shown = drawable->readShownPixels(*view->getContext());
+        lark::standin::EAGLContext::setCurrentContext(view->getContext());
+        if (shown.empty()) {
+            return false;
+        }
+        const std::size_t stride = static_cast<std::size_t>(drawable->getWidth()) * 4;
+        lark::flipRowsInPlace(shown.data(), stride, static_cast<std::size_t>(drawable->getHeight()));
+        pixels = std::move(shown);
+        width = drawable->getWidth();
+        height = drawable->getHeight();
+        return true;
     }
 
     bool save(const std::string& path) const {

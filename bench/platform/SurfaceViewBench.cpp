@@ -1,6 +1,7 @@
 // One frame through the platform shell, headless: the director's frame loop
 // with the renderer drawing into the surface view's default frame buffer,
-// then the present (colour buffer copied onto the EGL pbuffer). An empty
+// then the present (the colour buffer's image shown, the other image given
+// to the render buffer; a copy onto the EGL pbuffer without them). An empty
 // scene, and a scene like pelu's demo (five solid squares on a 960 x 640
 // view). glFinish ends every frame so each starts idle. Measured without
 // mallopt tuning; fix LP_NUM_THREADS when comparing.

@@ -190,6 +190,9 @@ bool EAGLContext::renderbufferStorage(GLenum target, EAGLLayer* layer) {
     }
     glRenderbufferStorage(GL_RENDERBUFFER, storageFormatOf(layer->getDrawableProperties().colorFormat), width,
                           height);
+    if (layer->getBackend() != nullptr) {
+        layer->getBackend()->storageReplaced();
+    }
     if (_layer != nullptr && _layer != layer) {
         _layer->setBoundContext(nullptr);
     }
@@ -240,8 +243,14 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
         glBindFramebuffer(GL_FRAMEBUFFER, _presentFramebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _layerRenderbuffer);
     }
+    // A retained buffer keeps its pixels across presents, and so does a
+    // buffer a multisample frame was resolved into (the view reads it
+    // back); other frames may be shown without a copy.
+    const bool keepContents =
+        _layer->getDrawableProperties().retainedBacking || _resolveCount != _resolveCountAtPresent;
+    _resolveCountAtPresent = _resolveCount;
     if (_layer->getBackend() == nullptr ||
-        !_layer->getBackend()->present(*this, _presentFramebuffer, width, height)) {
+        !_layer->getBackend()->present(*this, _presentFramebuffer, width, height, keepContents)) {
         return presentFailed("the layer's drawable did not show the frame");
     }
     _presentFailureLogged = false;

@@ -53,7 +53,10 @@ public:
     // the layer's pixel size in its colour format (RGBA8 or RGB565).
     bool renderbufferStorage(GLenum target, EAGLLayer* layer);
     // Shows the bound render buffer, which must have its storage from a
-    // layer, on that layer's drawable.
+    // layer, on that layer's drawable. Unless the layer has retained
+    // backing or a multisample frame was resolved into the render buffer
+    // since the last present, the drawable may then give it other storage:
+    // what it holds after the present is undefined.
     bool presentRenderbuffer(GLenum target);
 
     // The multisample extension's roles.
@@ -118,6 +121,8 @@ private:
     int32_t _makeCurrentCount = 0;
     int32_t _presentCount = 0;
     int32_t _resolveCount = 0;
+    // The resolve count at the last present.
+    int32_t _resolveCountAtPresent = 0;
     int32_t _discardCount = 0;
     GLenum _lastDiscardTarget = 0;
     std::vector<GLenum> _lastDiscardAttachments;

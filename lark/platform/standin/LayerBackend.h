@@ -21,8 +21,16 @@ public:
     virtual ~LayerBackend() = default;
 
     // Shows the colour of `framebuffer` (width x height pixels, rendered by
-    // `context`, which is current). False when nothing could be shown.
-    virtual bool present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height) = 0;
+    // `context`, which is current, its colour being the render buffer bound
+    // to GL_RENDERBUFFER). Unless `keepContents` is set, the drawable may
+    // give that render buffer other storage instead of copying the frame:
+    // what the render buffer holds afterwards is then undefined, as on the
+    // device. False when nothing could be shown.
+    virtual bool present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height,
+                         bool keepContents) = 0;
+    // The context gave the layer's render buffer new storage of its own
+    // (a resize): whatever the drawable gave it before is no longer there.
+    virtual void storageReplaced() {}
 
     // The view whose input this drawable reports (null: none).
     virtual void setView(Surface* /*view*/) {}

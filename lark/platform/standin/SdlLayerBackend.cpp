@@ -62,7 +62,8 @@ void SdlLayerBackend::setVisible(bool visible) {
     }
 }
 
-bool SdlLayerBackend::present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height) {
+bool SdlLayerBackend::present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height,
+                              bool /*keepContents*/) {
     if (_window == nullptr || !_visible) {
         return false;
     }

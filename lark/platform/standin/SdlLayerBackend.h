@@ -34,7 +34,10 @@ public:
     static std::unique_ptr<SdlLayerBackend> create(const Rect& framePoints);
     ~SdlLayerBackend() override;
 
-    bool present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height) override;
+    // Always a copy: the window takes the pixels, the render buffer keeps
+    // them.
+    bool present(EAGLContext& context, GLuint framebuffer, int32_t width, int32_t height,
+                 bool keepContents) override;
     void setView(Surface* view) override { _view = view; }
     void setVisible(bool visible) override;
     void setCloseHandler(std::function<void()> handler) override { _closeHandler = std::move(handler); }
