@@ -69,6 +69,7 @@ bool rasterisesAtFlush() {
 Renderer::Renderer()
     : _clearColor(0.0f, 0.0f, 0.0f, 1.0f),
       _lastBatchedMeshCommand(nullptr),
+      _quadStream(kChunkVertices),
       _verts(new V3F_C4B_T2F[kVBOSize]),
       _indices(new unsigned short[kIndexVBOSize]()),
       _vao(0),
@@ -152,7 +153,17 @@ void Renderer::addCommand(RenderCommand* command) {
         log("Renderer::addCommand: a base command has no type");
         return;
     }
-    _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push(command);
+    const int32_t queueId = _commandGroupStack.back();
+    RenderQueue& queue = _renderGroups[static_cast<size_t>(queueId)];
+    queue.push(command);
+    // Without a view nothing is drawn, so nothing is copied.
+    if (_glViewAssigned && command->getType() == RenderCommand::Type::TRIANGLES) {
+        auto* triangles = static_cast<TrianglesCommand*>(command);
+        if (QuadStream::accepts(*triangles)) {
+            const size_t index = queue.getSubQueue(RenderQueue::GLOBALZ_ZERO).size() - 1;
+            _quadStream.append(queueId, index, triangles);
+        }
+    }
 }
 
 void Renderer::pushGroup(int32_t renderQueueID) {
@@ -194,6 +205,7 @@ void Renderer::clearQueues() {
         queue.clear();
     }
     _queuedTriangleCommands.clear();
+    _quadStream.clear();
     _filledVertex = 0;
     _filledIndex = 0;
     _lastBatchedMeshCommand = nullptr;
@@ -236,13 +248,39 @@ void Renderer::drawQueue(RenderQueue& queue) {
             continue;
         }
         setGroupState(queueGroup);
-        // Indexed: a group command may draw a queue that is this one.
-        for (size_t i = 0; i < commands.size(); ++i) {
-            processCommand(commands[i]);
+        if (queueGroup == RenderQueue::GLOBALZ_ZERO) {
+            drawZeroGroup(commands, static_cast<int32_t>(&queue - _renderGroups.data()));
+        } else {
+            // Indexed: a group command may draw a queue that is this one.
+            for (size_t i = 0; i < commands.size(); ++i) {
+                processCommand(commands[i]);
+            }
         }
         flush();
     }
     queue.restoreGLState();
+}
+
+void Renderer::drawZeroGroup(const std::vector<RenderCommand*>& commands, int32_t queueId) {
+    // The commands of a run were copied to world space when queued: the
+    // run goes to the batch whole, its commands are not read again.
+    const std::vector<QuadStream::Run>& runs = _quadStream.runs(queueId);
+    size_t nextRun = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (nextRun < runs.size() && runs[nextRun].first == i) {
+            const QuadStream::Run& run = runs[nextRun++];
+            queueRun(run);
+            i = run.end - 1;
+            continue;
+        }
+        processCommand(commands[i]);
+    }
+}
+
+void Renderer::queueRun(const QuadStream::Run& run) {
+    endMeshBatch();
+    queueTriangles(
+        {run.last, run.verts, _quadStream.patternIndices(), run.vertCount, run.indexCount, true, true});
 }
 
 void Renderer::processCommand(RenderCommand* command) {
@@ -314,7 +352,8 @@ void Renderer::processTriangles(TrianglesCommand* command) {
             for (int64_t first = 0; perPiece > 0 && first < total; first += perPiece) {
                 const int64_t count = std::min(perPiece, total - first);
                 queueTriangles({command, command->getVertices() + first * 4, command->getIndices(),
-                                static_cast<int32_t>(count * 4), static_cast<int32_t>(count * 6), true});
+                                static_cast<int32_t>(count * 4), static_cast<int32_t>(count * 6), true,
+                                false});
             }
             return;
         }
@@ -326,7 +365,7 @@ void Renderer::processTriangles(TrianglesCommand* command) {
         return;
     }
     queueTriangles({command, command->getVertices(), command->getIndices(), vertCount, indexCount,
-                    command->isQuadIndexed()});
+                    command->isQuadIndexed(), false});
 }
 
 void Renderer::queueTriangles(const QueuedTriangles& piece) {
@@ -509,7 +548,12 @@ void Renderer::drawTriangleChunk(size_t first, size_t end) {
     int32_t written = 0;
     for (size_t i = first; i < end; ++i) {
         const QueuedTriangles& piece = _queuedTriangleCommands[i];
-        transformVertices(piece.verts, dst + written, piece.vertCount, piece.command->getModelView());
+        if (piece.worldSpace) {
+            std::memcpy(dst + written, piece.verts,
+                        sizeof(V3F_C4B_T2F) * static_cast<size_t>(piece.vertCount));
+        } else {
+            transformVertices(piece.verts, dst + written, piece.vertCount, piece.command->getModelView());
+        }
         written += piece.vertCount;
     }
     endVertexWrite(_filledVertex, mapped);

@@ -4,14 +4,15 @@
 // command owns another). Each queue is drawn group by group with its own
 // depth, blend and cull state. Consecutive triangles commands are copied,
 // transformed to world space, into one staging vertex/index array and drawn
-// with one call per run of equal material ids. The vertices are written
-// straight into the mapped vertex buffer where the driver can map it, and
-// the index buffer holds the quad index pattern, so runs of quad commands
-// upload no indices. On a driver that rasterises only at a flush (Mesa's
-// software drivers) the vertex buffer keeps its storage and is filled in
-// place, and a long run of commands is drawn in chunks of about
-// kChunkVertices vertices with a glFlush after each, so rasterising overlaps
-// the filling of the next chunk. The director owns the one
+// with one call per run of equal material ids. Sprites' quads are copied to
+// world space as they are queued (QuadStream) and reach the batch in runs.
+// The vertices are written straight into the mapped vertex buffer where the
+// driver can map it, and the index buffer holds the quad index pattern, so
+// runs of quad commands upload no indices. On a driver that rasterises only
+// at a flush (Mesa's software drivers) the vertex buffer keeps its storage
+// and is filled in place, and a long run of commands is drawn in chunks of
+// about kChunkVertices vertices with a glFlush after each, so rasterising
+// overlaps the filling of the next chunk. The director owns the one
 // renderer; it touches GL only after initGLView() (so a renderer without a
 // view just forgets its queues). The renderer also keeps the matrix stacks
 // that programs draw with, and, while a scene renders through a camera,
@@ -27,6 +28,7 @@
 
 #include "lark/core/math/Color.h"
 #include "lark/renderer/MatrixStacks.h"
+#include "lark/renderer/QuadStream.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/RenderQueue.h"
 #include "lark/renderer/VertexFormats.h"
@@ -120,6 +122,8 @@ private:
         int32_t indexCount;
         // Indexed by the quad pattern (0, 1, 2, 3, 2, 1 per quad).
         bool quadPattern;
+        // Already in world space (a run of the quad stream).
+        bool worldSpace;
     };
 
     struct TriBatchToDraw {
@@ -132,6 +136,8 @@ private:
     void drawQueue(RenderQueue& queue);
     void setGroupState(RenderQueue::QueueGroup group);
     void processCommand(RenderCommand* command);
+    void drawZeroGroup(const std::vector<RenderCommand*>& commands, int32_t queueId);
+    void queueRun(const QuadStream::Run& run);
     void processTriangles(TrianglesCommand* command);
     void queueTriangles(const QueuedTriangles& piece);
     void drawQueuedTriangles();
@@ -155,6 +161,7 @@ private:
     std::vector<RenderQueue> _renderGroups;
     MeshCommand* _lastBatchedMeshCommand;
     std::vector<QueuedTriangles> _queuedTriangleCommands;
+    QuadStream _quadStream;
     std::unique_ptr<V3F_C4B_T2F[]> _verts;
     std::unique_ptr<unsigned short[]> _indices;
     GLuint _vao;

@@ -4,7 +4,8 @@
 // its staging arrays, transformed to world space, and draws those whose
 // material ids (texture, blend and program state) match with one call. The
 // vertex and index memory belongs to the owner and must stay unchanged
-// until the frame's render returns.
+// until the frame's render returns; the quads of sprites (vertices indexed
+// by quadPatternIndices()) are read already when queued.
 #pragma once
 
 #include <GLES2/gl2.h>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/QuadCommand.h"
+#include "lark/renderer/RenderQueue.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
@@ -378,6 +380,138 @@ TEST_P(RendererGLTest, QuadsDrawRightAroundACommandWithIndicesOfItsOwn) {
         EXPECT_TRUE(isColor(frameImage, 4, 8, frame == 0 ? Color4B(0, 255, 0, 255) : Color4B(0, 0, 0, 255)));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+// A sprite's quad: four vertices indexed by the shared pattern, which the
+// renderer copies to world space as soon as it is queued.
+TrianglesCommand::Triangles patternQuad(V3F_C4B_T2F_Quad* q) {
+    return TrianglesCommand::Triangles{
+        &q->tl, const_cast<unsigned short*>(TrianglesCommand::quadPatternIndices()), 4, 6};
+}
+
+// A 2D affine model-view: turned, scaled and moved.
+Mat4 turnedAndMoved(float angle, float scale, float x, float y) {
+    Mat4 m = Mat4::IDENTITY;
+    m.m[0] = std::cos(angle) * scale;
+    m.m[1] = std::sin(angle) * scale;
+    m.m[4] = -std::sin(angle) * scale;
+    m.m[5] = std::cos(angle) * scale;
+    m.m[12] = x;
+    m.m[13] = y;
+    return m;
+}
+
+// Quads copied when queued draw what the same quads transformed at render
+// draw, in as many draws, across more than one run of copies and across
+// material changes.
+TEST_P(RendererGLTest, QuadsCopiedWhenQueuedDrawAsQuadsTransformedAtRender) {
+    const int count = Renderer::kChunkVertices / 4 + 300;
+    std::vector<V3F_C4B_T2F_Quad> quads;
+    std::vector<Mat4> views;
+    for (int i = 0; i < count; ++i) {
+        quads.push_back(
+            quad(-0.05f, -0.05f, 0.05f, 0.05f,
+                 Color4B(static_cast<uint8_t>(i % 251), static_cast<uint8_t>(i % 7 * 30), 90, 150)));
+        views.push_back(turnedAndMoved(0.01f * static_cast<float>(i), 0.5f + static_cast<float>(i % 5) * 0.2f,
+                                       -0.95f + 1.9f * static_cast<float>(i % 89) / 89.0f,
+                                       -0.95f + 1.9f * static_cast<float>(i / 89 % 89) / 89.0f));
+    }
+    // Two material changes: the second texture for a stretch in the middle.
+    auto textureOf = [this](int i) { return textures[i >= 1000 && i < 1200 ? 1 : 0]; };
+    std::vector<test::PixelRect> images;
+    std::vector<uint64_t> draws;
+    for (const bool copied : {true, false}) {
+        SCOPED_TRACE(copied ? "copied when queued" : "transformed at render");
+        std::vector<TrianglesCommand> sprites(static_cast<size_t>(count));
+        std::vector<QuadCommand> plain(static_cast<size_t>(count));
+        clearTo(0, 0, 0, 1);
+        renderer->resetDrawCounters();
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<size_t>(i);
+            if (copied) {
+                sprites[k].init(0.0f, textureOf(i), state, BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                                patternQuad(&quads[k]), views[k], 0);
+                renderer->addCommand(&sprites[k]);
+            } else {
+                plain[k].init(0.0f, textureOf(i), state, BlendFunc::ALPHA_NON_PREMULTIPLIED, &quads[k], 1,
+                              views[k], 0);
+                renderer->addCommand(&plain[k]);
+            }
+        }
+        // The queue still lists every command.
+        EXPECT_EQ(renderer->getRenderQueue(0).getSubQueue(RenderQueue::GLOBALZ_ZERO).size(),
+                  static_cast<size_t>(count));
+        renderer->render();
+        draws.push_back(renderer->getDrawnBatches());
+        EXPECT_EQ(renderer->getDrawnVertices(), static_cast<uint64_t>(count) * 6);
+        images.push_back(readFrame());
+    }
+    EXPECT_EQ(draws[0], draws[1]);
+    EXPECT_TRUE(samePixels(images[1], images[0]));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A command queued twice in one frame (a brush stamped at several places
+// into a render texture) draws at each place it was queued with.
+TEST_P(RendererGLTest, QuadQueuedTwiceDrawsWhereItWasEachTime) {
+    clearTo(0, 0, 0, 1);
+    V3F_C4B_T2F_Quad q = quad(-0.25f, -0.25f, 0.25f, 0.25f, Color4B(255, 0, 0, 255));
+    TrianglesCommand brush;
+    brush.init(0.0f, textures[0], state, BlendFunc::DISABLE, patternQuad(&q),
+               turnedAndMoved(0, 1, -0.5f, -0.5f), 0);
+    renderer->addCommand(&brush);
+    brush.init(0.0f, textures[0], state, BlendFunc::DISABLE, patternQuad(&q),
+               turnedAndMoved(0, 1, 0.5f, 0.5f), 0);
+    renderer->addCommand(&brush);
+    renderer->render();
+    const test::PixelRect frame = readFrame();
+    EXPECT_TRUE(isColor(frame, 16, 16, Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(isColor(frame, 48, 48, Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(isColor(frame, 16, 48, Color4B(0, 0, 0, 255)));
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+}
+
+// Copied quads keep their place among commands drawn the ordinary way:
+// other commands in between, a skip-batching one, and a negative global
+// order that draws first whenever it was queued.
+TEST_P(RendererGLTest, CopiedQuadsKeepTheirPlaceAmongOtherCommands) {
+    clearTo(0, 0, 0, 1);
+    V3F_C4B_T2F_Quad whole = quad(-1, -1, 1, 1, Color4B(255, 0, 0, 255));
+    V3F_C4B_T2F_Quad left = quad(-1, -1, 0, 1, Color4B(0, 255, 0, 255));
+    V3F_C4B_T2F_Quad topLeft = quad(-1, 0, 0, 1, Color4B(0, 0, 255, 255));
+    V3F_C4B_T2F_Quad topRight = quad(0.5f, 0.5f, 1, 1, Color4B(255, 255, 0, 255));
+    V3F_C4B_T2F_Quad everywhere = quad(-1, -1, 1, 1, Color4B(255, 255, 255, 255));
+    TrianglesCommand red;
+    QuadCommand green;
+    TrianglesCommand blue;
+    TrianglesCommand yellowSkipping;
+    TrianglesCommand whiteFirst;
+    red.init(0.0f, textures[0], state, BlendFunc::DISABLE, patternQuad(&whole), Mat4::IDENTITY, 0);
+    green.init(0.0f, textures[0], state, BlendFunc::DISABLE, &left, 1, Mat4::IDENTITY, 0);
+    blue.init(0.0f, textures[0], state, BlendFunc::DISABLE, patternQuad(&topLeft), Mat4::IDENTITY, 0);
+    yellowSkipping.init(0.0f, textures[0], state, BlendFunc::DISABLE, patternQuad(&topRight), Mat4::IDENTITY,
+                        0);
+    yellowSkipping.setSkipBatching(true);
+    whiteFirst.init(-1.0f, textures[0], state, BlendFunc::DISABLE, patternQuad(&everywhere), Mat4::IDENTITY,
+                    0);
+    int customStep = 0;
+    CustomCommand custom;
+    custom.init(0.0f);
+    custom.func = [&customStep] { customStep = 1; };
+    renderer->addCommand(&red);
+    renderer->addCommand(&green);
+    renderer->addCommand(&custom);
+    renderer->addCommand(&blue);
+    renderer->addCommand(&yellowSkipping);
+    renderer->addCommand(&whiteFirst);
+    renderer->render();
+    const test::PixelRect frame = readFrame();
+    EXPECT_EQ(customStep, 1);
+    EXPECT_TRUE(isColor(frame, 16, 48, Color4B(0, 0, 255, 255)));    // blue over green
+    EXPECT_TRUE(isColor(frame, 16, 16, Color4B(0, 255, 0, 255)));    // green over red
+    EXPECT_TRUE(isColor(frame, 40, 16, Color4B(255, 0, 0, 255)));    // red over white
+    EXPECT_TRUE(isColor(frame, 60, 60, Color4B(255, 255, 0, 255)));  // yellow last
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(Renderer, WithoutGLViewRenderOnlyForgetsTheQueues) {
