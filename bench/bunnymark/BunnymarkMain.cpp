@@ -29,61 +29,14 @@
 
 #include "BunnyField.h"
 #include "EngineRuns.h"
+#include "ResultLine.h"
 #include "app/ios/MallocSettings.h"
 
 namespace {
 
-struct Figures {
-    bool ok = false;
-    double medianMs = 0.0;
-    double mainCpuMs = 0.0;
-    double cpuMs = 0.0;
-    std::string chk;
-};
-
-// The value after "key=" in a RESULT line.
-std::string field(const std::string& line, const char* key) {
-    const std::string tag = std::string(" ") + key + "=";
-    const size_t at = line.find(tag);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const size_t from = at + tag.size();
-    return line.substr(from, line.find(' ', from) - from);
-}
-
-// Runs a command; the last line starting with prefix, or empty.
-std::string runForLine(const std::string& command, const char* prefix) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    std::string found;
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        if (std::strncmp(buffer, prefix, std::strlen(prefix)) == 0) {
-            found = buffer;
-            while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) {
-                found.pop_back();
-            }
-        }
-    }
-    pclose(pipe);
-    return found;
-}
-
-Figures parseResult(const std::string& line) {
-    Figures f;
-    if (line.empty()) {
-        return f;
-    }
-    f.medianMs = std::atof(field(line, "median_ms").c_str());
-    f.mainCpuMs = std::atof(field(line, "main_cpu_ms").c_str());
-    f.cpuMs = std::atof(field(line, "cpu_ms").c_str());
-    f.chk = field(line, "chk");
-    f.ok = f.medianMs > 0.0;
-    return f;
-}
+using lark::bench::parseResult;
+using lark::bench::runForLine;
+using Figures = lark::bench::PeerFigures;
 
 std::string selfPath() {
     char path[4096];

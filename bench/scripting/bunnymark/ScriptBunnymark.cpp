@@ -8,6 +8,10 @@
 //                                      a process of its own, then a table
 //   lark_script_bunnymark --no-mallopt without the client's malloc settings
 //   lark_script_bunnymark --no-native  without the native engine run
+//   lark_script_bunnymark --love       also runs LÖVE itself for each cell
+//                                      (love and xvfb-run on PATH) and
+//                                      prints the ratio to that same-run
+//                                      figure beside the reference one
 //
 // The script host boots as the client boots it (the generated engine
 // module, then the core registration) on the director's headless 960 x 640
@@ -44,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "LovePeer.h"
 #include "app/ios/MallocSettings.h"
 #include "bench/bunnymark/EngineRuns.h"
 #include "bench/bunnymark/Workload.h"
@@ -355,6 +360,32 @@ CellResult runCellInChild(int count, int size, bool native) {
     return result;
 }
 
+// The same-run LÖVE figures, when asked for: one per cell, in order.
+using LoveRuns = std::vector<lark::bench::PeerFigures>;
+
+void printSameRunLove(const std::vector<CellResult>& cells, const LoveRuns& loveRuns) {
+    if (loveRuns.empty()) {
+        return;
+    }
+    std::printf("\nthe same cells beside LÖVE 11.4 SpriteBatch run now (xvfb-run)\n");
+    std::printf("%-10s %-22s %-22s %s\n", "cell", "lark wall / cpu ms", "LÖVE wall / cpu ms",
+                "ratio wall (cpu)");
+    for (size_t i = 0; i < cells.size() && i < loveRuns.size(); ++i) {
+        const CellResult& cell = cells[i];
+        const lark::bench::PeerFigures& love = loveRuns[i];
+        char cellName[32];
+        std::snprintf(cellName, sizeof cellName, "%dk x %d", cell.count / 1000, cell.size);
+        if (!cell.ok || !love.ok) {
+            std::printf("%-10s %s\n", cellName, !cell.ok ? "the engine run failed" : "the LÖVE run failed");
+            continue;
+        }
+        std::printf("%-10s %7.2f / %-12.2f %7.2f / %-12.2f %.2f (%.2f)\n", cellName, cell.medianMs,
+                    cell.mainCpuMs, love.medianMs, love.mainCpuMs, cell.medianMs / love.medianMs,
+                    love.mainCpuMs > 0 ? cell.mainCpuMs / love.mainCpuMs : 0.0);
+    }
+    std::fflush(stdout);
+}
+
 void printTable(const std::vector<CellResult>& cells, bool mallocSettings) {
     std::printf("\nscript-driven sprites vs LÖVE 11.4 SpriteBatch (LuaJIT), malloc settings %s\n",
                 mallocSettings ? "on" : "off (default malloc)");
@@ -384,6 +415,7 @@ int main(int argc, char** argv) {
     bool mallocSettings = true;
     bool native = true;
     bool all = false;
+    bool love = false;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-mallopt") == 0) {
@@ -392,6 +424,8 @@ int main(int argc, char** argv) {
             native = false;
         } else if (std::strcmp(argv[i], "--all") == 0) {
             all = true;
+        } else if (std::strcmp(argv[i], "--love") == 0) {
+            love = true;
         } else {
             numbers.push_back(std::atoi(argv[i]));
         }
@@ -407,12 +441,21 @@ int main(int argc, char** argv) {
         "INFO LP_NUM_THREADS=%s vblank_mode=%s malloc_settings=%s (M_MMAP_THRESHOLD 32 MiB, "
         "M_TRIM_THRESHOLD 2e9)\n",
         std::getenv("LP_NUM_THREADS"), std::getenv("vblank_mode"), mallocSettings ? "on" : "off");
+    std::string noLove;
+    if (love && !lark::bench::lovePeerAvailable(&noLove)) {
+        std::printf("INFO no same-run LÖVE figures: %s\n", noLove.c_str());
+        love = false;
+    }
     std::vector<CellResult> cells;
+    LoveRuns loveRuns;
     if (all) {
         for (const LoveFigures& cell : kLove) {
             cells.push_back(runCellInChild(cell.count, cell.size, native));
             if (cells.back().ok) {
                 printResult(cells.back(), mallocSettings);
+            }
+            if (love) {
+                loveRuns.push_back(lark::bench::runLovePeer(cell.count, cell.size, mallocSettings));
             }
         }
     } else {
@@ -426,8 +469,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         printResult(cells.back(), mallocSettings);
+        if (love) {
+            loveRuns.push_back(lark::bench::runLovePeer(count, size, mallocSettings));
+        }
     }
     printTable(cells, mallocSettings);
+    printSameRunLove(cells, loveRuns);
     for (const CellResult& cell : cells) {
         if (!cell.ok) {
             return 1;
