@@ -54,6 +54,7 @@
 #include "bench/bunnymark/Workload.h"
 #include "lark/core/Director.h"
 #include "lark/core/ScriptEngineProtocol.h"
+#include "lark/platform/FileUtils.h"
 #include "lark/platform/ios/LKEAGLView.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
@@ -262,6 +263,8 @@ CellResult runScriptFrames(int count, int size) {
     if (surface == nullptr) {
         return result;
     }
+    // The client's boot scripts (script/jsb_prepare.js), as a game has them.
+    lark::FileUtils::getInstance()->addSearchPath(LARK_DEMO_DIR);
     ScriptingCore* host = ScriptingCore::getInstance();
     host->addRegistrationCallback(defineClassBase);
     host->addRegistrationCallback(register_all_lark);
