@@ -459,7 +459,7 @@ Mat4 Node::transform(const Mat4& parentTransform) {
 void Node::transformInto(const Mat4& parentTransform, Mat4* out) {
     const Mat4& local = getNodeToParentTransform();
     // Most scenes are flat: there the product has only a quarter of its terms.
-    if (float_bits::isAffine2D(parentTransform.m) && float_bits::isAffine2D(local.m)) {
+    if (MathUtil::isAffine2D(parentTransform.m) && MathUtil::isAffine2D(local.m)) {
         MathUtil::multiplyAffine2D(parentTransform.m, local.m, out->m);
     } else {
         MathUtil::multiplyMatrix(parentTransform.m, local.m, out->m);

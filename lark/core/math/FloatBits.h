@@ -31,11 +31,5 @@ inline bool isOne(float value) {
     return of(value) == kOne;
 }
 
-// MathUtil::isAffine2D on the bits: the same answer for every input.
-inline bool isAffine2D(const float* m) {
-    return isOne(m[10]) && isOne(m[15]) &&
-           allZero(of(m[2]) | of(m[3]) | of(m[6]) | of(m[7]) | of(m[8]) | of(m[9]) | of(m[11]));
-}
-
 }  // namespace float_bits
 }  // namespace lark

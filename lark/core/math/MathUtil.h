@@ -6,6 +6,8 @@
 // has an FMA unit, whole columns are processed at once.
 #pragma once
 
+#include "lark/core/math/FloatBits.h"
+
 namespace lark {
 
 class MathUtil {
@@ -18,11 +20,13 @@ public:
 
     // Whether m only turns, scales, skews and moves in the xy plane (and
     // moves along z): rows and columns 2 and 3 are those of the identity,
-    // but for the translation. Inline: the visit asks twice per node.
+    // but for the translation. Inline: the visit asks twice per node, so
+    // the nine exact compares are made on the bits.
     static bool isAffine2D(const float* m) {
-        // Non-short-circuit: nine compares without nine branches.
-        return (m[2] == 0.0f) & (m[3] == 0.0f) & (m[6] == 0.0f) & (m[7] == 0.0f) & (m[8] == 0.0f) &
-               (m[9] == 0.0f) & (m[10] == 1.0f) & (m[11] == 0.0f) & (m[15] == 1.0f);
+        using float_bits::of;
+        return float_bits::isOne(m[10]) && float_bits::isOne(m[15]) &&
+               float_bits::allZero(of(m[2]) | of(m[3]) | of(m[6]) | of(m[7]) | of(m[8]) | of(m[9]) |
+                                   of(m[11]));
     }
 
     // dst = m1 * m2 for two matrices isAffine2D accepts, with only the

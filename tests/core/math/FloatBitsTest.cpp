@@ -43,7 +43,14 @@ TEST(FloatBits, AnOrIsZeroOnlyWhenEveryValueIs) {
     }
 }
 
-TEST(FloatBits, IsAffine2DAnswersAsMathUtil) {
+// MathUtil::isAffine2D compares on the bits: it must answer as the nine
+// plain float compares do.
+bool isAffine2DByFloatCompares(const float* m) {
+    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
+           m[10] == 1.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
+TEST(FloatBits, MathUtilIsAffine2DAnswersAsFloatCompares) {
     // Every special value in every element of the identity and of a 2D
     // matrix.
     Mat4 planar = Mat4::IDENTITY;
@@ -57,7 +64,7 @@ TEST(FloatBits, IsAffine2DAnswersAsMathUtil) {
             for (const float v : kSpecial) {
                 Mat4 m = base;
                 m.m[element] = v;
-                EXPECT_EQ(float_bits::isAffine2D(m.m), MathUtil::isAffine2D(m.m)) << element << " " << v;
+                EXPECT_EQ(MathUtil::isAffine2D(m.m), isAffine2DByFloatCompares(m.m)) << element << " " << v;
             }
         }
     }
