@@ -10,6 +10,14 @@ endif()
 # any linker, so none is picked up just because it happens to be installed.
 set(LARK_LINKER "" CACHE STRING "Linker for -fuse-ld (bfd, gold, lld, mold); empty: the compiler's default")
 if(LARK_LINKER)
+  # Checked here: otherwise the first link of the build fails with the
+  # compiler's own message, far from the setting that caused it.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${LARK_LINKER}" LARK_LINKER_WORKS_${LARK_LINKER})
+  if(NOT LARK_LINKER_WORKS_${LARK_LINKER})
+    message(FATAL_ERROR "LARK_LINKER=${LARK_LINKER}: the compiler cannot link with -fuse-ld=${LARK_LINKER} "
+                        "(is that linker installed?); leave LARK_LINKER empty for the compiler's default")
+  endif()
   add_link_options(-fuse-ld=${LARK_LINKER})
 endif()
 
