@@ -21,7 +21,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixtures"))
 
-from make_sprite_sheet_fixtures import write_files  # noqa: E402
+from fixture_cli import write_files  # noqa: E402
 from sprite_sheets import png  # noqa: E402
 
 TTF_SOURCE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
