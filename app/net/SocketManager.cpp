@@ -102,8 +102,9 @@ bool SocketManager::receive() {
     if (!_socket || !_socket->isValid()) return true;
     if (!_socket->flush()) return true;
     int64_t pending = 0;
-    while (!_companion->stopRequested() &&
-           !(_companion->receivePaused() || pending >= SocketThreadHelper::kMaxPendingReceiveBytes)) {
+    // The bound counts the frames taken in this pass with those already
+    // waiting, so one pass never lands a second bound's worth on top.
+    while (!_companion->stopRequested() && !_companion->receiveFull(pending)) {
         int32_t length = 0;
         FrameBlock block(_socket->takeFrame(&length));
         if (!block) {
