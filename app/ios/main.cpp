@@ -307,19 +307,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Frames drawn; the director reports its reset when it shuts down
-    // (window closed). While it lives its own count is the one to trust: a
-    // scene transition holds the event dispatcher off, so the after-draw
-    // event misses the frames of the transition.
+    // Frames drawn, by the director's own count (a scene transition holds
+    // the event dispatcher off, so the after-draw event would miss its
+    // frames): read when the director reports its reset as it shuts down
+    // (window closed), or after the run while it lives.
     const uint32_t framesBefore = director->getTotalFrames();
     int drawnFrames = 0;
     bool directorAlive = true;
     lark::EventDispatcher* dispatcher = director->getEventDispatcher();
-    auto* afterDraw = lark::EventListenerCustom::create(lark::Director::EVENT_AFTER_DRAW,
-                                                        [&](lark::EventCustom*) { ++drawnFrames; });
-    auto* onReset = lark::EventListenerCustom::create(lark::Director::EVENT_RESET,
-                                                      [&](lark::EventCustom*) { directorAlive = false; });
-    dispatcher->addEventListenerWithFixedPriority(afterDraw, 1);
+    auto* onReset = lark::EventListenerCustom::create(lark::Director::EVENT_RESET, [&](lark::EventCustom*) {
+        drawnFrames = static_cast<int>(director->getTotalFrames() - framesBefore);
+        directorAlive = false;
+    });
     dispatcher->addEventListenerWithFixedPriority(onReset, 1);
 
     StopWhenIdle stopWhenIdle;
@@ -335,7 +334,6 @@ int main(int argc, char** argv) {
     }
     if (directorAlive) {
         drawnFrames = static_cast<int>(director->getTotalFrames() - framesBefore);
-        dispatcher->removeEventListener(afterDraw);
         dispatcher->removeEventListener(onReset);
         if (app.getSurface() != nullptr) {
             lark::standin::EAGLContext::setCurrentContext(app.getSurface()->getContext());
