@@ -10,4 +10,9 @@ namespace pelu {
 // faulted in again each frame. Call once, first thing in main.
 void applyMallocSettings();
 
+// The two thresholds it sets (for programs started with the same settings
+// through glibc's tunables).
+constexpr int kMallocMmapThreshold = 32 * 1024 * 1024;
+constexpr int kMallocTrimThreshold = 2000000000;
+
 }  // namespace pelu

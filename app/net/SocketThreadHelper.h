@@ -87,12 +87,12 @@ public:
     // Worker side.
     void appendEvents(std::vector<SocketEvent>& events);
     void appendEvent(int32_t kind);
-    bool receivePaused() const { return _pendingReceiveBytes.load() >= kMaxPendingReceiveBytes; }
     // Whether frames of `taking` more bytes, taken but not yet appended,
     // would reach the bound with those already waiting for delivery.
     bool receiveFull(int64_t taking) const {
         return _pendingReceiveBytes.load() + taking >= kMaxPendingReceiveBytes;
     }
+    bool receivePaused() const { return receiveFull(0); }
     // Moves the frames appended by the main thread to the worker's own queue
     // and writes as many as the socket takes (SocketManager::doSend).
     void drainSendQueue();

@@ -36,9 +36,9 @@ int32_t QuadCommand::getSharedIndicesCapacity() {
     return s_sharedCapacity;
 }
 
-void QuadCommand::writeQuadIndices(unsigned short* indices, int32_t quadCount) {
+void QuadCommand::writeQuadIndices(unsigned short* indices, int32_t quadCount, int32_t firstVertex) {
     for (int32_t i = 0; i < quadCount; ++i) {
-        const auto base = static_cast<unsigned short>(i * 4);
+        const auto base = static_cast<unsigned short>(firstVertex + i * 4);
         unsigned short* entry = indices + i * 6;
         entry[0] = static_cast<unsigned short>(base + 0);
         entry[1] = static_cast<unsigned short>(base + 1);

@@ -40,8 +40,9 @@ public:
     // entry count (-1 until then).
     static const unsigned short* getSharedIndices();
     static int32_t getSharedIndicesCapacity();
-    // Writes the pattern for quadCount quads (6 entries each).
-    static void writeQuadIndices(unsigned short* indices, int32_t quadCount);
+    // Writes the pattern for quadCount quads (6 entries each), the first
+    // quad from vertex firstVertex.
+    static void writeQuadIndices(unsigned short* indices, int32_t quadCount, int32_t firstVertex = 0);
 
 private:
     void reIndex(int32_t indices);

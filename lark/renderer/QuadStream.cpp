@@ -3,19 +3,12 @@
 
 #include <new>
 
-#include "lark/renderer/QuadCommand.h"
 #include "lark/renderer/TrianglesCommand.h"
 #include "lark/renderer/VertexTransform.h"
 
 namespace lark {
 
-QuadStream::QuadStream(int32_t runVertices)
-    : _runVertices(runVertices),
-      _patternIndices(new unsigned short[static_cast<size_t>(runVertices / 4) * 6]),
-      _block(0),
-      _blockUsed(0) {
-    QuadCommand::writeQuadIndices(_patternIndices.get(), runVertices / 4);
-}
+QuadStream::QuadStream(int32_t runVertices) : _runVertices(runVertices), _block(0), _blockUsed(0) {}
 
 bool QuadStream::accepts(const TrianglesCommand& command) {
     // Pointing at the shared pattern and found quad-indexed at init: whole

@@ -57,11 +57,6 @@ public:
     // The runs of a queue, in queueing order (empty for other queues).
     const std::vector<Run>& runs(int32_t queueId) const;
 
-    // The quad pattern for a whole run, for a batch that must upload the
-    // indices of every piece.
-    const unsigned short* patternIndices() const { return _patternIndices.get(); }
-    int32_t getRunVertices() const { return _runVertices; }
-
     // Forgets the runs; the blocks are kept for the next frame.
     void clear();
 
@@ -69,7 +64,6 @@ private:
     V3F_C4B_T2F* reserve(int32_t vertCount);
 
     const int32_t _runVertices;
-    std::unique_ptr<unsigned short[]> _patternIndices;
     std::vector<std::vector<Run>> _runsByQueue;
     std::vector<std::unique_ptr<V3F_C4B_T2F[]>> _blocks;
     size_t _block;

@@ -279,8 +279,8 @@ void Renderer::drawZeroGroup(const std::vector<RenderCommand*>& commands, int32_
 
 void Renderer::queueRun(const QuadStream::Run& run) {
     endMeshBatch();
-    queueTriangles(
-        {run.last, run.verts, _quadStream.patternIndices(), run.vertCount, run.indexCount, true, true});
+    // A quad-pattern piece needs no index array: its pattern is written.
+    queueTriangles({run.last, run.verts, nullptr, run.vertCount, run.indexCount, true, true});
 }
 
 void Renderer::processCommand(RenderCommand* command) {
@@ -471,9 +471,14 @@ void Renderer::uploadIndices(size_t first, size_t end, int32_t indexCount) {
     for (size_t i = first; i < end; ++i) {
         const QueuedTriangles& piece = _queuedTriangleCommands[i];
         unsigned short* dst = _indices.get() + filledIndex;
-        const auto base = static_cast<unsigned short>(filledVertex);
-        for (int32_t k = 0; k < piece.indexCount; ++k) {
-            dst[k] = static_cast<unsigned short>(base + piece.indices[k]);
+        if (piece.quadPattern) {
+            // Known to be the pattern: written, not read.
+            QuadCommand::writeQuadIndices(dst, piece.indexCount / 6, filledVertex);
+        } else {
+            const auto base = static_cast<unsigned short>(filledVertex);
+            for (int32_t k = 0; k < piece.indexCount; ++k) {
+                dst[k] = static_cast<unsigned short>(base + piece.indices[k]);
+            }
         }
         filledVertex += piece.vertCount;
         filledIndex += piece.indexCount;

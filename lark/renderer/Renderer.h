@@ -120,7 +120,8 @@ private:
         const unsigned short* indices;
         int32_t vertCount;
         int32_t indexCount;
-        // Indexed by the quad pattern (0, 1, 2, 3, 2, 1 per quad).
+        // Indexed by the quad pattern (0, 1, 2, 3, 2, 1 per quad), which is
+        // written where needed: indices may then be null.
         bool quadPattern;
         // Already in world space (a run of the quad stream).
         bool worldSpace;

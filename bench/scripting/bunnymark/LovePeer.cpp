@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "app/ios/MallocSettings.h"
+
 namespace lark {
 namespace bench {
 
@@ -18,9 +20,9 @@ PeerFigures runLovePeer(int count, int size, bool mallocSettings) {
     std::string command = "env BM_N=" + std::to_string(count) + " BM_SIZE=" + std::to_string(size) +
                           " BM_MODE=batch LP_NUM_THREADS=4 vblank_mode=0 ";
     if (mallocSettings) {
-        // mallopt(M_MMAP_THRESHOLD, 32 MiB) and mallopt(M_TRIM_THRESHOLD, 2e9).
         command +=
-            "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=2000000000 ";
+            "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=" + std::to_string(pelu::kMallocMmapThreshold) +
+            ":glibc.malloc.trim_threshold=" + std::to_string(pelu::kMallocTrimThreshold) + " ";
     }
     command += "xvfb-run -a -s '-screen 0 1024x768x24' love '" LARK_BUNNYMARK_DIR "/love' 2>/dev/null";
     return parseResult(runForLine(command, "RESULT"));

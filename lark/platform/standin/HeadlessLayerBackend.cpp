@@ -10,6 +10,7 @@
 #include "lark/platform/standin/EglDisplay.h"
 #include "lark/platform/standin/FramebufferBindings.h"
 #include "lark/platform/standin/RenderbufferImage.h"
+#include "lark/renderer/gl/FramebufferReadback.h"
 
 namespace lark {
 namespace standin {
@@ -20,18 +21,6 @@ namespace {
 // the same format is made for the other image.
 bool isLayerColorFormat(GLint format) {
     return format == GL_RGBA8_OES || format == GL_RGB565;
-}
-
-// Reads width x height RGBA bytes from the frame buffer bound to
-// GL_FRAMEBUFFER, leaving the pack alignment as it was.
-std::vector<uint8_t> readBoundFramebuffer(int32_t width, int32_t height) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
-    GLint alignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    return pixels;
 }
 
 }  // namespace
@@ -206,7 +195,7 @@ std::vector<uint8_t> HeadlessLayerBackend::readShownImage(EAGLContext& context) 
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     std::vector<uint8_t> pixels;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        pixels = readBoundFramebuffer(_shownImage->getWidth(), _shownImage->getHeight());
+        pixels = gl::readFramebufferRGBA(0, 0, _shownImage->getWidth(), _shownImage->getHeight());
     } else {
         log("HeadlessLayerBackend: the shown frame cannot be read back");
     }
@@ -223,7 +212,7 @@ std::vector<uint8_t> HeadlessLayerBackend::readSurface(EAGLContext& context) con
     }
     FramebufferBindings saved(true);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return readBoundFramebuffer(_surfaceWidth, _surfaceHeight);
+    return gl::readFramebufferRGBA(0, 0, _surfaceWidth, _surfaceHeight);
 }
 
 }  // namespace standin

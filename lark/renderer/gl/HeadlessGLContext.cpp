@@ -8,6 +8,7 @@
 
 #include "lark/core/Log.h"
 #include "lark/renderer/gl/EglSurfaceless.h"
+#include "lark/renderer/gl/FramebufferReadback.h"
 #include "lark/renderer/gl/GLExtensions.h"
 
 namespace lark {
@@ -116,10 +117,7 @@ std::vector<uint8_t> HeadlessGLContext::readPixels(int32_t x, int32_t y, int32_t
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > _width || y + height > _height) {
         return {};
     }
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
+    return gl::readFramebufferRGBA(x, y, width, height);
 }
 
 uint32_t HeadlessGLContext::readPixel(int32_t x, int32_t y) const {
