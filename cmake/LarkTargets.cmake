@@ -36,7 +36,11 @@ function(lark_add_test name dir)
   file(MAKE_DIRECTORY "${test_tmp}")
   # One ctest entry per binary: each test in its own process would pay the
   # sanitizer and GL start-up hundreds of times over.
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  # The runner passes the output through and retries only a leak-checker
+  # crash after a fully passed run (see the script).
+  add_test(NAME ${name}
+    COMMAND python3 "${LARK_SOURCE_ROOT}/tools/run-gtest.py" $<TARGET_FILE:${name}> --gtest_brief=1
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "LARK_TEST_TMP=${test_tmp}")
 endfunction()
 
