@@ -83,8 +83,6 @@ bool applyClientAllocatorSettings() {
 
 constexpr int kBlockFrames = 20;
 
-};
-
 // One director for the whole run: it is a process-wide singleton.
 lark::Director* startDirector() {
     static std::unique_ptr<lark::HeadlessGLContext> context;
