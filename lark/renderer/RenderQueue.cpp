@@ -11,18 +11,23 @@
 
 namespace lark {
 
-void RenderQueue::push(RenderCommand* command) {
-    const float order = command->getGlobalOrder();
+RenderQueue::QueueGroup RenderQueue::groupOf(const RenderCommand& command) {
+    const float order = command.getGlobalOrder();
     // NaN is neither below nor above 0, so it lands with the zeros.
     if (order < 0.0f) {
-        _commands[GLOBALZ_NEG].push_back(command);
-    } else if (order > 0.0f) {
-        _commands[GLOBALZ_POS].push_back(command);
-    } else if (command->is3D()) {
-        _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
-    } else {
-        _commands[GLOBALZ_ZERO].push_back(command);
+        return GLOBALZ_NEG;
     }
+    if (order > 0.0f) {
+        return GLOBALZ_POS;
+    }
+    if (command.is3D()) {
+        return command.isTransparent() ? TRANSPARENT_3D : OPAQUE_3D;
+    }
+    return GLOBALZ_ZERO;
+}
+
+void RenderQueue::push(RenderCommand* command) {
+    _commands[groupOf(*command)].push_back(command);
 }
 
 void RenderQueue::sort() {

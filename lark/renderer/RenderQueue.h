@@ -25,6 +25,9 @@ public:
         QUEUE_COUNT = 5,
     };
 
+    // The group a command goes to.
+    static QueueGroup groupOf(const RenderCommand& command);
+
     void push(RenderCommand* command);
     void sort();
     void clear();

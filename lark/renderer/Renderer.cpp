@@ -87,7 +87,14 @@ Renderer::Renderer()
       _indexBufferHoldsQuadPattern(false),
       _flushDriven(false),
       _vertexBufferBytes(0),
-      _indexBufferBytes(0) {
+      _indexBufferBytes(0),
+      _drawAhead(kChunkVertices),
+      _drawsAhead(true),
+      _textureChanges(0),
+      _batchesDrawnAhead(0),
+      _redrawsAfterDrawingAhead(0),
+      _passBatchesAhead(0),
+      _passVerticesAhead(0) {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
     _queuedTriangleCommands.reserve(64);
@@ -156,14 +163,84 @@ void Renderer::addCommand(RenderCommand* command) {
     const int32_t queueId = _commandGroupStack.back();
     RenderQueue& queue = _renderGroups[static_cast<size_t>(queueId)];
     queue.push(command);
+    int32_t streamedVertices = 0;
     // Without a view nothing is drawn, so nothing is copied.
     if (_glViewAssigned && command->getType() == RenderCommand::Type::TRIANGLES) {
         auto* triangles = static_cast<TrianglesCommand*>(command);
         if (QuadStream::accepts(*triangles)) {
             const size_t index = queue.getSubQueue(RenderQueue::GLOBALZ_ZERO).size() - 1;
-            _quadStream.append(queueId, index, triangles);
+            if (_quadStream.append(queueId, index, triangles)) {
+                streamedVertices = triangles->getVertexCount();
+            }
         }
     }
+    if (queueId == 0 && _drawAhead.isWatching()) {
+        queuedInRootQueue(*command, streamedVertices);
+    }
+}
+
+void Renderer::beginDrawingAhead() {
+    // Anything queued already would have to be drawn first.
+    if (_glViewAssigned && _drawsAhead && _flushDriven && !_isRendering && _commandGroupStack.size() == 1 &&
+        _renderGroups[0].size() == 0) {
+        _drawAhead.begin(_textureChanges);
+    }
+}
+
+void Renderer::queuedInRootQueue(const RenderCommand& command, int32_t streamedVertices) {
+    if (_drawAhead.noteQueued(RenderQueue::groupOf(command), streamedVertices)) {
+        drawAhead();
+    }
+}
+
+void Renderer::drawAhead() {
+    _drawAhead.chunkDrawn();
+    const bool first = !_drawAhead.isDrawing();
+    if (!_drawAhead.mayDrawChunk(_matrixStacks.projectionTop())) {
+        return;
+    }
+    if (first) {
+        // Restored when the pass is rendered, as if saved then.
+        _renderGroups[0].saveGLState();
+        _passBatchesAhead = 0;
+        _passVerticesAhead = 0;
+    }
+    setGroupState(RenderQueue::GLOBALZ_ZERO);
+    const uint64_t batchesBefore = _drawnBatches;
+    const uint64_t verticesBefore = _drawnVertices;
+    const std::vector<QuadStream::Run>& runs = _quadStream.runs(0);
+    size_t run = _drawAhead.nextRun();
+    int32_t drawnOfRun = _drawAhead.nextRunVertices();
+    for (; run < runs.size(); ++run, drawnOfRun = 0) {
+        TrianglesCommand* last = runs[run].last;
+        if (!DrawAhead::canDrawWith(last->getGLProgramState())) {
+            _drawAhead.stop();
+            break;
+        }
+        _drawAhead.drewWith(last->getGLProgramState());
+        queueRun(runs[run], drawnOfRun);
+        if (run + 1 == runs.size()) {
+            // The last run may still grow: it is taken up again from here.
+            drawnOfRun = runs[run].vertCount;
+            break;
+        }
+    }
+    _drawAhead.setNextRun(run, drawnOfRun);
+    drawQueuedTriangles();
+    glFlush();
+    _passBatchesAhead += _drawnBatches - batchesBefore;
+    _passVerticesAhead += _drawnVertices - verticesBefore;
+    _batchesDrawnAhead += _drawnBatches - batchesBefore;
+}
+
+void Renderer::clearAgainForRedraw() {
+    GLfloat depthClearValue = 1.0f;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClearValue);
+    glDepthMask(GL_TRUE);
+    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    glClearDepthf(_drawAhead.depthClearValue());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepthf(depthClearValue);
 }
 
 void Renderer::pushGroup(int32_t renderQueueID) {
@@ -194,9 +271,19 @@ void Renderer::render() {
         for (RenderQueue& queue : _renderGroups) {
             queue.sort();
         }
-        drawQueue(_renderGroups[0]);
+        const bool drewAhead = _drawAhead.drewAhead();
+        if (drewAhead && !_drawAhead.stillHolds(_matrixStacks.projectionTop(), _textureChanges)) {
+            // Back to the frame's clear, and the pass drawn whole.
+            clearAgainForRedraw();
+            _drawAhead.forgetDrawn();
+            _drawnBatches -= std::min(_drawnBatches, _passBatchesAhead);
+            _drawnVertices -= std::min(_drawnVertices, _passVerticesAhead);
+            ++_redrawsAfterDrawingAhead;
+        }
+        drawQueue(_renderGroups[0], drewAhead);
     }
     clearQueues();
+    _drawAhead.passRendered();
     _isRendering = false;
 }
 
@@ -239,8 +326,10 @@ void Renderer::setGroupState(RenderQueue::QueueGroup group) {
     }
 }
 
-void Renderer::drawQueue(RenderQueue& queue) {
-    queue.saveGLState();
+void Renderer::drawQueue(RenderQueue& queue, bool stateSaved) {
+    if (!stateSaved) {
+        queue.saveGLState();
+    }
     for (int group = RenderQueue::GLOBALZ_NEG; group < RenderQueue::QUEUE_COUNT; ++group) {
         const auto queueGroup = static_cast<RenderQueue::QueueGroup>(group);
         const std::vector<RenderCommand*>& commands = queue.getSubQueue(queueGroup);
@@ -265,11 +354,18 @@ void Renderer::drawZeroGroup(const std::vector<RenderCommand*>& commands, int32_
     // The commands of a run were copied to world space when queued: the
     // run goes to the batch whole, its commands are not read again.
     const std::vector<QuadStream::Run>& runs = _quadStream.runs(queueId);
+    // Queue 0's first runs may have been drawn ahead, the last of them in
+    // part.
+    const size_t firstRun = queueId == 0 ? _drawAhead.nextRun() : 0;
+    const int32_t drawnOfFirstRun = queueId == 0 ? _drawAhead.nextRunVertices() : 0;
     size_t nextRun = 0;
     for (size_t i = 0; i < commands.size(); ++i) {
         if (nextRun < runs.size() && runs[nextRun].first == i) {
-            const QuadStream::Run& run = runs[nextRun++];
-            queueRun(run);
+            const size_t runIndex = nextRun++;
+            const QuadStream::Run& run = runs[runIndex];
+            if (runIndex >= firstRun) {
+                queueRun(run, runIndex == firstRun ? drawnOfFirstRun : 0);
+            }
             i = run.end - 1;
             continue;
         }
@@ -277,10 +373,15 @@ void Renderer::drawZeroGroup(const std::vector<RenderCommand*>& commands, int32_
     }
 }
 
-void Renderer::queueRun(const QuadStream::Run& run) {
+void Renderer::queueRun(const QuadStream::Run& run, int32_t skipVertices) {
+    const int32_t vertCount = run.vertCount - skipVertices;
+    if (vertCount <= 0) {
+        return;
+    }
     endMeshBatch();
     // A quad-pattern piece needs no index array: its pattern is written.
-    queueTriangles({run.last, run.verts, nullptr, run.vertCount, run.indexCount, true, true});
+    // Skipped vertices are whole quads, four vertices and six indices each.
+    queueTriangles({run.last, run.verts + skipVertices, nullptr, vertCount, vertCount / 4 * 6, true, true});
 }
 
 void Renderer::processCommand(RenderCommand* command) {
@@ -636,6 +737,11 @@ void Renderer::clear() {
     glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthMask(GL_FALSE);
+    if (_flushDriven && _drawsAhead) {
+        GLfloat depthClearValue = 1.0f;
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClearValue);
+        _drawAhead.frameCleared(depthClearValue);
+    }
     if (RenderState::StateBlock* defaults = RenderState::getDefaultStateBlock()) {
         defaults->setDepthWrite(false);
     }

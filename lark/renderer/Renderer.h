@@ -12,7 +12,9 @@
 // at a flush (Mesa's software drivers) the vertex buffer keeps its storage
 // and is filled in place, and a long run of commands is drawn in chunks of
 // about kChunkVertices vertices with a glFlush after each, so rasterising
-// overlaps the filling of the next chunk. The director owns the one
+// overlaps the filling of the next chunk. There, in the first camera pass
+// after the frame's clear, the quad stream is also drawn while the scene is
+// still being visited (DrawAhead). The director owns the one
 // renderer; it touches GL only after initGLView() (so a renderer without a
 // view just forgets its queues). The renderer also keeps the matrix stacks
 // that programs draw with, and, while a scene renders through a camera,
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "lark/core/math/Color.h"
+#include "lark/renderer/DrawAhead.h"
 #include "lark/renderer/MatrixStacks.h"
 #include "lark/renderer/QuadStream.h"
 #include "lark/renderer/RenderPassView.h"
@@ -67,6 +70,19 @@ public:
 
     void render();
     void clear();
+    // The camera pass about to be visited starts from the frame's clear
+    // (nothing drawn since, a background that clears nothing more): its
+    // sprites may be drawn while it is visited (see DrawAhead). Only on a
+    // flush-driven driver, and only from an empty queue 0.
+    void beginDrawingAhead();
+    void setDrawsAhead(bool drawsAhead) { _drawsAhead = drawsAhead; }
+    bool drawsAhead() const { return _drawsAhead; }
+    // Batches drawn ahead in total, and passes that had to be drawn again
+    // because what was drawn ahead no longer held.
+    uint64_t getBatchesDrawnAhead() const { return _batchesDrawnAhead; }
+    uint64_t getRedrawsAfterDrawingAhead() const { return _redrawsAfterDrawingAhead; }
+    // A texture's texels or sampling changed (Texture2D tells).
+    void noteTextureChanged() { ++_textureChanges; }
     void setClearColor(const Color4F& color) { _clearColor = color; }
     const Color4F& getClearColor() const { return _clearColor; }
     void setDepthTest(bool enable);
@@ -134,11 +150,15 @@ private:
     };
 
     void clearQueues();
-    void drawQueue(RenderQueue& queue);
+    // `stateSaved`: the queue's GL state was saved when drawing ahead.
+    void drawQueue(RenderQueue& queue, bool stateSaved = false);
+    void queuedInRootQueue(const RenderCommand& command, int32_t streamedVertices);
+    void drawAhead();
+    void clearAgainForRedraw();
     void setGroupState(RenderQueue::QueueGroup group);
     void processCommand(RenderCommand* command);
     void drawZeroGroup(const std::vector<RenderCommand*>& commands, int32_t queueId);
-    void queueRun(const QuadStream::Run& run);
+    void queueRun(const QuadStream::Run& run, int32_t skipVertices = 0);
     void processTriangles(TrianglesCommand* command);
     void queueTriangles(const QueuedTriangles& piece);
     void drawQueuedTriangles();
@@ -187,6 +207,14 @@ private:
     // them in place.
     GLsizeiptr _vertexBufferBytes;
     GLsizeiptr _indexBufferBytes;
+    DrawAhead _drawAhead;
+    bool _drawsAhead;
+    uint64_t _textureChanges;
+    uint64_t _batchesDrawnAhead;
+    uint64_t _redrawsAfterDrawingAhead;
+    // Of this pass, taken back from the counters when it is drawn again.
+    uint64_t _passBatchesAhead;
+    uint64_t _passVerticesAhead;
 };
 
 }  // namespace lark

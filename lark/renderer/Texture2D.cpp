@@ -15,6 +15,7 @@
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/PixelConversions.h"
+#include "lark/renderer/Renderer.h"
 #include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
@@ -302,6 +303,12 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     return uploaded;
 }
 
+void Texture2D::noteChangeToRenderer() {
+    if (Renderer* renderer = FrameDriver::installedRenderer()) {
+        renderer->noteTextureChanged();
+    }
+}
+
 bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int width, int height) {
     if (_name == 0) {
         return false;
@@ -312,6 +319,7 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
         log("Texture2D::updateWithData: pixel format %d cannot be uploaded", static_cast<int>(_pixelFormat));
         return false;
     }
+    noteChangeToRenderer();
     GLStateCache::bindTexture2D(_name);
     glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, found->second.format,
                     found->second.type, data);
@@ -319,6 +327,7 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
 }
 
 void Texture2D::setTexParameters(const TexParams& texParams) {
+    noteChangeToRenderer();
     GLStateCache::bindTexture2D(_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(texParams.minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(texParams.magFilter));
@@ -334,6 +343,7 @@ void Texture2D::setAntiAliasTexParameters() {
     if (_name == 0) {
         return;
     }
+    noteChangeToRenderer();
     GLStateCache::bindTexture2D(_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _hasMipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -347,6 +357,7 @@ void Texture2D::setAliasTexParameters() {
     if (_name == 0) {
         return;
     }
+    noteChangeToRenderer();
     GLStateCache::bindTexture2D(_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     _hasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
@@ -354,6 +365,7 @@ void Texture2D::setAliasTexParameters() {
 }
 
 void Texture2D::generateMipmap() {
+    noteChangeToRenderer();
     GLStateCache::bindTexture2D(_name);
     glGenerateMipmap(GL_TEXTURE_2D);
     _hasMipmaps = true;

@@ -193,6 +193,10 @@ protected:
     PixelFormat _pixelFormat = PixelFormat::AUTO;  // automatic until initialised
 
 private:
+    // Texels or sampling of an existing texture are about to change:
+    // sprites the renderer drew ahead of its render sampled the old ones.
+    static void noteChangeToRenderer();
+
     struct NinePatchInfo {
         Rect capInsetSize = Rect::ZERO;
         std::map<SpriteFrame*, Rect> capInsetMap;  // frames are not retained

@@ -10,6 +10,7 @@
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/CameraBackgroundBrush.h"
 #include "lark/scene/ScenePhysics.h"
 #include "lark/scene/ScenePhysicsProvider.h"
 
@@ -240,6 +241,13 @@ void Scene::renderCamera(Renderer* renderer, Camera* camera, const Mat4& sceneTr
                          const Mat4* eyeTransforms, const Mat4* eyeProjections, std::size_t count) {
     beginCameraPass(camera, renderer, eyeTransforms, eyeProjections, count);
     camera->clearBackground();
+    // One eye, and the frame buffer still as the frame's clear left it: the
+    // renderer may draw the pass's sprites while they are visited.
+    CameraBackgroundBrush* brush = camera->getBackgroundBrush();
+    if (renderer != nullptr && count == 1 && eyeProjections == nullptr &&
+        (brush == nullptr || brush->keepsClearedFrame())) {
+        renderer->beginDrawingAhead();
+    }
 
     visit(renderer, sceneTransform, 0);
 
