@@ -56,7 +56,10 @@ bool DrawAhead::noteQueued(RenderQueue::QueueGroup group, int32_t streamedVertic
             return false;
         }
         _pendingVertices += streamedVertices;
-        return _pendingVertices >= _chunkVertices;
+        // The pass's first chunk is a quarter of the others: until it is
+        // drawn the rasteriser threads have nothing to do.
+        const int32_t chunk = _state == State::kReady ? _chunkVertices / 4 : _chunkVertices;
+        return _pendingVertices >= chunk;
     }
     switch (group) {
         case RenderQueue::GLOBALZ_POS:

@@ -5,7 +5,8 @@
 // draws only once the whole scene has been visited: through a visit of many
 // sprites those threads sit idle. So in the first camera pass after the
 // frame's clear, the renderer draws the quad stream of queue 0's 2D group
-// as it fills, a chunk at a time, while everything queued in queue 0 so far
+// as it fills, a chunk at a time (the first a quarter of the others, so
+// that rasterising starts early), while everything queued in queue 0 so far
 // is such quads (commands of positive global order aside: they draw after
 // the 2D group anyway).
 //

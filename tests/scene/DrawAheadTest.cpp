@@ -11,6 +11,8 @@
 
 #include "lark/core/Director.h"
 #include "lark/renderer/CustomCommand.h"
+#include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/RenderCommand.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
@@ -25,9 +27,9 @@ namespace lark {
 namespace {
 
 constexpr int kSide = 4;
-// More quads than two chunks (4096 each): the first chunk is drawn ahead
-// before the node placed after kLateAfter sprites is visited, and the quads
-// after that node fill another one.
+// More quads than two chunks (1024, then 4096 each): the first chunk is
+// drawn ahead before the node placed after kLateAfter sprites is visited,
+// and the quads after that node fill another one.
 constexpr int kSprites = 10000;
 constexpr int kLateAfter = 5000;
 constexpr int kSpritesPerTexture = 2500;
@@ -161,9 +163,10 @@ TEST_F(DrawAheadTest, SpritesDrawnWhileVisitedMakeTheSameFrame) {
     EXPECT_GT(renderer->getBatchesDrawnAhead(), aheadBefore);
     EXPECT_EQ(renderer->getRedrawsAfterDrawingAhead(), redrawsBefore);
     EXPECT_EQ(differingPixels(ahead, atRender), 0);
-    // A chunk may end inside a run, so a run can take one draw more.
+    // Each chunk drawn ahead may end inside a run, which then takes one
+    // draw more; ten thousand quads make at most three such chunks.
     EXPECT_GE(renderer->getDrawnBatches(), drawsAtRender);
-    EXPECT_LE(renderer->getDrawnBatches(), drawsAtRender + 2);
+    EXPECT_LE(renderer->getDrawnBatches(), drawsAtRender + 3);
 }
 
 TEST_F(DrawAheadTest, OnlyTheFirstPassAfterTheClearDrawsAhead) {
@@ -251,6 +254,42 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"TwoDimensionalCommand", command(0.0f, false), false, false},
                       LateCase{"PositiveGlobalOrder", command(1.0f, false), false, false}),
     [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
+// A uniform of the sprites' own program state could still change during the
+// visit: such sprites wait for the render.
+TEST_F(DrawAheadTest, SpritesWithUniformsOfTheirOwnWaitForTheRender) {
+    GLProgram* program = GLProgram::createWithByteArrays(R"(
+attribute vec4 a_position;
+void main() {
+    gl_Position = vec4(a_position.xy / 32.0 - 1.0, 0.0, 1.0);
+}
+)",
+                                                         R"(
+uniform vec4 u_tint;
+void main() {
+    gl_FragColor = u_tint;
+}
+)");
+    ASSERT_NE(program, nullptr);
+    GLProgramState* state = GLProgramState::create(program);
+    ASSERT_NE(state, nullptr);
+    state->setUniformVec4("u_tint", Vec4(0.0f, 0.0f, 1.0f, 1.0f));
+    Scene* scene = makeScene(nullptr);
+    for (Node* child : scene->getChildren()) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+            sprite->setGLProgramState(state);
+        }
+    }
+    Director::getInstance()->runWithScene(scene);
+    const test::PixelRect atRender = frame(false);
+    const uint64_t aheadBefore = renderer->getBatchesDrawnAhead();
+
+    const test::PixelRect ahead = frame(true);
+
+    EXPECT_EQ(renderer->getBatchesDrawnAhead(), aheadBefore);
+    EXPECT_EQ(differingPixels(ahead, atRender), 0);
+    EXPECT_EQ(ahead.at(32, 32), Color4B(0, 0, 255, 255));
+}
 
 TEST_F(DrawAheadTest, NothingIsDrawnAheadOverAColouredBackground) {
     Scene* scene = makeScene(nullptr);
