@@ -147,6 +147,17 @@ protected:
         return test::PixelRect::read(0, 0, test::kSurfaceSize, test::kSurfaceSize);
     }
 
+    // A frame of the running scene with drawing ahead allowed draws nothing
+    // ahead and equals one drawn at render; returns it.
+    test::PixelRect expectNothingDrawnAhead() {
+        const test::PixelRect atRender = frame(false);
+        const uint64_t aheadBefore = renderer->getBatchesDrawnAhead();
+        test::PixelRect ahead = frame(true);
+        EXPECT_EQ(renderer->getBatchesDrawnAhead(), aheadBefore);
+        EXPECT_EQ(differingPixels(ahead, atRender), 0);
+        return ahead;
+    }
+
     Renderer* renderer = nullptr;
     std::vector<Texture2D*> textures;
 };
@@ -281,13 +292,8 @@ void main() {
         }
     }
     Director::getInstance()->runWithScene(scene);
-    const test::PixelRect atRender = frame(false);
-    const uint64_t aheadBefore = renderer->getBatchesDrawnAhead();
 
-    const test::PixelRect ahead = frame(true);
-
-    EXPECT_EQ(renderer->getBatchesDrawnAhead(), aheadBefore);
-    EXPECT_EQ(differingPixels(ahead, atRender), 0);
+    const test::PixelRect ahead = expectNothingDrawnAhead();
     EXPECT_EQ(ahead.at(32, 32), Color4B(0, 0, 255, 255));
 }
 
@@ -296,13 +302,8 @@ TEST_F(DrawAheadTest, NothingIsDrawnAheadOverAColouredBackground) {
     scene->getDefaultCamera()->setBackgroundBrush(
         CameraBackgroundBrush::createColorBrush(Color4F(0.0f, 0.5f, 0.0f, 1.0f), 1.0f));
     Director::getInstance()->runWithScene(scene);
-    const test::PixelRect atRender = frame(false);
-    const uint64_t aheadBefore = renderer->getBatchesDrawnAhead();
 
-    const test::PixelRect ahead = frame(true);
-
-    EXPECT_EQ(renderer->getBatchesDrawnAhead(), aheadBefore);
-    EXPECT_EQ(differingPixels(ahead, atRender), 0);
+    expectNothingDrawnAhead();
 }
 
 }  // namespace
