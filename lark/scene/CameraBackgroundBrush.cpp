@@ -1,6 +1,7 @@
 #include "lark/scene/CameraBackgroundBrush.h"
 
 #include <cstddef>
+#include <typeinfo>
 
 #include "lark/core/Configuration.h"
 #include "lark/core/Director.h"
@@ -136,6 +137,10 @@ CameraBackgroundBrush::~CameraBackgroundBrush() {
 
 void CameraBackgroundBrush::drawBackground(Camera* /*camera*/) {}
 
+bool CameraBackgroundBrush::keepsClearedFrame() const {
+    return typeid(*this) == typeid(CameraBackgroundBrush);
+}
+
 // ---------------------------------------------------------------------------
 // Depth brush
 
@@ -208,6 +213,10 @@ void CameraBackgroundDepthBrush::drawQuad(GLProgramState* state) {
                                   base + kTexCoordOffset);
     gl::calls.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl::calls.drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuadIndices);
+}
+
+bool CameraBackgroundDepthBrush::keepsClearedFrame() const {
+    return typeid(*this) == typeid(CameraBackgroundDepthBrush) && _clearColor == GL_FALSE && _depth == 1.0f;
 }
 
 void CameraBackgroundDepthBrush::drawBackground(Camera* /*camera*/) {

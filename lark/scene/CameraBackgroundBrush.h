@@ -60,8 +60,9 @@ public:
     virtual bool isValid() { return true; }
     virtual bool init() { return true; }
     // Whether the frame buffer holds after drawBackground just what the
-    // frame's clear left in it (this brush draws nothing).
-    virtual bool keepsClearedFrame() const { return true; }
+    // frame's clear left in it: true for this brush, which draws nothing.
+    // A subclass that does not say otherwise is taken to draw.
+    virtual bool keepsClearedFrame() const;
 
     // Null until the brush has one (the depth and colour brushes take
     // theirs at the first draw).
@@ -85,7 +86,7 @@ public:
     void drawBackground(Camera* camera) override;
     bool init() override;
     // Depth to the far plane only: what the frame's clear left.
-    bool keepsClearedFrame() const override { return _clearColor == GL_FALSE && _depth == 1.0f; }
+    bool keepsClearedFrame() const override;
 
     // In normalised device depth: 1 is the far plane, -1 the near one.
     void setDepth(float depth) { _depth = depth; }
@@ -131,7 +132,6 @@ public:
 
     BrushType getBrushType() const override { return BrushType::SKYBOX; }
     void drawBackground(Camera* camera) override;
-    bool keepsClearedFrame() const override { return false; }
     bool isValid() override { return _actived; }
     bool init() override;
     virtual void setTextureValid(bool valid) { _textureValid = valid; }

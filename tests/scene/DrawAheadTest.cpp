@@ -306,5 +306,25 @@ TEST_F(DrawAheadTest, NothingIsDrawnAheadOverAColouredBackground) {
     expectNothingDrawnAhead();
 }
 
+// A brush of a game's own that paints the background: a redraw from the
+// clear would lose its paint, so nothing is drawn ahead over it.
+class PaintingBrush : public CameraBackgroundBrush {
+public:
+    void drawBackground(Camera* /*camera*/) override {
+        glClearColor(0.5f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+TEST_F(DrawAheadTest, NothingIsDrawnAheadOverABrushOfTheGamesOwn) {
+    Scene* scene = makeScene(nullptr);
+    auto* brush = new PaintingBrush();
+    scene->getDefaultCamera()->setBackgroundBrush(brush);
+    brush->release();
+    Director::getInstance()->runWithScene(scene);
+
+    expectNothingDrawnAhead();
+}
+
 }  // namespace
 }  // namespace lark
