@@ -181,7 +181,7 @@ void Renderer::addCommand(RenderCommand* command) {
 
 void Renderer::beginDrawingAhead() {
     // Anything queued already would have to be drawn first.
-    if (_glViewAssigned && _drawsAhead && _flushDriven && !_isRendering && _commandGroupStack.size() == 1 &&
+    if (_glViewAssigned && mayDrawAhead() && !_isRendering && _commandGroupStack.size() == 1 &&
         _renderGroups[0].size() == 0) {
         _drawAhead.begin(_textureChanges);
     }
@@ -202,8 +202,6 @@ void Renderer::drawAhead() {
     if (first) {
         // Restored when the pass is rendered, as if saved then.
         _renderGroups[0].saveGLState();
-        _passBatchesAhead = 0;
-        _passVerticesAhead = 0;
     }
     setGroupState(RenderQueue::GLOBALZ_ZERO);
     const uint64_t batchesBefore = _drawnBatches;
@@ -236,11 +234,16 @@ void Renderer::drawAhead() {
 void Renderer::clearAgainForRedraw() {
     GLfloat depthClearValue = 1.0f;
     glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClearValue);
+    glClearDepthf(_drawAhead.depthClearValue());
+    clearColorAndDepth();
+    glClearDepthf(depthClearValue);
+}
+
+void Renderer::clearColorAndDepth() {
     glDepthMask(GL_TRUE);
     glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    glClearDepthf(_drawAhead.depthClearValue());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glClearDepthf(depthClearValue);
+    glDepthMask(GL_FALSE);
 }
 
 void Renderer::pushGroup(int32_t renderQueueID) {
@@ -293,6 +296,8 @@ void Renderer::clearQueues() {
     }
     _queuedTriangleCommands.clear();
     _quadStream.clear();
+    _passBatchesAhead = 0;
+    _passVerticesAhead = 0;
     _filledVertex = 0;
     _filledIndex = 0;
     _lastBatchedMeshCommand = nullptr;
@@ -733,11 +738,8 @@ void Renderer::clear() {
     if (!_glViewAssigned) {
         return;
     }
-    glDepthMask(GL_TRUE);
-    glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
-    if (_flushDriven && _drawsAhead) {
+    clearColorAndDepth();
+    if (mayDrawAhead()) {
         GLfloat depthClearValue = 1.0f;
         glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClearValue);
         _drawAhead.frameCleared(depthClearValue);

@@ -153,8 +153,12 @@ private:
     // `stateSaved`: the queue's GL state was saved when drawing ahead.
     void drawQueue(RenderQueue& queue, bool stateSaved = false);
     void queuedInRootQueue(const RenderCommand& command, int32_t streamedVertices);
+    // Drawing ahead is wanted and worth it: the driver rasterises at a flush.
+    bool mayDrawAhead() const { return _drawsAhead && _flushDriven; }
     void drawAhead();
     void clearAgainForRedraw();
+    // The frame's clear: colour and depth, depth writes left off.
+    void clearColorAndDepth();
     void setGroupState(RenderQueue::QueueGroup group);
     void processCommand(RenderCommand* command);
     void drawZeroGroup(const std::vector<RenderCommand*>& commands, int32_t queueId);
@@ -212,7 +216,8 @@ private:
     uint64_t _textureChanges;
     uint64_t _batchesDrawnAhead;
     uint64_t _redrawsAfterDrawingAhead;
-    // Of this pass, taken back from the counters when it is drawn again.
+    // Drawn ahead in this pass (reset with the queues), taken back from the
+    // counters when the pass is drawn again.
     uint64_t _passBatchesAhead;
     uint64_t _passVerticesAhead;
 };
