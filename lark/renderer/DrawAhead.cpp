@@ -2,6 +2,7 @@
 // still holds at render.
 #include "lark/renderer/DrawAhead.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lark/renderer/GLProgramState.h"
@@ -27,7 +28,8 @@ bool DrawTarget::operator==(const DrawTarget& other) const {
            stencilTest == other.stencilTest;
 }
 
-DrawAhead::DrawAhead(int32_t chunkVertices) : _chunkVertices(chunkVertices) {}
+DrawAhead::DrawAhead(int32_t chunkVertices)
+    : _chunkVertices(chunkVertices), _nextChunkVertices(firstChunkVertices(chunkVertices)) {}
 
 void DrawAhead::frameCleared(float depthClearValue) {
     _frameClean = true;
@@ -56,10 +58,7 @@ bool DrawAhead::noteQueued(RenderQueue::QueueGroup group, int32_t streamedVertic
             return false;
         }
         _pendingVertices += streamedVertices;
-        // The pass's first chunk is a quarter of the others: until it is
-        // drawn the rasteriser threads have nothing to do.
-        const int32_t chunk = _state == State::kReady ? _chunkVertices / 4 : _chunkVertices;
-        return _pendingVertices >= chunk;
+        return _pendingVertices >= _nextChunkVertices;
     }
     switch (group) {
         case RenderQueue::GLOBALZ_POS:
@@ -139,9 +138,15 @@ void DrawAhead::forgetDrawn() {
     _nextRunVertices = 0;
 }
 
+void DrawAhead::chunkDrawn() {
+    _pendingVertices = 0;
+    _nextChunkVertices = std::min(_chunkVertices, _nextChunkVertices + _nextChunkVertices / 4);
+}
+
 void DrawAhead::reset() {
     _state = State::kOff;
     _pendingVertices = 0;
+    _nextChunkVertices = firstChunkVertices(_chunkVertices);
     _nextRun = 0;
     _nextRunVertices = 0;
     _statesDrawnWith.clear();

@@ -5,8 +5,8 @@
 // draws only once the whole scene has been visited: through a visit of many
 // sprites those threads sit idle. So in the first camera pass after the
 // frame's clear, the renderer draws the quad stream of queue 0's 2D group
-// as it fills, a chunk at a time (the first a quarter of the others, so
-// that rasterising starts early), while everything queued in queue 0 so far
+// as it fills, a chunk at a time (small at first, so that rasterising
+// starts early, then growing), while everything queued in queue 0 so far
 // is such quads (commands of positive global order aside: they draw after
 // the 2D group anyway).
 //
@@ -94,7 +94,8 @@ public:
     void drewWith(GLProgramState* state);
     // No more is drawn ahead in this pass.
     void stop();
-    void chunkDrawn() { _pendingVertices = 0; }
+    // The next chunk is a quarter larger, up to the full chunk size.
+    void chunkDrawn();
 
     // The first run of queue 0's stream not wholly drawn ahead, and how
     // many of its vertices were.
@@ -118,7 +119,15 @@ public:
 private:
     enum class State { kOff, kReady, kDrawing, kStopped, kBroken };
 
+    // A pass's first chunk is a quarter of the full size: until it is drawn
+    // the rasteriser threads have nothing to do. Each later chunk is a
+    // quarter larger than the one before, so that the next chunk is ready
+    // about when the rasteriser is done with the ones drawn: a full-sized
+    // second chunk kept it idle for most of its visit.
+    static int32_t firstChunkVertices(int32_t chunkVertices) { return chunkVertices / 4; }
+
     const int32_t _chunkVertices;
+    int32_t _nextChunkVertices;
     State _state = State::kOff;
     bool _frameClean = false;
     float _depthClearValue = 1.0f;

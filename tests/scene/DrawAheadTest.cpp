@@ -27,9 +27,9 @@ namespace lark {
 namespace {
 
 constexpr int kSide = 4;
-// More quads than two chunks (1024, then 4096 each): the first chunk is
-// drawn ahead before the node placed after kLateAfter sprites is visited,
-// and the quads after that node fill another one.
+// More quads than a few chunks (1024, then each a quarter larger): chunks
+// are drawn ahead before the node placed after kLateAfter sprites is
+// visited, and the quads after that node fill another one.
 constexpr int kSprites = 10000;
 constexpr int kLateAfter = 5000;
 constexpr int kSpritesPerTexture = 2500;
@@ -175,9 +175,10 @@ TEST_F(DrawAheadTest, SpritesDrawnWhileVisitedMakeTheSameFrame) {
     EXPECT_EQ(renderer->getRedrawsAfterDrawingAhead(), redrawsBefore);
     EXPECT_EQ(differingPixels(ahead, atRender), 0);
     // Each chunk drawn ahead may end inside a run, which then takes one
-    // draw more; ten thousand quads make at most three such chunks.
+    // draw more; ten thousand quads make at most five such chunks (1024,
+    // 1280, 1600, 2000 and 2500 quads).
     EXPECT_GE(renderer->getDrawnBatches(), drawsAtRender);
-    EXPECT_LE(renderer->getDrawnBatches(), drawsAtRender + 3);
+    EXPECT_LE(renderer->getDrawnBatches(), drawsAtRender + 5);
 }
 
 TEST_F(DrawAheadTest, OnlyTheFirstPassAfterTheClearDrawsAhead) {
