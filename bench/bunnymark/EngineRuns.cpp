@@ -59,6 +59,12 @@ BunnyField* makeField(Workload* workload) {
     return field;
 }
 
+double medianOf(std::vector<double>* values) {
+    std::sort(values->begin(), values->end());
+    const size_t middle = values->size() / 2;
+    return values->size() % 2 == 1 ? (*values)[middle] : 0.5 * ((*values)[middle - 1] + (*values)[middle]);
+}
+
 }  // namespace
 
 std::unique_ptr<LKEAGLView> openDirectorSurface() {
@@ -139,9 +145,11 @@ int runVisitOnly(int count, bool moving) {
     // Without a GL view the renderer only forgets what was queued.
     Renderer renderer;
     std::vector<double> ms;
+    std::vector<double> updateMs;
     const int warmup = 60;
     const int frames = 300;
     for (int frame = 0; frame < warmup + frames; ++frame) {
+        const auto updateStart = std::chrono::steady_clock::now();
         if (moving) {
             field->update(0.0f);
         }
@@ -151,12 +159,14 @@ int runVisitOnly(int count, bool moving) {
         renderer.render();
         if (frame >= warmup) {
             ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+            updateMs.push_back(std::chrono::duration<double, std::milli>(start - updateStart).count());
         }
     }
-    std::sort(ms.begin(), ms.end());
-    const double median = 0.5 * (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]);
-    std::printf("VISIT n=%d nodes=%s median_ms=%.3f ns_per_node=%.1f\n", count, moving ? "moving" : "static",
-                median, median * 1e6 / count);
+    const double median = medianOf(&ms);
+    // The moving bunnies' setPosition and setRotation, ahead of the visit.
+    const double updateMedian = medianOf(&updateMs);
+    std::printf("VISIT n=%d nodes=%s median_ms=%.3f ns_per_node=%.1f update_ns_per_node=%.1f\n", count,
+                moving ? "moving" : "static", median, median * 1e6 / count, updateMedian * 1e6 / count);
     field->release();
     return 0;
 }

@@ -468,9 +468,10 @@ protected:
 
     // Read by every visit, kept together so that visiting a node that did
     // not change touches as few cache lines as possible.
-    // The transform setters write the dirty marks, so they sit here too;
-    // together with the inputs of the local matrix that follow, a moving
-    // node's update and visit stay within its first few cache lines.
+    // The transform setters write the dirty marks and look at the children
+    // (a sprite marks its subtree), so those sit first; the inputs of the
+    // local matrix follow, so that moving a node touches two cache lines
+    // of it, and its visit a few more.
     bool _visible;
     bool _reorderChildDirty;
     mutable bool _transformUpdated;
@@ -482,15 +483,14 @@ protected:
     mutable bool _inverseDirty;
     mutable bool _additionalTransformDirty;
     bool _ignoreAnchorPointForPosition;
+    // A sprite's mark that its subtree is marked dirty already. Kept here,
+    // beside the marks the transform setters write, so that moving a
+    // sprite reads no cache line of it beyond these.
+    bool _recursiveDirty;
     uint16_t _cameraMask;
+    Vector<Node*> _children;
     int32_t _localZOrder;
     float _globalZOrder;
-    Director* _director;
-    GLProgramState* _glProgramState;
-    // [0]: the additional matrix, [1]: the local matrix without it.
-    mutable Mat4* _additionalTransform;
-    Vector<Node*> _children;
-    Mat4 _modelViewTransform;
 
     float _rotationX;
     float _rotationY;
@@ -508,6 +508,12 @@ protected:
     Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
     Size _contentSize;
+
+    Director* _director;
+    GLProgramState* _glProgramState;
+    // [0]: the additional matrix, [1]: the local matrix without it.
+    mutable Mat4* _additionalTransform;
+    Mat4 _modelViewTransform;
 
     // Caches filled by the const getters.
     mutable Mat4 _transform;

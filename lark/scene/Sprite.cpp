@@ -121,7 +121,6 @@ Sprite::Sprite()
       _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED),
       _renderMode(RenderMode::QUAD),
       _dirty(false),
-      _recursiveDirty(false),
       _shouldBeHidden(false),
       _insideBounds(true),
       _quad(),

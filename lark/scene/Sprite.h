@@ -237,7 +237,6 @@ private:
     BlendFunc _blendFunc;
     RenderMode _renderMode;
     bool _dirty;
-    bool _recursiveDirty;
     bool _shouldBeHidden;
     bool _insideBounds;
     PolygonInfo _polyInfo;
