@@ -5,13 +5,13 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "BunnyField.h"
+#include "Median.h"
 #include "Workload.h"
 #include "lark/core/Director.h"
 #include "lark/core/math/Color.h"
@@ -57,12 +57,6 @@ BunnyField* makeField(Workload* workload) {
     BunnyField* field = BunnyField::create(workload, texture);
     texture->release();
     return field;
-}
-
-double medianOf(std::vector<double>* values) {
-    std::sort(values->begin(), values->end());
-    const size_t middle = values->size() / 2;
-    return values->size() % 2 == 1 ? (*values)[middle] : 0.5 * ((*values)[middle - 1] + (*values)[middle]);
 }
 
 }  // namespace
@@ -162,9 +156,9 @@ int runVisitOnly(int count, bool moving) {
             updateMs.push_back(std::chrono::duration<double, std::milli>(start - updateStart).count());
         }
     }
-    const double median = medianOf(&ms);
+    const double median = bench::median(ms);
     // The moving bunnies' setPosition and setRotation, ahead of the visit.
-    const double updateMedian = medianOf(&updateMs);
+    const double updateMedian = bench::median(updateMs);
     std::printf("VISIT n=%d nodes=%s median_ms=%.3f ns_per_node=%.1f update_ns_per_node=%.1f\n", count,
                 moving ? "moving" : "static", median, median * 1e6 / count, updateMedian * 1e6 / count);
     field->release();

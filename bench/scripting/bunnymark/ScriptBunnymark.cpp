@@ -39,7 +39,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +50,7 @@
 #include "LovePeer.h"
 #include "app/ios/MallocSettings.h"
 #include "bench/bunnymark/EngineRuns.h"
+#include "bench/bunnymark/Median.h"
 #include "bench/bunnymark/Workload.h"
 #include "lark/core/Director.h"
 #include "lark/core/ScriptEngineProtocol.h"
@@ -183,12 +183,6 @@ double threadClockMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 != 0 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
-}
-
 double nowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -307,9 +301,9 @@ CellResult runScriptFrames(int count, int size) {
         }
     }
     result.mainCpuMs = (threadCpuMs() - cpuStart) / frames;
-    result.medianMs = median(frameMs);
-    result.scriptMs = median(scriptMs);
-    result.scriptCpuMs = median(scriptCpuMs);
+    result.medianMs = lark::bench::median(frameMs);
+    result.scriptMs = lark::bench::median(scriptMs);
+    result.scriptCpuMs = lark::bench::median(scriptCpuMs);
     JS::RootedValue checksum(host->getGlobalContext());
     result.ok = callGlobal(host, "bmChecksum", &checksum) && checksum.isNumber();
     result.checksum = result.ok ? checksum.toNumber() : 0.0;
