@@ -8,7 +8,9 @@
 //   lark_bunnymark --visit N static|moving
 //
 // The bunnies are Sprites; LARK_BUNNYMARK_NODE=quad makes them the minimal
-// QuadBunny instead, for comparison.
+// QuadBunny instead, for comparison. LARK_BUNNYMARK_TINTED=1 draws the white
+// bunnies with the vertex colour, as if they were tinted (the renderer
+// leaves it out for opaque white sprites).
 //
 // Each run is a process of its own, started with LP_NUM_THREADS=4 and
 // vblank_mode=0. The raw loop runs as its "flush every 4096 sprites"

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,10 @@ std::unique_ptr<LKEAGLView> openDirectorSurface() {
     view->setDesignResolutionSize(static_cast<float>(Workload::kWidth), static_cast<float>(Workload::kHeight),
                                   ResolutionPolicy::SHOW_ALL);
     director->setClearColor(Color4F(26 / 255.0f, 26 / 255.0f, 38 / 255.0f, 1.0f));
+    if (std::getenv("LARK_BUNNYMARK_TINTED") != nullptr) {
+        // For comparison: white bunnies drawn with the vertex colour too.
+        director->getRenderer()->setDrawsUntintedWithoutColor(false);
+    }
     standin::EAGLContext::setCurrentContext(surface->getContext());
     return surface;
 }

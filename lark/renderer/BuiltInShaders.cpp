@@ -286,6 +286,22 @@ void main()
 }
 )";
 
+const char* const positionTextureNoMVPVert = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+
+#ifdef GL_ES
+varying mediump vec2 v_texCoord;
+#else
+varying vec2 v_texCoord;
+#endif
+void main()
+{
+    gl_Position = LK_PMatrix * a_position;
+    v_texCoord = a_texCoord;
+}
+)";
+
 const char* const positionColorVert = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;

@@ -14,6 +14,7 @@ namespace builtin_shaders {
 // Vertex sources.
 extern const char* const positionTextureColorVert;         // MVP; colour and texture coordinate
 extern const char* const positionTextureColorNoMVPVert;    // projection only
+extern const char* const positionTextureNoMVPVert;         // projection only; texture coordinate
 extern const char* const positionColorVert;                // MVP; colour
 extern const char* const positionColorTexAsPointsizeVert;  // colour; point size from a_texCoord.x
 extern const char* const positionUColorVert;               // colour and point size from uniforms

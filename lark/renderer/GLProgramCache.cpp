@@ -15,6 +15,7 @@ namespace {
 
 GLProgramCache* s_sharedGLProgramCache = nullptr;
 
+constexpr int kSpriteType = 1;
 constexpr int kPositionUColorType = 10;
 constexpr int kFirstLitType = 20;
 constexpr int kLastLitType = 24;
@@ -117,6 +118,9 @@ GLProgramCache::~GLProgramCache() {
         }
     }
     _programs.clear();
+    if (_untintedTwin != nullptr) {
+        _untintedTwin->release();
+    }
     // The observer calls back into this cache: it must not outlive it.
     ConfigFileObservers::removeObserver(_configObserver);
 }
@@ -156,6 +160,8 @@ void GLProgramCache::loadDefaultGLPrograms() {
             // The key already holds a program, which stays; nothing else
             // owns this one.
             program->release();
+        } else if (type == kSpriteType) {
+            _spriteProgram = program;
         }
     }
 }
@@ -207,6 +213,41 @@ void GLProgramCache::reloadTypes(int first, int last, const char* operation) {
         program->reset();
         loadDefaultGLProgram(program, type);
     }
+    if (_untintedTwin != nullptr && first <= kSpriteType && kSpriteType <= last) {
+        // Rebuilt with its program, in its object too.
+        _untintedTwin->reset();
+        buildUntintedTwin(_untintedTwin);
+    }
+}
+
+GLProgram* GLProgramCache::getUntintedTwin(const GLProgram* program) {
+    if (program == nullptr || program != _spriteProgram || _untintedTwinFailed) {
+        return nullptr;
+    }
+    if (_untintedTwin == nullptr) {
+        auto* twin = new (std::nothrow) GLProgram();
+        if (twin == nullptr) {
+            _untintedTwinFailed = true;
+            return nullptr;
+        }
+        buildUntintedTwin(twin);
+        if (twin->getProgram() == 0) {
+            log("GLProgramCache: the untinted sprite program cannot be built; white sprites draw with their "
+                "colour");
+            twin->release();
+            _untintedTwinFailed = true;
+            return nullptr;
+        }
+        _untintedTwin = twin;
+    }
+    return _untintedTwin;
+}
+
+void GLProgramCache::buildUntintedTwin(GLProgram* program) {
+    program->initWithByteArrays(builtin_shaders::positionTextureNoMVPVert,
+                                builtin_shaders::positionTextureFrag);
+    program->link();
+    program->updateUniforms();
 }
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
@@ -219,6 +260,11 @@ void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
     if (found != _programs.end()) {
         if (found->second == program) {
             return;
+        }
+        if (found->second == _spriteProgram) {
+            // Program states may keep it alive, but the cache no longer
+            // does: once freed, its address could be another program's.
+            _spriteProgram = nullptr;
         }
         if (found->second != nullptr) {
             found->second->release();

@@ -47,6 +47,14 @@ public:
     // program leaves a null entry.
     void addGLProgram(GLProgram* program, const std::string& key);
 
+    // The program that draws what the built-in sprite program object
+    // ("ShaderPositionTextureColor_noMVP", as this cache built it) draws,
+    // for vertices whose colour is all white: without the vertex colour,
+    // which multiplies every texel by exactly one there. A varying less
+    // costs a software rasteriser per vertex and per fragment. Built on
+    // first use; null for any other program, or when it cannot be built.
+    GLProgram* getUntintedTwin(const GLProgram* program);
+
     // The key of a built-in type; null outside 0-33.
     static const char* getBuiltInKey(int type);
     // The "#define MAX_..._LIGHT_NUM" lines for the given counts.
@@ -60,7 +68,14 @@ private:
 
     void reloadTypes(int first, int last, const char* operation);
 
+    void buildUntintedTwin(GLProgram* program);
+
     std::unordered_map<std::string, GLProgram*> _programs;
+    // The built-in sprite program this cache built, while its key holds it
+    // (the table keeps it alive), and its untinted twin.
+    GLProgram* _spriteProgram = nullptr;
+    GLProgram* _untintedTwin = nullptr;
+    bool _untintedTwinFailed = false;
     // The settings-file observer's id, removed again on destruction.
     int _configObserver = 0;
 };

@@ -8,6 +8,19 @@
 
 namespace lark {
 
+namespace {
+
+bool allOpaqueWhite(const V3F_C4B_T2F* vertices, int32_t count) {
+    bool white = true;
+    for (int32_t i = 0; i < count; ++i) {
+        const Color4B& c = vertices[i].colors;
+        white &= (c.r & c.g & c.b & c.a) == 255;
+    }
+    return white;
+}
+
+}  // namespace
+
 QuadStream::QuadStream(int32_t runVertices) : _runVertices(runVertices), _block(0), _blockUsed(0) {}
 
 bool QuadStream::accepts(const TrianglesCommand& command) {
@@ -49,6 +62,7 @@ bool QuadStream::append(int32_t queueId, size_t index, TrianglesCommand* command
     }
     std::vector<Run>& runs = _runsByQueue[queue];
     const uint32_t materialID = command->getMaterialID();
+    const bool untinted = allOpaqueWhite(command->getVertices(), vertCount);
     if (!runs.empty()) {
         Run& run = runs.back();
         // Next in the queue's 2D group, next in the block, same material.
@@ -57,10 +71,12 @@ bool QuadStream::append(int32_t queueId, size_t index, TrianglesCommand* command
             run.last = command;
             run.vertCount += vertCount;
             run.indexCount += command->getIndexCount();
+            run.untinted = run.untinted && untinted;
             return true;
         }
     }
-    runs.push_back({index, index + 1, command, materialID, where, vertCount, command->getIndexCount()});
+    runs.push_back(
+        {index, index + 1, command, materialID, where, vertCount, command->getIndexCount(), untinted});
     return true;
 }
 

@@ -41,6 +41,8 @@ public:
         const V3F_C4B_T2F* verts;
         int32_t vertCount;
         int32_t indexCount;
+        // Every vertex's colour is opaque white.
+        bool untinted;
     };
 
     explicit QuadStream(int32_t runVertices);

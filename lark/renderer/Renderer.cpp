@@ -13,6 +13,8 @@
 #include "lark/renderer/BatchCommand.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramCache.h"
+#include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/GroupCommand.h"
 #include "lark/renderer/GroupCommandManager.h"
@@ -86,6 +88,7 @@ Renderer::Renderer()
       _hasPassView(false),
       _indexBufferHoldsQuadPattern(false),
       _flushDriven(false),
+      _drawsUntintedWithoutColor(true),
       _vertexBufferBytes(0),
       _indexBufferBytes(0),
       _drawAhead(kChunkVertices),
@@ -386,7 +389,8 @@ void Renderer::queueRun(const QuadStream::Run& run, int32_t skipVertices) {
     endMeshBatch();
     // A quad-pattern piece needs no index array: its pattern is written.
     // Skipped vertices are whole quads, four vertices and six indices each.
-    queueTriangles({run.last, run.verts + skipVertices, nullptr, vertCount, vertCount / 4 * 6, true, true});
+    queueTriangles({run.last, run.verts + skipVertices, nullptr, vertCount, vertCount / 4 * 6, true, true,
+                    run.untinted});
 }
 
 void Renderer::processCommand(RenderCommand* command) {
@@ -458,7 +462,7 @@ void Renderer::processTriangles(TrianglesCommand* command) {
             for (int64_t first = 0; perPiece > 0 && first < total; first += perPiece) {
                 const int64_t count = std::min(perPiece, total - first);
                 queueTriangles({command, command->getVertices() + first * 4, command->getIndices(),
-                                static_cast<int32_t>(count * 4), static_cast<int32_t>(count * 6), true,
+                                static_cast<int32_t>(count * 4), static_cast<int32_t>(count * 6), true, false,
                                 false});
             }
             return;
@@ -471,7 +475,7 @@ void Renderer::processTriangles(TrianglesCommand* command) {
         return;
     }
     queueTriangles({command, command->getVertices(), command->getIndices(), vertCount, indexCount,
-                    command->isQuadIndexed(), false});
+                    command->isQuadIndexed(), false, false});
 }
 
 void Renderer::queueTriangles(const QueuedTriangles& piece) {
@@ -613,7 +617,7 @@ int32_t Renderer::planBatches(size_t first, size_t end) {
     _filledVertex = 0;
     _filledIndex = 0;
     int32_t batchesTotal = 0;
-    _triBatchesToDraw[0] = {nullptr, 0, 0};
+    _triBatchesToDraw[0] = {nullptr, 0, 0, true};
     int64_t prevMaterialID = -1;
     bool firstCommand = true;
 
@@ -626,6 +630,7 @@ int32_t Renderer::planBatches(size_t first, size_t end) {
         if (!cmd->isSkipBatching() && (firstCommand || cmd->getMaterialID() == prevMaterialID)) {
             current.indicesToDraw += piece.indexCount;
             current.cmd = cmd;
+            current.untinted = current.untinted && piece.untinted;
         } else {
             if (!firstCommand) {
                 const TriBatchToDraw& previous = _triBatchesToDraw[static_cast<size_t>(batchesTotal)];
@@ -636,6 +641,7 @@ int32_t Renderer::planBatches(size_t first, size_t end) {
             TriBatchToDraw& batch = _triBatchesToDraw[static_cast<size_t>(batchesTotal)];
             batch.cmd = cmd;
             batch.indicesToDraw = piece.indexCount;
+            batch.untinted = piece.untinted;
         }
         // Every command, batched or not, is what the next one must match; a
         // skip-batching one matches nothing.
@@ -672,13 +678,27 @@ void Renderer::drawTriangleChunk(size_t first, size_t end) {
 
     for (int32_t i = 0; i <= batchesTotal; ++i) {
         const TriBatchToDraw& batch = _triBatchesToDraw[static_cast<size_t>(i)];
-        batch.cmd->applyMaterial();
+        applyBatchMaterial(batch);
         gl::calls.drawElements(GL_TRIANGLES, batch.indicesToDraw, GL_UNSIGNED_SHORT,
                                reinterpret_cast<const void*>(static_cast<intptr_t>(batch.offset) *
                                                              static_cast<intptr_t>(sizeof(unsigned short))));
         _drawnBatches += 1;
         _drawnVertices += static_cast<uint64_t>(batch.indicesToDraw);
     }
+}
+
+void Renderer::applyBatchMaterial(const TriBatchToDraw& batch) {
+    const GLProgramState* state = batch.cmd->getGLProgramState();
+    // The twin takes the program's place only where the program state
+    // adds nothing to it: no uniforms or attribute values of its own.
+    if (batch.untinted && _drawsUntintedWithoutColor && state != nullptr && state->getUniformCount() == 0 &&
+        state->getVertexAttribsFlags() == 0) {
+        if (GLProgram* twin = GLProgramCache::getInstance()->getUntintedTwin(state->getGLProgram())) {
+            batch.cmd->applyMaterialWith(twin);
+            return;
+        }
+    }
+    batch.cmd->applyMaterial();
 }
 
 void Renderer::drawQueuedTriangles() {

@@ -14,7 +14,9 @@
 // about kChunkVertices vertices with a glFlush after each, so rasterising
 // overlaps the filling of the next chunk. There, in the first camera pass
 // after the frame's clear, the quad stream is also drawn while the scene is
-// still being visited (DrawAhead). The director owns the one
+// still being visited (DrawAhead). Runs of sprites whose vertices are all
+// opaque white, as most are, draw without the vertex colour (the sprite
+// program's untinted twin). The director owns the one
 // renderer; it touches GL only after initGLView() (so a renderer without a
 // view just forgets its queues). The renderer also keeps the matrix stacks
 // that programs draw with, and, while a scene renders through a camera,
@@ -122,6 +124,11 @@ public:
     // every batch gives the vertex buffer new storage before mapping it.
     bool isFlushDriven() const { return _flushDriven; }
     void setFlushDriven(bool flushDriven) { _flushDriven = flushDriven; }
+    // Whether batches of sprites whose vertices are all opaque white draw
+    // with the sprite program's untinted twin (see GLProgramCache): the
+    // same pixels for less work. On by default.
+    void setDrawsUntintedWithoutColor(bool enabled) { _drawsUntintedWithoutColor = enabled; }
+    bool drawsUntintedWithoutColor() const { return _drawsUntintedWithoutColor; }
 
     // Draws the queued triangles, then closes any open mesh batch.
     void flush();
@@ -141,12 +148,15 @@ private:
         bool quadPattern;
         // Already in world space (a run of the quad stream).
         bool worldSpace;
+        // Every vertex is opaque white (known for runs of the quad stream).
+        bool untinted;
     };
 
     struct TriBatchToDraw {
         TrianglesCommand* cmd;
         int32_t indicesToDraw;
         int32_t offset;
+        bool untinted;
     };
 
     void clearQueues();
@@ -178,6 +188,7 @@ private:
     void uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount);
     void uploadIndices(size_t first, size_t end, int32_t indexCount);
     void uploadIndexData(const void* indices, GLsizeiptr bytes);
+    void applyBatchMaterial(const TriBatchToDraw& batch);
     void drawUnbatched(TrianglesCommand* command);
     void endMeshBatch();
 
@@ -207,6 +218,7 @@ private:
     // The index buffer holds the quad pattern for all kVBOSize vertices.
     bool _indexBufferHoldsQuadPattern;
     bool _flushDriven;
+    bool _drawsUntintedWithoutColor;
     // Storage of the vertex and index buffers; smaller uploads go into
     // them in place.
     GLsizeiptr _vertexBufferBytes;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Texture2D.h"
@@ -129,15 +130,25 @@ void TrianglesCommand::generateMaterialID() {
     _materialID = XXH32(key, sizeof(key), 0);
 }
 
-void TrianglesCommand::applyMaterial() const {
+void TrianglesCommand::applyTexturesAndBlend() const {
     GLStateCache::bindTexture2D(_textureID);
     if (_alphaTextureID > 0) {
         GLStateCache::bindTexture2DOnUnit(1, _alphaTextureID);
     }
     GLStateCache::blendFunc(_blendType.src, _blendType.dst);
+}
+
+void TrianglesCommand::applyMaterial() const {
+    applyTexturesAndBlend();
     if (_programState != nullptr) {
         _programState->apply(_mv);
     }
+}
+
+void TrianglesCommand::applyMaterialWith(GLProgram* program) const {
+    applyTexturesAndBlend();
+    program->use();
+    program->setUniformsForBuiltins(_mv);
 }
 
 }  // namespace lark

@@ -19,6 +19,7 @@
 
 namespace lark {
 
+class GLProgram;
 class GLProgramState;
 class Texture2D;
 
@@ -53,6 +54,10 @@ public:
     // Texture on unit 0 (and the alpha texture on unit 1), blend and
     // program; the renderer calls it once per batch.
     void applyMaterial() const;
+    // The same texture and blend, drawn with `program` instead of the
+    // program state's own; for a state that draws from built-in uniforms
+    // alone, which `program` then takes.
+    void applyMaterialWith(GLProgram* program) const;
 
     uint32_t getMaterialID() const { return _materialID; }
     GLuint getTextureID() const { return _textureID; }
@@ -73,6 +78,7 @@ public:
 
 protected:
     void generateMaterialID();
+    void applyTexturesAndBlend() const;
 
     // What the renderer reads for every command comes first, so that a
     // command costs it as few cache lines as possible; the matrix last.

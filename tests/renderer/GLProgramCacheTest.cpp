@@ -258,6 +258,39 @@ TEST_F(GLProgramCacheTest, AddingAProgramReplacesAndReleasesTheOldOne) {
     builtIn->release();
 }
 
+// Only the sprite program object the cache built has an untinted twin; it
+// is built once, rebuilt with the built-ins, and a replaced key no longer
+// leads to it.
+TEST_F(GLProgramCacheTest, OnlyTheBuiltInSpriteProgramHasAnUntintedTwin) {
+    GLProgram* sprite = cache->getGLProgram("ShaderPositionTextureColor_noMVP");
+    ASSERT_NE(sprite, nullptr);
+    GLProgram* twin = cache->getUntintedTwin(sprite);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_NE(twin->getProgram(), 0u);
+    EXPECT_EQ(cache->getUntintedTwin(sprite), twin);
+    // It draws with the projection alone, as the sprite program does.
+    EXPECT_NE(twin->getUniformLocationForName("LK_PMatrix"), -1);
+    EXPECT_EQ(twin->getAttribLocation("a_color"), -1);
+
+    for (const char* other : {"ShaderPositionTextureColor", "ShaderPositionTexture", "ShaderUIGrayScale",
+                              "#ShaderETC1ASPositionTextureColor_noMVP"}) {
+        EXPECT_EQ(cache->getUntintedTwin(cache->getGLProgram(other)), nullptr) << other;
+    }
+    EXPECT_EQ(cache->getUntintedTwin(nullptr), nullptr);
+
+    cache->reloadDefaultGLPrograms();
+    EXPECT_EQ(cache->getUntintedTwin(sprite), twin);
+    EXPECT_NE(twin->getProgram(), 0u);
+
+    sprite->retain();
+    GLProgram* replacement = new GLProgram();
+    cache->addGLProgram(replacement, "ShaderPositionTextureColor_noMVP");
+    EXPECT_EQ(cache->getUntintedTwin(replacement), nullptr);
+    EXPECT_EQ(cache->getUntintedTwin(sprite), nullptr);
+    replacement->release();
+    sprite->release();
+}
+
 TEST_F(GLProgramCacheTest, SettingsLoadRebuildsOnlyTheLitProgramsInPlace) {
     std::vector<GLProgram*> before;
     for (const char* key : kExpectedKeys) {

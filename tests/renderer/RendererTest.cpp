@@ -9,6 +9,7 @@
 #include "lark/core/math/Mat4.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GLProgram.h"
+#include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/QuadCommand.h"
 #include "lark/renderer/RenderQueue.h"
@@ -511,6 +512,69 @@ TEST_P(RendererGLTest, CopiedQuadsKeepTheirPlaceAmongOtherCommands) {
     EXPECT_TRUE(isColor(frame, 16, 16, Color4B(0, 255, 0, 255)));    // green over red
     EXPECT_TRUE(isColor(frame, 40, 16, Color4B(255, 0, 0, 255)));    // red over white
     EXPECT_TRUE(isColor(frame, 60, 60, Color4B(255, 255, 0, 255)));  // yellow last
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Runs of quads whose vertices are all opaque white draw with the sprite
+// program's untinted twin; a run with any other colour in it draws with the
+// colour. Either way the pixels are those drawn with the colour.
+TEST_P(RendererGLTest, OpaqueWhiteRunsDrawWithoutTheColourAndTheSamePixels) {
+    // Texels of every kind: opaque, half transparent, clear.
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 200, 100, 50, 0};
+    Texture2D* checker = new Texture2D();
+    ASSERT_TRUE(
+        checker->initWithData(texels, sizeof texels, Texture2D::PixelFormat::RGBA8888, 2, 2, Size(2, 2)));
+    checker->setAliasTexParameters();
+    GLProgram* sprite = state->getGLProgram();
+    GLProgram* twin = GLProgramCache::getInstance()->getUntintedTwin(sprite);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_NE(twin->getProgram(), 0u);
+
+    const Color4B white(255, 255, 255, 255);
+    const struct {
+        const char* name;
+        Color4B odd;
+        bool drawsUntinted;
+    } cases[] = {
+        {"all opaque white", white, true},
+        {"one tinted", Color4B(255, 64, 0, 255), false},
+        {"one half transparent", Color4B(255, 255, 255, 128), false},
+    };
+    const int count = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<V3F_C4B_T2F_Quad> quads;
+        for (int i = 0; i < count; ++i) {
+            quads.push_back(quad(-0.2f, -0.2f, 0.2f, 0.2f, i == 17 ? c.odd : white));
+        }
+        std::vector<test::PixelRect> images;
+        std::vector<GLint> programs;
+        for (const bool untinted : {true, false}) {
+            renderer->setDrawsUntintedWithoutColor(untinted);
+            std::vector<TrianglesCommand> commands(static_cast<size_t>(count));
+            clearTo(0.1f, 0.2f, 0.3f, 1.0f);
+            for (int i = 0; i < count; ++i) {
+                const auto k = static_cast<size_t>(i);
+                commands[k].init(
+                    0.0f, checker, state, BlendFunc::ALPHA_NON_PREMULTIPLIED, patternQuad(&quads[k]),
+                    turnedAndMoved(0.3f * static_cast<float>(i), 1.0f + static_cast<float>(i % 3) * 0.5f,
+                                   -0.8f + 0.4f * static_cast<float>(i % 5),
+                                   -0.8f + 0.2f * static_cast<float>(i / 5)),
+                    0);
+                renderer->addCommand(&commands[k]);
+            }
+            renderer->render();
+            GLint current = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+            programs.push_back(current);
+            images.push_back(readFrame());
+        }
+        EXPECT_TRUE(samePixels(images[0], images[1]));
+        EXPECT_EQ(programs[0],
+                  static_cast<GLint>(c.drawsUntinted ? twin->getProgram() : sprite->getProgram()));
+        EXPECT_EQ(programs[1], static_cast<GLint>(sprite->getProgram()));
+    }
+    checker->release();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
