@@ -11,7 +11,7 @@ case "$(basename "${CXX:-c++}")" in
   *) build="$LARK_ROOT/build-test" ;;
 esac
 cmake -S "$LARK_ROOT" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_SANITIZE=ON -DLARK_WERROR=ON -DLARK_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARK_SANITIZE=ON -DLARK_WERROR=ON -DLARK_BUILD_BENCH=ON \
   -DLARK_LINKER="${LARK_LINKER:-}" -DLARK_UNITY="${LARK_UNITY:-ON}"
 cmake --build "$build" -j "$LARK_JOBS"
 
