@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The test runner retries a leak-checker crash after a passed run, and
-nothing else.
+"""The test runner retries a leak-checker crash after a passed run, without
+scanning thread-local storage, and nothing else.
 
 Runs tools/run-gtest.py on small stand-in binaries written here:
     run_gtest_test.py PATH/TO/run-gtest.py
@@ -24,6 +24,11 @@ FAKE = textwrap.dedent(
     counter = sys.argv[1]
     runs = int(open(counter).read()) if os.path.exists(counter) else 0
     open(counter, "w").write(str(runs + 1))
+    # What the leak checker would be told in this run, and its suppressions.
+    options = os.environ.get("LSAN_OPTIONS", "")
+    files = [o.split("=", 1)[1] for o in options.split(":") if o.startswith("suppressions=")]
+    listed = "".join(open(f).read() for f in files)
+    open(counter + ".options%d" % runs, "w").write(options + "\\n" + listed)
     text, ending = (FIRST if runs == 0 else LATER)
     sys.stdout.write(text)
     sys.stdout.flush()
@@ -40,7 +45,12 @@ LEAK = "==1==ERROR: LeakSanitizer: detected memory leaks\n==1==LeakSanitizer has
 
 
 class RunGTestTest(unittest.TestCase):
-    def run_fake(self, first, later=(PASSED, 0)):
+    def run_fake(self, first, later=(PASSED, 0), lsan_options=None):
+        """Returns the exit code, the number of runs and the output; the
+        leak checker's options of each run are in self.options."""
+        environment = dict(os.environ)
+        if lsan_options is not None:
+            environment["LSAN_OPTIONS"] = lsan_options
         with tempfile.TemporaryDirectory() as root:
             script = os.path.join(root, "fake.py")
             with open(script, "w", encoding="utf-8") as out:
@@ -51,9 +61,15 @@ class RunGTestTest(unittest.TestCase):
                 stdout=subprocess.PIPE,
                 stderr=subprocess.STDOUT,
                 timeout=60,
+                env=environment,
             )
             with open(counter) as runs:
-                return result.returncode, int(runs.read()), result.stdout.decode()
+                count = int(runs.read())
+            self.options = []
+            for run in range(count):
+                with open(counter + ".options%d" % run) as options:
+                    self.options.append(options.read())
+            return result.returncode, count, result.stdout.decode()
 
     def test_a_passed_run_runs_once(self):
         code, runs, output = self.run_fake((PASSED, 0))
@@ -64,6 +80,29 @@ class RunGTestTest(unittest.TestCase):
         code, runs, output = self.run_fake((PASSED + TRACER, "abort"), (PASSED, 0))
         self.assertEqual((code, runs), (0, 2))
         self.assertIn("running once more", output)
+
+    def test_the_second_run_leaves_thread_local_storage_alone(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".supp", delete=False) as usual:
+            usual.write("leak:libusual\n")
+        try:
+            code, runs, _ = self.run_fake(
+                (PASSED + TRACER, "abort"),
+                (PASSED, 0),
+                lsan_options="suppressions=%s:print_suppressions=0:use_tls=1" % usual.name,
+            )
+        finally:
+            os.unlink(usual.name)
+        self.assertEqual((code, runs), (0, 2))
+        first, second = (text.split("\n", 1) for text in self.options)
+        self.assertIn("use_tls=1", first[0])
+        self.assertEqual(first[1], "leak:libusual\n")
+        options = second[0].split(":")
+        self.assertIn("use_tls=0", options)
+        self.assertNotIn("use_tls=1", options)
+        self.assertIn("print_suppressions=0", options)
+        # The usual suppressions and those for a run without the scan.
+        self.assertIn("leak:libusual", second[1])
+        self.assertIn("leak:add_to_global_resize", second[1])
 
     def test_the_second_run_decides(self):
         code, runs, _ = self.run_fake((PASSED + TRACER, "abort"), (PASSED + TRACER, "abort"))
