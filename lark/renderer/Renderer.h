@@ -128,7 +128,6 @@ public:
     // with the sprite program's untinted twin (see GLProgramCache): the
     // same pixels for less work. On by default.
     void setDrawsUntintedWithoutColor(bool enabled) { _drawsUntintedWithoutColor = enabled; }
-    bool drawsUntintedWithoutColor() const { return _drawsUntintedWithoutColor; }
 
     // Draws the queued triangles, then closes any open mesh batch.
     void flush();
