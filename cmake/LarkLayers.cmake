@@ -1,17 +1,18 @@
 # The engine's libraries, made from the layer table (lark/layers.txt).
 #
 #   lark_add_layers(TABLE)
-#     reads the table, puts every .cpp under its paths into the library of
-#     its layer (the longest matching path wins) and links each library with
-#     the libraries of the layers it uses. A layer without sources yet makes
-#     no library; its users link what it would have used. Sets LARK_LAYERS.
+#     reads the table, puts every .cpp below a layer's folder into the
+#     library of that layer and links each library with the libraries of the
+#     layers it uses. A layer without sources yet (a planned one) makes no
+#     library; its users link what it would have used. Sets LARK_LAYERS.
 #   lark_layer_link(OUT LAYER)
 #     the libraries that code of LAYER links to reach it and everything
 #     below it (for executables, tests and benchmarks).
 #
 # The same table drives tools/check-layers.py, which refuses an include of
-# a higher layer; together they keep the libraries a directed acyclic graph,
-# which any linker resolves in one pass.
+# a higher layer and a source outside every layer's folder; together they
+# keep the libraries a directed acyclic graph, which any linker resolves in
+# one pass.
 
 function(_lark_read_layer_table table)
   file(STRINGS "${table}" lines)
@@ -27,8 +28,8 @@ function(_lark_read_layer_table table)
       set(current "${CMAKE_MATCH_1}")
       list(APPEND layers "${current}")
       set(LARK_LAYER_USES_${current} "" PARENT_SCOPE)
-      set(LARK_LAYER_PATHS_${current} "" PARENT_SCOPE)
-    elseif(current AND line MATCHES "^(uses|paths)[ \t]*=(.*)$")
+      set(LARK_LAYER_FOLDER_${current} "" PARENT_SCOPE)
+    elseif(current AND line MATCHES "^(uses|folder)[ \t]*=(.*)$")
       string(TOUPPER "${CMAKE_MATCH_1}" key)
       separate_arguments(values UNIX_COMMAND "${CMAKE_MATCH_2}")
       set(LARK_LAYER_${key}_${current} "${values}" PARENT_SCOPE)
@@ -39,44 +40,37 @@ function(_lark_read_layer_table table)
   set(LARK_LAYERS "${layers}" PARENT_SCOPE)
 endfunction()
 
-# The layer whose path is the longest prefix of STEM (a path without its
-# extension, relative to the source root).
-function(_lark_layer_of out stem)
-  set(best "")
-  set(best_length -1)
+# The layer whose folder holds SOURCE (a path relative to the source root).
+function(_lark_layer_of out source)
+  set(found "")
   foreach(layer IN LISTS LARK_LAYERS)
-    foreach(owned IN LISTS LARK_LAYER_PATHS_${layer})
-      string(LENGTH "${owned}" length)
-      if(length GREATER best_length)
-        if(owned MATCHES "\\*$")
-          string(REGEX REPLACE "\\*$" "" prefix "${owned}")
-          string(FIND "${stem}" "${prefix}" at)
-        else()
-          string(FIND "${stem}/" "${owned}/" at)
-        endif()
-        if(at EQUAL 0)
-          set(best "${layer}")
-          set(best_length ${length})
-        endif()
-      endif()
-    endforeach()
+    string(FIND "${source}" "${LARK_LAYER_FOLDER_${layer}}/" at)
+    if(at EQUAL 0)
+      set(found "${layer}")
+      break()
+    endif()
   endforeach()
-  set(${out} "${best}" PARENT_SCOPE)
+  set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
 function(lark_add_layers table)
   _lark_read_layer_table("${table}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
+  foreach(layer IN LISTS LARK_LAYERS)
+    list(LENGTH LARK_LAYER_FOLDER_${layer} folders)
+    if(NOT folders EQUAL 1)
+      message(FATAL_ERROR "${table}: layer '${layer}' needs exactly one folder")
+    endif()
+  endforeach()
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE "${LARK_SOURCE_ROOT}" "${LARK_SOURCE_ROOT}/lark/*.cpp")
   foreach(layer IN LISTS LARK_LAYERS)
     set(sources_${layer})
   endforeach()
   foreach(source IN LISTS sources)
-    string(REGEX REPLACE "\\.[^./]*$" "" stem "${source}")
-    _lark_layer_of(layer "${stem}")
+    _lark_layer_of(layer "${source}")
     if(layer STREQUAL "")
-      message(FATAL_ERROR "No layer in ${table} owns ${source}")
+      message(FATAL_ERROR "${source} lies outside every layer's folder in ${table}")
     endif()
     list(APPEND sources_${layer} "${LARK_SOURCE_ROOT}/${source}")
   endforeach()

@@ -10,7 +10,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 #include "lark/scene/OutlineExpander.h"
 #include "lark/scene/OutlineSimplifier.h"
 #include "lark/scene/OutlineTracer.h"

@@ -8,7 +8,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
-#include "lark/core/Base64.h"
+#include "lark/base/Base64.h"
 
 namespace lark {
 namespace fuzz {

@@ -7,7 +7,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
-#include "lark/core/ZipUtils.h"
+#include "lark/base/ZipUtils.h"
 
 namespace lark {
 namespace fuzz {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
-#include "lark/core/Data.h"
-#include "lark/core/FileLoader.h"
-#include "lark/core/Value.h"
+#include "lark/base/Data.h"
+#include "lark/base/FileLoader.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 namespace fuzz {

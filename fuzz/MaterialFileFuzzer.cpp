@@ -14,7 +14,7 @@
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/InputFileLoader.h"
-#include "lark/core/Properties.h"
+#include "lark/base/Properties.h"
 #include "lark/renderer/MaterialFile.h"
 #include "lark/renderer/RenderStateBlock.h"
 

@@ -10,9 +10,9 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
-#include "lark/core/Director.h"
-#include "lark/core/NinePatchImageParser.h"
 #include "lark/platform/Image.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/NinePatchImageParser.h"
 
 namespace lark {
 namespace fuzz {

@@ -3,7 +3,7 @@
 // writer wrote, and writing that again gives the same text.
 #pragma once
 
-#include "lark/core/Value.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 namespace fuzz {

@@ -11,12 +11,12 @@
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/InputFileLoader.h"
-#include "lark/core/Properties.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Quaternion.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/Properties.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Quaternion.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
+#include "lark/base/math/Vec4.h"
 
 namespace lark {
 namespace fuzz {

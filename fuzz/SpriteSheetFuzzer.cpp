@@ -12,9 +12,9 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
-#include "lark/core/Director.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/SpriteFrameCache.h"
 #include "lark/scene/SpriteSheetReader.h"
 

@@ -17,9 +17,9 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXTileData.h"
 

@@ -9,8 +9,8 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
-#include "lark/core/StringUTF8.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/StringUTF8.h"
+#include "lark/base/StringUtils.h"
 
 namespace lark {
 namespace fuzz {

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Refuses an include of a higher layer.
+"""Refuses an include of a higher layer and a source outside its layer's folder.
 
-Reads the layer table (lark/layers.txt), finds the layer of every source
-file under the table's paths, and checks each `#include "lark/..."` against
-the layers that file's layer may use. Prints one line per offending include
-and exits 1 when there is any; also refuses a table that names an unknown
-or later layer, and a source that no layer owns.
+Reads the layer table (lark/layers.txt): each layer is one folder, and a file
+belongs to the layer whose folder holds it. Checks that every source below
+lark/ lies in some layer's folder, and that each include of a file in a layer's
+folder (`#include "lark/X/..."`) names the file's own layer or one it uses.
+Prints one line per offence and exits 1 when there is any; exits 2 on a table
+that names an unknown or later layer, gives a layer no folder or several, or
+lets one layer's folder hold another's.
 
     tools/check-layers.py [--root DIR] [--table FILE] [--print-layer FILE...]
 """
@@ -15,8 +17,9 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](lark/[^>"]+)[>"]')
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c", ".inl")
+ENGINE_ROOT = "lark"
 
 
 class TableError(Exception):
@@ -24,7 +27,7 @@ class TableError(Exception):
 
 
 def read_table(path):
-    """The layers in file order: a list of (name, uses, paths)."""
+    """The layers in file order: a list of {name, uses, folder}."""
     layers = []
     current = None
     with open(path, encoding="utf-8") as table:
@@ -34,24 +37,43 @@ def read_table(path):
                 continue
             section = re.fullmatch(r"\[([A-Za-z0-9_]+)\]", line)
             if section:
-                current = {"name": section.group(1), "uses": [], "paths": []}
+                current = {"name": section.group(1), "uses": [], "folder": None, "line": number}
                 layers.append(current)
                 continue
-            entry = re.fullmatch(r"(uses|paths)\s*=\s*(.*)", line)
+            entry = re.fullmatch(r"(uses|folder)\s*=\s*(.*)", line)
             if not entry or current is None:
                 raise TableError(f"{path}:{number}: not a layer entry: {raw.strip()}")
-            current[entry.group(1)] = entry.group(2).split()
+            values = entry.group(2).split()
+            if entry.group(1) == "uses":
+                current["uses"] = values
+            elif len(values) != 1 or "*" in values[0]:
+                raise TableError(f"{path}:{number}: layer '{current['name']}' needs exactly one folder")
+            else:
+                current["folder"] = values[0].rstrip("/")
     names = set()
     for layer in layers:
         if layer["name"] in names:
             raise TableError(f"{path}: layer '{layer['name']}' is declared twice")
+        if layer["folder"] is None:
+            raise TableError(f"{path}:{layer['line']}: layer '{layer['name']}' has no folder")
         for used in layer["uses"]:
             if used not in names:
                 raise TableError(
                     f"{path}: layer '{layer['name']}' uses '{used}', which is not a layer declared above it"
                 )
         names.add(layer["name"])
+    for layer in layers:
+        for other in layers:
+            if other is not layer and inside(other["folder"], layer["folder"]):
+                raise TableError(
+                    f"{path}: the folder {other['folder']} of layer '{other['name']}' lies inside "
+                    f"{layer['folder']}, the folder of layer '{layer['name']}'"
+                )
     return layers
+
+
+def inside(path, folder):
+    return path == folder or path.startswith(folder + "/")
 
 
 def allowed_layers(layers):
@@ -66,24 +88,19 @@ def allowed_layers(layers):
 
 
 def layer_of(path, layers):
-    """The layer owning a repository-relative path, by its longest match."""
-    stem = os.path.splitext(path)[0]
-    best, best_length = None, -1
+    """The layer whose folder holds a repository-relative path, or None."""
     for layer in layers:
-        for owned in layer["paths"]:
-            if owned.endswith("*"):
-                matches = stem.startswith(owned[:-1])
-            else:
-                matches = stem == owned or stem.startswith(owned + "/")
-            if matches and len(owned) > best_length:
-                best, best_length = layer["name"], len(owned)
-    return best
+        if inside(path, layer["folder"]):
+            return layer["name"]
+    return None
 
 
 def source_files(root, layers):
-    tops = sorted({owned.split("/", 1)[0] for layer in layers for owned in layer["paths"]})
+    """Every source below the engine root and the layers' own folders."""
+    tops = sorted({ENGINE_ROOT} | {layer["folder"].split("/", 1)[0] for layer in layers})
     for top in tops:
-        for folder, _, files in os.walk(os.path.join(root, top)):
+        for folder, subfolders, files in os.walk(os.path.join(root, top)):
+            subfolders.sort()
             for name in sorted(files):
                 if name.endswith(SOURCE_SUFFIXES):
                     yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
@@ -93,21 +110,22 @@ def check(root, table_path):
     """The offending lines, as printable texts."""
     layers = read_table(table_path)
     allowed = allowed_layers(layers)
+    tops = {ENGINE_ROOT} | {layer["folder"].split("/", 1)[0] for layer in layers}
     problems = []
     for path in source_files(root, layers):
         layer = layer_of(path, layers)
         if layer is None:
-            problems.append(f"{path}: no layer owns this file (add its folder to {table_path})")
+            problems.append(f"{path}: lies outside every layer's folder (move it into its layer's folder)")
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
             for number, line in enumerate(source, 1):
                 match = INCLUDE.match(line)
-                if not match:
+                if not match or match.group(1).split("/", 1)[0] not in tops:
                     continue
                 included = match.group(1)
                 target = layer_of(included, layers)
                 if target is None:
-                    problems.append(f"{path}:{number}: includes {included}, which no layer owns")
+                    problems.append(f"{path}:{number}: includes {included}, which lies outside every layer's folder")
                 elif target not in allowed[layer]:
                     problems.append(
                         f"{path}:{number}: layer '{layer}' includes {included} of the higher layer '{target}'"
@@ -136,7 +154,7 @@ def main(argv):
     for problem in problems:
         print(problem)
     if problems:
-        print(f"check-layers: {len(problems)} include(s) break the layering", file=sys.stderr)
+        print(f"check-layers: {len(problems)} offence(s) against the layering", file=sys.stderr)
         return 1
     return 0
 

@@ -5,7 +5,7 @@ The image is 999 x 54 pixels, 8-bit RGBA: the printable ASCII characters
 from the full stop (46) to the tilde (126) in code order, light glyphs on a
 transparent background, one per cell 12 pixels wide, each glyph within the
 top 32 rows (the cell height the labels use). The build embeds the result
-(lark/core/DirectorStatsGlyphs.png); run this again only to change it.
+(lark/scene/DirectorStatsGlyphs.png); run this again only to change it.
 
 Usage: tools/make-stats-glyphs.py [output.png]
 """
@@ -30,7 +30,7 @@ def mvg_text(code):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "lark", "core", "DirectorStatsGlyphs.png")
+    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "lark", "scene", "DirectorStatsGlyphs.png")
     command = ["convert", "-size", f"{WIDTH}x{HEIGHT}", "xc:none", "-density", "72", "-font", FONT,
                "-pointsize", str(POINT_SIZE), "-fill", "#F2F2F2"]
     for code in range(FIRST, LAST + 1):

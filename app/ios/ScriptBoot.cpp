@@ -3,13 +3,13 @@
 #include <filesystem>
 
 #include "app/audio/AudioEngineScriptClasses.h"
-#include "lark/core/Log.h"
-#include "lark/core/ScriptEngineProtocol.h"
-#include "lark/platform/ios/Application.h"
+#include "lark/base/Log.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+#include "lark/shell/ios/Application.h"
 
 namespace pelu {
 

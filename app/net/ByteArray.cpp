@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 ByteArray::ByteArray() : ByteArray(kDefaultWords) {}
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 class ByteArray : public lark::Ref {
 public:

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 using lark::zarel::FrameRing;
 

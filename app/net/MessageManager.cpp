@@ -10,9 +10,9 @@
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
 #include "app/net/WakePipe.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Log.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scene/Director.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Ref.h"
-#include "lark/core/ScreenCapture.h"
+#include "lark/base/Ref.h"
+#include "lark/scene/ScreenCapture.h"
 
 class GameSocket;
 class MessageIn;

@@ -1,7 +1,7 @@
 #include "app/net/MessageOut.h"
 
 #include "app/net/FrameFormat.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace {
 constexpr int32_t kMessageWords = 1024;

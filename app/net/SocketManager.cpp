@@ -3,9 +3,9 @@
 #include "app/net/GameSocket.h"
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Log.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace zarel {

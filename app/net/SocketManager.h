@@ -24,7 +24,7 @@
 
 #include "app/net/SocketDelegate.h"
 #include "app/net/SocketThreadHelper.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 class GameSocket;
 class MessageOut;

@@ -6,7 +6,7 @@
 
 #include "app/net/GameSocket.h"
 #include "app/net/SocketManager.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 
 namespace lark {
 namespace zarel {

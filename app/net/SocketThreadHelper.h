@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/net/WakePipe.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 class GameSocket;
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 namespace zarel {

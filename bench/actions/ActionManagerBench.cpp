@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/actions/ActionManager.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/scene/ActionManager.h"
 #include "lark/scene/Node.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "QuadBunny.h"
-#include "lark/core/math/BlendFunc.h"
+#include "lark/base/math/BlendFunc.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Sprite.h"
 

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "lark/core/math/BlendFunc.h"
+#include "lark/base/math/BlendFunc.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"

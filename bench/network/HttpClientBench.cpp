@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "lark/core/MainThreadQueue.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/MainThreadQueue.h"
+#include "lark/base/Scheduler.h"
 #include "lark/network/HttpAsynConnection.h"
 #include "lark/network/HttpClient.h"
 #include "tests/network/NetworkPeerDir.h"

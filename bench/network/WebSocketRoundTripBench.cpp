@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/network/WebSocket.h"
+#include "lark/scene/Director.h"
 #include "tests/support/PeerProcess.h"
 
 namespace {

@@ -12,11 +12,8 @@
 #include <memory>
 #include <new>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Color.h"
-#include "lark/platform/ios/GLViewImpl.h"
-#include "lark/platform/ios/LKEAGLView.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Color.h"
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/EAGLLayer.h"
 #include "lark/renderer/GLProgram.h"
@@ -24,7 +21,10 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/TrianglesCommand.h"
 #include "lark/renderer/VertexFormats.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
+#include "lark/shell/ios/GLViewImpl.h"
+#include "lark/shell/ios/LKEAGLView.h"
 
 namespace lark {
 namespace {

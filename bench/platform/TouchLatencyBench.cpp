@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerTouch.h"
-#include "lark/platform/ios/GLViewImpl.h"
-#include "lark/platform/ios/LKEAGLView.h"
+#include "lark/base/EventListenerTouch.h"
 #include "lark/platform/standin/EAGLLayer.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
+#include "lark/shell/ios/GLViewImpl.h"
+#include "lark/shell/ios/LKEAGLView.h"
 
 namespace lark {
 namespace {

@@ -10,13 +10,13 @@
 
 #include <memory>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/PoolManager.h"
+#include "lark/gl/HeadlessGLContext.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace {

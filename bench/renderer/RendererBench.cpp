@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/gl/GLCalls.h"
+#include "lark/gl/HeadlessGLContext.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
@@ -26,8 +27,7 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/gl/GLCalls.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace {

@@ -16,13 +16,13 @@
 #include <string>
 
 #include "bench/support/Picture.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/PoolManager.h"
+#include "lark/gl/HeadlessGLContext.h"
 #include "lark/platform/Image.h"
-#include "lark/renderer/TextureCache.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 #include "tests/support/GpuSettings.h"
 
 namespace lark {

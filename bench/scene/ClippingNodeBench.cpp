@@ -9,10 +9,10 @@
 
 #include <chrono>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/ClippingNode.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 
 namespace {

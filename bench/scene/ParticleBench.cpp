@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "bench/support/HeadlessTexture.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/ParticleBatchNode.h"
 #include "lark/scene/ParticleSystemQuad.h"
 

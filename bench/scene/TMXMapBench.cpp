@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "bench/support/HeadlessTexture.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXTiledMap.h"

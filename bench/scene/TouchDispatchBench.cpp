@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bench/support/TouchPhases.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerTouch.h"
-#include "lark/core/EventTouch.h"
-#include "lark/core/Touch.h"
+#include "lark/base/EventListenerTouch.h"
+#include "lark/base/EventTouch.h"
+#include "lark/base/Touch.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"

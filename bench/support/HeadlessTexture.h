@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "lark/gl/HeadlessGLContext.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
 
 namespace lark {
 namespace bench {

@@ -6,9 +6,9 @@
 
 #include <GLES2/gl2.h>
 
-#include "lark/core/GLViewProtocol.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/base/GLViewProtocol.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/gl/HeadlessGLContext.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventTouch.h"
-#include "lark/core/Touch.h"
+#include "lark/base/EventTouch.h"
+#include "lark/base/Touch.h"
+#include "lark/scene/EventDispatcher.h"
 
 namespace lark {
 namespace bench {

@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/PoolManager.h"
+#include "lark/gl/HeadlessGLContext.h"
+#include "lark/scene/Director.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FontFreeType.h"
 #include "tests/support/GpuSettings.h"

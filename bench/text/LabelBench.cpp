@@ -30,13 +30,13 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/gl/HeadlessGLContext.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/Label.h"

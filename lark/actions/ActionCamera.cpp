@@ -1,8 +1,8 @@
 #include "lark/actions/ActionCamera.h"
 
 #include "lark/actions/ReverseTime.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/MathBase.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/MathBase.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

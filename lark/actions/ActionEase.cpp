@@ -1,7 +1,7 @@
 #include "lark/actions/ActionEase.h"
 
 #include "lark/actions/TweenFunction.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

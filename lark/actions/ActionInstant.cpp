@@ -1,7 +1,7 @@
 #include "lark/actions/ActionInstant.h"
 
-#include "lark/core/Log.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Log.h"
+#include "lark/base/ScriptEngineProtocol.h"
 
 namespace lark {
 

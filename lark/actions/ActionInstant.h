@@ -6,7 +6,7 @@
 // ignores the value. Its duration is 0.
 #pragma once
 
-#include "lark/actions/Action.h"
+#include "lark/scene/Action.h"
 
 namespace lark {
 

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/ScriptEngineProtocol.h"
 
 namespace lark {
 

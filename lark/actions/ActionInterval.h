@@ -11,7 +11,7 @@
 // is first offered to the script side, which may take it over.
 #pragma once
 
-#include "lark/actions/Action.h"
+#include "lark/scene/Action.h"
 
 namespace lark {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "lark/actions/Animation.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventCustom.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/Log.h"
+#include "lark/base/EventCustom.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteFrame.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/core/Value.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 

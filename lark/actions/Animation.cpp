@@ -1,10 +1,10 @@
 #include "lark/actions/Animation.h"
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/SpriteFrame.h"
+#include "lark/scene/TextureCache.h"
 
 namespace lark {
 

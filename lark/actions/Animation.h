@@ -12,10 +12,10 @@
 #include <string>
 
 #include "lark/actions/AnimationFrame.h"
-#include "lark/core/Clonable.h"
-#include "lark/core/Ref.h"
-#include "lark/core/Vector.h"
-#include "lark/core/math/Rect.h"
+#include "lark/base/Clonable.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/Rect.h"
 
 namespace lark {
 

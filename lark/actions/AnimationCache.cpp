@@ -2,9 +2,9 @@
 
 #include "lark/actions/Animation.h"
 #include "lark/actions/AnimationFileReader.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/SpriteFrameCache.h"
 #include "lark/scene/SpriteFrameSources.h"
 

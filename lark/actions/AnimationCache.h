@@ -12,9 +12,9 @@
 #include <string>
 
 #include "lark/actions/Animation.h"
-#include "lark/core/Map.h"
-#include "lark/core/Ref.h"
-#include "lark/core/Value.h"
+#include "lark/base/Map.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 

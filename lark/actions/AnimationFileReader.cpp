@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "lark/actions/Animation.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/SpriteFrameCache.h"
 
 namespace lark {

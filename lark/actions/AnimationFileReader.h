@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Value.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 

@@ -4,9 +4,9 @@
 // info is empty). Main thread only.
 #pragma once
 
-#include "lark/core/Clonable.h"
-#include "lark/core/Ref.h"
-#include "lark/core/Value.h"
+#include "lark/base/Clonable.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 

@@ -5,7 +5,7 @@
 
 #include "lark/actions/ActionInterval.h"
 #include "lark/actions/StackedPosition.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

@@ -1,6 +1,6 @@
 #include "lark/actions/CallFuncN.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

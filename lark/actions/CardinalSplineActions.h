@@ -15,7 +15,7 @@
 #pragma once
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

@@ -2,7 +2,7 @@
 // single action.
 #pragma once
 
-#include "lark/actions/Action.h"
+#include "lark/scene/Action.h"
 
 namespace lark {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

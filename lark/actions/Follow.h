@@ -8,9 +8,9 @@
 // node leaves the running scene.
 #pragma once
 
-#include "lark/actions/Action.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/scene/Action.h"
 
 namespace lark {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "lark/actions/GridEffectSupport.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/Grid3D.h"
 
 namespace lark {

@@ -1,7 +1,7 @@
 #include "lark/actions/GridAction.h"
 
 #include "lark/actions/ReverseTime.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/Grid3D.h"
 #include "lark/scene/NodeGrid.h"
 

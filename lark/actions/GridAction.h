@@ -11,9 +11,9 @@
 #pragma once
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/scene/Grid3D.h"
 #include "lark/scene/TiledGrid3D.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "lark/actions/GridAction.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

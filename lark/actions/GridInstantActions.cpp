@@ -1,6 +1,6 @@
 #include "lark/actions/GridInstantActions.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/GridBase.h"
 #include "lark/scene/NodeGrid.h"
 

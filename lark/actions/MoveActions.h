@@ -6,8 +6,8 @@
 
 #include "lark/actions/ActionInterval.h"
 #include "lark/actions/StackedPosition.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
 
 namespace lark {
 

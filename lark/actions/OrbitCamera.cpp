@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lark/core/math/MathBase.h"
+#include "lark/base/math/MathBase.h"
 
 namespace lark {
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "lark/actions/ExtraAction.h"
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 
 namespace lark {
 

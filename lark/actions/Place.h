@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lark/actions/ActionInstant.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

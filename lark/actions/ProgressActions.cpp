@@ -1,6 +1,6 @@
 #include "lark/actions/ProgressActions.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/ProgressTimer.h"
 
 namespace lark {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Vec3.h"
 
 namespace lark {
 

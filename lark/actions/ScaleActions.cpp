@@ -1,6 +1,6 @@
 #include "lark/actions/ScaleActions.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

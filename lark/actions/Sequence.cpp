@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "lark/actions/PairChain.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

@@ -11,7 +11,7 @@
 #include <initializer_list>
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 
 namespace lark {
 

@@ -3,7 +3,7 @@
 #include "lark/actions/DelayTime.h"
 #include "lark/actions/PairChain.h"
 #include "lark/actions/Sequence.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

@@ -1,7 +1,7 @@
 #include "lark/actions/Speed.h"
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

@@ -5,7 +5,7 @@
 // its elapsed time backwards. The Speed is done when its inner action is.
 #pragma once
 
-#include "lark/actions/Action.h"
+#include "lark/scene/Action.h"
 
 namespace lark {
 

@@ -3,7 +3,7 @@
 // something else.
 #pragma once
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/Sprite.h"
 
 namespace lark {

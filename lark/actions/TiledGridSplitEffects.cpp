@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "lark/core/Director.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 
 namespace lark {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "lark/actions/TransitionScene.h"
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 
 namespace lark {
 

@@ -5,8 +5,8 @@
 #include "lark/actions/ReverseTime.h"
 #include "lark/actions/Sequence.h"
 #include "lark/actions/Show.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/NodeGrid.h"
 
 namespace lark {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "lark/actions/TransitionScene.h"
-#include "lark/core/math/Size.h"
+#include "lark/base/math/Size.h"
 
 namespace lark {
 

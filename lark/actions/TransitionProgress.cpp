@@ -2,8 +2,8 @@
 
 #include "lark/actions/ProgressActions.h"
 #include "lark/actions/Sequence.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/ProgressTimer.h"
 #include "lark/scene/RenderTexture.h"
 #include "lark/scene/Sprite.h"

@@ -1,10 +1,10 @@
 #include "lark/actions/TransitionScene.h"
 
 #include "lark/actions/CallFunc.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/Log.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Log.h"
+#include "lark/base/ScriptEngineProtocol.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/NodeGrid.h"
 
 namespace lark {

@@ -3,7 +3,7 @@
 #include "lark/actions/EaseRateActions.h"
 #include "lark/actions/MoveActions.h"
 #include "lark/actions/Sequence.h"
-#include "lark/core/Director.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

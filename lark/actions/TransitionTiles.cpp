@@ -4,8 +4,8 @@
 #include "lark/actions/Sequence.h"
 #include "lark/actions/TiledGridFadeEffects.h"
 #include "lark/actions/TiledGridShuffleEffects.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/NodeGrid.h"
 
 namespace lark {

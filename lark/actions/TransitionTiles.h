@@ -8,7 +8,7 @@
 
 #include "lark/actions/TransitionEaseScene.h"
 #include "lark/actions/TransitionScene.h"
-#include "lark/core/math/Size.h"
+#include "lark/base/math/Size.h"
 
 namespace lark {
 

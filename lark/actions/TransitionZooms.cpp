@@ -7,7 +7,7 @@
 #include "lark/actions/ScaleActions.h"
 #include "lark/actions/Sequence.h"
 #include "lark/actions/Spawn.h"
-#include "lark/core/Director.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

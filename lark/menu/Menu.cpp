@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "lark/core/Director.h"
-#include "lark/core/ScriptEngineProtocol.h"
-#include "lark/core/Touch.h"
+#include "lark/base/ScriptEngineProtocol.h"
+#include "lark/base/Touch.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/NodeHitTest.h"
 
 namespace lark {

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Value.h"
-#include "lark/core/Vector.h"
+#include "lark/base/Value.h"
+#include "lark/base/Vector.h"
 #include "lark/menu/MenuItem.h"
 #include "lark/scene/Layer.h"
 

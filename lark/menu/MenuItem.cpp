@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "lark/core/Log.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Log.h"
+#include "lark/base/ScriptEngineProtocol.h"
 
 namespace lark {
 

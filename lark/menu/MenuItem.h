@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

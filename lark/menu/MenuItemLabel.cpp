@@ -1,8 +1,8 @@
 #include "lark/menu/MenuItemLabel.h"
 
 #include "lark/actions/ScaleActions.h"
-#include "lark/core/Log.h"
-#include "lark/text/LabelProtocol.h"
+#include "lark/base/LabelProtocol.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

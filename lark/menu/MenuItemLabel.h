@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/menu/MenuItem.h"
 
 namespace lark {

@@ -11,7 +11,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 #include "lark/menu/MenuItem.h"
 
 namespace lark {

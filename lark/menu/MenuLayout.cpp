@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/menu/Menu.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

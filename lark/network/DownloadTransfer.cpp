@@ -9,8 +9,8 @@
 #include <set>
 #include <utility>
 
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
 #include "lark/network/CurlSetup.h"
 
 namespace lark {

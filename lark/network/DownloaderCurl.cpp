@@ -3,12 +3,12 @@
 #include <mutex>
 #include <utility>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Log.h"
+#include "lark/base/Scheduler.h"
 #include "lark/network/CurlSetup.h"
 #include "lark/network/DownloadTransfer.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace network {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/network/CurlSetup.h"
 #include "lark/network/HttpSharedStore.h"
 #include "lark/network/HttpStatusText.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Log.h"
-#include "lark/core/MainThreadQueue.h"
+#include "lark/base/Log.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/network/HttpAsynConnection.h"
 #include "lark/network/HttpSharedStore.h"
 #include "lark/platform/FileUtils.h"

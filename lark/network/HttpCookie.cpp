@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
 #include "lark/network/HttpUrl.h"
 
 namespace lark {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 namespace network {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 namespace network {

@@ -1,6 +1,6 @@
 #include "lark/network/HttpSharedStore.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/network/CurlSetup.h"
 
 namespace lark {

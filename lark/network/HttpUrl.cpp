@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "lark/core/StringUtils.h"
+#include "lark/base/StringUtils.h"
 
 namespace lark {
 namespace network {

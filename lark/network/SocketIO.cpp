@@ -1,7 +1,7 @@
 #include "lark/network/SocketIO.h"
 
-#include "lark/core/Log.h"
-#include "lark/core/Map.h"
+#include "lark/base/Log.h"
+#include "lark/base/Map.h"
 #include "lark/network/SocketIOClient.h"
 #include "lark/network/SocketIOTransport.h"
 

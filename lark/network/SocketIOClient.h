@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/network/SocketIO.h"
 
 namespace lark {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "lark/core/MainThreadQueue.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/network/CurlSetup.h"
 
 namespace lark {

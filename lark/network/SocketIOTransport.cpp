@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "lark/core/Log.h"
-#include "lark/core/MainThreadQueue.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/Timer.h"
+#include "lark/base/Log.h"
+#include "lark/base/MainThreadQueue.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/Timer.h"
 #include "lark/network/SocketIO.h"
 #include "lark/network/SocketIOClient.h"
 #include "lark/network/SocketIOHandshakeRequest.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "lark/core/Map.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Map.h"
+#include "lark/base/Ref.h"
 #include "lark/network/SocketIOClient.h"
 #include "lark/network/SocketIOMessage.h"
 #include "lark/network/SocketIOPacket.h"

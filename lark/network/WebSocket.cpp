@@ -5,13 +5,13 @@
 #include <cstring>
 #include <utility>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
-#include "lark/core/Log.h"
-#include "lark/core/MainThreadQueue.h"
+#include "lark/base/EventListenerCustom.h"
+#include "lark/base/Log.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/network/WebSocketUrl.h"
 #include "lark/network/WebSocketWorker.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 
 namespace lark {
 namespace network {

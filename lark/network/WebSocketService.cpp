@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/network/WebSocket.h"
 #include "lark/network/WebSocketFraming.h"
 #include "lark/network/WebSocketWorker.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/SceneWorlds.h"
 #include "lark/scene/Node.h"

@@ -1,7 +1,7 @@
 #include "lark/physics/SceneWorlds.h"
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "lark/physics/3d/Physics3DWorld.h"
 #include "lark/physics/3d/Physics3DWorldDescription.h"

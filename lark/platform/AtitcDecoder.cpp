@@ -28,7 +28,7 @@ inline uint32_t lessAQuarter(uint64_t c0, uint64_t c1) {
 
 // The four colours of an 8-byte colour block, with the base alpha (255 for
 // ATC RGB, 0 when an alpha block follows).
-void colourTable(const unsigned char* block, uint32_t baseAlpha, uint32_t colours[4]) {
+void atcColourTable(const unsigned char* block, uint32_t baseAlpha, uint32_t colours[4]) {
     const uint32_t c0 = blocks::readLE16(block);
     const uint32_t c1 = blocks::readLE16(block + 2);
     const uint32_t colour0 = expandColour0(c0);
@@ -59,7 +59,7 @@ bool atitcDecode(const unsigned char* in, size_t inLength, unsigned char* out, u
             return blocks::walk("ATITC", in, inLength, out, width, height, 8,
                                 [](const unsigned char* block, unsigned char* target, size_t pitch) {
                                     uint32_t colours[4];
-                                    colourTable(block, 0xFF000000u, colours);
+                                    atcColourTable(block, 0xFF000000u, colours);
                                     blocks::writeBlock(colours, blocks::readLE32(block + 4), target, pitch);
                                 });
         case AtitcVariant::ATC_EXPLICIT_ALPHA:
@@ -68,7 +68,7 @@ bool atitcDecode(const unsigned char* in, size_t inLength, unsigned char* out, u
                                     uint32_t alpha[16];
                                     uint32_t colours[4];
                                     blocks::decodeExplicitAlpha(block, alpha);
-                                    colourTable(block + 8, 0, colours);
+                                    atcColourTable(block + 8, 0, colours);
                                     blocks::writeBlock(colours, blocks::readLE32(block + 12), alpha, target,
                                                        pitch);
                                 });
@@ -78,7 +78,7 @@ bool atitcDecode(const unsigned char* in, size_t inLength, unsigned char* out, u
                                     uint32_t alpha[16];
                                     uint32_t colours[4];
                                     blocks::decodeInterpolatedAlpha(block, alpha);
-                                    colourTable(block + 8, 0, colours);
+                                    atcColourTable(block + 8, 0, colours);
                                     blocks::writeBlock(colours, blocks::readLE32(block + 12), alpha, target,
                                                        pitch);
                                 });

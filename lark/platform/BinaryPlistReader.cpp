@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/PlistReader.h"
 
 namespace lark {

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "lark/core/Value.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/BlockLevels.h"
 #include "lark/platform/ContainerBytes.h"
 #include "lark/platform/S3tcDecoder.h"

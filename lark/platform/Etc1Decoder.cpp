@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <exception>
 
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
-#include "lark/core/ZipUtils.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
+#include "lark/base/ZipUtils.h"
 #include "lark/platform/PlistWriter.h"
 #include "lark/platform/PosixFileOps.h"
 #include "lark/platform/ZipEntryReader.h"

@@ -25,8 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lark/core/Data.h"
-#include "lark/core/Value.h"
+#include "lark/base/Data.h"
+#include "lark/base/Value.h"
 #include "lark/platform/ResizableBuffer.h"
 
 namespace lark {

@@ -1,6 +1,6 @@
 #include "lark/platform/FileUtilsLoader.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "lark/core/FileLoader.h"
+#include "lark/base/FileLoader.h"
 
 namespace lark {
 

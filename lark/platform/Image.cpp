@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "lark/core/Data.h"
-#include "lark/core/Log.h"
-#include "lark/core/ZipUtils.h"
+#include "lark/base/Data.h"
+#include "lark/base/Log.h"
+#include "lark/base/ZipUtils.h"
 #include "lark/platform/DdsContainer.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ImageFormatDetector.h"

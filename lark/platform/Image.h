@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/platform/ImagePixels.h"
 #include "lark/platform/PixelFormat.h"
 

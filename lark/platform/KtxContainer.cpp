@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/AtitcDecoder.h"
 #include "lark/platform/BlockLevels.h"
 #include "lark/platform/ContainerBytes.h"
@@ -26,7 +26,7 @@ struct AtcVariantInfo {
     uint64_t blockBytes;
 };
 
-AtcVariantInfo variantFor(uint32_t internalFormat) {
+AtcVariantInfo atcVariantFor(uint32_t internalFormat) {
     switch (internalFormat) {
         case kAtcRgb:
             return {true, AtitcVariant::ATC_RGB, PixelFormat::ATC_RGB, 8};
@@ -67,7 +67,7 @@ bool KtxContainer::decode(const unsigned char* data, size_t length, ImagePixels&
     }
     const unsigned char* levelData = data + start;
     const uint64_t available = length - start;
-    const AtcVariantInfo variant = variantFor(internalFormat);
+    const AtcVariantInfo variant = atcVariantFor(internalFormat);
 
     BlockLevelWalk walk;
     if (!walkBlockLevels(width, height, levels, variant.blockBytes, available, kSizeWord, "KTX", walk)) {

@@ -1,6 +1,6 @@
 #include "lark/platform/PkmContainer.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/Etc1Decoder.h"
 
 namespace lark {

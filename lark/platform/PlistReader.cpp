@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/BinaryPlistReader.h"
 
 namespace lark {
@@ -30,7 +30,7 @@ bool startsWith(const char* p, size_t available, const char* prefix) {
 
 // Index just past the first `terminator` at or after `from`, or `size` when
 // the terminator never comes (the parser then reports the broken document).
-size_t skipPast(const char* p, size_t size, size_t from, const char* terminator) {
+size_t indexPast(const char* p, size_t size, size_t from, const char* terminator) {
     const size_t length = std::strlen(terminator);
     for (size_t i = from; i + length <= size; ++i) {
         if (std::memcmp(p + i, terminator, length) == 0) return i + length;
@@ -76,11 +76,11 @@ bool protectBlankText(const char* p, size_t size, std::string& out) {
             continue;
         }
         if (startsWith(p + i, size - i, "<!--")) {
-            i = skipPast(p, size, i + 4, "-->");
+            i = indexPast(p, size, i + 4, "-->");
             continue;
         }
         if (startsWith(p + i, size - i, "<![CDATA[")) {
-            i = skipPast(p, size, i + 9, "]]>");
+            i = indexPast(p, size, i + 9, "]]>");
             continue;
         }
         bool matched = false;

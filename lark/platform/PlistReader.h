@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lark/core/Value.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/PlistReader.h"
 
 namespace lark {

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "lark/core/Value.h"
+#include "lark/base/Value.h"
 
 namespace lark {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/PremultipliedAlpha.h"
 
 namespace lark {

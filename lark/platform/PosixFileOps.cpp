@@ -12,7 +12,7 @@
 #include <cstring>
 #include <random>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 namespace posixfs {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {

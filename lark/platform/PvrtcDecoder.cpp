@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/ContainerBytes.h"
 
 namespace lark {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lark/core/Data.h"
+#include "lark/base/Data.h"
 
 namespace lark {
 

@@ -2,8 +2,8 @@
 
 #include <tinyxml2.h>
 
-#include "lark/core/Data.h"
-#include "lark/core/Log.h"
+#include "lark/base/Data.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/RapidXmlSaxHander.h"
 #include "lark/platform/SAXRapidXmlWalker.h"

@@ -7,7 +7,7 @@
 #include <rapidxml/rapidxml.hpp>
 #include <vector>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/RapidXmlSaxHander.h"
 
 namespace lark {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Data.h"
-#include "lark/core/Log.h"
+#include "lark/base/Data.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {

@@ -1,6 +1,6 @@
 #include "lark/platform/TextureSupport.h"
 
-#include "lark/core/Configuration.h"
+#include "lark/base/Configuration.h"
 
 namespace lark {
 

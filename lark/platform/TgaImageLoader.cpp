@@ -1,6 +1,6 @@
 #include "lark/platform/TgaImageLoader.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/TGAParser.h"
 
 namespace lark {

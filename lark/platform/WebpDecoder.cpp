@@ -2,7 +2,7 @@
 
 #include <webp/decode.h>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

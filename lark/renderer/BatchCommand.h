@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/RenderCommand.h"
 
 namespace lark {

@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/RenderQueue.h"
 
 namespace lark {

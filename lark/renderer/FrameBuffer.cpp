@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "lark/core/GLViewProtocol.h"
-#include "lark/core/Log.h"
+#include "lark/base/GLViewProtocol.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/RenderTarget.h"
 #include "lark/renderer/Texture2D.h"
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <set>
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Color.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Color.h"
 
 namespace lark {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/MatrixStacks.h"
 #include "lark/renderer/Renderer.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

@@ -23,8 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Mat4.h"
 
 namespace lark {
 

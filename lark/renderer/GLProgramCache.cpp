@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <new>
 
-#include "lark/core/ConfigFileObservers.h"
-#include "lark/core/Configuration.h"
-#include "lark/core/Log.h"
+#include "lark/base/ConfigFileObservers.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/BuiltInShaders.h"
 #include "lark/renderer/GLProgram.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramStateCache.h"

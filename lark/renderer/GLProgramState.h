@@ -19,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
+#include "lark/base/math/Vec4.h"
 #include "lark/renderer/UniformValue.h"
 #include "lark/renderer/VertexAttribValue.h"
 

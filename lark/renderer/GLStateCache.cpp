@@ -1,13 +1,13 @@
 #include "lark/renderer/GLStateCache.h"
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Log.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 namespace GLStateCache {

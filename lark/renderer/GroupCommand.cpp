@@ -1,7 +1,7 @@
 // Group command: a render-queue id held for the command's life.
 #include "lark/renderer/GroupCommand.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GroupCommandManager.h"
 #include "lark/renderer/Renderer.h"

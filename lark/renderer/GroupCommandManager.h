@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

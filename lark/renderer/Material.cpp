@@ -3,12 +3,12 @@
 #include <memory>
 #include <new>
 
-#include "lark/core/Log.h"
-#include "lark/core/Properties.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/Log.h"
+#include "lark/base/Properties.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
+#include "lark/base/math/Vec4.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"

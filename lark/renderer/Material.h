@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <string>
 
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Technique.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "lark/core/Log.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
+#include "lark/base/math/Vec4.h"
 #include "lark/renderer/RenderStateBlock.h"
 
 namespace lark {

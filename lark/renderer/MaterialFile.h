@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Properties.h"
+#include "lark/base/Properties.h"
 
 namespace lark {
 namespace materialFile {

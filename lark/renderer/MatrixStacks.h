@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "lark/core/MatrixStack.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/MatrixStack.h"
+#include "lark/base/math/Mat4.h"
 
 namespace lark {
 

@@ -3,7 +3,9 @@
 
 #include <xxhash.h>
 
-#include "lark/core/Configuration.h"
+#include "lark/base/Configuration.h"
+#include "lark/gl/GLCalls.h"
+#include "lark/gl/GLExtensions.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
@@ -12,8 +14,6 @@
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Technique.h"
-#include "lark/renderer/gl/GLCalls.h"
-#include "lark/renderer/gl/GLExtensions.h"
 
 namespace lark {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/RenderCommand.h"
 #include "lark/renderer/RenderState.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/RenderState.h"
 
 namespace lark {

@@ -1,8 +1,8 @@
 #include "lark/renderer/Primitive.h"
 
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLIndexBuffer.h"
 #include "lark/renderer/VertexStreams.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/Texture2D.h"
 
 namespace lark {

@@ -1,7 +1,7 @@
 // Base render command: global order, 3D flag and view depth.
 #include "lark/renderer/RenderCommand.h"
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/Renderer.h"
 

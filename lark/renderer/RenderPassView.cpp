@@ -1,6 +1,6 @@
 #include "lark/renderer/RenderPassView.h"
 
-#include "lark/core/math/Vec4.h"
+#include "lark/base/math/Vec4.h"
 
 namespace lark {
 

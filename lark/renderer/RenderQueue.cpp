@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/RenderCommand.h"
 #include "lark/renderer/RenderStateBlock.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLStateCache.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/renderer/RenderState.h"
 
 namespace lark {

@@ -3,8 +3,8 @@
 #include <new>
 #include <vector>
 
-#include "lark/core/Log.h"
-#include "lark/core/math/Size.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Size.h"
 #include "lark/renderer/Texture2D.h"
 
 namespace lark {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Log.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/gl/GLCalls.h"
+#include "lark/gl/GLExtensions.h"
 #include "lark/renderer/BatchCommand.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GLProgram.h"
@@ -24,8 +26,6 @@
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/TrianglesCommand.h"
 #include "lark/renderer/VertexTransform.h"
-#include "lark/renderer/gl/GLCalls.h"
-#include "lark/renderer/gl/GLExtensions.h"
 
 #ifndef GL_WRITE_ONLY_OES
 #define GL_WRITE_ONLY_OES 0x88B9

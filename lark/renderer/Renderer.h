@@ -30,7 +30,7 @@
 #include <memory>
 #include <vector>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/renderer/DrawAhead.h"
 #include "lark/renderer/MatrixStacks.h"
 #include "lark/renderer/QuadStream.h"

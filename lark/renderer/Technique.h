@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 #include "lark/renderer/Pass.h"
 #include "lark/renderer/RenderState.h"
 

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Data.h"
-#include "lark/core/Log.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Data.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ImagePixels.h"
 #include "lark/platform/ios/Device.h"
@@ -16,7 +17,6 @@
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/PixelConversions.h"
 #include "lark/renderer/Renderer.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

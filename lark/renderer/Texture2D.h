@@ -26,13 +26,13 @@
 #include <map>
 #include <string>
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/FontDefinition.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/platform/PixelFormat.h"
 #include "lark/platform/PixelFormatInfo.h"
-#include "lark/text/FontDefinition.h"
 
 namespace lark {
 

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Log.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
+#include "lark/gl/GLExtensions.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/gl/GLCalls.h"
-#include "lark/renderer/gl/GLExtensions.h"
 
 namespace lark {
 namespace {

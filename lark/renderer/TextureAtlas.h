@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/renderer/VertexFormats.h"
 
 namespace lark {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/GLStateCache.h"

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/RenderCommand.h"
 #include "lark/renderer/VertexFormats.h"
 

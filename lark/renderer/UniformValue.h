@@ -14,10 +14,10 @@
 
 #include <functional>
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
+#include "lark/base/math/Vec4.h"
 
 namespace lark {
 

@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLIndexBuffer.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/GLVertexBuffer.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/renderer/VertexAttribValue.h"
 
 namespace lark {

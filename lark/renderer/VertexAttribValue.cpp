@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLProgram.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

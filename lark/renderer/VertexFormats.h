@@ -7,9 +7,9 @@
 // bottom-left, top-right, bottom-right.
 #pragma once
 
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
 
 namespace lark {
 

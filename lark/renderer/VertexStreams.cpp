@@ -1,9 +1,9 @@
 #include "lark/renderer/VertexStreams.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/GLVertexBuffer.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

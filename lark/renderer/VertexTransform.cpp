@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "lark/core/math/FloatBits.h"
+#include "lark/base/math/FloatBits.h"
 
 namespace lark {
 

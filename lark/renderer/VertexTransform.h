@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/VertexFormats.h"
 
 namespace lark {

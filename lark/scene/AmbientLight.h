@@ -1,7 +1,7 @@
 // Light that reaches everything equally, from no place or direction.
 #pragma once
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/scene/BaseLight.h"
 
 namespace lark {

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/QuadCommand.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/TextureProtocol.h"

@@ -6,9 +6,9 @@
 #include <map>
 #include <utility>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/Image.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/OutlineExpander.h"
 #include "lark/scene/OutlineSimplifier.h"
 #include "lark/scene/OutlineTracer.h"

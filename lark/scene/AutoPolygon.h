@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/renderer/TrianglesCommand.h"
 #include "lark/renderer/VertexFormats.h"
 #include "lark/scene/PolygonInfo.h"

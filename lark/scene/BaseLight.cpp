@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/MathBase.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/MathBase.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {

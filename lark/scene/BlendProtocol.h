@@ -2,7 +2,7 @@
 // through a settable GL blend function (coloured layers, labels).
 #pragma once
 
-#include "lark/core/math/BlendFunc.h"
+#include "lark/base/math/BlendFunc.h"
 
 namespace lark {
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <new>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/math/Quaternion.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Quaternion.h"
+#include "lark/base/math/Vec4.h"
 #include "lark/renderer/FrameBuffer.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/scene/CameraBackgroundBrush.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {

@@ -23,12 +23,12 @@
 
 #include <cstdint>
 
-#include "lark/core/math/AABB.h"
-#include "lark/core/math/Frustum.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/AABB.h"
+#include "lark/base/math/Frustum.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <typeinfo>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/Ref.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec4.h"
+#include "lark/gl/GLCalls.h"
+#include "lark/gl/GLExtensions.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramState.h"
@@ -17,9 +18,8 @@
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/TextureCube.h"
-#include "lark/renderer/gl/GLCalls.h"
-#include "lark/renderer/gl/GLExtensions.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

@@ -20,8 +20,8 @@
 
 #include <string>
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Color.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Color.h"
 #include "lark/renderer/VertexFormats.h"
 
 namespace lark {

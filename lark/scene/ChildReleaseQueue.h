@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 
 namespace lark {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

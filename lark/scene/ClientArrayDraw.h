@@ -7,8 +7,8 @@
 
 #include <GLES2/gl2.h>
 
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Mat4.h"
 
 namespace lark {
 

@@ -1,7 +1,7 @@
 #include "lark/scene/ClippingNode.h"
 
-#include "lark/core/Log.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Log.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramState.h"

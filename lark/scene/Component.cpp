@@ -1,6 +1,6 @@
 #include "lark/scene/Component.h"
 
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/ScriptEngineProtocol.h"
 
 namespace lark {
 

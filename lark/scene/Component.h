@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/Component.h"
 #include "lark/scene/Node.h"
 

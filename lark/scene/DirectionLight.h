@@ -1,7 +1,7 @@
 // A light from far away: parallel rays along its direction.
 #pragma once
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/scene/BaseLight.h"
 
 namespace lark {

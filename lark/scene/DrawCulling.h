@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Size.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Size.h"
 
 namespace lark {
 

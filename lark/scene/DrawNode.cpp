@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <new>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Log.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
+#include "lark/gl/GLExtensions.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
-#include "lark/renderer/gl/GLCalls.h"
-#include "lark/renderer/gl/GLExtensions.h"
 
 namespace lark {
 

@@ -18,10 +18,10 @@
 
 #include <cstdint>
 
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/VertexFormats.h"
 #include "lark/scene/Node.h"

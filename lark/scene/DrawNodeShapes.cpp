@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/PointArray.h"
 

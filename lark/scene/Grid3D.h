@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/scene/GridMesh.h"
 
 namespace lark {

@@ -4,16 +4,16 @@
 #include <memory>
 #include <new>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Grabber.h"
-#include "lark/core/Log.h"
-#include "lark/core/Utils.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/base/Utils.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
+#include "lark/renderer/Grabber.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/gl/GLCalls.h"
 #include "lark/scene/Camera.h"
 
 namespace lark {

@@ -16,11 +16,11 @@
 
 #include <cstdint>
 
-#include "lark/core/Director.h"
-#include "lark/core/Ref.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <new>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerAcceleration.h"
-#include "lark/core/EventListenerKeyboard.h"
-#include "lark/core/EventListenerTouch.h"
+#include "lark/base/EventListenerAcceleration.h"
+#include "lark/base/EventListenerKeyboard.h"
+#include "lark/base/EventListenerTouch.h"
 #include "lark/platform/ios/Device.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/LayerScriptEvents.h"
 
 namespace lark {

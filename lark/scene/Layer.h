@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/EventKeyboard.h"
+#include "lark/base/EventKeyboard.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

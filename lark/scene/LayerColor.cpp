@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "lark/core/Director.h"
-#include "lark/core/Ref.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Vec4.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
-#include "lark/renderer/gl/GLCalls.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/scene/BlendProtocol.h"
 #include "lark/scene/Layer.h"

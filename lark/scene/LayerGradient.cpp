@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "lark/core/Director.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/scene/LayerColor.h"
 
 namespace lark {

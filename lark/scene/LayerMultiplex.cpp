@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 #include "lark/scene/Layer.h"
 
 namespace lark {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/scene/Layer.h"
 #include "lark/scene/NodeRGBA.h"
 

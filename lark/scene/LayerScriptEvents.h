@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/EventKeyboard.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/EventKeyboard.h"
+#include "lark/base/ScriptEngineProtocol.h"
 
 namespace lark {
 

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
-#include "lark/renderer/gl/GLCalls.h"
 #include "lark/scene/ClientArrayDraw.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/MotionStreakGeometry.h"
+#include "lark/scene/TextureCache.h"
 
 namespace lark {
 

@@ -3,7 +3,7 @@
 // from twisting.
 #pragma once
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

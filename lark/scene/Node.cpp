@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lark/actions/ActionManager.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/Log.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Log.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgramState.h"
+#include "lark/scene/ActionManager.h"
 #include "lark/scene/ChildReleaseQueue.h"
 #include "lark/scene/ComponentContainer.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {

@@ -24,17 +24,17 @@
 #include <functional>
 #include <string>
 
-#include "lark/core/Ref.h"
-#include "lark/core/Timer.h"
-#include "lark/core/Vector.h"
-#include "lark/core/math/AffineTransform.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Quaternion.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Timer.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/AffineTransform.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Quaternion.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
 
 namespace lark {
 

@@ -1,9 +1,9 @@
 // lark::Node's action operations: each forwards to the node's action
 // manager with this node as the target. A node whose action manager was
 // set to null runs and stops nothing.
-#include "lark/actions/Action.h"
-#include "lark/actions/ActionManager.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Action.h"
+#include "lark/scene/ActionManager.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

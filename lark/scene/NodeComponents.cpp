@@ -1,7 +1,7 @@
 // lark::Node and its components: the container is created by the first
 // addComponent and owned by the node; the node's life cycle and per-frame
 // update reach the components through it (NodeLifecycle.cpp).
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/Component.h"
 #include "lark/scene/ComponentContainer.h"
 #include "lark/scene/Node.h"

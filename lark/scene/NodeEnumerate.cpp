@@ -13,7 +13,7 @@
 #include <regex>
 #include <string>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

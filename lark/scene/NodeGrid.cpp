@@ -1,7 +1,7 @@
 #include "lark/scene/NodeGrid.h"
 
-#include "lark/core/Director.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/GridBase.h"
 
 namespace lark {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GroupCommand.h"
 #include "lark/scene/Node.h"

@@ -14,7 +14,7 @@ Vec3 toLocal(const Mat4& worldToLocal, const Vec3& point) {
     return local;
 }
 
-bool isFinite(const Vec3& v) {
+bool allFinite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -46,7 +46,7 @@ bool screenPointInNodeRect(const Vec2& screenPoint, Camera* camera, const Mat4& 
     }
     const float t = (normal.dot(corner) - normal.dot(nearPoint)) / denominator;
     const Vec3 hit = nearPoint + ray * t;
-    if (!std::isfinite(t) || !isFinite(hit)) {
+    if (!std::isfinite(t) || !allFinite(hit)) {
         return false;
     }
 

@@ -7,10 +7,10 @@
 // are drawn.
 #pragma once
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
 
 namespace lark {
 

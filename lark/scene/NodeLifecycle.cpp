@@ -7,17 +7,17 @@
 // walk nor free a child while it is being called.
 #include <cmath>
 
-#include "lark/actions/ActionManager.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/Log.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Log.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/ActionManager.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/ComponentContainer.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

@@ -1,7 +1,7 @@
 // lark::Node and its 2D physics body, a component of the node that the
 // scene's physics world moves. The physics library, above the scene graph,
 // does the attaching through the installed ScenePhysicsProvider.
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/ScenePhysicsProvider.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

@@ -5,10 +5,10 @@
 // real change, so an unchanged tree costs no matrix work at the next visit.
 #include <cmath>
 
-#include "lark/core/Log.h"
-#include "lark/core/Touch.h"
-#include "lark/core/math/FloatBits.h"
-#include "lark/core/math/MathUtil.h"
+#include "lark/base/Log.h"
+#include "lark/base/Touch.h"
+#include "lark/base/math/FloatBits.h"
+#include "lark/base/math/MathUtil.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

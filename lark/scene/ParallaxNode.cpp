@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/PointObject.h"
 
 namespace lark {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/RefArray.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/RefArray.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

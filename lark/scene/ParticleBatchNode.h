@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/math/BlendFunc.h"
+#include "lark/base/math/BlendFunc.h"
 #include "lark/renderer/BatchCommand.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/TextureProtocol.h"

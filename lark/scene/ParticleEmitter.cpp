@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Log.h"
-#include "lark/core/math/MathBase.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/MathBase.h"
 #include "lark/scene/ParticleBatchNode.h"
 #include "lark/scene/ParticleSystem.h"
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "lark/core/Director.h"
 #include "lark/platform/Image.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 
 namespace lark {
 

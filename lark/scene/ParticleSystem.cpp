@@ -1,6 +1,6 @@
 #include "lark/scene/ParticleSystem.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/ParticleBatchNode.h"
 

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Value.h"
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Value.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/ParticleData.h"
 #include "lark/scene/PlayableProtocol.h"

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <limits>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/ParticleSystem.h"
 #include "lark/scene/ParticleTextureData.h"
+#include "lark/scene/TextureCache.h"
 
 namespace lark {
 

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
-#include "lark/core/math/MathBase.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
+#include "lark/base/math/MathBase.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/ParticleBatchNode.h"
 #include "lark/scene/SpriteFrame.h"
 

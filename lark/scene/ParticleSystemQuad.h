@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 #include "lark/renderer/QuadCommand.h"
 #include "lark/renderer/VertexFormats.h"
 #include "lark/scene/ParticleSystem.h"

@@ -4,9 +4,9 @@
 
 #include <new>
 
-#include "lark/core/Base64.h"
-#include "lark/core/Log.h"
-#include "lark/core/ZipUtils.h"
+#include "lark/base/Base64.h"
+#include "lark/base/Log.h"
+#include "lark/base/ZipUtils.h"
 #include "lark/platform/ContainerBytes.h"
 #include "lark/platform/Image.h"
 

@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "lark/core/Clonable.h"
-#include "lark/core/Ref.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Clonable.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

@@ -1,7 +1,7 @@
 // A light shining every way from its position, out to its range.
 #pragma once
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/scene/BaseLight.h"
 
 namespace lark {

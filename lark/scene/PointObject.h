@@ -3,8 +3,8 @@
 // list owns it, and removing the child drops this entry).
 #pragma once
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

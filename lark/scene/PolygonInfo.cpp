@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 // For quad k (corners top-left, bottom-left, top-right, bottom-right at 4k..4k+3)

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 #include "lark/renderer/TrianglesCommand.h"
 #include "lark/renderer/VertexFormats.h"
 

@@ -2,13 +2,13 @@
 
 #include <GLES2/gl2.h>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
-#include "lark/renderer/gl/GLCalls.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace primitiveDraw {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 namespace primitiveDraw {

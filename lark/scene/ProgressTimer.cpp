@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/gl/GLCalls.h"
 #include "lark/scene/ClientArrayDraw.h"
 #include "lark/scene/Sprite.h"
 

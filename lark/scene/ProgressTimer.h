@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/VertexFormats.h"
 #include "lark/scene/Node.h"

@@ -2,8 +2,8 @@
 // life cycle and the colour cascade. The list goes through Node's walks.
 #include "lark/scene/ProtectedNode.h"
 
-#include "lark/core/Log.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Log.h"
+#include "lark/base/ScriptEngineProtocol.h"
 
 namespace lark {
 

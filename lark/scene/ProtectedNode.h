@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

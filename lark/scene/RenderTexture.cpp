@@ -4,13 +4,13 @@
 #include <climits>
 #include <cstdlib>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/Utils.h"
-#include "lark/core/math/BlendFunc.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/base/Utils.h"
+#include "lark/base/math/BlendFunc.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Sprite.h"
 
 namespace lark {

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Rect.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GroupCommand.h"

@@ -2,11 +2,11 @@
 #include <cctype>
 #include <new>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/PixelRows.h"
+#include "lark/base/Log.h"
+#include "lark/base/PixelRows.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/RenderTexture.h"
 
 namespace lark {

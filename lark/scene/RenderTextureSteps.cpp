@@ -1,8 +1,8 @@
 // RenderTexture: the GL work its commands run when the renderer reaches
 // them, in frame order.
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
+#include "lark/base/Configuration.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/RenderTexture.h"
 
 namespace lark {

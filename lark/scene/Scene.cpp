@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
-#include "lark/core/Log.h"
+#include "lark/base/EventListenerCustom.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/CameraBackgroundBrush.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/ScenePhysics.h"
 #include "lark/scene/ScenePhysicsProvider.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Size.h"
+#include "lark/base/math/Size.h"
 #include "lark/scene/Node.h"
 
 namespace lark {

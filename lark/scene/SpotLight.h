@@ -3,7 +3,7 @@
 // radians.
 #pragma once
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/scene/BaseLight.h"
 
 namespace lark {

@@ -5,21 +5,21 @@
 #include <cstdio>
 #include <new>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/DrawCulling.h"
 #include "lark/scene/SpriteBatchNode.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteFrameCache.h"
 #include "lark/scene/SpriteFrameSources.h"
 #include "lark/scene/TextureBlendRule.h"
+#include "lark/scene/TextureCache.h"
 
 namespace lark {
 
@@ -43,14 +43,14 @@ Sprite* createSprite(Initialise initialise) {
     return sprite;
 }
 
-TextureCache* textureCache() {
+TextureCache* directorTextureCache() {
     return Director::getInstance()->getTextureCache();
 }
 
 // The white texture that stands in for none, made once and then found in
 // the texture cache.
 Texture2D* whiteTexture() {
-    TextureCache* cache = textureCache();
+    TextureCache* cache = directorTextureCache();
     if (cache == nullptr) {
         return nullptr;
     }
@@ -70,7 +70,7 @@ Texture2D* whiteTexture() {
     return texture;
 }
 
-Rect scaled(const Rect& rect, float factor) {
+Rect scaledRect(const Rect& rect, float factor) {
     return Rect(rect.origin.x * factor, rect.origin.y * factor, rect.size.width * factor,
                 rect.size.height * factor);
 }
@@ -204,7 +204,7 @@ Texture2D* Sprite::textureOfResource(const std::string& filename) {
     }
     _fileName = filename;
     _fileType = 0;
-    return textureCache()->addImage(filename);
+    return directorTextureCache()->addImage(filename);
 }
 
 bool Sprite::initWithSpriteFrameName(const std::string& name) {
@@ -227,7 +227,8 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
 }
 
 bool Sprite::initWithPolygon(const PolygonInfo& info) {
-    Texture2D* texture = info.getFilename().empty() ? nullptr : textureCache()->addImage(info.getFilename());
+    Texture2D* texture =
+        info.getFilename().empty() ? nullptr : directorTextureCache()->addImage(info.getFilename());
     if (texture == nullptr || !initWithTexture(texture)) {
         return false;
     }
@@ -257,7 +258,7 @@ void Sprite::takePolygon(const PolygonInfo& info) {
 // --- texture
 
 void Sprite::setTexture(const std::string& filename) {
-    Texture2D* texture = textureCache()->addImage(filename);
+    Texture2D* texture = directorTextureCache()->addImage(filename);
     setTexture(texture);
     _unflippedOffsetPositionFromCenter = Vec2::ZERO;
     setTextureRect(wholeTexture(texture));
@@ -348,7 +349,7 @@ SpriteFrame* Sprite::getSpriteFrame() const {
     }
     const float scale = _director->getContentScaleFactor();
     return SpriteFrame::createWithTexture(
-        _texture, scaled(_rect, scale), _rectRotated, _unflippedOffsetPositionFromCenter * scale,
+        _texture, scaledRect(_rect, scale), _rectRotated, _unflippedOffsetPositionFromCenter * scale,
         Size(_originalContentSize.width * scale, _originalContentSize.height * scale));
 }
 

@@ -20,9 +20,9 @@
 #include <memory>
 #include <string>
 
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Rect.h"
 #include "lark/renderer/TrianglesCommand.h"
 #include "lark/renderer/VertexFormats.h"
 #include "lark/scene/Node.h"

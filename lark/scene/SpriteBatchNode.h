@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/BlendFunc.h"
+#include "lark/base/math/BlendFunc.h"
 #include "lark/renderer/BatchCommand.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/TextureProtocol.h"

@@ -1,7 +1,7 @@
 // lark::Sprite inside a SpriteBatchNode: joining and leaving the batch, the
 // quad in batch space, the dirty marks the transform setters leave, and
 // children, whose quads the batch keeps beside the sprite's.
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "lark/core/Director.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 
 namespace lark {
 namespace {

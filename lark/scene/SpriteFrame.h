@@ -12,11 +12,11 @@
 
 #include <string>
 
-#include "lark/core/Clonable.h"
-#include "lark/core/Ref.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Clonable.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/scene/PolygonInfo.h"
 
 namespace lark {

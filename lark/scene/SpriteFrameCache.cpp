@@ -3,15 +3,15 @@
 #include <climits>
 #include <iterator>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/NinePatchImageParser.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/NinePatchImageParser.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteSheetReader.h"
+#include "lark/scene/TextureCache.h"
 
 namespace lark {
 namespace {

@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "lark/core/Map.h"
-#include "lark/core/Ref.h"
-#include "lark/core/Value.h"
+#include "lark/base/Map.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Value.h"
 #include "lark/scene/SpriteFrame.h"
 
 namespace lark {

@@ -9,10 +9,10 @@
 // of the texture rect with their origin at the bottom-left.
 #pragma once
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/renderer/VertexFormats.h"
 
 namespace lark {

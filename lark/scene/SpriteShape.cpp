@@ -4,9 +4,9 @@
 // where its results go.
 #include <cmath>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteGeometry.h"
 

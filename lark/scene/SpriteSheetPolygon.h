@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "lark/core/math/Size.h"
+#include "lark/base/math/Size.h"
 #include "lark/scene/PolygonInfo.h"
 
 namespace lark {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/math/GeometryText.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/GeometryText.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/SpriteSheetPolygon.h"
 #include "lark/scene/SpriteSheetText.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Value.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Value.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/platform/PixelFormat.h"
 #include "lark/scene/PolygonInfo.h"
 

@@ -1,7 +1,8 @@
 #include "lark/scene/StencilStateManager.h"
 
-#include "lark/core/Log.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
@@ -9,7 +10,6 @@
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Renderer.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

@@ -32,10 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Value.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Value.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/renderer/BatchCommand.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/SpriteBatchNode.h"

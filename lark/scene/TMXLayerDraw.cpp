@@ -8,10 +8,10 @@
 #include <cmath>
 #include <limits>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXMapInfo.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "lark/core/Director.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXRecords.h"

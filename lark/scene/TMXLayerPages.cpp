@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/Sprite.h"

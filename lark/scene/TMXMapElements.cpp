@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXTileData.h"
 
@@ -60,7 +60,7 @@ bool readSize(const ValueMap& attributes, const char* widthName, const char* hei
     return true;
 }
 
-float contentScale() {
+float mapContentScale() {
     const float scale = Director::getInstance()->getContentScaleFactor();
     return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
 }
@@ -332,7 +332,7 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
     for (const char* key : {"name", "type", "width", "height", "gid", "id"}) {
         object[key] = attribute(attributes, key);
     }
-    const float scale = contentScale();
+    const float scale = mapContentScale();
     const Vec2& offset = group->getPositionOffset();
     const auto x = static_cast<float>(attribute(attributes, "x").asInt());
     const auto y = static_cast<float>(attribute(attributes, "y").asInt());

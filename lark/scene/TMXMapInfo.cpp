@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {

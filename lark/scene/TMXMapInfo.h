@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Ref.h"
-#include "lark/core/Value.h"
-#include "lark/core/Vector.h"
-#include "lark/core/math/Size.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Value.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/Size.h"
 #include "lark/platform/SAXParser.h"
 #include "lark/scene/TMXObjectGroup.h"
 #include "lark/scene/TMXRecords.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "lark/core/Ref.h"
-#include "lark/core/Value.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Value.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

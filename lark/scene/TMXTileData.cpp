@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Base64.h"
-#include "lark/core/Log.h"
-#include "lark/core/ZlibInflater.h"
+#include "lark/base/Base64.h"
+#include "lark/base/Log.h"
+#include "lark/base/ZlibInflater.h"
 
 namespace lark {
 namespace tmx_data {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXRecords.h"

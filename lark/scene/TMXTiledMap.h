@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Value.h"
-#include "lark/core/Vector.h"
-#include "lark/core/math/Size.h"
+#include "lark/base/Value.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/Size.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/TMXObjectGroup.h"
 

@@ -6,7 +6,7 @@
 // changes.
 #pragma once
 
-#include "lark/core/math/BlendFunc.h"
+#include "lark/base/math/BlendFunc.h"
 #include "lark/renderer/Texture2D.h"
 
 namespace lark {

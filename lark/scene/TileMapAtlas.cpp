@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/TGAParser.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/TileMapCells.h"
 
 namespace lark {

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Value.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Value.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/scene/AtlasNode.h"
 
 namespace lark {

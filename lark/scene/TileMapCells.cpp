@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/TGAParser.h"
 
 namespace lark {

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/text/FontAtlasCache.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/text/BMFontParser.h"
 
 namespace lark {

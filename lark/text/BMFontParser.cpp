@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 namespace bmfont {

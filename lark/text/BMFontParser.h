@@ -19,7 +19,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 
 namespace lark {
 

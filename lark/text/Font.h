@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

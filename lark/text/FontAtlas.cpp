@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/text/Font.h"
 #include "lark/text/FontFreeType.h"
 #include "lark/text/GB2312Converter.h"

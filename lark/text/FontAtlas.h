@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/text/FontLetterDefinition.h"
 
 namespace lark {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FontCharMap.h"
 #include "lark/text/FontFNT.h"

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/text/TTFConfig.h"
 
 namespace lark {

@@ -1,11 +1,11 @@
 #include "lark/text/FontCharMap.h"
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/Value.h"
+#include "lark/base/Log.h"
+#include "lark/base/Value.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 #include "lark/text/FontAtlas.h"
 
 namespace lark {

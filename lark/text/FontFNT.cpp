@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 #include "lark/text/BMFontConfiguration.h"
 #include "lark/text/FontAtlas.h"
 

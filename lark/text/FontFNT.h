@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/text/Font.h"
 
 namespace lark {

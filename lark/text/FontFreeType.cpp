@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lark/core/Data.h"
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/Data.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
+#include "lark/scene/Director.h"
 #include "lark/text/DistanceField.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FreeTypeLibrary.h"

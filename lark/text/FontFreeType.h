@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 #include "lark/text/Font.h"
 #include "lark/text/TTFConfig.h"
 

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "lark/core/Data.h"
-#include "lark/core/Log.h"
+#include "lark/base/Data.h"
+#include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {

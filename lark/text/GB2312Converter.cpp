@@ -2,7 +2,7 @@
 
 #include <iconv.h>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 namespace {

@@ -4,16 +4,16 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventCustom.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/EventCustom.h"
+#include "lark/base/EventListenerCustom.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/DrawNode.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"
 #include "lark/text/FontAtlas.h"

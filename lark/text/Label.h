@@ -26,17 +26,17 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Rect.h"
+#include "lark/base/FontDefinition.h"
+#include "lark/base/LabelProtocol.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Rect.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/QuadCommand.h"
 #include "lark/scene/BlendProtocol.h"
 #include "lark/scene/Node.h"
-#include "lark/text/FontDefinition.h"
 #include "lark/text/FontLetterDefinition.h"
-#include "lark/text/LabelProtocol.h"
 #include "lark/text/TTFConfig.h"
 
 namespace lark {

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <limits>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
-#include "lark/core/Value.h"
+#include "lark/base/Log.h"
+#include "lark/base/Value.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 
 namespace lark {
 

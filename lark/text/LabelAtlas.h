@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lark/base/LabelProtocol.h"
 #include "lark/scene/AtlasNode.h"
-#include "lark/text/LabelProtocol.h"
 
 namespace lark {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/DirectorStatsLabelFactory.h"
+#include "lark/scene/DirectorStatsLabelFactory.h"
 
 namespace lark {
 

@@ -1,6 +1,6 @@
 #include "lark/text/LabelBatchPrograms.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/BuiltInShaders.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <map>
 
-#include "lark/core/Director.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/StringUtils.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"
 #include "lark/text/FontAtlas.h"

@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "lark/base/FontDefinition.h"
+#include "lark/base/LabelProtocol.h"
 #include "lark/scene/BlendProtocol.h"
 #include "lark/scene/Node.h"
-#include "lark/text/FontDefinition.h"
-#include "lark/text/LabelProtocol.h"
 
 namespace lark {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "lark/core/math/Vec4.h"
+#include "lark/base/math/Vec4.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 
 namespace lark {
 

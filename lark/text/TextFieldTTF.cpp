@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/EngineKeyCodes.h"
-#include "lark/core/GLViewProtocol.h"
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/EngineKeyCodes.h"
+#include "lark/base/GLViewProtocol.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/NodeHitTest.h"
 #include "lark/scene/Sprite.h"
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-#include "lark/text/IMEDelegate.h"
+#include "lark/platform/IMEDelegate.h"
 #include "lark/text/Label.h"
 
 namespace lark {

@@ -10,8 +10,8 @@
 #include "lark/actions/ActionCamera.h"
 #include "lark/actions/OrbitCamera.h"
 #include "lark/actions/ReverseTime.h"
-#include "lark/core/math/Mat4.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "lark/base/math/Mat4.h"
+#include "tests/support/ActionTestSupport.h"
 
 namespace lark {
 namespace {

@@ -14,7 +14,7 @@
 #include "lark/actions/EaseRateActions.h"
 #include "lark/actions/MoveActions.h"
 #include "lark/actions/TweenFunction.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

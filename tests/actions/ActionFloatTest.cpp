@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "lark/actions/ActionFloat.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 
 namespace lark {
 namespace {

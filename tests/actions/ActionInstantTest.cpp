@@ -12,7 +12,7 @@
 #include "lark/actions/Sequence.h"
 #include "lark/actions/Show.h"
 #include "lark/actions/ToggleVisibility.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

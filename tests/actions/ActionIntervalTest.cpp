@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lark/actions/ActionInterval.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

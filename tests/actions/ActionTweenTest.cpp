@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lark/actions/ActionTween.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 
 namespace lark {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lark/actions/ActionManager.h"
+#include "lark/scene/ActionManager.h"
 #include "lark/scene/Node.h"
 #include "tests/actions/AnimationTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "lark/actions/ActionManager.h"
-#include "lark/core/TeardownSteps.h"
+#include "lark/base/TeardownSteps.h"
 #include "lark/platform/FileUtils.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "lark/scene/ActionManager.h"
 #include "tests/actions/AnimationTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/support/LogCapture.h"
 

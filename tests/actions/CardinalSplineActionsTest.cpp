@@ -9,7 +9,7 @@
 
 #include "lark/actions/CardinalSplineActions.h"
 #include "lark/scene/PointArray.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 
 namespace lark {
 namespace {
@@ -45,7 +45,7 @@ Vec2 hermiteCardinal(const std::vector<Vec2>& pts, float tension, float t) {
     return p1 * (2 * u3 - 3 * u2 + 1) + m1 * (u3 - 2 * u2 + u) + p2 * (-2 * u3 + 3 * u2) + m2 * (u3 - u2);
 }
 
-void expectNear(const Vec2& actual, const Vec2& expected, const std::string& what) {
+void expectNearPoint(const Vec2& actual, const Vec2& expected, const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
 }
@@ -75,8 +75,8 @@ TEST_F(SplineActionsTest, ToFormsFollowTheCurveAndHitTheEndsExactly) {
         action->startWithTarget(node);
         for (float t : {0.1f, 0.3f, 0.55f, 0.77f, 0.95f}) {
             action->update(t);
-            expectNear(node->getPosition(), hermiteCardinal(kPath, c.tension, t),
-                       std::string(c.name) + " t=" + std::to_string(t));
+            expectNearPoint(node->getPosition(), hermiteCardinal(kPath, c.tension, t),
+                            std::string(c.name) + " t=" + std::to_string(t));
         }
         action->update(0.0f);
         EXPECT_EQ(node->getPosition(), kPath.front()) << c.name;
@@ -106,7 +106,7 @@ TEST_F(SplineActionsTest, ByFormsOffsetFromTheStartPosition) {
         action->startWithTarget(node);
         for (float t : {0.0f, 0.2f, 0.6f, 0.9f}) {
             action->update(t);
-            expectNear(node->getPosition(), start + hermiteCardinal(kPath, c.tension, t), c.name);
+            expectNearPoint(node->getPosition(), start + hermiteCardinal(kPath, c.tension, t), c.name);
         }
         action->update(1.0f);
         EXPECT_EQ(node->getPosition(), start + kPath.back()) << c.name;
@@ -156,7 +156,7 @@ TEST_F(SplineActionsTest, ReverseOfByFormsReturnsToTheStart) {
         for (int i = 0; i < 6; ++i) {
             manager->update(0.25f);
         }
-        expectNear(node->getPosition(), start, c.name);
+        expectNearPoint(node->getPosition(), start, c.name);
         EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0) << c.name;
     }
 }
@@ -179,7 +179,7 @@ TEST_F(SplineActionsTest, ReverseOfToFormsRunsThePointsBackwards) {
     for (float t : {0.0f, 0.2f, 0.5f, 0.8f, 1.0f}) {
         forward->update(t);
         backward->update(1.0f - t);
-        expectNear(b->getPosition(), a->getPosition(), "the same curve walked backwards");
+        expectNearPoint(b->getPosition(), a->getPosition(), "the same curve walked backwards");
     }
 
     CardinalSplineTo* cardinal = CardinalSplineTo::create(1.0f, makePoints(abc), 0.7f);
@@ -203,8 +203,8 @@ TEST_F(SplineActionsTest, OtherMovementStacksOnEveryLaterPosition) {
         node->setPosition(node->getPosition() + Vec2(5, 0));
         for (float t : {0.5f, 0.75f, 1.0f}) {
             action->update(t);
-            expectNear(node->getPosition(), hermiteCardinal(kPath, 0.0f, t) + Vec2(5, 0),
-                       std::string(c.name) + " t=" + std::to_string(t));
+            expectNearPoint(node->getPosition(), hermiteCardinal(kPath, 0.0f, t) + Vec2(5, 0),
+                            std::string(c.name) + " t=" + std::to_string(t));
         }
         node->setPosition(node->getPosition() + Vec2(0, -3));
         action->update(1.0f);

@@ -8,7 +8,7 @@
 #include "lark/actions/FlipX.h"
 #include "lark/actions/FlipY.h"
 #include "lark/scene/Sprite.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lark/actions/Follow.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
 

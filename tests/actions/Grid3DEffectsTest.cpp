@@ -20,7 +20,7 @@
 namespace lark {
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kGridPi = 3.1415927f;
 
 class Grid3DEffectsTest : public test::GridGLTest {
 protected:
@@ -59,7 +59,7 @@ TEST_F(Grid3DEffectsTest, Waves3DStartsInPhaseWithThePosition) {
     }
     waves->setAmplitudeRate(0.5f);
     waves->update(0.125f);
-    EXPECT_NEAR(at(grid, 1, 0).z, std::sin(0.125f * kPi * 2 * 2 + 0.16f) * 5.0f, 1e-5f);
+    EXPECT_NEAR(at(grid, 1, 0).z, std::sin(0.125f * kGridPi * 2 * 2 + 0.16f) * 5.0f, 1e-5f);
 }
 
 TEST_F(Grid3DEffectsTest, LiquidKeepsTheBorder) {
@@ -71,7 +71,7 @@ TEST_F(Grid3DEffectsTest, LiquidKeepsTheBorder) {
             for (int j = 0; j <= 4; ++j) {
                 const Vec3 v = at(grid, i, j);
                 const bool border = i == 0 || j == 0 || i == 4 || j == 4;
-                const float phase = t * kPi * 1 * 2;
+                const float phase = t * kGridPi * 1 * 2;
                 const float x = 16.0f * i + (border ? 0.0f : std::sin(16.0f * i * 0.01f + phase) * 6.0f);
                 const float y = 16.0f * j + (border ? 0.0f : std::sin(16.0f * j * 0.01f + phase) * 6.0f);
                 EXPECT_NEAR(v.x, x, 1e-4f);
@@ -88,9 +88,9 @@ TEST_F(Grid3DEffectsTest, RippleEndsAtItsRadius) {
     EXPECT_EQ(at(grid, 0, 2).z, 0.0f) << "at the radius";
     EXPECT_EQ(at(grid, 0, 0).z, 0.0f) << "outside";
     // (16, 32): 16 from the centre, r = 16, rate (16 / 32)^2.
-    EXPECT_NEAR(at(grid, 1, 2).z, std::sin(16 * 0.1f + 0.25f * kPi * 2) * 20 * 0.25f, 1e-4f);
+    EXPECT_NEAR(at(grid, 1, 2).z, std::sin(16 * 0.1f + 0.25f * kGridPi * 2) * 20 * 0.25f, 1e-4f);
     // The centre: r = radius, rate 1.
-    EXPECT_NEAR(at(grid, 2, 2).z, std::sin(32 * 0.1f + 0.25f * kPi * 2) * 20, 1e-4f);
+    EXPECT_NEAR(at(grid, 2, 2).z, std::sin(32 * 0.1f + 0.25f * kGridPi * 2) * 20, 1e-4f);
 }
 
 TEST_F(Grid3DEffectsTest, WavesMoveAlongTheChosenAxes) {

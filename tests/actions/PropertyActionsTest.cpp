@@ -13,7 +13,7 @@
 #include "lark/actions/ScaleActions.h"
 #include "lark/actions/SkewActions.h"
 #include "lark/actions/TintActions.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

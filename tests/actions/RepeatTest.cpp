@@ -7,7 +7,7 @@
 #include "lark/actions/Hide.h"
 #include "lark/actions/Repeat.h"
 #include "lark/actions/Show.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 
 namespace lark {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lark/actions/ReverseTime.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

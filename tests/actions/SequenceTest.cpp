@@ -6,7 +6,7 @@
 #include "lark/actions/ExtraAction.h"
 #include "lark/actions/ReverseTime.h"
 #include "lark/actions/Sequence.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lark/actions/Spawn.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

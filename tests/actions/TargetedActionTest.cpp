@@ -4,7 +4,7 @@
 #include "lark/actions/CallFuncN.h"
 #include "lark/actions/Sequence.h"
 #include "lark/actions/TargetedAction.h"
-#include "tests/actions/ActionTestSupport.h"
+#include "tests/support/ActionTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {

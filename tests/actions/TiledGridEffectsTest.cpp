@@ -21,7 +21,7 @@
 namespace lark {
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kTilePi = 3.1415927f;
 
 bool isOff(const TileQuad& q) {
     for (const Vec3& corner : {q.bottomLeft, q.bottomRight, q.topLeft, q.topRight}) {
@@ -230,8 +230,8 @@ TEST_F(TiledGridEffectsTest, WavesAndJumpsLiftWholeTiles) {
     JumpTiles3D* jumps = JumpTiles3D::create(1, Size(4, 4), 1, 10);
     grid = start(jumps);
     jumps->update(0.25f);
-    EXPECT_NEAR(tile(grid, 0, 0).topLeft.z, 10 * std::sin(0.25f * kPi * 2), 1e-5f);
-    EXPECT_NEAR(tile(grid, 1, 0).topLeft.z, 10 * std::sin((0.5f + 1) * kPi), 1e-5f);
+    EXPECT_NEAR(tile(grid, 0, 0).topLeft.z, 10 * std::sin(0.25f * kTilePi * 2), 1e-5f);
+    EXPECT_NEAR(tile(grid, 1, 0).topLeft.z, 10 * std::sin((0.5f + 1) * kTilePi), 1e-5f);
     EXPECT_NEAR(tile(grid, 1, 0).topLeft.z, -tile(grid, 0, 0).topLeft.z, 1e-5f);
 }
 

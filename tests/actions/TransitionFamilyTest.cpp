@@ -14,7 +14,7 @@
 #include "lark/actions/TransitionSplits.h"
 #include "lark/actions/TransitionTiles.h"
 #include "lark/actions/TransitionZooms.h"
-#include "lark/core/EventDispatcher.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/GridBase.h"
 #include "lark/scene/LayerColor.h"
 #include "lark/scene/NodeGrid.h"

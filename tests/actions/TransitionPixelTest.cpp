@@ -10,7 +10,7 @@
 #include "lark/actions/TransitionPageTurn.h"
 #include "lark/actions/TransitionProgress.h"
 #include "lark/actions/TransitionSlideIn.h"
-#include "lark/core/Director.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/LayerColor.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/DirectorGLTest.h"

@@ -10,9 +10,9 @@
 #include "lark/actions/TransitionFade.h"
 #include "lark/actions/TransitionMoveIn.h"
 #include "lark/actions/TransitionSceneOriented.h"
-#include "lark/core/EventCustom.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
+#include "lark/base/EventCustom.h"
+#include "lark/base/EventListenerCustom.h"
+#include "lark/scene/EventDispatcher.h"
 #include "tests/actions/TransitionTestSupport.h"
 #include "tests/support/LogCapture.h"
 

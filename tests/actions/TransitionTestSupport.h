@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "lark/actions/TransitionScene.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/ScriptEngineProtocol.h"
-#include "lark/core/Vector.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/ScriptEngineProtocol.h"
+#include "lark/base/Vector.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"
 

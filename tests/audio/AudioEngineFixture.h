@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "lark/audio/ios/AudioEngine.h"
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scene/Director.h"
 #include "tests/audio/LoopbackOutput.h"
 #include "tests/support/GeneratedFixtures.h"
 

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scene/Director.h"
 #include "tests/audio/SignalCheck.h"
 #include "tests/audio/SoundLoopbackOutput.h"
 #include "tests/audio/ToneFiles.h"

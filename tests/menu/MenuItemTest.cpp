@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lark/actions/ScaleActions.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/menu/Menu.h"
 #include "lark/menu/MenuItem.h"
 #include "lark/menu/MenuItemLabel.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Value.h"
+#include "lark/base/Value.h"
 #include "lark/menu/Menu.h"
 #include "tests/menu/MenuTestSupport.h"
 #include "tests/support/LogCapture.h"

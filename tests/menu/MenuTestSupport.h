@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "lark/actions/ActionManager.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventTouch.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/Touch.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/EventTouch.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/Touch.h"
 #include "lark/menu/Menu.h"
 #include "lark/menu/MenuItem.h"
+#include "lark/scene/ActionManager.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"
 

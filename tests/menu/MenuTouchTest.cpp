@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/EventListenerTouch.h"
+#include "lark/base/EventListenerTouch.h"
 #include "lark/menu/Menu.h"
 #include "lark/menu/MenuItemLabel.h"
 #include "lark/menu/MenuItemSprite.h"

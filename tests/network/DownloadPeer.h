@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/network/Downloader.h"
+#include "lark/scene/Director.h"
 #include "tests/network/NetworkPeerDir.h"
 #include "tests/support/PeerProcess.h"
 

@@ -6,6 +6,7 @@
 
 #include "lark/network/HttpClient.h"
 #include "tests/network/HttpTestSupport.h"
+#include "tests/support/FileHelpers.h"
 
 namespace lark {
 namespace network {
@@ -28,13 +29,6 @@ protected:
         return outcome.body.substr(start, outcome.body.find('"', start) - start);
     }
 };
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST_F(HttpClientCookieTest, CookiesSetByAResponseGoWithLaterRequestsThatMatchTheirPathAndHost) {
     ASSERT_TRUE(test::fetch(pump, peer->url("/set-cookie?shared=1%3B%20Path=/shop")).succeeded);
@@ -61,7 +55,7 @@ TEST_F(HttpClientCookieTest, TheJarIsReadFromItsFileAndWrittenBackWhenAResponseS
 
     ASSERT_TRUE(
         test::fetch(pump, peer->url("/set-cookie?jarout=5%3B%20Path=/jar-out%3B%20Max-Age=3600")).succeeded);
-    const std::string text = readAll(file);
+    const std::string text = test::readText(file);
     EXPECT_EQ(0u, text.find("# Netscape HTTP Cookie File\n")) << text;
     EXPECT_NE(std::string::npos, text.find("\n127.0.0.1\tFALSE\t/jar-in\tFALSE\t0\tfromfile\tkept\n"))
         << text;

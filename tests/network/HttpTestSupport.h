@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "lark/core/MainThreadQueue.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/MainThreadQueue.h"
+#include "lark/base/Scheduler.h"
 #include "lark/network/HttpClient.h"
 #include "tests/network/NetworkPeerDir.h"
 #include "tests/support/PeerProcess.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scene/Director.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/PeerProcess.h"
 

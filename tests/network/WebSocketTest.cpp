@@ -15,9 +15,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <thread>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
 #include "lark/network/WebSocket.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "tests/network/NetworkPeers.h"
 #include "tests/network/WebSocketRecorder.h"
 

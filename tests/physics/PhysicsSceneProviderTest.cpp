@@ -4,14 +4,14 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "lark/physics/3d/Physics3DWorld.h"
 #include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/physics/navmesh/NavMesh.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 #include "tests/physics/navmesh/FloorNavMeshBuilder.h"

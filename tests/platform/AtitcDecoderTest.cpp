@@ -17,11 +17,11 @@ namespace {
 
 using namespace lark::test;
 
-constexpr lark::AtitcVariant kVariants[] = {lark::AtitcVariant::ATC_RGB,
-                                            lark::AtitcVariant::ATC_EXPLICIT_ALPHA,
-                                            lark::AtitcVariant::ATC_INTERPOLATED_ALPHA};
+constexpr lark::AtitcVariant kAtcVariants[] = {lark::AtitcVariant::ATC_RGB,
+                                               lark::AtitcVariant::ATC_EXPLICIT_ALPHA,
+                                               lark::AtitcVariant::ATC_INTERPOLATED_ALPHA};
 
-size_t blockSize(lark::AtitcVariant variant) {
+size_t atcBlockSize(lark::AtitcVariant variant) {
     return variant == lark::AtitcVariant::ATC_RGB ? 8 : 16;
 }
 
@@ -75,10 +75,6 @@ std::array<Pixel, 4> expectedColours(uint32_t c0, uint32_t c1) {
                 pixel(mix(a, 1.0 / 3, b, 2.0 / 3), 255), pixel(b, 255)};
     }
     return {Pixel{0, 0, 0, 255}, pixel(mix(a, 1.0, b, -0.25), 255), pixel(a, 255), pixel(b, 255)};
-}
-
-std::array<Pixel, 4> firstRow(const Bytes& out) {
-    return {pixelAt(out, 4, 0, 0), pixelAt(out, 4, 1, 0), pixelAt(out, 4, 2, 0), pixelAt(out, 4, 3, 0)};
 }
 
 TEST(TextureDecoderAtitcTest, ColoursFollowTheFormatsFormulas) {
@@ -175,13 +171,13 @@ TEST(TextureDecoderAtitcTest, AlphaVariants) {
 // size rounded up to whole blocks, and writes nothing past the image.
 TEST(TextureDecoderAtitcTest, EdgeBlocksGiveEveryPixelInsideTheImage) {
     std::mt19937 random(1357);
-    for (const lark::AtitcVariant variant : kVariants) {
+    for (const lark::AtitcVariant variant : kAtcVariants) {
         for (const EdgeSize size : kEdgeSizes) {
             SCOPED_TRACE(testing::Message()
                          << "variant " << int(variant) << ", " << size.width << "x" << size.height);
             const uint32_t fullWidth = (size.width + 3) / 4 * 4;
             const uint32_t fullHeight = (size.height + 3) / 4 * 4;
-            Bytes blocks(size_t(fullWidth / 4) * (fullHeight / 4) * blockSize(variant));
+            Bytes blocks(size_t(fullWidth / 4) * (fullHeight / 4) * atcBlockSize(variant));
             for (auto& b : blocks) b = static_cast<unsigned char>(random());
             const Bytes full = decodeAtitc(blocks, fullWidth, fullHeight, variant);
             const Bytes out = decodeAtitc(blocks, size.width, size.height, variant);
@@ -193,10 +189,10 @@ TEST(TextureDecoderAtitcTest, EdgeBlocksGiveEveryPixelInsideTheImage) {
 TEST(TextureDecoderAtitcTest, ShortInputIsRefused) {
     const Bytes blocks(16 * 4, 0x3C);
     Bytes out(16 * 4, kUntouched);
-    for (auto variant : kVariants) {
+    for (auto variant : kAtcVariants) {
         SCOPED_TRACE(int(variant));
         LogCapture logs;
-        const size_t needed = blockSize(variant);
+        const size_t needed = atcBlockSize(variant);
         EXPECT_FALSE(lark::atitcDecode(blocks.data(), needed - 1, out.data(), 4, 4, variant));
         EXPECT_FALSE(lark::atitcDecode(blocks.data(), needed - 1, out.data(), 2, 2, variant));
         EXPECT_FALSE(lark::atitcDecode(blocks.data(), 2 * needed - 1, out.data(), 5, 3, variant));

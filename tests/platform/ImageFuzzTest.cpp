@@ -29,8 +29,8 @@ namespace {
 using namespace test;
 
 constexpr int kIterations = 150;  // per file; 16 files
-constexpr const char* kSignature = "FuzzSig";
-constexpr const char* kKey = "fuzz-key";
+constexpr const char* kFuzzSignature = "FuzzSig";
+constexpr const char* kFuzzKey = "fuzz-key";
 
 // A seed file: a generated fixture (fuzz/<name>.<extension>, made by the
 // independent encoders from a 24 x 16 picture) or a container built here.
@@ -62,7 +62,7 @@ const Seed kSeeds[] = {
      [] {
          return ktx(0x87EE, 8, 8, {noise(64, 4), noise(16, 5)}, Bytes(12, 2));
      }},
-    {"protected_gzip_png", [] { return gzip(protect(fixture("png_rgba.png"), kSignature, kKey)); }},
+    {"protected_gzip_png", [] { return gzip(protect(fixture("png_rgba.png"), kFuzzSignature, kFuzzKey)); }},
 };
 
 void PrintTo(const Seed& seed, std::ostream* out) {
@@ -115,8 +115,8 @@ TEST_P(ImageFuzzTest, MutatedFilesFailCleanly) {
     FileUtils* files = FileUtils::getInstance();
     const std::string oldSignature = files->getPreKey();
     const std::string oldKey = files->getEncryKey();
-    files->setPreKey(kSignature);
-    files->setEncryKey(kKey);
+    files->setPreKey(kFuzzSignature);
+    files->setEncryKey(kFuzzKey);
 
     const Bytes original = seed.make();
     ASSERT_FALSE(original.empty());

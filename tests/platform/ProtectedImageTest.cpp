@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ProtectedImage.h"

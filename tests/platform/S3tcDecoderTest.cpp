@@ -61,12 +61,6 @@ Worst worstDifference(const Bytes& ours, const Bytes& theirs) {
     return worst;
 }
 
-// The four colours a block's indices select, read from pixels 0-3 (indices
-// 0, 1, 2, 3 in the first row).
-std::array<Pixel, 4> firstRow(const Bytes& out) {
-    return {pixelAt(out, 4, 0, 0), pixelAt(out, 4, 1, 0), pixelAt(out, 4, 2, 0), pixelAt(out, 4, 3, 0)};
-}
-
 TEST(TextureDecoderS3tcTest, Dxt1FourColourFormWhenC0IsAboveC1) {
     struct Case {
         uint32_t c0, c1;

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerKeyboard.h"
-#include "lark/core/PoolManager.h"
-#include "lark/platform/ios/GLViewImpl.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/EventListenerKeyboard.h"
+#include "lark/base/PoolManager.h"
 #include "lark/platform/standin/DesktopKeys.h"
 #include "lark/platform/standin/SdlLayerBackend.h"
 #include "lark/platform/standin/Surface.h"
-#include "tests/platform/ios/SurfaceViewSupport.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
+#include "lark/shell/ios/GLViewImpl.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {

@@ -25,6 +25,12 @@ inline Pixel pixelAt(const Bytes& rgba, uint32_t width, uint32_t x, uint32_t y) 
     return {p[0], p[1], p[2], p[3]};
 }
 
+// The four colours a 4 x 4 block's indices select, read from pixels 0-3
+// (indices 0, 1, 2, 3 in the first row).
+inline std::array<Pixel, 4> firstRow(const Bytes& out) {
+    return {pixelAt(out, 4, 0, 0), pixelAt(out, 4, 1, 0), pixelAt(out, 4, 2, 0), pixelAt(out, 4, 3, 0)};
+}
+
 inline void append16(Bytes& out, uint32_t v) {
     out.push_back(static_cast<unsigned char>(v));
     out.push_back(static_cast<unsigned char>(v >> 8));

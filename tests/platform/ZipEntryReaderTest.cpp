@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "lark/core/ZipUtils.h"
+#include "lark/base/ZipUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ZipEntryReader.h"
 #include "tests/support/LogCapture.h"

@@ -3,9 +3,9 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include "lark/core/GLViewProtocol.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/GLViewProtocol.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/FrameBuffer.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"

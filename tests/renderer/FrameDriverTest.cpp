@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/GroupCommand.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/EventListenerCustom.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PixelCheck.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "tests/support/FakeFrameDriver.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
+#include "lark/gl/GLExtensions.h"
 #include "lark/renderer/GLIndexBuffer.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLStateCache.h"
@@ -16,7 +16,7 @@
 #include "lark/renderer/VertexAttribBinding.h"
 #include "lark/renderer/VertexAttribValue.h"
 #include "lark/renderer/VertexStreams.h"
-#include "lark/renderer/gl/GLExtensions.h"
+#include "lark/scene/Director.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"

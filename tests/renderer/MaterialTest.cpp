@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Properties.h"
+#include "lark/base/Properties.h"
 #include "lark/renderer/MaterialHost.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 #include "tests/renderer/MaterialTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -74,7 +74,7 @@ TEST_F(MaterialTest, AnUnrecognisedNamespaceEndsThePass) {
 }
 
 // Records the auto-bindings a program state hands out.
-class RecordingResolver : public GLProgramState::AutoBindingResolver {
+class RecordingMaterialResolver : public GLProgramState::AutoBindingResolver {
 public:
     bool tryResolve(GLProgramState*, Node*, const std::string& uniformName,
                     const std::string& autoBindingName) override {
@@ -103,7 +103,7 @@ TEST_F(MaterialTest, UniformValuesTakeTheirKindFromTheText) {
     EXPECT_EQ(matrix[10], 4.0f);
     EXPECT_EQ(matrix[15], 5.0f);
 
-    RecordingResolver resolver;
+    RecordingMaterialResolver resolver;
     GLProgramState::addAutoBindingResolver(&resolver);
     pass->getGLProgramState()->setNodeBinding(nullptr);
     GLProgramState::removeAutoBindingResolver(&resolver);

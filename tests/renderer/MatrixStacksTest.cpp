@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/MatrixStacks.h"
 
 namespace lark {
 namespace {
 
-Mat4 translation(float x) {
+Mat4 translationX(float x) {
     Mat4 matrix;
     Mat4::createTranslation(x, 0.0f, 0.0f, &matrix);
     return matrix;
@@ -26,10 +26,10 @@ TEST(MatrixStacks, StartWithOneIdentityOnEachStackAndOneProjectionStack) {
 TEST(MatrixStacks, ResetDropsEverythingPushedOrLoaded) {
     MatrixStacks stacks;
     stacks.modelView().push();
-    stacks.modelView().load(translation(1.0f));
-    stacks.texture().load(translation(2.0f));
+    stacks.modelView().load(translationX(1.0f));
+    stacks.texture().load(translationX(2.0f));
     stacks.initProjectionStacks(3);
-    stacks.projection(2)->load(translation(3.0f));
+    stacks.projection(2)->load(translationX(3.0f));
 
     stacks.reset();
 
@@ -42,13 +42,13 @@ TEST(MatrixStacks, ResetDropsEverythingPushedOrLoaded) {
 
 TEST(MatrixStacks, InitProjectionStacksMakesFreshIdentities) {
     MatrixStacks stacks;
-    stacks.projection(0)->load(translation(5.0f));
+    stacks.projection(0)->load(translationX(5.0f));
     stacks.initProjectionStacks(2);
     ASSERT_EQ(stacks.projectionCount(), 2u);
     EXPECT_EQ(stacks.projectionTop(0), Mat4::IDENTITY);
     EXPECT_EQ(stacks.projectionTop(1), Mat4::IDENTITY);
-    stacks.projection(1)->load(translation(4.0f));
-    EXPECT_EQ(stacks.projectionTop(1), translation(4.0f));
+    stacks.projection(1)->load(translationX(4.0f));
+    EXPECT_EQ(stacks.projectionTop(1), translationX(4.0f));
     EXPECT_EQ(stacks.projectionTop(0), Mat4::IDENTITY);
 }
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/MeshCommand.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "tests/renderer/MaterialTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PixelCheck.h"

@@ -7,8 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GroupCommand.h"
 #include "lark/renderer/GroupCommandManager.h"
@@ -16,6 +15,7 @@
 #include "lark/renderer/RenderQueue.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/TrianglesCommand.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/Renderer.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/RenderStateBlock.h"
+#include "lark/scene/Director.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
 

@@ -5,8 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
@@ -17,6 +16,7 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TrianglesCommand.h"
+#include "lark/scene/Director.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"

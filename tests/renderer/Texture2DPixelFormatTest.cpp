@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/renderer/Texture2D.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Data.h"
-#include "lark/core/Director.h"
+#include "lark/base/Data.h"
+#include "lark/base/FontDefinition.h"
 #include "lark/platform/ios/Device.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/text/FontDefinition.h"
+#include "lark/scene/Director.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/LogCapture.h"

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ImagePixels.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Size.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Size.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Director.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/VertexTransform.h"
 
 namespace lark {

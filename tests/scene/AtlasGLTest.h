@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/Renderer.h"

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/AtlasNode.h"
+#include "lark/scene/Director.h"
 #include "tests/scene/AtlasGLTest.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PixelCheck.h"

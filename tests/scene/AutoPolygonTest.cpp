@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/platform/Image.h"
 #include "lark/scene/AutoPolygon.h"
+#include "lark/scene/Director.h"
 #include "tests/scene/MeshChecks.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/support/LogCapture.h"

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/FrameBuffer.h"
 #include "lark/renderer/GLProgram.h"
@@ -17,6 +16,7 @@
 #include "lark/renderer/TextureCube.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/CameraBackgroundBrush.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"
@@ -44,8 +44,8 @@ void clearTo(const Color4F& color, float depth = 1.0f) {
 }
 
 const Color4B kBlue(0, 0, 255, 255);
-const Color4B kRed(255, 0, 0, 255);
-const Color4B kGreen(0, 255, 0, 255);
+const Color4B kBrushRed(255, 0, 0, 255);
+const Color4B kBrushGreen(0, 255, 0, 255);
 
 // Shows the depth buffer through colour: a full-screen quad at one
 // normalised depth, drawn green with GL_LESS and without writing depth.
@@ -145,7 +145,7 @@ TEST_F(CameraBrushTest, ColourBrushFillsTheViewportWithItsColour) {
         Color4B expected;
     };
     const Case cases[] = {
-        {Color4F(1.0f, 0.0f, 0.0f, 1.0f), kRed},
+        {Color4F(1.0f, 0.0f, 0.0f, 1.0f), kBrushRed},
         {Color4F(0.0f, 0.5f, 1.0f, 0.25f), Color4B(0, 127, 255, 255)},
     };
     Camera* camera = Camera::create();
@@ -187,7 +187,7 @@ TEST_F(CameraBrushTest, DepthAndColourBrushesWriteTheirDepthAndRestoreTheDepthSt
         ASSERT_NE(brush, nullptr);
         brush->drawBackground(nullptr);
 
-        EXPECT_TRUE(isColor(32, 32, c.colour ? kRed : kBlue));
+        EXPECT_TRUE(isColor(32, 32, c.colour ? kBrushRed : kBlue));
         EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
         GLint function = 0;
         glGetIntegerv(GL_DEPTH_FUNC, &function);
@@ -207,7 +207,7 @@ TEST_F(CameraBrushTest, DepthAndColourBrushesWriteTheirDepthAndRestoreTheDepthSt
         probe.draw(c.depth + 0.1f);
         EXPECT_TRUE(isColor(32, 32, before));
         probe.draw(c.depth - 0.1f);
-        EXPECT_TRUE(isColor(32, 32, kGreen));
+        EXPECT_TRUE(isColor(32, 32, kBrushGreen));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 }
@@ -256,9 +256,9 @@ TEST_F(CameraBrushTest, DepthBrushInAFrameBufferObjectWritesItsDepthOverTheViewp
         // A probe just nearer than the far plane passes where the brush
         // wrote 1 (window depth), and fails where 0.5 or 0 remained.
         probe.draw(0.9f);
-        EXPECT_TRUE(isColor(inside, inside, c.depth > 0.0f ? kGreen : kBlue));
-        EXPECT_TRUE(
-            isColor(outside, outside, c.viewportSide == kSurfaceSize && c.depth > 0.0f ? kGreen : kBlue));
+        EXPECT_TRUE(isColor(inside, inside, c.depth > 0.0f ? kBrushGreen : kBlue));
+        EXPECT_TRUE(isColor(outside, outside,
+                            c.viewportSide == kSurfaceSize && c.depth > 0.0f ? kBrushGreen : kBlue));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -278,7 +278,7 @@ TEST_F(CameraBrushTest, NoneBrushLeavesTheBufferAlone) {
     GLCallJournal journal;
     camera->clearBackground();
     EXPECT_TRUE(journal.entries.empty());
-    EXPECT_TRUE(isColor(32, 32, kGreen));
+    EXPECT_TRUE(isColor(32, 32, kBrushGreen));
 }
 
 TEST_F(CameraBrushTest, EveryCameraStartsWithADepthBrushAtTheFarPlane) {
@@ -295,7 +295,7 @@ TEST_F(CameraBrushTest, EveryCameraStartsWithADepthBrushAtTheFarPlane) {
     EXPECT_TRUE(isColor(32, 32, kBlue));
     DepthProbe probe;
     probe.draw(0.9f);
-    EXPECT_TRUE(isColor(32, 32, kGreen));
+    EXPECT_TRUE(isColor(32, 32, kBrushGreen));
 }
 
 // ---------------------------------------------------------------------------
@@ -412,8 +412,8 @@ TEST_F(CameraBrushTest, ACameraWithAFrameBufferDrawsThereFirstAndRestoresTheScre
 
     EXPECT_TRUE(isColor(32, 32, kBlue));
     glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer->getFBO());
-    EXPECT_TRUE(isColor(8, 8, kRed));
-    EXPECT_TRUE(isColor(15, 15, kRed));
+    EXPECT_TRUE(isColor(8, 8, kBrushRed));
+    EXPECT_TRUE(isColor(15, 15, kBrushRed));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     scene->onExit();
@@ -593,7 +593,7 @@ TEST_F(CameraBrushTest, AnInactiveSkyBoxDrawsNothingAndIsNotValid) {
     GLCallJournal journal;
     camera->clearBackground();
     EXPECT_EQ(journal.count("glDrawElements"), 0u);
-    EXPECT_TRUE(isColor(32, 32, kGreen));
+    EXPECT_TRUE(isColor(32, 32, kBrushGreen));
 }
 
 TEST_F(CameraBrushTest, ASkyBoxWithoutAllItsFacesIsRefused) {

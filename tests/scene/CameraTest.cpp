@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/AABB.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/AABB.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 #include "lark/scene/ChildReleaseQueue.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/ProtectedNode.h"

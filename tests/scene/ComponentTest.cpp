@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scene/Component.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "tests/scene/NodeTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -3,8 +3,8 @@
 // as the client does.
 #include <gtest/gtest.h>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/LayerColor.h"
 #include "lark/scene/Scene.h"
 #include "lark/scene/Sprite.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
@@ -18,6 +17,7 @@
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/CameraBackgroundBrush.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 #include "lark/scene/Sprite.h"
 #include "tests/support/DirectorGLTest.h"

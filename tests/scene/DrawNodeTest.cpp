@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/PointArray.h"
 #include "lark/scene/PrimitiveDraw.h"

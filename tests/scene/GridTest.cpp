@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/scene/Grid3D.h"
 #include "lark/scene/TiledGrid3D.h"
 #include "tests/support/GridGLTest.h"

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/LayerColor.h"
 #include "lark/scene/LayerGradient.h"
 #include "tests/support/GLTest.h"
@@ -29,7 +29,7 @@ using test::readPixel;
 
 using test::kSurfaceSize;
 
-::testing::AssertionResult near(const Color4F& actual, const Color4F& expected) {
+::testing::AssertionResult nearColour(const Color4F& actual, const Color4F& expected) {
     const float e = 0.001f;
     if (std::abs(actual.r - expected.r) < e && std::abs(actual.g - expected.g) < e &&
         std::abs(actual.b - expected.b) < e && std::abs(actual.a - expected.a) < e) {
@@ -74,7 +74,7 @@ TEST_F(LayerColorTest, CreateVariants) {
         EXPECT_EQ(c.layer->getDisplayedOpacity(), c.opacity);
         EXPECT_EQ(c.layer->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_TRUE(near(c.layer->getSquareColors()[i], c.corner));
+            EXPECT_TRUE(nearColour(c.layer->getSquareColors()[i], c.corner));
         }
         EXPECT_EQ(c.layer->getSquareVertices()[3], Vec2(c.size.width, c.size.height));
         EXPECT_EQ(c.layer->getSquareVertices()[1], Vec2(c.size.width, 0.0f));
@@ -91,7 +91,7 @@ TEST_F(LayerColorTest, ResizingMovesTheCorners) {
     layer->changeWidthAndHeight(7.0f, 8.0f);
     EXPECT_EQ(layer->getSquareVertices()[3], Vec2(7.0f, 8.0f));
     layer->setOpacity(255);
-    EXPECT_TRUE(near(layer->getSquareColors()[0], Color4F(1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 1)));
+    EXPECT_TRUE(nearColour(layer->getSquareColors()[0], Color4F(1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 1)));
 }
 
 TEST_F(LayerColorTest, GradientCorners) {
@@ -117,7 +117,7 @@ TEST_F(LayerColorTest, GradientCorners) {
         ASSERT_NE(layer, nullptr);
         layer->setCompressedInterpolation(c.compressed);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_TRUE(near(layer->getSquareColors()[i], c.corners[i])) << "corner " << i;
+            EXPECT_TRUE(nearColour(layer->getSquareColors()[i], c.corners[i])) << "corner " << i;
         }
     }
 }
@@ -127,24 +127,24 @@ TEST_F(LayerColorTest, GradientSettersRecomputeTheCorners) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getDescription(), "<LayerGradient | Tag = -1>");
     EXPECT_EQ(layer->getVector(), Vec2(0.0f, -1.0f));
-    EXPECT_TRUE(near(layer->getSquareColors()[2], Color4F(0, 0, 0, 1)));
+    EXPECT_TRUE(nearColour(layer->getSquareColors()[2], Color4F(0, 0, 0, 1)));
 
     layer->setStartColor(Color3B(0, 255, 0));
     layer->setEndColor(Color3B(255, 255, 255));
     layer->setEndOpacity(0);
     EXPECT_EQ(layer->getStartColor(), Color3B(0, 255, 0));
-    EXPECT_TRUE(near(layer->getSquareColors()[3], Color4F(0, 1, 0, 1)));
-    EXPECT_TRUE(near(layer->getSquareColors()[0], Color4F(1, 1, 1, 0)));
+    EXPECT_TRUE(nearColour(layer->getSquareColors()[3], Color4F(0, 1, 0, 1)));
+    EXPECT_TRUE(nearColour(layer->getSquareColors()[0], Color4F(1, 1, 1, 0)));
     layer->setStartOpacity(51);
     layer->setOpacity(0);
-    EXPECT_TRUE(near(layer->getSquareColors()[3], Color4F(0, 1, 0, 0)));
+    EXPECT_TRUE(nearColour(layer->getSquareColors()[3], Color4F(0, 1, 0, 0)));
     layer->setOpacity(255);
-    EXPECT_TRUE(near(layer->getSquareColors()[3], Color4F(0, 1, 0, 0.2f)));
+    EXPECT_TRUE(nearColour(layer->getSquareColors()[3], Color4F(0, 1, 0, 0.2f)));
 }
 
 // --- drawing
 
-const Color4B kBackground(0, 0, 100, 255);
+const Color4B kLayerBackground(0, 0, 100, 255);
 
 class LayerColorGLTest : public test::GLTest {
 protected:
@@ -155,7 +155,7 @@ protected:
         }
         test::dropProgramsBuiltWithoutContext(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
         renderer = test::makeTestRenderer(test::surfaceProjection());
-        renderer->setClearColor(Color4F(kBackground));
+        renderer->setClearColor(Color4F(kLayerBackground));
         renderer->clear();
         renderer->resetDrawCounters();
     }
@@ -185,9 +185,9 @@ TEST_F(LayerColorGLTest, DrawsItsRectangleInOneBatch) {
     for (int p : {17, 32, 46}) {
         EXPECT_TRUE(isColor(p, p, red));
     }
-    EXPECT_TRUE(isColor(14, 32, kBackground));
-    EXPECT_TRUE(isColor(32, 50, kBackground));
-    EXPECT_TRUE(isColor(50, 50, kBackground));
+    EXPECT_TRUE(isColor(14, 32, kLayerBackground));
+    EXPECT_TRUE(isColor(32, 50, kLayerBackground));
+    EXPECT_TRUE(isColor(50, 50, kLayerBackground));
 }
 
 TEST_F(LayerColorGLTest, BlendsByItsBlendFunction) {

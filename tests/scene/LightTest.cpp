@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/scene/AmbientLight.h"
 #include "lark/scene/DirectionLight.h"
 #include "lark/scene/PointLight.h"
@@ -17,11 +17,12 @@
 namespace lark {
 namespace {
 
-constexpr float kTolerance = 1e-5f;
+constexpr float kDirectionTolerance = 1e-5f;
 
-::testing::AssertionResult near(const Vec3& actual, const Vec3& expected) {
-    if (std::fabs(actual.x - expected.x) < kTolerance && std::fabs(actual.y - expected.y) < kTolerance &&
-        std::fabs(actual.z - expected.z) < kTolerance) {
+::testing::AssertionResult nearVec3(const Vec3& actual, const Vec3& expected) {
+    if (std::fabs(actual.x - expected.x) < kDirectionTolerance &&
+        std::fabs(actual.y - expected.y) < kDirectionTolerance &&
+        std::fabs(actual.z - expected.z) < kDirectionTolerance) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
@@ -62,17 +63,17 @@ TEST_F(LightTest, DirectionTurnsTheNodeAndReadsBack) {
         ASSERT_NE(light, nullptr);
         if (c.pinned) {
             const Vec3 rotation = light->getRotation3D();
-            EXPECT_NEAR(rotation.x, c.rotation.x, kTolerance);
+            EXPECT_NEAR(rotation.x, c.rotation.x, kDirectionTolerance);
             if (c.direction.y == 0.0f) {
-                EXPECT_NEAR(rotation.y, c.rotation.y, kTolerance);
-                EXPECT_NEAR(rotation.z, 0.0f, kTolerance);
+                EXPECT_NEAR(rotation.y, c.rotation.y, kDirectionTolerance);
+                EXPECT_NEAR(rotation.z, 0.0f, kDirectionTolerance);
             }
         }
-        EXPECT_TRUE(near(light->getDirection(), c.direction));
+        EXPECT_TRUE(nearVec3(light->getDirection(), c.direction));
 
         SpotLight* spot = SpotLight::create(c.direction, Vec3(1, 2, 3), Color3B(255, 0, 0), 0.1f, 0.2f, 5);
         ASSERT_NE(spot, nullptr);
-        EXPECT_TRUE(near(spot->getDirection(), c.direction));
+        EXPECT_TRUE(nearVec3(spot->getDirection(), c.direction));
     }
 }
 
@@ -81,11 +82,11 @@ TEST_F(LightTest, DirectionInWorldFollowsTheParent) {
     parent->setRotation3D(Vec3(0, 90, 0));
     DirectionLight* light = DirectionLight::create(Vec3(0, 0, -1), Color3B(255, 255, 255));
     parent->addChild(light);
-    EXPECT_TRUE(near(light->getDirection(), Vec3(0, 0, -1)));
+    EXPECT_TRUE(nearVec3(light->getDirection(), Vec3(0, 0, -1)));
     // A quarter turn about y takes -z to -x.
-    EXPECT_TRUE(near(light->getDirectionInWorld(), Vec3(-1, 0, 0)));
+    EXPECT_TRUE(nearVec3(light->getDirectionInWorld(), Vec3(-1, 0, 0)));
     light->setDirection(Vec3(1, 0, 0));
-    EXPECT_TRUE(near(light->getDirection(), Vec3(1, 0, 0)));
+    EXPECT_TRUE(nearVec3(light->getDirection(), Vec3(1, 0, 0)));
 }
 
 TEST_F(LightTest, CreationSetsTypeColourPlaceRangeAndAngles) {
@@ -99,9 +100,9 @@ TEST_F(LightTest, CreationSetsTypeColourPlaceRangeAndAngles) {
     EXPECT_EQ(static_cast<int>(ambient->getLightType()), 3);
     EXPECT_EQ(ambient->getColor(), Color3B(10, 20, 30));
     EXPECT_EQ(direction->getColor(), Color3B(1, 2, 3));
-    EXPECT_TRUE(near(point->getPosition3D(), Vec3(1, 2, 3)));
+    EXPECT_TRUE(nearVec3(point->getPosition3D(), Vec3(1, 2, 3)));
     EXPECT_EQ(point->getRange(), 7.0f);
-    EXPECT_TRUE(near(spot->getPosition3D(), Vec3(4, 5, 6)));
+    EXPECT_TRUE(nearVec3(spot->getPosition3D(), Vec3(4, 5, 6)));
     EXPECT_EQ(spot->getRange(), 9.0f);
     EXPECT_EQ(spot->getInnerAngle(), 0.5f);
     EXPECT_EQ(spot->getCosInnerAngle(), std::cos(0.5f));

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 
 namespace lark {
 namespace test {

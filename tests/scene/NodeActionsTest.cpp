@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "lark/actions/ActionInterval.h"
-#include "lark/actions/ActionManager.h"
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scene/ActionManager.h"
+#include "lark/scene/Director.h"
 #include "tests/scene/NodeTestSupport.h"
 #include "tests/support/LogCapture.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/NodeHitTest.h"
 #include "tests/support/HeadlessDirector.h"
@@ -13,14 +13,14 @@
 namespace lark {
 namespace {
 
-constexpr float kWidth = 960.0f;
-constexpr float kHeight = 640.0f;
+constexpr float kViewWidth = 960.0f;
+constexpr float kViewHeight = 640.0f;
 const Vec3 kUntouched(-7.0f, -7.0f, -7.0f);
 
 // A director with a 960 x 640 headless view and its default camera.
 class HitTestTest : public ::testing::Test {
 protected:
-    void SetUp() override { director = test::startHeadlessDirector(Size(kWidth, kHeight)); }
+    void SetUp() override { director = test::startHeadlessDirector(Size(kViewWidth, kViewHeight)); }
 
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/ScriptEngineProtocol.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/ScriptEngineProtocol.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "tests/scene/NodeTestSupport.h"
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventCustom.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/EventCustom.h"
+#include "lark/base/EventListenerCustom.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <random>
 
-#include "lark/core/math/AffineTransform.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Quaternion.h"
+#include "lark/base/math/AffineTransform.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Quaternion.h"
 #include "lark/scene/Node.h"
 #include "tests/scene/NodeTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 #include "tests/scene/NodeTestSupport.h"

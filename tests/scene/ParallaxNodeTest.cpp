@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lark/core/RefArray.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/RefArray.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/ParallaxNode.h"
 #include "lark/scene/PointObject.h"

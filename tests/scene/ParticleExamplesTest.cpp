@@ -2,10 +2,10 @@
 // the one cached built-in texture they share.
 #include <gtest/gtest.h>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/ParticleExamples.h"
+#include "lark/scene/TextureCache.h"
 #include "tests/support/DirectorGLTest.h"
 
 namespace lark {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "lark/core/Director.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/ParticleSystemQuad.h"
+#include "lark/scene/TextureCache.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/support/LogCapture.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/scene/ParticleSystem.h"
 #include "tests/scene/ParticleTestSupport.h"
 #include "tests/support/LogCapture.h"

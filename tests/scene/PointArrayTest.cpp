@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/scene/PointArray.h"
 #include "tests/support/LogCapture.h"
 

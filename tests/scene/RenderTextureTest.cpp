@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GroupCommand.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/RenderTexture.h"
 #include "lark/scene/Sprite.h"
 #include "tests/scene/SpriteTestSupport.h"

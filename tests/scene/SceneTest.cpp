@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"
 

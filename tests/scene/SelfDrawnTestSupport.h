@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/FakeFrameDriver.h"
 #include "tests/support/SurfaceDrawing.h"

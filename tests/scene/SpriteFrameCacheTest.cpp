@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteFrameCache.h"
+#include "lark/scene/TextureCache.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GeneratedFixtures.h"
@@ -25,7 +25,7 @@
 namespace lark {
 namespace {
 
-void expectRect(const Rect& actual, const Rect& expected) {
+void expectSameRect(const Rect& actual, const Rect& expected) {
     EXPECT_FLOAT_EQ(actual.origin.x, expected.origin.x);
     EXPECT_FLOAT_EQ(actual.origin.y, expected.origin.y);
     EXPECT_FLOAT_EQ(actual.size.width, expected.size.width);
@@ -95,8 +95,8 @@ TEST_F(SpriteFrameCacheTest, EachFormatGivesTheFrameItsTableDescribes) {
         cache->addSpriteFramesWithFile(c.sheet);
         SpriteFrame* found = frame(c.frame);
         ASSERT_NE(found, nullptr);
-        expectRect(found->getRectInPixels(), c.rect);
-        expectRect(found->getRect(), c.rect);
+        expectSameRect(found->getRectInPixels(), c.rect);
+        expectSameRect(found->getRect(), c.rect);
         EXPECT_EQ(found->isRotated(), c.rotated);
         EXPECT_FLOAT_EQ(found->getOffsetInPixels().x, c.offset.x);
         EXPECT_FLOAT_EQ(found->getOffsetInPixels().y, c.offset.y);
@@ -116,8 +116,8 @@ TEST_F(SpriteFrameCacheTest, SheetValuesArePixelsUnderAContentScaleFactor) {
     cache->addSpriteFramesWithFile("format2.plist");
     SpriteFrame* two = frame("two.png");
     ASSERT_NE(two, nullptr);
-    expectRect(two->getRectInPixels(), Rect(2, 4, 30, 40));
-    expectRect(two->getRect(), Rect(1, 2, 15, 20));
+    expectSameRect(two->getRectInPixels(), Rect(2, 4, 30, 40));
+    expectSameRect(two->getRect(), Rect(1, 2, 15, 20));
     EXPECT_FLOAT_EQ(two->getOriginalSize().width, 17);
 }
 
@@ -155,7 +155,7 @@ TEST_F(SpriteFrameCacheTest, Format3VerticesBecomeAPolygonInPoints) {
         EXPECT_EQ(vertex.colors.a, 255);
         EXPECT_EQ(info.triangles.indices[k], k);
     }
-    expectRect(info.getRect(), Rect(0, 0, 10, 10));
+    expectSameRect(info.getRect(), Rect(0, 0, 10, 10));
     EXPECT_FALSE(frame("hero.png")->hasPolygonInfo());
 }
 
@@ -182,7 +182,7 @@ TEST_F(SpriteFrameCacheTest, ABadPolygonIsDroppedAndTheFrameKeepsItsQuad) {
         SpriteFrame* kept = frame(name);
         ASSERT_NE(kept, nullptr);
         EXPECT_FALSE(kept->hasPolygonInfo());
-        expectRect(kept->getRectInPixels(), Rect(2, 4, 10, 10));
+        expectSameRect(kept->getRectInPixels(), Rect(2, 4, 10, 10));
         EXPECT_TRUE(log.contains(std::string("frame \"") + name + "\" keeps its quad"));
     }
     // A malformed anchor is dropped the same way.
@@ -229,7 +229,7 @@ TEST_F(SpriteFrameCacheTest, TheSheetsPixelFormatAppliesToItsTextureOnly) {
 TEST_F(SpriteFrameCacheTest, ASheetIsReadOnceAndTheFirstSheetKeepsAName) {
     cache->addSpriteFramesWithFile("first.plist");
     cache->addSpriteFramesWithFile("second.plist");
-    expectRect(frame("shared.png")->getRectInPixels(), Rect(0, 0, 4, 4));
+    expectSameRect(frame("shared.png")->getRectInPixels(), Rect(0, 0, 4, 4));
     ASSERT_NE(frame("second-only.png"), nullptr);
 
     // A sheet loaded before is not read again, whatever texture is given.
@@ -328,7 +328,7 @@ TEST_F(SpriteFrameCacheTest, ReloadingRebuildsTheSheetsFramesOnItsTexture) {
     ASSERT_NE(after, nullptr);
     EXPECT_NE(after, before);
     EXPECT_EQ(after->getTexture(), textureOf("atlas.png"));
-    expectRect(after->getRectInPixels(), Rect(2, 4, 30, 40));
+    expectSameRect(after->getRectInPixels(), Rect(2, 4, 30, 40));
     EXPECT_TRUE(after->isRotated());
     EXPECT_EQ(frame("player"), after);
     // Rebuilt frames carry no polygon and no anchor.
@@ -342,13 +342,13 @@ TEST_F(SpriteFrameCacheTest, NinePatchFramesCarryTheInsetsTheirPixelsMark) {
     SpriteFrame* button = frame("button.9.png");
     ASSERT_NE(button, nullptr);
     Texture2D* texture = textureOf("ninepatch.png");
-    expectRect(texture->getSpriteFrameCapInset(button), Rect(4, 3, 4, 6));
-    expectRect(texture->getSpriteFrameCapInset(frame("plain.png")), Rect::ZERO);
+    expectSameRect(texture->getSpriteFrameCapInset(button), Rect(4, 3, 4, 6));
+    expectSameRect(texture->getSpriteFrameCapInset(frame("plain.png")), Rect::ZERO);
 
     // A frame that lives on keeps its insets when the cache lets it go.
     button->retain();
     cache->removeSpriteFrames();
-    expectRect(texture->getSpriteFrameCapInset(button), Rect(4, 3, 4, 6));
+    expectSameRect(texture->getSpriteFrameCapInset(button), Rect(4, 3, 4, 6));
     button->release();
 }
 
@@ -388,7 +388,7 @@ TEST_F(SpriteFrameCacheTest, HostileEntriesAreSkippedOneByOneWithALogLine) {
         EXPECT_TRUE(log.contains(std::string("frame \"") + name + "\" is skipped"));
     }
     ASSERT_NE(frame("good.png"), nullptr);
-    expectRect(frame("good.png")->getRectInPixels(), Rect(0, 0, 8, 8));
+    expectSameRect(frame("good.png")->getRectInPixels(), Rect(0, 0, 8, 8));
     SpriteFrame* good0 = frame("good0.png");
     ASSERT_NE(good0, nullptr);
     EXPECT_FLOAT_EQ(good0->getOriginalSizeInPixels().width, 2147483648.0f);

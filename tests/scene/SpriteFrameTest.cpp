@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "lark/core/Director.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/SpriteFrame.h"
+#include "lark/scene/TextureCache.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/TempDir.h"
 

@@ -19,18 +19,18 @@ void expectTex(const V3F_C4B_T2F& vertex, float u, float v, const char* corner) 
     EXPECT_FLOAT_EQ(vertex.texCoords.v, v) << corner;
 }
 
-constexpr float kTolerance = 1e-4f;
+constexpr float kGeometryTolerance = 1e-4f;
 
-void expectRect(const Rect& actual, float x, float y, float w, float h) {
-    EXPECT_NEAR(actual.origin.x, x, kTolerance);
-    EXPECT_NEAR(actual.origin.y, y, kTolerance);
-    EXPECT_NEAR(actual.size.width, w, kTolerance);
-    EXPECT_NEAR(actual.size.height, h, kTolerance);
+void expectRectNear(const Rect& actual, float x, float y, float w, float h) {
+    EXPECT_NEAR(actual.origin.x, x, kGeometryTolerance);
+    EXPECT_NEAR(actual.origin.y, y, kGeometryTolerance);
+    EXPECT_NEAR(actual.size.width, w, kGeometryTolerance);
+    EXPECT_NEAR(actual.size.height, h, kGeometryTolerance);
 }
 
 void expectVec(const Vec2& actual, float x, float y) {
-    EXPECT_NEAR(actual.x, x, kTolerance);
-    EXPECT_NEAR(actual.y, y, kTolerance);
+    EXPECT_NEAR(actual.x, x, kGeometryTolerance);
+    EXPECT_NEAR(actual.y, y, kGeometryTolerance);
 }
 
 TEST(SpriteGeometryTest, RotatedRegionReadsBackUpright) {
@@ -117,21 +117,21 @@ geo::SliceInput sliceOf30(const Size& content) {
 TEST(SpriteGeometryTest, NineSlicePiecesKeepTheCapsAndStretchTheCentre) {
     const geo::SlicePieces pieces = geo::slicePieces(sliceOf30(Size(90, 60)));
     // Bottom row: the bottom of the texture rect.
-    expectRect(pieces.textureRects[0], 2, 24, 10, 10);
-    expectRect(pieces.vertexRects[0], 0, 0, 10, 10);
-    expectRect(pieces.textureRects[4], 12, 14, 10, 10);
-    expectRect(pieces.vertexRects[4], 10, 10, 70, 40);
-    expectRect(pieces.textureRects[8], 22, 4, 10, 10);
-    expectRect(pieces.vertexRects[8], 80, 50, 10, 10);
+    expectRectNear(pieces.textureRects[0], 2, 24, 10, 10);
+    expectRectNear(pieces.vertexRects[0], 0, 0, 10, 10);
+    expectRectNear(pieces.textureRects[4], 12, 14, 10, 10);
+    expectRectNear(pieces.vertexRects[4], 10, 10, 70, 40);
+    expectRectNear(pieces.textureRects[8], 22, 4, 10, 10);
+    expectRectNear(pieces.vertexRects[8], 80, 50, 10, 10);
 }
 
 TEST(SpriteGeometryTest, NineSliceCapsShrinkToHalfTheContentWhenTheyDoNotFit) {
     geo::SliceInput input = sliceOf30(Size(12, 16));
     EXPECT_EQ(input.stretch, Vec2(0, 0));
     const geo::SlicePieces pieces = geo::slicePieces(input);
-    expectRect(pieces.vertexRects[0], 0, 0, 6, 8);
-    expectRect(pieces.vertexRects[4], 6, 8, 0, 0);
-    expectRect(pieces.vertexRects[8], 6, 8, 6, 8);
+    expectRectNear(pieces.vertexRects[0], 0, 0, 6, 8);
+    expectRectNear(pieces.vertexRects[4], 6, 8, 0, 0);
+    expectRectNear(pieces.vertexRects[8], 6, 8, 6, 8);
 }
 
 TEST(SpriteGeometryTest, FlippedNineSliceMirrorsTheColumns) {
@@ -141,9 +141,9 @@ TEST(SpriteGeometryTest, FlippedNineSliceMirrorsTheColumns) {
     input.flippedX = true;
     const geo::SlicePieces pieces = geo::slicePieces(input);
     // Left cap 6, right cap 9: flipped, the left piece sits at the right.
-    expectRect(pieces.vertexRects[0], 84, 0, 6, 10);
-    expectRect(pieces.vertexRects[1], 9, 0, 75, 10);
-    expectRect(pieces.vertexRects[2], 0, 0, 9, 10);
+    expectRectNear(pieces.vertexRects[0], 84, 0, 6, 10);
+    expectRectNear(pieces.vertexRects[1], 9, 0, 75, 10);
+    expectRectNear(pieces.vertexRects[2], 0, 0, 9, 10);
 }
 
 TEST(SpriteGeometryTest, RotatedNineSliceTakesTheRotatedTexturePieces) {
@@ -154,9 +154,9 @@ TEST(SpriteGeometryTest, RotatedNineSliceTakesTheRotatedTexturePieces) {
     const geo::SlicePieces pieces = geo::slicePieces(input);
     // The region lies 60 wide and 30 high in the texture: sprite rows run
     // along the texture's x, sprite columns down its y.
-    expectRect(pieces.textureRects[0], 0, 0, 6, 15);
-    expectRect(pieces.textureRects[2], 0, 21, 9, 15);
-    expectRect(pieces.textureRects[6], 45, 0, 6, 15);
+    expectRectNear(pieces.textureRects[0], 0, 0, 6, 15);
+    expectRectNear(pieces.textureRects[2], 0, 21, 9, 15);
+    expectRectNear(pieces.textureRects[6], 45, 0, 6, 15);
 }
 
 }  // namespace

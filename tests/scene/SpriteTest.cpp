@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteFrameSources.h"
+#include "lark/scene/TextureCache.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"
 

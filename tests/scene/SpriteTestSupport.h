@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteFrameCache.h"
 #include "lark/scene/SpriteFrameSources.h"
+#include "lark/scene/TextureCache.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/PixelCheck.h"
 #include "tests/support/SurfaceDrawing.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXTiledMap.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/RenderPassView.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/Sprite.h"

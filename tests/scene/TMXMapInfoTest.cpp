@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "tests/scene/TmxDocuments.h"
 #include "tests/support/LogCapture.h"

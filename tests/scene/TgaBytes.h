@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 
 namespace lark {
 namespace test {

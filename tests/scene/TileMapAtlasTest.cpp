@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/platform/TGAParser.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/TileMapAtlas.h"
 #include "tests/scene/AtlasGLTest.h"
 #include "tests/scene/TgaBytes.h"
@@ -30,7 +30,7 @@ using test::LogCapture;
 using test::tgaHeader;
 using test::tgaMapOfTiles;
 
-constexpr int kTile = 16;
+constexpr int kTileSize = 16;
 constexpr int kSheet = 64;  // 4 x 4 tiles
 
 // The colour of tile k of the sheet; tile 0 is the sheet's bottom-left
@@ -44,7 +44,7 @@ std::string tileSheet() {
     std::vector<Color4B> pixels;
     for (int y = 0; y < kSheet; ++y) {
         for (int x = 0; x < kSheet; ++x) {
-            pixels.push_back(tileColour(y / kTile * (kSheet / kTile) + x / kTile));
+            pixels.push_back(tileColour(y / kTileSize * (kSheet / kTileSize) + x / kTileSize));
         }
     }
     return test::tgaImage32(kSheet, kSheet, pixels);
@@ -68,7 +68,7 @@ struct TexCoords {
 ::testing::AssertionResult quadIs(const V3F_C4B_T2F_Quad& quad, const Vec2& bottomLeft,
                                   const TexCoords& tex) {
     const Vec3 bl(bottomLeft.x, bottomLeft.y, 0);
-    const Vec3 tr(bottomLeft.x + kTile, bottomLeft.y + kTile, 0);
+    const Vec3 tr(bottomLeft.x + kTileSize, bottomLeft.y + kTileSize, 0);
     const bool placed = quad.bl.vertices == bl && quad.tr.vertices == tr &&
                         quad.tl.vertices == Vec3(bl.x, tr.y, 0) && quad.br.vertices == Vec3(tr.x, bl.y, 0);
     auto same = [](float a, float b) { return std::abs(a - b) < 1e-6f; };
@@ -100,7 +100,7 @@ protected:
     ProbeTileMapAtlas* load(const std::string& mapBytes) {
         const std::string mapPath = dir.write("map.tga", mapBytes);
         auto* node = new ProbeTileMapAtlas();
-        if (!node->initWithTileFile(sheetPath, mapPath, kTile, kTile)) {
+        if (!node->initWithTileFile(sheetPath, mapPath, kTileSize, kTileSize)) {
             node->release();
             return nullptr;
         }
@@ -123,11 +123,11 @@ TEST_F(TileMapAtlasTest, QuadsAreNumberedColumnByColumn) {
     TextureAtlas* atlas = node->getTextureAtlas();
     ASSERT_EQ(atlas->getTotalQuads(), 2);
     // Red 9 on a sheet of 4 tiles a row: column 1, row 2.
-    EXPECT_TRUE(quadIs(atlas->getQuads()[0], Vec2(0, kTile), {0.25f, 0.5f, 0.5f, 0.75f}));
+    EXPECT_TRUE(quadIs(atlas->getQuads()[0], Vec2(0, kTileSize), {0.25f, 0.5f, 0.5f, 0.75f}));
     // Red 5: column 1, row 1.
-    EXPECT_TRUE(quadIs(atlas->getQuads()[1], Vec2(kTile, 0), {0.25f, 0.5f, 0.25f, 0.5f}));
+    EXPECT_TRUE(quadIs(atlas->getQuads()[1], Vec2(kTileSize, 0), {0.25f, 0.5f, 0.25f, 0.5f}));
     EXPECT_EQ(atlas->getQuads()[0].tl.colors, Color4B(255, 255, 255, 255));
-    EXPECT_TRUE(node->getContentSize().equals(Size(2 * kTile, 2 * kTile)));
+    EXPECT_TRUE(node->getContentSize().equals(Size(2 * kTileSize, 2 * kTileSize)));
 }
 
 TEST_F(TileMapAtlasTest, QuadsTakeTheDisplayedColourAndOpacity) {
@@ -184,7 +184,7 @@ TEST_F(TileMapAtlasTest, SetTileReTexturesOnlyCellsWithATile) {
 
     node->setTile(Color3B(2, 7, 9), Vec2(1, 0));
     EXPECT_EQ(node->getTileAt(Vec2(1, 0)), Color3B(2, 7, 9));
-    EXPECT_TRUE(quadIs(quads[1], Vec2(kTile, 0), {0.5f, 0.75f, 0.0f, 0.25f}));
+    EXPECT_TRUE(quadIs(quads[1], Vec2(kTileSize, 0), {0.5f, 0.75f, 0.0f, 0.25f}));
     EXPECT_EQ(std::memcmp(&quads[0], &first, sizeof first), 0);
     EXPECT_EQ(node->getTextureAtlas()->getTotalQuads(), 2);
 
@@ -231,7 +231,7 @@ TEST_F(TileMapAtlasTest, SwappedMapNeverDrawsOverAnotherCellsQuad) {
     // Numbering afresh draws as many tiles as the node was made for.
     node->updateAtlasValues();
     EXPECT_TRUE(quadIs(quads[0], Vec2(0, 0), {0.25f, 0.5f, 0.0f, 0.25f}));
-    EXPECT_TRUE(quadIs(quads[1], Vec2(0, kTile), {0.25f, 0.5f, 0.5f, 0.75f}));
+    EXPECT_TRUE(quadIs(quads[1], Vec2(0, kTileSize), {0.25f, 0.5f, 0.5f, 0.75f}));
 }
 
 TEST_F(TileMapAtlasTest, ReplacedSmallerAtlasGrowsBack) {
@@ -245,7 +245,7 @@ TEST_F(TileMapAtlasTest, ReplacedSmallerAtlasGrowsBack) {
     TextureAtlas* atlas = node->getTextureAtlas();
     EXPECT_EQ(atlas->getCapacity(), 2);
     ASSERT_EQ(atlas->getTotalQuads(), 2);
-    EXPECT_TRUE(quadIs(atlas->getQuads()[1], Vec2(kTile, 0), {0.25f, 0.5f, 0.25f, 0.5f}));
+    EXPECT_TRUE(quadIs(atlas->getQuads()[1], Vec2(kTileSize, 0), {0.25f, 0.5f, 0.25f, 0.5f}));
 }
 
 TEST_F(TileMapAtlasTest, HostileMapsAreRefused) {
@@ -281,7 +281,7 @@ TEST_F(TileMapAtlasTest, HostileMapsAreRefused) {
             << log.last();
     }
     LogCapture log;
-    EXPECT_EQ(TileMapAtlas::create(sheetPath, dir / "missing.tga", kTile, kTile), nullptr);
+    EXPECT_EQ(TileMapAtlas::create(sheetPath, dir / "missing.tga", kTileSize, kTileSize), nullptr);
     EXPECT_TRUE(log.contains("TileMapAtlas::initWithTileFile: cannot read the map"));
 }
 
@@ -289,10 +289,10 @@ TEST_F(TileMapAtlasTest, UnusableTileSheetsAreRefused) {
     const std::string map = tgaMapOfTiles(2, 2, {0, 5, 9, 0});
     const std::string mapPath = dir.write("map.tga", map);
     LogCapture log;
-    EXPECT_EQ(TileMapAtlas::create(sheetPath, mapPath, 2 * kSheet, kTile), nullptr);
+    EXPECT_EQ(TileMapAtlas::create(sheetPath, mapPath, 2 * kSheet, kTileSize), nullptr);
     EXPECT_TRUE(log.contains("no whole 128 x 16 tile fits the tile sheet"));
-    EXPECT_EQ(TileMapAtlas::create(sheetPath, mapPath, 0, kTile), nullptr);
-    EXPECT_EQ(TileMapAtlas::create(dir / "no-sheet.tga", mapPath, kTile, kTile), nullptr);
+    EXPECT_EQ(TileMapAtlas::create(sheetPath, mapPath, 0, kTileSize), nullptr);
+    EXPECT_EQ(TileMapAtlas::create(dir / "no-sheet.tga", mapPath, kTileSize, kTileSize), nullptr);
     EXPECT_TRUE(log.contains("AtlasNode::initWithTileFile: no texture from"));
 }
 
@@ -301,7 +301,7 @@ TEST_F(TileMapAtlasTest, MapWithoutTilesDrawsNothing) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getQuadsToDraw(), 0);
     EXPECT_EQ(node->getTextureAtlas()->getTotalQuads(), 0);
-    EXPECT_TRUE(node->getContentSize().equals(Size(3 * kTile, kTile)));
+    EXPECT_TRUE(node->getContentSize().equals(Size(3 * kTileSize, kTileSize)));
 }
 
 // --- drawing
@@ -329,7 +329,8 @@ TEST_F(TileMapAtlasGLTest, EveryCellShowsItsTile) {
             const uint8_t tile = tiles[static_cast<size_t>(y * 4 + x)];
             const Color4B expected = tile == 0 ? Color4B(0, 0, 0, 255) : tileColour(tile);
             // Away from the edges, where filtering mixes neighbours.
-            EXPECT_TRUE(test::isColor(pixels, x * kTile + kTile / 2, y * kTile + kTile / 2, expected, 2))
+            EXPECT_TRUE(test::isColor(pixels, x * kTileSize + kTileSize / 2, y * kTileSize + kTileSize / 2,
+                                      expected, 2))
                 << "cell " << x << ", " << y;
         }
     }
@@ -340,8 +341,8 @@ TEST_F(TileMapAtlasGLTest, ChangedTileIsDrawnAtTheNextFrame) {
     ASSERT_NE(node, nullptr);
     node->setTile(Color3B(12, 0, 0), Vec2(1, 0));
     render(node);
-    EXPECT_TRUE(test::isColor(kTile + kTile / 2, kTile / 2, tileColour(12), 2));
-    EXPECT_TRUE(test::isColor(kTile / 2, kTile / 2, tileColour(1), 2));
+    EXPECT_TRUE(test::isColor(kTileSize + kTileSize / 2, kTileSize / 2, tileColour(12), 2));
+    EXPECT_TRUE(test::isColor(kTileSize / 2, kTileSize / 2, tileColour(1), 2));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "tests/scene/TgaBytes.h"
 
 namespace lark {

@@ -32,7 +32,7 @@ std::string defaultTag() {
 
 constexpr unsigned kMethod = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 
-bool js_lark_Node_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
+bool js_convention_Node_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     return jsb_construct_new_ref(cx, args, new (std::nothrow) Node(), "lark::Node",
                                  "js_lark_Node_constructor");
@@ -167,14 +167,15 @@ bool js_lark_FileUtils_getInstance(JSContext* cx, unsigned argc, JS::Value* vp) 
     return true;
 }
 
-const JSFunctionSpec kNodeMethods[] = {JS_FN("ctor", js_lark_Node_ctor, 0, kMethod),
-                                       JS_FN("getTag", js_lark_Node_getTag, 0, kMethod),
-                                       JS_FN("setTag", js_lark_Node_setTag, 1, kMethod),
-                                       JS_FN("setContentSize", js_lark_Node_setContentSize, 1, kMethod),
-                                       JS_FN("addChild", js_lark_Node_addChild, 1, kMethod),
-                                       JS_FN("getParent", js_lark_Node_getParent, 0, kMethod),
-                                       JS_FN("enumerateChildren", js_lark_Node_enumerateChildren, 2, kMethod),
-                                       JS_FS_END};
+const JSFunctionSpec kConventionNodeMethods[] = {
+    JS_FN("ctor", js_lark_Node_ctor, 0, kMethod),
+    JS_FN("getTag", js_lark_Node_getTag, 0, kMethod),
+    JS_FN("setTag", js_lark_Node_setTag, 1, kMethod),
+    JS_FN("setContentSize", js_lark_Node_setContentSize, 1, kMethod),
+    JS_FN("addChild", js_lark_Node_addChild, 1, kMethod),
+    JS_FN("getParent", js_lark_Node_getParent, 0, kMethod),
+    JS_FN("enumerateChildren", js_lark_Node_enumerateChildren, 2, kMethod),
+    JS_FS_END};
 const JSFunctionSpec kNodeStatics[] = {JS_FN("create", js_lark_Node_create, 0, kMethod), JS_FS_END};
 const JSFunctionSpec kFileUtilsMethods[] = {JS_FN("isFileExist", js_lark_FileUtils_isFileExist, 1, kMethod),
                                             JS_FS_END};
@@ -185,8 +186,8 @@ JSBClassSpec nodeSpec() {
     JSBClassSpec spec;
     spec.name = "Node";
     spec.typeName = "lark::Node";
-    spec.constructor = js_lark_Node_constructor;
-    spec.methods = kNodeMethods;
+    spec.constructor = js_convention_Node_constructor;
+    spec.methods = kConventionNodeMethods;
     spec.statics = kNodeStatics;
     spec.extendable = true;
     return spec;

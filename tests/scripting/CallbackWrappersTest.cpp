@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "tests/scripting/ScriptHostFixture.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/FontDefinition.h"
+#include "lark/base/PoolManager.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
-#include "lark/text/FontDefinition.h"
 #include "tests/scripting/ScriptHostFixture.h"
 
 namespace lark {

@@ -5,15 +5,15 @@
 // handlers.
 #include <gtest/gtest.h>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventAcceleration.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventFocus.h"
-#include "lark/core/EventKeyboard.h"
-#include "lark/core/EventListener.h"
-#include "lark/core/EventMouse.h"
-#include "lark/core/EventTouch.h"
-#include "lark/core/Touch.h"
+#include "lark/base/EventAcceleration.h"
+#include "lark/base/EventFocus.h"
+#include "lark/base/EventKeyboard.h"
+#include "lark/base/EventListener.h"
+#include "lark/base/EventMouse.h"
+#include "lark/base/EventTouch.h"
+#include "lark/base/Touch.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "tests/scripting/CoreBindingFixture.h"
 

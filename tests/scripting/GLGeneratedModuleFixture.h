@@ -4,9 +4,9 @@
 // can be had.
 #pragma once
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scene/Director.h"
 #include "tests/scripting/GeneratedModuleFixture.h"
 #include "tests/scripting/SharedGLContextSetUp.h"
 #include "tests/support/GpuSettings.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "lark/actions/ActionManager.h"
-#include "lark/core/Director.h"
+#include "lark/scene/ActionManager.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Sprite.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"

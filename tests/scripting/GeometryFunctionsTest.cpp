@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/OBB.h"
-#include "lark/core/math/Quaternion.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/OBB.h"
+#include "lark/base/math/Quaternion.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/JSGeometryFunctions.h"

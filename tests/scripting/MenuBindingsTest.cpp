@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventTouch.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/Touch.h"
+#include "lark/base/EventTouch.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/Touch.h"
 #include "lark/menu/Menu.h"
 #include "lark/menu/MenuItem.h"
 #include "lark/menu/MenuItemAtlasFont.h"
@@ -27,6 +25,8 @@
 #include "lark/menu/MenuItemToggle.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/GLStateCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
 #include "lark/text/Label.h"
 #include "lark/text/LabelTTF.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "lark/actions/ActionManager.h"
-#include "lark/core/Director.h"
+#include "lark/scene/ActionManager.h"
+#include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"

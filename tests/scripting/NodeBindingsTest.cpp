@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "lark/core/EventTouch.h"
-#include "lark/core/Touch.h"
+#include "lark/base/EventTouch.h"
+#include "lark/base/Touch.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Layer.h"
 #include "lark/scene/Scene.h"

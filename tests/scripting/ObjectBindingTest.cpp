@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "tests/scripting/ScriptHostFixture.h"

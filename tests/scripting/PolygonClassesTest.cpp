@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventKeyboard.h"
-#include "lark/core/EventListener.h"
+#include "lark/base/EventKeyboard.h"
+#include "lark/base/EventListener.h"
 #include "lark/platform/Image.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/PolygonInfo.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "tests/scripting/CoreBindingFixture.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Layer.h"
 #include "lark/scene/Scene.h"
 #include "lark/scene/Sprite.h"

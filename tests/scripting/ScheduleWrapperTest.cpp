@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/Scheduler.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/JSScheduleWrapper.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"

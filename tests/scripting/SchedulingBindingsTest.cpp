@@ -3,8 +3,8 @@
 // death, and scripts that throw or pass what does not convert.
 #include <gtest/gtest.h>
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/JSBSchedulingSupport.h"
 #include "lark/scripting/js-bindings/manual/JSScheduleWrapper.h"

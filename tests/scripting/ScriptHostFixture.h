@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"

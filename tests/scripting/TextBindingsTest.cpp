@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/RenderTexture.h"
 #include "lark/scripting/js-bindings/manual/JSBLabelBindings.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"

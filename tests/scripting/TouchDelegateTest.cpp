@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "lark/actions/CallFuncN.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventTouch.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/Touch.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/EventTouch.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/Touch.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/JSCallFuncBinding.h"
 #include "lark/scripting/js-bindings/manual/JSTouchDelegate.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/HeadlessDirector.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/renderer/gl/GLCalls.h"
+#include "lark/gl/GLCalls.h"
 
 namespace lark {
 namespace test {

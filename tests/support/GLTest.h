@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/gl/HeadlessGLContext.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
-#include "lark/renderer/gl/HeadlessGLContext.h"
 #include "tests/support/GpuSettings.h"
 
 namespace lark {

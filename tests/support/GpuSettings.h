@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "lark/core/Configuration.h"
+#include "lark/base/Configuration.h"
 
 namespace lark {
 namespace test {

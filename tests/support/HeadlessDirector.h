@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/GLViewProtocol.h"
+#include "lark/base/GLViewProtocol.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/LogForwarder.h"
+#include "lark/base/LogForwarder.h"
 
 namespace lark {
 namespace test {

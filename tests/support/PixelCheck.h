@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 
 namespace lark {
 namespace test {

@@ -2,7 +2,7 @@
 // back whatever was installed before.
 #pragma once
 
-#include "lark/core/FileLoader.h"
+#include "lark/base/FileLoader.h"
 
 namespace lark {
 namespace test {

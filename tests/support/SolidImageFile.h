@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Color.h"
+#include "lark/base/math/Color.h"
 #include "lark/platform/Image.h"
 
 namespace lark {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "tests/support/GLTest.h"

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "lark/core/Director.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace test {

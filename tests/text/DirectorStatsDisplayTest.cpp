@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/DirectorStatsLabelFactory.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/DirectorStatsLabelFactory.h"
 #include "lark/scene/Scene.h"
+#include "lark/scene/TextureCache.h"
 #include "lark/text/LabelAtlas.h"
 #include "lark/text/LabelAtlasStatsFactory.h"
 #include "tests/scene/AtlasGLTest.h"

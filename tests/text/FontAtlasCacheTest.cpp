@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventCustom.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
+#include "lark/base/EventCustom.h"
+#include "lark/base/EventListenerCustom.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FontAtlasCache.h"
 #include "lark/text/FontFreeType.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventCustom.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/EventCustom.h"
+#include "lark/base/EventListenerCustom.h"
+#include "lark/base/PoolManager.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FontFreeType.h"
 #include "tests/support/FileHelpers.h"

@@ -5,9 +5,9 @@
 #include <climits>
 #include <string>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/Texture2D.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FontAtlasCache.h"
 #include "lark/text/FontCharMap.h"
@@ -25,9 +25,10 @@ protected:
     }
 };
 
-struct OwnAtlas {
-    explicit OwnAtlas(FontCharMap* font) : atlas(font == nullptr ? nullptr : font->createFontAtlas()) {}
-    ~OwnAtlas() {
+struct OwnCharMapAtlas {
+    explicit OwnCharMapAtlas(FontCharMap* font)
+        : atlas(font == nullptr ? nullptr : font->createFontAtlas()) {}
+    ~OwnCharMapAtlas() {
         if (atlas != nullptr) atlas->release();
     }
     FontAtlas* atlas;
@@ -61,7 +62,7 @@ TEST_F(FontCharMapTest, PropertyListCutsTenDigitsARow) {
 }
 
 TEST_F(FontCharMapTest, PartialCellsDefineNothing) {
-    OwnAtlas map(FontCharMap::create(digits(), 30, 30, 65));
+    OwnCharMapAtlas map(FontCharMap::create(digits(), 30, 30, 65));
     ASSERT_NE(map.atlas, nullptr);
     FontLetterDefinition definition;
     EXPECT_TRUE(map.atlas->getLetterDefinitionForChar(char16_t(65 + 9), definition));
@@ -71,7 +72,7 @@ TEST_F(FontCharMapTest, PartialCellsDefineNothing) {
 }
 
 TEST_F(FontCharMapTest, CodesWrapAroundAt16Bits) {
-    OwnAtlas map(FontCharMap::create(test::fixturePath("charmap/digits.png"), 16, 32, 65530));
+    OwnCharMapAtlas map(FontCharMap::create(test::fixturePath("charmap/digits.png"), 16, 32, 65530));
     ASSERT_NE(map.atlas, nullptr);
     FontLetterDefinition definition;
     ASSERT_TRUE(map.atlas->getLetterDefinitionForChar(char16_t(65535), definition));
@@ -85,7 +86,7 @@ TEST_F(FontCharMapTest, CodesWrapAroundAt16Bits) {
 
 TEST_F(FontCharMapTest, ContentScaleDividesPlacementButNotTheAdvance) {
     Director::getInstance()->setContentScaleFactor(2.0f);
-    OwnAtlas map(FontCharMap::create(digits(), 16, 32, 48));
+    OwnCharMapAtlas map(FontCharMap::create(digits(), 16, 32, 48));
     ASSERT_NE(map.atlas, nullptr);
     FontLetterDefinition definition;
     ASSERT_TRUE(map.atlas->getLetterDefinitionForChar(u'1', definition));
@@ -120,7 +121,7 @@ TEST_F(FontCharMapTest, MoreCellsThanCodesKeepTheLastOnes) {
     std::vector<unsigned char> pixels(512 * 512, 0);
     ASSERT_TRUE(texture->initWithData(pixels.data(), ssize_t(pixels.size()), Texture2D::PixelFormat::A8, 512,
                                       512, Size(512, 512)));
-    OwnAtlas map(FontCharMap::create(texture, 1, 1, 0));
+    OwnCharMapAtlas map(FontCharMap::create(texture, 1, 1, 0));
     texture->release();
     ASSERT_NE(map.atlas, nullptr);
     FontLetterDefinition definition;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "lark/core/Director.h"
 #include "lark/platform/FileUtils.h"
-#include "lark/renderer/TextureCache.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 #include "lark/text/BMFontConfiguration.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FontAtlasCache.h"

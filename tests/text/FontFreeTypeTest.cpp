@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
+#include "lark/scene/Director.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FreeTypeLibrary.h"
 #include "tests/support/FileHelpers.h"

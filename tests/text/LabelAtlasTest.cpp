@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Director.h"
 #include "lark/text/LabelAtlas.h"
 #include "tests/scene/AtlasGLTest.h"
 #include "tests/support/LogCapture.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "lark/text/FontAtlas.h"
 #include "lark/text/Label.h"
 #include "tests/scene/AtlasGLTest.h"

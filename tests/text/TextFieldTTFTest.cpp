@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lark/text/IMEDispatcher.h"
+#include "lark/platform/IMEDispatcher.h"
 #include "lark/text/TextFieldTTF.h"
 #include "tests/support/LogCapture.h"
 #include "tests/text/TextGLTest.h"

@@ -18,15 +18,19 @@ TABLE = textwrap.dedent(
     """\
     [ground]
     uses =
-    paths = lark/ground
+    folder = lark/ground
 
     [middle]
     uses = ground
-    paths = lark/middle lark/ground/Lifted lark/ground/Raised*
+    folder = lark/middle
 
     [top]
     uses = middle
-    paths = lark/top
+    folder = lark/top
+
+    [client]
+    uses = top
+    folder = app
     """
 )
 
@@ -80,50 +84,58 @@ class LayerCheckTest(unittest.TestCase):
             result.stdout,
         )
 
-    def test_a_file_listed_by_itself_belongs_to_its_own_layer(self):
-        # lark/ground/Lifted sits in the ground folder but belongs to the
-        # middle layer: ground may not include it, middle's files may.
-        root = self.tree(
-            {
-                "lark/ground/Lifted.h": "#pragma once\n",
-                "lark/ground/Value.cpp": '#include "lark/ground/Lifted.h"\n',
-                "lark/middle/Node.cpp": '#include "lark/ground/Lifted.h"\n',
-            }
-        )
-        result = run_check(root)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("lark/ground/Value.cpp:1:", result.stdout)
-        self.assertNotIn("lark/middle/Node.cpp", result.stdout)
-
-    def test_a_name_prefix_claims_every_file_it_starts(self):
-        root = self.tree(
-            {
-                "lark/ground/RaisedHigh.cpp": "\n",
-                "lark/ground/Value.cpp": '#include "lark/ground/RaisedHigh.h"\n',
-                "lark/middle/Node.cpp": '#include "lark/ground/Raised.h"\n',
-            }
-        )
-        result = run_check(root)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("lark/ground/Value.cpp:1: layer 'ground' includes lark/ground/RaisedHigh.h", result.stdout)
-        self.assertNotIn("lark/middle/Node.cpp", result.stdout)
-
     def test_angle_bracket_includes_are_checked_too(self):
         root = self.tree({"lark/ground/Value.cpp": "#include <lark/top/Game.h>\n", "lark/top/Game.h": ""})
         self.assertEqual(run_check(root).returncode, 1)
 
-    def test_a_source_no_layer_owns_fails(self):
-        root = self.tree({"lark/elsewhere/Stray.cpp": "\n"})
+    def test_a_source_outside_every_layer_folder_fails(self):
+        for stray in ("lark/elsewhere/Stray.cpp", "lark/Stray.h"):
+            with self.subTest(stray=stray):
+                root = self.tree({stray: "\n"})
+                result = run_check(root)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"{stray}: lies outside every layer's folder", result.stdout)
+
+    def test_an_include_outside_every_layer_folder_fails(self):
+        root = self.tree({"lark/top/Game.cpp": '#include "lark/elsewhere/Stray.h"\n'})
         result = run_check(root)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("lark/elsewhere/Stray.cpp: no layer owns this file", result.stdout)
+        self.assertIn("lark/top/Game.cpp:1: includes lark/elsewhere/Stray.h, which lies outside", result.stdout)
 
-    def test_a_table_that_uses_a_later_layer_is_refused(self):
-        table = "[ground]\nuses = top\npaths = lark/ground\n\n[top]\nuses = ground\npaths = lark/top\n"
-        root = self.tree({"lark/ground/Value.h": ""}, table=table)
+    def test_the_client_folder_is_a_layer_too(self):
+        root = self.tree(
+            {
+                "app/Main.cpp": '#include "lark/top/Game.h"\n',
+                "lark/top/Game.h": "",
+                "lark/top/Game.cpp": '#include "app/Main.h"\n',
+            }
+        )
         result = run_check(root)
-        self.assertEqual(result.returncode, 2)
-        self.assertIn("uses 'top', which is not a layer declared above it", result.stderr)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("lark/top/Game.cpp:1: layer 'top' includes app/Main.h of the higher layer 'client'", result.stdout)
+        self.assertNotIn("app/Main.cpp", result.stdout)
+
+    def test_tables_that_break_the_folder_rule_are_refused(self):
+        cases = {
+            "uses a later layer": (
+                "[ground]\nuses = top\nfolder = lark/ground\n\n[top]\nuses = ground\nfolder = lark/top\n",
+                "uses 'top', which is not a layer declared above it",
+            ),
+            "two folders": ("[ground]\nuses =\nfolder = lark/ground lark/other\n", "needs exactly one folder"),
+            "a file-name prefix": ("[ground]\nuses =\nfolder = lark/ground/Value*\n", "needs exactly one folder"),
+            "no folder": ("[ground]\nuses =\n", "layer 'ground' has no folder"),
+            "the old path list": ("[ground]\nuses =\npaths = lark/ground\n", "not a layer entry"),
+            "a folder inside another": (
+                "[ground]\nuses =\nfolder = lark/ground\n\n[top]\nuses = ground\nfolder = lark/ground/top\n",
+                "lies inside lark/ground, the folder of layer 'ground'",
+            ),
+        }
+        for name, (table, message) in cases.items():
+            with self.subTest(name):
+                root = self.tree({"lark/ground/Value.h": ""}, table=table)
+                result = run_check(root)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr)
 
 
 if __name__ == "__main__":

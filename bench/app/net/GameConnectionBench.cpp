@@ -34,7 +34,7 @@
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
 #include "app/net/SocketManager.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 
 namespace {
 

@@ -52,16 +52,16 @@
 #include "bench/bunnymark/EngineRuns.h"
 #include "bench/bunnymark/Median.h"
 #include "bench/bunnymark/Workload.h"
-#include "lark/core/Director.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
-#include "lark/platform/ios/LKEAGLView.h"
 #include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+#include "lark/shell/ios/LKEAGLView.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "lark/audio/ios/AudioDecoder.h"
 #include "lark/audio/ios/AudioLog.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 
 namespace lark {
 namespace experimental {

@@ -6,8 +6,8 @@
 
 #include "lark/audio/ios/AudioEngineImpl.h"
 #include "lark/audio/ios/AudioTaskPool.h"
-#include "lark/core/Log.h"
-#include "lark/core/Utils.h"
+#include "lark/base/Log.h"
+#include "lark/base/Utils.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {

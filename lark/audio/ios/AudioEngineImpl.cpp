@@ -9,9 +9,9 @@
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/AudioPlayer.h"
 #include "lark/audio/ios/SharedOpenALContext.h"
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace experimental {

@@ -22,7 +22,7 @@
 
 #include "lark/audio/ios/AudioCache.h"
 #include "lark/audio/ios/AudioEngineSessionHandler.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 class Scheduler;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 namespace experimental {

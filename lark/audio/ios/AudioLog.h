@@ -5,7 +5,7 @@
 // source line of the call (LARK_SOUND_LOG).
 #pragma once
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 namespace experimental {

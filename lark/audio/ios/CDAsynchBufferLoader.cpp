@@ -1,7 +1,7 @@
 #include "lark/audio/ios/CDAsynchBufferLoader.h"
 
 #include "lark/audio/ios/CDSoundEngine.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/platform/standin/NotificationCenter.h"
 
 namespace lark {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

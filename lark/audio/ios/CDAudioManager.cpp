@@ -8,10 +8,10 @@
 
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/CDSoundEngine.h"
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/platform/standin/MainThread.h"
 #include "lark/platform/standin/NotificationCenter.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

@@ -9,7 +9,7 @@
 
 #include "lark/audio/ios/CDAudioInterruptProtocol.h"
 #include "lark/audio/ios/standin/SoundFilePlayer.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

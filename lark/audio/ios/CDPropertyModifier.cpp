@@ -1,6 +1,6 @@
 #include "lark/audio/ios/CDPropertyModifier.h"
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

@@ -11,10 +11,10 @@
 #include "lark/audio/ios/CDUtilities.h"
 #include "lark/audio/ios/SharedOpenALContext.h"
 #include "lark/audio/ios/SoundDataReader.h"
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/platform/standin/MainThread.h"
 #include "lark/platform/standin/NotificationCenter.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "lark/audio/ios/CDAudioInterruptProtocol.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

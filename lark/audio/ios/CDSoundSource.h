@@ -8,7 +8,7 @@
 #include <AL/al.h>
 
 #include "lark/audio/ios/CDAudioInterruptProtocol.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 namespace lark {
 

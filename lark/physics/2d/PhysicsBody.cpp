@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/2d/ChipmunkConversions.h"
 #include "lark/physics/2d/PhysicsJoint.h"
 #include "lark/physics/2d/PhysicsShape.h"

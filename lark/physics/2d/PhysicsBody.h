@@ -18,11 +18,11 @@
 #include <limits>
 #include <vector>
 
-#include "lark/core/Vector.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/physics/2d/PhysicsShape.h"
 #include "lark/scene/Component.h"
 

@@ -8,7 +8,7 @@
 // never dispatched. Listeners read the contact during the dispatch only.
 #pragma once
 
-#include "lark/core/EventCustom.h"
+#include "lark/base/EventCustom.h"
 
 struct cpArbiter;
 

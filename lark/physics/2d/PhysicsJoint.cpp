@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/2d/PhysicsWorld.h"
 

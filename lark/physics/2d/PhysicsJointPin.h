@@ -2,7 +2,7 @@
 // together there.
 #pragma once
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/physics/2d/PhysicsJoint.h"
 
 namespace lark {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/2d/PhysicsBody.h"
 
 namespace lark {

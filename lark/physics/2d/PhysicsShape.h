@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 struct cpShape;
 

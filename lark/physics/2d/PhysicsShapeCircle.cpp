@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/2d/ChipmunkConversions.h"
 
 namespace lark {

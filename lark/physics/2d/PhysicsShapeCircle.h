@@ -1,7 +1,7 @@
 // A circle of a 2D physics body, around an offset from the body's centre.
 #pragma once
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/physics/2d/PhysicsShape.h"
 
 namespace lark {

@@ -2,7 +2,7 @@
 // usual shape of static ground and walls.
 #pragma once
 
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/physics/2d/PhysicsShape.h"
 
 namespace lark {

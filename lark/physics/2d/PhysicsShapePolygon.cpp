@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/2d/ChipmunkConversions.h"
 
 namespace lark {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/physics/2d/PhysicsShape.h"
 
 namespace lark {

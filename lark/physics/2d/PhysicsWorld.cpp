@@ -10,7 +10,7 @@ extern "C" {
 #include <cmath>
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/2d/ChipmunkConversions.h"
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/2d/PhysicsJoint.h"

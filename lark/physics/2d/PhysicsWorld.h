@@ -27,9 +27,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "lark/core/Vector.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec2.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec2.h"
 #include "lark/physics/2d/PhysicsBody.h"
 
 struct cpSpace;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "lark/core/EventDispatcher.h"
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/2d/PhysicsContact.h"
 #include "lark/physics/2d/PhysicsJoint.h"
 #include "lark/physics/2d/PhysicsShape.h"
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "lark/physics/2d/PhysicsWorldCallbacks.h"
+#include "lark/scene/EventDispatcher.h"
 
 namespace lark {
 

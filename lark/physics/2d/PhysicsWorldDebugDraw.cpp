@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/2d/PhysicsWorld.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/Scene.h"
 

@@ -8,8 +8,8 @@
 #include <LinearMath/btTransform.h>
 #include <LinearMath/btVector3.h>
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec3.h"
 
 namespace lark {
 namespace bullet {

@@ -3,7 +3,7 @@
 // simulation; a trigger collider also lets bodies pass through it.
 #pragma once
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/physics/3d/Physics3DObject.h"
 
 class btPairCachingGhostObject;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Vec3.h"
 
 namespace lark {
 

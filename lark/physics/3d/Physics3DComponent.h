@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Quaternion.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Quaternion.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/scene/Component.h"
 
 namespace lark {

@@ -5,7 +5,7 @@
 // bodies list it; removing either body from the world removes it.
 #pragma once
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 
 class btTypedConstraint;
 

@@ -3,17 +3,17 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Log.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/gl/GLCalls.h"
+#include "lark/gl/GLExtensions.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Renderer.h"
-#include "lark/renderer/gl/GLCalls.h"
-#include "lark/renderer/gl/GLExtensions.h"
 
 namespace lark {
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "lark/core/math/BlendFunc.h"
+#include "lark/base/math/BlendFunc.h"
 #include "lark/renderer/CustomCommand.h"
 
 namespace lark {

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Mat4.h"
 
 namespace lark {
 

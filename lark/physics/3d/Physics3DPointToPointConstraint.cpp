@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/3d/BulletConversions.h"
 #include "lark/physics/3d/Physics3DRigidBody.h"
 

@@ -2,7 +2,7 @@
 // point of body B, or at a fixed place in the world when there is no body B.
 #pragma once
 
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/physics/3d/Physics3DConstraint.h"
 
 namespace lark {

@@ -6,9 +6,9 @@
 // the body removes them too.
 #pragma once
 
-#include "lark/core/Vector.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/physics/3d/Physics3DConstraint.h"
 #include "lark/physics/3d/Physics3DObject.h"
 

@@ -5,8 +5,8 @@
 // -1 to 1); non-positive sizes are refused with a log line.
 #pragma once
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Vec3.h"
 
 class btCollisionShape;
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/physics/3d/BulletConversions.h"
 #include "lark/physics/3d/Physics3DCollider.h"
 #include "lark/physics/3d/Physics3DCollisionInfo.h"

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lark/core/Ref.h"
-#include "lark/core/Vector.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Vector.h"
 #include "lark/physics/3d/Physics3DObject.h"
 #include "lark/physics/3d/Physics3DWorldDescription.h"
 

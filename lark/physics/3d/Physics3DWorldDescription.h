@@ -1,7 +1,7 @@
 // The creation parameters of a Physics3DWorld.
 #pragma once
 
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Vec3.h"
 
 namespace lark {
 

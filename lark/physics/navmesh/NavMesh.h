@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "lark/core/Ref.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/Ref.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/physics/navmesh/NavMeshDebugDraw.h"
 
 class dtCrowd;

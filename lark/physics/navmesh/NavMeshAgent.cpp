@@ -5,9 +5,9 @@
 
 #include "DetourCrowd.h"
 #include "DetourNavMeshQuery.h"
-#include "lark/core/Log.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Quaternion.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Quaternion.h"
 #include "lark/physics/navmesh/NavMesh.h"
 #include "lark/scene/Node.h"
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/scene/Component.h"
 
 class dtCrowd;

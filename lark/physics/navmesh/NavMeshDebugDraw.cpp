@@ -2,14 +2,14 @@
 
 #include <cstddef>
 
-#include "lark/core/Log.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/gl/GLCalls.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Renderer.h"
-#include "lark/renderer/gl/GLCalls.h"
 
 namespace lark {
 

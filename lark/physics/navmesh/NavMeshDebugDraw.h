@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "DebugDraw.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/RenderState.h"
 

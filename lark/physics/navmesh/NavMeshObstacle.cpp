@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "DetourTileCache.h"
-#include "lark/core/Log.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/Log.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/physics/navmesh/NavMesh.h"
 #include "lark/scene/Node.h"
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "lark/core/EventAcceleration.h"
-#include "lark/core/Log.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/EventAcceleration.h"
+#include "lark/base/Log.h"
+#include "lark/base/Scheduler.h"
 #include "lark/platform/ios/AccelerometerHost.h"
 #include "lark/platform/standin/DeviceProfile.h"
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "lark/core/Data.h"
-#include "lark/text/FontDefinition.h"
+#include "lark/base/Data.h"
+#include "lark/base/FontDefinition.h"
 
 namespace lark {
 

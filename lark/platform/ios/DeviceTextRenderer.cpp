@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lark/core/Configuration.h"
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
 #include "lark/platform/ios/SystemFontLocator.h"
 
 namespace lark {

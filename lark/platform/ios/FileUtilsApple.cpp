@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/PlistReader.h"
 #include "lark/platform/PosixFileOps.h"
 #include "lark/platform/ios/ResourceBundle.h"

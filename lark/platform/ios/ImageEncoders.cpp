@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/JpegCodec.h"
 #include "lark/platform/PngCodec.h"
 #include "lark/platform/PremultipliedAlpha.h"

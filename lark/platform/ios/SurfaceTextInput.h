@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
+#include "lark/platform/IMEDispatcher.h"
 #include "lark/platform/ios/TextInputTypes.h"
-#include "lark/text/IMEDispatcher.h"
 
 namespace lark {
 

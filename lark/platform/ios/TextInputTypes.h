@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 
 namespace lark {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "lark/core/EngineKeyCodes.h"
+#include "lark/base/EngineKeyCodes.h"
 
 namespace lark {
 namespace standin {

@@ -1,6 +1,6 @@
 #include "lark/platform/standin/DeviceFeedback.h"
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 

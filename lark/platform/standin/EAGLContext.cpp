@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/gl/EglSurfaceless.h"
+#include "lark/gl/GLExtensions.h"
 #include "lark/platform/standin/EAGLLayer.h"
 #include "lark/platform/standin/EAGLSharegroup.h"
 #include "lark/platform/standin/EglDisplay.h"
 #include "lark/platform/standin/FramebufferBindings.h"
-#include "lark/renderer/gl/EglSurfaceless.h"
-#include "lark/renderer/gl/GLExtensions.h"
 
 namespace lark {
 namespace standin {

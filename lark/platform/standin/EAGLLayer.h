@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "lark/core/math/Size.h"
+#include "lark/base/math/Size.h"
 #include "lark/platform/standin/LayerBackend.h"
 
 namespace lark {

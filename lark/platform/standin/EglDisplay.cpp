@@ -3,7 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include "lark/renderer/gl/EglSurfaceless.h"
+#include "lark/gl/EglSurfaceless.h"
 
 namespace lark {
 namespace standin {

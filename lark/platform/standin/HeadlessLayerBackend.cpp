@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
+#include "lark/gl/FramebufferReadback.h"
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/EglDisplay.h"
 #include "lark/platform/standin/FramebufferBindings.h"
 #include "lark/platform/standin/RenderbufferImage.h"
-#include "lark/renderer/gl/FramebufferReadback.h"
 
 namespace lark {
 namespace standin {

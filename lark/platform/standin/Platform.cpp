@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/platform/standin/AppServices.h"
 #include "lark/platform/standin/HeadlessLayerBackend.h"
 #include "lark/platform/standin/RunLoop.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 
 namespace lark {
 namespace standin {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace lark {
 namespace standin {

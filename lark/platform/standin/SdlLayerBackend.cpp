@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "lark/core/Log.h"
-#include "lark/core/PixelRows.h"
+#include "lark/base/Log.h"
+#include "lark/base/PixelRows.h"
 #include "lark/platform/standin/ApplicationState.h"
 #include "lark/platform/standin/DesktopKeys.h"
 #include "lark/platform/standin/EAGLContext.h"

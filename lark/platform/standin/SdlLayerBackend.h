@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 #include "lark/platform/standin/LayerBackend.h"
 #include "lark/platform/standin/RunLoop.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/math/Rect.h"
+#include "lark/base/math/Rect.h"
 #include "lark/platform/standin/Subview.h"
 
 namespace lark {

@@ -13,7 +13,7 @@
 #include "app/net/MessageManager.h"
 #include "app/net/MessageOut.h"
 #include "app/net/SocketManager.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "tests/app/net/NetTestSupport.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "app/net/MessageIn.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/Scheduler.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PeerProcess.h"
 

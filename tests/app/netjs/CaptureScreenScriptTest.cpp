@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "app/net/MessageManager.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"

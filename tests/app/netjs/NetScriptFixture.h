@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "tests/scripting/ScriptHostFixture.h"
 #include "tests/support/HeadlessDirector.h"

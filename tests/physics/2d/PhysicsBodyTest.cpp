@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lark/core/math/Mat4.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/2d/PhysicsShapeCircle.h"
 #include "lark/physics/2d/PhysicsShapeEdgeSegment.h"

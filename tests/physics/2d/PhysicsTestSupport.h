@@ -9,16 +9,16 @@
 #include <cstring>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerCustom.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/EventListenerCustom.h"
+#include "lark/base/PoolManager.h"
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/2d/PhysicsContact.h"
 #include "lark/physics/2d/PhysicsWorld.h"
 #include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"
 

@@ -1,9 +1,9 @@
 // The 2D world's debug drawing into a draw node of the running scene.
 #include <gtest/gtest.h>
 
-#include "lark/core/Director.h"
 #include "lark/physics/2d/PhysicsBody.h"
 #include "lark/physics/2d/PhysicsWorld.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/DrawNode.h"
 #include "tests/physics/2d/PhysicsTestSupport.h"
 #include "tests/support/GLTest.h"

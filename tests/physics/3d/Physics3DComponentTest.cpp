@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "lark/core/Director.h"
 #include "lark/physics/3d/Physics3DComponent.h"
 #include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Scene.h"
 #include "tests/physics/3d/Physics3DTestSupport.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Director.h"
 #include "lark/physics/3d/Physics3DDebugDrawer.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "tests/physics/3d/Physics3DTestSupport.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"

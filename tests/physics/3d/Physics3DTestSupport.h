@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/Vec3.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/Vec3.h"
 #include "lark/physics/3d/Physics3DCollider.h"
 #include "lark/physics/3d/Physics3DRigidBody.h"
 #include "lark/physics/3d/Physics3DShape.h"

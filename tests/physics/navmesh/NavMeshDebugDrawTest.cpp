@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "DebugDraw.h"
-#include "lark/core/Director.h"
 #include "lark/physics/navmesh/NavMesh.h"
 #include "lark/physics/navmesh/NavMeshDebugDraw.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/Renderer.h"
+#include "lark/scene/Director.h"
 #include "tests/physics/navmesh/FloorNavMeshBuilder.h"
 #include "tests/support/GLCallJournal.h"
 #include "tests/support/GLTest.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "lark/core/Director.h"
 #include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 #include "tests/physics/navmesh/NavMeshTestSupport.h"
 

@@ -7,8 +7,8 @@
 
 #include "DetourCrowd.h"
 #include "DetourTileCache.h"
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/PoolManager.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/physics/navmesh/NavMesh.h"
 #include "lark/physics/navmesh/NavMeshAgent.h"
 #include "lark/physics/navmesh/NavMeshObstacle.h"

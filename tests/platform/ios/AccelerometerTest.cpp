@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventAcceleration.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerAcceleration.h"
-#include "lark/core/Scheduler.h"
+#include "lark/base/EventAcceleration.h"
+#include "lark/base/EventListenerAcceleration.h"
+#include "lark/base/Scheduler.h"
 #include "lark/platform/ios/Accelerometer.h"
 #include "lark/platform/ios/AccelerometerHost.h"
 #include "lark/platform/ios/Device.h"
 #include "lark/platform/standin/DeviceProfile.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/LogCapture.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "lark/core/Configuration.h"
+#include "lark/base/Configuration.h"
 #include "lark/platform/ios/Device.h"
 
 namespace lark {

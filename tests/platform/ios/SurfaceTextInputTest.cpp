@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "lark/platform/IMEDispatcher.h"
 #include "lark/platform/ios/SurfaceTextInput.h"
 #include "lark/platform/standin/DeviceProfile.h"
-#include "lark/text/IMEDispatcher.h"
 
 namespace lark {
 namespace {

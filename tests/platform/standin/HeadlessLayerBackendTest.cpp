@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/AutoreleasePool.h"
-#include "lark/core/Director.h"
-#include "lark/core/PoolManager.h"
-#include "lark/core/math/Color.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/math/Color.h"
 #include "lark/platform/ResolutionPolicy.h"
-#include "lark/platform/ios/GLViewImpl.h"
-#include "lark/platform/ios/LKEAGLView.h"
-#include "lark/platform/ios/LKES2Renderer.h"
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/EAGLLayer.h"
 #include "lark/platform/standin/HeadlessLayerBackend.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
-#include "tests/platform/ios/SurfaceViewSupport.h"
+#include "lark/shell/ios/GLViewImpl.h"
+#include "lark/shell/ios/LKEAGLView.h"
+#include "lark/shell/ios/LKES2Renderer.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/PixelCheck.h"
+#include "tests/support/SurfaceViewSupport.h"
 
 namespace lark {
 namespace {

@@ -1,9 +1,9 @@
 #include "lark/audio/ios/standin/SoundFilePlayer.h"
 
 #include "lark/audio/ios/SoundDataReader.h"
-#include "lark/core/Director.h"
-#include "lark/core/Scheduler.h"
-#include "lark/core/Timer.h"
+#include "lark/base/Scheduler.h"
+#include "lark/base/Timer.h"
+#include "lark/scene/Director.h"
 
 namespace lark {
 namespace standin {

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 void jsb_log_binding_failure_line(const char* file, int line, const char* function) {
     lark::log("jsb: ERROR: File %s: Line: %d, Function: %s", file, line, function);

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 

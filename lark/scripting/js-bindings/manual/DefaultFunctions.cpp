@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lark/core/Director.h"
-#include "lark/core/EngineVersion.h"
-#include "lark/core/Log.h"
+#include "lark/base/EngineVersion.h"
+#include "lark/base/Log.h"
+#include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBLog.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"

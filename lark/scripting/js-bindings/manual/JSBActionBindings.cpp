@@ -7,7 +7,7 @@
 #include "lark/actions/CallFuncN.h"
 #include "lark/actions/Sequence.h"
 #include "lark/actions/Spawn.h"
-#include "lark/core/Vector.h"
+#include "lark/base/Vector.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBActionPaths.h"
 #include "lark/scripting/js-bindings/manual/JSBActionWrapping.h"

@@ -9,7 +9,7 @@
 
 #include "lark/actions/BezierActions.h"
 #include "lark/actions/CardinalSplineActions.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scene/PointArray.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"

@@ -16,7 +16,7 @@
 #include "lark/actions/Repeat.h"
 #include "lark/actions/RepeatForever.h"
 #include "lark/actions/Speed.h"
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
@@ -30,7 +30,7 @@ ActionInterval* thisInterval(const JS::CallArgs& args) {
     return jsb_this_native<ActionInterval>(args, nullptr);
 }
 
-bool failInvalidNative(JSContext* cx, const char* bindingName, int line) {
+bool failInvalidAction(JSContext* cx, const char* bindingName, int line) {
     jsb_report_binding_failure(cx, __FILE__, line, bindingName, "%s : Invalid Native Object", bindingName);
     return false;
 }
@@ -43,7 +43,7 @@ bool rebindThis(JSContext* cx, const JS::CallArgs& args, ActionInterval* inner, 
     JS::RootedObject self(cx, &args.thisv().toObject());
     JSNativeProxy* proxy = jsb_find_proxy_by_script_object(self);
     if (wrapper == nullptr || proxy == nullptr || proxy->native != static_cast<lark::Ref*>(inner)) {
-        return failInvalidNative(cx, bindingName, line);
+        return failInvalidAction(cx, bindingName, line);
     }
     const unsigned scriptRetains = proxy->scriptRetains;
     jsb_rebind_script_object(cx, self, proxy, inner, wrapper, debugName);
@@ -66,7 +66,7 @@ bool js_lark_ActionInterval_repeat(JSContext* cx, unsigned argc, JS::Value* vp) 
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     constexpr const char* kName = "js_lark_ActionInterval_repeat";
     if (thisInterval(args) == nullptr) {
-        return failInvalidNative(cx, kName, __LINE__);
+        return failInvalidAction(cx, kName, __LINE__);
     }
     if (argc != 1) {
         return jsb_wrong_argument_count(cx, kName, argc, 1);
@@ -81,7 +81,7 @@ bool js_lark_ActionInterval_repeat(JSContext* cx, unsigned argc, JS::Value* vp) 
     const auto count = static_cast<uint32_t>(times >= kMaxTimes ? kMaxTimes : std::trunc(times));
     ActionInterval* action = thisInterval(args);
     if (action == nullptr) {
-        return failInvalidNative(cx, kName, __LINE__);
+        return failInvalidAction(cx, kName, __LINE__);
     }
     return rebindThis(cx, args, action, lark::Repeat::create(action, count), "lark::Repeat", kName, __LINE__);
 }
@@ -91,7 +91,7 @@ bool js_lark_ActionInterval_repeatForever(JSContext* cx, unsigned argc, JS::Valu
     constexpr const char* kName = "js_lark_ActionInterval_repeatForever";
     ActionInterval* action = thisInterval(args);
     if (action == nullptr) {
-        return failInvalidNative(cx, kName, __LINE__);
+        return failInvalidAction(cx, kName, __LINE__);
     }
     if (argc != 0) {
         return jsb_wrong_argument_count(cx, kName, argc, 0);
@@ -104,7 +104,7 @@ bool js_lark_ActionInterval_speed(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     constexpr const char* kName = "js_lark_ActionInterval_speed";
     if (thisInterval(args) == nullptr) {
-        return failInvalidNative(cx, kName, __LINE__);
+        return failInvalidAction(cx, kName, __LINE__);
     }
     if (argc != 1) {
         return jsb_wrong_argument_count(cx, kName, argc, 1);
@@ -117,7 +117,7 @@ bool js_lark_ActionInterval_speed(JSContext* cx, unsigned argc, JS::Value* vp) {
     JSB_PRECONDITION2(speed >= 0.0, cx, false, "%s : Speed must not be negative", kName);
     ActionInterval* action = thisInterval(args);
     if (action == nullptr) {
-        return failInvalidNative(cx, kName, __LINE__);
+        return failInvalidAction(cx, kName, __LINE__);
     }
     return rebindThis(cx, args, action, lark::Speed::create(action, static_cast<float>(speed)), "lark::Speed",
                       kName, __LINE__);
@@ -243,7 +243,7 @@ bool js_lark_ActionInterval_easing(JSContext* cx, unsigned argc, JS::Value* vp) 
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     constexpr const char* kName = "js_lark_ActionInterval_easing";
     if (thisInterval(args) == nullptr) {
-        return failInvalidNative(cx, kName, __LINE__);
+        return failInvalidAction(cx, kName, __LINE__);
     }
     // Every entry wraps the starting action and only the last usable one
     // counts, so only that one is built (after every entry was checked).
@@ -268,7 +268,7 @@ bool js_lark_ActionInterval_easing(JSContext* cx, unsigned argc, JS::Value* vp) 
     }
     ActionInterval* action = thisInterval(args);
     if (action == nullptr) {
-        return failInvalidNative(cx, kName, __LINE__);
+        return failInvalidAction(cx, kName, __LINE__);
     }
     if (lastTag < 0) {
         // Rebinding to no action would leave the object dead for every later

@@ -2,7 +2,7 @@
 #include <js/PropertyAndElement.h>
 #include <js/PropertySpec.h>
 
-#include "lark/core/math/AABB.h"
+#include "lark/base/math/AABB.h"
 #include "lark/scene/Camera.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "lark/core/Log.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Log.h"
+#include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "lark/core/EventKeyboard.h"
+#include "lark/base/EventKeyboard.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"

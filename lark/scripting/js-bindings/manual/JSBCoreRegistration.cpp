@@ -2,8 +2,8 @@
 
 #include <js/PropertySpec.h>
 
-#include "lark/core/Log.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Log.h"
+#include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBActionBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"

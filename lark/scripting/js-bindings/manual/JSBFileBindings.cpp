@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "lark/core/Data.h"
+#include "lark/base/Data.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"

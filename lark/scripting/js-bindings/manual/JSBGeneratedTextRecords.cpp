@@ -1,8 +1,8 @@
 #include "lark/scripting/js-bindings/manual/JSBGeneratedTextRecords.h"
 
+#include "lark/base/FontDefinition.h"
 #include "lark/scripting/js-bindings/manual/JSBLabelBindings.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
-#include "lark/text/FontDefinition.h"
 #include "lark/text/TTFConfig.h"
 
 bool jsbg_from(JSContext* cx, JS::HandleValue v, lark::FontDefinition* out) {

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"

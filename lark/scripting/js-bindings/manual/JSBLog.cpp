@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 void jsb_log(const char* format, ...) {
     char buffer[kJsbLogMaxLength + 1];

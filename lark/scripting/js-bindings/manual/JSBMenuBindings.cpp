@@ -7,8 +7,8 @@
 
 #include <new>
 
-#include "lark/core/Value.h"
-#include "lark/core/Vector.h"
+#include "lark/base/Value.h"
+#include "lark/base/Vector.h"
 #include "lark/menu/Menu.h"
 #include "lark/menu/MenuItem.h"
 #include "lark/menu/MenuItemToggle.h"

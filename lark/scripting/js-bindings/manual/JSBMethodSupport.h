@@ -11,7 +11,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 
 class JSFunctionWrapper;

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "lark/core/ScriptEngineProtocol.h"
-#include "lark/core/math/AffineTransform.h"
-#include "lark/core/math/Mat4.h"
+#include "lark/base/ScriptEngineProtocol.h"
+#include "lark/base/math/AffineTransform.h"
+#include "lark/base/math/Mat4.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"

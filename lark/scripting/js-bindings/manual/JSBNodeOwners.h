@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "lark/core/EventTouch.h"
-#include "lark/core/Log.h"
-#include "lark/core/Touch.h"
-#include "lark/core/Vector.h"
+#include "lark/base/EventTouch.h"
+#include "lark/base/Log.h"
+#include "lark/base/Touch.h"
+#include "lark/base/Vector.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Layer.h"
 #include "lark/scene/Scene.h"

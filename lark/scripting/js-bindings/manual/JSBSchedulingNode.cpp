@@ -4,7 +4,7 @@
 // them, cleanup and the node's death cancel them.
 #include <js/PropertySpec.h>
 
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"

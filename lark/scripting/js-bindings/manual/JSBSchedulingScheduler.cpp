@@ -6,7 +6,7 @@
 #include <js/Conversions.h>
 #include <js/PropertySpec.h>
 
-#include "lark/core/Scheduler.h"
+#include "lark/base/Scheduler.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"

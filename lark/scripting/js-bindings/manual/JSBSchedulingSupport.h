@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "lark/core/Timer.h"
+#include "lark/base/Timer.h"
 #include "lark/scripting/js-bindings/manual/JSScheduleWrapper.h"
 
 namespace lark {

@@ -13,7 +13,7 @@
 
 #include <jsapi.h>
 
-#include "lark/core/Ref.h"
+#include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
 
 class JSFunctionWrapper {

@@ -21,20 +21,20 @@
 #include <string>
 #include <vector>
 
-#include "lark/core/Ref.h"
-#include "lark/core/Value.h"
-#include "lark/core/math/AffineTransform.h"
-#include "lark/core/math/BlendFunc.h"
-#include "lark/core/math/Color.h"
-#include "lark/core/math/Mat4.h"
-#include "lark/core/math/OBB.h"
-#include "lark/core/math/Quaternion.h"
-#include "lark/core/math/Ray.h"
-#include "lark/core/math/Rect.h"
-#include "lark/core/math/Size.h"
-#include "lark/core/math/Vec2.h"
-#include "lark/core/math/Vec3.h"
-#include "lark/core/math/Vec4.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Value.h"
+#include "lark/base/math/AffineTransform.h"
+#include "lark/base/math/BlendFunc.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Mat4.h"
+#include "lark/base/math/OBB.h"
+#include "lark/base/math/Quaternion.h"
+#include "lark/base/math/Ray.h"
+#include "lark/base/math/Rect.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/base/math/Vec3.h"
+#include "lark/base/math/Vec4.h"
 
 namespace lark {
 class Acceleration;

@@ -2,9 +2,9 @@
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 
+#include "lark/base/FontDefinition.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
-#include "lark/text/FontDefinition.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ bool has(JSContext* cx, JS::HandleObject object, const char* key) {
     return JS_HasProperty(cx, object, key, &found) && found;
 }
 
-bool number(JSContext* cx, JS::HandleObject object, const char* key, double* out) {
+bool numberProperty(JSContext* cx, JS::HandleObject object, const char* key, double* out) {
     JS::RootedValue value(cx);
     return JS_GetProperty(cx, object, key, &value) && JS::ToNumber(cx, value, out);
 }
@@ -78,19 +78,19 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
         font._fontName = *utf8.get() != '\0' ? utf8.get() : "Arial";
     }
     if (has(cx, object, "fontSize")) {
-        if (!number(cx, object, "fontSize", &n)) {
+        if (!numberProperty(cx, object, "fontSize", &n)) {
             return false;
         }
         font._fontSize = JS::ToInt32(n);
     }
     if (has(cx, object, "textAlign")) {
-        if (!number(cx, object, "textAlign", &n)) {
+        if (!numberProperty(cx, object, "textAlign", &n)) {
             return false;
         }
         font._alignment = static_cast<lark::TextHAlignment>(JS::ToInt32(n));
     }
     if (has(cx, object, "verticalAlign")) {
-        if (!number(cx, object, "verticalAlign", &n)) {
+        if (!numberProperty(cx, object, "verticalAlign", &n)) {
             return false;
         }
         font._vertAlignment = static_cast<lark::TextVAlignment>(JS::ToInt32(n));
@@ -101,7 +101,8 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
     if (has(cx, object, "boundingWidth") && has(cx, object, "boundingHeight")) {
         double width = 0;
         double height = 0;
-        if (!number(cx, object, "boundingWidth", &width) || !number(cx, object, "boundingHeight", &height)) {
+        if (!numberProperty(cx, object, "boundingWidth", &width) ||
+            !numberProperty(cx, object, "boundingHeight", &height)) {
             return false;
         }
         font._dimensions = lark::Size(static_cast<float>(width), static_cast<float>(height));
@@ -119,19 +120,20 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
             if (has(cx, object, "shadowOffsetX") && has(cx, object, "shadowOffsetY")) {
                 double x = 0;
                 double y = 0;
-                if (!number(cx, object, "shadowOffsetX", &x) || !number(cx, object, "shadowOffsetY", &y)) {
+                if (!numberProperty(cx, object, "shadowOffsetX", &x) ||
+                    !numberProperty(cx, object, "shadowOffsetY", &y)) {
                     return false;
                 }
                 font._shadowOffset = lark::Size(static_cast<float>(x), static_cast<float>(y));
             }
             if (has(cx, object, "shadowBlur")) {
-                if (!number(cx, object, "shadowBlur", &n)) {
+                if (!numberProperty(cx, object, "shadowBlur", &n)) {
                     return false;
                 }
                 font._shadowBlur = static_cast<float>(n);
             }
             if (has(cx, object, "shadowOpacity")) {
-                if (!number(cx, object, "shadowOpacity", &n)) {
+                if (!numberProperty(cx, object, "shadowOpacity", &n)) {
                     return false;
                 }
                 font._shadowOpacity = static_cast<float>(n);
@@ -151,7 +153,7 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
                 return false;
             }
             if (has(cx, object, "lineWidth")) {
-                if (!number(cx, object, "lineWidth", &n)) {
+                if (!numberProperty(cx, object, "lineWidth", &n)) {
                     return false;
                 }
                 font._strokeSize = static_cast<float>(n);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "lark/core/Unicode.h"
+#include "lark/base/Unicode.h"
 
 namespace {
 

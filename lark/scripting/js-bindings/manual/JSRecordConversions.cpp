@@ -11,7 +11,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "lark/core/EventAcceleration.h"
+#include "lark/base/EventAcceleration.h"
 #include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "lark/core/StringUtils.h"
+#include "lark/base/StringUtils.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"

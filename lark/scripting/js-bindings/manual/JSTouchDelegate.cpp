@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "lark/core/Director.h"
-#include "lark/core/EventDispatcher.h"
-#include "lark/core/EventListenerTouch.h"
+#include "lark/base/EventListenerTouch.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"

@@ -8,8 +8,8 @@
 #include <deque>
 #include <typeinfo>
 
-#include "lark/core/Log.h"
-#include "lark/core/Ref.h"
+#include "lark/base/Log.h"
+#include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 

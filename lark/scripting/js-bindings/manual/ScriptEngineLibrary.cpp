@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lark/core/Log.h"
+#include "lark/base/Log.h"
 
 namespace ScriptEngineLibrary {
 

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <new>
 
-#include "lark/core/Log.h"
-#include "lark/core/StringUtils.h"
+#include "lark/base/Log.h"
+#include "lark/base/StringUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/manual/JSBLog.h"
 #include "lark/scripting/js-bindings/manual/JscFile.h"

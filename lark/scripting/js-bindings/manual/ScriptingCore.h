@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lark/core/ScriptEngineProtocol.h"
+#include "lark/base/ScriptEngineProtocol.h"
 
 namespace lark {
 class Event;

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "lark/core/Event.h"
-#include "lark/core/Touch.h"
+#include "lark/base/Event.h"
+#include "lark/base/Touch.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"

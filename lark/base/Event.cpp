@@ -1,0 +1,9 @@
+#include "lark/base/Event.h"
+
+namespace lark {
+
+Event::Event(Type type) : _type(type), _isStopped(false), _currentTarget(nullptr) {}
+
+Event::~Event() = default;
+
+}  // namespace lark

@@ -1,0 +1,53 @@
+#include "lark/base/PoolManager.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "lark/base/AutoreleasePool.h"
+
+namespace lark {
+
+namespace {
+PoolManager* s_poolManager = nullptr;
+constexpr std::size_t kReservedPools = 10;
+}  // namespace
+
+PoolManager* PoolManager::getInstance() {
+    if (s_poolManager == nullptr) {
+        s_poolManager = new PoolManager();
+        // The pool pushes itself, which needs the manager to exist already.
+        new AutoreleasePool("lark autorelease pool");
+    }
+    return s_poolManager;
+}
+
+void PoolManager::destroyInstance() {
+    delete s_poolManager;
+    s_poolManager = nullptr;
+}
+
+PoolManager::PoolManager() {
+    _releasePoolStack.reserve(kReservedPools);
+}
+
+PoolManager::~PoolManager() {
+    // Each pool releases its objects and pops itself.
+    while (!_releasePoolStack.empty()) {
+        delete _releasePoolStack.back();
+    }
+}
+
+void PoolManager::push(AutoreleasePool* pool) {
+    _releasePoolStack.push_back(pool);
+}
+
+void PoolManager::pop(AutoreleasePool* pool) {
+    // Pools go in stack order; searching from the top still keeps the stack
+    // free of dangling entries if one is destroyed out of order.
+    auto found = std::find(_releasePoolStack.rbegin(), _releasePoolStack.rend(), pool);
+    if (found != _releasePoolStack.rend()) {
+        _releasePoolStack.erase(std::next(found).base());
+    }
+}
+
+}  // namespace lark

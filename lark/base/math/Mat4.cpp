@@ -1,0 +1,254 @@
+#include "lark/base/math/Mat4.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "lark/base/math/MathBase.h"
+#include "lark/base/math/Quaternion.h"
+
+namespace lark {
+
+void Mat4::set(const float* mat) {
+    std::memcpy(m, mat, sizeof(m));
+}
+
+void Mat4::setIdentity() {
+    *this = IDENTITY;
+}
+
+void Mat4::setZero() {
+    *this = ZERO;
+}
+
+void Mat4::createLookAt(const Vec3& eye, const Vec3& target, const Vec3& up, Mat4* dst) {
+    createLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z, dst);
+}
+
+void Mat4::createLookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
+                        float upX, float upY, float upZ, Mat4* dst) {
+    const Vec3 eye(eyeX, eyeY, eyeZ);
+    Vec3 up(upX, upY, upZ);
+    up.normalize();
+
+    Vec3 zaxis;
+    Vec3::subtract(eye, Vec3(targetX, targetY, targetZ), &zaxis);
+    zaxis.normalize();
+
+    Vec3 xaxis;
+    Vec3::cross(up, zaxis, &xaxis);
+    xaxis.normalize();
+
+    Vec3 yaxis;
+    Vec3::cross(zaxis, xaxis, &yaxis);
+    yaxis.normalize();
+
+    float* d = dst->m;
+    d[0] = xaxis.x;
+    d[1] = yaxis.x;
+    d[2] = zaxis.x;
+    d[3] = 0.0f;
+    d[4] = xaxis.y;
+    d[5] = yaxis.y;
+    d[6] = zaxis.y;
+    d[7] = 0.0f;
+    d[8] = xaxis.z;
+    d[9] = yaxis.z;
+    d[10] = zaxis.z;
+    d[11] = 0.0f;
+    d[12] = -Vec3::dot(xaxis, eye);
+    d[13] = -Vec3::dot(yaxis, eye);
+    d[14] = -Vec3::dot(zaxis, eye);
+    d[15] = 1.0f;
+}
+
+void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane,
+                             Mat4* dst) {
+    const float theta = fieldOfView * kDegreesToRadians * 0.5f;
+    // A NaN or infinite angle has no tangent either; fmod would give NaN,
+    // which the range test below cannot catch.
+    if (!std::isfinite(theta)) return;
+    if (std::fabs(std::fmod(theta, kPiOver2)) < kMathEpsilon) return;
+
+    const float f = 1.0f / std::tan(theta);
+    const float range = zFarPlane - zNearPlane;
+    dst->setZero();
+    dst->m[0] = (1.0f / aspectRatio) * f;
+    dst->m[5] = f;
+    dst->m[10] = -(zFarPlane + zNearPlane) / range;
+    dst->m[11] = -1.0f;
+    dst->m[14] = -2.0f * zFarPlane * zNearPlane / range;
+}
+
+void Mat4::createOrthographicOffCenter(float left, float right, float bottom, float top, float zNearPlane,
+                                       float zFarPlane, Mat4* dst) {
+    dst->setZero();
+    dst->m[0] = 2.0f / (right - left);
+    dst->m[5] = 2.0f / (top - bottom);
+    dst->m[10] = 2.0f / (zNearPlane - zFarPlane);
+    dst->m[12] = (left + right) / (left - right);
+    dst->m[13] = (top + bottom) / (bottom - top);
+    dst->m[14] = (zNearPlane + zFarPlane) / (zNearPlane - zFarPlane);
+    dst->m[15] = 1.0f;
+}
+
+void Mat4::createRotation(const Quaternion& q, Mat4* dst) {
+    const float x2 = q.x + q.x;
+    const float y2 = q.y + q.y;
+    const float z2 = q.z + q.z;
+
+    float* d = dst->m;
+    d[0] = 1.0f - q.y * y2 - q.z * z2;
+    d[1] = q.x * y2 + q.w * z2;
+    d[2] = q.x * z2 - q.w * y2;
+    d[3] = 0.0f;
+    d[4] = q.x * y2 - q.w * z2;
+    d[5] = 1.0f - q.x * x2 - q.z * z2;
+    d[6] = q.y * z2 + q.w * x2;
+    d[7] = 0.0f;
+    d[8] = q.x * z2 + q.w * y2;
+    d[9] = q.y * z2 - q.w * x2;
+    d[10] = 1.0f - q.x * x2 - q.y * y2;
+    d[11] = 0.0f;
+    d[12] = 0.0f;
+    d[13] = 0.0f;
+    d[14] = 0.0f;
+    d[15] = 1.0f;
+}
+
+void Mat4::createTranslation(const Vec3& translation, Mat4* dst) {
+    createTranslation(translation.x, translation.y, translation.z, dst);
+}
+
+void Mat4::createTranslation(float xTranslation, float yTranslation, float zTranslation, Mat4* dst) {
+    *dst = IDENTITY;
+    dst->m[12] = xTranslation;
+    dst->m[13] = yTranslation;
+    dst->m[14] = zTranslation;
+}
+
+namespace {
+
+// The 2x2 minors of the first two columns (a) and of the last two (b), from
+// which both the determinant and the adjugate are built.
+struct Minors {
+    float a0, a1, a2, a3, a4, a5;
+    float b0, b1, b2, b3, b4, b5;
+
+    explicit Minors(const float* m)
+        : a0(m[0] * m[5] - m[1] * m[4]),
+          a1(m[0] * m[6] - m[2] * m[4]),
+          a2(m[0] * m[7] - m[3] * m[4]),
+          a3(m[1] * m[6] - m[2] * m[5]),
+          a4(m[1] * m[7] - m[3] * m[5]),
+          a5(m[2] * m[7] - m[3] * m[6]),
+          b0(m[8] * m[13] - m[9] * m[12]),
+          b1(m[8] * m[14] - m[10] * m[12]),
+          b2(m[8] * m[15] - m[11] * m[12]),
+          b3(m[9] * m[14] - m[10] * m[13]),
+          b4(m[9] * m[15] - m[11] * m[13]),
+          b5(m[10] * m[15] - m[11] * m[14]) {}
+
+    float determinant() const { return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0; }
+};
+
+}  // namespace
+
+float Mat4::determinant() const {
+    return Minors(m).determinant();
+}
+
+bool Mat4::inverse() {
+    const Minors k(m);
+    const float det = k.determinant();
+    // A NaN or infinite determinant cannot give a usable inverse either.
+    if (!(std::fabs(det) > kMathTolerance) || !std::isfinite(det)) return false;
+
+    float adj[16];
+    adj[0] = m[5] * k.b5 - m[6] * k.b4 + m[7] * k.b3;
+    adj[1] = -m[1] * k.b5 + m[2] * k.b4 - m[3] * k.b3;
+    adj[2] = m[13] * k.a5 - m[14] * k.a4 + m[15] * k.a3;
+    adj[3] = -m[9] * k.a5 + m[10] * k.a4 - m[11] * k.a3;
+
+    adj[4] = -m[4] * k.b5 + m[6] * k.b2 - m[7] * k.b1;
+    adj[5] = m[0] * k.b5 - m[2] * k.b2 + m[3] * k.b1;
+    adj[6] = -m[12] * k.a5 + m[14] * k.a2 - m[15] * k.a1;
+    adj[7] = m[8] * k.a5 - m[10] * k.a2 + m[11] * k.a1;
+
+    adj[8] = m[4] * k.b4 - m[5] * k.b2 + m[7] * k.b0;
+    adj[9] = -m[0] * k.b4 + m[1] * k.b2 - m[3] * k.b0;
+    adj[10] = m[12] * k.a4 - m[13] * k.a2 + m[15] * k.a0;
+    adj[11] = -m[8] * k.a4 + m[9] * k.a2 - m[11] * k.a0;
+
+    adj[12] = -m[4] * k.b3 + m[5] * k.b1 - m[6] * k.b0;
+    adj[13] = m[0] * k.b3 - m[1] * k.b1 + m[2] * k.b0;
+    adj[14] = -m[12] * k.a3 + m[13] * k.a1 - m[14] * k.a0;
+    adj[15] = m[8] * k.a3 - m[9] * k.a1 + m[10] * k.a0;
+
+    MathUtil::multiplyMatrix(adj, 1.0f / det, m);
+    return true;
+}
+
+bool Mat4::decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const {
+    if (translation) translation->set(m[12], m[13], m[14]);
+    if (!scale && !rotation) return true;
+
+    Vec3 xaxis(m[0], m[1], m[2]);
+    Vec3 yaxis(m[4], m[5], m[6]);
+    Vec3 zaxis(m[8], m[9], m[10]);
+    const float scaleX = xaxis.length();
+    const float scaleY = yaxis.length();
+    float scaleZ = zaxis.length();
+    if (determinant() < 0.0f) scaleZ = -scaleZ;
+    if (scale) scale->set(scaleX, scaleY, scaleZ);
+
+    if (!rotation) return true;
+    // NaN and infinite scales refuse as well: dividing by them would give a
+    // NaN rotation.
+    const auto usable = [](float s) { return std::isfinite(s) && std::fabs(s) >= kMathTolerance; };
+    if (!usable(scaleX) || !usable(scaleY) || !usable(scaleZ)) return false;
+
+    xaxis /= scaleX;
+    yaxis /= scaleY;
+    zaxis /= scaleZ;
+
+    const float trace = xaxis.x + yaxis.y + zaxis.z + 1.0f;
+    if (trace > kMathEpsilon) {
+        const float s = 0.5f / std::sqrt(trace);
+        rotation->w = 0.25f / s;
+        rotation->x = (yaxis.z - zaxis.y) * s;
+        rotation->y = (zaxis.x - xaxis.z) * s;
+        rotation->z = (xaxis.y - yaxis.x) * s;
+    } else if (xaxis.x > yaxis.y && xaxis.x > zaxis.z) {
+        const float s = 0.5f / std::sqrt(1.0f + xaxis.x - yaxis.y - zaxis.z);
+        rotation->w = (yaxis.z - zaxis.y) * s;
+        rotation->x = 0.25f / s;
+        rotation->y = (yaxis.x + xaxis.y) * s;
+        rotation->z = (zaxis.x + xaxis.z) * s;
+    } else if (yaxis.y > zaxis.z) {
+        const float s = 0.5f / std::sqrt(1.0f + yaxis.y - xaxis.x - zaxis.z);
+        rotation->w = (zaxis.x - xaxis.z) * s;
+        rotation->x = (yaxis.x + xaxis.y) * s;
+        rotation->y = 0.25f / s;
+        rotation->z = (zaxis.y + yaxis.z) * s;
+    } else {
+        const float s = 0.5f / std::sqrt(1.0f + zaxis.z - xaxis.x - yaxis.y);
+        rotation->w = (xaxis.y - yaxis.x) * s;
+        rotation->x = (zaxis.x + xaxis.z) * s;
+        rotation->y = (zaxis.y + yaxis.z) * s;
+        rotation->z = 0.25f / s;
+    }
+    return true;
+}
+
+bool Mat4::getRotation(Quaternion* rotation) const {
+    return decompose(nullptr, rotation, nullptr);
+}
+
+bool Mat4::operator==(const Mat4& mat) const {
+    for (int i = 0; i < 16; ++i) {
+        if (m[i] != mat.m[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace lark

@@ -1,9 +1,0 @@
-#include "lark/core/EngineVersion.h"
-
-namespace lark {
-
-const char* engineVersion() {
-    return "lark-1.0.0";
-}
-
-}  // namespace lark

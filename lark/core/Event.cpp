@@ -1,9 +1,0 @@
-#include "lark/core/Event.h"
-
-namespace lark {
-
-Event::Event(Type type) : _type(type), _isStopped(false), _currentTarget(nullptr) {}
-
-Event::~Event() = default;
-
-}  // namespace lark

@@ -1,0 +1,196 @@
+// The texture cache's synchronous half: one texture per full path, lookups
+// by relative and full path, removal, reload and rename, ETC alpha files,
+// nine-patch insets and the report of what it holds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "lark/platform/Image.h"
+#include "lark/renderer/Texture2D.h"
+#include "lark/scene/TextureCache.h"
+#include "tests/scene/TextureCacheFixture.h"
+#include "tests/support/LogCapture.h"
+
+namespace lark {
+namespace {
+
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::sameColor;
+using test::TextureCacheTest;
+using test::texturePixel;
+
+TEST_F(TextureCacheTest, OneFileReachedByTwoRelativePathsIsOneTexture) {
+    const std::string full = png("img/a.png", kRed);
+    files->setSearchPaths({"", "img"});
+
+    Texture2D* viaFolder = cache->addImage("img/a.png");
+    ASSERT_NE(viaFolder, nullptr);
+    EXPECT_EQ(cache->addImage("a.png"), viaFolder);
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
+    EXPECT_EQ(cache->getTextureFilePath(viaFolder), full);
+    EXPECT_TRUE(sameColor(texturePixel(viaFolder, 1, 1), kRed));
+}
+
+TEST_F(TextureCacheTest, ATextureIsFoundByItsRelativeAndItsFullPath) {
+    const std::string full = png("ui/b.png", kGreen);
+    Texture2D* texture = cache->addImage("ui/b.png");
+    ASSERT_NE(texture, nullptr);
+
+    EXPECT_EQ(cache->getTextureForKey("ui/b.png"), texture);
+    EXPECT_EQ(cache->getTextureForKey(full), texture);
+    EXPECT_EQ(cache->getTextureForKey("ui/missing.png"), nullptr);
+
+    cache->removeTextureForKey("ui/b.png");
+    EXPECT_EQ(cache->getTextureForKey(full), nullptr);
+}
+
+TEST_F(TextureCacheTest, MissingAndUndecodableFilesGiveNull) {
+    tmp.write("broken.png", "not an image at all");
+    EXPECT_EQ(cache->addImage("absent.png"), nullptr);
+    EXPECT_EQ(cache->addImage("broken.png"), nullptr);
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
+}
+
+TEST_F(TextureCacheTest, UnusedTexturesGoAndRetainedOnesStay) {
+    struct Case {
+        const char* name;
+        void (*purge)(Director*);
+        bool reported;
+    };
+    const Case cases[] = {
+        {"removeUnusedTextures", [](Director* d) { d->getTextureCache()->removeUnusedTextures(); }, false},
+        {"the director's purge", [](Director* d) { d->purgeCachedData(); }, true},
+    };
+    png("kept.png", kRed);
+    png("dropped.png", kGreen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture2D* kept = cache->addImage("kept.png");
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(cache->addImage("dropped.png"), nullptr);
+        kept->retain();  // as a sprite showing it would
+
+        test::LogCapture log;
+        c.purge(director);
+        EXPECT_EQ(cache->getTextureForKey("kept.png"), kept);
+        EXPECT_EQ(cache->getTextureForKey("dropped.png"), nullptr);
+        EXPECT_EQ(log.contains("TextureCache dumpDebugInfo: 1 textures"), c.reported);
+        kept->release();
+    }
+}
+
+TEST_F(TextureCacheTest, RemovingATextureOrEverything) {
+    png("a.png", kRed);
+    png("b.png", kGreen);
+    Texture2D* a = cache->addImage("a.png");
+    ASSERT_NE(cache->addImage("b.png"), nullptr);
+
+    cache->removeTexture(nullptr);
+    cache->removeTexture(a);
+    EXPECT_EQ(cache->getTextureForKey("a.png"), nullptr);
+    EXPECT_NE(cache->getTextureForKey("b.png"), nullptr);
+    cache->removeAllTextures();
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
+}
+
+TEST_F(TextureCacheTest, AnInMemoryImageIsCachedUnderItsKeyUnchanged) {
+    const unsigned char pixels[16] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(pixels, sizeof pixels, 2, 2, 8));
+    Texture2D* texture = cache->addImage(image, "memory:blue");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(cache->addImage(image, "memory:blue"), texture);
+    EXPECT_EQ(cache->getTextureFilePath(texture), "memory:blue");
+    EXPECT_TRUE(sameColor(texturePixel(texture, 0, 0), kBlue));
+    image->release();
+    EXPECT_EQ(cache->addImage(nullptr, "memory:none"), nullptr);
+}
+
+TEST_F(TextureCacheTest, ReloadingDecodesTheFileAgainIntoTheSameTexture) {
+    const std::string full = png("r.png", kRed);
+    EXPECT_FALSE(cache->reloadTexture("absent.png"));
+    // Not cached yet: loaded.
+    ASSERT_TRUE(cache->reloadTexture("r.png"));
+    Texture2D* texture = cache->getTextureForKey("r.png");
+    ASSERT_NE(texture, nullptr);
+
+    png("r.png", kGreen, 8, 8);
+    ASSERT_TRUE(cache->reloadTexture("r.png"));
+    EXPECT_EQ(cache->getTextureForKey("r.png"), texture);
+    EXPECT_EQ(texture->getPixelsWide(), 8);
+    EXPECT_TRUE(sameColor(texturePixel(texture, 3, 3), kGreen));
+
+    tmp.write("r.png", "garbage");
+    EXPECT_FALSE(cache->reloadTexture("r.png"));
+}
+
+TEST_F(TextureCacheTest, RenamingMovesTheTextureToTheNewFile) {
+    png("old.png", kRed);
+    const std::string newFull = png("new.png", kBlue, 8, 8);
+    png("taken.png", kGreen);
+    Texture2D* texture = cache->addImage("old.png");
+    ASSERT_NE(texture, nullptr);
+
+    cache->renameTextureWithKey("absent.png", "new.png");
+    cache->renameTextureWithKey("old.png", "new.png");
+    EXPECT_EQ(cache->getTextureForKey("old.png"), nullptr);
+    EXPECT_EQ(cache->getTextureForKey(newFull), texture);
+    EXPECT_EQ(texture->getPixelsWide(), 8);
+    EXPECT_TRUE(sameColor(texturePixel(texture, 1, 1), kBlue));
+
+    // Onto a name already cached: the source entry goes, the other stays.
+    Texture2D* taken = cache->addImage("taken.png");
+    cache->renameTextureWithKey("new.png", "taken.png");
+    EXPECT_EQ(cache->getTextureForKey("new.png"), nullptr);
+    EXPECT_EQ(cache->getTextureForKey("taken.png"), taken);
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
+}
+
+TEST_F(TextureCacheTest, TheReportListsEveryTextureAndTheTotal) {
+    png("big.png", kRed, 64, 32);
+    Texture2D* texture = cache->addImage("big.png");
+    ASSERT_NE(texture, nullptr);
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "\"%s\" rc=1 id=%u 64 x 32 @ 32 bpp => 8 KB\n"
+                  "TextureCache dumpDebugInfo: 1 textures, for 8 KB (0.01 MB)\n",
+                  (tmp / "big.png").c_str(), texture->getName());
+    EXPECT_EQ(cache->getCachedTextureInfo(), expected);
+}
+
+// ETC has no alpha channel; the alpha comes from a second ETC file.
+TEST_F(TextureCacheTest, TheAlphaFileBecomesTheAlphaTextureUnlessTheSuffixIsEmpty) {
+    copyEtcPair();
+    struct Case {
+        const char* suffix;
+        bool hasAlpha;
+    };
+    for (const Case& c : {Case{"@alpha", true}, Case{"", false}}) {
+        SCOPED_TRACE(std::string("suffix \"") + c.suffix + "\"");
+        TextureCache::setETC1AlphaFileSuffix(c.suffix);
+        Texture2D* texture = cache->addImage("tex.pkm");
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getAlphaTexture() != nullptr, c.hasAlpha);
+        EXPECT_EQ(texture->hasPremultipliedAlpha(), c.hasAlpha);
+        if (c.hasAlpha) {
+            EXPECT_EQ(texture->getAlphaTexture()->getPixelsWide(), 16);
+        }
+        cache->removeAllTextures();
+    }
+}
+
+TEST_F(TextureCacheTest, ANinePatchFileGivesTheTextureItsInsets) {
+    ASSERT_TRUE(test::writeNinePatchPng(tmp / "button.9.png"));
+    png("button.png", kRed, 10, 10);
+
+    test::expectNinePatchInsets(cache->addImage("button.9.png"));
+    Texture2D* plain = cache->addImage("button.png");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->isContain9PatchInfo());
+}
+
+}  // namespace
+}  // namespace lark
