@@ -7,9 +7,9 @@
 // Everything here belongs to the main thread; only the object-id counter may
 // be drawn from other threads.
 //
-// createAutoreleased<T>() is the two-phase creation every static create()
-// uses: non-throwing allocation, initialisation, deletion on failure,
-// autorelease on success.
+// createAutoreleased<T>() (and createAutoreleasedBy<T>()) is the two-phase
+// creation every static create() uses: non-throwing allocation,
+// initialisation, deletion on failure, autorelease on success.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +86,23 @@ T* createAutoreleased(bool (Base::*initialise)(Params...), Args&&... args) {
         return nullptr;
     }
     if (!(object->*initialise)(std::forward<Args>(args)...)) {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
+// The same with any initialisation: `initialise(object)` says whether it
+// succeeded. For initialisers a member pointer cannot name plainly
+// (overloads, arguments filled in).
+template <typename T, typename Initialise>
+T* createAutoreleasedBy(Initialise initialise) {
+    T* object = new (std::nothrow) T();
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (!initialise(object)) {
         delete object;
         return nullptr;
     }

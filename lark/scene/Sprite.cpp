@@ -3,7 +3,6 @@
 #include "lark/scene/Sprite.h"
 
 #include <cstdio>
-#include <new>
 
 #include "lark/base/Log.h"
 #include "lark/platform/Image.h"
@@ -26,22 +25,6 @@ namespace lark {
 const char* const Sprite::kWhiteTextureKey = "/lk_2x2_white_image";
 
 namespace {
-
-// Two-phase creation through any initialiser: null, with the half-made
-// sprite deleted, when it fails.
-template <typename Initialise>
-Sprite* createSprite(Initialise initialise) {
-    auto* sprite = new (std::nothrow) Sprite();
-    if (sprite == nullptr) {
-        return nullptr;
-    }
-    if (!initialise(sprite)) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
 
 TextureCache* directorTextureCache() {
     return Director::getInstance()->getTextureCache();
@@ -84,26 +67,30 @@ Rect wholeTexture(const Texture2D* texture) {
 // --- creation
 
 Sprite* Sprite::create() {
-    return createSprite([](Sprite* sprite) { return sprite->init(); });
+    return createAutoreleasedBy<Sprite>([](Sprite* sprite) { return sprite->init(); });
 }
 
 Sprite* Sprite::create(const std::string& filename) {
-    return createSprite([&filename](Sprite* sprite) { return sprite->initWithFile(filename); });
+    return createAutoreleasedBy<Sprite>(
+        [&filename](Sprite* sprite) { return sprite->initWithFile(filename); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    return createSprite([texture](Sprite* sprite) { return sprite->initWithTexture(texture); });
+    return createAutoreleasedBy<Sprite>(
+        [texture](Sprite* sprite) { return sprite->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
-    return createSprite([&](Sprite* sprite) { return sprite->initWithTexture(texture, rect, rotated); });
+    return createAutoreleasedBy<Sprite>(
+        [&](Sprite* sprite) { return sprite->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     if (frame == nullptr) {
         return nullptr;
     }
-    return createSprite([frame](Sprite* sprite) { return sprite->initWithSpriteFrame(frame); });
+    return createAutoreleasedBy<Sprite>(
+        [frame](Sprite* sprite) { return sprite->initWithSpriteFrame(frame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {

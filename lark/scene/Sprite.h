@@ -191,6 +191,10 @@ public:
     TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
     void setTextureAtlas(TextureAtlas* atlas) { _textureAtlas = atlas; }
     const Vec2& getOffsetPosition() const { return _offsetPosition; }
+    // The size of the whole image before trimming, and where the trimmed
+    // texture rect's centre sits from its centre (y up, before flipping).
+    const Size& getUntrimmedSize() const { return _originalContentSize; }
+    const Vec2& getUnflippedOffsetFromCenter() const { return _unflippedOffsetPositionFromCenter; }
     const std::string& getResourceName() const { return _fileName; }
     // 0 after initWithFile, 1 after initWithSpriteFrameName.
     int32_t getResourceType() const { return _fileType; }
