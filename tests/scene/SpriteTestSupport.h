@@ -72,18 +72,17 @@ protected:
     // the top; released by the fixture.
     Texture2D* makeTexture(int width, int height, const std::vector<uint32_t>& pixels,
                            bool premultiplied = false) {
-        const std::vector<unsigned char> bytes = packedPixelBytes(pixels);
-        auto* texture = new Texture2D();
+        Texture2D* texture = nullptr;
         if (premultiplied) {
+            const std::vector<unsigned char> bytes = packedPixelBytes(pixels);
+            texture = new Texture2D();
             auto* image = new Image();
             EXPECT_TRUE(image->initWithRawData(bytes.data(), static_cast<ssize_t>(bytes.size()), width,
                                                height, 8, true));
             EXPECT_TRUE(texture->initWithImage(image));
             image->release();
         } else {
-            EXPECT_TRUE(texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()),
-                                              PixelFormat::RGBA8888, width, height,
-                                              Size(static_cast<float>(width), static_cast<float>(height))));
+            texture = newPackedTexture(width, height, pixels);
         }
         texture->setAliasTexParameters();
         textures.push_back(texture);

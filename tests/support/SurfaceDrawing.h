@@ -1,6 +1,6 @@
 // Drawing onto the test surface: a projection whose points are its pixels
 // (origin at the bottom left), a program cache that holds programs built in
-// the current context, and texture bytes given as packed colours.
+// the current context, and texture bytes and textures given as packed colours.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "lark/base/math/Mat4.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
+#include "lark/renderer/Texture2D.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/PixelCheck.h"
 
@@ -42,6 +43,17 @@ inline std::vector<unsigned char> packedPixelBytes(const std::vector<uint32_t>& 
         bytes.insert(bytes.end(), {colour.r, colour.g, colour.b, colour.a});
     }
     return bytes;
+}
+
+// A new RGBA8888 texture of width x height pixels given as 0xRRGGBBAA, first
+// row at the top; the caller releases it.
+inline Texture2D* newPackedTexture(int width, int height, const std::vector<uint32_t>& pixels) {
+    const std::vector<unsigned char> bytes = packedPixelBytes(pixels);
+    auto* texture = new Texture2D();
+    EXPECT_TRUE(texture->initWithData(bytes.data(), static_cast<ssize_t>(bytes.size()), PixelFormat::RGBA8888,
+                                      width, height,
+                                      Size(static_cast<float>(width), static_cast<float>(height))));
+    return texture;
 }
 
 }  // namespace test
