@@ -14,6 +14,7 @@ ORIENTATIONS = [
     'orientation="isometric"',
     'orientation="staggered" staggeraxis="y" staggerindex="odd"',
     'orientation="hexagonal" staggeraxis="x" staggerindex="even" hexsidelength="8"',
+    'orientation="staggered" staggeraxis="x" staggerindex="even"',
 ]
 
 GIDS = [1, 0x80000002, 3, 0x40000004, 0xE0000005, 0, 7, 0x20000008, 9]

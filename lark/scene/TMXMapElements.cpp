@@ -97,6 +97,10 @@ void TMXMapInfo::startMap(const ValueMap& attributes) {
         _staggerIndex = tmx::kStaggerIndexOdd;
     } else if (index == "even") {
         _staggerIndex = tmx::kStaggerIndexEven;
+    } else if (_orientation == tmx::kStaggered) {
+        // Staggered maps written before the stagger index existed shift
+        // the odd rows, and the editor still reads a missing index so.
+        _staggerIndex = tmx::kStaggerIndexOdd;
     }
     _hexSideLength = truncatedInt(attribute(attributes, "hexsidelength").asFloat());
     if (!readSize(attributes, "width", "height", &_mapSize) ||

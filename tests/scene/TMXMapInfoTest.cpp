@@ -48,6 +48,11 @@ TEST_F(TMXMapInfoTest, OrientationAndStaggerTexts) {
          7},
         {" orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"even\"", 3, 1, 1, 0},
         {" orientation=\"octagonal\" staggeraxis=\"z\" staggerindex=\"third\"", 0, 1, 1, 0},
+        // A staggered map that names no stagger index shifts its odd rows,
+        // as such maps always did; other orientations keep the default.
+        {" orientation=\"staggered\"", 3, 1, 0, 0},
+        {" orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"sideways\"", 3, 0, 0, 0},
+        {" orientation=\"hexagonal\" staggeraxis=\"x\"", 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
