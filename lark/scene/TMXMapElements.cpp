@@ -343,9 +343,12 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
     const auto width = static_cast<float>(attribute(attributes, "width").asInt());
     const auto height = static_cast<float>(attribute(attributes, "height").asInt());
     // The document measures y downward from the top; the map's nodes
-    // measure it upward from the bottom edge.
+    // measure it upward from the bottom edge. A tile object's y is
+    // already its bottom edge, other objects' their top edge.
+    const bool bottomEdge = !attribute(attributes, "gid").asString().empty();
     object["x"] = Value((x + offset.x) / scale);
-    object["y"] = Value((_mapSize.height * _tileSize.height - y - offset.y - height) / scale);
+    object["y"] =
+        Value((_mapSize.height * _tileSize.height - y - offset.y - (bottomEdge ? 0.0f : height)) / scale);
     object["width"] = Value(width / scale);
     object["height"] = Value(height / scale);
     group->getObjects().emplace_back(std::move(object));

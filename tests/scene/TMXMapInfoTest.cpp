@@ -2,6 +2,7 @@
 // test writes, every tile-data encoding, and the documents it refuses.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,24 @@ protected:
     void TearDown() override { PoolManager::getInstance()->getCurrentPool()->clear(); }
 
     TMXMapInfo* parse(const std::string& text) { return TMXMapInfo::createWithXML(text, dir.path()); }
+
+    // Reads a map of 10 x 10 tiles of 32 x 32 pixels with `body` under the
+    // content scale factors 1 and 2 and lets `check` look at each; then
+    // puts the director's factor back.
+    void underContentScales(const std::string& body, const std::function<void(TMXMapInfo*, float)>& check) {
+        Director* director = Director::getInstance();
+        const float previous = director->getContentScaleFactor();
+        for (const float scale : {1.0f, 2.0f}) {
+            SCOPED_TRACE(scale);
+            director->setContentScaleFactor(scale);
+            TMXMapInfo* info = parse(doc::map(10, 10, 32, 32, body));
+            EXPECT_NE(info, nullptr);
+            if (info != nullptr) {
+                check(info, scale);
+            }
+        }
+        director->setContentScaleFactor(previous);
+    }
 
     test::TempDir dir{"lark-tmx"};
 };
@@ -175,13 +194,7 @@ TEST_F(TMXMapInfoTest, ObjectsAreMeasuredFromTheBottomOfTheMap) {
         "width=\"8\" "
         "height=\"16\"/></objectgroup><objectgroup name=\"moved\" x=\"1\" y=\"2\"><object x=\"10\" y=\"20\"/>"
         "</objectgroup>";
-    Director* director = Director::getInstance();
-    const float previous = director->getContentScaleFactor();
-    for (const float scale : {1.0f, 2.0f}) {
-        SCOPED_TRACE(scale);
-        director->setContentScaleFactor(scale);
-        TMXMapInfo* info = parse(doc::map(10, 10, 32, 32, body));
-        ASSERT_NE(info, nullptr);
+    underContentScales(body, [&](TMXMapInfo* info, float scale) {
         ASSERT_EQ(info->getObjectGroups().size(), 2u);
         const ValueMap& door = info->getObjectGroups().at(0)->getObjects().at(0).asValueMap();
         EXPECT_FLOAT_EQ(door.at("x").asFloat(), 10 / scale);
@@ -197,8 +210,28 @@ TEST_F(TMXMapInfoTest, ObjectsAreMeasuredFromTheBottomOfTheMap) {
         const ValueMap& thing = moved->getObjects().at(0).asValueMap();
         EXPECT_FLOAT_EQ(thing.at("x").asFloat(), 42 / scale);
         EXPECT_FLOAT_EQ(thing.at("y").asFloat(), (320 - 20 - 64) / scale);
-    }
-    director->setContentScaleFactor(previous);
+    });
+}
+
+TEST_F(TMXMapInfoTest, TileObjectsAreMeasuredFromTheirBottomEdge) {
+    // The document gives a tile object's bottom edge and other objects' top
+    // edge; both come out as the bottom edge, measured upward.
+    const std::string body =
+        "<objectgroup name=\"g\" y=\"1\"><object id=\"1\" gid=\"5\" x=\"10\" y=\"100\" width=\"32\" "
+        "height=\"32\"/><object id=\"2\" gid=\"2147483653\" x=\"10\" y=\"100\" width=\"64\" "
+        "height=\"64\"/><object id=\"3\" x=\"10\" y=\"100\" width=\"32\" height=\"32\"/></objectgroup>";
+    underContentScales(body, [&](TMXMapInfo* info, float scale) {
+        const ValueVector& objects = info->getObjectGroups().at(0)->getObjects();
+        ASSERT_EQ(objects.size(), 3u);
+        // 320 - 100 - 32 (the group's offset of one tile).
+        EXPECT_FLOAT_EQ(objects[0].asValueMap().at("y").asFloat(), 188 / scale);
+        EXPECT_FLOAT_EQ(objects[0].asValueMap().at("height").asFloat(), 32 / scale);
+        EXPECT_EQ(objects[0].asValueMap().at("gid").asString(), "5");
+        // A flipped tile twice the grid's size: still its bottom edge.
+        EXPECT_FLOAT_EQ(objects[1].asValueMap().at("y").asFloat(), 188 / scale);
+        // A rectangle: its top edge 100 down, its bottom edge 32 below.
+        EXPECT_FLOAT_EQ(objects[2].asValueMap().at("y").asFloat(), 156 / scale);
+    });
 }
 
 TEST_F(TMXMapInfoTest, PolygonPointsTakeTheGroupOffset) {
