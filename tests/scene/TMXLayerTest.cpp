@@ -502,6 +502,25 @@ TEST_F(TMXLayerGLTest, StaggeredMapsFollowTheirAxisAndIndex) {
     }
 }
 
+TEST_F(TMXLayerGLTest, AnImageLayerLeavesTheTilesetPictureAlone) {
+    dir.write("picture.tga",
+              test::tgaImage32(64, 64, std::vector<Color4B>(64 * 64, Color4B(200, 0, 200, 255))));
+    TMXTiledMap* map = load(1, 1, kTile, kTile,
+                            "<imagelayer name=\"backdrop\"><image source=\"picture.tga\" width=\"64\" "
+                            "height=\"64\"/></imagelayer>" +
+                                doc::layer("L", 1, 1, doc::data(doc::Encoding::Csv, {1}, 1)));
+    ASSERT_NE(map, nullptr);
+    TMXLayer* layer = map->getLayer("L");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getTileSet()->_sourceImage, dir.path() + "/tiles.tga");
+    render(layer);
+    const int probes[4][2] = {{4, 12}, {12, 12}, {4, 4}, {12, 4}};
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_TRUE(test::isColor(probes[q][0], probes[q][1], doc::quarterColour(0, q), 2))
+            << "quarter " << q;
+    }
+}
+
 TEST_F(TMXLayerGLTest, CellsShowTheirTilesAndEditsShowAtTheNextFrame) {
     TMXLayer* layer = loadLayer(4, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     ASSERT_NE(layer, nullptr);
