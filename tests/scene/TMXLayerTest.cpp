@@ -502,6 +502,38 @@ TEST_F(TMXLayerGLTest, StaggeredMapsFollowTheirAxisAndIndex) {
     }
 }
 
+TEST_F(TMXLayerGLTest, CullingKeepsEveryVisibleTileOfAStaggeredLayer) {
+    const int side = 40;
+    std::vector<uint32_t> gids;
+    for (int i = 0; i < side * side; ++i) {
+        gids.push_back(static_cast<uint32_t>(i * 7 % 16 + 1));
+    }
+    for (const std::string map :
+         {" orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"odd\"",
+          " orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"even\"",
+          " orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"odd\"",
+          " orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"even\"",
+          " orientation=\"hexagonal\" staggeraxis=\"x\" staggerindex=\"odd\" hexsidelength=\"8\""}) {
+        SCOPED_TRACE(map);
+        TMXLayer* layer = loadLayer(side, side, gids, map);
+        ASSERT_NE(layer, nullptr);
+        // The middle of the layer on the surface.
+        layer->setPosition(Vec2(-layer->getContentSize().width / 2, -layer->getContentSize().height / 2));
+        renderer->clear();
+        render(layer);
+        ASSERT_EQ(layer->getDrawnQuadCount(), side * side);
+        const test::PixelRect whole = test::PixelRect::read(0, 0, kSurfaceSize, kSurfaceSize);
+        renderer->clear();
+        renderer->beginPassView(surfaceCullingView());
+        render(layer);
+        renderer->endPassView();
+        EXPECT_GT(layer->getDrawnQuadCount(), 0);
+        // Whole rows, of the surface and a margin of two tiles.
+        EXPECT_LT(layer->getDrawnQuadCount(), side * side / 2);
+        EXPECT_TRUE(test::samePixels(test::PixelRect::read(0, 0, kSurfaceSize, kSurfaceSize), whole));
+    }
+}
+
 TEST_F(TMXLayerGLTest, AnImageLayerLeavesTheTilesetPictureAlone) {
     dir.write("picture.tga",
               test::tgaImage32(64, 64, std::vector<Color4B>(64 * 64, Color4B(200, 0, 200, 255))));
