@@ -14,6 +14,7 @@ ORIENTATIONS = [
     'orientation="isometric"',
     'orientation="staggered" staggeraxis="y" staggerindex="odd"',
     'orientation="hexagonal" staggeraxis="x" staggerindex="even" hexsidelength="8"',
+    'orientation="staggered" staggeraxis="x" staggerindex="even"',
 ]
 
 GIDS = [1, 0x80000002, 3, 0x40000004, 0xE0000005, 0, 7, 0x20000008, 9]
@@ -62,6 +63,20 @@ def tmx_map_seeds():
         for encoding in ("xml", "csv", "base64", "zlib", "gzip"):
             layer = '<layer name="L" width="3" height="3" opacity="0.5">%s</layer>' % _data(encoding, GIDS, 3)
             seeds["map-%d-%s" % (index, encoding)] = bytes([2 * (index % 2)]) + _map(orientation, layer + _objects()).encode()
+    # Elements whose images and properties belong to something other
+    # than the map: an image layer, a group layer, an image per tile, a
+    # tile's collision shapes, properties made of text or of properties.
+    seeds["holders"] = b"\0" + _map(
+        ORIENTATIONS[2],
+        '<imagelayer name="sky"><image source="sky.png"/><properties><property name="a" value="1"/>'
+        '</properties></imagelayer><tileset firstgid="50" name="items" tilewidth="8" tileheight="8">'
+        '<properties><property name="b" value="2"/></properties><tile id="0"><image source="a.png"/>'
+        '<objectgroup><object x="1" y="1" width="2" height="2"><properties><property name="c" value="3"/>'
+        '</properties></object></objectgroup></tile></tileset><group name="g"><properties>'
+        '<property name="d">two\nlines</property></properties><layer name="L" width="3" height="3">%s'
+        '</layer></group><objectgroup><object gid="2" x="1" y="40" width="32" height="16"><properties>'
+        '<property name="e" type="class"><properties><property name="f"/></properties></property>'
+        '</properties></object></objectgroup>' % _data("csv", GIDS, 3)).encode()
     seeds["external-tileset"] = b"\0" + _map(ORIENTATIONS[0], '<tileset firstgid="20" source="set.tsx"/>').encode()
     seeds["refused-short"] = b"\0" + _map(ORIENTATIONS[0], '<layer name="L" width="3" height="3">'
                                           '<data encoding="csv">1,2</data></layer>').encode()

@@ -146,6 +146,12 @@ private:
     Vec2 positionForIsometric(const Vec2& position) const;
     Vec2 positionForHexagonal(const Vec2& position) const;
     Vec2 positionForStaggered(const Vec2& position) const;
+    // Whether the staggered map's row (axis y) or column (axis x) of this
+    // index is the shifted one, as the stagger index says.
+    bool isShifted(float index) const;
+    // Staggered or hexagonal with stagger axis x: columns are drawn one
+    // parity first.
+    bool staggersColumns() const;
     float vertexZForPosition(const Vec2& position) const;
     // The order of the cell's quad among the layer's quads.
     int32_t cellOrder(const Vec2& position) const;

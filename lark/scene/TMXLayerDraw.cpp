@@ -117,7 +117,7 @@ bool TMXLayer::visibleCellOrders(Renderer* renderer, const Mat4& transform, int6
         rows = Span{(sum.low - difference.high) / 2.0, (sum.high - difference.low) / 2.0};
     } else {
         double step = th;
-        if (_layerOrientation == tmx::kStaggered) {
+        if (_layerOrientation == tmx::kStaggered && _staggerAxis != tmx::kStaggerAxisX) {
             step = th / 2.0;
         } else if (_layerOrientation == tmx::kHexagonal && _staggerAxis == tmx::kStaggerAxisY) {
             step = th - (th - _hexSideLength / scale) / 2.0;

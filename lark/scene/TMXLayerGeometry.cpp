@@ -17,6 +17,11 @@ bool isOddRow(float y) {
     return static_cast<int64_t>(y) % 2 == 1;
 }
 
+// Whole values beyond this are no cells: their parity means nothing.
+bool isCellNumber(float value) {
+    return std::isfinite(value) && std::fabs(value) < 1e9f;
+}
+
 }  // namespace
 
 Vec2 TMXLayer::calculateLayerOffset(const Vec2& offset) const {
@@ -49,18 +54,31 @@ Vec2 TMXLayer::calculateLayerOffset(const Vec2& offset) const {
 }
 
 Size TMXLayer::calculateContentSize() const {
+    // The area the tiles cover: staggered rows (or columns) are half a
+    // tile (plus half a hexagon side) apart and overlap their neighbours.
     const float tw = _mapTileSize.width;
     const float th = _mapTileSize.height;
     const auto h = static_cast<float>(_hexSideLength);
     const auto width = static_cast<float>(_width);
     const auto height = static_cast<float>(_height);
-    if (_layerOrientation == tmx::kHexagonal && _staggerAxis == tmx::kStaggerAxisY) {
-        return Size(tw * (width + 0.5f),
-                    (th + h) * static_cast<float>(_height / 2) + th * static_cast<float>(_height % 2));
+    if (_width == 0 || _height == 0) {
+        return Size::ZERO;
     }
-    if (_layerOrientation == tmx::kHexagonal && _staggerAxis == tmx::kStaggerAxisX) {
-        return Size((tw + h) * static_cast<float>(_width / 2) + tw * static_cast<float>(_width % 2),
-                    th * (height + 0.5f));
+    const bool staggersRows = (_layerOrientation == tmx::kHexagonal && _staggerAxis == tmx::kStaggerAxisY) ||
+                              (_layerOrientation == tmx::kStaggered && _staggerAxis != tmx::kStaggerAxisX);
+    if (staggersRows) {
+        const float side = _layerOrientation == tmx::kHexagonal ? h : 0.0f;
+        // Some row is half a tile to the right of another.
+        const bool halfTileWider = _height > 1 || (_layerOrientation == tmx::kStaggered && isShifted(0.0f));
+        return Size(width * tw + (halfTileWider ? tw / 2.0f : 0.0f),
+                    (height - 1.0f) * (th + side) / 2.0f + th);
+    }
+    if (staggersColumns()) {
+        const float side = _layerOrientation == tmx::kHexagonal ? h : 0.0f;
+        // Some column is half a tile above another.
+        const bool halfTileHigher = _width > 1 || (_layerOrientation == tmx::kStaggered && !isShifted(0.0f));
+        return Size((width - 1.0f) * (tw + side) / 2.0f + tw,
+                    height * th + (halfTileHigher ? th / 2.0f : 0.0f));
     }
     return Size(width * tw, height * th);
 }
@@ -105,8 +123,7 @@ Vec2 TMXLayer::positionForHexagonal(const Vec2& position) const {
     const auto h = static_cast<float>(_hexSideLength);
     const Vec2 offset = _tileSet != nullptr ? _tileSet->_tileOffset : Vec2::ZERO;
     const auto height = static_cast<float>(_height);
-    const bool finite = std::isfinite(position.x) && std::isfinite(position.y) &&
-                        std::fabs(position.x) < 1e9f && std::fabs(position.y) < 1e9f;
+    const bool finite = isCellNumber(position.x) && isCellNumber(position.y);
     if (_staggerAxis == tmx::kStaggerAxisY) {
         float shift = 0.0f;
         if (finite && isOddRow(position.y)) {
@@ -127,10 +144,29 @@ Vec2 TMXLayer::positionForHexagonal(const Vec2& position) const {
 }
 
 Vec2 TMXLayer::positionForStaggered(const Vec2& position) const {
-    const bool finite = std::isfinite(position.y) && std::fabs(position.y) < 1e9f;
-    const float shift = finite && isOddRow(position.y) ? _mapTileSize.width / 2.0f : 0.0f;
-    return Vec2(position.x * _mapTileSize.width + shift,
-                (static_cast<float>(_height) - position.y - 1.0f) * _mapTileSize.height / 2.0f);
+    const float tw = _mapTileSize.width;
+    const float th = _mapTileSize.height;
+    const auto height = static_cast<float>(_height);
+    if (_staggerAxis == tmx::kStaggerAxisX) {
+        // Columns half a tile apart; the shifted ones half a tile lower.
+        const bool lower = isShifted(position.x);
+        return Vec2(position.x * tw / 2.0f, (height - position.y - 1.0f) * th + (lower ? 0.0f : th / 2.0f));
+    }
+    // Rows half a tile apart; the shifted ones half a tile to the right.
+    const bool right = isShifted(position.y);
+    return Vec2(position.x * tw + (right ? tw / 2.0f : 0.0f), (height - position.y - 1.0f) * th / 2.0f);
+}
+
+bool TMXLayer::isShifted(float index) const {
+    if (!isCellNumber(index)) {
+        return false;
+    }
+    return isOddRow(index) == (_staggerIndex == tmx::kStaggerIndexOdd);
+}
+
+bool TMXLayer::staggersColumns() const {
+    return (_layerOrientation == tmx::kHexagonal || _layerOrientation == tmx::kStaggered) &&
+           _staggerAxis == tmx::kStaggerAxisX;
 }
 
 float TMXLayer::vertexZForPosition(const Vec2& position) const {
@@ -155,8 +191,9 @@ int32_t TMXLayer::cellOrder(const Vec2& position) const {
     const auto width = static_cast<double>(_width);
     const auto x = static_cast<double>(position.x);
     const auto y = static_cast<double>(position.y);
-    if (_layerOrientation == tmx::kHexagonal && _staggerAxis == tmx::kStaggerAxisX) {
-        // One parity of columns comes first in each row, as they are drawn.
+    if (staggersColumns()) {
+        // One parity of columns comes first in each row, as they are drawn:
+        // the upper ones, then the lower ones in front of them.
         const auto column = static_cast<int32_t>(position.x);
         const bool even = column % 2 == 0;
         double first = 0.0;
@@ -171,7 +208,7 @@ int32_t TMXLayer::cellOrder(const Vec2& position) const {
 }
 
 int32_t TMXLayer::setupColumn(int32_t x) const {
-    if (_layerOrientation != tmx::kHexagonal || _staggerAxis != tmx::kStaggerAxisX) {
+    if (!staggersColumns()) {
         return x;
     }
     if (_staggerIndex == tmx::kStaggerIndexOdd) {

@@ -97,6 +97,10 @@ void TMXMapInfo::startMap(const ValueMap& attributes) {
         _staggerIndex = tmx::kStaggerIndexOdd;
     } else if (index == "even") {
         _staggerIndex = tmx::kStaggerIndexEven;
+    } else if (_orientation == tmx::kStaggered) {
+        // Staggered maps written before the stagger index existed shift
+        // the odd rows, and the editor still reads a missing index so.
+        _staggerIndex = tmx::kStaggerIndexOdd;
     }
     _hexSideLength = truncatedInt(attribute(attributes, "hexsidelength").asFloat());
     if (!readSize(attributes, "width", "height", &_mapSize) ||
@@ -165,6 +169,20 @@ void TMXMapInfo::startImage(const ValueMap& attributes) {
         log("TMX: <image> before any <tileset> is ignored");
         return;
     }
+    const std::string& holder = enclosingElement(1);
+    if (holder == "tile") {
+        // A tileset of one image per tile: its layers cannot be cut from
+        // one picture.
+        if (_tileImagesReported != tileset) {
+            log("TMX: tileset \"%s\" has an image per tile, which is not drawn", tileset->_name.c_str());
+            _tileImagesReported = tileset;
+        }
+        return;
+    }
+    if (holder != "tileset") {
+        log("TMX: an <image> in <%.32s> is not a tileset's picture and is ignored", holder.c_str());
+        return;
+    }
     const std::string source = attribute(attributes, "source").asString();
     if (source.empty()) {
         refuse("the <image> of tileset \"%.64s\" has no source", tileset->_name.c_str());
@@ -172,6 +190,12 @@ void TMXMapInfo::startImage(const ValueMap& attributes) {
     }
     tileset->_originSourceImage = source;
     tileset->_sourceImage = resolveBesideMap(source, false);
+}
+
+void TMXMapInfo::startImageLayer(const ValueMap& attributes) {
+    log("TMX: image layer \"%.64s\" is not drawn and is passed over",
+        attribute(attributes, "name").asString().c_str());
+    skipSubtree();
 }
 
 void TMXMapInfo::startLayer(const ValueMap& attributes) {
@@ -204,6 +228,14 @@ void TMXMapInfo::startLayer(const ValueMap& attributes) {
 }
 
 void TMXMapInfo::startObjectGroup(const ValueMap& attributes) {
+    if (enclosingElement(1) == "tile") {
+        // A tile's collision shapes, in the tile's own coordinates: not
+        // one of the map's object groups.
+        log("TMX: the shapes of tile %d are not one of the map's object groups and are passed over",
+            _parentGID);
+        skipSubtree();
+        return;
+    }
     auto* group = new TMXObjectGroup();
     group->setGroupName(attribute(attributes, "name").asString());
     group->setPositionOffset(Vec2(attribute(attributes, "x").asFloat() * _tileSize.width,
@@ -315,6 +347,8 @@ void TMXMapInfo::startTile(const ValueMap& attributes) {
     const int64_t gid = static_cast<int64_t>(tileset->_firstGid) + attribute(attributes, "id").asInt();
     if (gid < std::numeric_limits<int32_t>::min() || gid > std::numeric_limits<int32_t>::max()) {
         log("TMX: <tile> id %lld is outside the GIDs and is ignored", static_cast<long long>(gid));
+        // Its properties must not reach the tile before it.
+        _parentElement = tmx::kParentNone;
         return;
     }
     _parentGID = static_cast<int32_t>(gid);
@@ -339,9 +373,12 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
     const auto width = static_cast<float>(attribute(attributes, "width").asInt());
     const auto height = static_cast<float>(attribute(attributes, "height").asInt());
     // The document measures y downward from the top; the map's nodes
-    // measure it upward from the bottom edge.
+    // measure it upward from the bottom edge. A tile object's y is
+    // already its bottom edge, other objects' their top edge.
+    const bool bottomEdge = !attribute(attributes, "gid").asString().empty();
     object["x"] = Value((x + offset.x) / scale);
-    object["y"] = Value((_mapSize.height * _tileSize.height - y - offset.y - height) / scale);
+    object["y"] =
+        Value((_mapSize.height * _tileSize.height - y - offset.y - (bottomEdge ? 0.0f : height)) / scale);
     object["width"] = Value(width / scale);
     object["height"] = Value(height / scale);
     group->getObjects().emplace_back(std::move(object));
@@ -364,38 +401,61 @@ void TMXMapInfo::startProperty(const ValueMap& attributes) {
         return;
     }
     const std::string name = attribute(attributes, "name").asString();
-    const Value value = attribute(attributes, "value");
-    switch (_parentElement) {
-        case tmx::kParentMap:
-            // The first of two equal names stays.
-            _properties.emplace(name, value);
-            break;
-        case tmx::kParentLayer:
-            if (TMXLayerInfo* layer = _layers.back()) {
-                layer->getProperties().emplace(name, value);
-            }
-            break;
-        case tmx::kParentObjectGroup:
-            if (TMXObjectGroup* group = _objectGroups.back()) {
-                group->getProperties().emplace(name, value);
-            }
-            break;
-        case tmx::kParentObject:
-            // The last of two equal names stays.
-            if (ValueMap* object = lastObject("property")) {
-                (*object)[name] = value;
-            }
-            break;
-        case tmx::kParentTile: {
-            Value& tile = _tileProperties[_parentGID];
-            if (tile.getType() != Value::Type::MAP) {
-                tile = Value(ValueMap());
-            }
-            tile.asValueMap()[name] = value;
-            break;
+    if (_textPropertyDepth != 0) {
+        // A member of a property whose value is made of properties.
+        log("TMX: property \"%.64s\" inside property \"%.64s\" is not kept", name.c_str(),
+            _textPropertyName.c_str());
+        return;
+    }
+    if (!hasAttribute(attributes, "value")) {
+        // Text of several lines is written as the element's text.
+        _textPropertyDepth = _openElements.size();
+        _textPropertyName = name;
+        _propertyText.clear();
+        return;
+    }
+    storeProperty(name, attribute(attributes, "value"));
+}
+
+void TMXMapInfo::endProperty() {
+    if (_textPropertyDepth == 0 || _textPropertyDepth != _openElements.size()) {
+        return;
+    }
+    _textPropertyDepth = 0;
+    // No text at all reads as no value, as a missing attribute does.
+    storeProperty(_textPropertyName, _propertyText.empty() ? Value() : Value(_propertyText));
+    _propertyText.clear();
+}
+
+void TMXMapInfo::storeProperty(const std::string& name, const Value& value) {
+    // The element that holds the <properties> (or the <property> itself).
+    const std::string& holder = enclosingElement(enclosingElement(1) == "properties" ? 2 : 1);
+    if (holder == "map") {
+        // The first of two equal names stays.
+        _properties.emplace(name, value);
+    } else if (holder == "layer") {
+        if (TMXLayerInfo* layer = _layers.back()) {
+            layer->getProperties().emplace(name, value);
         }
-        default:
-            break;
+    } else if (holder == "objectgroup") {
+        if (TMXObjectGroup* group = _objectGroups.back()) {
+            group->getProperties().emplace(name, value);
+        }
+    } else if (holder == "object") {
+        // The last of two equal names stays.
+        if (ValueMap* object = lastObject("property")) {
+            (*object)[name] = value;
+        }
+    } else if (holder == "tile" && _parentElement == tmx::kParentTile) {
+        Value& tile = _tileProperties[_parentGID];
+        if (tile.getType() != Value::Type::MAP) {
+            tile = Value(ValueMap());
+        }
+        tile.asValueMap()[name] = value;
+    } else {
+        // A tileset's, a group layer's or a class member's: the records
+        // have no place for it, and it is no property of the map.
+        log("TMX: property \"%.64s\" of <%.32s> is not kept", name.c_str(), holder.c_str());
     }
 }
 

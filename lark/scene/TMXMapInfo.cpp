@@ -36,7 +36,10 @@ TMXMapInfo::TMXMapInfo()
       _xmlTileIndex(0),
       _currentFirstGID(-1),
       _recordFirstGID(true),
-      _refused(false) {}
+      _refused(false),
+      _skippedDepth(0),
+      _textPropertyDepth(0),
+      _tileImagesReported(nullptr) {}
 
 TMXMapInfo::~TMXMapInfo() = default;
 
@@ -79,7 +82,15 @@ bool TMXMapInfo::parseDocumentFile(const std::string& fullPath) {
     parser.init("UTF-8");
     parser.setDelegator(this);
     _openDocuments.push_back(fullPath);
+    // A document that breaks off mid-way leaves its elements open: the
+    // outer document goes on from where it was.
+    const std::size_t openElements = _openElements.size();
+    const std::size_t skippedDepth = _skippedDepth;
+    const std::size_t textPropertyDepth = _textPropertyDepth;
     const bool parsed = parser.parse(fullPath);
+    _openElements.resize(openElements);
+    _skippedDepth = skippedDepth;
+    _textPropertyDepth = textPropertyDepth;
     _openDocuments.pop_back();
     if (!parsed) {
         log("TMX: \"%s\" cannot be read as XML", fullPath.c_str());
@@ -115,10 +126,23 @@ void TMXMapInfo::refuse(const char* format, ...) {
     _refused = true;
 }
 
+void TMXMapInfo::skipSubtree() {
+    _skippedDepth = _openElements.size();
+}
+
+const std::string& TMXMapInfo::enclosingElement(std::size_t levels) const {
+    static const std::string kNone;
+    return levels < _openElements.size() ? _openElements[_openElements.size() - 1 - levels] : kNone;
+}
+
 // --- SAX delegate
 
 void TMXMapInfo::startElement(SAXParser* /*parser*/, const char* name, const char** attributes) {
-    if (_refused || name == nullptr) {
+    if (name == nullptr) {
+        return;
+    }
+    _openElements.emplace_back(name);
+    if (_refused || _skippedDepth != 0) {
         return;
     }
     ValueMap attributeMap;
@@ -143,6 +167,8 @@ void TMXMapInfo::startElement(SAXParser* /*parser*/, const char* name, const cha
         startData(attributeMap);
     } else if (element == "tile") {
         startTile(attributeMap);
+    } else if (element == "imagelayer") {
+        startImageLayer(attributeMap);
     } else if (element == "object") {
         startObject(attributeMap);
     } else if (element == "property") {
@@ -155,22 +181,41 @@ void TMXMapInfo::startElement(SAXParser* /*parser*/, const char* name, const cha
 }
 
 void TMXMapInfo::endElement(SAXParser* /*parser*/, const char* name) {
-    if (_refused || name == nullptr) {
+    if (name == nullptr) {
         return;
     }
-    const std::string element = name;
-    if (element == "data") {
-        endData();
-    } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
-        _parentElement = tmx::kParentNone;
-    } else if (element == "tileset") {
-        _recordFirstGID = true;
+    if (_skippedDepth != 0) {
+        if (_openElements.size() == _skippedDepth) {
+            _skippedDepth = 0;
+        }
+    } else if (!_refused) {
+        const std::string element = name;
+        if (element == "data") {
+            endData();
+        } else if (element == "property") {
+            endProperty();
+        } else if (element == "map" || element == "layer" || element == "objectgroup" ||
+                   element == "object") {
+            _parentElement = tmx::kParentNone;
+        } else if (element == "tileset") {
+            _recordFirstGID = true;
+        }
+    }
+    if (!_openElements.empty()) {
+        _openElements.pop_back();
     }
 }
 
 void TMXMapInfo::characters(SAXParser* /*parser*/, const char* text, size_t length) {
-    if (_storingCharacters && text != nullptr) {
+    if (text == nullptr || _skippedDepth != 0) {
+        return;
+    }
+    if (_storingCharacters) {
         _currentString.append(text, length);
+    }
+    // Only the property's own text, not that of elements inside it.
+    if (_textPropertyDepth != 0 && _textPropertyDepth == _openElements.size()) {
+        _propertyText.append(text, length);
     }
 }
 

@@ -14,6 +14,14 @@
 // <object> before any object group, ...) are ignored with a log line. Each
 // <data> element is decoded by its own encoding and compression only.
 //
+// An <image> or a <property> belongs to the element that holds it: only a
+// tileset's own <image> gives it its picture, and a property lands in the
+// map, layer, object group, object or tile that holds it; properties of
+// anything else (a tileset, a group layer) are left out with a log line.
+// A property without a value attribute takes its text (how the editor
+// writes text of several lines). Image layers and the collision shapes of
+// tiles are no part of the records: they are passed over whole.
+//
 // Elements handled: TMXMapElements.cpp. Main thread only (the content
 // scale factor is read from the director).
 #pragma once
@@ -139,6 +147,7 @@ private:
     void startExternalTileset(const ValueMap& attributes, const std::string& source);
     void startTileOffset(const ValueMap& attributes);
     void startImage(const ValueMap& attributes);
+    void startImageLayer(const ValueMap& attributes);
     void startLayer(const ValueMap& attributes);
     void startObjectGroup(const ValueMap& attributes);
     void startData(const ValueMap& attributes);
@@ -147,6 +156,14 @@ private:
     void startProperty(const ValueMap& attributes);
     void startPoints(const ValueMap& attributes, const char* key);
     void endData();
+    void endProperty();
+    // Stores one property in the record that holds it.
+    void storeProperty(const std::string& name, const Value& value);
+    // The element `levels` above the one being handled (0: that one);
+    // empty above the outermost.
+    const std::string& enclosingElement(std::size_t levels) const;
+    // Passes over the element being handled and everything inside it.
+    void skipSubtree();
     // The directory part of the TMX file name, or the resources directory
     // (with a "/" when `alwaysSlash` or the directory is not empty).
     std::string resolveBesideMap(const std::string& source, bool alwaysSlash) const;
@@ -181,6 +198,18 @@ private:
     std::vector<std::string> _openDocuments;
     // Set by refuse(): the read fails whatever the XML parser says.
     bool _refused;
+    // Names of the open elements, outermost first. An external tileset's
+    // document goes on from the element that names it.
+    std::vector<std::string> _openElements;
+    // Non-zero while passing over a subtree: the depth of its root.
+    std::size_t _skippedDepth;
+    // The depth of a <property> whose text is its value, 0 when none; the
+    // text collected so far and the property's name.
+    std::size_t _textPropertyDepth;
+    std::string _propertyText;
+    std::string _textPropertyName;
+    // The tileset whose tile images were last reported (once per tileset).
+    const TMXTilesetInfo* _tileImagesReported;
 };
 
 }  // namespace lark

@@ -4,9 +4,11 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,57 @@ TEST_F(TMXLayerTest, UnusableDocumentsGiveNoMap) {
     EXPECT_TRUE(logs.contains("cannot be made and is left out"));
 }
 
+TEST_F(TMXLayerTest, ContentSizeIsTheAreaTheTilesCover) {
+    // Tiles as large as the grid's cells: the content size must reach from
+    // the layer's origin (or its leftmost and lowest tile, when a staggered
+    // layout puts one before the origin) to its rightmost and highest tile.
+    struct Case {
+        std::string map;
+        int width, height;
+    };
+    const std::string hexagonal = " orientation=\"hexagonal\" hexsidelength=\"8\"";
+    const Case cases[] = {
+        {" orientation=\"orthogonal\"", 3, 2},
+        {" orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"odd\"", 3, 4},
+        {" orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"even\"", 3, 5},
+        {" orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"odd\"", 3, 1},
+        {" orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"even\"", 3, 1},
+        {" orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"odd\"", 4, 3},
+        {" orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"even\"", 5, 3},
+        {" orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"odd\"", 1, 3},
+        {" orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"even\"", 1, 3},
+        {hexagonal + " staggeraxis=\"y\" staggerindex=\"odd\"", 3, 4},
+        {hexagonal + " staggeraxis=\"y\" staggerindex=\"even\"", 3, 5},
+        {hexagonal + " staggeraxis=\"y\" staggerindex=\"even\"", 3, 1},
+        {hexagonal + " staggeraxis=\"x\" staggerindex=\"odd\"", 4, 3},
+        {hexagonal + " staggeraxis=\"x\" staggerindex=\"even\"", 5, 3},
+        {hexagonal + " staggeraxis=\"x\" staggerindex=\"odd\"", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        TMXLayer* layer = loadLayer(c.width, c.height,
+                                    std::vector<uint32_t>(static_cast<size_t>(c.width * c.height), 1), c.map);
+        ASSERT_NE(layer, nullptr);
+        TextureAtlas* atlas = layer->getTextureAtlas();
+        ASSERT_EQ(atlas->getTotalQuads(), c.width * c.height);
+        float left = 0.0f;
+        float bottom = 0.0f;
+        float right = 0.0f;
+        float top = 0.0f;
+        for (int64_t i = 0; i < atlas->getTotalQuads(); ++i) {
+            const V3F_C4B_T2F_Quad& quad = atlas->getQuads()[i];
+            for (const V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
+                left = std::min(left, corner->vertices.x);
+                bottom = std::min(bottom, corner->vertices.y);
+                right = std::max(right, corner->vertices.x);
+                top = std::max(top, corner->vertices.y);
+            }
+        }
+        EXPECT_FLOAT_EQ(layer->getContentSize().width, right - left);
+        EXPECT_FLOAT_EQ(layer->getContentSize().height, top - bottom);
+    }
+}
+
 TEST_F(TMXLayerTest, TwoLayersOfOneRecordEachFreeTheirOwnCells) {
     TMXMapInfo* info = TMXMapInfo::createWithXML(
         doc::map(2, 1, kTile, kTile,
@@ -373,6 +426,130 @@ TEST_F(TMXLayerGLTest, FlippedTilesDrawFlipped) {
         render(layer);
         EXPECT_TRUE(test::isColor(probes[0][0], probes[0][1], doc::quarterColour(0, c.shown[0]), 2));
         EXPECT_TRUE(test::isColor(probes[3][0], probes[3][1], doc::quarterColour(0, c.shown[3]), 2));
+    }
+}
+
+TEST_F(TMXLayerGLTest, StaggeredMapsFollowTheirAxisAndIndex) {
+    // Tiles as large as the grid's cells, each cell its own tile: rows (or
+    // columns) half a tile apart overlap by half, so the picture shows
+    // where every tile is and which is drawn over which.
+    struct Case {
+        const char* axis;
+        const char* index;
+        int width, height;
+    };
+    const Case cases[] = {{"y", "odd", 3, 4}, {"y", "even", 3, 4}, {"x", "odd", 4, 3}, {"x", "even", 4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("axis ") + c.axis + ", index " + c.index);
+        const bool axisX = std::string(c.axis) == "x";
+        const bool oddShifted = std::string(c.index) == "odd";
+        std::vector<uint32_t> gids;
+        for (int i = 0; i < c.width * c.height; ++i) {
+            gids.push_back(static_cast<uint32_t>(i + 1));
+        }
+        renderer->clear();
+        TMXLayer* layer = loadLayer(c.width, c.height, gids,
+                                    std::string(" orientation=\"staggered\" staggeraxis=\"") + c.axis +
+                                        "\" staggerindex=\"" + c.index + "\"");
+        ASSERT_NE(layer, nullptr);
+        render(layer);
+        const test::PixelRect drawn = test::PixelRect::read(0, 0, kSurfaceSize, kSurfaceSize);
+
+        // The reference, drawn from the editor's layout: y downward from
+        // the map's top, the rows (axis y) or columns (axis x) half a tile
+        // apart, and the odd or even ones shifted by half a tile to the
+        // right (axis y) or down (axis x). Rows are drawn from the top; in
+        // a row of staggered columns, the upper columns come first.
+        const auto shifted = [&](int i) { return (i % 2 == 1) == oddShifted; };
+        const int mapWidth = axisX ? (c.width + 1) * kTile / 2 : c.width * kTile + kTile / 2;
+        const int mapHeight = axisX ? c.height * kTile + kTile / 2 : (c.height + 1) * kTile / 2;
+        EXPECT_TRUE(layer->getContentSize().equals(
+            Size(static_cast<float>(mapWidth), static_cast<float>(mapHeight))));
+        std::vector<Color4B> reference(static_cast<size_t>(kSurfaceSize * kSurfaceSize),
+                                       Color4B(0, 0, 0, 255));
+        for (int y = 0; y < c.height; ++y) {
+            std::vector<int> columns;
+            for (const bool lowerPass : {false, true}) {
+                for (int x = 0; x < c.width; ++x) {
+                    if (!axisX || shifted(x) == lowerPass) {
+                        columns.push_back(x);
+                    }
+                }
+                if (!axisX) {
+                    break;
+                }
+            }
+            for (const int x : columns) {
+                const int left = axisX ? x * kTile / 2 : x * kTile + (shifted(y) ? kTile / 2 : 0);
+                const int top = axisX ? y * kTile + (shifted(x) ? kTile / 2 : 0) : y * kTile / 2;
+                const int bottom = mapHeight - top - kTile;
+                for (int py = bottom; py < bottom + kTile; ++py) {
+                    for (int px = left; px < left + kTile; ++px) {
+                        const int quarter =
+                            (py - bottom < kTile / 2 ? 2 : 0) + (px - left >= kTile / 2 ? 1 : 0);
+                        reference[static_cast<size_t>(py * kSurfaceSize + px)] =
+                            doc::quarterColour(x + y * c.width, quarter);
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(test::everyPixel(
+            drawn,
+            [&](int x, int y) {
+                return std::optional<Color4B>(reference[static_cast<size_t>(y * kSurfaceSize + x)]);
+            },
+            2));
+    }
+}
+
+TEST_F(TMXLayerGLTest, CullingKeepsEveryVisibleTileOfAStaggeredLayer) {
+    const int side = 40;
+    std::vector<uint32_t> gids;
+    for (int i = 0; i < side * side; ++i) {
+        gids.push_back(static_cast<uint32_t>(i * 7 % 16 + 1));
+    }
+    for (const std::string map :
+         {" orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"odd\"",
+          " orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"even\"",
+          " orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"odd\"",
+          " orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"even\"",
+          " orientation=\"hexagonal\" staggeraxis=\"x\" staggerindex=\"odd\" hexsidelength=\"8\""}) {
+        SCOPED_TRACE(map);
+        TMXLayer* layer = loadLayer(side, side, gids, map);
+        ASSERT_NE(layer, nullptr);
+        // The middle of the layer on the surface.
+        layer->setPosition(Vec2(-layer->getContentSize().width / 2, -layer->getContentSize().height / 2));
+        renderer->clear();
+        render(layer);
+        ASSERT_EQ(layer->getDrawnQuadCount(), side * side);
+        const test::PixelRect whole = test::PixelRect::read(0, 0, kSurfaceSize, kSurfaceSize);
+        renderer->clear();
+        renderer->beginPassView(surfaceCullingView());
+        render(layer);
+        renderer->endPassView();
+        EXPECT_GT(layer->getDrawnQuadCount(), 0);
+        // Whole rows, of the surface and a margin of two tiles.
+        EXPECT_LT(layer->getDrawnQuadCount(), side * side / 2);
+        EXPECT_TRUE(test::samePixels(test::PixelRect::read(0, 0, kSurfaceSize, kSurfaceSize), whole));
+    }
+}
+
+TEST_F(TMXLayerGLTest, AnImageLayerLeavesTheTilesetPictureAlone) {
+    dir.write("picture.tga",
+              test::tgaImage32(64, 64, std::vector<Color4B>(64 * 64, Color4B(200, 0, 200, 255))));
+    TMXTiledMap* map = load(1, 1, kTile, kTile,
+                            "<imagelayer name=\"backdrop\"><image source=\"picture.tga\" width=\"64\" "
+                            "height=\"64\"/></imagelayer>" +
+                                doc::layer("L", 1, 1, doc::data(doc::Encoding::Csv, {1}, 1)));
+    ASSERT_NE(map, nullptr);
+    TMXLayer* layer = map->getLayer("L");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getTileSet()->_sourceImage, dir.path() + "/tiles.tga");
+    render(layer);
+    const int probes[4][2] = {{4, 12}, {12, 12}, {4, 4}, {12, 4}};
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_TRUE(test::isColor(probes[q][0], probes[q][1], doc::quarterColour(0, q), 2))
+            << "quarter " << q;
     }
 }
 

@@ -2,6 +2,8 @@
 // test writes, every tile-data encoding, and the documents it refuses.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,24 @@ protected:
 
     TMXMapInfo* parse(const std::string& text) { return TMXMapInfo::createWithXML(text, dir.path()); }
 
+    // Reads a map of 10 x 10 tiles of 32 x 32 pixels with `body` under the
+    // content scale factors 1 and 2 and lets `check` look at each; then
+    // puts the director's factor back.
+    void underContentScales(const std::string& body, const std::function<void(TMXMapInfo*, float)>& check) {
+        Director* director = Director::getInstance();
+        const float previous = director->getContentScaleFactor();
+        for (const float scale : {1.0f, 2.0f}) {
+            SCOPED_TRACE(scale);
+            director->setContentScaleFactor(scale);
+            TMXMapInfo* info = parse(doc::map(10, 10, 32, 32, body));
+            EXPECT_NE(info, nullptr);
+            if (info != nullptr) {
+                check(info, scale);
+            }
+        }
+        director->setContentScaleFactor(previous);
+    }
+
     test::TempDir dir{"lark-tmx"};
 };
 
@@ -34,6 +54,17 @@ std::vector<uint32_t> cells(const TMXLayerInfo* layer) {
     return layer->_tiles != nullptr ? std::vector<uint32_t>(layer->_tiles, layer->_tiles + count)
                                     : std::vector<uint32_t>();
 }
+
+// A property map as name -> text, for comparing whole maps.
+std::map<std::string, std::string> propertyTexts(const ValueMap& properties) {
+    std::map<std::string, std::string> texts;
+    for (const auto& entry : properties) {
+        texts[entry.first] = entry.second.asString();
+    }
+    return texts;
+}
+
+using Texts = std::map<std::string, std::string>;
 
 TEST_F(TMXMapInfoTest, OrientationAndStaggerTexts) {
     struct Case {
@@ -48,6 +79,11 @@ TEST_F(TMXMapInfoTest, OrientationAndStaggerTexts) {
          7},
         {" orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"even\"", 3, 1, 1, 0},
         {" orientation=\"octagonal\" staggeraxis=\"z\" staggerindex=\"third\"", 0, 1, 1, 0},
+        // A staggered map that names no stagger index shifts its odd rows,
+        // as such maps always did; other orientations keep the default.
+        {" orientation=\"staggered\"", 3, 1, 0, 0},
+        {" orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"sideways\"", 3, 0, 0, 0},
+        {" orientation=\"hexagonal\" staggeraxis=\"x\"", 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -170,13 +206,7 @@ TEST_F(TMXMapInfoTest, ObjectsAreMeasuredFromTheBottomOfTheMap) {
         "width=\"8\" "
         "height=\"16\"/></objectgroup><objectgroup name=\"moved\" x=\"1\" y=\"2\"><object x=\"10\" y=\"20\"/>"
         "</objectgroup>";
-    Director* director = Director::getInstance();
-    const float previous = director->getContentScaleFactor();
-    for (const float scale : {1.0f, 2.0f}) {
-        SCOPED_TRACE(scale);
-        director->setContentScaleFactor(scale);
-        TMXMapInfo* info = parse(doc::map(10, 10, 32, 32, body));
-        ASSERT_NE(info, nullptr);
+    underContentScales(body, [&](TMXMapInfo* info, float scale) {
         ASSERT_EQ(info->getObjectGroups().size(), 2u);
         const ValueMap& door = info->getObjectGroups().at(0)->getObjects().at(0).asValueMap();
         EXPECT_FLOAT_EQ(door.at("x").asFloat(), 10 / scale);
@@ -192,8 +222,128 @@ TEST_F(TMXMapInfoTest, ObjectsAreMeasuredFromTheBottomOfTheMap) {
         const ValueMap& thing = moved->getObjects().at(0).asValueMap();
         EXPECT_FLOAT_EQ(thing.at("x").asFloat(), 42 / scale);
         EXPECT_FLOAT_EQ(thing.at("y").asFloat(), (320 - 20 - 64) / scale);
+    });
+}
+
+TEST_F(TMXMapInfoTest, TileObjectsAreMeasuredFromTheirBottomEdge) {
+    // The document gives a tile object's bottom edge and other objects' top
+    // edge; both come out as the bottom edge, measured upward.
+    const std::string body =
+        "<objectgroup name=\"g\" y=\"1\"><object id=\"1\" gid=\"5\" x=\"10\" y=\"100\" width=\"32\" "
+        "height=\"32\"/><object id=\"2\" gid=\"2147483653\" x=\"10\" y=\"100\" width=\"64\" "
+        "height=\"64\"/><object id=\"3\" x=\"10\" y=\"100\" width=\"32\" height=\"32\"/></objectgroup>";
+    underContentScales(body, [&](TMXMapInfo* info, float scale) {
+        const ValueVector& objects = info->getObjectGroups().at(0)->getObjects();
+        ASSERT_EQ(objects.size(), 3u);
+        // 320 - 100 - 32 (the group's offset of one tile).
+        EXPECT_FLOAT_EQ(objects[0].asValueMap().at("y").asFloat(), 188 / scale);
+        EXPECT_FLOAT_EQ(objects[0].asValueMap().at("height").asFloat(), 32 / scale);
+        EXPECT_EQ(objects[0].asValueMap().at("gid").asString(), "5");
+        // A flipped tile twice the grid's size: still its bottom edge.
+        EXPECT_FLOAT_EQ(objects[1].asValueMap().at("y").asFloat(), 188 / scale);
+        // A rectangle: its top edge 100 down, its bottom edge 32 below.
+        EXPECT_FLOAT_EQ(objects[2].asValueMap().at("y").asFloat(), 156 / scale);
+    });
+}
+
+TEST_F(TMXMapInfoTest, AnImageBelongsToTheElementThatHoldsIt) {
+    const std::string body =
+        doc::tileset(1, 8, "tiles.png", 64) +
+        "<imagelayer name=\"sky\" offsetx=\"4\"><image source=\"sky.png\" width=\"640\" height=\"480\"/>"
+        "<properties><property name=\"parallax\" value=\"0.5\"/></properties></imagelayer>" +
+        doc::layer("L", 1, 1, doc::data(doc::Encoding::Csv, {1}, 1)) +
+        "<tileset firstgid=\"100\" name=\"items\" tilewidth=\"8\" tileheight=\"8\"><tile id=\"0\"><image "
+        "source=\"sword.png\" width=\"8\" height=\"8\"/></tile><tile id=\"1\"><image source=\"shield.png\" "
+        "width=\"8\" height=\"8\"/></tile></tileset>";
+    LogCapture logs;
+    TMXMapInfo* info = parse(doc::map(1, 1, 8, 8, body));
+    ASSERT_NE(info, nullptr);
+    const Vector<TMXTilesetInfo*>& sets = info->getTilesets();
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets.at(0)->_sourceImage, dir.path() + "/tiles.png");
+    EXPECT_EQ(sets.at(0)->_originSourceImage, "tiles.png");
+    // One image per tile cannot be one tileset picture.
+    EXPECT_EQ(sets.at(1)->_sourceImage, "");
+    EXPECT_EQ(info->getLayers().size(), 1u);
+    EXPECT_TRUE(info->getProperties().empty());
+    EXPECT_TRUE(logs.contains("image layer \"sky\" is not drawn"));
+    EXPECT_TRUE(logs.contains("tileset \"items\" has an image per tile"));
+}
+
+TEST_F(TMXMapInfoTest, PropertiesBelongToTheElementThatHoldsThem) {
+    const auto props = [](const std::string& name, const std::string& value) {
+        return "<properties><property name=\"" + name + "\" value=\"" + value + "\"/></properties>";
+    };
+    // The map's properties first, then a tileset with its own, tiles with
+    // theirs and a tile's collision shape, a group layer with its own and
+    // a layer inside it, and a property whose members are properties.
+    const std::string body =
+        props("music", "calm") + "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"8\" tileheight=\"8\">" +
+        props("terrain", "rock") + "<image source=\"s.png\"/><tile id=\"1\">" + props("solid", "1") +
+        "<objectgroup draworder=\"index\"><object id=\"1\" x=\"0\" y=\"0\" width=\"8\" height=\"4\">" +
+        props("shape", "box") + "</object></objectgroup></tile></tileset><group name=\"ground\">" +
+        props("tint", "red") +
+        doc::layer("L", 1, 1, props("kind", "floor") + doc::data(doc::Encoding::Xml, {2}, 1)) +
+        "</group><objectgroup name=\"g\"><object name=\"o\"><properties><property name=\"pos\" "
+        "type=\"class\"><properties><property name=\"x\" value=\"3\"/><property name=\"inner\" "
+        "type=\"class\"><properties><property name=\"z\" value=\"4\"/></properties></property>"
+        "</properties></property></properties></object></objectgroup>";
+    LogCapture logs;
+    TMXMapInfo* info = parse(doc::map(1, 1, 8, 8, body));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(propertyTexts(info->getProperties()), (Texts{{"music", "calm"}}));
+    ASSERT_EQ(info->getTileProperties().count(2), 1u);
+    EXPECT_EQ(propertyTexts(info->getTileProperties().at(2).asValueMap()), (Texts{{"solid", "1"}}));
+    ASSERT_EQ(info->getLayers().size(), 1u);
+    EXPECT_EQ(propertyTexts(info->getLayers().at(0)->getProperties()), (Texts{{"kind", "floor"}}));
+    // The tile's collision shape is not one of the map's object groups.
+    ASSERT_EQ(info->getObjectGroups().size(), 1u);
+    const TMXObjectGroup* group = info->getObjectGroups().at(0);
+    EXPECT_EQ(group->getGroupName(), "g");
+    ASSERT_EQ(group->getObjects().size(), 1u);
+    // A property whose members are properties: they are not the object's.
+    const ValueMap& object = group->getObjects().at(0).asValueMap();
+    ASSERT_EQ(object.count("pos"), 1u);
+    EXPECT_TRUE(object.at("pos").isNull());
+    EXPECT_FLOAT_EQ(object.at("x").asFloat(), 0.0f);
+    EXPECT_EQ(object.count("inner") + object.count("z"), 0u);
+    EXPECT_TRUE(logs.contains("property \"terrain\" of <tileset> is not kept"));
+    EXPECT_TRUE(logs.contains("property \"tint\" of <group> is not kept"));
+    EXPECT_TRUE(logs.contains("property \"x\" inside property \"pos\" is not kept"));
+    EXPECT_TRUE(logs.contains("the shapes of tile 2"));
+}
+
+TEST_F(TMXMapInfoTest, APropertyWithoutAValueTakesItsText) {
+    // Text of several lines is written as the element's text.
+    const auto story = [](const std::string& name) {
+        return "<properties><property name=\"" + name +
+               "\">First line,\n  second &amp; last.</property><property name=\"none\"/>"
+               "<property name=\"plain\" value=\"v\"/></properties>";
+    };
+    const std::string text = "First line,\n  second & last.";
+    const std::string body =
+        story("map") + "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"8\" tileheight=\"8\"><tile id=\"0\">" +
+        story("tile") + "</tile></tileset>" +
+        doc::layer("L", 1, 1, story("layer") + doc::data(doc::Encoding::Xml, {1}, 1)) + "<objectgroup>" +
+        story("group") + "<object>" + story("object") + "</object></objectgroup>";
+    TMXMapInfo* info = parse(doc::map(1, 1, 8, 8, body));
+    ASSERT_NE(info, nullptr);
+    const ValueMap* holders[] = {&info->getProperties(), &info->getTileProperties().at(1).asValueMap(),
+                                 &info->getLayers().at(0)->getProperties(),
+                                 &info->getObjectGroups().at(0)->getProperties(),
+                                 &info->getObjectGroups().at(0)->getObjects().at(0).asValueMap()};
+    const char* names[] = {"map", "tile", "layer", "group", "object"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[i]);
+        const ValueMap& properties = *holders[i];
+        ASSERT_EQ(properties.count(names[i]), 1u);
+        EXPECT_EQ(properties.at(names[i]).asString(), text);
+        ASSERT_EQ(properties.count("none"), 1u);
+        EXPECT_TRUE(properties.at("none").isNull());
+        EXPECT_EQ(properties.at("plain").asString(), "v");
     }
-    director->setContentScaleFactor(previous);
+    // Tile data after a text property is read as before.
+    EXPECT_EQ(cells(info->getLayers().at(0)), (std::vector<uint32_t>{1}));
 }
 
 TEST_F(TMXMapInfoTest, PolygonPointsTakeTheGroupOffset) {
