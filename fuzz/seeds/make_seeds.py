@@ -425,6 +425,8 @@ def cookie_file_seeds():
         "secure.txt": b"https://api.example.com/v1/x\n" + lines,
         "address.txt": b"http://127.0.0.1:8080/app\n" + lines,
         "ipv6.txt": b"http://[::1]/\n::1\tFALSE\t/\tFALSE\t0\tv6\t1\n",
+        "suffix.txt": b"http://www.example.co.uk/\n.co.uk\tTRUE\t/\tFALSE\t0\tleak\t1\n"
+                      b"example.co.uk\tTRUE\t/\tFALSE\t0\tsite\ta;b\ngithub.io\tTRUE\t/\tFALSE\t0\tpages\t1\n",
     }
 
 
