@@ -430,6 +430,17 @@ def cookie_file_seeds():
     }
 
 
+def download_reply_headers_seeds():
+    # A reply's header lines; a kept validator's line.
+    return {
+        "resumed.txt": b"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-199/200\r\n"
+                       b"ETag: \"v1\"\r\nLast-Modified: Wed, 01 Jan 2020 00:00:00 GMT\r\n\r\n",
+        "redirect.txt": b"HTTP/1.1 302 Found\r\nETag: W/\"x\"\r\n\r\nHTTP/1.1 200 OK\r\n"
+                        b"Last-Modified: Thu, 02 Jan 2020 00:00:00 GMT\r\n\r\n",
+        "kept.txt": b"ETag: \"v1\"\n",
+    }
+
+
 def http_response_header_seeds():
     # The cap byte, then the response head's lines.
     return {
@@ -776,6 +787,7 @@ def all_seeds(work):
         "BMFontFile": bitmap_font_seeds(),
         "FontFace": font_face_seeds(),
         "CookieFile": cookie_file_seeds(),
+        "DownloadReplyHeaders": download_reply_headers_seeds(),
         "HttpResponseHeader": http_response_header_seeds(),
         "GameFrame": game_frame_seeds(),
         "AudioDecoder": audio_decoder_seeds(work),
