@@ -1,17 +1,33 @@
 // DownloadReplyHeaders over the header lines of replies as a server might
 // send them. Input: the lines, split after each '\n' (the last may have
-// none), fed in order.
+// none), fed in order. The reply's validator must fit a request line and
+// read back from the line it is kept in; the whole input, read as a kept
+// validator's file, must give one that fits a request line or none.
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "fuzz/FuzzChecks.h"
 #include "lark/network/DownloadReplyHeaders.h"
+#include "lark/network/DownloadValidator.h"
 
 namespace lark {
 namespace fuzz {
+
+namespace {
+
+// None, or a known field with a value that cannot break the header line
+// it goes back in.
+bool fitsARequestLine(const network::DownloadValidator& validator) {
+    if (validator.empty()) return validator.value.empty();
+    return (validator.field == "ETag" || validator.field == "Last-Modified") && !validator.value.empty() &&
+           validator.value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+}  // namespace
 
 void fuzzDownloadReplyHeaders(const uint8_t* data, size_t size) {
     network::DownloadReplyHeaders headers;
@@ -36,6 +52,15 @@ void fuzzDownloadReplyHeaders(const uint8_t* data, size_t size) {
         again.addLine(line, size_t(written));
         fuzzCheck(again.rangeStart() == start, "DownloadReplyHeaders", "the range start reads back");
     }
+
+    const network::DownloadValidator validator = network::DownloadValidator::ofReply(headers);
+    fuzzCheck(fitsARequestLine(validator), "DownloadReplyHeaders", "the validator fits a request line");
+    const network::DownloadValidator kept = network::DownloadValidator::fromLine(validator.toLine());
+    fuzzCheck(kept.field == validator.field && kept.value == validator.value, "DownloadReplyHeaders",
+              "the validator reads back from its line");
+    const network::DownloadValidator read = network::DownloadValidator::fromLine(std::string(text, size));
+    fuzzCheck(fitsARequestLine(read), "DownloadReplyHeaders",
+              "a validator read from a file fits a request line");
 }
 
 }  // namespace fuzz

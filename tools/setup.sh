@@ -13,7 +13,7 @@ packages=(
   libxxhash-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libchipmunk-dev libbullet-dev librecast-dev libpolyclipping-dev
   clang libclang-rt-14-dev
-  libcurl4-openssl-dev libwebsockets-dev libsqlite3-dev rapidjson-dev openssl
+  libcurl4-openssl-dev libpsl-dev libwebsockets-dev libsqlite3-dev rapidjson-dev openssl
   libmozjs-102-dev fonts-noto-cjk
   libopenal-dev libsndfile1-dev
   # The script bindings generator reads the engine headers with libclang.

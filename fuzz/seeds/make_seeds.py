@@ -425,6 +425,19 @@ def cookie_file_seeds():
         "secure.txt": b"https://api.example.com/v1/x\n" + lines,
         "address.txt": b"http://127.0.0.1:8080/app\n" + lines,
         "ipv6.txt": b"http://[::1]/\n::1\tFALSE\t/\tFALSE\t0\tv6\t1\n",
+        "suffix.txt": b"http://www.example.co.uk/\n.co.uk\tTRUE\t/\tFALSE\t0\tleak\t1\n"
+                      b"example.co.uk\tTRUE\t/\tFALSE\t0\tsite\ta;b\ngithub.io\tTRUE\t/\tFALSE\t0\tpages\t1\n",
+    }
+
+
+def download_reply_headers_seeds():
+    # A reply's header lines; a kept validator's line.
+    return {
+        "resumed.txt": b"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-199/200\r\n"
+                       b"ETag: \"v1\"\r\nLast-Modified: Wed, 01 Jan 2020 00:00:00 GMT\r\n\r\n",
+        "redirect.txt": b"HTTP/1.1 302 Found\r\nETag: W/\"x\"\r\n\r\nHTTP/1.1 200 OK\r\n"
+                        b"Last-Modified: Thu, 02 Jan 2020 00:00:00 GMT\r\n\r\n",
+        "kept.txt": b"ETag: \"v1\"\n",
     }
 
 
@@ -774,6 +787,7 @@ def all_seeds(work):
         "BMFontFile": bitmap_font_seeds(),
         "FontFace": font_face_seeds(),
         "CookieFile": cookie_file_seeds(),
+        "DownloadReplyHeaders": download_reply_headers_seeds(),
         "HttpResponseHeader": http_response_header_seeds(),
         "GameFrame": game_frame_seeds(),
         "AudioDecoder": audio_decoder_seeds(work),

@@ -53,18 +53,43 @@ int64_t parseRangeStart(const char* text, size_t length) {
     return first;
 }
 
+// The value after a field name of `nameLength` bytes, without the spaces
+// and the line end around it; "" when it holds any other control byte (a
+// value sent back in a request must not break that request's lines).
+std::string fieldValue(const char* line, size_t length, size_t nameLength) {
+    size_t begin = skipSpaces(line, length, nameLength);
+    size_t end = length;
+    while (end > begin && (line[end - 1] == '\r' || line[end - 1] == '\n' || line[end - 1] == ' ' ||
+                           line[end - 1] == '\t')) {
+        --end;
+    }
+    for (size_t at = begin; at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return std::string();
+    }
+    return std::string(line + begin, end - begin);
+}
+
 }  // namespace
 
 void DownloadReplyHeaders::addLine(const char* line, size_t length) {
     _bytesSeen += length;
     if (startsWithNoCase(line, length, "http/")) {
         _rangeStart = -1;
+        _etag.clear();
+        _lastModified.clear();
         return;
     }
     static const char kContentRange[] = "content-range:";
-    const size_t nameLength = sizeof kContentRange - 1;
+    static const char kETag[] = "etag:";
+    static const char kLastModified[] = "last-modified:";
     if (startsWithNoCase(line, length, kContentRange)) {
+        const size_t nameLength = sizeof kContentRange - 1;
         _rangeStart = parseRangeStart(line + nameLength, length - nameLength);
+    } else if (startsWithNoCase(line, length, kETag)) {
+        _etag = fieldValue(line, length, sizeof kETag - 1);
+    } else if (startsWithNoCase(line, length, kLastModified)) {
+        _lastModified = fieldValue(line, length, sizeof kLastModified - 1);
     }
 }
 

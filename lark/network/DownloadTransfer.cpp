@@ -72,6 +72,7 @@ DownloadTransfer::~DownloadTransfer() {
     closeFile();
     if (_partialIsPrivate && !_partialPath.empty()) ::unlink(_partialPath.c_str());
     if (_handle != nullptr) curl_easy_cleanup(_handle);
+    curl_slist_free_all(_requestHeaders);
     if (_partialClaimed) {
         std::lock_guard<std::mutex> guard(claimsLock());
         claimedPartialFiles().erase(_claimedPath);
@@ -116,12 +117,26 @@ CURL* DownloadTransfer::start(DownloadOutcome* failure) {
         struct stat info;
         if (::stat(_partialPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
             ::access(_partialPath.c_str(), R_OK | W_OK) == 0) {
-            _resumeOffset = static_cast<int64_t>(info.st_size);
-            const std::string range = std::to_string(_resumeOffset) + "-";
-            curl_easy_setopt(_handle, CURLOPT_RANGE, range.c_str());
+            askToContinue(static_cast<int64_t>(info.st_size));
         }
     }
     return _handle;
+}
+
+void DownloadTransfer::askToContinue(int64_t offset) {
+    _validator = DownloadValidator::readFile(DownloadValidator::pathFor(_partialPath));
+    if (_validator.empty()) {
+        // Nothing tells whether the server's file is still the one these
+        // bytes came from.
+        log("Downloader: the partial file %s has no validator; %s starts from the beginning",
+            _partialPath.c_str(), _url.c_str());
+        return;
+    }
+    _resumeOffset = offset;
+    const std::string range = std::to_string(_resumeOffset) + "-";
+    curl_easy_setopt(_handle, CURLOPT_RANGE, range.c_str());
+    _requestHeaders = curl_slist_append(nullptr, ("If-Range: " + _validator.value).c_str());
+    curl_easy_setopt(_handle, CURLOPT_HTTPHEADER, _requestHeaders);
 }
 
 size_t DownloadTransfer::onBody(char* data, size_t size, size_t count, void* self) {
@@ -181,10 +196,19 @@ bool DownloadTransfer::beginBody() {
             if (_resumeOffset <= 0 || _headers.rangeStart() != _resumeOffset) {
                 // Bytes from elsewhere in the file would corrupt it: start
                 // the next attempt from nothing.
-                if (!_partialIsPrivate) ::unlink(_partialPath.c_str());
+                dropPartialFile();
                 fail(DownloadTask::ERROR_PLATFORM, CURLE_RANGE_ERROR,
                      StringUtils::format("Downloader: unexpected byte range in the reply for %s",
                                          _url.c_str()));
+                return false;
+            }
+            if (_validator.contradictedBy(_headers)) {
+                // A server that sends the rest of another version (it
+                // ignored "If-Range") would splice two files into one.
+                dropPartialFile();
+                fail(DownloadTask::ERROR_PLATFORM, CURLE_RANGE_ERROR,
+                     StringUtils::format("Downloader: %s changed since its partial file was written (%s)",
+                                         _url.c_str(), _validator.field.c_str()));
                 return false;
             }
             offset = _resumeOffset;
@@ -211,14 +235,32 @@ bool DownloadTransfer::openPartialFile(bool append) {
         _partialPath = pattern;
         _file = ::fdopen(descriptor, "wb");
         if (_file == nullptr) ::close(descriptor);
+    } else if (append) {
+        _file = std::fopen(_partialPath.c_str(), "ab");
     } else {
-        _file = std::fopen(_partialPath.c_str(), append ? "ab" : "wb");
+        // A new start: the old validator goes before the old bytes do, and
+        // this reply's is kept once the file holds nothing else, so no
+        // crash leaves bytes beside another version's validator.
+        const std::string validatorPath = DownloadValidator::pathFor(_partialPath);
+        if (std::remove(validatorPath.c_str()) != 0 && errno != ENOENT) {
+            failFile("remove the validator of");
+            return false;
+        }
+        _file = std::fopen(_partialPath.c_str(), "wb");
+        const DownloadValidator validator = DownloadValidator::ofReply(_headers);
+        if (_file != nullptr && !validator.empty()) validator.writeFile(validatorPath);
     }
     if (_file == nullptr) {
         failFile("open");
         return false;
     }
     return true;
+}
+
+void DownloadTransfer::dropPartialFile() {
+    if (_partialIsPrivate) return;
+    ::unlink(_partialPath.c_str());
+    ::unlink(DownloadValidator::pathFor(_partialPath).c_str());
 }
 
 void DownloadTransfer::noteProgress(size_t length) {
@@ -262,7 +304,7 @@ DownloadOutcome DownloadTransfer::finish(CURLcode result) {
         outcome = std::move(_failure);
     } else if (_isFileTask && (_httpFailed || status >= 400)) {
         // A partial file the server cannot continue is of no further use.
-        if (status == 416 && !_partialIsPrivate) ::unlink(_partialPath.c_str());
+        if (status == 416) dropPartialFile();
         outcome.code = DownloadTask::ERROR_PLATFORM;
         outcome.text = StringUtils::format("Downloader: Failed to download %s with status code (%d)",
                                            _url.c_str(), static_cast<int>(status));
@@ -312,6 +354,7 @@ void DownloadTransfer::finishFile(DownloadOutcome* outcome) {
                                             _filePath.c_str(), std::strerror(error));
         return;
     }
+    if (!_partialIsPrivate) ::unlink(DownloadValidator::pathFor(_partialPath).c_str());
     _partialPath.clear();
 }
 

@@ -2,6 +2,10 @@
 // where the body goes (memory, or the task's partial file), whether the
 // transfer continues a partial file, and the outcome once libcurl is done.
 //
+// A partial file is continued only together with the validator of the reply
+// that began it (DownloadValidator), asked for with "If-Range"; a partial
+// file without one is downloaded again from the start.
+//
 // The progress record is shared with the main thread, which reads the
 // counters (and, for a data task, may take the pieces held in memory)
 // whenever the worker has asked for a report. A report is asked for only
@@ -22,6 +26,7 @@
 
 #include "lark/network/DownloadReplyHeaders.h"
 #include "lark/network/DownloadTask.h"
+#include "lark/network/DownloadValidator.h"
 
 namespace lark {
 namespace network {
@@ -86,8 +91,10 @@ private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
 
     size_t receive(const char* data, size_t length);
+    void askToContinue(int64_t offset);
     bool beginBody();
     bool openPartialFile(bool append);
+    void dropPartialFile();
     void noteProgress(size_t length);
     void fail(int code, int internalCode, std::string text);
     void failFile(const char* what);
@@ -111,6 +118,9 @@ private:
     DownloadReplyHeaders _headers;
     FILE* _file = nullptr;
     int64_t _resumeOffset = 0;
+    // The partial file's validator, when the transfer continues it.
+    DownloadValidator _validator;
+    curl_slist* _requestHeaders = nullptr;
     bool _bodyStarted = false;
     bool _httpFailed = false;
     // Set when the transfer was stopped for a reason of ours.

@@ -7,6 +7,17 @@
 namespace lark {
 namespace network {
 
+namespace {
+
+// The transfer and the file calls read a text up to its first NUL: the URL
+// would name another resource, the path another file (one that the task
+// would overwrite, and leave destroyed if it failed).
+bool holdsNul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+}  // namespace
+
 Downloader::Downloader() : Downloader(DownloaderHints()) {}
 
 Downloader::Downloader(const DownloaderHints& hints) : _impl(new DownloaderCurl(hints)) {
@@ -41,6 +52,7 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadDataTask(const std
     task->sourceUrl = srcUrl;
     task->taskId = identifier;
     if (srcUrl.empty()) return refuse(std::move(task), "URL or is empty.");
+    if (holdsNul(srcUrl)) return refuse(std::move(task), "URL holds a NUL byte.");
     task->platformTask = _impl->createPlatformTask(task);
     return task;
 }
@@ -54,6 +66,8 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
     task->taskId = identifier;
     if (srcUrl.empty() || storagePath.empty())
         return refuse(std::move(task), "URL or storage path is empty.");
+    if (holdsNul(srcUrl) || holdsNul(storagePath))
+        return refuse(std::move(task), "URL or storage path holds a NUL byte.");
     task->platformTask = _impl->createPlatformTask(task);
     return task;
 }

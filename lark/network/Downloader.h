@@ -4,9 +4,11 @@
 // progress calls while bytes arrive, then exactly one of done or error per
 // task. A file task writes into its target path followed by the hints' temp
 // suffix and moves that file onto the target only when the whole body has
-// arrived; a task cut short leaves the partial file, and the next task for
-// the same target asks the server for the rest. Destroying the downloader
-// stops its transfers at once; their callbacks never run.
+// arrived; a task cut short leaves the partial file (with the validator of
+// the reply it came from beside it), and the next task for the same target
+// asks the server for the rest, unless the server's file has changed since.
+// Destroying the downloader stops its transfers at once; their callbacks
+// never run.
 #pragma once
 
 #include <cstdint>
@@ -32,11 +34,12 @@ public:
     Downloader& operator=(const Downloader&) = delete;
 
     // Null (after onError with ERROR_BAD_PARAMS, called before returning)
-    // when the URL is empty.
+    // when the URL is empty or holds a NUL byte.
     std::shared_ptr<const DownloadTask> createDownloadDataTask(const std::string& srcUrl,
                                                                const std::string& identifier = "");
     // Null (after onError with ERROR_BAD_PARAMS) when the URL or the path is
-    // empty. A relative path is taken below the writable directory.
+    // empty or holds a NUL byte. A relative path is taken below the writable
+    // directory.
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
                                                                const std::string& storagePath,
                                                                const std::string& identifier = "");

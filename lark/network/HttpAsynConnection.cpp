@@ -108,6 +108,7 @@ void HttpAsynConnection::startRequest(const HttpPlatformRequest& request,
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     applyWebTransferLimits(handle, request.timeoutSeconds);
+    if (request.deadlineSeconds > 0) curl_easy_setopt(handle, CURLOPT_TIMEOUT, request.deadlineSeconds);
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpAsynConnection::onHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);

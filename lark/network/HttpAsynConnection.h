@@ -10,7 +10,8 @@
 //
 // Hostile servers cannot grow memory without bound: the header fields of a
 // response and its body are capped, redirects are limited in number and to
-// http and https, and a request ends when no byte arrives for the timeout.
+// http and https, and a request ends when no byte arrives for the timeout
+// or when its deadline has passed, however slowly bytes still arrive.
 #pragma once
 
 #include <curl/curl.h>
@@ -35,6 +36,8 @@ struct HttpPlatformRequest {
     std::vector<char> body;
     // Seconds to connect, and seconds without a byte before giving up.
     long timeoutSeconds = 30;
+    // Seconds the whole request may take; 0 for no limit.
+    long deadlineSeconds = 0;
     // Cookie-file lines stored in the shared cookie store before sending.
     std::vector<std::string> cookies;
 };

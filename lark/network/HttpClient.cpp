@@ -255,6 +255,12 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
         refuse("unknown request method " + std::to_string(static_cast<int>(job.type)));
         return;
     }
+    // libcurl reads the URL up to its first NUL: the rest would be dropped
+    // without a word and another resource requested.
+    if (job.url.find('\0') != std::string::npos) {
+        refuse("the URL holds a NUL byte");
+        return;
+    }
     platform.method = method;
     platform.url = job.url;
     for (const std::string& text : job.headers) {
@@ -276,6 +282,7 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
         platform.body = std::move(job.body);
     }
     platform.timeoutSeconds = getTimeoutForConnect();
+    platform.deadlineSeconds = platform.timeoutSeconds > 0 ? platform.timeoutSeconds * kDeadlineFactor : 0;
     {
         std::lock_guard<std::mutex> lock(_cookieMutex);
         if (_cookie != nullptr) {

@@ -1,8 +1,10 @@
 #include "lark/network/HttpCookie.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/StringUtils.h"
 #include "lark/network/HttpUrl.h"
+#include "lark/network/PublicSuffix.h"
 
 namespace lark {
 namespace network {
@@ -67,6 +70,13 @@ bool pathMatches(const std::string& cookiePath, const std::string& requestPath) 
     return path.back() == '/' || requestPath[path.size()] == '/';
 }
 
+// A name holding a NUL would open the file named by the part before it.
+bool usableFileName(const std::string& name, const char* operation) {
+    if (name.find('\0') == std::string::npos) return true;
+    log("HttpCookie::%s: the cookie file name holds a NUL byte; refused", operation);
+    return false;
+}
+
 }  // namespace
 
 std::time_t HttpCookie::now() const {
@@ -118,6 +128,7 @@ std::string HttpCookie::formatLine(const CookieRecord& record) {
 }
 
 bool HttpCookie::readFile() {
+    if (!usableFileName(_cookieFileName, "readFile")) return false;
     std::ifstream in(_cookieFileName, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) {
@@ -189,6 +200,15 @@ bool HttpCookie::storeCookie(const CookieRecord& record) {
         return false;
     }
     const std::string domain = domainKey(record.domain);
+    // The check libcurl makes of a server's Domain attribute: however a
+    // record came here (a file, a caller), a tail match on a public suffix
+    // would hand the cookie to every site registered under it.
+    if (record.tailMatch && !domain.empty() && !isIpAddress(domain) && isPublicSuffix(domain)) {
+        log("HttpCookie::storeCookie: cookie \"%s\" for \"%s\" would go to every site under that public "
+            "suffix; dropped",
+            record.name.c_str(), record.domain.c_str());
+        return false;
+    }
     for (CookieRecord& kept : _cookies) {
         if (kept.name == record.name && domainKey(kept.domain) == domain && kept.path == record.path) {
             kept = record;
@@ -200,19 +220,39 @@ bool HttpCookie::storeCookie(const CookieRecord& record) {
 }
 
 bool HttpCookie::writeCookieFile() const {
+    if (!usableFileName(_cookieFileName, "writeCookieFile")) return false;
     std::ostringstream text;
     for (const char* line : kHeader) text << line << '\n';
     for (const CookieRecord& record : _cookies) text << formatLine(record) << '\n';
-    std::ofstream out(_cookieFileName, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        log("HttpCookie::writeCookieFile: cannot open %s: %s", _cookieFileName.c_str(), std::strerror(errno));
+    const std::string bytes = text.str();
+
+    // Beside the file, so that the rename below stays on its file system.
+    std::string fresh = _cookieFileName + ".XXXXXX";
+    const int descriptor = ::mkstemp(&fresh[0]);
+    if (descriptor < 0) {
+        log("HttpCookie::writeCookieFile: cannot write beside %s: %s", _cookieFileName.c_str(),
+            std::strerror(errno));
         return false;
     }
-    const std::string bytes = text.str();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        log("HttpCookie::writeCookieFile: writing %s failed", _cookieFileName.c_str());
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) break;
+        written += static_cast<size_t>(step);
+    }
+    const int writeError = errno;
+    const bool closed = ::close(descriptor) == 0;
+    if (written < bytes.size() || !closed) {
+        log("HttpCookie::writeCookieFile: writing %s failed: %s; the file is left as it was",
+            _cookieFileName.c_str(), std::strerror(written < bytes.size() ? writeError : errno));
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    if (std::rename(fresh.c_str(), _cookieFileName.c_str()) != 0) {
+        log("HttpCookie::writeCookieFile: cannot replace %s: %s", _cookieFileName.c_str(),
+            std::strerror(errno));
+        ::unlink(fresh.c_str());
         return false;
     }
     return true;

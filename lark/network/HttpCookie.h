@@ -8,6 +8,13 @@
 // domain or, for a tail-matching record, ends with "." and the domain (never
 // for an address literal); the path equals the record's path or continues
 // it after a '/'; secure records go to https only; expired ones to nobody.
+// A tail-matching record on a public suffix ("co.uk") is refused however it
+// comes, from a server or from the file, as libcurl refuses a server's
+// Domain attribute naming one.
+//
+// The file is replaced whole: the jar is written to a new file beside it,
+// which then takes the old one's name, so a write cut short (a crash, a full
+// disc) leaves the previous jar as it was.
 //
 // Not thread-safe: its owner serialises the calls.
 #pragma once
@@ -46,13 +53,14 @@ public:
     // Every record matching the URL, in jar order.
     std::vector<CookieRecord> findCookiesForUrl(const std::string& url) const;
 
-    // False (with a log line) for a record the file layout cannot hold: an
+    // False (with a log line) for a record the file layout cannot hold (an
     // empty name or domain, a domain starting with '#', or a tab, line
-    // break or NUL in any field.
+    // break or NUL in any field) and for a tail match on a public suffix.
+    // A value may hold ';': it stays the value of one cookie.
     bool storeCookie(const CookieRecord& record);
 
-    // Writes the whole jar, replacing the file's content; false when the
-    // file cannot be written.
+    // Writes the whole jar in place of the file; false (the file as it was)
+    // when it cannot be written.
     bool writeCookieFile() const;
 
     const std::vector<CookieRecord>& getCookies() const { return _cookies; }

@@ -36,10 +36,13 @@ private:
     PeerProcess _process;
 };
 
-// The bytes [first, last) of every body the peer serves.
-inline std::vector<unsigned char> peerPattern(size_t first, size_t last) {
+// The bytes [first, last) of every body the peer serves (of the given
+// version of its files).
+inline std::vector<unsigned char> peerPattern(size_t first, size_t last, size_t version = 1) {
     std::vector<unsigned char> bytes;
-    for (size_t i = first; i < last; ++i) bytes.push_back(static_cast<unsigned char>((i * 7 + 3) % 251));
+    for (size_t i = first; i < last; ++i) {
+        bytes.push_back(static_cast<unsigned char>((i * 7 + 3 * version) % 251));
+    }
     return bytes;
 }
 

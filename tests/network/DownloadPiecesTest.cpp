@@ -6,6 +6,7 @@
 
 #include "lark/network/DownloadReplyHeaders.h"
 #include "lark/network/DownloadTransfer.h"
+#include "lark/network/DownloadValidator.h"
 
 namespace lark {
 namespace test {
@@ -70,6 +71,68 @@ TEST(DownloadReplyHeadersTest, RangeStartOfTheLastReply) {
         }
         EXPECT_EQ(c.start, headers.rangeStart());
         EXPECT_EQ(bytes, headers.bytesSeen());
+    }
+}
+
+TEST(DownloadReplyHeadersTest, ValidatorsOfTheLastReplyChooseHowAPartialFileIsContinued) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* field;  // of the validator kept; "" for none
+        const char* value;
+    };
+    const Case cases[] = {
+        {{"HTTP/1.1 200 OK\r\n", "ETag: \"abc\"\r\n", "Last-Modified: Wed, 01 Jan 2020 00:00:00 GMT\r\n"},
+         "ETag",
+         "\"abc\""},
+        {{"etag:   \"spaced\"  \t\r\n"}, "ETag", "\"spaced\""},
+        {{"Last-Modified: Wed, 01 Jan 2020 00:00:00 GMT\n"},
+         "Last-Modified",
+         "Wed, 01 Jan 2020 00:00:00 GMT"},
+        // A weak tag cannot go into If-Range, nor a date beside any tag.
+        {{"ETag: W/\"abc\"\r\n", "Last-Modified: Wed, 01 Jan 2020 00:00:00 GMT\r\n"}, "", ""},
+        // A value that would break the request line it goes back in.
+        {{"ETag: \"a\rInjected: 1\"\r\n"}, "", ""},
+        {{std::string("ETag: \"a\0b\"\r\n", 13)}, "", ""},
+        {{"ETag:\r\n"}, "", ""},
+        // A redirect's validators belong to the redirect.
+        {{"HTTP/1.1 302 Found\r\n", "ETag: \"old\"\r\n", "HTTP/1.1 200 OK\r\n"}, "", ""},
+        {{"ETagx: \"abc\"\r\n"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        network::DownloadReplyHeaders headers;
+        for (const auto& line : c.lines) headers.addLine(line.data(), line.size());
+        const auto validator = network::DownloadValidator::ofReply(headers);
+        EXPECT_EQ(c.field, validator.field);
+        EXPECT_EQ(c.value, validator.value);
+        // Kept in its file and read back unchanged.
+        const auto again = network::DownloadValidator::fromLine(validator.toLine());
+        EXPECT_EQ(validator.field, again.field);
+        EXPECT_EQ(validator.value, again.value);
+    }
+}
+
+TEST(DownloadReplyHeadersTest, AContinuationFromAnotherVersionContradictsTheValidator) {
+    const auto reply = [](const std::vector<std::string>& lines) {
+        network::DownloadReplyHeaders headers;
+        for (const auto& line : lines) headers.addLine(line.data(), line.size());
+        return headers;
+    };
+    const auto kept = network::DownloadValidator::fromLine("ETag: \"v1\"\n");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_FALSE(kept.contradictedBy(reply({"ETag: \"v1\"\r\n"})));
+    EXPECT_FALSE(kept.contradictedBy(reply({"Content-Range: bytes 5-9/10\r\n"})));
+    EXPECT_TRUE(kept.contradictedBy(reply({"ETag: \"v2\"\r\n"})));
+    EXPECT_TRUE(kept.contradictedBy(reply({"ETag: W/\"v1\"\r\n"})));
+    const auto dated = network::DownloadValidator::fromLine("Last-Modified: Wed, 01 Jan 2020 00:00:00 GMT\n");
+    EXPECT_FALSE(dated.contradictedBy(reply({"ETag: \"v9\"\r\n"})));
+    EXPECT_TRUE(dated.contradictedBy(reply({"Last-Modified: Thu, 02 Jan 2020 00:00:00 GMT\r\n"})));
+
+    // What is not a line this writes holds no validator.
+    for (const char* line : {"", "ETag: \"v1\"", "Etag: \"v1\"\n", "ETag: \n", "ETag: \"a\"\nETag: \"b\"\n",
+                             "Content-Range: bytes 1-2/3\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(network::DownloadValidator::fromLine(line).empty());
     }
 }
 

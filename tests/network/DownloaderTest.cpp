@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "lark/network/Downloader.h"
 #include "lark/platform/FileUtils.h"
 #include "tests/network/DownloadPeer.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -21,18 +23,14 @@ namespace {
 using network::DownloaderHints;
 using network::DownloadTask;
 
-std::vector<unsigned char> readBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 bool exists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+std::vector<std::string> namesIn(const std::string& path) {
+    std::vector<std::string> names = listDirectory(path);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class DownloaderTest : public ::testing::Test {
@@ -111,6 +109,42 @@ TEST_F(DownloaderTest, EmptyUrlOrPathIsRefusedBeforeCreateReturns) {
     }
 }
 
+TEST_F(DownloaderTest, ANulInsideTheUrlOrThePathIsRefusedAndNoFileIsTouched) {
+    const std::string nul(1, '\0');
+    const std::string kept = dir.write("keep.bin", "bytes that must stay");
+    struct Case {
+        const char* id;
+        std::string url;
+        std::string path;  // empty for a data task
+        const char* text;
+    };
+    const Case cases[] = {
+        {"data url", peer->url("/truncated/4000") + nul + "/x", "", "URL holds a NUL byte."},
+        {"file url", peer->url("/truncated/4000") + nul + "/x", dir / "fresh.bin",
+         "URL or storage path holds a NUL byte."},
+        // The part before the NUL names a file that exists.
+        {"file path", peer->url("/truncated/4000"), kept + nul + "/other.bin",
+         "URL or storage path holds a NUL byte."},
+    };
+    auto downloader = makeDownloader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const size_t before = record.calls.size();
+        const auto task = c.path.empty() ? downloader->createDownloadDataTask(c.url, c.id)
+                                         : downloader->createDownloadFileTask(c.url, c.path, c.id);
+        EXPECT_EQ(nullptr, task);
+        ASSERT_EQ(before + 1, record.calls.size());
+        EXPECT_EQ("error", record.calls.back().kind);
+        EXPECT_EQ(DownloadTask::ERROR_BAD_PARAMS, record.calls.back().code);
+        EXPECT_EQ(c.text, record.calls.back().text);
+    }
+    // Time for any transfer that was started anyway.
+    runFramesFor(1.0);
+    EXPECT_EQ(3u, record.calls.size());
+    EXPECT_EQ("bytes that must stay", readText(kept));
+    EXPECT_EQ(std::vector<std::string>{"keep.bin"}, namesIn(dir.path()));
+}
+
 TEST_F(DownloaderTest, FileTaskWritesThePartialFileAndMovesItIntoPlaceOnlyWhenWhole) {
     const std::string target = dir / "package.zip";
     const std::string partial = target + ".tmp";
@@ -179,12 +213,16 @@ TEST_F(DownloaderTest, PartialFileIsContinuedAndRemovedAfterSuccess) {
         const char* path;
         bool serverResumes;
     };
-    const Case cases[] = {{"/file/30000", true}, {"/norange/30000", false}};
+    const Case cases[] = {{"/file/30000?validator=etag", true}, {"/norange/30000", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string target = dir / "resumed.bin";
-        writeBytes(target + ".tmp", peerPattern(0, 12345));
         auto downloader = makeDownloader();
+        // A first attempt cut short leaves 12345 bytes and its reply's validator.
+        ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/truncated/24690?validator=etag"),
+                                                              target, "cut"));
+        ASSERT_TRUE(waitFinished(record.finished() + 1));
+        ASSERT_EQ(peerPattern(0, 12345), readBytes(target + ".tmp"));
         LogCapture log;
         const size_t before = record.calls.size();
         ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url(c.path), target, c.path));
@@ -192,7 +230,8 @@ TEST_F(DownloaderTest, PartialFileIsContinuedAndRemovedAfterSuccess) {
         EXPECT_TRUE(peer->process().waitForLine("RANGE 12345", 5));
         EXPECT_EQ("file", record.calls.back().kind);
         EXPECT_EQ(peerPattern(0, 30000), readBytes(target));
-        EXPECT_FALSE(exists(target + ".tmp"));
+        // Nothing of the partial file is left.
+        EXPECT_EQ(std::vector<std::string>{"resumed.bin"}, namesIn(dir.path()));
         // The totals count the bytes that were already there when resumed.
         const auto& first = record.calls[before];
         ASSERT_EQ("progress", first.kind);
@@ -207,10 +246,61 @@ TEST_F(DownloaderTest, PartialFileIsContinuedAndRemovedAfterSuccess) {
     }
 }
 
+TEST_F(DownloaderTest, APartialFileIsContinuedOnlyWhileTheServerHasItsVersion) {
+    struct Case {
+        const char* validator;  // what the peer's replies carry
+        int version;            // the version the second task finds
+        bool ignoresIfRange;    // a server honouring Range but not If-Range
+        const char* asked;      // how the second task asked
+        const char* end;        // "file" or "error"
+    };
+    const Case cases[] = {
+        {"etag", 1, false, "range=20000 if-range=\"v1\"", "file"},
+        {"etag", 2, false, "range=20000 if-range=\"v1\"", "file"},
+        {"date", 2, false, "range=20000 if-range=Thu, 02 Jan 2020 00:00:00 GMT", "file"},
+        // A weak tag may not be sent in If-Range; no validator at all.
+        {"weak", 2, false, "range=none if-range=none", "file"},
+        {"none", 2, false, "range=none if-range=none", "file"},
+        {"etag", 2, true, "range=20000 if-range=\"v1\"", "error"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        const std::string query =
+            std::string("?validator=") + c.validator + "&tag=version" + std::to_string(i);
+        SCOPED_TRACE(query);
+        TempDir folder("versions");
+        const std::string target = folder / "package.zip";
+        auto downloader = makeDownloader();
+        // Version 1, cut short after 20000 bytes.
+        ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/truncated/40000" + query + "&v=1"),
+                                                              target, "first"));
+        ASSERT_TRUE(waitFinished(record.finished() + 1));
+        ASSERT_EQ(peerPattern(0, 20000, 1), readBytes(target + ".tmp"));
+
+        const std::string second = "/file/40000" + query + "&v=" + std::to_string(c.version) +
+                                   (c.ignoresIfRange ? "&ignore-if-range=1" : "");
+        ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url(second), target, "second"));
+        ASSERT_TRUE(waitFinished(record.finished() + 1));
+        EXPECT_TRUE(peer->process().waitForLine("ASKED " + second + " " + c.asked, 5))
+            << peer->process().output();
+        EXPECT_EQ(c.end, record.last("second")->kind) << record.last("second")->text;
+        if (std::string(c.end) == "file") {
+            // Whole, of one version: never the start of one and the rest of another.
+            EXPECT_EQ(peerPattern(0, 40000, c.version), readBytes(target));
+            EXPECT_EQ(std::vector<std::string>{"package.zip"}, namesIn(folder.path()));
+        } else {
+            EXPECT_EQ(DownloadTask::ERROR_PLATFORM, record.last("second")->code);
+            // The partial file is dropped: the next attempt starts afresh.
+            EXPECT_TRUE(namesIn(folder.path()).empty());
+        }
+    }
+}
+
 TEST_F(DownloaderTest, BodyCutShortKeepsItsPrefixForTheNextTask) {
     const std::string target = dir / "cut.bin";
     auto downloader = makeDownloader();
-    ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/truncated/40000"), target, "cut"));
+    ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/truncated/40000?validator=etag"),
+                                                          target, "cut"));
     ASSERT_TRUE(waitFinished(1));
     const auto* cut = record.last("cut");
     ASSERT_NE(nullptr, cut);
@@ -220,8 +310,11 @@ TEST_F(DownloaderTest, BodyCutShortKeepsItsPrefixForTheNextTask) {
     EXPECT_FALSE(exists(target));
     EXPECT_EQ(peerPattern(0, 20000), readBytes(target + ".tmp"));
 
-    ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/file/40000"), target, "again"));
+    ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/file/40000?validator=etag&tag=cut"),
+                                                          target, "again"));
     ASSERT_TRUE(waitFinished(2));
+    EXPECT_TRUE(peer->process().waitForLine(
+        "ASKED /file/40000?validator=etag&tag=cut range=20000 if-range=\"v1\"", 5));
     EXPECT_EQ("file", record.last("again")->kind);
     EXPECT_EQ(peerPattern(0, 40000), readBytes(target));
     EXPECT_FALSE(exists(target + ".tmp"));
@@ -229,22 +322,30 @@ TEST_F(DownloaderTest, BodyCutShortKeepsItsPrefixForTheNextTask) {
 
 TEST_F(DownloaderTest, PartialFilesThatCannotBeContinuedAreDropped) {
     struct Case {
-        const char* path;
-        size_t partialSize;
+        const char* first;  // cut short, leaving the partial file
+        const char* then;
     };
-    // A range that starts elsewhere; a partial file as long as the whole.
-    const Case cases[] = {{"/badrange/5000", 100}, {"/file/5000", 5000}};
+    const Case cases[] = {
+        // A range that starts elsewhere.
+        {"/truncated/200?validator=etag", "/badrange/5000"},
+        // A partial file as long as the whole.
+        {"/truncated/10000?validator=etag", "/file/5000?validator=etag"},
+        // A range that starts elsewhere, though no range was asked for.
+        {"/truncated/200", "/badrange/5000"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        const std::string target = dir / "dropped.bin";
-        writeBytes(target + ".tmp", peerPattern(0, c.partialSize));
+        SCOPED_TRACE(c.then);
+        TempDir folder("dropped");
+        const std::string target = folder / "dropped.bin";
         auto downloader = makeDownloader();
-        ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url(c.path), target, c.path));
+        ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url(c.first), target, "first"));
         ASSERT_TRUE(waitFinished(record.finished() + 1));
-        EXPECT_EQ("error", record.last(c.path)->kind);
-        EXPECT_EQ(DownloadTask::ERROR_PLATFORM, record.last(c.path)->code);
-        EXPECT_FALSE(exists(target));
-        EXPECT_FALSE(exists(target + ".tmp"));
+        ASSERT_TRUE(exists(target + ".tmp"));
+        ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url(c.then), target, c.then));
+        ASSERT_TRUE(waitFinished(record.finished() + 1));
+        EXPECT_EQ("error", record.last(c.then)->kind);
+        EXPECT_EQ(DownloadTask::ERROR_PLATFORM, record.last(c.then)->code);
+        EXPECT_TRUE(namesIn(folder.path()).empty());
     }
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lark/network/HttpClient.h"
 #include "tests/network/HttpTestSupport.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace network {
@@ -63,6 +67,74 @@ TEST_F(HttpClientCookieTest, TheJarIsReadFromItsFileAndWrittenBackWhenAResponseS
     const size_t line = text.find("\n127.0.0.1\tFALSE\t/jar-out\tFALSE\t");
     ASSERT_NE(std::string::npos, line) << text;
     EXPECT_NE(std::string::npos, text.find("\tjarout\t5\n", line)) << text;
+}
+
+// Sends the process's plain-HTTP requests through the peer, which answers
+// them as a proxy would (its routes read the path of an absolute URL): any
+// host name reaches it without a name server.
+class PeerAsProxy {
+public:
+    explicit PeerAsProxy(int port) {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            _saved.emplace_back(value != nullptr, value != nullptr ? value : "");
+            ::unsetenv(name);
+        }
+        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    }
+    ~PeerAsProxy() {
+        for (size_t i = 0; i < _saved.size(); ++i) {
+            if (_saved[i].first) {
+                ::setenv(kNames[i], _saved[i].second.c_str(), 1);
+            } else {
+                ::unsetenv(kNames[i]);
+            }
+        }
+    }
+    PeerAsProxy(const PeerAsProxy&) = delete;
+    PeerAsProxy& operator=(const PeerAsProxy&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "no_proxy", "NO_PROXY"};
+    std::vector<std::pair<bool, std::string>> _saved;
+};
+
+TEST_F(HttpClientCookieTest, AFileCookieForAPublicSuffixReachesNoSiteUnderIt) {
+    test::TempDir dir;
+    const std::string file = dir.write("cookies.txt",
+                                       "# Netscape HTTP Cookie File\n\n"
+                                       ".co.uk\tTRUE\t/\tFALSE\t0\tsuffix\tleaked\n"
+                                       "example.co.uk\tTRUE\t/\tFALSE\t0\tsite\tmine\n");
+    test::LogCapture logs;
+    HttpClient::getInstance()->setCookieFileName(file);
+    EXPECT_TRUE(logs.contains("public suffix")) << logs.last();
+
+    PeerAsProxy proxy(peer->port());
+    EXPECT_EQ("site=mine", cookieSent("http://www.example.co.uk/jar"));
+    EXPECT_EQ("", cookieSent("http://other.co.uk/jar"));
+}
+
+TEST_F(HttpClientCookieTest, AFileCookieWhoseValueHoldsASemicolonStaysOneCookie) {
+    test::TempDir dir;
+    const std::string file = dir.write("cookies.txt", "127.0.0.1\tFALSE\t/semi\tFALSE\t0\tpair\ta;b=c\n");
+    HttpClient::getInstance()->setCookieFileName(file);
+    EXPECT_EQ("pair=a;b=c", cookieSent(peer->url("/semi/page")));
+
+    // The jar written back after a response that sets a cookie holds it as
+    // the one record it was, beside the new one.
+    ASSERT_TRUE(test::fetch(pump, peer->url("/set-cookie?other=1%3B%20Path=/semi")).succeeded);
+    HttpCookie reread;
+    reread.setCookieFileName(file);
+    ASSERT_TRUE(reread.readFile());
+    int pairs = 0;
+    for (const CookieRecord& record : reread.getCookies()) {
+        EXPECT_NE("b", record.name);
+        if (record.name != "pair") continue;
+        ++pairs;
+        EXPECT_EQ("a;b=c", record.value);
+    }
+    EXPECT_EQ(1, pairs);
+    EXPECT_NE(std::string::npos, test::readText(file).find("\tother\t1\n"));
 }
 
 }  // namespace

@@ -254,6 +254,50 @@ TEST_F(HttpClientTest, RefusedRequestsFailWithALogLineAndNeverReachThePeer) {
     }
 }
 
+TEST_F(HttpClientTest, AUrlHoldingANulIsRefusedOnBothPaths) {
+    // libcurl would request the part before the NUL and report success.
+    const std::string url = peer->url("/echo") + std::string(1, '\0') + "/rest";
+    for (const bool ownThread : {false, true}) {
+        SCOPED_TRACE(ownThread ? "own thread" : "queue");
+        test::LogCapture logs;
+        const Outcome outcome = test::sendAndWait(pump, test::makeRequest(Type::GET, url), ownThread);
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(-1, outcome.code);
+        EXPECT_TRUE(outcome.body.empty()) << outcome.body;
+        EXPECT_NE(std::string::npos, outcome.error.find("NUL")) << outcome.error;
+        EXPECT_TRUE(logs.contains("is refused")) << logs.last();
+    }
+}
+
+TEST_F(HttpClientTest, ATricklingServerHoldsTheQueueNoLongerThanTheRequestDeadline) {
+    // 2 bytes every 400 ms: fast enough for any low-speed limit, 100000
+    // bytes would take hours.
+    HttpClient* client = HttpClient::getInstance();
+    client->setTimeoutForConnect(1);
+    Outcome trickled, behind;
+    std::vector<std::string> order;
+    auto queue = [&](const std::string& path, Outcome* outcome) {
+        HttpRequest* request = test::makeRequest(Type::GET, peer->url(path));
+        request->setResponseCallback([outcome, &order, path](HttpClient*, HttpResponse* response) {
+            *outcome = test::outcomeOf(response);
+            order.push_back(path);
+        });
+        client->send(request);
+        request->release();
+    };
+    queue("/trickle", &trickled);
+    queue("/small", &behind);
+    // Far less than the trickle would take; a few deadlines of 4 s.
+    ASSERT_TRUE(pump.runUntil([&] { return behind.delivered; }, std::chrono::seconds(30)))
+        << "the request behind the trickle was held";
+    EXPECT_EQ((std::vector<std::string>{"/trickle", "/small"}), order);
+    EXPECT_FALSE(trickled.succeeded);
+    EXPECT_EQ(-1, trickled.code);
+    EXPECT_NE(std::string::npos, trickled.error.find("timed out")) << trickled.error;
+    EXPECT_TRUE(behind.succeeded);
+    EXPECT_EQ("ok", behind.body);
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedToHttpOnly) {
     const Outcome followed = send(Type::GET, "/redirect/3");
     EXPECT_TRUE(followed.succeeded);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,29 @@
 namespace lark {
 namespace network {
 namespace {
+
+// While it lives, no file of the process may grow past `bytes`: a write
+// beyond that fails (EFBIG) instead of raising the signal that would end
+// the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(size_t bytes) : _previousHandler(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &_previous);
+        rlimit limited = _previous;
+        limited.rlim_cur = static_cast<rlim_t>(bytes);
+        EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &_previous);
+        std::signal(SIGXFSZ, _previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit _previous{};
+    void (*_previousHandler)(int);
+};
 
 CookieRecord record(const std::string& domain, bool tailMatch, const std::string& path,
                     const std::string& name, const std::string& value = "v", bool secure = false,
@@ -100,6 +125,93 @@ TEST(HttpCookieTest, RecordsTheFileCannotHoldAreRefused) {
     EXPECT_FALSE(jar.storeCookie(record("#example.com", true, "/", "a")));
     EXPECT_TRUE(jar.getCookies().empty());
     EXPECT_TRUE(logs.contains("HttpCookie::storeCookie"));
+}
+
+TEST(HttpCookieTest, TailMatchesOnAPublicSuffixAreRefusedWhereverTheyComeFrom) {
+    struct Case {
+        CookieRecord cookie;
+        bool kept;
+    };
+    const Case cases[] = {
+        {record(".co.uk", true, "/", "a"), false},
+        {record("co.uk", true, "/", "a"), false},
+        {record("CO.UK", true, "/", "a"), false},
+        {record("com", true, "/", "a"), false},
+        // A suffix of the list's private part.
+        {record("github.io", true, "/", "a"), false},
+        {record("example.co.uk", true, "/", "a"), true},
+        {record(".user.github.io", true, "/", "a"), true},
+        // Without a tail match the cookie goes to that one host alone.
+        {record("co.uk", false, "/", "a"), true},
+        {record("127.0.0.1", true, "/", "a"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cookie.domain + (c.cookie.tailMatch ? " tail" : " host"));
+        HttpCookie jar;
+        test::LogCapture logs;
+        EXPECT_EQ(c.kept, jar.storeCookie(c.cookie));
+        EXPECT_EQ(c.kept ? 1u : 0u, jar.getCookies().size());
+        EXPECT_EQ(!c.kept, logs.contains("public suffix")) << logs.last();
+    }
+
+    // A file's lines are checked alike.
+    test::TempDir dir;
+    HttpCookie jar;
+    jar.setCookieFileName(dir.write("cookies.txt",
+                                    ".co.uk\tTRUE\t/\tFALSE\t0\tsuffix\tleaked\n"
+                                    "example.co.uk\tTRUE\t/\tFALSE\t0\tsite\tmine\n"));
+    test::LogCapture logs;
+    ASSERT_TRUE(jar.readFile());
+    EXPECT_TRUE(logs.contains("\"suffix\" for \".co.uk\"")) << logs.last();
+    const auto sent = jar.findCookiesForUrl("http://www.example.co.uk/");
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("site", sent[0].name);
+    EXPECT_TRUE(jar.findCookiesForUrl("http://other.co.uk/").empty());
+}
+
+TEST(HttpCookieTest, AWriteCutShortLeavesThePreviousFileWhole) {
+    test::TempDir dir;
+    HttpCookie jar;
+    jar.setCookieFileName(dir / "cookies.txt");
+    jar.storeCookie(record("example.com", true, "/", "old", "1"));
+    ASSERT_TRUE(jar.writeCookieFile());
+    const std::string before = test::readText(dir / "cookies.txt");
+    jar.storeCookie(record("example.com", true, "/", "old", "2"));
+    for (int i = 0; i < 200; ++i) {
+        jar.storeCookie(record("example.com", true, "/", "new" + std::to_string(i), std::string(40, 'v')));
+    }
+    {
+        // Files of this process may not grow past the old jar's size: the
+        // write stops part-way, as a crash or a full disc would stop it.
+        FileSizeLimit limit(before.size());
+        test::LogCapture logs;
+        EXPECT_FALSE(jar.writeCookieFile());
+        EXPECT_TRUE(logs.contains("HttpCookie::writeCookieFile")) << logs.last();
+    }
+    EXPECT_EQ(before, test::readText(dir / "cookies.txt"));
+    EXPECT_EQ(std::vector<std::string>{"cookies.txt"}, test::listDirectory(dir.path()));
+
+    // Once it can be written, the whole new jar replaces the old one.
+    ASSERT_TRUE(jar.writeCookieFile());
+    HttpCookie reread;
+    reread.setCookieFileName(dir / "cookies.txt");
+    ASSERT_TRUE(reread.readFile());
+    EXPECT_EQ(201u, reread.getCookies().size());
+    EXPECT_EQ(std::vector<std::string>{"cookies.txt"}, test::listDirectory(dir.path()));
+}
+
+TEST(HttpCookieTest, AFileNameHoldingANulIsRefused) {
+    test::TempDir dir;
+    const std::string kept = dir.write("cookies.txt", "kept");
+    HttpCookie jar;
+    jar.setCookieFileName(kept + std::string(1, '\0') + ".other");
+    jar.storeCookie(record("example.com", true, "/", "a"));
+    test::LogCapture logs;
+    EXPECT_FALSE(jar.readFile());
+    EXPECT_FALSE(jar.writeCookieFile());
+    EXPECT_TRUE(logs.contains("NUL")) << logs.last();
+    EXPECT_EQ("kept", test::readText(kept));
+    EXPECT_EQ(std::vector<std::string>{"cookies.txt"}, test::listDirectory(dir.path()));
 }
 
 TEST(HttpCookieTest, AnEmptyJarWritesTheHeaderAlone) {

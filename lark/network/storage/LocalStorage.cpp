@@ -10,15 +10,23 @@
 // a commit appends to the log instead of syncing the database file, so a
 // frame can store thousands of items. A commit survives a crash of the
 // program; a power loss may drop the last commits, never corrupt the file.
+//
+// Reading a store in that mode needs its "-shm" file, made beside the
+// database: when the directory no longer lets it be made, the store is
+// opened for reading alone, so that its items are still found; writes fail
+// with their lines, as they would in any mode.
 #include "lark/network/storage/LocalStorage.h"
 
 #include <sqlite3.h>
 
 #include <climits>
+#include <utility>
 
 #include "lark/base/Log.h"
 
 namespace {
+
+constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);";
 
 struct LocalStorageState {
     bool initialized = false;
@@ -70,16 +78,86 @@ void rewind(sqlite3_stmt* statement) {
     sqlite3_clear_bindings(statement);
 }
 
-bool openDatabase(LocalStorageState& storage, const std::string& fullpath) {
-    const std::string path = fullpath.empty() ? ":memory:" : fullpath;
-    if (sqlite3_open_v2(path.c_str(), &storage.database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) == SQLITE_OK) {
-        return true;
-    }
+bool openConnection(LocalStorageState& storage, const std::string& name, int flags) {
+    if (sqlite3_open_v2(name.c_str(), &storage.database, flags, nullptr) == SQLITE_OK) return true;
     // A failed open still hands out a connection, which only carries the error.
     sqlite3_close(storage.database);
     storage.database = nullptr;
     return false;
+}
+
+// The path as a URI file name: every byte outside the unreserved set and
+// '/' is percent-encoded, so that '?', '#' and '%' in a path stay its own.
+std::string uriOfPath(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                           byte == '~' || byte == '/';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 15];
+        }
+    }
+    return uri;
+}
+
+// Whether the store's table can be read through the open connection.
+bool tableReadable(sqlite3* database) {
+    return execute(database, "SELECT 1 FROM data LIMIT 1;");
+}
+
+// A store whose files can no longer be created beside it (its directory
+// became read-only): in write-ahead-log mode even reading needs the "-shm"
+// file, so the store is opened for reading alone. First plainly, which
+// reads a log left behind; then as immutable, which needs no file besides
+// the database. Writes through either fail as they did.
+bool reopenReadOnly(LocalStorageState& storage, const std::string& path) {
+    sqlite3_close(storage.database);
+    storage.database = nullptr;
+    const std::pair<std::string, int> ways[] = {
+        {path, SQLITE_OPEN_READONLY},
+        {uriOfPath(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI},
+    };
+    for (const auto& way : ways) {
+        if (openConnection(storage, way.first, way.second) && tableReadable(storage.database)) {
+            lark::log("localStorage: %s cannot be written; its items are read only", path.c_str());
+            return true;
+        }
+        sqlite3_close(storage.database);
+        storage.database = nullptr;
+    }
+    return false;
+}
+
+// Opens the store for reading and writing, or for reading alone when only
+// that works; false with no connection when neither does.
+bool openDatabase(LocalStorageState& storage, const std::string& fullpath) {
+    if (fullpath.empty()) {
+        // An in-memory database keeps its own journal mode.
+        if (!openConnection(storage, ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) return false;
+        if (!execute(storage.database, kCreateTable)) report("Error in CREATE TABLE");
+        return true;
+    }
+    if (!openConnection(storage, fullpath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) return false;
+    // The answer is not an error either way: a store that cannot switch
+    // keeps its journal.
+    execute(storage.database, "PRAGMA journal_mode=WAL;");
+    execute(storage.database, "PRAGMA synchronous=NORMAL;");
+    if (execute(storage.database, kCreateTable)) return true;
+    // Only a file that cannot be opened or written is read another way; a
+    // store that is busy or damaged is not (immutable reads ignore locks).
+    const int failure = sqlite3_errcode(storage.database) & 0xff;
+    if ((failure == SQLITE_CANTOPEN || failure == SQLITE_READONLY) && reopenReadOnly(storage, fullpath)) {
+        return true;
+    }
+    report("Error in CREATE TABLE");
+    return storage.database != nullptr;
 }
 
 }  // namespace
@@ -89,16 +167,6 @@ void localStorageInit(const std::string& fullpath) {
     if (storage.initialized) return;
 
     const bool opened = openDatabase(storage, fullpath);
-    if (opened) {
-        // An in-memory database keeps its own journal mode; the answer is
-        // not an error either way.
-        execute(storage.database, "PRAGMA journal_mode=WAL;");
-        execute(storage.database, "PRAGMA synchronous=NORMAL;");
-        if (!execute(storage.database, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);")) {
-            report("Error in CREATE TABLE");
-        }
-    }
-
     const bool prepared =
         prepare(storage.database, "SELECT value FROM data WHERE key=?;", &storage.select) &&
         prepare(storage.database, "REPLACE INTO data (key, value) VALUES (?,?);", &storage.replace) &&

@@ -6,7 +6,9 @@
 // and values are byte strings: a NUL inside one is stored and read back
 // whole. Failures are printed as one line each; getItem alone reports them
 // to the caller, as false. Calls made while the store is closed (or after it
-// failed to open) do nothing but print their failure line.
+// failed to open) do nothing but print their failure line. A store whose
+// directory can no longer be written is opened for reading alone: getItem
+// finds its items, the other calls fail with their lines.
 #pragma once
 
 #include <string>

@@ -2,11 +2,20 @@
 """HTTP peer of the downloader tests, on 127.0.0.1 (port 0).
 
 Prints "PORT <n>" once it listens, then one line per notable request:
-"RANGE <first>" when a request asks for a byte range.
+"RANGE <first>" when a request asks for a byte range, and for /file and
+/truncated "ASKED <path and query> range=<first or none> if-range=<value or
+none>".
 
-File bodies are a fixed pattern: byte i is (i * 7 + 3) % 251.
+File bodies are a fixed pattern: byte i of version k is (i * 7 + 3 * k) % 251
+(version 1 unless the query says "v=<k>").
+
+Query of /file and /truncated: "v=<k>" the version served; "validator=" etag
+(ETag "v<k>"), weak (ETag W/"v<k>"), date (Last-Modified, a day per version)
+or none (the default); "ignore-if-range=1" honours Range whatever If-Range
+says. Any other key (a tag of the test's own) only shows in the ASKED line.
 
   /file/<n>             n bytes; honours "Range: bytes=<first>-" with 206
+                        unless "If-Range" names another version
   /norange/<n>          n bytes, always whole (ignores Range)
   /badrange/<n>         206 whose range starts at 1 whatever was asked
   /slow/<n>             n bytes in 4 KiB pieces, 20 ms apart
@@ -23,14 +32,28 @@ File bodies are a fixed pattern: byte i is (i * 7 + 3) % 251.
   /redirect-file        redirects to a file:// URL
   /huge                 declares 10**12 bytes, sends a few
 """
+import email.utils
 import http.server
 import sys
 import threading
 import time
+import urllib.parse
 
 
-def pattern(first, last):
-    return bytes((i * 7 + 3) % 251 for i in range(first, last))
+def pattern(first, last, version=1):
+    return bytes((i * 7 + 3 * version) % 251 for i in range(first, last))
+
+
+def validator_headers(query):
+    version = int(query.get("v", "1"))
+    kind = query.get("validator", "none")
+    if kind == "etag":
+        return [("ETag", '"v%d"' % version)]
+    if kind == "weak":
+        return [("ETag", 'W/"v%d"' % version)]
+    if kind == "date":
+        return [("Last-Modified", email.utils.formatdate(1577836800 + version * 86400, usegmt=True))]
+    return []
 
 
 class State:
@@ -61,7 +84,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return int(value[6:-1])
 
     def do_GET(self):
-        parts = self.path.strip("/").split("/")
+        url = urllib.parse.urlsplit(self.path)
+        self.query = dict(urllib.parse.parse_qsl(url.query))
+        parts = url.path.strip("/").split("/")
         name = parts[0]
         number = int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0
         handler = getattr(self, "reply_" + name.replace("-", "_"), None)
@@ -70,15 +95,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             handler(number)
 
-    def reply_file(self, size):
+    def version_asked(self):
+        """The range start to honour (None: send the whole file) and this
+        version's validator headers, after printing the ASKED line."""
         start = self.requested_start()
+        if_range = self.headers.get("If-Range")
+        print("ASKED %s range=%s if-range=%s" % (self.path, "none" if start is None else start,
+                                                 if_range or "none"), flush=True)
+        headers = validator_headers(self.query)
+        current = [value for _, value in headers if not value.startswith("W/")]
+        if if_range is not None and if_range not in current and self.query.get("ignore-if-range") != "1":
+            start = None
+        return start, headers
+
+    def reply_file(self, size):
+        start, headers = self.version_asked()
+        version = int(self.query.get("v", "1"))
         if start is None:
-            self.send_bytes(pattern(0, size))
+            self.send_bytes(pattern(0, size, version), 200, headers)
         elif start >= size:
-            self.send_bytes(b"", 416, [("Content-Range", "bytes */%d" % size)])
+            self.send_bytes(b"", 416, [("Content-Range", "bytes */%d" % size)] + headers)
         else:
-            self.send_bytes(pattern(start, size), 206,
-                            [("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))])
+            self.send_bytes(pattern(start, size, version), 206,
+                            [("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))] + headers)
 
     def reply_norange(self, size):
         self.requested_start()
@@ -116,10 +155,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_bytes(str(most).encode())
 
     def reply_truncated(self, size):
+        _, headers = self.version_asked()
         self.send_response(200)
         self.send_header("Content-Length", str(size))
+        for name, value in headers:
+            self.send_header(name, value)
         self.end_headers()
-        self.wfile.write(pattern(0, size // 2))
+        self.wfile.write(pattern(0, size // 2, int(self.query.get("v", "1"))))
         self.wfile.flush()
         self.close_connection = True
 

@@ -13,6 +13,8 @@ Routes (any method):
   /chunked            a chunked body in three pieces, with a trailer field
   /no-length          a body without Content-Length, ended by closing
   /slow               the body in ten pieces 100 ms apart
+  /trickle            declares 100000 bytes, sends 2 every 400 ms (for at
+                      most a minute, or until the client goes)
   /truncated          Content-Length 1000, 10 bytes, then closes
   /longer             Content-Length 5, 20 bytes sent
   /garbage            a line that is no status line
@@ -110,6 +112,18 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(b"%d" % i)
                 self.wfile.flush()
                 time.sleep(0.1)
+        elif path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            try:
+                for _ in range(150):
+                    self.wfile.write(b"..")
+                    self.wfile.flush()
+                    time.sleep(0.4)
+            except OSError:
+                pass
+            self.close_connection = True
         elif path == "/truncated":
             self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789")
         elif path == "/longer":

@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -45,6 +51,53 @@ std::vector<std::pair<std::string, std::string>> rowsOf(const std::string& path)
     sqlite3_close(database);
     return rows;
 }
+
+// Makes a directory read-only for the calling thread, root included: the
+// directory loses its write permission, and the thread drops from its
+// effective set the two capabilities with which root ignores permission
+// bits (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH). Linux keeps capabilities
+// per thread and SQLite opens its files on the caller's thread, so the
+// store meets the directory as any user would. Both are put back at the end.
+class ReadOnlyDirectory {
+public:
+    explicit ReadOnlyDirectory(const std::string& path) : _path(path) {
+        struct stat info;
+        _mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0700;
+        EXPECT_EQ(0, ::chmod(path.c_str(), 0555));
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        _haveCapabilities = ::syscall(SYS_capget, &header, _saved) == 0;
+        if (_haveCapabilities) {
+            __user_cap_data_struct reduced[2] = {_saved[0], _saved[1]};
+            reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+            EXPECT_EQ(0, ::syscall(SYS_capset, &header, reduced));
+        }
+    }
+    ~ReadOnlyDirectory() {
+        if (_haveCapabilities) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            ::syscall(SYS_capset, &header, _saved);
+        }
+        ::chmod(_path.c_str(), _mode);
+    }
+    ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+    ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+
+    // True when no file can be made in the directory.
+    bool holds() const {
+        const std::string probe = _path + "/probe";
+        const int descriptor = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (descriptor < 0) return errno == EACCES;
+        ::close(descriptor);
+        ::unlink(probe.c_str());
+        return false;
+    }
+
+private:
+    std::string _path;
+    mode_t _mode = 0700;
+    bool _haveCapabilities = false;
+    __user_cap_data_struct _saved[2] = {};
+};
 
 class LocalStorageTest : public ::testing::Test {
 protected:
@@ -123,6 +176,41 @@ TEST_F(LocalStorageTest, StoreSurvivesAReopen) {
     localStorageInit(path);
     EXPECT_EQ("yes\0really"s, get("kept"));
     EXPECT_EQ("<missing>", get("gone"));
+}
+
+TEST_F(LocalStorageTest, AStoreWhoseDirectoryBecameReadOnlyIsReadAndRefusesWrites) {
+    localStorageSetItem("kept", "1");
+    localStorageSetItem("other", "2");
+    localStorageFree();
+    {
+        ReadOnlyDirectory readOnly(dir.path());
+        // The write-ahead log's files cannot be made beside the database.
+        ASSERT_TRUE(readOnly.holds());
+        LogCapture log;
+        localStorageInit(path);
+        EXPECT_FALSE(log.contains("Error initializing DB")) << log.last();
+        EXPECT_TRUE(log.contains("read only")) << log.last();
+        EXPECT_EQ("1", get("kept"));
+        EXPECT_EQ("2", get("other"));
+        EXPECT_EQ("<missing>", get("absent"));
+
+        localStorageSetItem("kept", "changed");
+        localStorageRemoveItem("other");
+        localStorageClear();
+        for (const char* line : {"Error in localStorage.setItem()", "Error in localStorage.removeItem()",
+                                 "Error in localStorage.clear()"}) {
+            EXPECT_TRUE(log.contains(line)) << line;
+        }
+        EXPECT_FALSE(log.contains("Error in localStorage.getItem()"));
+        EXPECT_EQ("1", get("kept"));
+        EXPECT_EQ("2", get("other"));
+        localStorageFree();
+    }
+    // Writable again, the store is as it was and takes writes.
+    localStorageInit(path);
+    EXPECT_EQ("1", get("kept"));
+    localStorageSetItem("kept", "3");
+    EXPECT_EQ("3", get("kept"));
 }
 
 TEST_F(LocalStorageTest, SecondInitKeepsTheFirstDatabase) {
