@@ -583,6 +583,20 @@ def unicode_seeds():
     return seeds
 
 
+def utf8_substring_seeds():
+    """Start and length bytes in front of texts of one- to four-byte characters, and broken ones."""
+    seeds = {
+        "latin": bytes([1, 3]) + "aéxyz".encode(),
+        "cjk-tail": bytes([4, 200]) + "中文字符 テキスト".encode(),
+        "emoji": bytes([0, 1]) + "\U0001F600!".encode(),
+        "past-end": bytes([9, 1]) + b"short",
+        "empty": bytes([0, 0]),
+    }
+    seeds["cut"] = bytes([0, 2]) + b"a\xe4\xb8"
+    seeds["surrogate"] = bytes([0, 2]) + b"\xed\xa0\x80"
+    return seeds
+
+
 def sound_data_seeds():
     """Short WAV tones written by the standard library, for either reader."""
     seeds = {}
@@ -777,6 +791,7 @@ def all_seeds(work):
         "JscEnvelope": jsc_envelope_seeds(),
         "ZipEntry": zip_entry_seeds(),
         "Unicode": unicode_seeds(),
+        "Utf8Substring": utf8_substring_seeds(),
         "SocketIOMessage": socket_io_seeds(),
         "NinePatch": nine_patch_seeds(),
         "PolygonTriangulator": polygon_triangulator_seeds(),

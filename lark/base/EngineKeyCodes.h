@@ -17,6 +17,11 @@ constexpr int32_t kLeftArrow = 26;
 constexpr int32_t kRightArrow = 27;
 constexpr int32_t kKeypadHome = 36;
 constexpr int32_t kKeypadDelete = 46;
+// The directional pad, which moves keyboard focus between widgets.
+constexpr int32_t kDpadLeft = 159;
+constexpr int32_t kDpadRight = 160;
+constexpr int32_t kDpadUp = 161;
+constexpr int32_t kDpadDown = 162;
 
 }  // namespace engine_keys
 }  // namespace lark

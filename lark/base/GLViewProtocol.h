@@ -3,9 +3,10 @@
 // The director holds one view (retained). It reads the design resolution as
 // its window size, points the viewport at it, lets it poll input, render the
 // running scene and present each frame, hands it the animation interval
-// for the frame pacer, and ends it when the director shuts down. The
-// platform's GL view implements this; tests drive the director through a
-// headless one.
+// for the frame pacer, and ends it when the director shuts down. The UI
+// widgets read the frame size and the scales through the director's view.
+// The platform's GL view implements this; tests drive the director through
+// a headless one.
 #pragma once
 
 #include "lark/base/Ref.h"
@@ -31,6 +32,11 @@ public:
     // Size of the frame buffer the view shows, in pixels; views that do
     // not know it show the design space one pixel per point.
     virtual const Size& getFrameSize() const { return getDesignResolutionSize(); }
+    // Pixels per design point on each axis; widgets read them to place
+    // native views over nodes. One pixel per point unless the view knows
+    // better.
+    virtual float getScaleX() const { return 1.0f; }
+    virtual float getScaleY() const { return 1.0f; }
 
     virtual void pollEvents() {}
     // Retimes the frame pacer to one frame per `interval` seconds; the

@@ -83,8 +83,8 @@ public:
 
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
     const Rect& getViewPortRect() const { return _viewPortRect; }
-    float getScaleX() const { return _scaleX; }
-    float getScaleY() const { return _scaleY; }
+    float getScaleX() const override { return _scaleX; }
+    float getScaleY() const override { return _scaleY; }
     const std::string& getViewName() const { return _viewName; }
 
     void renderScene(Scene* scene, Renderer* renderer) override;

@@ -19,6 +19,7 @@
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
+#include "tests/support/FingerTouches.h"
 #include "tests/support/HeadlessDirector.h"
 
 namespace lark {
@@ -27,8 +28,10 @@ namespace test {
 constexpr float kWindowWidth = 960.0f;
 constexpr float kWindowHeight = 640.0f;
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public ::testing::Test, public FingerTouches {
 protected:
+    MenuTest() : FingerTouches(kWindowHeight) {}
+
     void SetUp() override {
         scene = startHeadlessDirectorWithScene(Size(kWindowWidth, kWindowHeight));
         director = Director::getInstance();
@@ -59,20 +62,8 @@ protected:
         return menu;
     }
 
-    // One touch event of finger `id` at a point in GL coordinates (origin
-    // bottom left), through the director's dispatcher.
-    void send(EventTouch::EventCode code, float x, float y, int id = 0) {
-        Touch& finger = fingers[id];
-        finger.setTouchInfo(id, x, kWindowHeight - y);
-        EventTouch event;
-        event.setTouches({&finger});
-        event.setEventCode(code);
-        dispatcher->dispatchEvent(&event);
-    }
-    void began(float x, float y, int id = 0) { send(EventTouch::EventCode::BEGAN, x, y, id); }
-    void moved(float x, float y, int id = 0) { send(EventTouch::EventCode::MOVED, x, y, id); }
-    void ended(float x, float y, int id = 0) { send(EventTouch::EventCode::ENDED, x, y, id); }
-    void cancelled(float x, float y, int id = 0) { send(EventTouch::EventCode::CANCELLED, x, y, id); }
+    // Touches go through the director's dispatcher.
+    EventDispatcher* touchDispatcher() const override { return dispatcher; }
 
     // Steps every running action by dt seconds; an action started since the
     // last step only starts in its first step, so it is stepped once more.
@@ -85,7 +76,6 @@ protected:
     Director* director = nullptr;
     EventDispatcher* dispatcher = nullptr;
     Scene* scene = nullptr;
-    Touch fingers[EventTouch::MAX_TOUCHES];
     std::vector<std::string> calls;
 };
 
