@@ -193,6 +193,18 @@ TEST_F(SocketIORawPeerTest, LeavingBeforeTheHandshakeAnswersCancelsItPromptly) {
     EXPECT_EQ(recorder.summary(), "");
 }
 
+TEST_F(SocketIORawPeerTest, AWebSocketHandshakeThatIsNeverAnsweredEndsInOnClose) {
+    // The WebSocket gives up after the library's own time-out of 5 s.
+    SIOClient* client = start({"0.9", "25", "UPGRADE-SILENT"});
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(runUntil([&] { return recorder.count("close") > 0; }, 20)) << recorder.summary();
+    EXPECT_TRUE(peerSaw("UPGRADE /socket.io/1/websocket/legacysid")) << peer->output();
+    // The client went with its transport's close: it is not touched again.
+    EXPECT_EQ(recorder.of(""), (std::vector<std::string>{"close"}));
+    EXPECT_EQ(SocketIO::getInstance()->getSocket(hostPort), nullptr);
+    EXPECT_TRUE(log.contains("WebSocket: the opening handshake with 127.0.0.1")) << log.last();
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark

@@ -4,6 +4,7 @@
 // error callback and a log line, never a crash, a hang or unbounded memory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "lark/network/WebSocket.h"
@@ -92,6 +93,37 @@ TEST_F(WebSocketHostilePeerTest, APingFloodIsAnsweredAndTheConnectionGoesOn) {
     EXPECT_EQ(recorder.takeMessage().bytes, "after-flood");
     EXPECT_EQ(recorder.errorCount(), 0);
     socket.closeAndWait();
+}
+
+TEST_F(WebSocketHostilePeerTest, AHandshakeThatFailsOrIsNeverAnsweredGivesAnErrorThenClose) {
+    // "/silent" is given up by the library's time-out (1 s here), which it
+    // reports without a connection error.
+    const char* const paths[] = {"/silent", "/hangup", "/refused", "/badaccept"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        WebSocketRecorder recorder;
+        WebSocket socket;
+        socket.setHandshakeTimeout(1);
+        ASSERT_TRUE(socket.init(recorder, url(path)));
+        EXPECT_TRUE(runUntil([&] { return recorder.closeCount() == 1; }, 15)) << recorder.summary();
+        runFor(0.1);
+        EXPECT_EQ(recorder.events(), (std::vector<std::string>{"error 1", "close"}));
+        EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+        EXPECT_TRUE(recorder.allOnMainThread());
+    }
+    EXPECT_TRUE(log.contains("WebSocket: the opening handshake with 127.0.0.1")) << log.last();
+}
+
+TEST_F(WebSocketHostilePeerTest, ClosingWhileTheHandshakeIsUnansweredGivesOnlyOnClose) {
+    WebSocketRecorder recorder;
+    WebSocket socket;
+    socket.setHandshakeTimeout(1);
+    ASSERT_TRUE(socket.init(recorder, url("/silent")));
+    ASSERT_TRUE(peer.waitForLine("REQUEST /silent", 5)) << peer.output();
+    socket.close();
+    ASSERT_TRUE(runUntil([&] { return recorder.closeCount() == 1; })) << recorder.summary();
+    runFor(1.5);
+    EXPECT_EQ(recorder.events(), (std::vector<std::string>{"close"}));
 }
 
 }  // namespace
