@@ -205,6 +205,32 @@ TEST_F(SocketIORawPeerTest, AWebSocketHandshakeThatIsNeverAnsweredEndsInOnClose)
     EXPECT_TRUE(log.contains("WebSocket: the opening handshake with 127.0.0.1")) << log.last();
 }
 
+TEST_F(SocketIORawPeerTest, AUriHoldingAControlCharacterIsRefusedAndNothingIsSent) {
+    peer.reset(new PeerProcess(nodePeer("sio_raw_peer.js", {"0.9"})));
+    ASSERT_TRUE(peer->running());
+    const std::string base = "http://127.0.0.1:" + std::to_string(peer->port());
+    const std::string uris[] = {
+        base + "/chat\r\nX-Injected: 1",
+        base + std::string("/chat\0/other", 12),
+        base + "/\x1b[2J",
+        "http://127.0.0.1\n:" + std::to_string(peer->port()) + "/",
+    };
+    for (const std::string& uri : uris) {
+        EXPECT_EQ(SocketIO::connect(uri, recorder), nullptr);
+        EXPECT_TRUE(log.contains("SocketIO::connect: URI refused: control character")) << log.last();
+    }
+    runFor(0.3);
+    EXPECT_EQ(recorder.summary(), "");
+    // The next good connect is the first request the peer sees.
+    SIOClient* client = SocketIO::connect(base + "/", recorder);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(runUntil([&] { return client->isConnected(); })) << recorder.summary();
+    ASSERT_TRUE(peerSaw("WS /socket.io/1/websocket/legacysid")) << peer->output();
+    EXPECT_EQ(peer->output().compare(0, 4, "GET "), 0) << peer->output();
+    EXPECT_EQ(peer->output().find("GET ", 1), std::string::npos) << peer->output();
+    client->disconnect();
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark

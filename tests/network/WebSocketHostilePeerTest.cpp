@@ -126,6 +126,35 @@ TEST_F(WebSocketHostilePeerTest, ClosingWhileTheHandshakeIsUnansweredGivesOnlyOn
     EXPECT_EQ(recorder.events(), (std::vector<std::string>{"close"}));
 }
 
+TEST_F(WebSocketHostilePeerTest, AUrlHoldingAControlCharacterIsRefusedAndNothingIsSent) {
+    const std::string base = url("/p");
+    const std::string urls[] = {
+        base + "\r\nX-Injected: 1",
+        base + "\nX-Injected: 1",
+        base + std::string("\0/../other", 10),
+        base + "\x7f",
+        "ws://127.0.0.1\r\n:" + std::to_string(peer.port()) + "/p",
+    };
+    for (const std::string& bad : urls) {
+        WebSocketRecorder recorder;
+        WebSocket socket;
+        EXPECT_FALSE(socket.init(recorder, bad));
+        EXPECT_TRUE(log.contains("WebSocket: URL refused: control character")) << log.last();
+        runFor(0.1);
+        EXPECT_TRUE(recorder.events().empty()) << recorder.summary();
+    }
+    // A good URL after them is the first request the peer sees.
+    WebSocketRecorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, url("/frames")));
+    ASSERT_TRUE(runUntil([&] { return recorder.opened(); })) << recorder.summary();
+    ASSERT_TRUE(peer.waitForLine("REQUEST /frames", 5)) << peer.output();
+    const std::string seen = peer.output();
+    EXPECT_EQ(seen.find("REQUEST /p"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("X-Injected"), std::string::npos) << seen;
+    socket.closeAndWait();
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark
