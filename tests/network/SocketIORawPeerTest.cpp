@@ -165,6 +165,7 @@ TEST_F(SocketIORawPeerTest, BadHandshakesReportAnErrorAndOpenNothing) {
         {"97:0{\"sid\":\"s\",\"pingInterval\":1e99,\"pingTimeout\":1}",
          "malformed handshake reply: the open packet's intervals are out of range"},
         {"97:0{broken}", "malformed handshake reply: the open packet is not a JSON object"},
+        {"TWO-LENGTHS", "handshake reply with conflicting Content-Length fields"},
     };
     for (const Case& c : cases) {
         SocketIORecorder caseRecorder;

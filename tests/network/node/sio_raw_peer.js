@@ -2,7 +2,9 @@
 // that no socket.io server would send. Arguments: the generation ("0.9" or
 // "1.x"), the heartbeat in seconds (default 25), and optionally the whole
 // handshake reply to send instead of the generation's own (for bad
-// handshakes; "HTTP500" answers with status 500, "SILENT" never answers;
+// handshakes; "HTTP500" answers with status 500, "SILENT" never answers,
+// "TWO-LENGTHS" sends the generation's own reply under two Content-Length
+// fields, 3 and its true length;
 // "UPGRADE-SILENT" sends the generation's own reply, then prints
 // "UPGRADE <path>" for the WebSocket request and never answers it).
 // Over the WebSocket (any path under /socket.io/1/websocket/) it greets with
@@ -19,7 +21,8 @@ const { WebSocketServer } = require('ws');
 const generation = process.argv[2] || '0.9';
 const heartbeat = Number(process.argv[3] || 25);
 const silentUpgrade = process.argv[4] === 'UPGRADE-SILENT';
-const customReply = silentUpgrade ? undefined : process.argv[4];
+const twoLengths = process.argv[4] === 'TWO-LENGTHS';
+const customReply = silentUpgrade || twoLengths ? undefined : process.argv[4];
 const say = (line) => process.stdout.write(line + '\n');
 const deep = '['.repeat(100000);
 
@@ -42,6 +45,7 @@ const server = http.createServer((request, response) => {
       const open = '0' + JSON.stringify({ sid: 'rawsid', upgrades: [], pingInterval: heartbeat * 1000, pingTimeout: 60000 });
       return `${open.length}:${open}`;
     })();
+  if (twoLengths) response.setHeader('Content-Length', ['3', String(Buffer.byteLength(body))]);
   response.writeHead(200, { 'Content-Type': 'text/plain' });
   response.end(body);
 });
