@@ -448,6 +448,8 @@ def http_response_header_seeds():
                         b"Set-Cookie: a=1\r\nset-cookie: b=2\r\nX-Folded: one\r\n\t two\r\n\r\n"
                         b"X-Trailer: late\r\n",
         "small-cap.txt": b"\x00HTTP/1.1 200 OK\r\nA: 0123456789012345678901234567890123456789\r\n",
+        "two-lengths.txt": b"\x08HTTP/1.1 200 OK\r\nContent-Length: 3\r\ncontent-length: 10\r\n\r\n",
+        "same-lengths.txt": b"\x08HTTP/1.1 200 OK\r\nContent-Length: 10, 10\r\nContent-Length: 10\r\n\r\n",
     }
 
 

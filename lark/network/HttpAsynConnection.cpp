@@ -197,7 +197,9 @@ size_t HttpAsynConnection::onData(char* data, size_t size, size_t count, void* s
 
 size_t HttpAsynConnection::receiveHeaderLine(const char* data, size_t length) {
     if (!_headerParser.addLine(data, length)) {
-        _limitError = "The response header fields exceed " + std::to_string(kMaxHeaderBytes) + " bytes";
+        _limitError = _headerParser.refusal() == HttpResponseHeaderParser::Refusal::CONFLICTING_CONTENT_LENGTH
+                          ? std::string("The response has conflicting Content-Length fields")
+                          : "The response header fields exceed " + std::to_string(kMaxHeaderBytes) + " bytes";
         log("HttpAsynConnection: %s: %s", _srcURL.c_str(), _limitError.c_str());
         return 0;
     }

@@ -18,7 +18,30 @@ std::string trimmed(const char* data, size_t length) {
 
 }  // namespace
 
+bool HttpResponseHeaderParser::contentLengthsAgree() const {
+    const auto field = _indexByName.find("content-length");
+    if (field == _indexByName.end()) return true;
+    const std::string& value = _fields[field->second].second;
+    std::string first;
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t comma = value.find(',', start);
+        if (comma == std::string::npos) comma = value.size();
+        const std::string element = trimmed(value.data() + start, comma - start);
+        if (!element.empty()) {
+            if (first.empty()) {
+                first = element;
+            } else if (element != first) {
+                return false;
+            }
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
 void HttpResponseHeaderParser::clear() {
+    _refusal = Refusal::NONE;
     _headBytes = 0;
     _inBody = false;
     _startedResponse = false;
@@ -30,12 +53,20 @@ bool HttpResponseHeaderParser::addLine(const char* data, size_t length) {
     const bool statusLine = length >= 5 && std::memcmp(data, "HTTP/", 5) == 0;
     if (statusLine) clear();
     _startedResponse = statusLine;
-    if (length > _maxHeadBytes - _headBytes) return false;
+    if (length > _maxHeadBytes - _headBytes) {
+        _refusal = Refusal::HEAD_TOO_LONG;
+        return false;
+    }
     _headBytes += length;
 
     size_t end = length;
     while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n')) --end;
     if (end == 0) {
+        // Checked once the head is whole: repeated fields are joined by then.
+        if (!_inBody && !contentLengthsAgree()) {
+            _refusal = Refusal::CONFLICTING_CONTENT_LENGTH;
+            return false;
+        }
         _inBody = true;
         return true;
     }

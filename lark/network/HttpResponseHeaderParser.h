@@ -7,7 +7,9 @@
 // the head are ignored.
 //
 // The bytes of one response head are capped: a line that would pass the
-// cap is refused, and the caller gives up on the response.
+// cap is refused, and the caller gives up on the response. So is a head
+// whose Content-Length values differ (two fields, or one list, "3, 10"):
+// no length read from it can be trusted. Equal repeated values pass.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +27,13 @@ class HttpResponseHeaderParser {
 public:
     explicit HttpResponseHeaderParser(size_t maxHeadBytes) : _maxHeadBytes(maxHeadBytes) {}
 
+    enum class Refusal { NONE, HEAD_TOO_LONG, CONFLICTING_CONTENT_LENGTH };
+
     // The line as received, with or without its line break. False when the
-    // head passes the cap.
+    // head passes the cap, or when the line ending the head ends one with
+    // conflicting Content-Length values; refusal() says which.
     bool addLine(const char* data, size_t length);
+    Refusal refusal() const { return _refusal; }
 
     // True when the line just added began a new response.
     bool startedResponse() const { return _startedResponse; }
@@ -35,7 +41,10 @@ public:
     void clear();
 
 private:
+    bool contentLengthsAgree() const;
+
     size_t _maxHeadBytes;
+    Refusal _refusal = Refusal::NONE;
     size_t _headBytes = 0;
     bool _inBody = false;
     bool _startedResponse = false;

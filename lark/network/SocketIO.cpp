@@ -4,6 +4,7 @@
 #include "lark/base/Map.h"
 #include "lark/network/SocketIOClient.h"
 #include "lark/network/SocketIOTransport.h"
+#include "lark/network/UrlControlCharacter.h"
 
 namespace lark {
 namespace network {
@@ -82,6 +83,13 @@ void SocketIO::removeSocket(const std::string& uri) {
 }
 
 SIOClient* SocketIO::connectTo(const std::string& uri, SIODelegate& delegate) {
+    // The URI itself is not logged: it is what holds the character.
+    const size_t control = findUrlControlCharacter(uri);
+    if (control != std::string::npos) {
+        log("SocketIO::connect: URI refused: control character 0x%02x at offset %zu",
+            static_cast<unsigned char>(uri[control]), control);
+        return nullptr;
+    }
     SocketIOUri parsed;
     if (!parseUri(uri, &parsed)) {
         log("SocketIO::connect: cannot read a host and port from \"%s\"", uri.c_str());

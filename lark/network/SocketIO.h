@@ -34,7 +34,8 @@ public:
 
     // A new client for the URI's path ("host:port/path", with or without a
     // scheme). The caller owns the one reference it starts with; disconnect
-    // gives it up.
+    // gives it up. Null, with a log line, for a URI without a host, with a
+    // bad port, or holding a control character (NUL, CR, LF, ...).
     static SIOClient* connect(const std::string& uri, SIODelegate& delegate);
 
     // The registry of connected transports by "host:port".

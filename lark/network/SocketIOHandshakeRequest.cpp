@@ -6,6 +6,7 @@
 
 #include "lark/base/MainThreadQueue.h"
 #include "lark/network/CurlSetup.h"
+#include "lark/network/HttpResponseHeaderParser.h"
 
 namespace lark {
 namespace network {
@@ -18,8 +19,20 @@ constexpr long kTransferTimeoutSeconds = 30;
 struct Transfer {
     std::string body;
     bool tooLong = false;
+    HttpResponseHeaderParser head{SocketIOHandshakeRequest::kMaxHeadBytes};
+    bool headRefused = false;
     std::shared_ptr<std::atomic<bool>> cancelled;
 };
+
+size_t readHeadLine(char* bytes, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (!transfer->head.addLine(bytes, length)) {
+        transfer->headRefused = true;
+        return 0;  // ends the transfer
+    }
+    return length;
+}
 
 size_t collectBody(char* bytes, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -50,6 +63,8 @@ void perform(const std::string& url, Transfer* transfer, bool* ok, std::string* 
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeadLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancelled);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -59,7 +74,12 @@ void perform(const std::string& url, Transfer* transfer, bool* ok, std::string* 
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
 
-    if (transfer->tooLong) {
+    if (transfer->headRefused) {
+        *error = transfer->head.refusal() == HttpResponseHeaderParser::Refusal::CONFLICTING_CONTENT_LENGTH
+                     ? std::string("handshake reply with conflicting Content-Length fields")
+                     : "handshake reply header fields longer than " +
+                           std::to_string(SocketIOHandshakeRequest::kMaxHeadBytes) + " bytes";
+    } else if (transfer->tooLong) {
         *error = "handshake reply longer than " + std::to_string(SocketIOHandshakeRequest::kMaxBodyBytes) +
                  " bytes";
     } else if (result != CURLE_OK) {

@@ -2,7 +2,9 @@
 // thread; the reply reaches the main thread through MainThreadQueue.
 // Deleting the request cancels it: the transfer stops at its next progress
 // check and the callback never runs. The body is bounded (a handshake reply
-// is small), and so are the connect and whole-transfer times.
+// is small), and so are its header fields and the connect and
+// whole-transfer times. A reply whose Content-Length fields disagree is
+// refused: its body cannot be trusted.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,7 @@ public:
     using Callback = std::function<void(bool ok, const std::string& body, const std::string& error)>;
 
     static constexpr size_t kMaxBodyBytes = 64 * 1024;
+    static constexpr size_t kMaxHeadBytes = 256 * 1024;
 
     // Main thread. Starts the request at once.
     SocketIOHandshakeRequest(const std::string& url, Callback callback);

@@ -9,6 +9,9 @@
 // Only unencrypted "ws://" connections are made; a "wss://" URL reports an
 // error and closes.
 //
+// A handshake that fails, or that the peer never answers within the
+// handshake time-out, reports onError and then onClose.
+//
 // A received message larger than getMaxMessageSize() (summed over its
 // fragments), or a text message that is not valid UTF-8, closes the
 // connection (1009 and 1007) with a log line and onError. Received messages
@@ -96,6 +99,12 @@ public:
     void setMaxMessageSize(size_t bytes) { _maxMessageSize = bytes; }
     size_t getMaxMessageSize() const { return _maxMessageSize; }
 
+    // Seconds the library waits for each network round trip of the opening
+    // handshake before it gives up (onError, then onClose). 0, the default,
+    // keeps the library's own bound of 5 s. Set before init.
+    void setHandshakeTimeout(unsigned seconds) { _handshakeTimeoutSeconds = seconds; }
+    unsigned getHandshakeTimeout() const { return _handshakeTimeoutSeconds; }
+
     const std::string& getHost() const { return _host; }
     int getPort() const { return _port; }
     const std::string& getPath() const { return _path; }
@@ -120,6 +129,7 @@ private:
     void reportError();
     void onConnectionOpened();
     void onConnectionClosed();
+    void onConnectionDestroyed();
     int onReceive(const void* data, size_t length);
     int onWritable();
     int failReceive(int closeCode, const char* why);
@@ -150,6 +160,7 @@ private:
     EventDispatcher* _dispatcher = nullptr;
     EventListenerCustom* _resetListener = nullptr;
     size_t _maxMessageSize = kDefaultMaxMessageSize;
+    unsigned _handshakeTimeoutSeconds = 0;
     // Bytes of received messages posted to the main thread and not yet
     // delivered; shared with the posted functions.
     std::shared_ptr<std::atomic<size_t>> _pendingBytes;

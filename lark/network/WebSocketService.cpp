@@ -60,6 +60,7 @@ void WebSocket::serviceLoop() {
     info.gid = -1;
     info.uid = -1;
     info.user = this;
+    info.timeout_secs = _handshakeTimeoutSeconds;
     lws_context* context = lws_create_context(&info);
     if (context == nullptr) {
         log("WebSocket: cannot create a connection context for %s:%d", _host.c_str(), _port);
@@ -150,6 +151,9 @@ int WebSocket::handleEvent(lws* connection, int reason, void* in, size_t length)
         case LWS_CALLBACK_CLOSED:
             onConnectionClosed();
             break;
+        case LWS_CALLBACK_WSI_DESTROY:
+            onConnectionDestroyed();
+            break;
         case LWS_CALLBACK_CLIENT_RECEIVE:
             return onReceive(in, length);
         case LWS_CALLBACK_CLIENT_WRITEABLE:
@@ -158,6 +162,22 @@ int WebSocket::handleEvent(lws* connection, int reason, void* in, size_t length)
             break;
     }
     return 0;
+}
+
+void WebSocket::onConnectionDestroyed() {
+    // The library's last event of every connection. A handshake that it
+    // gives up on without a connection error (no answer within its
+    // time-out) ends with this alone, and would otherwise leave the socket
+    // CONNECTING for good. A close asked for while connecting is no
+    // failure.
+    _connection = nullptr;
+    const State state = getReadyState();
+    if (state == State::CONNECTING && !_worker->quit) {
+        log("WebSocket: the opening handshake with %s:%d did not complete", _host.c_str(), _port);
+        onConnectionError();
+    } else if (state == State::OPEN) {
+        onConnectionClosed();
+    }
 }
 
 int WebSocket::onReceive(const void* data, size_t length) {

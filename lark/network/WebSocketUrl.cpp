@@ -1,11 +1,19 @@
 #include "lark/network/WebSocketUrl.h"
 
 #include "lark/base/Log.h"
+#include "lark/network/UrlControlCharacter.h"
 
 namespace lark {
 namespace network {
 
 bool parseWebSocketUrl(const std::string& url, WebSocketUrl* parsed) {
+    // The URL itself is not logged: it is what holds the character.
+    const size_t control = findUrlControlCharacter(url);
+    if (control != std::string::npos) {
+        log("WebSocket: URL refused: control character 0x%02x at offset %zu",
+            static_cast<unsigned char>(url[control]), control);
+        return false;
+    }
     WebSocketUrl result;
     std::string rest = url;
     if (rest.compare(0, 5, "ws://") == 0) {

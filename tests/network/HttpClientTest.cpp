@@ -347,6 +347,11 @@ TEST_F(HttpClientTest, BodiesOfEveryFramingArriveWhole) {
     const Outcome longer = send(Type::GET, "/longer");
     EXPECT_TRUE(longer.succeeded);
     EXPECT_EQ("abcde", longer.body);
+
+    // A length repeated with the same value is no conflict.
+    const Outcome repeated = send(Type::GET, "/same-lengths");
+    EXPECT_TRUE(repeated.succeeded);
+    EXPECT_EQ("0123456789", repeated.body);
 }
 
 TEST_F(HttpClientTest, BrokenRepliesFailWithALogLine) {
@@ -358,6 +363,7 @@ TEST_F(HttpClientTest, BrokenRepliesFailWithALogLine) {
         {"/truncated", ""},
         {"/garbage", ""},
         {"/endless-headers", "header fields exceed"},
+        {"/two-lengths", "conflicting Content-Length fields"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

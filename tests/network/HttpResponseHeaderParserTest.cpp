@@ -34,9 +34,45 @@ TEST(HttpResponseHeaderParserTest, RefusesAHeadPastItsCap) {
     HttpResponseHeaderParser parser(64);
     EXPECT_TRUE(feed(parser, {"HTTP/1.1 200 OK\r\n", "A: 0123456789\r\n", "B: 0123456789\r\n"}));
     EXPECT_FALSE(feed(parser, {"C: 0123456789012345678901234567890\r\n"}));
+    EXPECT_EQ(HttpResponseHeaderParser::Refusal::HEAD_TOO_LONG, parser.refusal());
     // Each response has a cap of its own.
     EXPECT_TRUE(feed(parser, {"HTTP/1.1 200 OK\r\n", "C: 0123456789\r\n"}));
     EXPECT_EQ(1u, parser.fields().size());
+}
+
+TEST(HttpResponseHeaderParserTest, RefusesAHeadWhoseContentLengthsDiffer) {
+    struct Case {
+        std::vector<std::string> fields;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{"Content-Length: 3\r\n", "Content-Length: 10\r\n"}, true},
+        {{"Content-Length: 3, 10\r\n"}, true},
+        {{"content-length: 10\r\n", "X-Between: 1\r\n", "CONTENT-LENGTH: 3\r\n"}, true},
+        {{"Content-Length: 10\r\n", "Content-Length: 10\r\n"}, false},
+        {{"Content-Length: 10, 10\r\n", "Content-Length:10 \r\n"}, false},
+        {{"Content-Length: 10\r\n"}, false},
+        {{"X-Content-Length: 3\r\n", "Content-Length: 10\r\n"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields.front() + (c.fields.size() > 1 ? c.fields[1] : std::string()));
+        HttpResponseHeaderParser parser(1024);
+        ASSERT_TRUE(feed(parser, {"HTTP/1.1 200 OK\r\n"}));
+        // The fields alone are taken; the head's end decides.
+        ASSERT_TRUE(feed(parser, c.fields));
+        EXPECT_EQ(!c.refused, feed(parser, {"\r\n"}));
+        EXPECT_EQ(c.refused ? HttpResponseHeaderParser::Refusal::CONFLICTING_CONTENT_LENGTH
+                            : HttpResponseHeaderParser::Refusal::NONE,
+                  parser.refusal());
+    }
+}
+
+TEST(HttpResponseHeaderParserTest, EachResponseIsCheckedOnItsOwn) {
+    // An interim answer's length does not conflict with the final one's.
+    HttpResponseHeaderParser parser(1024);
+    EXPECT_TRUE(feed(parser, {"HTTP/1.1 302 Found\r\n", "Content-Length: 3\r\n", "\r\n",
+                              "HTTP/1.1 200 OK\r\n", "Content-Length: 10\r\n", "\r\n"}));
+    EXPECT_EQ(HttpResponseHeaderParser::Refusal::NONE, parser.refusal());
 }
 
 }  // namespace

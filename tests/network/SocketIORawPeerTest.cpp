@@ -165,6 +165,7 @@ TEST_F(SocketIORawPeerTest, BadHandshakesReportAnErrorAndOpenNothing) {
         {"97:0{\"sid\":\"s\",\"pingInterval\":1e99,\"pingTimeout\":1}",
          "malformed handshake reply: the open packet's intervals are out of range"},
         {"97:0{broken}", "malformed handshake reply: the open packet is not a JSON object"},
+        {"TWO-LENGTHS", "handshake reply with conflicting Content-Length fields"},
     };
     for (const Case& c : cases) {
         SocketIORecorder caseRecorder;
@@ -191,6 +192,44 @@ TEST_F(SocketIORawPeerTest, LeavingBeforeTheHandshakeAnswersCancelsItPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     runFor(0.3);
     EXPECT_EQ(recorder.summary(), "");
+}
+
+TEST_F(SocketIORawPeerTest, AWebSocketHandshakeThatIsNeverAnsweredEndsInOnClose) {
+    // The WebSocket gives up after the library's own time-out of 5 s.
+    SIOClient* client = start({"0.9", "25", "UPGRADE-SILENT"});
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(runUntil([&] { return recorder.count("close") > 0; }, 20)) << recorder.summary();
+    EXPECT_TRUE(peerSaw("UPGRADE /socket.io/1/websocket/legacysid")) << peer->output();
+    // The client went with its transport's close: it is not touched again.
+    EXPECT_EQ(recorder.of(""), (std::vector<std::string>{"close"}));
+    EXPECT_EQ(SocketIO::getInstance()->getSocket(hostPort), nullptr);
+    EXPECT_TRUE(log.contains("WebSocket: the opening handshake with 127.0.0.1")) << log.last();
+}
+
+TEST_F(SocketIORawPeerTest, AUriHoldingAControlCharacterIsRefusedAndNothingIsSent) {
+    peer.reset(new PeerProcess(nodePeer("sio_raw_peer.js", {"0.9"})));
+    ASSERT_TRUE(peer->running());
+    const std::string base = "http://127.0.0.1:" + std::to_string(peer->port());
+    const std::string uris[] = {
+        base + "/chat\r\nX-Injected: 1",
+        base + std::string("/chat\0/other", 12),
+        base + "/\x1b[2J",
+        "http://127.0.0.1\n:" + std::to_string(peer->port()) + "/",
+    };
+    for (const std::string& uri : uris) {
+        EXPECT_EQ(SocketIO::connect(uri, recorder), nullptr);
+        EXPECT_TRUE(log.contains("SocketIO::connect: URI refused: control character")) << log.last();
+    }
+    runFor(0.3);
+    EXPECT_EQ(recorder.summary(), "");
+    // The next good connect is the first request the peer sees.
+    SIOClient* client = SocketIO::connect(base + "/", recorder);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(runUntil([&] { return client->isConnected(); })) << recorder.summary();
+    ASSERT_TRUE(peerSaw("WS /socket.io/1/websocket/legacysid")) << peer->output();
+    EXPECT_EQ(peer->output().compare(0, 4, "GET "), 0) << peer->output();
+    EXPECT_EQ(peer->output().find("GET ", 1), std::string::npos) << peer->output();
+    client->disconnect();
 }
 
 }  // namespace

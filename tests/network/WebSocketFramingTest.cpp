@@ -47,6 +47,27 @@ TEST(WebSocketUrlTest, UrlsWithoutAHostOrWithABadPortAreRefused) {
     }
 }
 
+TEST(WebSocketUrlTest, UrlsHoldingAControlCharacterAreRefused) {
+    const std::string urls[] = {
+        "ws://h/p\r\nX-Injected: 1",
+        "ws://h/p\n",
+        "ws://h\r/p",
+        std::string("ws://h/p\0/../q", 14),
+        std::string("ws://h\0.evil/", 13),
+        "ws://h/\t",
+        "ws://h/\x01",
+        "ws://h/\x1f",
+        "ws://h/\x7f",
+    };
+    for (const std::string& url : urls) {
+        WebSocketUrl parsed;
+        EXPECT_FALSE(parseWebSocketUrl(url, &parsed)) << url;
+    }
+    // Bytes above DEL are no control characters (UTF-8 in a path).
+    WebSocketUrl parsed;
+    EXPECT_TRUE(parseWebSocketUrl("ws://h/caf\xc3\xa9", &parsed));
+}
+
 TEST(WebSocketFramingTest, FragmentsAndTheirFlags) {
     struct Case {
         bool binary;

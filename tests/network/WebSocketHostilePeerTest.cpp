@@ -4,6 +4,7 @@
 // error callback and a log line, never a crash, a hang or unbounded memory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "lark/network/WebSocket.h"
@@ -91,6 +92,66 @@ TEST_F(WebSocketHostilePeerTest, APingFloodIsAnsweredAndTheConnectionGoesOn) {
     ASSERT_TRUE(runUntil([&] { return recorder.messageCount() == 1; }, 20)) << recorder.summary();
     EXPECT_EQ(recorder.takeMessage().bytes, "after-flood");
     EXPECT_EQ(recorder.errorCount(), 0);
+    socket.closeAndWait();
+}
+
+TEST_F(WebSocketHostilePeerTest, AHandshakeThatFailsOrIsNeverAnsweredGivesAnErrorThenClose) {
+    // "/silent" is given up by the library's time-out (1 s here), which it
+    // reports without a connection error.
+    const char* const paths[] = {"/silent", "/hangup", "/refused", "/badaccept"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        WebSocketRecorder recorder;
+        WebSocket socket;
+        socket.setHandshakeTimeout(1);
+        ASSERT_TRUE(socket.init(recorder, url(path)));
+        EXPECT_TRUE(runUntil([&] { return recorder.closeCount() == 1; }, 15)) << recorder.summary();
+        runFor(0.1);
+        EXPECT_EQ(recorder.events(), (std::vector<std::string>{"error 1", "close"}));
+        EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+        EXPECT_TRUE(recorder.allOnMainThread());
+    }
+    EXPECT_TRUE(log.contains("WebSocket: the opening handshake with 127.0.0.1")) << log.last();
+}
+
+TEST_F(WebSocketHostilePeerTest, ClosingWhileTheHandshakeIsUnansweredGivesOnlyOnClose) {
+    WebSocketRecorder recorder;
+    WebSocket socket;
+    socket.setHandshakeTimeout(1);
+    ASSERT_TRUE(socket.init(recorder, url("/silent")));
+    ASSERT_TRUE(peer.waitForLine("REQUEST /silent", 5)) << peer.output();
+    socket.close();
+    ASSERT_TRUE(runUntil([&] { return recorder.closeCount() == 1; })) << recorder.summary();
+    runFor(1.5);
+    EXPECT_EQ(recorder.events(), (std::vector<std::string>{"close"}));
+}
+
+TEST_F(WebSocketHostilePeerTest, AUrlHoldingAControlCharacterIsRefusedAndNothingIsSent) {
+    const std::string base = url("/p");
+    const std::string urls[] = {
+        base + "\r\nX-Injected: 1",
+        base + "\nX-Injected: 1",
+        base + std::string("\0/../other", 10),
+        base + "\x7f",
+        "ws://127.0.0.1\r\n:" + std::to_string(peer.port()) + "/p",
+    };
+    for (const std::string& bad : urls) {
+        WebSocketRecorder recorder;
+        WebSocket socket;
+        EXPECT_FALSE(socket.init(recorder, bad));
+        EXPECT_TRUE(log.contains("WebSocket: URL refused: control character")) << log.last();
+        runFor(0.1);
+        EXPECT_TRUE(recorder.events().empty()) << recorder.summary();
+    }
+    // A good URL after them is the first request the peer sees.
+    WebSocketRecorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, url("/frames")));
+    ASSERT_TRUE(runUntil([&] { return recorder.opened(); })) << recorder.summary();
+    ASSERT_TRUE(peer.waitForLine("REQUEST /frames", 5)) << peer.output();
+    const std::string seen = peer.output();
+    EXPECT_EQ(seen.find("REQUEST /p"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("X-Injected"), std::string::npos) << seen;
     socket.closeAndWait();
 }
 

@@ -2,7 +2,11 @@
 // that no socket.io server would send. Arguments: the generation ("0.9" or
 // "1.x"), the heartbeat in seconds (default 25), and optionally the whole
 // handshake reply to send instead of the generation's own (for bad
-// handshakes; "HTTP500" answers with status 500, "SILENT" never answers).
+// handshakes; "HTTP500" answers with status 500, "SILENT" never answers,
+// "TWO-LENGTHS" sends the generation's own reply under two Content-Length
+// fields, 3 and its true length;
+// "UPGRADE-SILENT" sends the generation's own reply, then prints
+// "UPGRADE <path>" for the WebSocket request and never answers it).
 // Over the WebSocket (any path under /socket.io/1/websocket/) it greets with
 // "1::" (0.9) or "40" (1.x), prints "WS <path>" and "RECV <text>" lines, and
 // answers: connect packets for "/chat"; "echo" events and messages by
@@ -16,7 +20,9 @@ const { WebSocketServer } = require('ws');
 
 const generation = process.argv[2] || '0.9';
 const heartbeat = Number(process.argv[3] || 25);
-const customReply = process.argv[4];
+const silentUpgrade = process.argv[4] === 'UPGRADE-SILENT';
+const twoLengths = process.argv[4] === 'TWO-LENGTHS';
+const customReply = silentUpgrade || twoLengths ? undefined : process.argv[4];
 const say = (line) => process.stdout.write(line + '\n');
 const deep = '['.repeat(100000);
 
@@ -39,12 +45,18 @@ const server = http.createServer((request, response) => {
       const open = '0' + JSON.stringify({ sid: 'rawsid', upgrades: [], pingInterval: heartbeat * 1000, pingTimeout: 60000 });
       return `${open.length}:${open}`;
     })();
+  if (twoLengths) response.setHeader('Content-Length', ['3', String(Buffer.byteLength(body))]);
   response.writeHead(200, { 'Content-Type': 'text/plain' });
   response.end(body);
 });
 
 const sockets = new WebSocketServer({ noServer: true });
 server.on('upgrade', (request, socket, head) => {
+  if (silentUpgrade) {
+    say(`UPGRADE ${request.url}`);
+    socket.on('error', () => {});
+    return;
+  }
   if (!request.url.startsWith('/socket.io/1/websocket/')) {
     socket.destroy();
     return;

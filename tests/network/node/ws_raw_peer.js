@@ -5,6 +5,12 @@
 //   /endless     streams continuation fragments of a text message forever
 //   /badutf8     sends a text frame that is not UTF-8
 //   /pingflood   sends 20000 pings, then the text "after-flood"
+// and, for handshakes that never complete (printing "REQUEST <path>" and
+// each request header line as "HEADER <line>"):
+//   /silent      reads the request and never answers
+//   /hangup      closes the connection without answering
+//   /refused     answers "403 Forbidden"
+//   /badaccept   answers 101 with a Sec-WebSocket-Accept of another key
 // Every stream is bounded: it stops after 64 MiB or when the client goes.
 // Prints "PORT <n>" first, then "CLOSED <code or ->" when a connection ends.
 'use strict';
@@ -91,6 +97,24 @@ const server = net.createServer((socket) => {
     if (end < 0) return;
     upgraded = true;
     const path = request.split(' ')[1];
+    process.stdout.write(`REQUEST ${path}\n`);
+    for (const line of request.substring(0, end).split('\r\n').slice(1)) {
+      process.stdout.write(`HEADER ${line}\n`);
+    }
+    if (path === '/silent') return;
+    if (path === '/hangup') {
+      socket.end();
+      return;
+    }
+    if (path === '/refused') {
+      socket.end('HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n');
+      return;
+    }
+    if (path === '/badaccept') {
+      socket.write('HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n' +
+                   'Sec-WebSocket-Accept: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n');
+      return;
+    }
     const key = /Sec-WebSocket-Key: *(.*)\r\n/i.exec(request)[1].trim();
     const protocol = /Sec-WebSocket-Protocol: *([^,\r]*)/i.exec(request);
     const accept = crypto.createHash('sha1').update(key + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11').digest('base64');

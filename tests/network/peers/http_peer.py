@@ -17,6 +17,8 @@ Routes (any method):
                       most a minute, or until the client goes)
   /truncated          Content-Length 1000, 10 bytes, then closes
   /longer             Content-Length 5, 20 bytes sent
+  /two-lengths        Content-Length 3 and Content-Length 10, 10 bytes sent
+  /same-lengths       Content-Length 10 twice, 10 bytes sent
   /garbage            a line that is no status line
   /endless-headers    header fields until the client gives up
   /endless-body       a chunked body until the client gives up
@@ -128,6 +130,10 @@ class Handler(BaseHTTPRequestHandler):
             self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789")
         elif path == "/longer":
             self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n" + b"abcdefghijklmnopqrst")
+        elif path == "/two-lengths":
+            self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 10\r\n\r\n0123456789")
+        elif path == "/same-lengths":
+            self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: 10\r\n\r\n0123456789")
         elif path == "/garbage":
             self.raw(b"GARBAGE IN RETURN\r\n\r\n")
         elif path == "/endless-headers":
