@@ -4,8 +4,9 @@ showed to be faults when they were fixed: gzip files of several members,
 LKZ headers that claim more than their payload holds, property lists with
 integers past 32 bits and text that XML can only just hold, PVRTC textures
 smaller than their words, and block-compressed images and levels that end
-inside a block. Each is laid out as its target reads it (the comment at the
-top of fuzz/<Target>Fuzzer.cpp).
+inside a block, and sound files that decoded wrongly (float samples beyond
+full scale or not numbers). Each is laid out as its target reads it (the
+comment at the top of fuzz/<Target>Fuzzer.cpp).
 
 They were written once into fuzz/regressions/<Target>/ (or
 fuzz/findings/<Target>/ while the fault was open); run it again only to
@@ -16,6 +17,7 @@ add cases.
 
 import argparse
 import gzip
+import math
 import os
 import plistlib
 import random
@@ -24,6 +26,9 @@ import sys
 import zlib
 
 from containers import ktx, lkz, noise
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "fixtures"))
+import sounds  # noqa: E402
 
 
 def gzip_members():
@@ -164,8 +169,28 @@ def ktx_edges():
     return files
 
 
+def sound_faults():
+    """Sound files by name, without the targets' leading bytes."""
+    hot = [0.25, 1.5, -1.5, math.nan, math.inf, -math.inf, 1.0, -1.0] * 8
+    return {
+        "float32-beyond-full-scale": sounds.float_wave_bytes(8000, 1, hot, 32),
+        "float64-beyond-full-scale": sounds.float_wave_bytes(8000, 2, hot, 64),
+    }
+
+
+def audio_decoder_faults():
+    # 256-frame reads; a seek a quarter in.
+    return {name: bytes([15, 64]) + data for name, data in sound_faults().items()}
+
+
+def sound_data_faults():
+    return {f"{name}-{reader}": bytes([reader]) + data for name, data in sound_faults().items() for reader in (0, 1)}
+
+
 def all_inputs():
     return {
+        "AudioDecoder": audio_decoder_faults(),
+        "SoundData": sound_data_faults(),
         "Inflate": gzip_members(),
         "LkzBuffer": lkz_claims(),
         "XmlPlist": plists(plistlib.FMT_XML),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lark/audio/ios/AudioDecoder.h"
+#include "tests/audio/FloatTones.h"
 #include "tests/audio/WaveBytes.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/support/LogCapture.h"
@@ -51,6 +52,57 @@ INSTANTIATE_TEST_SUITE_P(Tones, AudioDecoderFormats,
                                            ToneCase{"audio/tone440-mono.mp3", 1, 44100, 44100},
                                            ToneCase{"audio/tone440-stereo.wav", 2, 44100, 44100},
                                            ToneCase{"audio/stream440-stereo.flac", 2, 192000, 297600}));
+
+class AudioDecoderFloatFiles : public ::testing::TestWithParam<FloatToneFile> {};
+
+TEST_P(AudioDecoderFloatFiles, DecodeAtTheFilesOwnLevel) {
+    const FloatToneFile& tone = GetParam();
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.openFile(fixturePath(tone.file).c_str()));
+    ASSERT_EQ(uint32_t(tone.channels), decoder.channelCount());
+    EXPECT_EQ(uint32_t(kFloatToneRate), decoder.sampleRate());
+    ASSERT_EQ(kFloatToneFrames, decoder.totalFrameCount());
+    std::vector<int16_t> samples(size_t(kFloatToneFrames) * tone.channels);
+    // Odd-sized reads: the conversion must not lose or repeat a frame.
+    uint32_t total = 0;
+    while (total < kFloatToneFrames) {
+        const uint32_t got =
+            decoder.readFrames(997, reinterpret_cast<char*>(samples.data() + total * tone.channels));
+        if (got == 0) break;
+        total += got;
+    }
+    ASSERT_EQ(kFloatToneFrames, total);
+    // Neither a lost scale (-1, 0, 1) nor one to the file's peak (0 dBFS).
+    EXPECT_LE(largestFloatToneDeviation(samples.data(), total, tone.channels), 1);
+    // A seek lands on the same samples.
+    ASSERT_TRUE(decoder.seek(1000));
+    int16_t frame[2];
+    ASSERT_EQ(1u, decoder.readFrames(1, reinterpret_cast<char*>(frame)));
+    EXPECT_EQ(samples[size_t(1000) * tone.channels], frame[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, AudioDecoderFloatFiles, ::testing::ValuesIn(floatToneFiles()));
+
+TEST(AudioDecoder, FloatSamplesAreRoundedAndClippedTo16Bits) {
+    const double inf = HUGE_VAL;
+    const std::vector<double> in = {0.0,         0.5,         -0.5,         1.0,          -1.0, 1.5,  -1.5,
+                                    1.4 / 32768, 1.6 / 32768, -1.6 / 32768, 0.25 / 32768, inf,  -inf, NAN};
+    const std::vector<int16_t> out = {0, 16384, -16384, 32767, -32768, 32767,  -32768,
+                                      1, 2,     -2,     0,     32767,  -32768, 0};
+    for (int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        WaveHeader header;
+        header.formatTag = 3;
+        header.bitsPerSample = uint16_t(bits);
+        const std::string bytes = waveFile(header, floatData(in, bits));
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.openBytes(bytes.data(), bytes.size()));
+        std::vector<int16_t> decoded(in.size(), 123);
+        ASSERT_EQ(in.size(),
+                  decoder.readFrames(uint32_t(in.size()), reinterpret_cast<char*>(decoded.data())));
+        EXPECT_EQ(out, decoded);
+    }
+}
 
 TEST(AudioDecoder, PaddedReadAtTheEndZeroFillsWhatIsMissing) {
     AudioDecoder decoder;

@@ -1,10 +1,12 @@
 // WAV files built byte by byte, including ones whose headers lie, for the
-// decoder's refusals.
+// readers' refusals and for float samples.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace lark {
 namespace test {
@@ -49,6 +51,26 @@ inline std::string sineData(uint32_t frames, uint16_t channels, double rate, dou
         const auto value =
             static_cast<int16_t>(std::lround(16000.0 * std::sin(2.0 * M_PI * frequency * i / rate)));
         for (uint16_t c = 0; c < channels; ++c) putLE(out, static_cast<uint16_t>(value), 2);
+    }
+    return out;
+}
+
+// Float samples as a WAV data chunk holds them (format tag 3): 32 or 64
+// bits, little-endian.
+inline std::string floatData(const std::vector<double>& samples, int bits) {
+    std::string out;
+    for (double sample : samples) {
+        if (bits == 32) {
+            const float narrow = static_cast<float>(sample);
+            uint32_t word;
+            std::memcpy(&word, &narrow, sizeof(word));
+            putLE(out, word, 4);
+        } else {
+            uint64_t word;
+            std::memcpy(&word, &sample, sizeof(word));
+            putLE(out, static_cast<uint32_t>(word), 4);
+            putLE(out, static_cast<uint32_t>(word >> 32), 4);
+        }
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/audio/ios/standin/SixteenBitReads.h"
 
 namespace lark {
 
@@ -87,11 +88,13 @@ bool decodeShorts(SoundFile& file, const std::string& path, int bytesPerSample, 
         return false;
     }
     const sf_count_t declared = file.info.frames;
+    const bool floatSamples = standin::holdsFloatSamples(file.info.format);
     sf_count_t framesRead = 0;
     while (framesRead < declared) {
         const sf_count_t want = std::min(kChunkFrames, declared - framesRead);
         samples.resize(static_cast<size_t>((framesRead + want) * channels));
-        const sf_count_t got = sf_readf_short(file.handle, samples.data() + framesRead * channels, want);
+        const sf_count_t got = standin::readFramesAs16Bit(file.handle, floatSamples, channels,
+                                                          samples.data() + framesRead * channels, want);
         if (got <= 0) {
             break;
         }
@@ -175,10 +178,6 @@ std::optional<OpenALAudioData> readConvertedAudioData(const std::string& path) {
     SoundFile file(path);
     if (!openChecked(file, path, "readConvertedAudioData")) {
         return std::nullopt;
-    }
-    const int subtype = file.info.format & SF_FORMAT_SUBMASK;
-    if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
-        sf_command(file.handle, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     }
     std::vector<short> samples;
     if (!decodeShorts(file, path, 2, samples)) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "lark/audio/ios/standin/SixteenBitReads.h"
+
 namespace lark {
 namespace experimental {
 namespace standin {
@@ -81,7 +83,7 @@ AudioFileFormat describe(const SF_INFO& info) {
             format.bitsPerChannel = 0;
             break;
     }
-    format.floatingPoint = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    format.floatingPoint = lark::standin::holdsFloatSamples(info.format);
     // FLAC holds integer samples but compressed: not linear PCM on disk.
     format.linearPCM = format.bitsPerChannel != 0 && major != SF_FORMAT_FLAC;
     // AIFF stores big-endian samples unless it says otherwise; a WAV only
@@ -105,6 +107,7 @@ std::unique_ptr<ExtAudioFile> ExtAudioFile::adopt(void* handle, const void* rawI
     file->_memory = std::move(memory);
     file->_fileFormat = describe(info);
     file->_frames = info.frames;
+    file->_channels = info.channels;
     *status = kNoError;
     return file;
 }
@@ -142,15 +145,11 @@ int32_t ExtAudioFile::setClientFormat(const ClientFormat& format) {
 
 int32_t ExtAudioFile::read(uint32_t* frames, int16_t* buffer) {
     if (!_clientFormatSet || frames == nullptr || buffer == nullptr) return kBadClientFormat;
-    const sf_count_t got = sf_readf_short(static_cast<SNDFILE*>(_handle), buffer, *frames);
-    const int error = sf_error(static_cast<SNDFILE*>(_handle));
-    if (got < 0) {
-        *frames = 0;
-        return error != 0 ? error : kNotReadable;
-    }
+    // A short read that hit a decoding error still delivers its frames; the
+    // next read reports 0.
+    const sf_count_t got = lark::standin::readFramesAs16Bit(
+        static_cast<SNDFILE*>(_handle), _fileFormat.floatingPoint, _channels, buffer, *frames);
     *frames = static_cast<uint32_t>(got);
-    // A short read that hit a decoding error still delivers its frames;
-    // the next read reports 0.
     return kNoError;
 }
 

@@ -3,7 +3,8 @@
 // tells its own data format and length, and reads it converted to the client
 // format, 16-bit signed native-endian PCM, interleaved when stereo. Reads go
 // on where the previous read or seek stopped and give 0 frames at the end;
-// seeks take a frame index of the client format.
+// seeks take a frame index of the client format. Float data keeps its
+// level.
 //
 // Every call answers with a status: kNoError (0) or a non-zero code.
 #pragma once
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<Memory> _memory;
     AudioFileFormat _fileFormat;
     int64_t _frames = 0;
+    int _channels = 0;
     bool _clientFormatSet = false;
 };
 
