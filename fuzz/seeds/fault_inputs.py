@@ -5,7 +5,7 @@ LKZ headers that claim more than their payload holds, property lists with
 integers past 32 bits and text that XML can only just hold, PVRTC textures
 smaller than their words, and block-compressed images and levels that end
 inside a block, and sound files that decoded wrongly (float samples beyond
-full scale or not numbers). Each is laid out as its target reads it (the
+full scale or not numbers, GSM 6.10 that libsndfile cannot seek in). Each is laid out as its target reads it (the
 comment at the top of fuzz/<Target>Fuzzer.cpp).
 
 They were written once into fuzz/regressions/<Target>/ (or
@@ -23,6 +23,7 @@ import plistlib
 import random
 import struct
 import sys
+import tempfile
 import zlib
 
 from containers import ktx, lkz, noise
@@ -172,14 +173,21 @@ def ktx_edges():
 def sound_faults():
     """Sound files by name, without the targets' leading bytes."""
     hot = [0.25, 1.5, -1.5, math.nan, math.inf, -math.inf, 1.0, -1.0] * 8
+    tone = sounds.tone_samples(8000, 0.1, [440])
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "gsm.wav")
+        sounds.write_sndfile(path, 8000, 1, tone, ".wav", sounds.WAVE_ENCODINGS["gsm610"])
+        with open(path, "rb") as gsm:
+            gsm_wave = gsm.read()
     return {
         "float32-beyond-full-scale": sounds.float_wave_bytes(8000, 1, hot, 32),
         "float64-beyond-full-scale": sounds.float_wave_bytes(8000, 2, hot, 64),
+        "gsm610": gsm_wave,
     }
 
 
 def audio_decoder_faults():
-    # 256-frame reads; a seek a quarter in.
+    # 256-frame reads; a seek a quarter in, behind what was read.
     return {name: bytes([15, 64]) + data for name, data in sound_faults().items()}
 
 

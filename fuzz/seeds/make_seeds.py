@@ -745,6 +745,10 @@ def audio_decoder_seeds(work):
         for bits in (32, 64):
             samples = sounds.float_tone(8000, 0.05, [440, 660], 0.7)
             seeds[f"float{bits}{extension}"] = bytes([15, 128]) + writer(8000, 2, samples, bits)
+    path = os.path.join(work, "gsm610.wav")
+    samples = sounds.tone_samples(8000, 0.1, [440])
+    sounds.write_sndfile(path, 8000, 1, samples, ".wav", sounds.WAVE_ENCODINGS["gsm610"])
+    seeds["gsm610.wav"] = bytes([15, 64]) + read(path)
     return seeds
 
 

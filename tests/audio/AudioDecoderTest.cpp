@@ -104,6 +104,35 @@ TEST(AudioDecoder, FloatSamplesAreRoundedAndClippedTo16Bits) {
     }
 }
 
+// libsndfile cannot seek in GSM 6.10: the decoder still seeks, both ways.
+TEST(AudioDecoder, SeeksInAFileLibsndfileCannotSeekIn) {
+    const std::string path = fixturePath("audio/gsm440-mono.wav");
+    const Bytes bytes = readBytes(path);
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "memory" : "path");
+        AudioDecoder decoder;
+        ASSERT_TRUE(inMemory ? decoder.openBytes(bytes.data(), bytes.size())
+                             : decoder.openFile(path.c_str()));
+        const uint32_t frames = decoder.totalFrameCount();
+        ASSERT_GE(frames, 8000u);
+        std::vector<int16_t> whole(frames);
+        ASSERT_EQ(frames, decoder.readFramesPadded(frames, reinterpret_cast<char*>(whole.data())));
+        for (const uint32_t target : {5000u, 100u, 100u, 7000u, 0u}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(decoder.seek(target));
+            std::vector<int16_t> part(1000);
+            ASSERT_EQ(1000u, decoder.readFrames(1000, reinterpret_cast<char*>(part.data())));
+            EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + target));
+        }
+        // To the end, as the cache's length check does, but not beyond.
+        ASSERT_TRUE(decoder.seek(frames));
+        EXPECT_EQ(0u, decoder.readFrames(10, reinterpret_cast<char*>(whole.data())));
+        EXPECT_FALSE(decoder.seek(frames + 1));
+        ASSERT_TRUE(decoder.seek(0));
+        EXPECT_EQ(10u, decoder.readFrames(10, reinterpret_cast<char*>(whole.data())));
+    }
+}
+
 TEST(AudioDecoder, PaddedReadAtTheEndZeroFillsWhatIsMissing) {
     AudioDecoder decoder;
     ASSERT_TRUE(decoder.openFile(fixturePath("audio/tone440-mono.wav").c_str()));
