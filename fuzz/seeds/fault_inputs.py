@@ -5,7 +5,8 @@ LKZ headers that claim more than their payload holds, property lists with
 integers past 32 bits and text that XML can only just hold, PVRTC textures
 smaller than their words, and block-compressed images and levels that end
 inside a block, and sound files that decoded wrongly (float samples beyond
-full scale or not numbers, GSM 6.10 that libsndfile cannot seek in). Each is laid out as its target reads it (the
+full scale or not numbers, GSM 6.10 that libsndfile cannot seek in, an AIFF
+rate of 0, 7-bit samples). Each is laid out as its target reads it (the
 comment at the top of fuzz/<Target>Fuzzer.cpp).
 
 They were written once into fuzz/regressions/<Target>/ (or
@@ -179,10 +180,19 @@ def sound_faults():
         sounds.write_sndfile(path, 8000, 1, tone, ".wav", sounds.WAVE_ENCODINGS["gsm610"])
         with open(path, "rb") as gsm:
             gsm_wave = gsm.read()
+    pcm = struct.pack(">%dh" % len(tone), *tone)
+    comm = struct.pack(">hIh", 1, len(tone), 16) + sounds.extended80(0)
+    ssnd = struct.pack(">II", 0, 0) + pcm
+    body = b"AIFFCOMM" + struct.pack(">I", len(comm)) + comm + b"SSND" + struct.pack(">I", len(ssnd)) + ssnd
+    seven = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 7)
+    seven_body = b"WAVEfmt " + struct.pack("<I", len(seven)) + seven + b"data" + struct.pack("<I", 800) + bytes(
+        (i * 37) & 0xFE for i in range(800))
     return {
         "float32-beyond-full-scale": sounds.float_wave_bytes(8000, 1, hot, 32),
         "float64-beyond-full-scale": sounds.float_wave_bytes(8000, 2, hot, 64),
         "gsm610": gsm_wave,
+        "aiff-rate-0": b"FORM" + struct.pack(">I", len(body)) + body,
+        "wav-7-bit": b"RIFF" + struct.pack("<I", len(seven_body)) + seven_body,
     }
 
 

@@ -187,6 +187,8 @@ std::vector<HostileCase> hostileFiles() {
     rateHuge.sampleRate = 1000000000;
     WaveHeader floatTag;
     floatTag.formatTag = 0x1234;
+    WaveHeader sevenBits;
+    sevenBits.bitsPerSample = 7;
     const std::string valid = waveFile(WaveHeader(), tone);
     return {
         {"zero-length", "", "ExtAudioFileOpenURL FAILED"},
@@ -202,6 +204,13 @@ std::vector<HostileCase> hostileFiles() {
         {"rate 0", waveFile(rateZero, tone), "E/AudioDecoder ("},
         {"rate 10^9", waveFile(rateHuge, tone), "E/AudioDecoder ("},
         {"unknown format tag", waveFile(floatTag, tone), "ExtAudioFileOpenURL FAILED"},
+        // libsndfile reads these as 1 Hz and as 8-bit samples.
+        {"AIFF rate 0", aiffFile(0.0, tone),
+         "E/AudioDecoder (72): (sampleRate out of range) failed, message: Unsupported Format, sample rate 0"},
+        {"AIFF rate 0.5", aiffFile(0.5, tone), "E/AudioDecoder (72): (sampleRate out of range) failed"},
+        {"7-bit samples", waveFile(sevenBits, std::string(4410, '\x40')),
+         "E/AudioDecoder (73): (fileFormat.mBitsPerChannel < 8) failed, message: Unsupported Format, 7-bit "
+         "samples"},
     };
 }
 
@@ -218,6 +227,34 @@ TEST(AudioDecoder, HostileFilesAreRefusedWithALine) {
         // The same bytes from memory meet the same checks.
         AudioDecoder fromMemory;
         EXPECT_FALSE(fromMemory.openBytes(hostile.bytes.data(), hostile.bytes.size()));
+    }
+}
+
+// What the header states decides, where libsndfile widens or rounds: these
+// neighbours of the refused files play.
+TEST(AudioDecoder, HeaderValuesNextToTheRefusedOnesAreKept) {
+    const std::string tone = sineData(4410, 1, 44100, 440);
+    WaveHeader eightBits;
+    eightBits.bitsPerSample = 8;
+    WaveHeader twelveBits;
+    twelveBits.bitsPerSample = 12;
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint32_t rate;
+    } cases[] = {
+        {"AIFF 22050 Hz", aiffFile(22050.0, tone), 22050},
+        {"AIFF 1 Hz", aiffFile(1.0, tone), 1},
+        {"8-bit WAV", waveFile(eightBits, std::string(4410, '\x40')), 44100},
+        {"12-bit WAV", waveFile(twelveBits, tone), 44100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.openBytes(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(c.rate, decoder.sampleRate());
+        std::vector<char> buffer(2 * 4410);
+        EXPECT_EQ(4410u, decoder.readFrames(4410, buffer.data()));
     }
 }
 

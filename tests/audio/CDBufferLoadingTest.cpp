@@ -99,6 +99,36 @@ TEST_F(SoundDataReaderTest, ConvertedFloatSamplesAreClippedAtFullScale) {
     EXPECT_EQ(samples, std::vector<int16_t>({8192, 32767, -32768, 0, -8192}));
 }
 
+// libsndfile reads an AIFF rate below 1 Hz as 1 Hz and 7-bit samples as
+// 8-bit ones; the header's own values are refused.
+TEST_F(SoundDataReaderTest, HeaderValuesLibsndfileWouldChangeAreRefused) {
+    const std::string samples(4410 * 2, '\x10');
+    WaveHeader sevenBits;
+    sevenBits.bitsPerSample = 7;
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"zero.aiff", aiffFile(0.0, samples), "has a sample rate of 0 Hz"},
+        {"half.aiff", aiffFile(0.5, samples), "has a sample rate of 0.5 Hz"},
+        {"seven.wav", waveFile(sevenBits, std::string(4410, '\x40')), "has 7-bit samples"},
+        {"seven.snd", waveFile(sevenBits, std::string(4410, '\x40')), "has 7-bit samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / c.name, c.bytes);
+        LogCapture log;
+        EXPECT_FALSE(readAudioDataForOpenAL(dir / c.name).has_value());
+        EXPECT_TRUE(log.contains(c.logged)) << log.last();
+    }
+    // Their neighbours play.
+    writeFile(dir / "rate.aiff", aiffFile(22050.0, samples));
+    const std::optional<OpenALAudioData> aiff = readAudioDataForOpenAL(dir / "rate.aiff");
+    ASSERT_TRUE(aiff.has_value());
+    EXPECT_EQ(aiff->frequency, 22050);
+}
+
 TEST_F(SoundDataReaderTest, WaveReaderRefusesWhatOpenALCannotTake) {
     const struct Case {
         const char* name;

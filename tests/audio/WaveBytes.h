@@ -1,5 +1,5 @@
-// WAV files built byte by byte, including ones whose headers lie, for the
-// readers' refusals and for float samples.
+// WAV and AIFF files built byte by byte, including ones whose headers lie,
+// for the readers' refusals, and WAV files of float samples.
 #pragma once
 
 #include <cmath>
@@ -73,6 +73,39 @@ inline std::string floatData(const std::vector<double>& samples, int bits) {
         }
     }
     return out;
+}
+
+inline void putBE(std::string& out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0');
+}
+
+// An AIFF of 16-bit mono samples (`samples` little-endian, as sineData
+// makes them; stored big-endian) stating `rate` in its 80-bit float field.
+inline std::string aiffFile(double rate, const std::string& samples) {
+    std::string data;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) data += {samples[i + 1], samples[i]};
+    std::string comm;
+    putBE(comm, 1, 2);
+    putBE(comm, data.size() / 2, 4);
+    putBE(comm, 16, 2);
+    if (rate == 0.0) {
+        putBE(comm, 0, 10);
+    } else {
+        int exponent = 0;
+        const double mantissa = std::frexp(rate, &exponent);
+        putBE(comm, uint64_t(16383 + exponent - 1), 2);
+        putBE(comm, uint64_t(std::ldexp(mantissa, 64)), 8);
+    }
+    std::string body = "AIFFCOMM";
+    putBE(body, comm.size(), 4);
+    body += comm + "SSND";
+    putBE(body, data.size() + 8, 4);
+    putBE(body, 0, 8);
+    body += data;
+    std::string out = "FORM";
+    putBE(out, body.size(), 4);
+    return out + body;
 }
 
 }  // namespace test

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/audio/ios/standin/DeclaredFormat.h"
 #include "lark/audio/ios/standin/SixteenBitReads.h"
 
 namespace lark {
@@ -69,9 +70,17 @@ bool openChecked(SoundFile& file, const std::string& path, const char* reader) {
                        info.channels);
         return false;
     }
-    if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
-        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has a sample rate of %d Hz", reader, path.c_str(),
-                       info.samplerate);
+    // The header's own values: libsndfile reads an AIFF rate of 0 as 1 Hz
+    // and 7-bit samples as 8-bit ones.
+    const standin::DeclaredFormat declared = standin::declaredFormatOf(file.handle, info);
+    if (!(declared.sampleRate >= kMinRate && declared.sampleRate <= kMaxRate)) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has a sample rate of %g Hz", reader, path.c_str(),
+                       declared.sampleRate);
+        return false;
+    }
+    if (declared.narrowerThanAByte()) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has %d-bit samples (8 bits or more play)", reader,
+                       path.c_str(), declared.bitsPerSample);
         return false;
     }
     return true;

@@ -5,7 +5,9 @@
 // channels, and hands the samples over as they are. Every other file is
 // converted to 16-bit signed native-endian samples at its own rate and
 // channel count (1 or 2), float samples at the file's own level. Both sit on
-// libsndfile.
+// libsndfile, and both refuse the rate and sample width the header states
+// where libsndfile would read them otherwise (a rate of 0, samples narrower
+// than a byte).
 //
 // Decoding grows the block as samples arrive, so a header that claims more
 // than the file holds costs no memory; a file that ends early (or shrinks

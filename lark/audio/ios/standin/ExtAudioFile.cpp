@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lark/audio/ios/standin/DeclaredFormat.h"
 #include "lark/audio/ios/standin/SixteenBitReads.h"
 
 namespace lark {
@@ -61,9 +62,11 @@ SF_VIRTUAL_IO* memoryIo() {
 // Frames decoded and dropped per pass of a seek that libsndfile cannot do.
 constexpr sf_count_t kSkipFrames = 4096;
 
-AudioFileFormat describe(const SF_INFO& info) {
+AudioFileFormat describe(SNDFILE* handle, const SF_INFO& info) {
+    // The header's own rate and sample width where libsndfile reports others.
+    const lark::standin::DeclaredFormat declared = lark::standin::declaredFormatOf(handle, info);
     AudioFileFormat format;
-    format.sampleRate = info.samplerate;
+    format.sampleRate = declared.sampleRate;
     format.channelsPerFrame = info.channels > 0 ? static_cast<uint32_t>(info.channels) : 0;
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     const int major = info.format & SF_FORMAT_TYPEMASK;
@@ -92,6 +95,7 @@ AudioFileFormat describe(const SF_INFO& info) {
             format.bitsPerChannel = 0;
             break;
     }
+    if (declared.bitsPerSample != 0) format.bitsPerChannel = static_cast<uint32_t>(declared.bitsPerSample);
     format.floatingPoint = lark::standin::holdsFloatSamples(info.format);
     // FLAC holds integer samples but compressed: not linear PCM on disk.
     format.linearPCM = format.bitsPerChannel != 0 && major != SF_FORMAT_FLAC;
@@ -123,7 +127,7 @@ std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::u
     file->_handle = handle;
     file->_path = path;
     file->_memory = std::move(memory);
-    file->_fileFormat = describe(info);
+    file->_fileFormat = describe(handle, info);
     file->_frames = info.frames;
     file->_sfFormat = info.format;
     file->_channels = info.channels;

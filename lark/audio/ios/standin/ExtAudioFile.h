@@ -5,7 +5,8 @@
 // on where the previous read or seek stopped and give 0 frames at the end;
 // seeks take a frame index of the client format. Float data keeps its
 // level; where libsndfile cannot seek (GSM 6.10 in WAV) a seek decodes from
-// the start up to the frame.
+// the start up to the frame. The rate and sample width told are the ones
+// the header states.
 //
 // Every call answers with a status: kNoError (0) or a non-zero code.
 #pragma once
