@@ -208,6 +208,10 @@ std::vector<HostileCase> hostileFiles() {
         {"AIFF rate 0", aiffFile(0.0, tone),
          "E/AudioDecoder (72): (sampleRate out of range) failed, message: Unsupported Format, sample rate 0"},
         {"AIFF rate 0.5", aiffFile(0.5, tone), "E/AudioDecoder (72): (sampleRate out of range) failed"},
+        // libsndfile takes the second rate: the first may not pass for it.
+        {"AIFF rates 8000 then 2^26", aiffFile({8000.0, 67108864.0}, tone),
+         "E/AudioDecoder (72): (sampleRate out of range) failed, message: Unsupported Format, sample rate "
+         "67108864"},
         {"7-bit samples", waveFile(sevenBits, std::string(4410, '\x40')),
          "E/AudioDecoder (73): (fileFormat.mBitsPerChannel < 8) failed, message: Unsupported Format, 7-bit "
          "samples"},

@@ -112,6 +112,8 @@ TEST_F(SoundDataReaderTest, HeaderValuesLibsndfileWouldChangeAreRefused) {
     } cases[] = {
         {"zero.aiff", aiffFile(0.0, samples), "has a sample rate of 0 Hz"},
         {"half.aiff", aiffFile(0.5, samples), "has a sample rate of 0.5 Hz"},
+        // libsndfile takes the second rate: the first may not pass for it.
+        {"twice.aiff", aiffFile({8000.0, 67108864.0}, samples), "has a sample rate of 67108864 Hz"},
         {"seven.wav", waveFile(sevenBits, std::string(4410, '\x40')), "has 7-bit samples"},
         {"seven.snd", waveFile(sevenBits, std::string(4410, '\x40')), "has 7-bit samples"},
     };

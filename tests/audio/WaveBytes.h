@@ -81,31 +81,40 @@ inline void putBE(std::string& out, uint64_t value, int bytes) {
 }
 
 // An AIFF of 16-bit mono samples (`samples` little-endian, as sineData
-// makes them; stored big-endian) stating `rate` in its 80-bit float field.
-inline std::string aiffFile(double rate, const std::string& samples) {
+// makes them; stored big-endian) with one COMM chunk per rate, each stating
+// it in its 80-bit float field (libsndfile takes the last).
+inline std::string aiffFile(const std::vector<double>& rates, const std::string& samples) {
     std::string data;
     for (size_t i = 0; i + 1 < samples.size(); i += 2) data += {samples[i + 1], samples[i]};
-    std::string comm;
-    putBE(comm, 1, 2);
-    putBE(comm, data.size() / 2, 4);
-    putBE(comm, 16, 2);
-    if (rate == 0.0) {
-        putBE(comm, 0, 10);
-    } else {
-        int exponent = 0;
-        const double mantissa = std::frexp(rate, &exponent);
-        putBE(comm, uint64_t(16383 + exponent - 1), 2);
-        putBE(comm, uint64_t(std::ldexp(mantissa, 64)), 8);
+    std::string body = "AIFF";
+    for (double rate : rates) {
+        std::string comm;
+        putBE(comm, 1, 2);
+        putBE(comm, data.size() / 2, 4);
+        putBE(comm, 16, 2);
+        if (rate == 0.0) {
+            putBE(comm, 0, 10);
+        } else {
+            int exponent = 0;
+            const double mantissa = std::frexp(rate, &exponent);
+            putBE(comm, uint64_t(16383 + exponent - 1), 2);
+            putBE(comm, uint64_t(std::ldexp(mantissa, 64)), 8);
+        }
+        body += "COMM";
+        putBE(body, comm.size(), 4);
+        body += comm;
     }
-    std::string body = "AIFFCOMM";
-    putBE(body, comm.size(), 4);
-    body += comm + "SSND";
+    body += "SSND";
     putBE(body, data.size() + 8, 4);
     putBE(body, 0, 8);
     body += data;
     std::string out = "FORM";
     putBE(out, body.size(), 4);
     return out + body;
+}
+
+inline std::string aiffFile(double rate, const std::string& samples) {
+    return aiffFile(std::vector<double>{rate}, samples);
 }
 
 }  // namespace test

@@ -74,7 +74,7 @@ bool openChecked(SoundFile& file, const std::string& path, const char* reader) {
     // and 7-bit samples as 8-bit ones.
     const standin::DeclaredFormat declared = standin::declaredFormatOf(file.handle, info);
     if (!(declared.sampleRate >= kMinRate && declared.sampleRate <= kMaxRate)) {
-        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has a sample rate of %g Hz", reader, path.c_str(),
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has a sample rate of %.10g Hz", reader, path.c_str(),
                        declared.sampleRate);
         return false;
     }

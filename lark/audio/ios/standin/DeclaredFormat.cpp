@@ -46,18 +46,11 @@ double extendedToDouble(const unsigned char* at) {
     return (at[0] & 0x80) != 0 ? -magnitude : magnitude;
 }
 
-// Compressed and float data decode whatever width the header gives.
-bool integerPcm(const SF_INFO& info) {
-    switch (info.format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8:
-        case SF_FORMAT_PCM_16:
-        case SF_FORMAT_PCM_24:
-        case SF_FORMAT_PCM_32:
-            return true;
-        default:
-            return false;
-    }
+// Only 8-bit data can hold samples the header says are narrower: wider
+// integer, compressed and float data decode whatever width it gives.
+bool eightBitPcm(const SF_INFO& info) {
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8;
 }
 
 }  // namespace
@@ -67,7 +60,7 @@ DeclaredFormat declaredFormatOf(SNDFILE* file, const SF_INFO& info) {
     declared.sampleRate = info.samplerate;
     if (file == nullptr) return declared;
     ChunkStart chunk;
-    const bool widthMatters = integerPcm(info);
+    const bool widthMatters = eightBitPcm(info);
     switch (info.format & SF_FORMAT_TYPEMASK) {
         case SF_FORMAT_WAV:
         case SF_FORMAT_WAVEX:
@@ -82,7 +75,8 @@ DeclaredFormat declaredFormatOf(SNDFILE* file, const SF_INFO& info) {
             // Channels, frames, sample size, then the rate.
             if (readChunkStart(file, "COMM", chunk) && chunk.length >= 18) {
                 if (widthMatters) declared.bitsPerSample = static_cast<int>(read16(chunk.bytes + 6, true));
-                declared.sampleRate = extendedToDouble(chunk.bytes + 8);
+                const double stated = extendedToDouble(chunk.bytes + 8);
+                if (info.samplerate == 1 && !(stated >= 1.0)) declared.sampleRate = stated;
             }
             break;
         default:

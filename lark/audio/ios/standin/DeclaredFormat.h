@@ -12,10 +12,11 @@ namespace lark {
 namespace standin {
 
 struct DeclaredFormat {
-    // The rate the header states (AIFF: its 80-bit float), else libsndfile's.
+    // libsndfile's rate, but where it reads an AIFF rate below 1 Hz as 1 Hz,
+    // the one the header states (its 80-bit float).
     double sampleRate = 0.0;
-    // The width the header states for integer PCM samples (WAV, RF64,
-    // AIFF); 0 for other data and for formats that state none.
+    // The width the header states for samples libsndfile reads as 8-bit
+    // ones (WAV, RF64, AIFF); 0 for any other data.
     int bitsPerSample = 0;
 
     // Samples narrower than a byte: libsndfile would read them as 8-bit ones.
@@ -23,7 +24,10 @@ struct DeclaredFormat {
 };
 
 // Reads the header's format chunk through libsndfile's chunk interface; the
-// read position of the file is left where it was.
+// read position of the file is left where it was. Where a header holds more
+// than one such chunk (libsndfile takes the last, the interface gives the
+// first), libsndfile's values stand, so a check of these never lets through
+// what a check of libsndfile's would refuse.
 DeclaredFormat declaredFormatOf(SNDFILE* file, const SF_INFO& info);
 
 }  // namespace standin
