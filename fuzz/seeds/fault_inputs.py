@@ -4,8 +4,10 @@ showed to be faults when they were fixed: gzip files of several members,
 LKZ headers that claim more than their payload holds, property lists with
 integers past 32 bits and text that XML can only just hold, PVRTC textures
 smaller than their words, and block-compressed images and levels that end
-inside a block. Each is laid out as its target reads it (the comment at the
-top of fuzz/<Target>Fuzzer.cpp).
+inside a block, and sound files that decoded wrongly (float samples beyond
+full scale or not numbers, GSM 6.10 that libsndfile cannot seek in, an AIFF
+rate of 0, 7-bit samples). Each is laid out as its target reads it (the
+comment at the top of fuzz/<Target>Fuzzer.cpp).
 
 They were written once into fuzz/regressions/<Target>/ (or
 fuzz/findings/<Target>/ while the fault was open); run it again only to
@@ -16,14 +18,19 @@ add cases.
 
 import argparse
 import gzip
+import math
 import os
 import plistlib
 import random
 import struct
 import sys
+import tempfile
 import zlib
 
 from containers import ktx, lkz, noise
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "fixtures"))
+import sounds  # noqa: E402
 
 
 def gzip_members():
@@ -164,8 +171,44 @@ def ktx_edges():
     return files
 
 
+def sound_faults():
+    """Sound files by name, without the targets' leading bytes."""
+    hot = [0.25, 1.5, -1.5, math.nan, math.inf, -math.inf, 1.0, -1.0] * 8
+    tone = sounds.tone_samples(8000, 0.1, [440])
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "gsm.wav")
+        sounds.write_sndfile(path, 8000, 1, tone, ".wav", sounds.WAVE_ENCODINGS["gsm610"])
+        with open(path, "rb") as gsm:
+            gsm_wave = gsm.read()
+    pcm = struct.pack(">%dh" % len(tone), *tone)
+    comm = struct.pack(">hIh", 1, len(tone), 16) + sounds.extended80(0)
+    ssnd = struct.pack(">II", 0, 0) + pcm
+    body = b"AIFFCOMM" + struct.pack(">I", len(comm)) + comm + b"SSND" + struct.pack(">I", len(ssnd)) + ssnd
+    seven = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 7)
+    seven_body = b"WAVEfmt " + struct.pack("<I", len(seven)) + seven + b"data" + struct.pack("<I", 800) + bytes(
+        (i * 37) & 0xFE for i in range(800))
+    return {
+        "float32-beyond-full-scale": sounds.float_wave_bytes(8000, 1, hot, 32),
+        "float64-beyond-full-scale": sounds.float_wave_bytes(8000, 2, hot, 64),
+        "gsm610": gsm_wave,
+        "aiff-rate-0": b"FORM" + struct.pack(">I", len(body)) + body,
+        "wav-7-bit": b"RIFF" + struct.pack("<I", len(seven_body)) + seven_body,
+    }
+
+
+def audio_decoder_faults():
+    # 256-frame reads; a seek a quarter in, behind what was read.
+    return {name: bytes([15, 64]) + data for name, data in sound_faults().items()}
+
+
+def sound_data_faults():
+    return {f"{name}-{reader}": bytes([reader]) + data for name, data in sound_faults().items() for reader in (0, 1)}
+
+
 def all_inputs():
     return {
+        "AudioDecoder": audio_decoder_faults(),
+        "SoundData": sound_data_faults(),
         "Inflate": gzip_members(),
         "LkzBuffer": lkz_claims(),
         "XmlPlist": plists(plistlib.FMT_XML),

@@ -612,6 +612,9 @@ def sound_data_seeds():
             w.writeframes(frames)
         for reader in (0, 1):
             seeds[f"tone-{channels}ch-{8 * width}bit-{reader}.bin"] = bytes([reader]) + out.getvalue()
+    for extension, writer in sounds.FLOAT_WRITERS.items():
+        samples = sounds.float_tone(8000, 0.01, [440], 0.7)
+        seeds[f"float32{extension}"] = bytes([1]) + writer(8000, 1, samples, 32)
     return seeds
 
 
@@ -767,6 +770,14 @@ def audio_decoder_seeds(work):
             else:
                 sounds.write_sndfile(path, 8000, channels, samples, extension)
             seeds[f"tone-{channels}{extension}"] = bytes([15, 128]) + read(path)
+    for extension, writer in sounds.FLOAT_WRITERS.items():
+        for bits in (32, 64):
+            samples = sounds.float_tone(8000, 0.05, [440, 660], 0.7)
+            seeds[f"float{bits}{extension}"] = bytes([15, 128]) + writer(8000, 2, samples, bits)
+    path = os.path.join(work, "gsm610.wav")
+    samples = sounds.tone_samples(8000, 0.1, [440])
+    sounds.write_sndfile(path, 8000, 1, samples, ".wav", sounds.WAVE_ENCODINGS["gsm610"])
+    seeds["gsm610.wav"] = bytes([15, 64]) + read(path)
     return seeds
 
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lark/audio/ios/AudioDecoder.h"
+#include "tests/audio/FloatTones.h"
 #include "tests/audio/WaveBytes.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/support/LogCapture.h"
@@ -51,6 +52,86 @@ INSTANTIATE_TEST_SUITE_P(Tones, AudioDecoderFormats,
                                            ToneCase{"audio/tone440-mono.mp3", 1, 44100, 44100},
                                            ToneCase{"audio/tone440-stereo.wav", 2, 44100, 44100},
                                            ToneCase{"audio/stream440-stereo.flac", 2, 192000, 297600}));
+
+class AudioDecoderFloatFiles : public ::testing::TestWithParam<FloatToneFile> {};
+
+TEST_P(AudioDecoderFloatFiles, DecodeAtTheFilesOwnLevel) {
+    const FloatToneFile& tone = GetParam();
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.openFile(fixturePath(tone.file).c_str()));
+    ASSERT_EQ(uint32_t(tone.channels), decoder.channelCount());
+    EXPECT_EQ(uint32_t(kFloatToneRate), decoder.sampleRate());
+    ASSERT_EQ(kFloatToneFrames, decoder.totalFrameCount());
+    std::vector<int16_t> samples(size_t(kFloatToneFrames) * tone.channels);
+    // Odd-sized reads: the conversion must not lose or repeat a frame.
+    uint32_t total = 0;
+    while (total < kFloatToneFrames) {
+        const uint32_t got =
+            decoder.readFrames(997, reinterpret_cast<char*>(samples.data() + total * tone.channels));
+        if (got == 0) break;
+        total += got;
+    }
+    ASSERT_EQ(kFloatToneFrames, total);
+    // Neither a lost scale (-1, 0, 1) nor one to the file's peak (0 dBFS).
+    EXPECT_LE(largestFloatToneDeviation(samples.data(), total, tone.channels), 1);
+    // A seek lands on the same samples.
+    ASSERT_TRUE(decoder.seek(1000));
+    int16_t frame[2];
+    ASSERT_EQ(1u, decoder.readFrames(1, reinterpret_cast<char*>(frame)));
+    EXPECT_EQ(samples[size_t(1000) * tone.channels], frame[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, AudioDecoderFloatFiles, ::testing::ValuesIn(floatToneFiles()));
+
+TEST(AudioDecoder, FloatSamplesAreRoundedAndClippedTo16Bits) {
+    const double inf = HUGE_VAL;
+    const std::vector<double> in = {0.0,         0.5,         -0.5,         1.0,          -1.0, 1.5,  -1.5,
+                                    1.4 / 32768, 1.6 / 32768, -1.6 / 32768, 0.25 / 32768, inf,  -inf, NAN};
+    const std::vector<int16_t> out = {0, 16384, -16384, 32767, -32768, 32767,  -32768,
+                                      1, 2,     -2,     0,     32767,  -32768, 0};
+    for (int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        WaveHeader header;
+        header.formatTag = 3;
+        header.bitsPerSample = uint16_t(bits);
+        const std::string bytes = waveFile(header, floatData(in, bits));
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.openBytes(bytes.data(), bytes.size()));
+        std::vector<int16_t> decoded(in.size(), 123);
+        ASSERT_EQ(in.size(),
+                  decoder.readFrames(uint32_t(in.size()), reinterpret_cast<char*>(decoded.data())));
+        EXPECT_EQ(out, decoded);
+    }
+}
+
+// libsndfile cannot seek in GSM 6.10: the decoder still seeks, both ways.
+TEST(AudioDecoder, SeeksInAFileLibsndfileCannotSeekIn) {
+    const std::string path = fixturePath("audio/gsm440-mono.wav");
+    const Bytes bytes = readBytes(path);
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "memory" : "path");
+        AudioDecoder decoder;
+        ASSERT_TRUE(inMemory ? decoder.openBytes(bytes.data(), bytes.size())
+                             : decoder.openFile(path.c_str()));
+        const uint32_t frames = decoder.totalFrameCount();
+        ASSERT_GE(frames, 8000u);
+        std::vector<int16_t> whole(frames);
+        ASSERT_EQ(frames, decoder.readFramesPadded(frames, reinterpret_cast<char*>(whole.data())));
+        for (const uint32_t target : {5000u, 100u, 100u, 7000u, 0u}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(decoder.seek(target));
+            std::vector<int16_t> part(1000);
+            ASSERT_EQ(1000u, decoder.readFrames(1000, reinterpret_cast<char*>(part.data())));
+            EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + target));
+        }
+        // To the end, as the cache's length check does, but not beyond.
+        ASSERT_TRUE(decoder.seek(frames));
+        EXPECT_EQ(0u, decoder.readFrames(10, reinterpret_cast<char*>(whole.data())));
+        EXPECT_FALSE(decoder.seek(frames + 1));
+        ASSERT_TRUE(decoder.seek(0));
+        EXPECT_EQ(10u, decoder.readFrames(10, reinterpret_cast<char*>(whole.data())));
+    }
+}
 
 TEST(AudioDecoder, PaddedReadAtTheEndZeroFillsWhatIsMissing) {
     AudioDecoder decoder;
@@ -106,6 +187,8 @@ std::vector<HostileCase> hostileFiles() {
     rateHuge.sampleRate = 1000000000;
     WaveHeader floatTag;
     floatTag.formatTag = 0x1234;
+    WaveHeader sevenBits;
+    sevenBits.bitsPerSample = 7;
     const std::string valid = waveFile(WaveHeader(), tone);
     return {
         {"zero-length", "", "ExtAudioFileOpenURL FAILED"},
@@ -121,6 +204,17 @@ std::vector<HostileCase> hostileFiles() {
         {"rate 0", waveFile(rateZero, tone), "E/AudioDecoder ("},
         {"rate 10^9", waveFile(rateHuge, tone), "E/AudioDecoder ("},
         {"unknown format tag", waveFile(floatTag, tone), "ExtAudioFileOpenURL FAILED"},
+        // libsndfile reads these as 1 Hz and as 8-bit samples.
+        {"AIFF rate 0", aiffFile(0.0, tone),
+         "E/AudioDecoder (72): (sampleRate out of range) failed, message: Unsupported Format, sample rate 0"},
+        {"AIFF rate 0.5", aiffFile(0.5, tone), "E/AudioDecoder (72): (sampleRate out of range) failed"},
+        // libsndfile takes the second rate: the first may not pass for it.
+        {"AIFF rates 8000 then 2^26", aiffFile({8000.0, 67108864.0}, tone),
+         "E/AudioDecoder (72): (sampleRate out of range) failed, message: Unsupported Format, sample rate "
+         "67108864"},
+        {"7-bit samples", waveFile(sevenBits, std::string(4410, '\x40')),
+         "E/AudioDecoder (73): (fileFormat.mBitsPerChannel < 8) failed, message: Unsupported Format, 7-bit "
+         "samples"},
     };
 }
 
@@ -137,6 +231,34 @@ TEST(AudioDecoder, HostileFilesAreRefusedWithALine) {
         // The same bytes from memory meet the same checks.
         AudioDecoder fromMemory;
         EXPECT_FALSE(fromMemory.openBytes(hostile.bytes.data(), hostile.bytes.size()));
+    }
+}
+
+// What the header states decides, where libsndfile widens or rounds: these
+// neighbours of the refused files play.
+TEST(AudioDecoder, HeaderValuesNextToTheRefusedOnesAreKept) {
+    const std::string tone = sineData(4410, 1, 44100, 440);
+    WaveHeader eightBits;
+    eightBits.bitsPerSample = 8;
+    WaveHeader twelveBits;
+    twelveBits.bitsPerSample = 12;
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint32_t rate;
+    } cases[] = {
+        {"AIFF 22050 Hz", aiffFile(22050.0, tone), 22050},
+        {"AIFF 1 Hz", aiffFile(1.0, tone), 1},
+        {"8-bit WAV", waveFile(eightBits, std::string(4410, '\x40')), 44100},
+        {"12-bit WAV", waveFile(twelveBits, tone), 44100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.openBytes(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(c.rate, decoder.sampleRate());
+        std::vector<char> buffer(2 * 4410);
+        EXPECT_EQ(4410u, decoder.readFrames(4410, buffer.data()));
     }
 }
 

@@ -30,7 +30,9 @@ INSTANTIATE_TEST_SUITE_P(Files, AudioMixFormats,
                          ::testing::Values("audio/tone440-mono.wav", "audio/tone440-mono.flac",
                                            "audio/tone440-mono.ogg", "audio/tone440-mono.mp3",
                                            "audio/stream440-stereo.wav", "audio/stream440-stereo.flac",
-                                           "audio/long440-mono.ogg"));
+                                           "audio/long440-mono.ogg", "audio/gsm440-mono.wav",
+                                           "audio/float32-1ch.wav", "audio/float64-1ch.aifc",
+                                           "audio/float32-1ch.caf"));
 
 TEST_F(AudioEngineTest, StereoFileKeepsItsChannelsApart) {
     const int id = AudioEngine::play2d(fixturePath("audio/tone440-stereo.wav"));

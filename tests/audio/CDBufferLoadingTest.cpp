@@ -8,8 +8,11 @@
 #include "lark/audio/ios/CDSoundEngine.h"
 #include "lark/audio/ios/SoundDataReader.h"
 #include "lark/platform/standin/NotificationCenter.h"
+#include "tests/audio/FloatTones.h"
 #include "tests/audio/SoundTest.h"
+#include "tests/audio/WaveBytes.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/GeneratedFixtures.h"
 #include "tests/support/LogCapture.h"
 
 namespace lark {
@@ -66,6 +69,66 @@ TEST_F(SoundDataReaderTest, ConvertedSamplesKeepTheTone) {
     }
     EXPECT_NEAR(frequencyOf(samples, 44100), 1000.0, 3.0);
     EXPECT_NEAR(rmsOf(samples), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(SoundDataReaderTest, ConvertedFloatFilesKeepTheirOwnLevel) {
+    for (const FloatToneFile& tone : floatToneFiles()) {
+        SCOPED_TRACE(tone.file);
+        const std::optional<OpenALAudioData> data = readConvertedAudioData(fixturePath(tone.file));
+        ASSERT_TRUE(data.has_value());
+        EXPECT_EQ(data->format, tone.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16);
+        EXPECT_EQ(data->frequency, kFloatToneRate);
+        ASSERT_EQ(size_t(data->size()), size_t(kFloatToneFrames) * tone.channels * 2);
+        std::vector<int16_t> samples(data->bytes.size() / 2);
+        std::memcpy(samples.data(), data->bytes.data(), data->bytes.size());
+        // A file peaking at -3 dBFS plays at -3 dBFS, not at 0 dBFS.
+        EXPECT_LE(largestFloatToneDeviation(samples.data(), kFloatToneFrames, tone.channels), 1);
+    }
+}
+
+TEST_F(SoundDataReaderTest, ConvertedFloatSamplesAreClippedAtFullScale) {
+    WaveHeader header;
+    header.formatTag = 3;
+    header.bitsPerSample = 32;
+    writeFile(dir / "hot.caf", waveFile(header, floatData({0.25, 1.5, -1.5, NAN, -0.25}, 32)));
+    const std::optional<OpenALAudioData> data = readConvertedAudioData(dir / "hot.caf");
+    ASSERT_TRUE(data.has_value());
+    ASSERT_EQ(data->size(), 10);
+    std::vector<int16_t> samples(5);
+    std::memcpy(samples.data(), data->bytes.data(), 10);
+    EXPECT_EQ(samples, std::vector<int16_t>({8192, 32767, -32768, 0, -8192}));
+}
+
+// libsndfile reads an AIFF rate below 1 Hz as 1 Hz and 7-bit samples as
+// 8-bit ones; the header's own values are refused.
+TEST_F(SoundDataReaderTest, HeaderValuesLibsndfileWouldChangeAreRefused) {
+    const std::string samples(4410 * 2, '\x10');
+    WaveHeader sevenBits;
+    sevenBits.bitsPerSample = 7;
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"zero.aiff", aiffFile(0.0, samples), "has a sample rate of 0 Hz"},
+        {"half.aiff", aiffFile(0.5, samples), "has a sample rate of 0.5 Hz"},
+        // libsndfile takes the second rate: the first may not pass for it.
+        {"twice.aiff", aiffFile({8000.0, 67108864.0}, samples), "has a sample rate of 67108864 Hz"},
+        {"seven.wav", waveFile(sevenBits, std::string(4410, '\x40')), "has 7-bit samples"},
+        {"seven.snd", waveFile(sevenBits, std::string(4410, '\x40')), "has 7-bit samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / c.name, c.bytes);
+        LogCapture log;
+        EXPECT_FALSE(readAudioDataForOpenAL(dir / c.name).has_value());
+        EXPECT_TRUE(log.contains(c.logged)) << log.last();
+    }
+    // Their neighbours play.
+    writeFile(dir / "rate.aiff", aiffFile(22050.0, samples));
+    const std::optional<OpenALAudioData> aiff = readAudioDataForOpenAL(dir / "rate.aiff");
+    ASSERT_TRUE(aiff.has_value());
+    EXPECT_EQ(aiff->frequency, 22050);
 }
 
 TEST_F(SoundDataReaderTest, WaveReaderRefusesWhatOpenALCannotTake) {

@@ -1,10 +1,12 @@
-// WAV files built byte by byte, including ones whose headers lie, for the
-// decoder's refusals.
+// WAV and AIFF files built byte by byte, including ones whose headers lie,
+// for the readers' refusals, and WAV files of float samples.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace lark {
 namespace test {
@@ -51,6 +53,68 @@ inline std::string sineData(uint32_t frames, uint16_t channels, double rate, dou
         for (uint16_t c = 0; c < channels; ++c) putLE(out, static_cast<uint16_t>(value), 2);
     }
     return out;
+}
+
+// Float samples as a WAV data chunk holds them (format tag 3): 32 or 64
+// bits, little-endian.
+inline std::string floatData(const std::vector<double>& samples, int bits) {
+    std::string out;
+    for (double sample : samples) {
+        if (bits == 32) {
+            const float narrow = static_cast<float>(sample);
+            uint32_t word;
+            std::memcpy(&word, &narrow, sizeof(word));
+            putLE(out, word, 4);
+        } else {
+            uint64_t word;
+            std::memcpy(&word, &sample, sizeof(word));
+            putLE(out, static_cast<uint32_t>(word), 4);
+            putLE(out, static_cast<uint32_t>(word >> 32), 4);
+        }
+    }
+    return out;
+}
+
+inline void putBE(std::string& out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0');
+}
+
+// An AIFF of 16-bit mono samples (`samples` little-endian, as sineData
+// makes them; stored big-endian) with one COMM chunk per rate, each stating
+// it in its 80-bit float field (libsndfile takes the last).
+inline std::string aiffFile(const std::vector<double>& rates, const std::string& samples) {
+    std::string data;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) data += {samples[i + 1], samples[i]};
+    std::string body = "AIFF";
+    for (double rate : rates) {
+        std::string comm;
+        putBE(comm, 1, 2);
+        putBE(comm, data.size() / 2, 4);
+        putBE(comm, 16, 2);
+        if (rate == 0.0) {
+            putBE(comm, 0, 10);
+        } else {
+            int exponent = 0;
+            const double mantissa = std::frexp(rate, &exponent);
+            putBE(comm, uint64_t(16383 + exponent - 1), 2);
+            putBE(comm, uint64_t(std::ldexp(mantissa, 64)), 8);
+        }
+        body += "COMM";
+        putBE(body, comm.size(), 4);
+        body += comm;
+    }
+    body += "SSND";
+    putBE(body, data.size() + 8, 4);
+    putBE(body, 0, 8);
+    body += data;
+    std::string out = "FORM";
+    putBE(out, body.size(), 4);
+    return out + body;
+}
+
+inline std::string aiffFile(double rate, const std::string& samples) {
+    return aiffFile(std::vector<double>{rate}, samples);
 }
 
 }  // namespace test

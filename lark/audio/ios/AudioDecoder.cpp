@@ -69,6 +69,15 @@ bool AudioDecoder::adopt(std::unique_ptr<ExtAudioFile> file, int32_t openStatus,
             fileFormat.sampleRate, name);
         return false;
     }
+    // libsndfile would read samples narrower than a byte as 8-bit ones:
+    // noise.
+    if (fileFormat.linearPCM && !fileFormat.floatingPoint && fileFormat.bitsPerChannel < 8) {
+        audioLog(
+            "E/AudioDecoder (73): (fileFormat.mBitsPerChannel < 8) failed, message: Unsupported Format, "
+            "%u-bit samples: %s\n",
+            static_cast<unsigned>(fileFormat.bitsPerChannel), name);
+        return false;
+    }
     standin::ClientFormat client;
     client.sampleRate = fileFormat.sampleRate;
     client.channelsPerFrame = fileFormat.channelsPerFrame;

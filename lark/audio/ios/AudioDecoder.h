@@ -3,8 +3,9 @@
 // it lives for one decoding run.
 //
 // The file's values are untrusted: more than two channels, no channels,
-// sample rates outside 1..kMaxSampleRate and lengths of 0 or of 2^32 frames
-// and more are refused with a log line.
+// sample rates outside 1..kMaxSampleRate (as the header states them, so a
+// rate of 0 too), samples narrower than a byte and lengths of 0 or of 2^32
+// frames and more are refused with a log line.
 #pragma once
 
 #include <cstddef>

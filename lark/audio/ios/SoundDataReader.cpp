@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/audio/ios/standin/DeclaredFormat.h"
+#include "lark/audio/ios/standin/SixteenBitReads.h"
 
 namespace lark {
 
@@ -68,9 +70,17 @@ bool openChecked(SoundFile& file, const std::string& path, const char* reader) {
                        info.channels);
         return false;
     }
-    if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
-        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has a sample rate of %d Hz", reader, path.c_str(),
-                       info.samplerate);
+    // The header's own values: libsndfile reads an AIFF rate of 0 as 1 Hz
+    // and 7-bit samples as 8-bit ones.
+    const standin::DeclaredFormat declared = standin::declaredFormatOf(file.handle, info);
+    if (!(declared.sampleRate >= kMinRate && declared.sampleRate <= kMaxRate)) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has a sample rate of %.10g Hz", reader, path.c_str(),
+                       declared.sampleRate);
+        return false;
+    }
+    if (declared.narrowerThanAByte()) {
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s: %s has %d-bit samples (8 bits or more play)", reader,
+                       path.c_str(), declared.bitsPerSample);
         return false;
     }
     return true;
@@ -87,11 +97,13 @@ bool decodeShorts(SoundFile& file, const std::string& path, int bytesPerSample, 
         return false;
     }
     const sf_count_t declared = file.info.frames;
+    const bool floatSamples = standin::holdsFloatSamples(file.info.format);
     sf_count_t framesRead = 0;
     while (framesRead < declared) {
         const sf_count_t want = std::min(kChunkFrames, declared - framesRead);
         samples.resize(static_cast<size_t>((framesRead + want) * channels));
-        const sf_count_t got = sf_readf_short(file.handle, samples.data() + framesRead * channels, want);
+        const sf_count_t got = standin::readFramesAs16Bit(file.handle, floatSamples, channels,
+                                                          samples.data() + framesRead * channels, want);
         if (got <= 0) {
             break;
         }
@@ -175,10 +187,6 @@ std::optional<OpenALAudioData> readConvertedAudioData(const std::string& path) {
     SoundFile file(path);
     if (!openChecked(file, path, "readConvertedAudioData")) {
         return std::nullopt;
-    }
-    const int subtype = file.info.format & SF_FORMAT_SUBMASK;
-    if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
-        sf_command(file.handle, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     }
     std::vector<short> samples;
     if (!decodeShorts(file, path, 2, samples)) {

@@ -4,7 +4,10 @@
 // which accepts only linear PCM, little-endian, 8 or 16 bits, 1 or 2
 // channels, and hands the samples over as they are. Every other file is
 // converted to 16-bit signed native-endian samples at its own rate and
-// channel count (1 or 2). Both sit on libsndfile.
+// channel count (1 or 2), float samples at the file's own level. Both sit on
+// libsndfile, and both refuse the rate and sample width the header states
+// where libsndfile would read them otherwise (a rate of 0, samples narrower
+// than a byte).
 //
 // Decoding grows the block as samples arrive, so a header that claims more
 // than the file holds costs no memory; a file that ends early (or shrinks

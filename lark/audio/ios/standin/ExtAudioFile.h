@@ -3,7 +3,10 @@
 // tells its own data format and length, and reads it converted to the client
 // format, 16-bit signed native-endian PCM, interleaved when stereo. Reads go
 // on where the previous read or seek stopped and give 0 frames at the end;
-// seeks take a frame index of the client format.
+// seeks take a frame index of the client format. Float data keeps its
+// level; where libsndfile cannot seek (GSM 6.10 in WAV) a seek decodes from
+// the start up to the frame. The rate and sample width told are the ones
+// the header states.
 //
 // Every call answers with a status: kNoError (0) or a non-zero code.
 #pragma once
@@ -66,13 +69,21 @@ public:
 
 private:
     ExtAudioFile() = default;
-    static std::unique_ptr<ExtAudioFile> adopt(void* handle, const void* info, std::unique_ptr<Memory> memory,
-                                               int32_t* status);
+    // The path, or with `memory` its bytes.
+    static std::unique_ptr<ExtAudioFile> open(const std::string& path, std::unique_ptr<Memory> memory,
+                                              int32_t* status);
+    int32_t seekByDecoding(int64_t frame);
 
     void* _handle = nullptr;  // SNDFILE*
+    std::string _path;
     std::unique_ptr<Memory> _memory;
     AudioFileFormat _fileFormat;
     int64_t _frames = 0;
+    int _sfFormat = 0;
+    int _channels = 0;
+    bool _seekable = true;
+    // Frames from the start to where the next read begins.
+    int64_t _position = 0;
     bool _clientFormatSet = false;
 };
 
