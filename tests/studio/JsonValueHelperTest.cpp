@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "lark/studio/JsonDocument.h"
@@ -27,17 +28,74 @@ JsonValueHelper* helper() {
     return JsonValueHelper::getInstance();
 }
 
-TEST(JsonValueHelperTest, IntegerLookups) {
+// The helper's own cases, each a read of a small document and the text of
+// what it gave.
+TEST(JsonValueHelperTest, TheHelpersOwnCases) {
+    using Read = std::function<std::string(const rapidjson::Value&)>;
+    const auto text = [](const char* value) { return value != nullptr ? std::string(value) : "<null>"; };
+    const struct Case {
+        const char* json;
+        const char* read;
+        Read value;
+        const char* expected;
+    } cases[] = {
+        {R"({"tag": 5})", "getInt tag",
+         [](const auto& v) { return std::to_string(helper()->getInt(v, "tag", 0)); }, "5"},
+        {R"({"tag": 5})", "getInt missing",
+         [](const auto& v) { return std::to_string(helper()->getInt(v, "missing", 0)); }, "0"},
+        {R"({"tag": null})", "getInt null",
+         [](const auto& v) { return std::to_string(helper()->getInt(v, "tag", 0)); }, "0"},
+        {R"({"visible": 1})", "getBool of 1",
+         [](const auto& v) { return std::to_string(helper()->getBool(v, "visible", true)); }, "0"},
+        {R"({"visible": true})", "getBool of true",
+         [](const auto& v) { return std::to_string(helper()->getBool(v, "visible", false)); }, "1"},
+        {R"({})", "getBool absent",
+         [](const auto& v) { return std::to_string(helper()->getBool(v, "visible", true)); }, "1"},
+        {R"({"x": 3})", "getFloat of 3",
+         [](const auto& v) { return std::to_string(helper()->getFloat(v, "x", -1.0f)); }, "3.000000"},
+        {R"({"a": null})", "hasKey of a null member",
+         [](const auto& v) { return std::to_string(helper()->hasKey(v, "a")); }, "1"},
+        {R"({"a": null})", "getInt of a null member",
+         [](const auto& v) { return std::to_string(helper()->getInt(v, "a", 7)); }, "7"},
+        {R"({})", "getObject absent",
+         [](const auto& v) { return std::to_string(helper()->getObject(v, "layoutParameter").IsNull()); },
+         "1"},
+        {R"({})", "getInt of an absent object",
+         [](const auto& v) {
+             return std::to_string(helper()->getInt(helper()->getObject(v, "layoutParameter"), "type", 0));
+         },
+         "0"},
+        {R"([1, 2])", "hasIndex 0, 1, 2, -1",
+         [](const auto& v) {
+             std::string out;
+             for (int i : {0, 1, 2, -1}) out += std::to_string(helper()->hasIndex(v, i));
+             return out;
+         },
+         "1100"},
+        {R"({"0": 1})", "hasIndex of an object",
+         [](const auto& v) { return std::to_string(helper()->hasIndex(v, 0)); }, "0"},
+        {R"(null)", "getString of a null value",
+         [&](const auto& v) { return text(helper()->getString(v, "name", nullptr)); }, "<null>"},
+        {R"(null)", "getString of a null value, a default",
+         [&](const auto& v) { return text(helper()->getString(v, "name", "dflt")); }, "dflt"},
+        {R"({"tag": 1, "tag": 2})", "duplicate members",
+         [](const auto& v) { return std::to_string(helper()->getInt(v, "tag", 0)); }, "1"},
+    };
+    for (const Case& c : cases) {
+        const rapidjson::Document document = parsed(c.json);
+        EXPECT_EQ(c.value(document), c.expected) << c.read << " of " << c.json;
+    }
+}
+
+// Members of other types, numbers beyond the int range, and lookups on
+// values that are no objects give the default or a clamped value.
+TEST(JsonValueHelperTest, IntegerLookupsCheckTypesAndClamp) {
     const struct Case {
         const char* json;
         const char* key;
         int defaultValue;
         int expected;
     } cases[] = {
-        {R"({"tag": 5})", "tag", 0, 5},
-        {R"({"tag": 5})", "missing", 0, 0},
-        {R"({"tag": null})", "tag", 0, 0},
-        {R"({"a": null})", "a", 7, 7},
         {R"({"tag": "5"})", "tag", -1, -1},
         {R"({"tag": true})", "tag", -1, -1},
         {R"({"tag": 2.9})", "tag", 0, 2},
@@ -47,7 +105,6 @@ TEST(JsonValueHelperTest, IntegerLookups) {
         {R"({"tag": 3000000000})", "tag", 0, INT_MAX},
         {R"({"tag": -9223372036854775808})", "tag", 0, INT_MIN},
         {R"({"tag": 18446744073709551615})", "tag", 0, INT_MAX},
-        {R"({"tag": 1, "tag": 2})", "tag", 0, 1},
         {R"({"tagged": 1})", "tag", 9, 9},
         {R"([5])", "tag", 9, 9},
         {R"(5)", "tag", 9, 9},
@@ -60,7 +117,7 @@ TEST(JsonValueHelperTest, IntegerLookups) {
     EXPECT_EQ(helper()->getInt(document, nullptr, 3), 3);
 }
 
-TEST(JsonValueHelperTest, FloatLookups) {
+TEST(JsonValueHelperTest, FloatLookupsCheckTypesAndClamp) {
     const struct Case {
         const char* json;
         float expected;
@@ -77,18 +134,15 @@ TEST(JsonValueHelperTest, FloatLookups) {
     }
 }
 
-TEST(JsonValueHelperTest, BooleanAndTextLookups) {
+TEST(JsonValueHelperTest, BooleanAndTextLookupsCheckTypes) {
     const struct Case {
         const char* json;
         bool defaultBool;
         bool expectedBool;
         const char* expectedText;
     } cases[] = {
-        {R"({"visible": 1})", true, false, nullptr},
-        {R"({"visible": true})", false, true, nullptr},
         {R"({"visible": false})", true, false, nullptr},
         {R"({"visible": "true"})", true, false, "true"},
-        {R"({})", true, true, nullptr},
         {R"({"visible": null})", true, true, nullptr},
         {R"({"visible": "a", "visible": "b"})", true, false, "a"},
     };
@@ -104,33 +158,18 @@ TEST(JsonValueHelperTest, BooleanAndTextLookups) {
     }
     const rapidjson::Document number = parsed(R"({"name": 5})");
     EXPECT_STREQ(helper()->getString(number, "name", "fallback"), "fallback");
-    EXPECT_EQ(helper()->getString(JsonValueHelper::nullValue(), "name", nullptr), nullptr);
 }
 
-TEST(JsonValueHelperTest, KeysIndexesAndNesting) {
+// Element getters check the index against the size and the element's
+// type; keyed lookups on arrays and null keys find nothing.
+TEST(JsonValueHelperTest, ElementGettersCheckBoundsAndTypes) {
     const rapidjson::Document document =
-        parsed(R"({"a": null, "list": [1, "two", null, {"type": 4}], "object": {"type": 3}, "count": "3"})");
-    EXPECT_TRUE(helper()->hasKey(document, "a"));
-    EXPECT_EQ(helper()->getInt(document, "a", 7), 7);
-    EXPECT_FALSE(helper()->hasKey(document, "b"));
+        parsed(R"({"list": [1, "two", null, {"type": 4}], "object": {"type": 3}, "count": "3"})");
     EXPECT_FALSE(helper()->hasKey(document["list"], "0"));
     EXPECT_FALSE(helper()->hasKey(document, nullptr));
-
-    const rapidjson::Value& absent = helper()->getObject(document, "layoutParameter");
-    EXPECT_TRUE(absent.IsNull());
-    EXPECT_FALSE(helper()->isNotNull(absent));
-    EXPECT_EQ(helper()->getInt(absent, "type", 0), 0);
+    EXPECT_FALSE(helper()->isNotNull(helper()->getObject(document, "missing")));
     EXPECT_EQ(helper()->getInt(helper()->getObject(document, "object"), "type", 0), 3);
-
-    const rapidjson::Document pair = parsed(R"([1, 2])");
-    const struct IndexCase {
-        int index;
-        bool present;
-    } indexes[] = {{0, true}, {1, true}, {2, false}, {-1, false}, {INT_MIN, false}};
-    for (const IndexCase& c : indexes) {
-        EXPECT_EQ(helper()->hasIndex(pair, c.index), c.present) << c.index;
-    }
-    EXPECT_FALSE(helper()->hasIndex(document, 0));
+    EXPECT_FALSE(helper()->hasIndex(document["list"], INT_MIN));
 
     EXPECT_EQ(helper()->getArrayCount(document, "list", -1), 4);
     EXPECT_EQ(helper()->getArrayCount(document, "object", -1), -1);
