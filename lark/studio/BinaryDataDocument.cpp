@@ -10,17 +10,6 @@
 
 namespace larkstudio {
 
-namespace {
-
-constexpr size_t kObjectTypeRecordSize = 12;
-constexpr size_t kAttributeRecordSize = 8;
-
-uint32_t readU32(const unsigned char* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-}  // namespace
-
 BinaryDataDocument::BinaryDataDocument() = default;
 
 BinaryDataDocument::~BinaryDataDocument() = default;
@@ -33,14 +22,13 @@ bool BinaryDataDocument::load(const unsigned char* bytes, size_t size) {
         lark::log("BinaryDataDocument::load: %zu bytes, shorter than the %zu-byte header", size, kHeaderSize);
         return false;
     }
-    _bodySize = readU32(bytes + 64);
-    _compressedSize = readU32(bytes + 68);
-    _attributeTableOffset = readU32(bytes + 76);
-    _nodeTableOffset = readU32(bytes + 80);
-    _stringTableOffset = readU32(bytes + 84);
+    _bodySize = readLittleEndian32(bytes + 64);
+    _compressedSize = readLittleEndian32(bytes + 68);
+    _attributeTableOffset = readLittleEndian32(bytes + 76);
+    _nodeTableOffset = readLittleEndian32(bytes + 80);
+    _stringTableOffset = readLittleEndian32(bytes + 84);
     if (!decodeBody(bytes, size) || !placeTables()) {
-        _body.reset();
-        _bodySize = 0;
+        clear();
         return false;
     }
     return true;
@@ -82,90 +70,59 @@ bool BinaryDataDocument::decodeBody(const unsigned char* bytes, size_t size) {
 // one table never reaches into another.
 bool BinaryDataDocument::placeTables() {
     const size_t starts[] = {0, _attributeTableOffset, _nodeTableOffset, _stringTableOffset};
-    for (size_t start : starts) {
-        if (start > _bodySize) {
-            lark::log("BinaryDataDocument::load: a table at %zu lies outside the %u-byte body", start,
+    size_t ends[4];
+    for (size_t i = 0; i < 4; ++i) {
+        if (starts[i] > _bodySize) {
+            lark::log("BinaryDataDocument::load: a table at %zu lies outside the %u-byte body", starts[i],
                       _bodySize);
             return false;
         }
-    }
-    Extent* extents[] = {&_objectTypes, &_attributes, &_nodes, &_strings};
-    for (size_t i = 0; i < 4; ++i) {
-        size_t end = _bodySize;
+        ends[i] = _bodySize;
         for (size_t other : starts) {
-            if (other > starts[i]) end = std::min(end, other);
+            if (other > starts[i]) ends[i] = std::min(ends[i], other);
         }
-        extents[i]->start = starts[i];
-        extents[i]->end = end;
     }
-    if (_nodes.size() < BinaryDataNode::kSize) {
+    if (ends[2] - starts[2] < BinaryDataNode::kSize) {
         lark::log("BinaryDataDocument::load: the root record at %u lies outside the node table",
                   _nodeTableOffset);
         return false;
     }
+    const unsigned char* body = _body.get();
+    _objectTypeTable = body;
+    _objectTypeCount = ends[0] / kObjectTypeRecordSize;
+    _attributeTable = body + starts[1];
+    _attributeTableSize = ends[1] - starts[1];
+    _nodeTable = body + starts[2];
+    _nodeTableSize = ends[2] - starts[2];
+    _stringTable = body + starts[3];
+    // A text ends inside the string table exactly when it starts before the
+    // table's last NUL: found once here, so that no lookup has to scan.
+    _terminatedStrings = ends[3] - starts[3];
+    while (_terminatedStrings > 0 && _stringTable[_terminatedStrings - 1] != 0) {
+        --_terminatedStrings;
+    }
     return true;
+}
+
+void BinaryDataDocument::clear() {
+    _body.reset();
+    _bodySize = 0;
+    _objectTypeTable = nullptr;
+    _objectTypeCount = 0;
+    _attributeTable = nullptr;
+    _attributeTableSize = 0;
+    _nodeTable = nullptr;
+    _nodeTableSize = 0;
+    _stringTable = nullptr;
+    _terminatedStrings = 0;
 }
 
 const BinaryDataNode* BinaryDataDocument::getRootNode() const {
-    return _body != nullptr ? reinterpret_cast<const BinaryDataNode*>(_body.get() + _nodes.start) : nullptr;
+    return reinterpret_cast<const BinaryDataNode*>(_nodeTable);
 }
 
 size_t BinaryDataDocument::getNodeCount() const {
-    return _body != nullptr ? _nodes.size() / BinaryDataNode::kSize : 0;
-}
-
-const char* BinaryDataDocument::stringAt(uint32_t offset) const {
-    if (_body == nullptr || offset >= _strings.size()) {
-        return nullptr;
-    }
-    const unsigned char* text = _body.get() + _strings.start + offset;
-    return std::memchr(text, 0, _strings.size() - offset) != nullptr ? reinterpret_cast<const char*>(text)
-                                                                     : nullptr;
-}
-
-const BinaryDataNode* BinaryDataDocument::nodesAt(uint32_t offset, size_t count) const {
-    if (_body == nullptr || offset > _nodes.size() ||
-        count > (_nodes.size() - offset) / BinaryDataNode::kSize) {
-        return nullptr;
-    }
-    return reinterpret_cast<const BinaryDataNode*>(_body.get() + _nodes.start + offset);
-}
-
-bool BinaryDataDocument::holds(const BinaryDataNode* node) const {
-    if (_body == nullptr || node == nullptr) {
-        return false;
-    }
-    const auto at = reinterpret_cast<uintptr_t>(node);
-    const auto first = reinterpret_cast<uintptr_t>(_body.get() + _nodes.start);
-    return at >= first && at - first <= _nodes.size() - BinaryDataNode::kSize;
-}
-
-bool BinaryDataDocument::objectTypeName(int objectType, uint32_t* nameOffset) const {
-    if (_body == nullptr || objectType < 0 ||
-        size_t(objectType) >= _objectTypes.size() / kObjectTypeRecordSize) {
-        return false;
-    }
-    *nameOffset = readU32(_body.get() + _objectTypes.start + size_t(objectType) * kObjectTypeRecordSize + 4);
-    return true;
-}
-
-bool BinaryDataDocument::attribute(int objectType, int attributeIndex, signed char* letter,
-                                   uint32_t* nameOffset) const {
-    if (_body == nullptr || objectType < 0 || attributeIndex < 0 ||
-        size_t(objectType) >= _objectTypes.size() / kObjectTypeRecordSize) {
-        return false;
-    }
-    const size_t listOffset =
-        readU32(_body.get() + _objectTypes.start + size_t(objectType) * kObjectTypeRecordSize + 8);
-    const size_t recordOffset = listOffset + size_t(attributeIndex) * kAttributeRecordSize;
-    if (_attributes.size() < kAttributeRecordSize ||
-        recordOffset > _attributes.size() - kAttributeRecordSize) {
-        return false;
-    }
-    const unsigned char* record = _body.get() + _attributes.start + recordOffset;
-    *letter = static_cast<signed char>(record[0]);
-    *nameOffset = readU32(record + 4);
-    return true;
+    return _nodeTableSize / BinaryDataNode::kSize;
 }
 
 }  // namespace larkstudio

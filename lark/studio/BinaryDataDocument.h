@@ -26,6 +26,11 @@ namespace larkstudio {
 
 class BinaryDataDocument;
 
+// Every multi-byte field of the format is little-endian.
+inline uint32_t readLittleEndian32(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
 // Value types, numbered as RapidJSON numbers them.
 enum BinaryDataType : int {
     kBinaryDataNull = 0,
@@ -64,10 +69,10 @@ public:
     const BinaryDataNode* getChildren(const BinaryDataDocument* document) const;
 
     // The record's fields as stored.
-    int16_t objectTypeIndex() const;
-    int16_t attributeIndex() const;
-    uint32_t valueOffset() const;
-    uint32_t childrenOffset() const;
+    int16_t objectTypeIndex() const { return static_cast<int16_t>(_bytes[0] | _bytes[1] << 8); }
+    int16_t attributeIndex() const { return static_cast<int16_t>(_bytes[2] | _bytes[3] << 8); }
+    uint32_t valueOffset() const { return readLittleEndian32(_bytes + 8); }
+    uint32_t childrenOffset() const { return readLittleEndian32(_bytes + 12); }
     // A bare value: no object type, an attribute index.
     bool isBareValue() const { return objectTypeIndex() < 0 && attributeIndex() >= 0; }
 
@@ -76,9 +81,14 @@ public:
     BinaryDataNode& operator=(const BinaryDataNode&) = delete;
 
 private:
-    // The stored value text, before the "null" rule.
+    // The stored value text, before the "null" rule; null when unreadable.
     const char* storedValue(const BinaryDataDocument* document) const;
-    static int typeFromText(const char* text);
+    // A boolean's type is decided by its text: false only when it starts
+    // with '0'.
+    static int typeFromText(const char* text) {
+        return text != nullptr && text[0] == '0' ? kBinaryDataFalse : kBinaryDataTrue;
+    }
+    static const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
     unsigned char _bytes[kSize];
 };
@@ -114,30 +124,46 @@ public:
     // What the node getters read through; each checks the table it reads.
     // The text at `offset` in the string table, or null when it does not
     // end inside that table.
-    const char* stringAt(uint32_t offset) const;
+    const char* stringAt(uint32_t offset) const {
+        return offset < _terminatedStrings ? reinterpret_cast<const char*>(_stringTable + offset) : nullptr;
+    }
     // `count` records from `offset` in the node table, or null when they do
     // not all lie inside it.
-    const BinaryDataNode* nodesAt(uint32_t offset, size_t count) const;
+    const BinaryDataNode* nodesAt(uint32_t offset, size_t count) const {
+        return offset <= _nodeTableSize && count <= (_nodeTableSize - offset) / BinaryDataNode::kSize
+                   ? reinterpret_cast<const BinaryDataNode*>(_nodeTable + offset)
+                   : nullptr;
+    }
     // Whether the node is a whole record inside this document's node table.
-    bool holds(const BinaryDataNode* node) const;
+    bool holds(const BinaryDataNode* node) const {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(node) - reinterpret_cast<uintptr_t>(_nodeTable);
+        return _nodeTable != nullptr && at < _nodeTableSize && _nodeTableSize - at >= BinaryDataNode::kSize;
+    }
     // An object type's name offset; false when the type lies outside its
     // table.
-    bool objectTypeName(int objectType, uint32_t* nameOffset) const;
+    bool objectTypeName(int objectType, uint32_t* nameOffset) const {
+        if (objectType < 0 || size_t(objectType) >= _objectTypeCount) return false;
+        *nameOffset = readLittleEndian32(_objectTypeTable + size_t(objectType) * kObjectTypeRecordSize + 4);
+        return true;
+    }
     // The type letter and key offset of an object type's attribute; false
     // when either record lies outside its table.
-    bool attribute(int objectType, int attributeIndex, signed char* letter, uint32_t* nameOffset) const;
+    bool attribute(int objectType, int attributeIndex, signed char* letter, uint32_t* nameOffset) const {
+        if (objectType < 0 || attributeIndex < 0 || size_t(objectType) >= _objectTypeCount) return false;
+        const size_t record =
+            size_t(readLittleEndian32(_objectTypeTable + size_t(objectType) * kObjectTypeRecordSize + 8)) +
+            size_t(attributeIndex) * kAttributeRecordSize;
+        if (record + kAttributeRecordSize > _attributeTableSize) return false;
+        *letter = static_cast<signed char>(_attributeTable[record]);
+        *nameOffset = readLittleEndian32(_attributeTable + record + 4);
+        return true;
+    }
 
 private:
-    // A table: where it starts in the body and where the next one (or the
-    // body) begins.
-    struct Extent {
-        size_t start = 0;
-        size_t end = 0;
-        size_t size() const { return end - start; }
-    };
-
     bool decodeBody(const unsigned char* bytes, size_t size);
     bool placeTables();
+    // Back to an empty document.
+    void clear();
 
     // The header, copied: bytes 64-87 as their fields.
     uint32_t _bodySize = 0;
@@ -147,10 +173,113 @@ private:
     uint32_t _stringTableOffset = 0;
 
     std::unique_ptr<unsigned char[]> _body;
-    Extent _objectTypes;
-    Extent _attributes;
-    Extent _nodes;
-    Extent _strings;
+    // Where the getters read, set once the body is in place; null and 0
+    // while there is none, so that every check fails.
+    static constexpr size_t kObjectTypeRecordSize = 12;
+    static constexpr size_t kAttributeRecordSize = 8;
+    const unsigned char* _objectTypeTable = nullptr;
+    size_t _objectTypeCount = 0;
+    const unsigned char* _attributeTable = nullptr;
+    size_t _attributeTableSize = 0;
+    const unsigned char* _nodeTable = nullptr;
+    size_t _nodeTableSize = 0;
+    const unsigned char* _stringTable = nullptr;
+    // The string table up to and including its last NUL: where every text
+    // that ends inside the table starts.
+    size_t _terminatedStrings = 0;
 };
+
+// The node getters, inline: a walk calls them for every node.
+
+inline const char* BinaryDataNode::storedValue(const BinaryDataDocument* document) const {
+    return document->stringAt(valueOffset());
+}
+
+inline int BinaryDataNode::getType(const BinaryDataDocument* document) const {
+    if (document == nullptr || !document->holds(this)) {
+        return kBinaryDataNull;
+    }
+    const int objectType = objectTypeIndex();
+    const int attributeInType = attributeIndex();
+    if (objectType >= 0 && attributeInType >= 0) {
+        signed char letter = 0;
+        uint32_t nameOffset = 0;
+        if (!document->attribute(objectType, attributeInType, &letter, &nameOffset)) {
+            return kBinaryDataNull;
+        }
+        // Type letters are 'N' plus the type number; 'O' and 'P' are
+        // booleans whatever they say.
+        if (letter == 'O' || letter == 'P') {
+            return typeFromText(storedValue(document));
+        }
+        const int type = letter - 'N';
+        return type >= kBinaryDataNull && type <= kBinaryDataNumber ? type : kBinaryDataNull;
+    }
+    if (objectType >= 0) {
+        return kBinaryDataObject;
+    }
+    if (attributeInType < 0) {
+        return kBinaryDataArray;
+    }
+    const int type = _bytes[4];
+    if (type == kBinaryDataFalse || type == kBinaryDataTrue) {
+        return typeFromText(storedValue(document));
+    }
+    return type <= kBinaryDataNumber ? type : kBinaryDataNull;
+}
+
+inline const char* BinaryDataNode::getName(const BinaryDataDocument* document) const {
+    if (document == nullptr || !document->holds(this)) {
+        return "";
+    }
+    const int objectType = objectTypeIndex();
+    const int attributeInType = attributeIndex();
+    uint32_t nameOffset = 0;
+    if (objectType >= 0 && attributeInType >= 0) {
+        signed char letter = 0;
+        return document->attribute(objectType, attributeInType, &letter, &nameOffset)
+                   ? orEmpty(document->stringAt(nameOffset))
+                   : "";
+    }
+    if (objectType >= 0) {
+        const char* value = storedValue(document);
+        if (value != nullptr && value[0] != '\0') {
+            return value;
+        }
+        return document->objectTypeName(objectType, &nameOffset) ? orEmpty(document->stringAt(nameOffset))
+                                                                 : "";
+    }
+    if (attributeInType >= 0) {
+        return orEmpty(document->stringAt(childrenOffset()));
+    }
+    return orEmpty(storedValue(document));
+}
+
+// The "null" rule reads the value without writing the body: a string table
+// may share one "null" text between a string node and a node of another
+// type, whose value must stay "null".
+inline const char* BinaryDataNode::getValue(const BinaryDataDocument* document) const {
+    if (document == nullptr || !document->holds(this)) {
+        return "";
+    }
+    const char* value = orEmpty(storedValue(document));
+    if (value[0] == 'n' && value[1] == 'u' && value[2] == 'l' && value[3] == 'l' && value[4] == '\0' &&
+        getType(document) == kBinaryDataString) {
+        return "";
+    }
+    return value;
+}
+
+inline int BinaryDataNode::getChildCount() const {
+    return isBareValue() ? 0 : _bytes[4];
+}
+
+inline const BinaryDataNode* BinaryDataNode::getChildren(const BinaryDataDocument* document) const {
+    const int count = getChildCount();
+    if (count == 0 || document == nullptr || !document->holds(this)) {
+        return nullptr;
+    }
+    return document->nodesAt(childrenOffset(), size_t(count));
+}
 
 }  // namespace larkstudio

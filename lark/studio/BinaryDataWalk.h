@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "lark/studio/BinaryDataDocument.h"
 
@@ -35,38 +34,41 @@ bool walkBinaryData(const BinaryDataDocument& document, const BinaryDataNode* ro
     if (root == nullptr || !document.holds(root)) {
         return false;
     }
+    // The children still to visit on each level, on the stack: a walk
+    // allocates nothing.
     struct Level {
         const BinaryDataNode* next;
-        int remaining;
+        const BinaryDataNode* end;
     };
-    const size_t budget = document.getNodeCount();
-    size_t visited = 1;
+    Level levels[kMaxBinaryDataDepth];
+    int depth = 0;
+    size_t budget = document.getNodeCount() - 1;
     visit(*root, 0);
-    std::vector<Level> levels;
     if (const BinaryDataNode* children = root->getChildren(&document)) {
-        levels.push_back({children, root->getChildCount()});
+        levels[depth++] = {children, children + root->getChildCount()};
     }
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.remaining == 0) {
-            levels.pop_back();
+    while (depth > 0) {
+        Level& level = levels[depth - 1];
+        if (level.next == level.end) {
+            --depth;
             continue;
         }
-        const BinaryDataNode* node = level.next;
-        ++level.next;
-        --level.remaining;
-        if (++visited > budget) {
-            binary_data_walk::reportOverBudget(budget);
+        const BinaryDataNode& node = *level.next++;
+        if (budget == 0) {
+            binary_data_walk::reportOverBudget(document.getNodeCount());
             return false;
         }
-        const int depth = static_cast<int>(levels.size());
-        visit(*node, depth);
-        if (const BinaryDataNode* children = node->getChildren(&document)) {
+        --budget;
+        visit(node, depth);
+        const int count = node.getChildCount();
+        const BinaryDataNode* children =
+            count != 0 ? document.nodesAt(node.childrenOffset(), size_t(count)) : nullptr;
+        if (children != nullptr) {
             if (depth >= kMaxBinaryDataDepth) {
                 binary_data_walk::reportTooDeep();
                 return false;
             }
-            levels.push_back({children, node->getChildCount()});
+            levels[depth++] = {children, children + count};
         }
     }
     return true;
