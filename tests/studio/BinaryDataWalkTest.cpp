@@ -44,29 +44,44 @@ std::vector<StreamItem> binaryFileStream(const std::string& fixture, size_t* nod
     return binaryStream(document, complete);
 }
 
+// The JSON file and each binary file give the same stream, and each walk
+// visits every record of its node table once.
+void expectSameStreams(const std::string& json, const std::vector<std::string>& binaries) {
+    const Bytes text = lark::test::readFixture(json);
+    rapidjson::Document parsed;
+    ASSERT_TRUE(
+        parseJsonDocument(parsed, reinterpret_cast<const char*>(text.data()), text.size(), json.c_str()));
+    const std::vector<StreamItem> expected = jsonStream(parsed);
+    for (const std::string& binary : binaries) {
+        size_t nodes = 0;
+        bool complete = false;
+        const std::vector<StreamItem> read = binaryFileStream(binary, &nodes, &complete);
+        EXPECT_TRUE(complete) << binary;
+        EXPECT_EQ(read.size(), nodes) << binary;
+        ASSERT_EQ(read.size(), expected.size()) << binary;
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_EQ(read[i], expected[i]) << binary << " node " << i;
+        }
+    }
+}
+
 TEST(BinaryDataWalkTest, EveryCorpusDescriptionReadsTheSameInJsonAndInBothBinaryForms) {
     const std::vector<std::string> names = corpusNames();
     ASSERT_GE(names.size(), 10u) << "the writer's corpus is missing from " << lark::test::fixtureDirectory();
     for (const std::string& name : names) {
-        const Bytes json = lark::test::readFixture("studio/corpus/" + name + ".json");
-        rapidjson::Document parsed;
-        ASSERT_TRUE(
-            parseJsonDocument(parsed, reinterpret_cast<const char*>(json.data()), json.size(), name.c_str()));
-        const std::vector<StreamItem> expected = jsonStream(parsed);
-        for (const char* form : {".lsb", "-stored.lsb"}) {
-            size_t nodes = 0;
-            bool complete = false;
-            const std::vector<StreamItem> read =
-                binaryFileStream("studio/corpus/" + name + form, &nodes, &complete);
-            EXPECT_TRUE(complete) << name << form;
-            // A tree the writer made visits each record once.
-            EXPECT_EQ(read.size(), nodes) << name << form;
-            ASSERT_EQ(read.size(), expected.size()) << name << form;
-            for (size_t i = 0; i < read.size(); ++i) {
-                ASSERT_EQ(read[i], expected[i]) << name << form << " node " << i;
-            }
-        }
+        const std::string stem = "studio/corpus/" + name;
+        expectSameStreams(stem + ".json", {stem + ".lsb", stem + "-stored.lsb"});
     }
+}
+
+// The benchmarks' workload: 1,011 widgets, about 42,000 nodes.
+TEST(BinaryDataWalkTest, TheThousandWidgetUiFileReadsTheSameInBothForms) {
+    expectSameStreams("studio/ui/ui1000.json", {"studio/ui/ui1000.lsb"});
+    const Bytes file = lark::test::readFixture("studio/ui/ui1000.lsb");
+    BinaryDataDocument document;
+    ASSERT_TRUE(document.load(file.data(), file.size()));
+    EXPECT_GT(document.getNodeCount(), 40000u);
+    EXPECT_LT(document.getNodeCount(), 45000u);
 }
 
 struct WalkCount {
