@@ -32,8 +32,9 @@ public:
     void onRemove() override;
     // Reads a SceneComponentData (see there and readComponentDescription):
     // the class name, the name, the file data with resource type 0 and the
-    // loop flag. A description without a path reads as success in binary
-    // form and as failure in JSON, as the editor's own reader did.
+    // loop flag (binary: child 5). A description that plays nothing (no
+    // path, or a class name other than the two above) reads as success in
+    // binary form and as failure in JSON.
     bool loadSettings(void* data) override;
 
     // Plays the file as an effect with the loop flag and remembers its id.
