@@ -7,9 +7,11 @@
 #
 # Fixtures that tests read but do not make, so the tests never start the
 # tools themselves:
-#   lark_add_test_fixtures(TEST SCRIPT)   (once per SCRIPT)
+#   lark_add_test_fixtures(TEST SCRIPT [DEPENDS FILE...])   (once per SCRIPT)
 #     writes the files of SCRIPT below <current binary dir>/fixtures before
-#     TEST is built. The test finds the directory in $LARK_TEST_FIXTURES.
+#     TEST is built, and again when a DEPENDS file (an input the script
+#     reads besides its own folder) changes. The test finds the directory in
+#     $LARK_TEST_FIXTURES.
 
 function(lark_generated_files outputs_var script dir comment)
   cmake_parse_arguments(arg "" "" "DEPENDS" ${ARGN})
@@ -40,11 +42,12 @@ function(lark_generated_files outputs_var script dir comment)
 endfunction()
 
 function(lark_add_test_fixtures test script)
+  cmake_parse_arguments(arg "" "" "DEPENDS" ${ARGN})
   if(NOT TARGET ${test})
     return()
   endif()
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/fixtures")
-  lark_generated_files(outputs "${script}" "${dir}" "Generating the fixtures of ${test}")
+  lark_generated_files(outputs "${script}" "${dir}" "Generating the fixtures of ${test}" DEPENDS ${arg_DEPENDS})
   # A test may have several generators; they share the directory.
   get_filename_component(script_name "${script}" NAME_WE)
   add_custom_target(${test}_${script_name} DEPENDS ${outputs})

@@ -16,6 +16,9 @@ packages=(
   libcurl4-openssl-dev libpsl-dev libwebsockets-dev libsqlite3-dev rapidjson-dev openssl
   libmozjs-102-dev fonts-noto-cjk
   libopenal-dev libsndfile1-dev
+  # The editor data's language tables: the FlatBuffers runtime and its
+  # schema compiler.
+  libflatbuffers-dev flatbuffers-compiler
   # The script bindings generator reads the engine headers with libclang.
   python3-clang-14
 )

@@ -7,6 +7,7 @@
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
+#include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/shell/ios/Application.h"
@@ -36,6 +37,8 @@ bool bootScripts(lark::Application* application) {
     host->addRegistrationCallback(register_lark_audioengine);
     // The game-server connection's classes (jsb.ByteArray, jsb.SocketManager ...).
     host->addRegistrationCallback(register_all_lark_zarel);
+    // The editor components (lks.ComAudio, lks.ComController, lks.ComAttribute).
+    host->addRegistrationCallback(register_all_larkstudio);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");

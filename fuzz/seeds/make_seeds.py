@@ -36,6 +36,9 @@ import particle_files  # noqa: E402
 import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
 from tmx_seeds import tmx_map_seeds  # noqa: E402
+from studio_seeds import (  # noqa: E402
+    component_description_seeds, language_table_seeds, studio_document_seeds, studio_json_seeds,
+)
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
 )
@@ -821,6 +824,10 @@ def all_seeds(work):
         "AudioDecoder": audio_decoder_seeds(work),
         "SoundData": sound_data_seeds(),
         "TmxMap": tmx_map_seeds(),
+        "StudioDocument": studio_document_seeds(),
+        "StudioJson": studio_json_seeds(),
+        "LanguageTable": language_table_seeds(),
+        "ComponentDescription": component_description_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))

@@ -1,0 +1,110 @@
+"""Seeds of the studio fuzz targets (StudioDocument, StudioJson,
+LanguageTable, ComponentDescription): the fixture writer's corpus in both
+forms (tests/fixtures/studio_files.py), its damaged copies (truncations,
+body sizes 0 and 0xFFFFFFFF, streams that inflate short, long or not at
+all, every offset one past the table it points into, shared and looping
+children), JSON of the wrong types, numbers out of range and deep nesting,
+the flatc-made language tables and the component descriptions. Each
+target's leading mode byte comes first (see fuzz/<Target>Fuzzer.cpp)."""
+
+import json
+import struct
+
+import studio_files
+from make_studio_fixtures import components, language_tables
+
+STORED, LAID_OUT = b"\0", b"\1"
+
+
+def _patched(body, at, fmt, value):
+    out = bytearray(body)
+    struct.pack_into(fmt, out, at, value)
+    return bytes(out)
+
+
+def _one_past_seeds():
+    """A stored description with one field pointing one past its table."""
+    body, attributes, nodes, strings = studio_files.layout(studio_files.corpus()["scalars"])
+    type_count = attributes // 12
+    attribute_count = (nodes - attributes) // 8
+    first_member = nodes + 16
+    string_size = len(body) - strings
+    fields = {
+        "root-children": (nodes + 12, "<I", strings - nodes),
+        "member-value": (first_member + 8, "<I", string_size),
+        "member-attribute": (first_member + 2, "<h", attribute_count),
+        "member-type": (first_member, "<h", type_count),
+        "type-attribute-list": (8, "<I", nodes - attributes),
+        "type-name": (4, "<I", string_size),
+        "attribute-name": (attributes + 4, "<I", string_size),
+    }
+    return {
+        f"one-past-{name}.lsb": STORED + studio_files.stored_file(_patched(body, at, fmt, value), attributes, nodes,
+                                                                 strings)
+        for name, (at, fmt, value) in fields.items()
+    }
+
+
+def studio_document_seeds():
+    seeds = {}
+    corpus = studio_files.corpus()
+    for name, description in corpus.items():
+        seeds[f"{name}.lsb"] = STORED + studio_files.to_binary(description)
+        seeds[f"{name}-stored.lsb"] = STORED + studio_files.to_binary(description, compress=False)
+    for name in ("scalars", "arrays", "nesting"):
+        body, attributes, nodes, strings = studio_files.layout(corpus[name])
+        for compress in (0, 1):
+            seeds[f"{name}-laid-out-{compress}"] = (
+                LAID_OUT + struct.pack("<3IB", attributes, nodes, strings, compress) + body
+            )
+    base = studio_files.to_binary(corpus["scalars"])
+    body_size = struct.unpack_from("<I", base, 64)[0]
+    for length in (0, 40, 87, 88, 100, len(base) - 1):
+        seeds[f"truncated-{length}.lsb"] = STORED + base[:length]
+    damaged = {
+        "body-size-0": studio_files.with_header(base, body_size=0),
+        "body-size-max": studio_files.with_header(base, body_size=0xFFFFFFFF),
+        "inflates-short": studio_files.with_header(base, body_size=body_size + 1),
+        "inflates-long": studio_files.with_header(base, body_size=body_size - 1),
+        "stream-past-file": studio_files.with_header(base, compressed_size=len(base)),
+        "corrupt-stream": base[:100] + bytes(b ^ 0x5A for b in base[100:120]) + base[120:],
+        "strings-outside": studio_files.with_header(base, string_offset=body_size + 1),
+        "root-outside": studio_files.with_header(base, node_offset=body_size - 8),
+    }
+    seeds.update({f"{name}.lsb": STORED + data for name, data in damaged.items()})
+    seeds.update(_one_past_seeds())
+    seeds["shared-children.lsb"] = STORED + studio_files.shared_children_file()
+    seeds["self-listing.lsb"] = STORED + studio_files.self_listing_file()
+    return seeds
+
+
+def studio_json_seeds():
+    seeds = {f"{name}.json": studio_files.to_json(d) for name, d in studio_files.corpus().items()}
+    seeds.update({f"component-{name}.json": studio_files.to_json(d) for name, d in components().items()})
+    texts = {
+        "wrong-types": '{"tag": "5", "visible": 1, "x": [3], "name": 7, "list": {"0": 1}}',
+        "out-of-range": '{"big": 1e300, "small": -1e300, "low": -9223372036854775808, '
+        '"high": 18446744073709551615, "int": 3000000000, "fraction": -2.9}',
+        "duplicates": '{"a": 1, "a": "two", "a": null, "b": [1, 2, 3], "b": {}}',
+        "nulls": '{"a": null, "list": [null, null], "object": {"type": null}}',
+        "deep-arrays": "[" * 20000 + "]" * 20000,
+        "deep-objects": '{"a":' * 6000 + "1" + "}" * 6000,
+        "broken": '{"a": [1, 2',
+    }
+    seeds.update({f"{name}.json": text.encode() for name, text in texts.items()})
+    return seeds
+
+
+def language_table_seeds():
+    return {f"{name}.bin": data for name, data in language_tables().items()}
+
+
+def component_description_seeds():
+    json_form, binary_form = b"\0", b"\1"
+    seeds = {}
+    for name, description in components().items():
+        seeds[f"{name}.json"] = json_form + studio_files.to_json(description)
+        seeds[f"{name}.lsb"] = binary_form + studio_files.to_binary(description)
+    seeds["short-object.lsb"] = binary_form + studio_files.to_binary({"__type": "Com", "classname": "LKComAudio"})
+    seeds["not-an-object.json"] = json_form + json.dumps([1, 2, 3]).encode()
+    return seeds

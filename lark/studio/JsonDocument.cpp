@@ -1,0 +1,25 @@
+#include "lark/studio/JsonDocument.h"
+
+#include <rapidjson/error/en.h>
+
+#include "lark/base/Log.h"
+
+namespace larkstudio {
+
+bool parseJsonDocument(rapidjson::Document& document, const char* text, size_t length, const char* what) {
+    if (text == nullptr) {
+        text = "";
+        length = 0;
+    }
+    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    if (document.HasParseError()) {
+        lark::log("parseJsonDocument: %s is not JSON: %s at byte %zu", what != nullptr ? what : "text",
+                  rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset());
+        // RapidJSON keeps the old value when a parse fails.
+        document.SetNull();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace larkstudio
