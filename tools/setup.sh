@@ -16,6 +16,9 @@ packages=(
   libcurl4-openssl-dev libwebsockets-dev libsqlite3-dev rapidjson-dev openssl
   libmozjs-102-dev fonts-noto-cjk
   libopenal-dev libsndfile1-dev
+  # localedef and the locale sources: the skeleton reader's tests read
+  # numbers under a locale whose decimal point is a comma.
+  locales
   # The script bindings generator reads the engine headers with libclang.
   python3-clang-14
 )
