@@ -33,6 +33,8 @@ struct ReadResult {
 
 // The document as given (no terminator is passed to the reader).
 ReadResult readJsonSkeleton(skel::skAttachmentLoader* loader, const std::string& json, float scale = 1);
+ReadResult readBinarySkeleton(skel::skAttachmentLoader* loader, const std::vector<unsigned char>& bytes,
+                              float scale = 1);
 
 }  // namespace test
 }  // namespace lark
