@@ -21,7 +21,6 @@ thread_local const char* t_jsonError = nullptr;
 // functions like everything else the reader holds.
 class JsonStackAllocator {
 public:
-    static const bool kNeedFree = true;
     void* Malloc(size_t size) { return size != 0 ? skMemory_malloc(size, __FILE__, __LINE__) : nullptr; }
     void* Realloc(void* original, size_t originalSize, size_t newSize) {
         if (newSize == 0) {

@@ -30,7 +30,6 @@ constexpr int64_t kMinSkinBytes = 1 + 1;
 constexpr int64_t kMinSlotGroupBytes = 1 + 1;
 constexpr int64_t kMinAttachmentBytes = 1 + 1 + 1;
 constexpr int64_t kMinEventBytes = 1 + 1 + 4 + 1;
-constexpr int64_t kMinAnimationBytes = 1 + 8;
 
 void releaseLinkedMeshNames(skSkeletonBinary* self) {
     for (int i = 0; i < self->linkedMeshCount; ++i) {

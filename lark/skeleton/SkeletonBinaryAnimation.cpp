@@ -40,6 +40,7 @@ constexpr int64_t kMinTimelineBytes = 1 + 1;
 constexpr int64_t kMinGroupBytes = 1 + 1;
 constexpr int64_t kMinDeformAttachmentBytes = 1 + 1;
 constexpr int64_t kMinOffsetBytes = 1 + 1;
+constexpr int64_t kMinAnimationBytes = 1 + 8;
 
 constexpr int kCurveTypeLinear = 0;
 constexpr int kCurveTypeStepped = 1;

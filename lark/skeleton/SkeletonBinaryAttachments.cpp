@@ -204,7 +204,10 @@ skAttachment* readMesh(skSkeletonBinary* self, skBinaryInput* input, skSkin* ski
     }
     mesh->triangles = readShorts(input, &mesh->trianglesCount);
     readVertices(input, &mesh->super, vertexCount, scale);
-    mesh->hullLength = skBinaryInput_readVarint(input, 1) * 2;
+    // The hull is the outline at the start of the vertex list: never longer.
+    const int hull = skBinaryInput_readVarint(input, 1);
+    const bool hullFits = hull >= 0 && hull <= vertexCount;
+    mesh->hullLength = hullFits ? hull * 2 : 0;
     if (nonessential) {
         int edgesCount = 0;
         unsigned short* edges = readShorts(input, &edgesCount);
@@ -214,6 +217,11 @@ skAttachment* readMesh(skSkeletonBinary* self, skBinaryInput* input, skSkin* ski
         skMemory_free(edges);
         mesh->width = skBinaryInput_readFloat(input) * scale;
         mesh->height = skBinaryInput_readFloat(input) * scale;
+    }
+    if (attachment != nullptr && !input->overrun && !hullFits) {
+        skReader_setError(&self->error, "Hull longer than the mesh: ", name);
+        skAttachment_dispose(attachment);
+        return nullptr;
     }
     if (attachment != nullptr && !input->overrun) {
         // Triangle indices name vertices of this mesh.

@@ -11,6 +11,7 @@
 #include "lark/skeleton/Event.h"
 #include "lark/skeleton/EventData.h"
 #include "lark/skeleton/EventTimeline.h"
+#include "lark/skeleton/IkConstraintData.h"
 #include "lark/skeleton/Json.h"
 #include "lark/skeleton/Memory.h"
 #include "lark/skeleton/PathConstraintData.h"
@@ -18,6 +19,7 @@
 #include "lark/skeleton/SkeletonJsonRead.h"
 #include "lark/skeleton/Skin.h"
 #include "lark/skeleton/SlotTimelines.h"
+#include "lark/skeleton/TransformConstraintData.h"
 #include "lark/skeleton/VertexAttachment.h"
 
 namespace skel {

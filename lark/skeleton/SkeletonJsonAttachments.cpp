@@ -201,7 +201,11 @@ bool JsonSkeletonRead::readAttachment(const Json* map, const char* key, skSkin* 
                 mesh->triangles[i] = static_cast<unsigned short>(index->valueInt);
             }
             skMeshAttachment_updateUVs(mesh);
+            // The hull is the outline at the start of the vertex list.
             mesh->hullLength = Json_getInt(map, "hull", 0);
+            if (mesh->hullLength < 0 || mesh->hullLength > length) {
+                return fail("Hull longer than the mesh: ", name);
+            }
             if (const Json* edges = Json_getItem(map, "edges")) {
                 mesh->edges = skNewArray<int>(size_t(edges->size));
                 mesh->edgesCount = edges->size;

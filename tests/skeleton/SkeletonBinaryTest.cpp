@@ -13,6 +13,7 @@
 
 #include "lark/skeleton/Animation.h"
 #include "lark/skeleton/BinaryInput.h"
+#include "lark/skeleton/Bone.h"
 #include "lark/skeleton/BoneData.h"
 #include "lark/skeleton/DrawOrderTimeline.h"
 #include "lark/skeleton/Event.h"
@@ -203,8 +204,8 @@ TEST(SkeletonBinary, MeshHullCountsVerticesTwice) {
     file.defaultSkin = [](BinaryBytes& out) {
         out.varint(1).varint(0).varint(1).string("m").string(nullptr).byte(2).string(nullptr).bytes(
             {255, 255, 255, 255});
-        out.varint(3).floats({0, 0, 1, 0, 1, 1}).varint(3).shorts({0, 1, 2});
-        out.boolean(false).floats({0, 0, 10, 0, 10, 10}).varint(4);
+        out.varint(4).floats({0, 0, 1, 0, 1, 1, 0, 1}).varint(3).shorts({0, 1, 2});
+        out.boolean(false).floats({0, 0, 10, 0, 10, 10, 0, 10}).varint(4);
     };
     RecordingAttachmentLoader loader;
     const ReadResult read = readBinarySkeleton(loader.get(), file.bytes());
@@ -369,6 +370,17 @@ std::vector<BinaryErrorCase> binaryErrors() {
                  .varint(0);
          }),
          "Triangle index out of range: m"},
+        {"HullLongerThanTheMesh", skin([](BinaryBytes& out) {
+             out.varint(1).varint(0).varint(1).string("m").string(nullptr).byte(2).string(nullptr).bytes(
+                 {255, 255, 255, 255});
+             out.varint(2)
+                 .floats({0, 0, 1, 1})
+                 .varint(0)
+                 .boolean(false)
+                 .floats({0, 0, 1, 1})
+                 .varint(0x7FE6B39B);
+         }),
+         "Hull longer than the mesh: m"},
         {"LinkedSkin", skin([](BinaryBytes& out) {
              out.varint(1).varint(0).varint(1).string("l").string(nullptr).byte(3).string(nullptr).bytes(
                  {255, 255, 255, 255});
