@@ -55,10 +55,16 @@ int skBinaryInput_readShort(skBinaryInput* self) {
 }
 
 float skBinaryInput_readFloat(skBinaryInput* self) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-        bits = (bits << 8) | skBinaryInput_readByte(self);
+    // One check for the four bytes: floats are most of a file.
+    if (self->end - self->cursor < 4) {
+        self->overrun = 1;
+        self->cursor = self->end;
+        return 0;
     }
+    const unsigned char* bytes = self->cursor;
+    self->cursor += 4;
+    const uint32_t bits = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
+                          (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
     float value = 0;
     std::memcpy(&value, &bits, sizeof(value));
     return value;

@@ -1,13 +1,14 @@
 #include "lark/skeleton/Json.h"
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <system_error>
 
+#include "lark/skeleton/JsonArena.h"
 #include "lark/skeleton/MathUtil.h"
 #include "lark/skeleton/Memory.h"
 
@@ -62,17 +63,28 @@ float numberFromText(const char* text, size_t length) {
 // Builds the node tree from RapidJSON's events.
 class JsonTreeBuilder {
 public:
-    JsonTreeBuilder() = default;
+    JsonTreeBuilder() : _arena(JsonArena_create()) {}
     ~JsonTreeBuilder() {
-        skMemory_free(_pendingName);
-        Json_dispose(_root);
+        if (_arena != nullptr) {
+            JsonArena_dispose(_arena);
+        }
     }
     JsonTreeBuilder(const JsonTreeBuilder&) = delete;
     JsonTreeBuilder& operator=(const JsonTreeBuilder&) = delete;
 
+    // A terminated copy of the document in its blocks; null when memory
+    // runs out.
+    char* copyDocument(const char* text, size_t length) {
+        return _arena != nullptr ? JsonArena_copyText(_arena, text, length) : nullptr;
+    }
+
+    // The document's root, holding the blocks of the whole tree.
     Json* takeRoot() {
         Json* root = _root;
-        _root = nullptr;
+        if (root != nullptr) {
+            root->arena = _arena;
+            _arena = nullptr;
+        }
         return root;
     }
 
@@ -100,18 +112,18 @@ public:
         node->valueInt = skFloatToInt(node->valueFloat);
         return true;
     }
-    bool String(const char* text, rapidjson::SizeType length, bool) {
+    bool String(const char* text, rapidjson::SizeType, bool) {
         Json* node = add(Json_String);
         if (node == nullptr) {
             return false;
         }
-        node->valueString = skCopyTextRange(text, length);
-        return node->valueString != nullptr;
+        // In place in the document's copy, already terminated.
+        node->valueString = const_cast<char*>(text);
+        return true;
     }
-    bool Key(const char* text, rapidjson::SizeType length, bool) {
-        skMemory_free(_pendingName);
-        _pendingName = skCopyTextRange(text, length);
-        return _pendingName != nullptr;
+    bool Key(const char* text, rapidjson::SizeType, bool) {
+        _pendingName = const_cast<char*>(text);
+        return true;
     }
     bool StartObject() { return open(Json_Object); }
     bool EndObject(rapidjson::SizeType) { return close(); }
@@ -125,10 +137,11 @@ private:
     };
 
     Json* add(JsonType type) {
-        auto* node = skNew<Json>();
-        if (node == nullptr) {
+        void* block = _arena != nullptr ? JsonArena_allocate(_arena, sizeof(Json)) : nullptr;
+        if (block == nullptr) {
             return nullptr;
         }
+        Json* node = new (block) Json{};
         node->type = type;
         node->name = _pendingName;
         _pendingName = nullptr;
@@ -164,35 +177,57 @@ private:
         return true;
     }
 
+    JsonArena* _arena;
     Level _levels[kJsonMaxDepth] = {};
     int _depth = 0;
     Json* _root = nullptr;
     char* _pendingName = nullptr;
 };
 
+// ASCII letters folded to lower case; every other byte as it is.
+struct LowerCaseTable {
+    unsigned char bytes[256];
+    constexpr LowerCaseTable() : bytes() {
+        for (int i = 0; i < 256; ++i) {
+            bytes[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+        }
+    }
+};
+constexpr LowerCaseTable kLowerCase;
+
 bool namesEqualIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char ca = *a;
-        char cb = *b;
-        if (ca >= 'A' && ca <= 'Z') ca = char(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = char(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (ca == '\0') return true;
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (;; ++x, ++y) {
+        if (kLowerCase.bytes[*x] != kLowerCase.bytes[*y]) return false;
+        if (*x == 0) return true;
     }
 }
 
 }  // namespace
 
 Json* Json_parse(const char* text, size_t length, size_t* errorOffset) {
+    if (errorOffset != nullptr) {
+        *errorOffset = 0;
+    }
     if (text == nullptr) {
-        if (errorOffset != nullptr) *errorOffset = 0;
         return nullptr;
     }
-    rapidjson::MemoryStream stream(text, length);
     JsonTreeBuilder builder;
+    // Parsed in place in a copy the document's blocks hold, terminated by
+    // its own zero: strings are decoded where they stand and numbers read
+    // where they are, so nodes point into the copy instead of copying
+    // again.
+    char* copy = builder.copyDocument(text, length);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    rapidjson::InsituStringStream stream(copy);
     JsonStackAllocator allocator;
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator> reader(&allocator);
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
+    // The recursive parser: the builder refuses a level past kJsonMaxDepth
+    // before the recursion can go deeper.
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag |
                                 rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (!result) {
@@ -223,21 +258,8 @@ const char* Json_getError() {
 }
 
 void Json_dispose(Json* node) {
-    // Without recursion: a node's children are spliced in after it, so the
-    // walk along `next` meets every node once.
-    while (node != nullptr) {
-        if (Json* child = node->child) {
-            Json* last = child;
-            while (last->next != nullptr) last = last->next;
-            last->next = node->next;
-            node->next = child;
-            node->child = nullptr;
-        }
-        Json* next = node->next;
-        skMemory_free(node->valueString);
-        skMemory_free(node->name);
-        skMemory_free(node);
-        node = next;
+    if (node != nullptr && node->arena != nullptr) {
+        JsonArena_dispose(node->arena);
     }
 }
 

@@ -2,10 +2,10 @@
 // and elements chained through `next`, looked up by name without regard
 // to ASCII letter case.
 //
-// The text is tokenised by RapidJSON, bounded by its length (no
-// terminator needed) and by kJsonMaxDepth levels of nesting; numbers are
-// converted from their text straight to float, whatever the process
-// locale.
+// The text is tokenised by RapidJSON in a copy of exactly its length (no
+// terminator needed; a zero byte ends it), bounded by kJsonMaxDepth levels
+// of nesting; numbers are converted from their text straight to float,
+// whatever the process locale.
 #pragma once
 
 #include <cstddef>
@@ -25,15 +25,20 @@ enum JsonType : int {
 // Deeper documents are refused: skeleton files nest a handful of levels.
 constexpr int kJsonMaxDepth = 128;
 
+struct JsonArena;
+
 struct Json {
     Json* next;   // next element or member of the same parent
     Json* child;  // first element or member
     JsonType type;
     int size;           // elements or members
-    char* valueString;  // owned
+    char* valueString;  // owned by the document
     int valueInt;       // a number truncated toward zero; 1 for true
     float valueFloat;
-    char* name;  // owned; set on object members
+    char* name;  // owned by the document; set on object members
+    // On the root only: the blocks every node and text of the document
+    // lives in (JsonArena.h).
+    JsonArena* arena;
 };
 
 // The root of the text's first value (text after it is ignored), or null
@@ -44,7 +49,9 @@ Json* Json_createWithLength(const char* text, size_t length);
 // As Json_createWithLength; on failure *errorOffset (when given) is the
 // offset of the character where parsing stopped.
 Json* Json_parse(const char* text, size_t length, size_t* errorOffset);
-// Releases the node, everything below it and everything after it.
+// Releases a document: its root, with everything below it. A document's
+// nodes and texts share blocks that go with the root, so disposing any
+// other node releases nothing by itself.
 void Json_dispose(Json* node);
 // Where the last Json_create on this thread stopped, in its text.
 const char* Json_getError();

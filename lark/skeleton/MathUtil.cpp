@@ -43,20 +43,6 @@ float skWrapRadiansOnce(float radians) {
     return radians;
 }
 
-int skFloatToInt(float value) {
-    if (!(value == value)) {
-        return 0;
-    }
-    // 2^31 is exactly representable; every float below it fits in an int.
-    if (value >= 2147483648.0f) {
-        return 2147483647;
-    }
-    if (value <= -2147483648.0f) {
-        return -2147483647 - 1;
-    }
-    return static_cast<int>(value);
-}
-
 float skDivideOrZero(float numerator, float denominator) {
     return denominator == 0 ? 0.0f : numerator / denominator;
 }

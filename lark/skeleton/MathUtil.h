@@ -19,8 +19,21 @@ float skWrapDegreesOnce(float degrees);
 // One step only, in radians: above pi subtract 2 pi, below -pi add 2 pi.
 float skWrapRadiansOnce(float radians);
 // Truncated toward zero and held within int's range; NaN gives 0. (A
-// plain cast of an out-of-range float is undefined.)
-int skFloatToInt(float value);
+// plain cast of an out-of-range float is undefined.) Inline: every number
+// a document holds goes through it.
+inline int skFloatToInt(float value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    // 2^31 is exactly representable; every float below it fits in an int.
+    if (value >= 2147483648.0f) {
+        return 2147483647;
+    }
+    if (value <= -2147483648.0f) {
+        return -2147483647 - 1;
+    }
+    return static_cast<int>(value);
+}
 // numerator / denominator, or 0 when the denominator is 0.
 float skDivideOrZero(float numerator, float denominator);
 

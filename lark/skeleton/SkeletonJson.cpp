@@ -37,7 +37,7 @@ bool readConstraintBones(JsonSkeletonRead* read, const Json* map, const char* no
     *count = names->size;
     int i = 0;
     for (const Json* name = names->child; name != nullptr; name = name->next, ++i) {
-        (*bones)[i] = skSkeletonData_findBone(read->data, name->valueString);
+        (*bones)[i] = read->boneNamed(name->valueString);
         if ((*bones)[i] == nullptr) {
             return read->fail(notFound, name->valueString);
         }
@@ -85,6 +85,16 @@ void skJson_readColor(const char* text, float* r, float* g, float* b, float* a) 
 JsonSkeletonRead::JsonSkeletonRead(skSkeletonJson* reader, skSkeletonData* data)
     : reader(reader), data(data), scale(reader->scale) {}
 
+skBoneData* JsonSkeletonRead::boneNamed(const char* name) const {
+    const int index = _bones.find(name);
+    return index < 0 ? nullptr : data->bones[index];
+}
+
+skSlotData* JsonSkeletonRead::slotNamed(const char* name) const {
+    const int index = _slots.find(name);
+    return index < 0 ? nullptr : data->slots[index];
+}
+
 bool JsonSkeletonRead::fail(const char* text, const char* name) {
     // The first error is the one reported.
     if (reader->error == nullptr) {
@@ -127,23 +137,24 @@ bool JsonSkeletonRead::readBones(const Json* root) {
         skBoneData* parent = nullptr;
         if (const char* parentName = Json_getString(map, "parent", nullptr)) {
             // Only bones before this one: parents precede their children.
-            parent = skSkeletonData_findBone(data, parentName);
+            parent = boneNamed(parentName);
             if (parent == nullptr) {
                 return fail("Parent bone not found: ", parentName);
             }
         }
-        skBoneData* bone = skBoneData_create(data->bonesCount, name, parent);
-        data->bones[data->bonesCount++] = bone;
-        bone->length = Json_getFloat(map, "length", 0) * scale;
-        bone->x = Json_getFloat(map, "x", 0) * scale;
-        bone->y = Json_getFloat(map, "y", 0) * scale;
-        bone->rotation = Json_getFloat(map, "rotation", 0);
-        bone->scaleX = Json_getFloat(map, "scaleX", 1);
-        bone->scaleY = Json_getFloat(map, "scaleY", 1);
-        bone->shearX = Json_getFloat(map, "shearX", 0);
-        bone->shearY = Json_getFloat(map, "shearY", 0);
-        bone->inheritRotation = Json_getInt(map, "inheritRotation", 1);
-        bone->inheritScale = Json_getInt(map, "inheritScale", 1);
+        skBoneData* boneData = skBoneData_create(data->bonesCount, name, parent);
+        _bones.add(boneData->name, data->bonesCount);
+        data->bones[data->bonesCount++] = boneData;
+        boneData->length = Json_getFloat(map, "length", 0) * scale;
+        boneData->x = Json_getFloat(map, "x", 0) * scale;
+        boneData->y = Json_getFloat(map, "y", 0) * scale;
+        boneData->rotation = Json_getFloat(map, "rotation", 0);
+        boneData->scaleX = Json_getFloat(map, "scaleX", 1);
+        boneData->scaleY = Json_getFloat(map, "scaleY", 1);
+        boneData->shearX = Json_getFloat(map, "shearX", 0);
+        boneData->shearY = Json_getFloat(map, "shearY", 0);
+        boneData->inheritRotation = Json_getInt(map, "inheritRotation", 1);
+        boneData->inheritScale = Json_getInt(map, "inheritScale", 1);
     }
     return true;
 }
@@ -163,11 +174,12 @@ bool JsonSkeletonRead::readSlots(const Json* root) {
         if (boneName == nullptr) {
             return missing("bone");
         }
-        skBoneData* bone = skSkeletonData_findBone(data, boneName);
-        if (bone == nullptr) {
+        skBoneData* boneData = boneNamed(boneName);
+        if (boneData == nullptr) {
             return fail("Slot bone not found: ", boneName);
         }
-        skSlotData* slot = skSlotData_create(data->slotsCount, name, bone);
+        skSlotData* slot = skSlotData_create(data->slotsCount, name, boneData);
+        _slots.add(slot->name, data->slotsCount);
         data->slots[data->slotsCount++] = slot;
         if (const char* color = Json_getString(map, "color", nullptr)) {
             skJson_readColor(color, &slot->r, &slot->g, &slot->b, &slot->a);
@@ -207,7 +219,7 @@ bool JsonSkeletonRead::readIkConstraints(const Json* root) {
         if (targetName == nullptr) {
             return missing("target");
         }
-        ik->target = skSkeletonData_findBone(data, targetName);
+        ik->target = boneNamed(targetName);
         if (ik->target == nullptr) {
             return fail("Target bone not found: ", targetName);
         }
@@ -236,7 +248,7 @@ bool JsonSkeletonRead::readTransformConstraints(const Json* root) {
         if (targetName == nullptr) {
             return missing("target");
         }
-        transform->target = skSkeletonData_findBone(data, targetName);
+        transform->target = boneNamed(targetName);
         if (transform->target == nullptr) {
             return fail("Target bone not found: ", targetName);
         }
@@ -271,7 +283,7 @@ bool JsonSkeletonRead::readPathConstraints(const Json* root) {
         if (targetName == nullptr) {
             return missing("target");
         }
-        path->target = skSkeletonData_findSlot(data, targetName);
+        path->target = slotNamed(targetName);
         if (path->target == nullptr) {
             return fail("Target slot not found: ", targetName);
         }

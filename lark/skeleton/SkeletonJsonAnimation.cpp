@@ -141,7 +141,7 @@ bool JsonSkeletonRead::readSlotTimelines(const Json* map, skAnimation* animation
     const Json* slots = Json_getItem(map, "slots");
     for (const Json* slotMap = slots != nullptr ? slots->child : nullptr; slotMap != nullptr;
          slotMap = slotMap->next) {
-        const int slotIndex = skSkeletonData_findSlotIndex(data, slotMap->name);
+        const int slotIndex = indexOfSlot(slotMap->name);
         if (slotIndex < 0) {
             return fail("Slot not found: ", slotMap->name);
         }
@@ -192,7 +192,7 @@ bool JsonSkeletonRead::readBoneTimelines(const Json* map, skAnimation* animation
     const Json* bones = Json_getItem(map, "bones");
     for (const Json* boneMap = bones != nullptr ? bones->child : nullptr; boneMap != nullptr;
          boneMap = boneMap->next) {
-        const int boneIndex = skSkeletonData_findBoneIndex(data, boneMap->name);
+        const int boneIndex = indexOfBone(boneMap->name);
         if (boneIndex < 0) {
             return fail("Bone not found: ", boneMap->name);
         }
@@ -359,7 +359,7 @@ bool JsonSkeletonRead::readDeformTimelines(const Json* map, skAnimation* animati
             return fail("Skin not found: ", skinMap->name);
         }
         for (const Json* slotMap = skinMap->child; slotMap != nullptr; slotMap = slotMap->next) {
-            const int slotIndex = skSkeletonData_findSlotIndex(data, slotMap->name);
+            const int slotIndex = indexOfSlot(slotMap->name);
             if (slotIndex < 0) {
                 return fail("Slot not found: ", slotMap->name);
             }
@@ -440,7 +440,7 @@ bool JsonSkeletonRead::readDrawOrderTimeline(const Json* frames, skAnimation* an
         int n = 0;
         for (const Json* offset = offsetList->child; offset != nullptr; offset = offset->next, ++n) {
             const char* slotName = Json_getString(offset, "slot", nullptr);
-            keys.slots()[n] = skSkeletonData_findSlotIndex(data, slotName);
+            keys.slots()[n] = indexOfSlot(slotName);
             if (keys.slots()[n] < 0) {
                 ok = fail("Slot not found: ", slotName);
                 break;

@@ -96,7 +96,7 @@ bool JsonSkeletonRead::readSkins(const Json* root) {
 bool JsonSkeletonRead::readSkin(const Json* skinMap, skSkin* skin) {
     for (const Json* slotMap = skinMap->child; slotMap != nullptr; slotMap = slotMap->next) {
         // An entry under a slot the skeleton lacks could never be shown.
-        const int slotIndex = skSkeletonData_findSlotIndex(data, slotMap->name);
+        const int slotIndex = indexOfSlot(slotMap->name);
         if (slotIndex < 0) {
             return fail("Slot not found: ", slotMap->name);
         }

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 
+#include "lark/skeleton/NameIndex.h"
 #include "lark/skeleton/ReaderSupport.h"
 
 namespace skel {
 
 struct Json;
 struct skAnimation;
+struct skBoneData;
+struct skSlotData;
 struct skCurveTimeline;
 struct skSkeletonData;
 struct skSkeletonJson;
@@ -37,12 +40,21 @@ public:
     bool readEvents(const Json* root);
     bool readAnimations(const Json* root);  // SkeletonJsonAnimation.cpp
 
+    // The bones and slots read so far, by name (first of a name); null or -1.
+    int indexOfBone(const char* name) const { return _bones.find(name); }
+    int indexOfSlot(const char* name) const { return _slots.find(name); }
+    skBoneData* boneNamed(const char* name) const;
+    skSlotData* slotNamed(const char* name) const;
+
     skSkeletonJson* reader;
     skSkeletonData* data;
     float scale;
     int64_t budget = kReaderDerivedBudget;
 
 private:
+    NameIndex _bones;
+    NameIndex _slots;
+
     bool readSkin(const Json* skinMap, skSkin* skin);
     bool readAttachment(const Json* map, const char* key, skSkin* skin, int slotIndex);
     bool readVertices(const Json* map, skVertexAttachment* attachment, int worldVerticesLength);
