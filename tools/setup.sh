@@ -19,6 +19,9 @@ packages=(
   # The editor data's language tables: the FlatBuffers runtime and its
   # schema compiler.
   libflatbuffers-dev flatbuffers-compiler
+  # localedef and the locale sources: the skeleton reader's tests read
+  # numbers under a locale whose decimal point is a comma.
+  locales
   # The script bindings generator reads the engine headers with libclang.
   python3-clang-14
 )

@@ -32,6 +32,9 @@ from pictures import drop_alpha, picture, test_picture  # noqa: E402
 import bitmap_fonts  # noqa: E402
 import sounds  # noqa: E402
 import animations  # noqa: E402
+import skeleton_description  # noqa: E402
+from skeleton_binary import skeleton_file  # noqa: E402
+from skeleton_json import document as skeleton_document  # noqa: E402
 import particle_files  # noqa: E402
 import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
@@ -716,6 +719,42 @@ def animation_file_seeds():
             and "/sheets/" not in name}
 
 
+def skeleton_descriptions():
+    """The skeleton tests' descriptions, and one whose attachments the
+    targets' loader leaves out ("x") or refuses ("y")."""
+    def with_attachment(slot, key, entry):
+        description = skeleton_description.description()
+        slots = dict(description["skins"][0][1])
+        slots[slot] = [(key, entry)] + slots.get(slot, [])
+        return dict(description, skins=[("default", slots)] + description["skins"][1:])
+
+    return {
+        "full": skeleton_description.description(),
+        "no-default-skin": skeleton_description.without_default_skin(),
+        "left-out": with_attachment("hit", "x", {"type": "boundingbox", "vertexCount": 1, "vertices": [1, 2]}),
+        "refused": with_attachment("shadow", "y", {"type": "region", "color": (255, 255, 255, 255)}),
+    }
+
+
+def skeleton_json_seeds():
+    """The skeleton descriptions as JSON, behind a scale byte (1, then 2)."""
+    seeds = {}
+    for i, (name, description) in enumerate(skeleton_descriptions().items()):
+        seeds[f"{name}.json"] = bytes([i % 2]) + skeleton_document(description)
+    seeds["one-bone.json"] = b"\0" + b'{"bones": [{"name": "root"}]}'
+    return seeds
+
+
+def skeleton_binary_seeds():
+    """The skeleton descriptions as binary files, with and without the
+    editor's nonessential fields, behind a scale byte."""
+    seeds = {}
+    for i, (name, description) in enumerate(skeleton_descriptions().items()):
+        seeds[f"{name}-ne.skel"] = bytes([i % 2]) + skeleton_file(description, True)
+        seeds[f"{name}.skel"] = bytes([(i + 1) % 2]) + skeleton_file(description, False)
+    return seeds
+
+
 def particle_file_seeds():
     """Every particle file of the scene tests, stepped at 1/32 s."""
     return {
@@ -828,6 +867,8 @@ def all_seeds(work):
         "StudioJson": studio_json_seeds(),
         "LanguageTable": language_table_seeds(),
         "ComponentDescription": component_description_seeds(),
+        "SkeletonJson": skeleton_json_seeds(),
+        "SkeletonBinary": skeleton_binary_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
