@@ -18,6 +18,9 @@ packages=(
   libopenal-dev libsndfile1-dev
   # The script bindings generator reads the engine headers with libclang.
   python3-clang-14
+  # The updater checks asset MD5 sums with libcrypto; the unpacking
+  # benchmark holds the unpacker against unzip.
+  libssl-dev unzip
 )
 
 missing=()

@@ -19,6 +19,7 @@ import plistlib
 import struct
 import sys
 import tempfile
+import warnings
 import wave
 import zipfile
 import zlib
@@ -536,6 +537,24 @@ def zip_entry_seeds():
     return seeds
 
 
+def zip_unpacker_seeds():
+    """Whole packages: nested paths without folder entries, a folder entry,
+    stored and deflated entries, a duplicate; cap bytes 30 (1 GiB) and 12
+    (4 KiB, below the packages' sizes)."""
+    entries = [("a/b/c.txt", b"nested"), ("top.txt", sample_payloads()["text"]), ("folder/", b""),
+               ("bin/noise.bin", noise(600, 51)), ("top.txt", b"later wins")]
+    seeds = {}
+    for compression, tag in ((zipfile.ZIP_STORED, "stored"), (zipfile.ZIP_DEFLATED, "deflated")):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # the duplicate is meant
+            archive = zip_archive(entries, compression)
+        seeds[f"{tag}-package"] = bytes([30]) + archive
+        seeds[f"{tag}-small-cap"] = bytes([12]) + archive
+    seeds["escape"] = bytes([30]) + zip_archive([("ok.txt", b"ok"), ("../escape.txt", b"out")], zipfile.ZIP_DEFLATED)
+    seeds["through-link"] = bytes([30]) + zip_archive([("link/victim", b"over")], zipfile.ZIP_STORED)
+    return seeds
+
+
 def socket_io_seeds():
     """Handshake replies (first byte 0), 0.9.x messages (1) and 1.x messages (2)."""
     handshakes = {
@@ -803,6 +822,7 @@ def all_seeds(work):
         "Base64": base64_seeds(),
         "JscEnvelope": jsc_envelope_seeds(),
         "ZipEntry": zip_entry_seeds(),
+        "ZipUnpacker": zip_unpacker_seeds(),
         "Unicode": unicode_seeds(),
         "Utf8Substring": utf8_substring_seeds(),
         "SocketIOMessage": socket_io_seeds(),
