@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/audio/AudioEngineScriptClasses.h"
+#include "app/net/AssetsUpdateMgrScript.h"
 #include "lark/base/Log.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
@@ -34,8 +35,10 @@ bool bootScripts(lark::Application* application) {
     host->addRegistrationCallback(register_lark_js_core);
     // The audio engines' classes on `jsb` (the shell's 18th registration).
     host->addRegistrationCallback(register_lark_audioengine);
-    // The game-server connection's classes (jsb.ByteArray, jsb.SocketManager ...).
+    // The game-server connection's and the hot-update manager's classes
+    // (jsb.ByteArray, jsb.SocketManager, jsb.AssetsUpdateMgr ...).
     host->addRegistrationCallback(register_all_lark_zarel);
+    host->addRegistrationCallback(register_lark_zarel_manual);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");
