@@ -4,6 +4,8 @@
 // every request it gets.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +56,20 @@ private:
     std::string _served;
     std::string _log;
     PeerProcess _process;
+};
+
+// A fixture whose tests share one peer, started with the suite (starting
+// Python is most of a short test's time).
+class FolderPeerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { peer = new FolderPeer(); }
+    static void TearDownTestSuite() {
+        delete peer;
+        peer = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(peer->running()); }
+
+    static inline FolderPeer* peer = nullptr;
 };
 
 }  // namespace test

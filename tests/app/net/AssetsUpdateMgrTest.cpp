@@ -62,16 +62,10 @@ bool runUntil(const std::function<bool()>& done) {
     return runFramesUntil(done, 30);
 }
 
-class AssetsUpdateMgrTest : public ::testing::Test {
+class AssetsUpdateMgrTest : public FolderPeerTest {
 protected:
-    static void SetUpTestSuite() { peer = new FolderPeer(); }
-    static void TearDownTestSuite() {
-        delete peer;
-        peer = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(peer->running());
+        FolderPeerTest::SetUp();
         files = FileUtils::getInstance();
         previousWritable = files->getWritablePath();
         files->setWritablePath(dir.path() + "/w/");
@@ -107,7 +101,6 @@ protected:
         return runUntil([&] { return reports.has('s', 6) || reports.has('e', 3); });
     }
 
-    static FolderPeer* peer;
     TempDir dir{"hot-update"};
     FileUtils* files = nullptr;
     std::string previousWritable;
@@ -115,8 +108,6 @@ protected:
     std::vector<AssetsUpdateMgr*> managers;
     LogCapture log;
 };
-
-FolderPeer* AssetsUpdateMgrTest::peer = nullptr;
 
 TEST(DownloadPercentTest, TruncatesTowardZeroAndWaitsForAKnownSize) {
     const struct {
