@@ -7,6 +7,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
+#include "lark/scripting/js-bindings/auto/jsb_lark_extension_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -33,6 +34,8 @@ bool bootScripts(lark::Application* application) {
     // their prototypes.
     host->addRegistrationCallback(register_all_lark);
     host->addRegistrationCallback(register_lark_js_core);
+    // The extensions' generated classes (lk.AssetsManager, lk.Manifest).
+    host->addRegistrationCallback(register_all_lark_extension);
     // The audio engines' classes on `jsb` (the shell's 18th registration).
     host->addRegistrationCallback(register_lark_audioengine);
     // The game-server connection's and the hot-update manager's classes
