@@ -3,6 +3,7 @@
 // saved; hostile documents (broken, deep, huge numbers) never crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -191,6 +192,20 @@ const ManifestCase kManifestCases[] = {
          Manifest again(t.dir / "saved.manifest");
          EXPECT_EQ(again.getAssets().at("a").downloadState, Manifest::FINISHED);
          EXPECT_EQ(again.getAssets().size(), 2u);
+     }},
+    {"StoreAsJsonReplacesTheFileWhole", "storeAsJson replaces the file whole and reports a failure",
+     [](ManifestTest& t) {
+         Manifest m(t.put("store/m.manifest", R"({"version": "5", "assets": {"a": {}}})"));
+         t.put("store/saved.manifest", "older bytes");
+         m.markAssetState("a", Manifest::FINISHED);
+         ASSERT_TRUE(m.storeAsJson(t.dir / "store/saved.manifest"));
+         ASSERT_TRUE(m.storeAsJson(t.dir / "store/saved.manifest"));
+         EXPECT_EQ(Manifest(t.dir / "store/saved.manifest").getVersion(), "5");
+         // Written beside and renamed over: nothing else is left in the folder.
+         std::vector<std::string> names = test::listDirectory(t.dir / "store");
+         std::sort(names.begin(), names.end());
+         EXPECT_EQ(names, (std::vector<std::string>{"m.manifest", "saved.manifest"}));
+         EXPECT_FALSE(m.storeAsJson(t.dir / "missing-folder/saved.manifest"));
      }},
     {"HugeDownloadStateReplacedNotDoubled",
      "a downloadState of 1e30 reads as 0 and is replaced, never doubled",
