@@ -151,6 +151,21 @@ TEST_F(UpdaterTest, AnEmptyDiffCompletesWithoutAssetEvents) {
     EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.1");
 }
 
+TEST_F(UpdaterTest, AnUpdateWithNothingToFetchFinishes) {
+    // Only a removal: no job ever reports, so finishing cannot wait for one.
+    ship("1.0.0", {{"a", "1"}, {"gone", "2"}});
+    writeFile(storage + "gone", "old");
+    serveVersion(remoteSpec("1.0.1", {{"a", "1"}}));
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(am.get());
+    am->update();
+    ASSERT_TRUE(waitForEnd(recorder));
+    EXPECT_EQ(recorder.steps().back(), Code::UPDATE_COMPLETE);
+    EXPECT_EQ(recorder.startMessage(), "Start to update 0 files from remote package.");
+    EXPECT_FALSE(fileExists(storage + "gone"));
+    EXPECT_EQ(am->getState(), AssetsManagerEx::CURRENT);
+}
+
 TEST_F(UpdaterTest, ByteProgressStartsOnceEveryAssetHasASize) {
     // Eight slow assets: the downloader runs six at once, so the last two
     // report their sizes only after the first ones have come a long way.
