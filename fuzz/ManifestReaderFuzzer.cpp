@@ -77,6 +77,7 @@ void fuzzManifestReader(const uint8_t* data, size_t size) {
         touchText(job.srcUrl);
         touchText(job.storagePath);
     }
+    std::remove(input.c_str());
     if (!manifest.isLoaded()) return;
 
     for (const auto& [key, asset] : manifest.getAssets()) {

@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
                 (round + turn) % 2 == 0 ? runUpdater(shipped, folder) : runDownloader(base, folder);
             if (took < 0) {
                 std::fprintf(stderr, "round %d did not complete\n", round);
+                fs::remove_all(work, error);
                 return 1;
             }
             ((round + turn) % 2 == 0 ? updater : downloader).push_back(took);
