@@ -24,6 +24,9 @@ packages=(
   locales
   # The script bindings generator reads the engine headers with libclang.
   python3-clang-14
+  # The updater checks asset MD5 sums with libcrypto; the unpacking
+  # benchmark holds the unpacker against unzip.
+  libssl-dev unzip
 )
 
 missing=()

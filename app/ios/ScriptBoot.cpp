@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include "app/audio/AudioEngineScriptClasses.h"
+#include "app/net/AssetsUpdateMgrScript.h"
 #include "lark/base/Log.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
+#include "lark/scripting/js-bindings/auto/jsb_lark_extension_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
@@ -33,12 +35,16 @@ bool bootScripts(lark::Application* application) {
     // their prototypes.
     host->addRegistrationCallback(register_all_lark);
     host->addRegistrationCallback(register_lark_js_core);
+    // The extensions' generated classes (lk.AssetsManager, lk.Manifest).
+    host->addRegistrationCallback(register_all_lark_extension);
     // The audio engines' classes on `jsb` (the shell's 18th registration).
     host->addRegistrationCallback(register_lark_audioengine);
-    // The game-server connection's classes (jsb.ByteArray, jsb.SocketManager ...).
+    // The game-server connection's and the hot-update manager's classes
+    // (jsb.ByteArray, jsb.SocketManager, jsb.AssetsUpdateMgr ...).
     host->addRegistrationCallback(register_all_lark_zarel);
     // The editor components (lks.ComAudio, lks.ComController, lks.ComAttribute).
     host->addRegistrationCallback(register_all_larkstudio);
+    host->addRegistrationCallback(register_lark_zarel_manual);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");

@@ -14,11 +14,13 @@ import base64
 import datetime
 import gzip
 import io
+import json
 import os
 import plistlib
 import struct
 import sys
 import tempfile
+import warnings
 import wave
 import zipfile
 import zlib
@@ -542,6 +544,50 @@ def zip_entry_seeds():
     return seeds
 
 
+def zip_unpacker_seeds():
+    """Whole packages: nested paths without folder entries, a folder entry,
+    stored and deflated entries, a duplicate; cap bytes 30 (1 GiB) and 12
+    (4 KiB, below the packages' sizes)."""
+    entries = [("a/b/c.txt", b"nested"), ("top.txt", sample_payloads()["text"]), ("folder/", b""),
+               ("bin/noise.bin", noise(600, 51)), ("top.txt", b"later wins")]
+    seeds = {}
+    for compression, tag in ((zipfile.ZIP_STORED, "stored"), (zipfile.ZIP_DEFLATED, "deflated")):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # the duplicate is meant
+            archive = zip_archive(entries, compression)
+        seeds[f"{tag}-package"] = bytes([30]) + archive
+        seeds[f"{tag}-small-cap"] = bytes([12]) + archive
+    seeds["escape"] = bytes([30]) + zip_archive([("ok.txt", b"ok"), ("../escape.txt", b"out")], zipfile.ZIP_DEFLATED)
+    seeds["through-link"] = bytes([30]) + zip_archive([("link/victim", b"over")], zipfile.ZIP_STORED)
+    return seeds
+
+
+def manifest_reader_seeds():
+    """Update manifests and version files as the updater reads them."""
+    manifest = {
+        "packageUrl": "http://127.0.0.1/pkg",
+        "remoteManifestUrl": "http://127.0.0.1/project.manifest",
+        "remoteVersionUrl": "http://127.0.0.1/version.manifest",
+        "version": "1.0.10",
+        "groupVersions": {"1": "1.0.1", "2": "1.0.2"},
+        "engineVersion": "3.x",
+        "assets": {
+            "src/app.js": {"md5": "0123456789abcdef0123456789abcdef", "downloadState": 1},
+            "res/pack.zip": {"path": "res/pack.zip", "md5": "x", "compressed": True},
+            "res/a.png": {"md5": "a", "downloadState": 1e30},
+        },
+        "searchPaths": ["res", "../up", 7],
+    }
+    version = {key: manifest[key] for key in ("packageUrl", "remoteManifestUrl", "remoteVersionUrl", "version")}
+    return {
+        "project.manifest": json.dumps(manifest, indent=4).encode(),
+        "version.manifest": json.dumps(version).encode(),
+        "wrong-types": b'{"version": 5, "assets": {"a": 3, "b": {"path": []}}, "searchPaths": {}}',
+        "nested": b'{"version": "1", "deep": ' + b"[" * 300 + b"]" * 300 + b"}",
+        "broken": b'{"version": "1", "assets": {',
+    }
+
+
 def socket_io_seeds():
     """Handshake replies (first byte 0), 0.9.x messages (1) and 1.x messages (2)."""
     handshakes = {
@@ -845,6 +891,8 @@ def all_seeds(work):
         "Base64": base64_seeds(),
         "JscEnvelope": jsc_envelope_seeds(),
         "ZipEntry": zip_entry_seeds(),
+        "ZipUnpacker": zip_unpacker_seeds(),
+        "ManifestReader": manifest_reader_seeds(),
         "Unicode": unicode_seeds(),
         "Utf8Substring": utf8_substring_seeds(),
         "SocketIOMessage": socket_io_seeds(),

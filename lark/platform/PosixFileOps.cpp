@@ -58,19 +58,6 @@ int openTemporaryBeside(const std::string& target, std::string& tempPath) {
     return -1;
 }
 
-bool writeAll(int fd, const unsigned char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 int removeEntryLogging(const char* path, const struct stat*, int, struct FTW*) {
     if (std::remove(path) == 0) return 0;
     log("Fail to remove: %s ", path);
@@ -84,6 +71,20 @@ int removeEntryToStderr(const char* path, const struct stat*, int, struct FTW*) 
 }
 
 }  // namespace
+
+bool writeAll(int fd, const void* bytes, size_t size) {
+    const auto* at = static_cast<const unsigned char*>(bytes);
+    while (size > 0) {
+        ssize_t written = ::write(fd, at, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
 
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t size) {
     if (path.empty()) {
@@ -107,7 +108,7 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
         }
     }
 
-    bool ok = writeAll(fd, static_cast<const unsigned char*>(bytes), bytes ? size : 0);
+    bool ok = writeAll(fd, bytes, bytes ? size : 0);
     int savedErrno = errno;
     // close() is where some file systems report deferred write errors.
     if (::close(fd) != 0 && ok) {

@@ -20,6 +20,10 @@ namespace posixfs {
 // no temporary file is left behind.
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size);
 
+// Writes all the bytes to the descriptor, again after an interrupted or
+// partial write; false (errno set) on the first failing write.
+bool writeAll(int fd, const void* bytes, std::size_t size);
+
 // True when the path names something the process can stat (file, directory
 // or anything else).
 bool exists(const std::string& path);

@@ -8,8 +8,10 @@ leaves out and the renames. Optional module settings: "include_roots" (the
 source folders whose headers the generated code includes for the types it
 names; default ["lark"]), "extra_includes" (headers parsed for the classes
 they define but not bound), "external_classes" (Ref classes another module
-binds, passed to and from scripts here) and "constructor_arguments" (classes
-whose script constructor takes the native constructor's arguments). The headers are read with libclang; every public
+binds, passed to and from scripts here), "constructor_arguments" (classes
+whose script constructor takes the native constructor's arguments) and
+"script_names" (a class's script name where it is not the class's own short
+name; binding function names keep the native name). The headers are read with libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
 result types have no script conversion and methods taking a C variable
@@ -220,6 +222,7 @@ class Binder:
         self.external = set(t.get("external_classes", []))
         self.constructor_arguments = t.get("constructor_arguments", [])
         self.include_roots = t.get("include_roots", ["lark"])
+        self.script_names = t.get("script_names", {})
         self.skipped = []  # (class, method signature, reason)
         self.substitutions = {}  # template parameter -> argument, while binding a template's methods
         self.unbound_plain = []
@@ -234,14 +237,14 @@ class Binder:
                 self.unbound_plain.append(name)
         short = {}
         for name in self.bound:
-            other = short.setdefault(name.split("::")[-1], name)
+            other = short.setdefault(self.script_name(name), name)
             if other != name:
                 sys.exit("bindings: %s and %s share a script name; rename or exclude one" % (other, name))
 
     def _check_table(self):
         # The table names only what exists: a stale entry is an error.
         names = set(self.m.classes)
-        for section in ("exclude_classes", "plain_classes", "constructor_arguments"):
+        for section in ("exclude_classes", "plain_classes", "constructor_arguments", "script_names"):
             for name in self.m.table.get(section, {}):
                 if name not in names:
                     sys.exit("bindings: %s lists %s, which the headers do not define" % (section, name))
@@ -519,6 +522,10 @@ class Binder:
         return parent, result, statics
 
     # --- code ----------------------------------------------------------------------------
+
+    def script_name(self, cls):
+        """The class's name on its script namespace."""
+        return self.script_names.get(cls, cls.split("::")[-1])
 
     def binding_name(self, cls, js_name, suffix=""):
         return "%s%s_%s%s" % (self.prefix, cls.split("::")[-1], js_name, suffix)
@@ -947,7 +954,7 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
         binding = binder.prefix + short
         parent = index_of[entry["parent"]] if entry["parent"] else -1
         out.append('const JSBGeneratedClass %s_class_%s = {"%s", "%s", %s, %s, k%sMethods, k%sStatics, %s, %d};\n'
-                   % (name, short, short, cls, "false" if entry["plain"] else "true",
+                   % (name, short, binder.script_name(cls), cls, "false" if entry["plain"] else "true",
                       "%s_constructor" % binding if entry["concrete"] else "nullptr", short, short,
                       "true" if entry["concrete"] else "false", parent))
     return "".join(out)
@@ -959,8 +966,10 @@ def report(binder, entries, table):
     total = sum(len(e["methods"]) + len(e["statics"]) for e in entries)
     lines.append("Bound classes: %d, bound functions: %d" % (len(entries), total))
     for e in entries:
-        lines.append("  %s%s: %d methods, %d static functions%s" % (
-            e["cls"], " (plain)" if e["plain"] else "", len(e["methods"]), len(e["statics"]),
+        renamed = binder.script_name(e["cls"])
+        renamed = " as %s" % renamed if renamed != e["cls"].split("::")[-1] else ""
+        lines.append("  %s%s%s: %d methods, %d static functions%s" % (
+            e["cls"], renamed, " (plain)" if e["plain"] else "", len(e["methods"]), len(e["statics"]),
             "" if e["concrete"] else ", no constructor"))
     lines += ["", "Excluded classes (table):"]
     for cls, reason in sorted(binder.excluded_classes.items()):

@@ -120,7 +120,7 @@ TEST_F(ByteArrayScriptTest, ClassesHangFromJsbWithTheirMarkers) {
                      " Object.getPrototypeOf(jsb.MessageIn.prototype) === jsb.ByteArray.prototype,"
                      " typeof jsb.SocketManager.createSocketManager, typeof jsb.MessageManager.createManager,"
                      " typeof jsb.AssetsUpdateMgr, jsb.SocketManager.extend === lk.Class.extend].join(' ')"),
-        "MessageOut true true function function undefined true");
+        "MessageOut true true function function function true");
 }
 
 }  // namespace

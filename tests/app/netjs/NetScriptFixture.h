@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "app/net/AssetsUpdateMgrScript.h"
 #include "lark/base/Scheduler.h"
 #include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
@@ -25,7 +26,7 @@ protected:
         writeFile("script/jsb_prepare.js",
                   "var lk = lk || {}; lk.Class = function () {};"
                   " lk.Class.extend = function () {};");
-        _host = startInstalledHost({register_all_lark_zarel});
+        _host = startInstalledHost({register_all_lark_zarel, register_lark_zarel_manual});
         ASSERT_TRUE(_host->isLive());
     }
 

@@ -213,13 +213,19 @@ class Server(http.server.ThreadingHTTPServer):
     request_queue_size = 64
 
 
-def main():
-    server = Server(("127.0.0.1", 0), Handler)
+def serve(handler):
+    """Serves on a free loopback port with the handler class after printing
+    the "PORT" line the tests wait for (shared by the other file peers)."""
+    server = Server(("127.0.0.1", 0), handler)
     print("PORT %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:
         pass
+
+
+def main():
+    serve(Handler)
     sys.exit(0)
 
 

@@ -1,0 +1,102 @@
+// The zip unpacker against `unzip -q -o` on one archive in one run: 2,000
+// files, half text and half random bytes, about 19 MiB packed, written by
+// Python's zipfile. Each round unpacks into a fresh empty folder with both,
+// alternating which goes first; the medians and their ratio are printed.
+// The unpacker checks every name, stages each file and renames it into
+// place; unzip writes straight into the folder.
+//
+//   lark_unpack_bench [rounds]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "lark/platform/ZipUnpacker.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const char* const kMakeArchive = R"PY(
+import random, sys, zipfile
+rng = random.Random(37)
+words = ("sprite node action layer texture scene label button scroll cache frame batch "
+         "update manifest asset version search path package").split()
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(1000):
+        text = " ".join(rng.choice(words) for _ in range(3300)).encode()
+        z.writestr("res/text/%02d/file%04d.txt" % (i % 40, i), text)
+        z.writestr("res/bin/%02d/blob%04d.bin" % (i % 40, i), rng.randbytes(16400))
+)PY";
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    std::string work = (fs::temp_directory_path() / "lark-unpack-bench-XXXXXX").string();
+    if (::mkdtemp(work.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string archive = work + "/package.zip";
+    const std::string script = work + "/make.py";
+    if (FILE* file = std::fopen(script.c_str(), "w")) {
+        std::fputs(kMakeArchive, file);
+        std::fclose(file);
+    }
+    if (std::system(("python3 " + script + " " + archive).c_str()) != 0) {
+        std::fprintf(stderr, "the archive could not be written\n");
+        return 1;
+    }
+    std::error_code error;
+    std::printf("archive: 2000 files, %.1f MiB packed\n", double(fs::file_size(archive, error)) / (1 << 20));
+
+    lark::ZipUnpacker unpacker;
+    std::vector<double> ours, theirs;
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round) {
+        const std::string intoOurs = work + "/ours-" + std::to_string(round);
+        const std::string intoTheirs = work + "/unzip-" + std::to_string(round);
+        fs::create_directories(intoOurs, error);
+        fs::create_directories(intoTheirs, error);
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0) {
+                const auto start = Clock::now();
+                ok &= unpacker.unpack(archive, intoOurs);
+                ours.push_back(seconds(start));
+            } else {
+                const auto start = Clock::now();
+                ok &= std::system(("unzip -q -o " + archive + " -d " + intoTheirs).c_str()) == 0;
+                theirs.push_back(seconds(start));
+            }
+        }
+        fs::remove_all(intoOurs, error);
+        fs::remove_all(intoTheirs, error);
+    }
+    fs::remove_all(work, error);
+    if (!ok) {
+        std::fprintf(stderr, "an unpack failed\n");
+        return 1;
+    }
+    const double a = median(ours), b = median(theirs);
+    std::printf("ZipUnpacker  median %.3f s over %d rounds\n", a, rounds);
+    std::printf("unzip -q -o  median %.3f s\n", b);
+    std::printf("ratio        %.2fx (target: at most 1.2x)\n", a / b);
+    return 0;
+}

@@ -1,0 +1,121 @@
+// ZipUnpacker::unpack of an archive file of the input's bytes into a target
+// folder inside a scratch folder of the process. Input: a byte choosing the
+// size cap (2^(byte mod 28) bytes), then the archive.
+//
+// The scratch folder holds the archive, an "outside" folder with one file,
+// and the target with one file and a link into "outside". Whatever the
+// archive, nothing may change outside the target; a refused archive leaves
+// the target as it was; no staging folder is ever left behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+
+#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
+#include "lark/platform/ZipUnpacker.h"
+
+namespace lark {
+namespace fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUnpackTarget = "ZipUnpacker";
+
+struct UnpackScratch {
+    std::string root, archive, target, outside;
+};
+
+// One scratch folder per process, made once.
+const UnpackScratch& unpackScratch() {
+    static const UnpackScratch scratch = [] {
+        UnpackScratch made;
+        made.root = (fs::temp_directory_path() / ("lark-fuzz-unpack-" + std::to_string(getpid()))).string();
+        made.archive = made.root + "/package.zip";
+        made.target = made.root + "/target";
+        made.outside = made.root + "/outside";
+        return made;
+    }();
+    return scratch;
+}
+
+bool writeBytes(const std::string& path, const uint8_t* bytes, size_t size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+void resetUnpackScratch(const UnpackScratch& scratch) {
+    std::error_code ignored;
+    fs::remove_all(scratch.root, ignored);
+    fs::create_directories(scratch.target, ignored);
+    fs::create_directories(scratch.outside, ignored);
+    fuzzCheck(writeBytes(scratch.outside + "/victim", reinterpret_cast<const uint8_t*>("victim"), 6),
+              kUnpackTarget, "the scratch folder can be written");
+    fuzzCheck(writeBytes(scratch.target + "/keep", reinterpret_cast<const uint8_t*>("keep"), 4),
+              kUnpackTarget, "the target can be written");
+    fuzzCheck(::symlink("../outside", (scratch.target + "/link").c_str()) == 0, kUnpackTarget,
+              "the planted link can be made");
+}
+
+// Every entry below the folder (links not followed): "<folder>", "<link>"
+// or the file's size.
+std::map<std::string, std::string> listBelow(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const std::string relative = fs::relative(it->path(), folder).string();
+        if (it->is_symlink()) {
+            entries[relative] = "<link>";
+        } else if (it->is_directory()) {
+            entries[relative] = "<folder>";
+        } else {
+            entries[relative] = std::to_string(it->file_size());
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+void fuzzZipUnpacker(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    const uint64_t cap = uint64_t(1) << (input.byte() % 28);
+    const UnpackScratch& scratch = unpackScratch();
+    resetUnpackScratch(scratch);
+    fuzzCheck(writeBytes(scratch.archive, input.restInPlace(), input.remaining()), kUnpackTarget,
+              "the archive file can be written");
+    const auto targetBefore = listBelow(scratch.target);
+
+    ZipUnpacker unpacker;
+    unpacker.setMaxTotalBytes(cap);
+    const bool unpacked = unpacker.unpack(scratch.archive, scratch.target);
+
+    const auto after = listBelow(scratch.root);
+    for (const auto& [path, kind] : after) {
+        fuzzCheck(path == "package.zip" || path == "outside" || path == "target" ||
+                      path.rfind("target/", 0) == 0 || path == "outside/victim",
+                  kUnpackTarget, "nothing is written outside the target");
+        fuzzCheck(path.find(".lark-unpack-") == std::string::npos, kUnpackTarget,
+                  "no staging folder is left");
+    }
+    fuzzCheck(after.at("outside/victim") == "6", kUnpackTarget, "the file outside the target is untouched");
+    if (!unpacked) {
+        fuzzCheck(listBelow(scratch.target) == targetBefore, kUnpackTarget,
+                  "a refused archive changes nothing");
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch.root, ignored);
+}
+
+}  // namespace fuzz
+}  // namespace lark

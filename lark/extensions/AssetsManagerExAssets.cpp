@@ -1,0 +1,377 @@
+// The updater's asset steps: the jobs of an update (fresh or resumed), the
+// downloader's reports, and finishing: archives unpacked first, the new
+// manifest installed after.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "lark/base/AsyncTaskPool.h"
+#include "lark/base/Log.h"
+#include "lark/extensions/AssetChecksum.h"
+#include "lark/extensions/AssetsManagerEx.h"
+#include "lark/extensions/StorageFolder.h"
+#include "lark/network/DownloadTask.h"
+#include "lark/network/Downloader.h"
+#include "lark/platform/FileUtils.h"
+#include "lark/platform/ZipUnpacker.h"
+
+namespace lark {
+namespace extension {
+
+namespace {
+
+std::string formatCount(const char* format, int count) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, count);
+    return text;
+}
+
+bool isControlId(const std::string& key) {
+    return key == AssetsManagerEx::kVersionId || key == AssetsManagerEx::kManifestId;
+}
+
+float clampedPercent(double percent) {
+    return static_cast<float>(std::min(100.0, std::max(0.0, percent)));
+}
+
+}  // namespace
+
+void AssetsManagerEx::startUpdate() {
+    if (_state != UPDATE_AVAILABLE) return;
+    _state = ASSETS_DOWNLOADING;
+    _downloadUnits.clear();
+    _failedUnits.clear();
+    _compressedFiles.clear();
+    _totalWaitToDownload = _totalToDownload = 0;
+    _percent = _percentByFile = 0;
+    _sizeCollected = 0;
+    _totalSize = 0;
+    _downloadedSize.clear();
+    _totalEnabled = false;
+
+    std::string message;
+    if (_tempManifest->isLoaded() && _tempManifest->sameVersionAs(_remoteManifest)) {
+        DownloadJobs unfinished;
+        _tempManifest->collectUnfinishedAssets(&unfinished);
+        for (const auto& [key, job] : unfinished) {
+            if (isControlId(key)) {
+                log("AssetsManagerEx: the asset key %s names the updater's own download: skipped",
+                    key.c_str());
+                continue;
+            }
+            _downloadUnits.emplace(key, job);
+        }
+        _totalWaitToDownload = _totalToDownload = static_cast<int>(_downloadUnits.size());
+        message = formatCount("Resuming from previous unfinished update, %d files remains to be finished.",
+                              _totalToDownload);
+    } else {
+        if (_tempManifest != _localManifest && _tempManifest != _remoteManifest) _tempManifest->release();
+        _tempManifest = _remoteManifest;
+        const Manifest::AssetDiff diff = _localManifest->diffAgainst(_remoteManifest);
+        if (diff.empty()) {
+            updateSucceed();
+            return;
+        }
+        for (const auto& [key, change] : diff) {
+            if (change.type == Manifest::REMOVED) {
+                const std::string path = _storagePath + change.asset.path;
+                if (liesBelowStorage(_storagePath, path)) {
+                    _fileUtils->removeFile(path);
+                } else {
+                    log("AssetsManagerEx: the removed asset %s is not below the storage folder: kept",
+                        key.c_str());
+                }
+            } else {
+                addJob(key, change.asset.path);
+            }
+        }
+        for (const auto& [key, asset] : _remoteManifest->getAssets()) {
+            if (diff.count(key) == 0) _tempManifest->markAssetState(key, Manifest::FINISHED);
+        }
+        _totalWaitToDownload = _totalToDownload = static_cast<int>(_downloadUnits.size());
+        message = formatCount("Start to update %d files from remote package.", _totalToDownload);
+    }
+    // Announced before the jobs start: a job refused at once reports after.
+    postUpdateEvent(EventAssetsManagerEx::PROGRESS, "", message);
+    startJobs();
+}
+
+void AssetsManagerEx::addJob(const std::string& key, const std::string& path) {
+    if (isControlId(key)) {
+        log("AssetsManagerEx: the asset key %s names the updater's own download: skipped", key.c_str());
+        return;
+    }
+    const std::string storagePath = _storagePath + path;
+    if (liesBelowStorage(_storagePath, storagePath)) {
+        const size_t slash = storagePath.find_last_of("/\\");
+        if (slash != std::string::npos) _fileUtils->createDirectory(storagePath.substr(0, slash));
+    }
+    _downloadUnits.emplace(key, AssetDownloadJob{_remoteManifest->getPackageUrl() + path, storagePath, key});
+}
+
+void AssetsManagerEx::startJobs() {
+    // A copy: a refused job reports at once, and its listeners may start
+    // another round.
+    const DownloadJobs jobs = _downloadUnits;
+    retain();
+    for (const auto& [key, job] : jobs) {
+        if (!liesBelowStorage(_storagePath, job.storagePath)) {
+            log("AssetsManagerEx: asset %s would be written outside the storage folder: refused",
+                key.c_str());
+            failAsset(key, "Refused asset path outside the storage folder: " + job.storagePath,
+                      network::DownloadTask::ERROR_BAD_PARAMS, 0);
+            continue;
+        }
+        _downloader->createDownloadFileTask(job.srcUrl, job.storagePath, key);
+    }
+    if (jobs.empty() && _state == ASSETS_DOWNLOADING) {
+        // Nothing left to fetch (a resumed update whose files all arrived).
+        onDownloadsFinished();
+    }
+    release();
+}
+
+void AssetsManagerEx::downloadFailedAssets() {
+    downloadAssetList(_failedUnits);
+}
+
+void AssetsManagerEx::downloadAssetList(const DownloadJobs& jobs) {
+    if (!_inited) {
+        postUpdateEvent(EventAssetsManagerEx::LOCAL_MANIFEST_MISSING);
+        return;
+    }
+    if (_state == ASSETS_DOWNLOADING || !_localManifest->isLoaded() || !_remoteManifest->isLoaded()) return;
+    retain();
+    if (jobs.empty()) {
+        if (_totalWaitToDownload <= 0) updateSucceed();
+    } else {
+        _state = ASSETS_DOWNLOADING;
+        _downloadUnits = jobs;
+        _totalWaitToDownload = _totalToDownload = static_cast<int>(jobs.size());
+        startJobs();
+    }
+    release();
+}
+
+void AssetsManagerEx::handleDownloadError(const network::DownloadTask& task, int errorCode,
+                                          int errorCodeInternal, const std::string& errorText) {
+    retain();
+    if (task.taskId == kVersionId) {
+        _state = MANIFEST_PENDING;
+        downloadManifest();
+    } else if (task.taskId == kManifestId) {
+        postUpdateEvent(EventAssetsManagerEx::MANIFEST_DOWNLOAD_FAILED, kManifestId, errorText, errorCode,
+                        errorCodeInternal);
+        _state = INITIAL;
+    } else {
+        failAsset(task.taskId, errorText, errorCode, errorCodeInternal);
+    }
+    release();
+}
+
+void AssetsManagerEx::failAsset(const std::string& key, const std::string& message, int code,
+                                int internalCode) {
+    auto unit = _downloadUnits.find(key);
+    const bool waited = unit != _downloadUnits.end();
+    if (waited) {
+        --_totalWaitToDownload;
+        _failedUnits.emplace(key, unit->second);
+    }
+    postUpdateEvent(EventAssetsManagerEx::ASSET_FAILED, key, message, code, internalCode);
+    if (waited && _totalWaitToDownload <= 0) onDownloadsFinished();
+}
+
+void AssetsManagerEx::handleDownloadProgress(double total, double received, const std::string&,
+                                             const std::string& customId) {
+    retain();
+    if (customId == kVersionId || customId == kManifestId) {
+        // No percent of a size not yet known.
+        if (total > 0) {
+            _percent = clampedPercent(received * 100.0 / total);
+            postUpdateEvent(EventAssetsManagerEx::PROGRESS, customId);
+        }
+        release();
+        return;
+    }
+    double sum = 0;
+    bool known = false;
+    for (auto& [key, bytes] : _downloadedSize) {
+        if (key == customId) {
+            bytes = received;
+            known = true;
+        }
+        sum += bytes;
+    }
+    if (!known) {
+        _tempManifest->markAssetState(customId, Manifest::IN_PROGRESS);
+        // An asset counts towards the byte total once its size is known.
+        if (total > 0 && _downloadUnits.count(customId) > 0) {
+            _downloadedSize.emplace(customId, received);
+            sum += received;
+            _totalSize += total;
+            if (++_sizeCollected == _totalToDownload) _totalEnabled = true;
+        }
+    }
+    if (_totalEnabled && _state == ASSETS_DOWNLOADING && _totalSize > 0) {
+        const float percent = clampedPercent(sum * 100.0 / _totalSize);
+        const bool moved = static_cast<int>(percent) != static_cast<int>(_percent);
+        _percent = percent;
+        if (moved) postUpdateEvent(EventAssetsManagerEx::PROGRESS, customId);
+    }
+    release();
+}
+
+void AssetsManagerEx::handleDownloadSuccess(const std::string&, const std::string& storagePath,
+                                            const std::string& customId) {
+    retain();
+    if (customId == kVersionId) {
+        _state = VERSION_DOWNLOADED;
+        parseVersion();
+    } else if (customId == kManifestId) {
+        _state = MANIFEST_DOWNLOADED;
+        parseManifest();
+    } else {
+        const auto& assets = _remoteManifest->getAssets();
+        const auto asset = assets.find(customId);
+        if (asset != assets.end() && !fileMatchesMd5(storagePath, asset->second.md5)) {
+            // A damaged file must not stay in front of the search paths.
+            _fileUtils->removeFile(storagePath);
+            failAsset(customId, "The downloaded file does not match its md5 " + asset->second.md5,
+                      network::DownloadTask::ERROR_FILE_OPERATION, 0);
+        } else {
+            if (asset != assets.end()) {
+                _tempManifest->markAssetState(customId, Manifest::FINISHED);
+                if (asset->second.compressed) _compressedFiles.push_back({customId, storagePath});
+            }
+            const bool waited = _downloadUnits.count(customId) > 0;
+            if (waited) {
+                --_totalWaitToDownload;
+                _percentByFile = clampedPercent(100.0 * (_totalToDownload - _totalWaitToDownload) /
+                                                std::max(1, _totalToDownload));
+                postUpdateEvent(EventAssetsManagerEx::PROGRESS);
+            }
+            postUpdateEvent(EventAssetsManagerEx::ASSET_DOWNLOADED, customId);
+            _failedUnits.erase(customId);
+            if (waited && _totalWaitToDownload <= 0) onDownloadsFinished();
+        }
+    }
+    release();
+}
+
+void AssetsManagerEx::onDownloadsFinished() {
+    if (_failedUnits.empty()) {
+        updateSucceed();
+        return;
+    }
+    // The archives that arrived unpack now; one that does not stays
+    // unfinished, so the next attempt fetches it again.
+    const std::vector<CompressedFile> archives = std::move(_compressedFiles);
+    _compressedFiles.clear();
+    std::vector<std::string> undecompressed;
+    for (const CompressedFile& archive : archives) {
+        // An unpacked archive is deleted by the unpacking; a refused one
+        // too, as its state now says to fetch it again.
+        if (unpackArchives({archive}) >= 0) {
+            keepUnfinished({archive}, 0);
+            undecompressed.push_back(archive.path);
+            _fileUtils->removeFile(archive.path);
+        }
+    }
+    _tempManifest->storeAsJson(_tempManifestPath);
+    for (const std::string& path : undecompressed) {
+        postUpdateEvent(EventAssetsManagerEx::DECOMPRESS_FAILED, "", "Unable to decompress file " + path);
+    }
+    _state = UPDATE_FAILED;
+    postUpdateEvent(EventAssetsManagerEx::UPDATE_INCOMPLETE);
+}
+
+// What the unpack task hands back to the main thread.
+struct AssetsManagerEx::UnpackOutcome {
+    std::vector<CompressedFile> archives;
+    int failedAt = -1;
+};
+
+void AssetsManagerEx::updateSucceed() {
+    _state = UNPACKING;
+    auto outcome = std::make_shared<UnpackOutcome>();
+    outcome->archives = std::move(_compressedFiles);
+    _compressedFiles.clear();
+    // Held until the result is back on the main thread.
+    retain();
+    AsyncTaskPool::getInstance()->enqueue(
+        AsyncTaskPool::TaskType::TASK_OTHER,
+        [this, outcome](void*) {
+            onArchivesUnpacked(outcome->archives, outcome->failedAt);
+            release();
+        },
+        nullptr, [outcome] { outcome->failedAt = unpackArchives(outcome->archives); });
+}
+
+int AssetsManagerEx::unpackArchives(const std::vector<CompressedFile>& archives) {
+    ZipUnpacker unpacker;
+    for (size_t i = 0; i < archives.size(); ++i) {
+        const std::string& path = archives[i].path;
+        const size_t slash = path.find_last_of("/\\");
+        if (slash == std::string::npos || !unpacker.unpack(path, path.substr(0, slash + 1))) {
+            return static_cast<int>(i);
+        }
+        std::remove(path.c_str());
+    }
+    return -1;
+}
+
+void AssetsManagerEx::keepUnfinished(const std::vector<CompressedFile>& archives, size_t from) {
+    for (size_t i = from; i < archives.size(); ++i) {
+        const std::string& key = archives[i].key;
+        _tempManifest->markAssetState(key, Manifest::NOT_STARTED);
+        auto unit = _downloadUnits.find(key);
+        if (unit != _downloadUnits.end()) {
+            _failedUnits.emplace(key, unit->second);
+            continue;
+        }
+        const auto asset = _remoteManifest->getAssets().find(key);
+        if (asset != _remoteManifest->getAssets().end()) {
+            const std::string& path = asset->second.path;
+            _failedUnits.emplace(
+                key, AssetDownloadJob{_remoteManifest->getPackageUrl() + path, _storagePath + path, key});
+        }
+    }
+}
+
+void AssetsManagerEx::onArchivesUnpacked(const std::vector<CompressedFile>& archives, int failedAt) {
+    if (failedAt >= 0) {
+        // Nothing is installed: the failed archive and the later ones stay
+        // unfinished, so the update resumes with them.
+        keepUnfinished(archives, static_cast<size_t>(failedAt));
+        _tempManifest->storeAsJson(_tempManifestPath);
+        _state = UPDATE_FAILED;
+        postUpdateEvent(EventAssetsManagerEx::DECOMPRESS_FAILED, "",
+                        "Unable to decompress file " + archives[static_cast<size_t>(failedAt)].path);
+        return;
+    }
+    if (!_fileUtils->renameFile(_storagePath, kTempManifestFilename, kManifestFilename)) {
+        _state = UPDATE_FAILED;
+        postUpdateEvent(EventAssetsManagerEx::UPDATE_INCOMPLETE, "",
+                        "Unable to install the new manifest " + _cacheManifestPath);
+        return;
+    }
+    installRemoteManifest();
+    _state = CURRENT;
+    postUpdateEvent(EventAssetsManagerEx::UPDATE_COMPLETE);
+}
+
+void AssetsManagerEx::installRemoteManifest() {
+    Manifest* fresh = new (std::nothrow) Manifest();
+    if (_tempManifest != _localManifest && _tempManifest != _remoteManifest) _tempManifest->release();
+    _localManifest->release();
+    _localManifest = _remoteManifest;
+    _tempManifest = _localManifest;
+    // An empty manifest, never a missing one: later steps ask it whether
+    // it is loaded.
+    _remoteManifest = fresh != nullptr ? fresh : new Manifest();
+    _assets = &_localManifest->getAssets();
+    _localManifest->installSearchPaths();
+}
+
+}  // namespace extension
+}  // namespace lark

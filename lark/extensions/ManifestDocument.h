@@ -1,0 +1,48 @@
+// The JSON document a manifest was read from, kept so that download states
+// can be written back into it and saved. RapidJSON stays behind this
+// header.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace lark {
+namespace extension {
+
+class ManifestDocument {
+public:
+    // Objects and arrays nested deeper than this are not a manifest (real
+    // ones go four levels deep).
+    static constexpr int kMaxManifestDepth = 256;
+
+    ManifestDocument();
+    ~ManifestDocument();
+    ManifestDocument(const ManifestDocument&) = delete;
+    ManifestDocument& operator=(const ManifestDocument&) = delete;
+
+    // Parses the text without recursion (any nesting depth); a text that is
+    // not JSON, or nested deeper than kMaxManifestDepth, leaves the document
+    // empty (not an object).
+    void parse(const std::string& text);
+    void clear();
+    bool isObject() const;
+
+    // Sets "downloadState" of every asset under "assets" named key: the
+    // existing member whatever its type (never a second member of the name),
+    // or a new one; an asset that is no object becomes one holding it.
+    void setDownloadState(const std::string& key, int state);
+
+    // Indented JSON (four spaces a level) followed by one line feed; written
+    // without recursion, however deep the document.
+    std::string toIndentedJson() const;
+
+    // The parsed document, for the manifest's readers (a rapidjson::Document).
+    const void* document() const;
+
+private:
+    struct Holder;
+    std::unique_ptr<Holder> _holder;
+};
+
+}  // namespace extension
+}  // namespace lark

@@ -1,0 +1,27 @@
+// Relative paths taken from downloaded data (archive entry names, manifest
+// asset and search paths) that are joined to a folder of ours: they must
+// name something below that folder and nothing outside it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lark {
+namespace confinedpath {
+
+// Splits the path at "/" into its components, dropping empty and "." ones
+// ("a//./b" gives a, b; "" and "./" give none). False, with the reason, when
+// joining the path to a folder could reach outside it or cannot name a file:
+// a NUL byte, an absolute path, a ".." component, or a component longer than
+// the file-name limit.
+bool split(const std::string& path, std::vector<std::string>* components, std::string* reason);
+
+// The components joined with "/" (no leading or trailing "/").
+std::string join(const std::vector<std::string>& components);
+
+// True when the path splits and names something below the folder (at least
+// one component).
+bool namesEntryBelow(const std::string& path);
+
+}  // namespace confinedpath
+}  // namespace lark

@@ -1,0 +1,44 @@
+// Unpacks a whole zip archive (minizip) into a folder, all or nothing.
+//
+// Archives come from the network, so nothing in them is trusted. Every
+// entry name must stay below the folder (no "..", no absolute name, no "\"
+// separator, no NUL byte, within the path limits); links and encrypted
+// entries are refused; the sizes the entries declare are summed against a
+// cap before anything is written; each entry must inflate to exactly its
+// declared size with a matching CRC. Entries are inflated into a staging
+// folder inside the target first, and only when every one checks out and
+// the tree can take them (no link on the way, no folder where a file goes or
+// the other way round) are they moved into place. A refused or damaged
+// archive leaves the target as it was, with no temporary file. A later
+// entry of the same name replaces an earlier one. A link below the target
+// is never followed.
+//
+// An unpacker holds only its settings; unpack may run on any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace lark {
+
+class ZipUnpacker {
+public:
+    static constexpr uint64_t kDefaultMaxTotalBytes = uint64_t(1) << 30;
+    // The full path of each entry as it is put in place.
+    using EntryPlaced = std::function<void(const std::string& fullPath)>;
+
+    void setMaxTotalBytes(uint64_t bytes) { _maxTotalBytes = bytes; }
+    uint64_t getMaxTotalBytes() const { return _maxTotalBytes; }
+    void setEntryPlaced(EntryPlaced callback) { _entryPlaced = std::move(callback); }
+
+    // The target must be an existing folder. False, logged with the
+    // reason, on any failure.
+    bool unpack(const std::string& archivePath, const std::string& targetFolder) const;
+
+private:
+    uint64_t _maxTotalBytes = kDefaultMaxTotalBytes;
+    EntryPlaced _entryPlaced;
+};
+
+}  // namespace lark

@@ -1,0 +1,293 @@
+// Manifests read from files the test writes: defaults, wrong types,
+// version order, diffs, search paths, and download states written back and
+// saved; hostile documents (broken, deep, huge numbers) never crash.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lark/extensions/Manifest.h"
+#include "lark/extensions/VersionOrder.h"
+#include "lark/platform/FileUtils.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/TempDir.h"
+
+namespace lark {
+namespace extension {
+namespace {
+
+using test::TempDir;
+
+// Public: the table's cases use it.
+class ManifestTest : public ::testing::Test {
+public:
+    void SetUp() override { savedSearchPaths = FileUtils::getInstance()->getSearchPaths(); }
+    void TearDown() override { FileUtils::getInstance()->setSearchPaths(savedSearchPaths); }
+
+    // Writes the text as dir/<name> and returns its path.
+    std::string put(const std::string& name, const std::string& text) {
+        const std::string path = dir / name;
+        test::writeFile(path, text);
+        return path;
+    }
+
+    TempDir dir{"manifest"};
+    std::vector<std::string> savedSearchPaths;
+};
+
+struct ManifestCase {
+    const char* name;
+    const char* what;
+    std::function<void(ManifestTest&)> check;
+};
+
+const ManifestCase kManifestCases[] = {
+    {"PathDefaultsToKey", "an asset's path defaults to its key, its md5 to the empty text",
+     [](ManifestTest& t) {
+         Manifest m(
+             t.put("m.manifest", R"({"assets": {"a.png": {"md5": "x"}, "b.png": {"path": "res/b.png"}}})"));
+         ASSERT_TRUE(m.isLoaded());
+         EXPECT_EQ(m.getAssets().at("a.png").path, "a.png");
+         EXPECT_EQ(m.getAssets().at("a.png").md5, "x");
+         EXPECT_EQ(m.getAssets().at("b.png").path, "res/b.png");
+         EXPECT_EQ(m.getAssets().at("b.png").md5, "");
+         EXPECT_FALSE(m.getAssets().at("b.png").compressed);
+         EXPECT_EQ(m.getAssets().at("b.png").downloadState, Manifest::NOT_STARTED);
+     }},
+    {"PackageUrlGainsSlash", "packageUrl gains a final slash; an empty one stays empty",
+     [](ManifestTest& t) {
+         Manifest m(t.put("m.manifest", R"({"packageUrl": "http://h/p"})"));
+         EXPECT_EQ(m.getPackageUrl(), "http://h/p/");
+         Manifest empty(t.put("e.manifest", R"({"packageUrl": ""})"));
+         EXPECT_EQ(empty.getPackageUrl(), "");
+     }},
+    {"VersionsCompareByteForByte", "versions compare byte for byte: 1.10 and 1.9 differ",
+     [](ManifestTest& t) {
+         Manifest a(t.put("a.manifest", R"({"version": "1.10"})"));
+         Manifest b(t.put("b.manifest", R"({"version": "1.9"})"));
+         Manifest c(t.put("c.manifest", R"({"version": "1.10"})"));
+         EXPECT_FALSE(a.sameVersionAs(&b));
+         EXPECT_TRUE(a.sameVersionAs(&c));
+     }},
+    {"ReorderedGroupsDiffer", "equal versions with groups reordered differ",
+     [](ManifestTest& t) {
+         Manifest a(t.put("a.manifest", R"({"version": "2", "groupVersions": {"1": "a", "2": "b"}})"));
+         Manifest b(t.put("b.manifest", R"({"version": "2", "groupVersions": {"2": "b", "1": "a"}})"));
+         Manifest c(t.put("c.manifest", R"({"version": "2", "groupVersions": {"1": "a", "2": 7}})"));
+         Manifest d(t.put("d.manifest", R"({"version": "2", "groupVersions": {"1": "a", "2": "0"}})"));
+         EXPECT_FALSE(a.sameVersionAs(&b));
+         EXPECT_TRUE(a.sameVersionAs(&a));
+         EXPECT_TRUE(c.sameVersionAs(&d));  // a non-text group version reads as "0"
+     }},
+    {"DiffsIgnorePaths", "diffs ignore paths and flags and name new, removed and changed assets",
+     [](ManifestTest& t) {
+         Manifest a(t.put("a.manifest",
+                          R"({"assets": {"same": {"md5": "1", "path": "x"}, "gone": {"md5": "2"},
+                                         "edit": {"md5": "3"}}})"));
+         Manifest b(t.put("b.manifest",
+                          R"({"assets": {"same": {"md5": "1", "path": "y", "compressed": true},
+                                         "edit": {"md5": "4", "path": "e2"}, "born": {"md5": "5"}}})"));
+         const Manifest::AssetDiff diff = a.diffAgainst(&b);
+         ASSERT_EQ(diff.size(), 3u);
+         EXPECT_EQ(diff.at("gone").type, Manifest::REMOVED);
+         EXPECT_EQ(diff.at("gone").asset.md5, "2");
+         EXPECT_EQ(diff.at("edit").type, Manifest::CHANGED);
+         EXPECT_EQ(diff.at("edit").asset.path, "e2");
+         EXPECT_EQ(diff.at("born").type, Manifest::NEW);
+         EXPECT_TRUE(a.diffAgainst(&a).empty());
+     }},
+    {"SearchRootAddedOnce", "installSearchPaths twice adds the search paths twice and the root once",
+     [](ManifestTest& t) {
+         FileUtils::getInstance()->setSearchPaths({t.dir / "base/"});
+         Manifest m(t.put("store/project.manifest", R"({"searchPaths": ["first", "second/"]})"));
+         const std::string root = t.dir / "store/";
+         EXPECT_EQ(m.getSearchPaths(), (std::vector<std::string>{root, root + "second/", root + "first/"}));
+         m.installSearchPaths();
+         m.installSearchPaths();
+         std::vector<std::string> installed = FileUtils::getInstance()->getSearchPaths();
+         installed.resize(6);  // the file utilities keep the resource root last
+         EXPECT_EQ(installed, (std::vector<std::string>{root + "first/", root + "second/", root + "first/",
+                                                        root + "second/", root, t.dir / "base/"}));
+     }},
+    {"EscapingSearchPathsDropped", "search paths leaving the manifest's folder are dropped",
+     [](ManifestTest& t) {
+         Manifest m(t.put("store/project.manifest", R"({"searchPaths": ["../up", "/abs", "ok", 4]})"));
+         EXPECT_EQ(m.getSearchPaths(), (std::vector<std::string>{t.dir / "store/", t.dir / "store/ok/"}));
+     }},
+    {"BrokenSecondFileUnloads", "a second file that is broken leaves the manifest not loaded",
+     [](ManifestTest& t) {
+         Manifest m(t.put("good.manifest", R"({"version": "1", "assets": {"a": {}}})"));
+         ASSERT_TRUE(m.isLoaded());
+         for (const std::string& broken : {std::string(R"({"version": "2",)"), std::string("")}) {
+             m.readManifestFile(t.put("broken.manifest", broken));
+             EXPECT_FALSE(m.isLoaded());
+             EXPECT_FALSE(m.isVersionLoaded());
+             EXPECT_TRUE(m.getAssets().empty());
+             EXPECT_EQ(m.getVersion(), "");
+         }
+         m.readManifestFile(t.dir / "missing.manifest");
+         EXPECT_FALSE(m.isLoaded());
+     }},
+    {"RootIsTheFilesFolder", "the root is the file's folder; a bare name keeps the earlier root",
+     [](ManifestTest& t) {
+         Manifest m(t.put("sub/dir/m.manifest", "{}"));
+         EXPECT_EQ(m.getManifestRoot(), t.dir / "sub/dir/");
+         Manifest fresh;
+         fresh.readManifestFile("no-folder.manifest");
+         EXPECT_EQ(fresh.getManifestRoot(), "");
+     }},
+    {"WrongTypesKeepDefaults", "keys of the wrong type keep their defaults",
+     [](ManifestTest& t) {
+         Manifest m(t.put("m.manifest", R"({"version": 5, "packageUrl": [], "remoteManifestUrl": {},
+             "assets": {"a": {"md5": 1, "path": 2, "compressed": "yes", "downloadState": "2"}, "b": 3}})"));
+         ASSERT_TRUE(m.isLoaded());
+         EXPECT_EQ(m.getVersion(), "");
+         EXPECT_EQ(m.getPackageUrl(), "");
+         EXPECT_EQ(m.getManifestFileUrl(), "");
+         EXPECT_EQ(m.getAssets().at("a").path, "a");
+         EXPECT_FALSE(m.getAssets().at("a").compressed);
+         EXPECT_EQ(m.getAssets().at("a").downloadState, 0);
+         EXPECT_EQ(m.getAssets().at("b").path, "b");
+         Manifest list(t.put("l.manifest", "[1, 2]"));
+         EXPECT_FALSE(list.isLoaded());
+     }},
+    {"VersionFileReadsVersionKeys", "a version file reads only the version keys",
+     [](ManifestTest& t) {
+         Manifest m;
+         m.readVersionFile(t.put("version.manifest", R"({"version": "3", "remoteManifestUrl": "http://h/m",
+             "remoteVersionUrl": "http://h/v", "packageUrl": "http://h/p", "assets": {"a": {}}})"));
+         EXPECT_TRUE(m.isVersionLoaded());
+         EXPECT_FALSE(m.isLoaded());
+         EXPECT_EQ(m.getVersion(), "3");
+         EXPECT_EQ(m.getManifestFileUrl(), "http://h/m");
+         EXPECT_EQ(m.getVersionFileUrl(), "http://h/v");
+         EXPECT_EQ(m.getPackageUrl(), "");
+         EXPECT_TRUE(m.getAssets().empty());
+     }},
+    {"MarkAssetStateAndStoreAsJson",
+     "markAssetState adds downloadState and storeAsJson writes it indented, with a final line feed",
+     [](ManifestTest& t) {
+         Manifest m(t.put("m.manifest", R"({"version":"1","assets":{"a":{"md5":"x"},"b":{"downloadState":1}},
+                                            "searchPaths":[]})"));
+         m.markAssetState("a", Manifest::FINISHED);
+         m.markAssetState("b", Manifest::FINISHED);
+         m.markAssetState("unknown", Manifest::FINISHED);
+         ASSERT_TRUE(m.storeAsJson(t.dir / "saved.manifest"));
+         EXPECT_EQ(test::readText(t.dir / "saved.manifest"),
+                   "{\n"
+                   "    \"version\": \"1\",\n"
+                   "    \"assets\": {\n"
+                   "        \"a\": {\n"
+                   "            \"md5\": \"x\",\n"
+                   "            \"downloadState\": 2\n"
+                   "        },\n"
+                   "        \"b\": {\n"
+                   "            \"downloadState\": 2\n"
+                   "        }\n"
+                   "    },\n"
+                   "    \"searchPaths\": []\n"
+                   "}\n");
+         Manifest again(t.dir / "saved.manifest");
+         EXPECT_EQ(again.getAssets().at("a").downloadState, Manifest::FINISHED);
+         EXPECT_EQ(again.getAssets().size(), 2u);
+     }},
+    {"StoreAsJsonReplacesTheFileWhole", "storeAsJson replaces the file whole and reports a failure",
+     [](ManifestTest& t) {
+         Manifest m(t.put("store/m.manifest", R"({"version": "5", "assets": {"a": {}}})"));
+         t.put("store/saved.manifest", "older bytes");
+         m.markAssetState("a", Manifest::FINISHED);
+         ASSERT_TRUE(m.storeAsJson(t.dir / "store/saved.manifest"));
+         ASSERT_TRUE(m.storeAsJson(t.dir / "store/saved.manifest"));
+         EXPECT_EQ(Manifest(t.dir / "store/saved.manifest").getVersion(), "5");
+         // Written beside and renamed over: nothing else is left in the folder.
+         std::vector<std::string> names = test::listDirectory(t.dir / "store");
+         std::sort(names.begin(), names.end());
+         EXPECT_EQ(names, (std::vector<std::string>{"m.manifest", "saved.manifest"}));
+         EXPECT_FALSE(m.storeAsJson(t.dir / "missing-folder/saved.manifest"));
+     }},
+    {"HugeDownloadStateReplacedNotDoubled",
+     "a downloadState of 1e30 reads as 0 and is replaced, never doubled",
+     [](ManifestTest& t) {
+         Manifest m(t.put("m.manifest", R"({"assets":{"a":{"downloadState":1e30}}})"));
+         EXPECT_EQ(m.getAssets().at("a").downloadState, 0);
+         m.markAssetState("a", Manifest::FINISHED);
+         ASSERT_TRUE(m.storeAsJson(t.dir / "saved.manifest"));
+         const std::string saved = test::readText(t.dir / "saved.manifest");
+         EXPECT_EQ(saved.find("downloadState"), saved.rfind("downloadState"));
+         EXPECT_EQ(Manifest(t.dir / "saved.manifest").getAssets().at("a").downloadState, Manifest::FINISHED);
+     }},
+    {"DeepDocumentsRefused", "100,000 nesting levels are refused without recursion; 200 levels read and save",
+     [](ManifestTest& t) {
+         const auto nested = [](size_t levels) {
+             return std::string(levels, '[') + std::string(levels, ']');
+         };
+         Manifest deep(t.put("deep.manifest", R"({"version": "9", "deep": )" + nested(100000) + "}"));
+         EXPECT_FALSE(deep.isLoaded());
+         EXPECT_FALSE(deep.isVersionLoaded());
+         Manifest m(
+             t.put("m.manifest", R"({"version": "9", "deep": )" + nested(200) + R"(, "assets": {"a": {}}})"));
+         ASSERT_TRUE(m.isLoaded());
+         EXPECT_EQ(m.getVersion(), "9");
+         m.markAssetState("a", Manifest::IN_PROGRESS);
+         ASSERT_TRUE(m.storeAsJson(t.dir / "saved.manifest"));
+         Manifest again(t.dir / "saved.manifest");
+         EXPECT_TRUE(again.isLoaded());
+         EXPECT_EQ(again.getAssets().at("a").downloadState, Manifest::IN_PROGRESS);
+     }},
+    {"UnfinishedAssetsBecomeJobs", "unfinished assets become jobs from the package URL into the root",
+     [](ManifestTest& t) {
+         Manifest m(t.put("store/m.manifest", R"({"packageUrl": "http://h/p", "assets": {
+             "done": {"path": "d.png", "downloadState": 2}, "half": {"path": "x/h.png", "downloadState": 1},
+             "new": {}}})"));
+         DownloadJobs jobs;
+         m.collectUnfinishedAssets(&jobs);
+         ASSERT_EQ(jobs.size(), 2u);
+         EXPECT_EQ(jobs.at("half").srcUrl, "http://h/p/x/h.png");
+         EXPECT_EQ(jobs.at("half").storagePath, t.dir / "store/x/h.png");
+         EXPECT_EQ(jobs.at("new").customId, "new");
+     }},
+};
+
+class ManifestCaseTest : public ManifestTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ManifestCaseTest, Holds) {
+    const ManifestCase& c = kManifestCases[GetParam()];
+    SCOPED_TRACE(c.what);
+    c.check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifest, ManifestCaseTest,
+                         ::testing::Range(size_t(0), sizeof(kManifestCases) / sizeof(kManifestCases[0])),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return kManifestCases[info.param].name;
+                         });
+
+TEST(VersionOrderTest, DottedNumbersCompareAsNumbers) {
+    const struct {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"1.0.10", "1.0.9", 1},
+        {"1.0.9", "1.0.10", -1},
+        {"1.0.1", "1.0.1", 0},
+        {"1.0.2", "1.0.1", 1},
+        {"1.0", "1.0.0", -1},
+        {"2", "10", -1},
+        {"01.2", "1.2", 0},
+        {"1.a", "1.b", -1},
+        {"1.10a", "1.9a", -1},
+        {"", "0", -1},
+        {"1.99999999999999999999999", "1.3", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(compareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
+}  // namespace
+}  // namespace extension
+}  // namespace lark
