@@ -42,9 +42,10 @@ bool bootScripts(lark::Application* application) {
     // The game-server connection's and the hot-update manager's classes
     // (jsb.ByteArray, jsb.SocketManager, jsb.AssetsUpdateMgr ...).
     host->addRegistrationCallback(register_all_lark_zarel);
+    // AssetsUpdateMgr's hand-written create, on the class just registered.
+    host->addRegistrationCallback(register_lark_zarel_manual);
     // The editor components (lks.ComAudio, lks.ComController, lks.ComAttribute).
     host->addRegistrationCallback(register_all_larkstudio);
-    host->addRegistrationCallback(register_lark_zarel_manual);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");
