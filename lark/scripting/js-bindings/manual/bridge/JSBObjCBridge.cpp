@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
@@ -153,4 +154,7 @@ void register_javascript_objc_bridge(JSContext* cx, JS::HandleObject global) {
         return;
     }
     host->registerTypeClass(kBridgeTypeName, jsClass, proto, nullptr);
+    // Its natives are not Refs: no Ref binding (retain, release) may take
+    // them.
+    jsbg_class_kinds().add(jsClass, JSBClassKind::kPlain);
 }
