@@ -1,8 +1,9 @@
 // The web bindings' tests (XMLHttpRequest, WebSocket, Socket.IO): a host
-// installed as the engine's script engine on a headless director, whose
-// scheduler carries the network clients' results to the main thread; the
-// network tests' peers on 127.0.0.1; running frames until a script
-// condition holds (each frame ends by draining the autorelease pool).
+// installed as the engine's script engine on a headless director running a
+// scene, whose scheduler carries the network clients' results to the main
+// thread; the network tests' peers on 127.0.0.1; running frames until a
+// script condition holds (each frame ends by draining the autorelease
+// pool).
 #pragma once
 
 #include <chrono>
@@ -37,7 +38,9 @@ class WebBindingTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        startHeadlessDirector(Size(960, 640));
+        // A running scene: the close of a WebSocket reaches scripts only
+        // while one runs.
+        startHeadlessDirectorWithScene(Size(960, 640));
         _host = startInstalledHost(registrations());
         ASSERT_TRUE(_host->isLive());
     }

@@ -176,6 +176,11 @@ private:
     uint32_t _count = 0;
 };
 
+// The bytes an ArrayBuffer holds, or those an ArrayBuffer view (typed array
+// or data view) covers, copied; a detached buffer gives none. False, with
+// nothing raised, for any other value.
+bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, std::vector<char>* bytes);
+
 // --- the engine's variant ------------------------------------------------------------
 bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret);
 bool jsval_to_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret);

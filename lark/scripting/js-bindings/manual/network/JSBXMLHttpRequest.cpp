@@ -358,28 +358,7 @@ bool xhrRequestBody(JSContext* cx, JS::HandleValue value, std::vector<char>* bod
         body->assign(text.begin(), text.end());
         return true;
     }
-    if (!value.isObject()) {
-        return false;
-    }
-    JS::RootedObject object(cx, &value.toObject());
-    if (JS::IsArrayBufferObject(object)) {
-        size_t length = 0;
-        bool shared = false;
-        uint8_t* data = nullptr;
-        JS::GetArrayBufferLengthAndData(object, &length, &shared, &data);
-        body->assign(data, data + (data != nullptr ? length : 0));
-        return true;
-    }
-    if (JS_IsArrayBufferViewObject(object)) {
-        JSBArrayData view(cx);
-        if (!view.initView(cx, value)) {
-            return false;
-        }
-        const auto* data = static_cast<const char*>(view.data());
-        body->assign(data, data + (data != nullptr ? view.count() : 0));
-        return true;
-    }
-    return false;
+    return jsval_to_buffer_bytes(cx, value, body);
 }
 
 bool js_XMLHttpRequest_send(JSContext* cx, unsigned argc, JS::Value* vp) {
