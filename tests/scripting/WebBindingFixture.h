@@ -48,6 +48,8 @@ protected:
     void TearDown() override {
         Director::getInstance()->getScheduler()->unscheduleAll();
         ScriptHostTest::TearDown();
+        // What the engine's release let go of at its end.
+        drainPool();
         shutDownDirector();
     }
 

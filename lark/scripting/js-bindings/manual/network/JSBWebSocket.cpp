@@ -7,6 +7,7 @@
 #include <js/experimental/TypedData.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,11 @@ constexpr const char* kSocketTypeName = "lark::network::WebSocket";
 // which it keeps alive; deleted with the socket when the connection closed.
 class JSB_WebSocketDelegate : public WebSocket::Delegate {
 public:
-    explicit JSB_WebSocketDelegate(JS::HandleObject scriptObject) : _root(JS::ObjectValue(*scriptObject)) {}
+    explicit JSB_WebSocketDelegate(JS::HandleObject scriptObject)
+        : _root(JS::ObjectValue(*scriptObject)), _alive(std::make_shared<bool>(true)) {}
+
+    // False once the delegate (with its socket) is gone.
+    const std::shared_ptr<bool>& aliveToken() const { return _alive; }
 
     void onOpen(WebSocket* socket) override { dispatch(socket, "open", JS::UndefinedHandleValue); }
 
@@ -72,6 +77,7 @@ public:
         }
         // Nothing else owns the pair: they go even when the engine that
         // made them was released first.
+        *_alive = false;
         delete socket;
         delete this;
     }
@@ -128,6 +134,7 @@ private:
     }
 
     JSBPersistentValue _root;
+    std::shared_ptr<bool> _alive;
 };
 
 namespace {
@@ -214,6 +221,20 @@ bool js_lark_extension_WebSocket_constructor(JSContext* cx, unsigned argc, JS::V
     if (proxy != nullptr) {
         host->proxyRegistry()->root(proxy, "WebSocket");
     }
+    // The engine's release closes a socket the script left open: nothing
+    // could reach it afterwards.
+    std::shared_ptr<bool> alive = delegate->aliveToken();
+    host->addContextTeardown([socket, delegate, alive] {
+        if (!*alive) {
+            return;
+        }
+        socket->closeAndWait();
+        // Already closed, with its close still on the way: it goes now.
+        if (*alive) {
+            delete socket;
+            delete delegate;
+        }
+    });
     args.rval().setObject(*object);
     return true;
 }
