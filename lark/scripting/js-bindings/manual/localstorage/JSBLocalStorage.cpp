@@ -90,7 +90,14 @@ void register_lark_js_localstorage(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunctions(cx, storage, kLocalStorageFunctions);
     JS_ClearPendingException(cx);
 
-    localStorageInit(lark::FileUtils::getInstance()->getWritablePath() + "/jsb.sqlite");
+    const std::string writable = lark::FileUtils::getInstance()->getWritablePath();
+    if (writable.empty()) {
+        // Not the root directory: a store that lasts as long as the process.
+        lark::log("sys.localStorage: no writable directory; the store is kept in memory");
+        localStorageInit(std::string());
+    } else {
+        localStorageInit(writable + (writable.back() == '/' ? "" : "/") + "jsb.sqlite");
+    }
     // The store closes with the engine, so a restart opens it again.
     if (ScriptingCore* host = ScriptingCore::getInstance()) {
         host->addContextTeardown(localStorageFree);
