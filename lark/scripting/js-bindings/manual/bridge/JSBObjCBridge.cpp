@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char* kBridgeTypeName = "JavaScriptObjCBridge";
 
-// One script argument as the platform boxes it; false for an object, which
-// the bridge cannot pass.
+// One script argument as the platform boxes it; false for an object (or a
+// symbol), which the bridge cannot pass.
 bool boxArgument(JSContext* cx, JS::HandleValue value, JSBBridgeObject* boxed) {
     if (value.isObject()) {
         return false;
@@ -35,8 +35,11 @@ bool boxArgument(JSContext* cx, JS::HandleValue value, JSBBridgeObject* boxed) {
         *boxed = JSBBridgeObject::number('f', static_cast<float>(value.toNumber()));
     } else if (value.isBoolean()) {
         *boxed = JSBBridgeObject::boolean(value.toBoolean());
-    } else {
+    } else if (value.isNullOrUndefined()) {
         *boxed = JSBBridgeObject::nil();
+    } else {
+        // Symbols and big integers have no platform form either.
+        return false;
     }
     return true;
 }
