@@ -37,7 +37,7 @@ bool JSBBridgeCall::argumentsFit(const JSBBridgeMethod& method,
     return true;
 }
 
-bool JSBBridgeCall::invoke(const std::vector<JSBBridgeObject>& arguments) {
+bool JSBBridgeCall::invoke(std::vector<JSBBridgeObject> arguments) {
     if (_errorCode != 0) {
         return false;
     }
@@ -70,16 +70,15 @@ bool JSBBridgeCall::invoke(const std::vector<JSBBridgeObject>& arguments) {
     }
     // A null or undefined argument stays nil in its place; a BOOL
     // parameter reads it as NO.
-    std::vector<JSBBridgeObject> passed = arguments;
-    for (size_t i = 0; i < passed.size(); ++i) {
-        if (passed[i].isNil() && method->parameters[i] == JSBBridgeParameter::kBool) {
-            passed[i] = JSBBridgeObject::boolean(false);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i].isNil() && method->parameters[i] == JSBBridgeParameter::kBool) {
+            arguments[i] = JSBBridgeObject::boolean(false);
         }
     }
-    const JSBBridgeObject result = method->call(passed);
+    JSBBridgeObject result = method->call(arguments);
     const std::string& type = method->returnType;
     if (type == "@") {
-        storeObject(result);
+        storeObject(std::move(result));
     } else if (type == "c" || type == "B") {
         _resultKind = ResultKind::kBoolean;
         _bool = result.boolValue();
@@ -93,7 +92,7 @@ bool JSBBridgeCall::invoke(const std::vector<JSBBridgeObject>& arguments) {
     return true;
 }
 
-void JSBBridgeCall::storeObject(const JSBBridgeObject& object) {
+void JSBBridgeCall::storeObject(JSBBridgeObject object) {
     switch (object.kind()) {
         case JSBBridgeObject::Kind::kNil:
         case JSBBridgeObject::Kind::kDictionary:
@@ -114,7 +113,7 @@ void JSBBridgeCall::storeObject(const JSBBridgeObject& object) {
         case JSBBridgeObject::Kind::kString:
         case JSBBridgeObject::Kind::kOther:
             _resultKind = ResultKind::kString;
-            _string = object.text();
+            _string = object.takeText();
             break;
     }
 }

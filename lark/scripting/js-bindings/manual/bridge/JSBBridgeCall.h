@@ -35,7 +35,7 @@ public:
     void fail(int32_t code) { _errorCode = code; }
     // Runs the method with one value per script argument (nil for null and
     // undefined). Returns false with errorCode() set when it was refused.
-    bool invoke(const std::vector<JSBBridgeObject>& arguments);
+    bool invoke(std::vector<JSBBridgeObject> arguments);
 
     int32_t errorCode() const { return _errorCode; }
     ResultKind resultKind() const { return _resultKind; }
@@ -46,7 +46,7 @@ public:
 
 private:
     bool argumentsFit(const JSBBridgeMethod& method, const std::vector<JSBBridgeObject>& arguments) const;
-    void storeObject(const JSBBridgeObject& object);
+    void storeObject(JSBBridgeObject object);
 
     int32_t _errorCode = 0;
     std::string _className;

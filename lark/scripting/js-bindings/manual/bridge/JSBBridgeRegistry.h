@@ -46,6 +46,8 @@ public:
     bool isNil() const { return _kind == Kind::kNil; }
     // A string's text, or another object's description.
     const std::string& text() const { return _text; }
+    // The text, moved out (the object keeps an empty one).
+    std::string takeText() { return std::move(_text); }
     char numberType() const { return _numberType; }
     // Numbers as the platform reads them; 0 for anything else.
     bool boolValue() const { return _number != 0; }

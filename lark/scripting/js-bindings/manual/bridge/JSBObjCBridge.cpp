@@ -136,7 +136,7 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
         }
         arguments.push_back(std::move(boxed));
     }
-    if (!call.invoke(arguments)) {
+    if (!call.invoke(std::move(arguments))) {
         JS_ReportErrorUTF8(cx, "js_lark_JSObjCBridge : call result code: %d", call.errorCode());
         return false;
     }
