@@ -15,8 +15,10 @@
 //                     localStorageSetItem / localStorageGetItem, on one
 //                     SQLite file (ratio script / native, within 1.5).
 //   BridgeCalls       10,000 bridge calls of a one-string class method
-//                     beside a plain bound function taking and returning a
-//                     string (ratio bridge / plain, within 2).
+//                     ("jsCall:") beside a plain bound function of the same
+//                     signature: the same three strings in, a string out
+//                     (ratio bridge / plain, within 2); and beside one
+//                     taking the command text alone.
 //
 // Network figures are wall time (the peers work on other threads); the
 // others are the main thread's CPU time.
@@ -316,8 +318,23 @@ void BM_LocalStorage(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalStorage)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The plain bound function of the bridge method's signature: one string
-// in, the same string out.
+// A plain bound function of callStaticMethod's signature: three strings
+// in (class, selector, the command text), each converted as a generated
+// binding converts it, the last one out.
+bool plainCall(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string texts[3];
+    if (argc != 3 || !jsval_to_std_string_whole(cx, args[0], &texts[0]) ||
+        !jsval_to_std_string_whole(cx, args[1], &texts[1]) ||
+        !jsval_to_std_string_whole(cx, args[2], &texts[2])) {
+        JS_ReportErrorUTF8(cx, "plainCall : Error processing arguments");
+        return false;
+    }
+    args.rval().set(std_string_to_jsval(cx, texts[2]));
+    return true;
+}
+
+// One string in, the same string out: the command alone.
 bool plainEcho(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     std::string text;
@@ -329,26 +346,42 @@ bool plainEcho(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
-void registerPlainEcho(JSContext* cx, JS::HandleObject global) {
+void registerPlainFunctions(JSContext* cx, JS::HandleObject global) {
+    JS_DefineFunction(cx, global, "plainCall", plainCall, 3, JSPROP_ENUMERATE);
     JS_DefineFunction(cx, global, "plainEcho", plainEcho, 1, JSPROP_ENUMERATE);
 }
 
-void BM_BridgeCalls(benchmark::State& state) {
+// Bridge calls of jsCall: beside `plain` (plainCall: the same arguments;
+// plainEcho: the command text alone).
+void bridgeCalls(benchmark::State& state, const char* plain) {
     constexpr int kCalls = 10000;
     JSBBridgeMethod echo;
     echo.parameters = {JSBBridgeParameter::kObject};
     echo.returnType = "@";
     echo.call = [](const std::vector<JSBBridgeObject>& arguments) { return arguments[0]; };
     JSBBridgeRegistry::getInstance().addClassMethod("BenchBridge", "jsCall:", echo);
-    lark_bench::ScriptBenchHost host({register_javascript_objc_bridge, registerPlainEcho});
+    lark_bench::ScriptBenchHost host({register_javascript_objc_bridge, registerPlainFunctions});
+    const std::string plainCallText = std::strcmp(plain, "plainCall") == 0
+                                          ? "plainCall('BenchBridge', 'jsCall:', '1#@$x')"
+                                          : "plainEcho('1#@$x')";
     const std::string setup =
         "var bridge = new JavaScriptObjCBridge();"
         "function bound(n) { var r; for (var i = 0; i < n; i++) r = bridge.callStaticMethod('BenchBridge',"
         "  'jsCall:', '1#@$x'); return r; }"
-        "function empty(n) { var r; for (var i = 0; i < n; i++) r = plainEcho('1#@$x'); return r; }";
+        "function empty(n) { var r; for (var i = 0; i < n; i++) r = " +
+        plainCallText + "; return r; }";
     lark_bench::measureBoundAgainstEmpty(state, host, setup, kCalls, [](int) {});
     JSBBridgeRegistry::getInstance().removeClass("BenchBridge");
 }
+
+void BM_BridgeCalls(benchmark::State& state) {
+    bridgeCalls(state, "plainCall");
+}
 BENCHMARK(BM_BridgeCalls)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_BridgeCallsBesideOneStringFunction(benchmark::State& state) {
+    bridgeCalls(state, "plainEcho");
+}
+BENCHMARK(BM_BridgeCallsBesideOneStringFunction)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

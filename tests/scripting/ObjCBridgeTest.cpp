@@ -180,6 +180,18 @@ TEST_F(ObjCBridgeTest, OnlyABridgeObjectCanCall) {
     EXPECT_TRUE(probeCalls().empty());
 }
 
+TEST_F(ObjCBridgeTest, ARepeatedCallFollowsTheRegistryAsItChanges) {
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'seven')"), "7");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'seven')"), "7");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'yes')"), "true");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'seven')"), "7");
+    enter("seven", {}, "i", JSBBridgeObject::number('i', 8));
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'seven')"), "8");
+    JSBBridgeRegistry::getInstance().removeClass(kTestClass);
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'seven')"),
+              "js_lark_JSObjCBridge : call result code: -5");
+}
+
 TEST_F(ObjCBridgeTest, BridgeObjectsSurviveCollections) {
     ASSERT_TRUE(eval("new JavaScriptObjCBridge(1, 2); var kept = new JavaScriptObjCBridge();"));
     JS_GC(cx());

@@ -4,17 +4,28 @@
 
 namespace {
 
-bool holdsNul(const std::string& text) {
-    return text.find('\0') != std::string::npos;
-}
-
 bool isBooleanNumber(const JSBBridgeObject& object) {
     return object.kind() == JSBBridgeObject::Kind::kNumber &&
            (object.numberType() == 'c' || object.numberType() == 'B');
 }
 
-bool isSupportedReturnType(const std::string& type) {
-    return type == "v" || type == "@" || type == "c" || type == "B" || type == "i" || type == "f";
+// The one-character encodings the bridge reads a result of; 0 for any
+// other.
+char supportedReturnType(const std::string& type) {
+    if (type.size() != 1) {
+        return 0;
+    }
+    switch (type[0]) {
+        case 'v':
+        case '@':
+        case 'c':
+        case 'B':
+        case 'i':
+        case 'f':
+            return type[0];
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -37,24 +48,26 @@ bool JSBBridgeCall::argumentsFit(const JSBBridgeMethod& method,
     return true;
 }
 
-bool JSBBridgeCall::invoke(std::vector<JSBBridgeObject> arguments) {
+bool JSBBridgeCall::invoke(std::vector<JSBBridgeObject>& arguments) {
     if (_errorCode != 0) {
         return false;
     }
-    if (holdsNul(_className) || holdsNul(_methodName)) {
-        _errorCode = kNamesMissing;
-        return false;
-    }
-    const JSBBridgeRegistry& registry = JSBBridgeRegistry::getInstance();
-    if (!registry.hasClass(_className)) {
-        _errorCode = kNoSuchClass;
-        return false;
-    }
-    const JSBBridgeMethod* method = registry.findClassMethod(_className, _methodName);
+    bool classFound = false;
+    const JSBBridgeMethod* method =
+        JSBBridgeRegistry::getInstance().findClassMethod(_className, _methodName, &classFound);
     if (method == nullptr) {
-        _errorCode = kNoSuchMethod;
+        _errorCode = classFound ? kNoSuchMethod : kNoSuchClass;
         return false;
     }
+    _method = method;
+    return invokeMethod(*method, arguments);
+}
+
+bool JSBBridgeCall::invokeMethod(const JSBBridgeMethod& found, std::vector<JSBBridgeObject>& arguments) {
+    if (_errorCode != 0) {
+        return false;
+    }
+    const JSBBridgeMethod* method = &found;
     if (arguments.size() != method->parameters.size()) {
         _errorCode = kWrongArgumentCount;
         return false;
@@ -63,7 +76,8 @@ bool JSBBridgeCall::invoke(std::vector<JSBBridgeObject> arguments) {
         _errorCode = kUnsupportedType;
         return false;
     }
-    if (!isSupportedReturnType(method->returnType)) {
+    const char type = supportedReturnType(method->returnType);
+    if (type == 0) {
         lark::log("not support return type = %s", method->returnType.c_str());
         _errorCode = kUnsupportedType;
         return false;
@@ -76,18 +90,25 @@ bool JSBBridgeCall::invoke(std::vector<JSBBridgeObject> arguments) {
         }
     }
     JSBBridgeObject result = method->call(arguments);
-    const std::string& type = method->returnType;
-    if (type == "@") {
-        storeObject(std::move(result));
-    } else if (type == "c" || type == "B") {
-        _resultKind = ResultKind::kBoolean;
-        _bool = result.boolValue();
-    } else if (type == "i") {
-        _resultKind = ResultKind::kInteger;
-        _int = result.intValue();
-    } else if (type == "f") {
-        _resultKind = ResultKind::kFloat;
-        _float = result.floatValue();
+    switch (type) {
+        case '@':
+            storeObject(std::move(result));
+            break;
+        case 'c':
+        case 'B':
+            _resultKind = ResultKind::kBoolean;
+            _bool = result.boolValue();
+            break;
+        case 'i':
+            _resultKind = ResultKind::kInteger;
+            _int = result.intValue();
+            break;
+        case 'f':
+            _resultKind = ResultKind::kFloat;
+            _float = result.floatValue();
+            break;
+        default:
+            break;
     }
     return true;
 }

@@ -4,9 +4,10 @@
 //
 // invoke() finds the method in JSBBridgeRegistry and runs it. Everything
 // that can refuse the call is judged before the method runs, so a refused
-// call has no side effect: the names, the class, the method, the number of
-// arguments against the selector's parameters, the kind of each argument
-// against its parameter, and the return type.
+// call has no side effect: the names (the caller marks a name that cannot
+// be a platform name), the class, the method, the number of arguments
+// against the selector's parameters, the kind of each argument against its
+// parameter, and the return type.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +32,24 @@ public:
         : _className(std::move(className)), _methodName(std::move(methodName)) {}
 
     // Marks the call failed before invoke (an argument the bridge cannot
-    // pass); invoke then does nothing.
-    void fail(int32_t code) { _errorCode = code; }
+    // pass: kUnsupportedType; a name holding NUL: kNamesMissing); the first
+    // failure stays, and invoke then does nothing.
+    void fail(int32_t code) {
+        if (_errorCode == 0) {
+            _errorCode = code;
+        }
+    }
     // Runs the method with one value per script argument (nil for null and
-    // undefined). Returns false with errorCode() set when it was refused.
-    bool invoke(std::vector<JSBBridgeObject> arguments);
+    // undefined; a nil for a BOOL parameter becomes NO in the list).
+    // Returns false with errorCode() set when it was refused.
+    bool invoke(std::vector<JSBBridgeObject>& arguments);
+    // The same with the method already found (by an earlier call of the
+    // same names while the registry is unchanged).
+    bool invokeMethod(const JSBBridgeMethod& method, std::vector<JSBBridgeObject>& arguments);
+    // The method invoke found, or null.
+    const JSBBridgeMethod* foundMethod() const { return _method; }
+    const std::string& className() const { return _className; }
+    const std::string& methodName() const { return _methodName; }
 
     int32_t errorCode() const { return _errorCode; }
     ResultKind resultKind() const { return _resultKind; }
@@ -49,6 +63,7 @@ private:
     void storeObject(JSBBridgeObject object);
 
     int32_t _errorCode = 0;
+    const JSBBridgeMethod* _method = nullptr;
     std::string _className;
     std::string _methodName;
     ResultKind _resultKind = ResultKind::kNone;

@@ -48,11 +48,13 @@ bool JSBBridgeRegistry::addClassMethod(const std::string& className, const std::
         return false;
     }
     _classes[className][selector] = std::move(method);
+    ++_generation;
     return true;
 }
 
 void JSBBridgeRegistry::removeClass(const std::string& className) {
     _classes.erase(className);
+    ++_generation;
 }
 
 bool JSBBridgeRegistry::hasClass(const std::string& className) const {
@@ -60,8 +62,12 @@ bool JSBBridgeRegistry::hasClass(const std::string& className) const {
 }
 
 const JSBBridgeMethod* JSBBridgeRegistry::findClassMethod(const std::string& className,
-                                                          const std::string& selector) const {
+                                                          const std::string& selector,
+                                                          bool* classFound) const {
     auto owner = _classes.find(className);
+    if (classFound != nullptr) {
+        *classFound = owner != _classes.end();
+    }
     if (owner == _classes.end()) {
         return nullptr;
     }

@@ -15,6 +15,7 @@
 // only: the client fills the table before scripts run.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -93,14 +94,21 @@ public:
     void removeClass(const std::string& className);
 
     bool hasClass(const std::string& className) const;
-    // The method, or null when the class has none of that selector.
-    const JSBBridgeMethod* findClassMethod(const std::string& className, const std::string& selector) const;
+    // The method, or null when the class has none of that selector (then
+    // *classFound, when given, says whether the class is known at all).
+    const JSBBridgeMethod* findClassMethod(const std::string& className, const std::string& selector,
+                                           bool* classFound = nullptr) const;
 
     // The number of parameters a selector names: its ':' count.
     static size_t parameterCountOf(const std::string& selector);
+
+    // Changes whenever a method is entered or a class removed: a method
+    // found earlier may be used again while it is unchanged.
+    uint64_t generation() const { return _generation; }
 
 private:
     JSBBridgeRegistry() = default;
 
     std::map<std::string, std::map<std::string, JSBBridgeMethod>> _classes;
+    uint64_t _generation = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <js/Object.h>
 #include <js/PropertySpec.h>
+#include <js/String.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,55 @@ bool boxArgument(JSContext* cx, JS::HandleValue value, JSBBridgeObject* boxed) {
     return true;
 }
 
+// A class or method name as text; *named false when it cannot be a
+// platform name (it holds a NUL). Names are short and ASCII, so they are
+// copied straight from the string's characters; anything else goes
+// through the full conversion.
+bool nameText(JSContext* cx, JS::HandleValue value, std::string* text, bool* named) {
+    if (!value.isString()) {
+        // Anything but a string names no class.
+        return true;
+    }
+    JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
+    if (linear == nullptr) {
+        return false;
+    }
+    if (JS::LinearStringHasLatin1Chars(linear)) {
+        JS::AutoCheckCannotGC noGC;
+        const JS::Latin1Char* chars = JS::GetLatin1LinearStringChars(noGC, linear);
+        const size_t length = JS::GetLinearStringLength(linear);
+        bool ascii = true;
+        for (size_t i = 0; i < length && ascii; ++i) {
+            ascii = chars[i] != 0 && chars[i] < 0x80;
+        }
+        if (ascii) {
+            text->assign(reinterpret_cast<const char*>(chars), length);
+            return true;
+        }
+    }
+    if (!jsval_to_std_string_whole(cx, value, text)) {
+        return false;
+    }
+    *named = *named && text->find('\0') == std::string::npos;
+    return true;
+}
+
+// Whether a script value is the string `text` (compared without making a
+// copy of it).
+bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text) {
+    if (!value.isString()) {
+        return false;
+    }
+    JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
+    if (linear == nullptr || !JS::LinearStringHasLatin1Chars(linear) ||
+        JS::GetLinearStringLength(linear) != text.size()) {
+        JS_ClearPendingException(cx);
+        return false;
+    }
+    JS::AutoCheckCannotGC noGC;
+    return std::memcmp(JS::GetLatin1LinearStringChars(noGC, linear), text.data(), text.size()) == 0;
+}
+
 void setResult(JSContext* cx, const JSBBridgeCall& call, JS::MutableHandleValue result) {
     switch (call.resultKind()) {
         case JSBBridgeCall::ResultKind::kInteger:
@@ -64,11 +115,42 @@ void setResult(JSContext* cx, const JSBBridgeCall& call, JS::MutableHandleValue 
     }
 }
 
-// Reached through the class of the script object: no other native can
-// stand behind it.
-JavaScriptObjCBridge* thisBridge(const JS::CallArgs& args) {
-    return static_cast<JavaScriptObjCBridge*>(jsb_this_native_pointer(args, kBridgeTypeName));
+// The class record of bridge objects (kept for the process).
+const JSClass* bridgeClass() {
+    static const JSClass* const s_class = jsb_new_bound_class(kBridgeTypeName);
+    return s_class;
 }
+
+// Only an object of the bridge's own class: no other native can stand
+// behind it. Bound classes carry their native in a slot, so this costs no
+// lookup.
+JavaScriptObjCBridge* thisBridge(const JS::CallArgs& args) {
+    if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != bridgeClass()) {
+        return nullptr;
+    }
+    return static_cast<JavaScriptObjCBridge*>(jsb_native_of(&args.thisv().toObject()));
+}
+
+// Marks the bridge object's argument list taken for one call.
+class ArgumentsInUse {
+public:
+    ArgumentsInUse(JavaScriptObjCBridge* bridge, bool taken) : _bridge(taken ? bridge : nullptr) {
+        if (_bridge != nullptr) {
+            _bridge->argumentsInUse = true;
+        }
+    }
+    ~ArgumentsInUse() {
+        if (_bridge != nullptr) {
+            _bridge->arguments.clear();
+            _bridge->argumentsInUse = false;
+        }
+    }
+    ArgumentsInUse(const ArgumentsInUse&) = delete;
+    ArgumentsInUse& operator=(const ArgumentsInUse&) = delete;
+
+private:
+    JavaScriptObjCBridge* _bridge;
+};
 
 const JSPropertySpec kBridgeProperties[] = {JS_PSG("__nativeObj", js_get_nativeObj, kJsbEnumerable),
                                             JS_PS_END};
@@ -104,7 +186,8 @@ bool js_lark_JSObjCBridge_constructor(JSContext* cx, unsigned argc, JS::Value* v
 
 bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (thisBridge(args) == nullptr) {
+    JavaScriptObjCBridge* bridge = thisBridge(args);
+    if (bridge == nullptr) {
         JS_ReportErrorUTF8(cx, "Invalid object call for function %s", "callStaticMethod");
         return false;
     }
@@ -115,19 +198,29 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
             cx, "js_lark_JSObjCBridge : wrong number of arguments: %u, was expecting at least 2", argc);
         return false;
     }
-    // Strings only (anything else names no class); whole texts, so a NUL
-    // inside a name cannot shorten it into another name.
+    // The method the last call found, when these are its names and the
+    // registry is as it was; else the names as whole texts, so a NUL
+    // inside a name cannot shorten it into another.
+    const uint64_t generation = JSBBridgeRegistry::getInstance().generation();
+    const JSBBridgeMethod* known = bridge->lastMethod != nullptr && bridge->lastGeneration == generation &&
+                                           nameIs(cx, args[0], bridge->lastClass) &&
+                                           nameIs(cx, args[1], bridge->lastSelector)
+                                       ? bridge->lastMethod
+                                       : nullptr;
     std::string classText;
     std::string methodText;
-    if (args[0].isString() && !jsval_to_std_string_whole(cx, args[0], &classText)) {
+    bool named = true;
+    if (known == nullptr &&
+        (!nameText(cx, args[0], &classText, &named) || !nameText(cx, args[1], &methodText, &named))) {
         return false;
     }
-    if (args[1].isString() && !jsval_to_std_string_whole(cx, args[1], &methodText)) {
-        return false;
-    }
-    JSBBridgeCall call(classText, methodText);
-    std::vector<JSBBridgeObject> arguments;
-    arguments.reserve(argc - 2);
+    JSBBridgeCall call(std::move(classText), std::move(methodText));
+    // The bridge object's own list, kept between calls so a call allocates
+    // none; a call made from inside a bridged method uses a list of its own.
+    std::vector<JSBBridgeObject> ownList;
+    std::vector<JSBBridgeObject>& arguments = bridge->argumentsInUse ? ownList : bridge->arguments;
+    ArgumentsInUse inUse(bridge, &arguments == &bridge->arguments);
+    arguments.clear();
     for (unsigned i = 2; i < argc; ++i) {
         JSBBridgeObject boxed;
         if (!boxArgument(cx, args[i], &boxed)) {
@@ -136,7 +229,23 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
         }
         arguments.push_back(std::move(boxed));
     }
-    if (!call.invoke(std::move(arguments))) {
+    // Arguments are judged first: an object argument is -1 whatever the
+    // names.
+    if (!named) {
+        call.fail(JSBBridgeCall::kNamesMissing);
+    }
+    if (known == nullptr && call.foundMethod() == nullptr && call.errorCode() == 0) {
+        call.invoke(arguments);
+        if (call.foundMethod() != nullptr) {
+            bridge->lastClass = call.className();
+            bridge->lastSelector = call.methodName();
+            bridge->lastMethod = call.foundMethod();
+            bridge->lastGeneration = generation;
+        }
+    } else if (known != nullptr) {
+        call.invokeMethod(*known, arguments);
+    }
+    if (call.errorCode() != 0) {
         JS_ReportErrorUTF8(cx, "js_lark_JSObjCBridge : call result code: %d", call.errorCode());
         return false;
     }
@@ -149,7 +258,7 @@ void register_javascript_objc_bridge(JSContext* cx, JS::HandleObject global) {
     if (host == nullptr) {
         return;
     }
-    const JSClass* jsClass = jsb_new_bound_class(kBridgeTypeName);
+    const JSClass* jsClass = bridgeClass();
     JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, jsClass, js_lark_JSObjCBridge_constructor, 0,
                                             kBridgeProperties, kBridgeFunctions, nullptr, nullptr));
     if (proto == nullptr) {

@@ -13,9 +13,26 @@
 
 #include <jsapi.h>
 
-// The native side of a bridge object; it holds nothing, it only gives the
-// script object's proxy record a native to stand for.
-class JavaScriptObjCBridge {};
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lark/scripting/js-bindings/manual/bridge/JSBBridgeRegistry.h"
+
+// The native side of a bridge object: it gives the script object's proxy
+// record a native to stand for, and keeps what makes a repeated call cheap
+// (scripts call the same method over and over): the list a call boxes its
+// arguments in, and the method the last call found with its names.
+class JavaScriptObjCBridge {
+public:
+    std::vector<JSBBridgeObject> arguments;
+    bool argumentsInUse = false;
+
+    std::string lastClass;
+    std::string lastSelector;
+    const JSBBridgeMethod* lastMethod = nullptr;
+    uint64_t lastGeneration = 0;
+};
 
 // Registers the class on the global object (the last registration).
 void register_javascript_objc_bridge(JSContext* cx, JS::HandleObject global);
