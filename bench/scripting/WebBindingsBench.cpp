@@ -149,12 +149,32 @@ PairedRuns runPaired(benchmark::State& state, ScriptRun scriptRun, NativeRun nat
     return {scriptTotal / iterations, nativeTotal / iterations, lark_bench::medianOf(ratios)};
 }
 
-bool scriptFlag(lark_bench::ScriptBenchHost& host, const char* name) {
-    JSContext* cx = host.cx();
-    JS::RootedObject global(cx, host.host()->getGlobalObject());
-    JSAutoRealm realm(cx, global);
-    JS::RootedValue value(cx);
-    return JS_GetProperty(cx, global, name, &value) && value.isTrue();
+// What scripts tell the bench through benchSignal(): the waits test a
+// plain flag, as the native runs do, not a script property.
+struct ScriptSignals {
+    int count = 0;
+};
+
+ScriptSignals& scriptSignals() {
+    static ScriptSignals signals;
+    return signals;
+}
+
+bool benchSignal(JSContext*, unsigned argc, JS::Value* vp) {
+    ++scriptSignals().count;
+    JS::CallArgsFromVp(argc, vp).rval().setUndefined();
+    return true;
+}
+
+void registerBenchSignal(JSContext* cx, JS::HandleObject global) {
+    JS_DefineFunction(cx, global, "benchSignal", benchSignal, 0, 0);
+}
+
+// Runs `source`, then frames until the script has signalled once more.
+void runUntilSignal(lark_bench::ScriptBenchHost& host, const std::string& source) {
+    const int before = scriptSignals().count;
+    host.run(source);
+    runFrames(host, [&] { return scriptSignals().count > before; });
 }
 
 void BM_XhrGets(benchmark::State& state) {
@@ -164,16 +184,15 @@ void BM_XhrGets(benchmark::State& state) {
         state.SkipWithError("no loopback peer");
         return;
     }
-    lark_bench::ScriptBenchHost host({register_lark_js_xmlhttprequest});
+    lark_bench::ScriptBenchHost host({register_lark_js_xmlhttprequest, registerBenchSignal});
     const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
     host.run("var url = '" + url +
-             "', left = 0, done = false;"
-             "function next() { if (left-- <= 0) { done = true; return; }"
+             "', left = 0;"
+             "function next() { if (left-- <= 0) { benchSignal(); return; }"
              "  var x = new XMLHttpRequest(); x.open('GET', url); x.onload = next; x.send(); }");
     auto scriptRun = [&] {
         const auto start = Clock::now();
-        host.run("left = " + std::to_string(kRequests) + "; done = false; next();");
-        runFrames(host, [&] { return scriptFlag(host, "done"); });
+        runUntilSignal(host, "left = " + std::to_string(kRequests) + "; next();");
         return msSince(start);
     };
     auto nativeRun = [&] {
@@ -205,7 +224,7 @@ void BM_XhrGets(benchmark::State& state) {
     // Times: script over native.
     state.counters["ratio"] = runs.ratio;
 }
-BENCHMARK(BM_XhrGets)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XhrGets)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // The C++ side of the echo pair: the next message from onMessage.
 class EchoDelegate : public lark::network::WebSocket::Delegate {
@@ -230,14 +249,12 @@ void BM_WebSocketEchoes(benchmark::State& state) {
         return;
     }
     const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
-    lark_bench::ScriptBenchHost host({register_lark_js_websocket});
-    host.run(
-        "var message = 'x'.repeat(1024), left = 0, done = false, opened = false;"
-        "var ws = new WebSocket('" +
-        url +
-        "'); ws.onopen = function () { opened = true; };"
-        "ws.onmessage = function (e) { if (--left > 0) ws.send(e.data); else done = true; };");
-    runFrames(host, [&] { return scriptFlag(host, "opened"); });
+    lark_bench::ScriptBenchHost host({register_lark_js_websocket, registerBenchSignal});
+    runUntilSignal(
+        host, "var message = 'x'.repeat(1024), left = 0, ws = new WebSocket('" + url +
+                  "');"
+                  "ws.onopen = function () { benchSignal(); };"
+                  "ws.onmessage = function (e) { if (--left > 0) ws.send(e.data); else benchSignal(); };");
     EchoDelegate delegate;
     lark::network::WebSocket socket;
     socket.init(delegate, url);
@@ -245,8 +262,7 @@ void BM_WebSocketEchoes(benchmark::State& state) {
     const std::string message(1024, 'x');
     auto scriptRun = [&] {
         const auto start = Clock::now();
-        host.run("left = " + std::to_string(kRoundTrips) + "; done = false; ws.send(message);");
-        runFrames(host, [&] { return scriptFlag(host, "done"); });
+        runUntilSignal(host, "left = " + std::to_string(kRoundTrips) + "; ws.send(message);");
         return msSince(start);
     };
     auto nativeRun = [&] {
@@ -264,7 +280,7 @@ void BM_WebSocketEchoes(benchmark::State& state) {
     socket.closeAndWait();
     host.run("ws.close();");
 }
-BENCHMARK(BM_WebSocketEchoes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebSocketEchoes)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_LocalStorage(benchmark::State& state) {
     constexpr int kItems = 10000;

@@ -67,8 +67,8 @@ MinXmlHttpRequest::MinXmlHttpRequest() : _request(new HttpRequest()) {
 }
 
 MinXmlHttpRequest::~MinXmlHttpRequest() {
+    stopWatch();
     if (_scheduler != nullptr) {
-        _scheduler->unscheduleAllForTarget(this);
         _scheduler->release();
     }
     if (_request != nullptr) {
@@ -128,6 +128,7 @@ void MinXmlHttpRequest::send(const std::vector<char>& body) {
     call(Handler::kLoadStart);
     if (_timeout != 0 && _scheduler != nullptr) {
         _scheduler->scheduleUpdate(this, 0, false);
+        _watching = true;
     }
 }
 
@@ -141,9 +142,10 @@ void MinXmlHttpRequest::abort() {
 
 void MinXmlHttpRequest::stopWatch() {
     _elapsed = 0;
-    if (_scheduler != nullptr) {
+    if (_watching && _scheduler != nullptr) {
         _scheduler->unscheduleAllForTarget(this);
     }
+    _watching = false;
 }
 
 void MinXmlHttpRequest::update(float dt) {

@@ -100,6 +100,8 @@ private:
     ResponseType _responseType = ResponseType::kText;
     uint64_t _timeout = 0;
     float _elapsed = 0;
+    // Whether the timeout watch is scheduled.
+    bool _watching = false;
     bool _async = false;
     lark::network::HttpRequest* _request = nullptr;
     bool _withCredentials = true;
