@@ -214,7 +214,9 @@ TEST_F(OpenGLBindingsTest, ArraysAreCheckedAgainstWhatGLReadsOrWrites) {
              "var c = gl._getUniformLocation(p, 'u_color');"
              "var t = gl._createTexture(); gl._bindTexture(GL.TEXTURE_2D, t);"
              "var detached = new ArrayBuffer(64); var view = new Uint8Array(detached);"
-             "detachBuffer(detached);"));
+             "detachBuffer(detached);"
+             // GL's default row alignments: other tests share the context.
+             "gl.pixelStorei(GL.UNPACK_ALIGNMENT, 4); gl.pixelStorei(GL.PACK_ALIGNMENT, 4);"));
     const ArrayCase cases[] = {
         {"gl.uniform4fv(c, 1, new Float32Array(4))", true},
         {"gl.uniform4fv(c, 1, [1, 0, 0, 1])", true},
@@ -232,7 +234,7 @@ TEST_F(OpenGLBindingsTest, ArraysAreCheckedAgainstWhatGLReadsOrWrites) {
         {"gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, 4, 4, 0, GL.RGBA, GL.UNSIGNED_BYTE, new Uint8Array(64))",
          true},
         {"gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, 4, 4, 0, GL.RGBA, GL.UNSIGNED_BYTE, null)", true},
-        // Rows of 9 bytes start every 12 under the default alignment of 4.
+        // Rows of 9 bytes start every 12 under an alignment of 4.
         {"gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGB, 3, 3, 0, GL.RGB, GL.UNSIGNED_BYTE, new Uint8Array(32))",
          false},
         {"gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGB, 3, 3, 0, GL.RGB, GL.UNSIGNED_BYTE, new Uint8Array(33))",
