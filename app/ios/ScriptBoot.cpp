@@ -12,6 +12,12 @@
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+#include "lark/scripting/js-bindings/manual/bridge/JSBObjCBridge.h"
+#include "lark/scripting/js-bindings/manual/gl/JSBOpenGL.h"
+#include "lark/scripting/js-bindings/manual/localstorage/JSBLocalStorage.h"
+#include "lark/scripting/js-bindings/manual/network/JSBSocketIO.h"
+#include "lark/scripting/js-bindings/manual/network/JSBWebSocket.h"
+#include "lark/scripting/js-bindings/manual/network/JSBXMLHttpRequest.h"
 #include "lark/shell/ios/Application.h"
 
 namespace pelu {
@@ -37,6 +43,14 @@ bool bootScripts(lark::Application* application) {
     host->addRegistrationCallback(register_lark_js_core);
     // The extensions' generated classes (lk.AssetsManager, lk.Manifest).
     host->addRegistrationCallback(register_all_lark_extension);
+    // sys.localStorage over the writable directory's "jsb.sqlite".
+    host->addRegistrationCallback(register_lark_js_localstorage);
+    // `gl` and lk.GLNode (lk.Node must be registered first).
+    host->addRegistrationCallback(register_lark_js_opengl);
+    // XMLHttpRequest, WebSocket and SocketIO on the global object.
+    host->addRegistrationCallback(register_lark_js_xmlhttprequest);
+    host->addRegistrationCallback(register_lark_js_websocket);
+    host->addRegistrationCallback(register_lark_js_socketio);
     // The audio engines' classes on `jsb` (the shell's 18th registration).
     host->addRegistrationCallback(register_lark_audioengine);
     // The game-server connection's and the hot-update manager's classes
@@ -46,6 +60,9 @@ bool bootScripts(lark::Application* application) {
     host->addRegistrationCallback(register_lark_zarel_manual);
     // The editor components (lks.ComAudio, lks.ComController, lks.ComAttribute).
     host->addRegistrationCallback(register_all_larkstudio);
+    // JavaScriptObjCBridge, last: the platform classes it reaches are
+    // entered in its registry by the client.
+    host->addRegistrationCallback(register_javascript_objc_bridge);
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");

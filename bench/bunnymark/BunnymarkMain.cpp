@@ -38,17 +38,8 @@ namespace {
 
 using lark::bench::parseResult;
 using lark::bench::runForLine;
+using lark::bench::selfPath;
 using Figures = lark::bench::PeerFigures;
-
-std::string selfPath() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return {};
-    }
-    path[length] = '\0';
-    return path;
-}
 
 std::string rawPath() {
     const char* chosen = std::getenv("LARK_BUNNYMARK_RAW");

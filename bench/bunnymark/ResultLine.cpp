@@ -1,6 +1,8 @@
 // RESULT lines: reading them from a peer's output.
 #include "ResultLine.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,16 @@ std::string runForLine(const std::string& command, const char* prefix) {
     }
     pclose(pipe);
     return found;
+}
+
+std::string selfPath() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return {};
+    }
+    path[length] = '\0';
+    return path;
 }
 
 PeerFigures parseResult(const std::string& line) {

@@ -21,6 +21,10 @@ std::string resultField(const std::string& line, const char* key);
 // or empty.
 std::string runForLine(const std::string& command, const char* prefix);
 
+// This program's own path, for running it again as a peer; empty when it
+// cannot be read.
+std::string selfPath();
+
 // The figures of a RESULT line (not ok when it is empty or has no median).
 PeerFigures parseResult(const std::string& line);
 

@@ -67,12 +67,17 @@ inline void defineClassBase(JSContext* cx, JS::HandleObject global) {
 
 class ScriptBenchHost {
 public:
-    ScriptBenchHost() {
+    // `more`: registrations after the host's own (the modules a bench
+    // measures).
+    explicit ScriptBenchHost(const std::vector<JSRegistrationFunction>& more = {}) {
         _host = ScriptingCore::getInstance();
         _host->addRegistrationCallback(defineClassBase);
         _host->addRegistrationCallback(register_all_lark);
         _host->addRegistrationCallback(register_lark_js_core);
         _host->addRegistrationCallback(registerEmptyMethod);
+        for (JSRegistrationFunction registration : more) {
+            _host->addRegistrationCallback(registration);
+        }
         _host->start();
         lark::ScriptEngineManager::getInstance()->setScriptEngine(_host);
     }

@@ -461,6 +461,17 @@ def http_response_header_seeds():
     }
 
 
+def xhr_response_headers_seeds():
+    # The header block as the HTTP client hands it to XMLHttpRequest.
+    return {
+        "ok.txt": b"HTTP/1.1 200 OK\nContent-Type: application/json\nX-Mixed-Case: Value One\nX-Twice: a, b",
+        "not-found.txt": b"HTTP/1.1 404 Not Found\nContent-Length: 9",
+        "one-token.txt": b"HTTP/1.1",
+        "nul.txt": b"HTTP/1.1 200 OK\nNul: x\x00y\n:\nEmpty:\n  HTTP  ",
+        "many.txt": b"HTTP/1.0 204 \n" + b"".join(b"X-Field-%d: %d\n" % (i, i) for i in range(200)),
+    }
+
+
 def sample_payloads():
     text = b"".join(b"row %d: the quick brown fox\n" % i for i in range(40))
     return {"text": text, "noise": noise(700, 40), "zeros": bytes(3000), "empty": b""}
@@ -907,6 +918,7 @@ def all_seeds(work):
         "CookieFile": cookie_file_seeds(),
         "DownloadReplyHeaders": download_reply_headers_seeds(),
         "HttpResponseHeader": http_response_header_seeds(),
+        "XhrResponseHeaders": xhr_response_headers_seeds(),
         "GameFrame": game_frame_seeds(),
         "AudioDecoder": audio_decoder_seeds(work),
         "SoundData": sound_data_seeds(),

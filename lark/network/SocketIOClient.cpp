@@ -31,6 +31,7 @@ void SIOClient::emit(const std::string& eventName, const std::string& argument) 
 
 void SIOClient::disconnect() {
     _connected = false;
+    _disconnected = true;
     SIOClientImpl* transport = _transport;
     _transport = nullptr;
     // Kept alive while the transport lets it go.

@@ -25,6 +25,9 @@ public:
     void emit(const std::string& eventName, const std::string& argument);
     // Leaves the namespace and gives up the reference connect returned.
     void disconnect();
+    // True once disconnect ran (called by the owner, or by a later connect
+    // to the same namespace): the reference connect returned is gone.
+    bool hasDisconnected() const { return _disconnected; }
 
     void setTag(const std::string& tag) { _tag = tag; }
     const std::string& getTag() const { return _tag; }
@@ -49,6 +52,7 @@ private:
     std::string _path;
     std::string _tag;
     bool _connected = false;
+    bool _disconnected = false;
     SIOClientImpl* _transport;
     SocketIO::SIODelegate* _delegate;
 };

@@ -30,6 +30,9 @@ struct CachedState {
     GLenum activeTexture = kNothingRecorded;
     GLuint vao = 0;
     uint32_t attributeFlags = 0;
+    // Set when GL may hold any attribute arrays enabled: the next
+    // enableVertexAttribs sets all of them.
+    bool attributesUnknown = false;
 };
 
 CachedState s_state;
@@ -77,6 +80,18 @@ void invalidateStateCache() {
     s_state.blendSrc = kNothingRecorded;
     s_state.blendDst = kNothingRecorded;
     s_state.vao = 0;
+}
+
+void forgetBoundState() {
+    s_state.currentProgram = kNothingRecorded;
+    for (GLuint& texture : s_state.boundTextures) {
+        texture = kNothingRecorded;
+    }
+    s_state.blendSrc = kNothingRecorded;
+    s_state.blendDst = kNothingRecorded;
+    s_state.activeTexture = kNothingRecorded;
+    s_state.vao = kNothingRecorded;
+    s_state.attributesUnknown = true;
 }
 
 void useProgram(GLuint program) {
@@ -155,7 +170,8 @@ void bindVAO(GLuint vao) {
 
 void enableVertexAttribs(uint32_t flags) {
     bindVAO(0);
-    const uint32_t changed = (flags ^ s_state.attributeFlags) & 0xFFFFu;
+    const uint32_t changed = s_state.attributesUnknown ? 0xFFFFu : (flags ^ s_state.attributeFlags) & 0xFFFFu;
+    s_state.attributesUnknown = false;
     if (changed != 0) {
         for (GLuint location = 0; location < 16; ++location) {
             const uint32_t bit = 1u << location;

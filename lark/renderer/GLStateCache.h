@@ -27,6 +27,12 @@ constexpr GLuint kMaxTextureUnits = 16;
 // renderer (see FrameDriver).
 void invalidateStateCache();
 
+// Forgets everything it recorded, the active unit and which attribute
+// arrays are enabled included, so that each next call reaches GL; the
+// matrix stacks are left alone. For code that changed these states through
+// GL directly in the middle of a frame (scripts calling `gl`).
+void forgetBoundState();
+
 void useProgram(GLuint program);
 // The program stops being the recorded one before GL deletes it.
 void deleteProgram(GLuint program);

@@ -162,7 +162,10 @@ TEST_F(SocketIOClientTest, AServerDisconnectLeavesTheClientUnconnected) {
     EXPECT_EQ(transport(), nullptr);
     client->emit("echo", "after");
     EXPECT_EQ(recorder.count("error Client not yet connected"), 1);
+    // Left by the server, it still holds the reference connect returned.
+    EXPECT_FALSE(client->hasDisconnected());
     client->disconnect();
+    EXPECT_TRUE(client->hasDisconnected());
     client->release();
 }
 

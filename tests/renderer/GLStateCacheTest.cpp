@@ -380,6 +380,45 @@ TEST_F(GLStateCacheTest, InvalidatingForgetsEverythingRecorded) {
     GLExtensions::deleteVertexArraysOES(1, &vao);
 }
 
+TEST_F(GLStateCacheTest, ForgettingBoundStateReachesGLAgainAndKeepsTheMatrices) {
+    test::useDriverCapabilities();
+    GLProgram* program = newProgram();
+    ASSERT_NE(program, nullptr);
+    const GLuint texture = newTexture();
+    GLStateCache::useProgram(program->getProgram());
+    GLStateCache::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GLStateCache::bindTexture2DOnUnit(0, texture);
+    GLStateCache::enableVertexAttribs(1);
+    Director* director = Director::getInstance();
+    Mat4 moved;
+    Mat4::createTranslation(5.0f, 6.0f, 7.0f, &moved);
+    director->loadMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW, moved);
+
+    // What a script may have done through GL meanwhile.
+    glActiveTexture(GL_TEXTURE3);
+    glEnableVertexAttribArray(5);
+    GLStateCache::forgetBoundState();
+    EXPECT_EQ(director->getMatrix(Director::MatrixStackType::MATRIX_STACK_MODELVIEW), moved);
+
+    GLCallJournal journal;
+    GLStateCache::useProgram(program->getProgram());
+    GLStateCache::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GLStateCache::bindTexture2DOnUnit(0, texture);
+    GLStateCache::enableVertexAttribs(1);
+    EXPECT_EQ(journal.count("glUseProgram"), 1u);
+    EXPECT_EQ(journal.count("glBlendFunc"), 1u);
+    EXPECT_EQ(journal.count("glActiveTexture"), 1u);
+    EXPECT_EQ(journal.count("glBindTexture"), 1u);
+    // Every location is set, so the one the script enabled is off again.
+    EXPECT_EQ(journal.count("glEnableVertexAttribArray") + journal.count("glDisableVertexAttribArray"), 16u);
+    GLint enabled = 1;
+    glGetVertexAttribiv(5, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 0);
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE0);
+}
+
 TEST_F(GLStateCacheTest, MarkingTheProjectionDirtyCallsNothing) {
     GLCallJournal journal;
     GLStateCache::markProjectionMatrixDirty();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
@@ -34,12 +35,18 @@ protected:
         ScriptHostTest::SetUp();
         prepareEngine();
         writeFile("script/jsb_prepare.js", kGeneratedModulePrepare);
-        _host = startInstalledHost({register_all_lark, register_lark_js_core});
+        std::vector<JSRegistrationFunction> registrations{register_all_lark, register_lark_js_core};
+        for (JSRegistrationFunction more : moreRegistrations()) {
+            registrations.push_back(more);
+        }
+        _host = startInstalledHost(registrations);
         ASSERT_TRUE(_host->isLive());
     }
 
     // What the engine needs before the host starts (nothing here).
     virtual void prepareEngine() {}
+    // Registrations after the generated module and the core set (none here).
+    virtual std::vector<JSRegistrationFunction> moreRegistrations() { return {}; }
 
     ScriptingCore* _host = nullptr;
 };

@@ -5,6 +5,8 @@
 //   /endless     streams continuation fragments of a text message forever
 //   /badutf8     sends a text frame that is not UTF-8
 //   /pingflood   sends 20000 pings, then the text "after-flood"
+//   /nultext     sends the text "\0lead\0mid" (NUL first and inside)
+//   /halfway     announces a 100-byte text frame, sends 10 bytes, hangs up
 // and, for handshakes that never complete (printing "REQUEST <path>" and
 // each request header line as "HEADER <line>"):
 //   /silent      reads the request and never answers
@@ -131,6 +133,12 @@ const server = net.createServer((socket) => {
     } else if (path === '/badutf8') {
       const bad = Buffer.from([0x68, 0x69, 0xc3, 0x28, 0xed, 0xa0, 0x80]);
       socket.write(Buffer.concat([header(1, true, bad.length), bad]));
+    } else if (path === '/nultext') {
+      const text = Buffer.from('\0lead\0mid');
+      socket.write(Buffer.concat([header(1, true, text.length), text]));
+    } else if (path === '/halfway') {
+      socket.write(Buffer.concat([header(1, true, 100), Buffer.alloc(10, 0x61)]));
+      socket.end();
     } else if (path === '/pingflood') {
       const frames = [];
       for (let i = 0; i < 20000; i++) frames.push(header(9, true, 4), Buffer.from('ping'));

@@ -33,7 +33,13 @@ JSNativeProxy* thisRefProxy(const JS::CallArgs& args) {
     if (!args.thisv().isObject()) {
         return nullptr;
     }
-    JSNativeProxy* proxy = jsb_find_proxy_by_script_object(&args.thisv().toObject());
+    // Only objects of Ref classes: a plain native read as a Ref would have
+    // its memory written by the count.
+    JSObject* self = &args.thisv().toObject();
+    if (jsb_ref_native_of(self) == nullptr) {
+        return nullptr;
+    }
+    JSNativeProxy* proxy = jsb_find_proxy_by_script_object(self);
     return proxy != nullptr && proxy->native != nullptr ? proxy : nullptr;
 }
 

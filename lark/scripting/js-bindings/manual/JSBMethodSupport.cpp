@@ -97,3 +97,9 @@ bool jsb_function_argument(JSContext* cx, JS::HandleValue argument, JS::HandleOb
     *wrapper = std::make_shared<JSFunctionWrapper>(cx, thisObject, argument, owner);
     return true;
 }
+
+bool js_get_nativeObj(JSContext*, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setBoolean(true);
+    return true;
+}

@@ -65,6 +65,10 @@ bool jsb_wrong_argument_count(JSContext* cx, const char* bindingName, unsigned g
 // overload fits; always false.
 bool jsb_no_matching_overload(JSContext* cx, const char* bindingName);
 
+// The getter of "__nativeObj", the marker every bound prototype carries:
+// always true.
+bool js_get_nativeObj(JSContext* cx, unsigned argc, JS::Value* vp);
+
 // The script object of a native result (its dynamic type's class, else the
 // declared one) or null for a null native or an unregistered type.
 void jsb_set_ref_result(JSContext* cx, lark::Ref* native, const char* declaredTypeName,

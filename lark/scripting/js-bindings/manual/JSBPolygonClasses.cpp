@@ -170,12 +170,6 @@ bool js_set_PolygonInfo_filename(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
-bool js_get_nativeObj(JSContext*, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    args.rval().setBoolean(true);
-    return true;
-}
-
 // --- AutoPolygon -----------------------------------------------------------------------
 
 bool js_lark_AutoPolygon_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -93,6 +93,9 @@ JS::Value std_string_to_jsval(JSContext* cx, const std::string& text);
 // Strings as UTF-8 (lone surrogates become U+FFFD); numbers and booleans
 // through ToString; null and undefined give ""; anything else fails.
 bool jsval_to_std_string(JSContext* cx, JS::HandleValue v, std::string* ret);
+// The same rules, keeping every character: a NUL inside the string stays
+// in the text instead of ending it.
+bool jsval_to_std_string_whole(JSContext* cx, JS::HandleValue v, std::string* ret);
 // ToString of anything; the text lives until the end of the frame.
 bool jsval_to_charptr(JSContext* cx, JS::HandleValue v, const char** ret);
 bool jsval_to_std_vector_string(JSContext* cx, JS::HandleValue v, std::vector<std::string>* ret);
@@ -172,6 +175,11 @@ private:
     std::vector<uint8_t> _copy;
     uint32_t _count = 0;
 };
+
+// The bytes an ArrayBuffer holds, or those an ArrayBuffer view (typed array
+// or data view) covers, copied; a detached buffer gives none. False, with
+// nothing raised, for any other value.
+bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, std::vector<char>* bytes);
 
 // --- the engine's variant ------------------------------------------------------------
 bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret);

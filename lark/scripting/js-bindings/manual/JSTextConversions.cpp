@@ -1,7 +1,9 @@
 // Text between scripts (UTF-16) and native code (UTF-8), and lists of text.
 #include <js/Array.h>
+#include <js/CharacterEncoding.h>
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
+#include <js/String.h>
 
 #include <cstring>
 
@@ -45,6 +47,17 @@ JS::Value std_string_to_jsval(JSContext* cx, const std::string& text) {
 }
 
 bool jsval_to_std_string(JSContext* cx, JS::HandleValue v, std::string* ret) {
+    std::string whole;
+    if (!jsval_to_std_string_whole(cx, v, &whole)) {
+        return false;
+    }
+    // Up to the first NUL, as a C string of the text reads.
+    whole.resize(std::strlen(whole.c_str()));
+    *ret = std::move(whole);
+    return true;
+}
+
+bool jsval_to_std_string_whole(JSContext* cx, JS::HandleValue v, std::string* ret) {
     if (v.isNullOrUndefined()) {
         ret->clear();
         return true;
@@ -53,14 +66,15 @@ bool jsval_to_std_string(JSContext* cx, JS::HandleValue v, std::string* ret) {
         return false;
     }
     JS::RootedString text(cx, v.isString() ? v.toString() : JS::ToString(cx, v));
-    if (text == nullptr) {
+    JSLinearString* linear = text != nullptr ? JS_EnsureLinearString(cx, text) : nullptr;
+    if (linear == nullptr) {
         return false;
     }
-    JS::UniqueChars chars = JS_EncodeStringToUTF8(cx, text);
-    if (chars == nullptr) {
-        return false;
-    }
-    *ret = chars.get();
+    std::string bytes(JS::GetDeflatedUTF8StringLength(linear), '\0');
+    const size_t written =
+        JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(bytes.data(), bytes.size()));
+    bytes.resize(written);
+    *ret = std::move(bytes);
     return true;
 }
 

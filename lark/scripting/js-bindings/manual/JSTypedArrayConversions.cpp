@@ -1,6 +1,7 @@
 // Typed-array and sequence arguments (the OpenGL bindings' data), read
 // safely across collections: see JSBArrayData in JSConversions.h.
 #include <js/Array.h>
+#include <js/ArrayBuffer.h>
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 #include <js/ScalarType.h>
@@ -149,4 +150,27 @@ void* JSBArrayData::data() {
     bool isShared = false;
     JS::AutoCheckCannotGC noGC;
     return JS_GetArrayBufferViewData(_array, &isShared, noGC);
+}
+
+bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, std::vector<char>* bytes) {
+    if (!v.isObject()) {
+        return false;
+    }
+    JS::RootedObject object(cx, &v.toObject());
+    const char* data = nullptr;
+    size_t length = 0;
+    bool shared = false;
+    JS::AutoCheckCannotGC noGC;
+    if (JS::IsArrayBufferObject(object)) {
+        uint8_t* start = nullptr;
+        JS::GetArrayBufferLengthAndData(object, &length, &shared, &start);
+        data = reinterpret_cast<const char*>(start);
+    } else if (JS_IsArrayBufferViewObject(object)) {
+        length = JS_GetArrayBufferViewByteLength(object);
+        data = static_cast<const char*>(JS_GetArrayBufferViewData(object, &shared, noGC));
+    } else {
+        return false;
+    }
+    bytes->assign(data, data + (data != nullptr ? length : 0));
+    return true;
 }

@@ -1,0 +1,272 @@
+#include "lark/scripting/js-bindings/manual/bridge/JSBObjCBridge.h"
+
+#include <js/Object.h>
+#include <js/PropertySpec.h>
+#include <js/String.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
+#include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+#include "lark/scripting/js-bindings/manual/bridge/JSBBridgeCall.h"
+
+namespace {
+
+constexpr const char* kBridgeTypeName = "JavaScriptObjCBridge";
+
+// One script argument as the platform boxes it; false for an object (or a
+// symbol), which the bridge cannot pass.
+bool boxArgument(JSContext* cx, JS::HandleValue value, JSBBridgeObject* boxed) {
+    if (value.isObject()) {
+        return false;
+    }
+    if (value.isString()) {
+        std::string text;
+        if (!jsval_to_std_string_whole(cx, value, &text)) {
+            return false;
+        }
+        *boxed = JSBBridgeObject::string(std::move(text));
+    } else if (value.isNumber()) {
+        // numberWithFloat: of the value widened to double.
+        *boxed = JSBBridgeObject::number('f', static_cast<float>(value.toNumber()));
+    } else if (value.isBoolean()) {
+        *boxed = JSBBridgeObject::boolean(value.toBoolean());
+    } else if (value.isNullOrUndefined()) {
+        *boxed = JSBBridgeObject::nil();
+    } else {
+        // Symbols and big integers have no platform form either.
+        return false;
+    }
+    return true;
+}
+
+// A class or method name as text; *named false when it cannot be a
+// platform name (it holds a NUL). Names are short and ASCII, so they are
+// copied straight from the string's characters; anything else goes
+// through the full conversion.
+bool nameText(JSContext* cx, JS::HandleValue value, std::string* text, bool* named) {
+    if (!value.isString()) {
+        // Anything but a string names no class.
+        return true;
+    }
+    JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
+    if (linear == nullptr) {
+        return false;
+    }
+    if (JS::LinearStringHasLatin1Chars(linear)) {
+        JS::AutoCheckCannotGC noGC;
+        const JS::Latin1Char* chars = JS::GetLatin1LinearStringChars(noGC, linear);
+        const size_t length = JS::GetLinearStringLength(linear);
+        bool ascii = true;
+        for (size_t i = 0; i < length && ascii; ++i) {
+            ascii = chars[i] != 0 && chars[i] < 0x80;
+        }
+        if (ascii) {
+            text->assign(reinterpret_cast<const char*>(chars), length);
+            return true;
+        }
+    }
+    if (!jsval_to_std_string_whole(cx, value, text)) {
+        return false;
+    }
+    *named = *named && text->find('\0') == std::string::npos;
+    return true;
+}
+
+// Whether a script value is the string `text` (compared without making a
+// copy of it).
+bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text) {
+    if (!value.isString()) {
+        return false;
+    }
+    JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
+    if (linear == nullptr || !JS::LinearStringHasLatin1Chars(linear) ||
+        JS::GetLinearStringLength(linear) != text.size()) {
+        JS_ClearPendingException(cx);
+        return false;
+    }
+    JS::AutoCheckCannotGC noGC;
+    return std::memcmp(JS::GetLatin1LinearStringChars(noGC, linear), text.data(), text.size()) == 0;
+}
+
+void setResult(JSContext* cx, const JSBBridgeCall& call, JS::MutableHandleValue result) {
+    switch (call.resultKind()) {
+        case JSBBridgeCall::ResultKind::kInteger:
+            result.setInt32(call.intResult());
+            break;
+        case JSBBridgeCall::ResultKind::kFloat:
+            result.setDouble(JS::CanonicalizeNaN(static_cast<double>(call.floatResult())));
+            break;
+        case JSBBridgeCall::ResultKind::kBoolean:
+            result.setBoolean(call.boolResult());
+            break;
+        case JSBBridgeCall::ResultKind::kString:
+            result.set(std_string_to_jsval(cx, call.stringResult()));
+            break;
+        case JSBBridgeCall::ResultKind::kNone:
+            result.setNull();
+            break;
+    }
+}
+
+// The class record of bridge objects (kept for the process).
+const JSClass* bridgeClass() {
+    static const JSClass* const s_class = jsb_new_bound_class(kBridgeTypeName);
+    return s_class;
+}
+
+// Only an object of the bridge's own class: no other native can stand
+// behind it. Bound classes carry their native in a slot, so this costs no
+// lookup.
+JavaScriptObjCBridge* thisBridge(const JS::CallArgs& args) {
+    if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != bridgeClass()) {
+        return nullptr;
+    }
+    return static_cast<JavaScriptObjCBridge*>(jsb_native_of(&args.thisv().toObject()));
+}
+
+// Marks the bridge object's argument list taken for one call.
+class ArgumentsInUse {
+public:
+    ArgumentsInUse(JavaScriptObjCBridge* bridge, bool taken) : _bridge(taken ? bridge : nullptr) {
+        if (_bridge != nullptr) {
+            _bridge->argumentsInUse = true;
+        }
+    }
+    ~ArgumentsInUse() {
+        if (_bridge != nullptr) {
+            _bridge->arguments.clear();
+            _bridge->argumentsInUse = false;
+        }
+    }
+    ArgumentsInUse(const ArgumentsInUse&) = delete;
+    ArgumentsInUse& operator=(const ArgumentsInUse&) = delete;
+
+private:
+    JavaScriptObjCBridge* _bridge;
+};
+
+const JSPropertySpec kBridgeProperties[] = {JS_PSG("__nativeObj", js_get_nativeObj, kJsbEnumerable),
+                                            JS_PS_END};
+
+const JSFunctionSpec kBridgeFunctions[] = {
+    JS_FN("callStaticMethod", js_lark_JSObjCBridge_callStaticMethod, 0, kJsbEnumerable), JS_FS_END};
+
+}  // namespace
+
+bool js_lark_JSObjCBridge_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    ScriptingCore* host = ScriptingCore::getInstance();
+    JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(kBridgeTypeName) : nullptr;
+    JS::RootedObject object(cx, jsb_new_script_object(cx, typeClass));
+    if (object == nullptr) {
+        args.rval().setNull();
+        return true;
+    }
+    auto* native = new JavaScriptObjCBridge();
+    JSNativeProxy* proxy = jsb_bind_proxy(native, object);
+    if (proxy == nullptr) {
+        delete native;
+        args.rval().setNull();
+        return true;
+    }
+    // A bridge object lives until the host goes: rooted by its record, its
+    // native freed with the engine's context.
+    host->proxyRegistry()->root(proxy, kBridgeTypeName);
+    host->addContextTeardown([native] { delete native; });
+    args.rval().setObject(*object);
+    return true;
+}
+
+bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JavaScriptObjCBridge* bridge = thisBridge(args);
+    if (bridge == nullptr) {
+        JS_ReportErrorUTF8(cx, "Invalid object call for function %s", "callStaticMethod");
+        return false;
+    }
+    if (argc < 2) {
+        // Raised rather than failing silently: a failure without an error
+        // would end the whole script uncatchably.
+        JS_ReportErrorUTF8(
+            cx, "js_lark_JSObjCBridge : wrong number of arguments: %u, was expecting at least 2", argc);
+        return false;
+    }
+    // The method the last call found, when these are its names and the
+    // registry is as it was; else the names as whole texts, so a NUL
+    // inside a name cannot shorten it into another.
+    const uint64_t generation = JSBBridgeRegistry::getInstance().generation();
+    const JSBBridgeMethod* known = bridge->lastMethod != nullptr && bridge->lastGeneration == generation &&
+                                           nameIs(cx, args[0], bridge->lastClass) &&
+                                           nameIs(cx, args[1], bridge->lastSelector)
+                                       ? bridge->lastMethod
+                                       : nullptr;
+    std::string classText;
+    std::string methodText;
+    bool named = true;
+    if (known == nullptr &&
+        (!nameText(cx, args[0], &classText, &named) || !nameText(cx, args[1], &methodText, &named))) {
+        return false;
+    }
+    JSBBridgeCall call(std::move(classText), std::move(methodText));
+    // The bridge object's own list, kept between calls so a call allocates
+    // none; a call made from inside a bridged method uses a list of its own.
+    std::vector<JSBBridgeObject> ownList;
+    std::vector<JSBBridgeObject>& arguments = bridge->argumentsInUse ? ownList : bridge->arguments;
+    ArgumentsInUse inUse(bridge, &arguments == &bridge->arguments);
+    arguments.clear();
+    for (unsigned i = 2; i < argc; ++i) {
+        JSBBridgeObject boxed;
+        if (!boxArgument(cx, args[i], &boxed)) {
+            call.fail(JSBBridgeCall::kUnsupportedType);
+            break;
+        }
+        arguments.push_back(std::move(boxed));
+    }
+    // Arguments are judged first: an object argument is -1 whatever the
+    // names.
+    if (!named) {
+        call.fail(JSBBridgeCall::kNamesMissing);
+    }
+    if (known == nullptr && call.foundMethod() == nullptr && call.errorCode() == 0) {
+        call.invoke(arguments);
+        if (call.foundMethod() != nullptr) {
+            bridge->lastClass = call.className();
+            bridge->lastSelector = call.methodName();
+            bridge->lastMethod = call.foundMethod();
+            bridge->lastGeneration = generation;
+        }
+    } else if (known != nullptr) {
+        call.invokeMethod(*known, arguments);
+    }
+    if (call.errorCode() != 0) {
+        JS_ReportErrorUTF8(cx, "js_lark_JSObjCBridge : call result code: %d", call.errorCode());
+        return false;
+    }
+    setResult(cx, call, args.rval());
+    return true;
+}
+
+void register_javascript_objc_bridge(JSContext* cx, JS::HandleObject global) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    if (host == nullptr) {
+        return;
+    }
+    const JSClass* jsClass = bridgeClass();
+    JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, jsClass, js_lark_JSObjCBridge_constructor, 0,
+                                            kBridgeProperties, kBridgeFunctions, nullptr, nullptr));
+    if (proto == nullptr) {
+        JS_ClearPendingException(cx);
+        return;
+    }
+    host->registerTypeClass(kBridgeTypeName, jsClass, proto, nullptr);
+    // Its natives are not Refs: no Ref binding (retain, release) may take
+    // them.
+    jsbg_class_kinds().add(jsClass, JSBClassKind::kPlain);
+}
