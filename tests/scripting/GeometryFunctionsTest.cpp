@@ -257,6 +257,11 @@ TEST_F(GeometryFunctionsTest, EnablesVertexAttributeArraysThroughTheStateCache) 
         GTEST_SKIP() << SharedGLContext::reason();
     }
     ASSERT_TRUE(context->makeCurrent());
+    // The context is shared with the tests before: start from GL's own
+    // defaults, which is what the cache assumes once invalidated.
+    for (GLuint i = 0; i < 3; ++i) {
+        glDisableVertexAttribArray(i);
+    }
     GLStateCache::invalidateStateCache();
     EXPECT_EQ(evalToString("String(lk.glEnableVertexAttribs(5))"), "undefined");
     GLint enabled[3] = {-1, -1, -1};
