@@ -1,0 +1,71 @@
+// The relative layout manager: places each child widget by the align code
+// of its relative layout parameter, inside the layout (codes 0 to 9) or
+// against the sibling whose relative name it names (codes 10 to 21), with
+// its margins.
+//
+// A widget aligned to a sibling is placed once that sibling is placed,
+// whatever their order among the children; widgets aligned to each other
+// in a cycle, or to themselves, are never placed and keep their positions
+// (a log line says how many). A name no sibling carries, or an empty one,
+// places the widget at (0, 0) plus its margins; two siblings with the same
+// relative name: the first in child order is the one aligned to. Codes
+// above 21 place the widget at (0, 0), with a log line.
+//
+// The siblings are found through a map of relative names and each widget is
+// placed the moment its sibling is, so a chain of n widgets costs n
+// placements in any order. Scratch state lives for one arrange. Main
+// thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lark/base/Vector.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/ui/LayoutManager.h"
+
+namespace lark {
+namespace ui {
+
+class RelativeLayoutParameter;
+class Widget;
+
+class RelativeLayoutManager : public LayoutManager {
+public:
+    // Autoreleased.
+    static RelativeLayoutManager* create();
+
+    RelativeLayoutManager();
+    ~RelativeLayoutManager() override;
+
+    void arrange(LayoutProtocol* layout) override;
+
+private:
+    // One widget child during an arrange.
+    struct Entry {
+        Widget* widget = nullptr;
+        // Null when the current parameter is not a relative one.
+        RelativeLayoutParameter* parameter = nullptr;
+        // Index of the sibling it is placed against, -1 for none.
+        int32_t relative = -1;
+        // Whether it waits for that sibling to be placed first.
+        bool waits = false;
+    };
+
+    void collect(LayoutProtocol* layout);
+    void findRelatives();
+    // Places the entry, then every entry that was waiting for it.
+    void placeWithFollowers(size_t index);
+    Vec2 computePosition(const Entry& entry) const;
+
+    // The layout's widget children, retained while the arrange runs.
+    Vector<Widget*> _widgetChildren;
+    std::vector<Entry> _entries;
+    // The entries waiting for each entry, in child order.
+    std::vector<std::vector<size_t>> _followers;
+    float _layoutWidth;
+    float _layoutHeight;
+};
+
+}  // namespace ui
+}  // namespace lark
