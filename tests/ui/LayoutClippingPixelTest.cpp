@@ -127,21 +127,24 @@ TEST_F(LayoutClippingPixelTest, NestedScissorBoxesAreCutToTheParentAndNeverNegat
     struct Case {
         const char* name;
         Vec2 innerPosition;
+        Vec2 innerAnchor;
         int x, y, width, height;
     };
     // The outer box is (8, 8, 32, 32); the inner layout is 32 x 32.
     const Case cases[] = {
-        {"overlapping the top right", Vec2(16.0f, 16.0f), 24, 24, 16, 16},
-        {"overlapping the bottom left", Vec2(-20.0f, -24.0f), 8, 8, 12, 8},
-        {"inside", Vec2(0.0f, 0.0f), 8, 8, 32, 32},
-        {"wholly outside to the right", Vec2(40.0f, 0.0f), 0, 0, 0, 0},
-        {"wholly outside below", Vec2(0.0f, -50.0f), 0, 0, 0, 0},
+        {"overlapping the top right", Vec2(16.0f, 16.0f), Vec2::ZERO, 24, 24, 16, 16},
+        {"overlapping the bottom left", Vec2(-20.0f, -24.0f), Vec2::ZERO, 8, 8, 12, 8},
+        {"centred on the top right corner", Vec2(32.0f, 32.0f), Vec2(0.5f, 0.5f), 24, 24, 16, 16},
+        {"inside", Vec2(0.0f, 0.0f), Vec2::ZERO, 8, 8, 32, 32},
+        {"wholly outside to the right", Vec2(40.0f, 0.0f), Vec2::ZERO, 0, 0, 0, 0},
+        {"wholly outside below", Vec2(0.0f, -50.0f), Vec2::ZERO, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Node* root = Node::create();
         Layout* outer = outerScissorBox(root);
         Layout* inner = clippingOverRed(Layout::ClippingType::SCISSOR, Size(32.0f, 32.0f));
+        inner->setAnchorPoint(c.innerAnchor);
         inner->setPosition(c.innerPosition);
         outer->addChild(inner);
         view()->scissorBoxes.clear();

@@ -125,6 +125,22 @@ TEST_F(LayoutFocusTest, AWidgetWithoutFocusIsSkippedWithOneEvent) {
     EXPECT_EQ(move(Direction::LEFT), a);
 }
 
+// Left of B, a plain node: the walk's next widget at or after it is B
+// again. The walk ends where it began instead of going round.
+TEST_F(LayoutFocusTest, AWalkThatComesBackToASkippedWidgetEndsWhereItBegan) {
+    PlacedWidget* b = item("B");
+    PlacedWidget* c = item("C");
+    b->setFocusEnabled(false);
+    ui::HBox* row = box<ui::HBox>("row", scene, {b, c});
+    row->addChild(Node::create(), -1);
+    row->sortAllChildren();
+    c->requestFocus();
+    events.clear();
+    EXPECT_EQ(move(Direction::LEFT), c);
+    EXPECT_TRUE(c->isFocused());
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(LayoutFocusTest, EnteringAColumnFromAboveOrBelowTakesTheNearestChild) {
     PlacedWidget* top = item("top");
     PlacedWidget* x1 = item("X1");
