@@ -170,12 +170,12 @@ void Layout::ensureChildLayoutParameter(Widget* child) {
     switch (_layoutType) {
         case Type::VERTICAL:
         case Type::HORIZONTAL:
-            if (dynamic_cast<LinearLayoutParameter*>(current) == nullptr) {
+            if (LinearLayoutParameter::of(current) == nullptr) {
                 child->setLayoutParameter(LinearLayoutParameter::create());
             }
             break;
         case Type::RELATIVE:
-            if (dynamic_cast<RelativeLayoutParameter*>(current) == nullptr) {
+            if (RelativeLayoutParameter::of(current) == nullptr) {
                 child->setLayoutParameter(RelativeLayoutParameter::create());
             }
             break;

@@ -16,8 +16,26 @@ Widget* linearlyPlaced(Node* child, LinearLayoutParameter** parameter) {
     if (widget == nullptr) {
         return nullptr;
     }
-    *parameter = dynamic_cast<LinearLayoutParameter*>(widget->getLayoutParameter());
+    *parameter = LinearLayoutParameter::of(widget->getLayoutParameter());
     return *parameter != nullptr ? widget : nullptr;
+}
+
+// Calls place(child, parameter) for each child a linear layout places, in
+// child order. The list is read afresh at every step and each child kept
+// alive while it is placed: placing one may change the children.
+template <typename Place>
+void forEachLinearChild(LayoutProtocol* layout, Place place) {
+    const Vector<Node*>& children = layout->getLayoutChildren();
+    for (size_t i = 0; i < children.size(); ++i) {
+        LinearLayoutParameter* parameter = nullptr;
+        Widget* child = linearlyPlaced(children.at(i), &parameter);
+        if (child == nullptr) {
+            continue;
+        }
+        child->retain();
+        place(child, parameter);
+        child->release();
+    }
 }
 
 }  // namespace
@@ -31,15 +49,8 @@ void LinearHorizontalLayoutManager::arrange(LayoutProtocol* layout) {
         return;
     }
     const float height = layout->getLayoutAreaSize().height;
-    // A copy: placing a child may change the layout's children.
-    const Vector<Node*> children(layout->getLayoutChildren());
     float leftBoundary = 0.0f;
-    for (Node* node : children) {
-        LinearLayoutParameter* parameter = nullptr;
-        Widget* child = linearlyPlaced(node, &parameter);
-        if (child == nullptr) {
-            continue;
-        }
+    forEachLinearChild(layout, [height, &leftBoundary](Widget* child, LinearLayoutParameter* parameter) {
         const Vec2& anchor = child->getAnchorPoint();
         const Size& size = child->getContentSize();
         float x = leftBoundary + anchor.x * size.width;
@@ -60,7 +71,7 @@ void LinearHorizontalLayoutManager::arrange(LayoutProtocol* layout) {
         y -= margin.top;
         child->setPosition(Vec2(x, y));
         leftBoundary = child->getRightBoundary() + margin.right;
-    }
+    });
 }
 
 LinearVerticalLayoutManager* LinearVerticalLayoutManager::create() {
@@ -72,14 +83,8 @@ void LinearVerticalLayoutManager::arrange(LayoutProtocol* layout) {
         return;
     }
     const Size area = layout->getLayoutAreaSize();
-    const Vector<Node*> children(layout->getLayoutChildren());
     float topBoundary = area.height;
-    for (Node* node : children) {
-        LinearLayoutParameter* parameter = nullptr;
-        Widget* child = linearlyPlaced(node, &parameter);
-        if (child == nullptr) {
-            continue;
-        }
+    forEachLinearChild(layout, [&area, &topBoundary](Widget* child, LinearLayoutParameter* parameter) {
         const Vec2& anchor = child->getAnchorPoint();
         const Size& size = child->getContentSize();
         float x = 0.0f;
@@ -101,7 +106,7 @@ void LinearVerticalLayoutManager::arrange(LayoutProtocol* layout) {
         // The node's own setter: the position percentage stays as it was.
         child->setPosition(x, y);
         topBoundary = child->getPositionY() - anchor.y * size.height - margin.bottom;
-    }
+    });
 }
 
 }  // namespace ui

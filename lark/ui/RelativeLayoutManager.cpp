@@ -1,7 +1,8 @@
 #include "lark/ui/RelativeLayoutManager.h"
 
+#include <algorithm>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/ui/LayoutParameter.h"
@@ -23,36 +24,146 @@ bool alignsToSibling(Align align) {
     return code >= kFirstSiblingAlign && code <= kLastAlign;
 }
 
-// Which margins move a widget of each align code: +left or -right on x,
-// -top or +bottom on y (0: none).
-struct MarginUse {
-    int8_t x;  // 1 adds the left margin, -1 subtracts the right one
-    int8_t y;  // -1 subtracts the top margin, 1 adds the bottom one
+// Where each align code puts the widget across and up, and which of its
+// margins move it: +1 adds the left (bottom) margin, -1 subtracts the right
+// (top) one.
+enum class Across : int8_t {
+    PARENT_LEFT,
+    PARENT_CENTRE,
+    PARENT_RIGHT,
+    // Edges aligned with the sibling's, or centred on it.
+    SIBLING_LEFT,
+    SIBLING_CENTRE,
+    SIBLING_RIGHT,
+    // Beside the sibling.
+    LEFT_OF_SIBLING,
+    RIGHT_OF_SIBLING,
 };
 
-constexpr MarginUse kMarginUse[kLastAlign + 1] = {
-    {1, -1},   // 0 none, placed as 1
-    {1, -1},   // 1 parent top left
-    {0, -1},   // 2 parent top centre
-    {-1, -1},  // 3 parent top right
-    {1, 0},    // 4 parent left centre
-    {0, 0},    // 5 parent centre
-    {-1, 0},   // 6 parent right centre
-    {1, 1},    // 7 parent bottom left
-    {0, 1},    // 8 parent bottom centre
-    {-1, 1},   // 9 parent bottom right
-    {1, 1},    // 10 above, left edges
-    {0, 1},    // 11 above, centred
-    {-1, 1},   // 12 above, right edges
-    {-1, -1},  // 13 left of, top edges
-    {-1, 0},   // 14 left of, centred
-    {-1, 1},   // 15 left of, bottom edges
-    {1, -1},   // 16 right of, top edges
-    {1, 0},    // 17 right of, centred
-    {1, 1},    // 18 right of, bottom edges
-    {1, -1},   // 19 below, left edges
-    {0, -1},   // 20 below, centred
-    {-1, -1},  // 21 below, right edges
+enum class Up : int8_t {
+    PARENT_TOP,
+    PARENT_CENTRE,
+    PARENT_BOTTOM,
+    SIBLING_TOP,
+    SIBLING_CENTRE,
+    SIBLING_BOTTOM,
+    ABOVE_SIBLING,
+    BELOW_SIBLING,
+};
+
+struct Placement {
+    Across across;
+    Up up;
+    int8_t marginX;
+    int8_t marginY;
+};
+
+constexpr Placement kPlacements[kLastAlign + 1] = {
+    {Across::PARENT_LEFT, Up::PARENT_TOP, 1, -1},          // 0 none, placed as 1
+    {Across::PARENT_LEFT, Up::PARENT_TOP, 1, -1},          // 1 parent top left
+    {Across::PARENT_CENTRE, Up::PARENT_TOP, 0, -1},        // 2 parent top centre
+    {Across::PARENT_RIGHT, Up::PARENT_TOP, -1, -1},        // 3 parent top right
+    {Across::PARENT_LEFT, Up::PARENT_CENTRE, 1, 0},        // 4 parent left centre
+    {Across::PARENT_CENTRE, Up::PARENT_CENTRE, 0, 0},      // 5 parent centre
+    {Across::PARENT_RIGHT, Up::PARENT_CENTRE, -1, 0},      // 6 parent right centre
+    {Across::PARENT_LEFT, Up::PARENT_BOTTOM, 1, 1},        // 7 parent bottom left
+    {Across::PARENT_CENTRE, Up::PARENT_BOTTOM, 0, 1},      // 8 parent bottom centre
+    {Across::PARENT_RIGHT, Up::PARENT_BOTTOM, -1, 1},      // 9 parent bottom right
+    {Across::SIBLING_LEFT, Up::ABOVE_SIBLING, 1, 1},       // 10 above, left edges
+    {Across::SIBLING_CENTRE, Up::ABOVE_SIBLING, 0, 1},     // 11 above, centred
+    {Across::SIBLING_RIGHT, Up::ABOVE_SIBLING, -1, 1},     // 12 above, right edges
+    {Across::LEFT_OF_SIBLING, Up::SIBLING_TOP, -1, -1},    // 13 left of, top edges
+    {Across::LEFT_OF_SIBLING, Up::SIBLING_CENTRE, -1, 0},  // 14 left of, centred
+    {Across::LEFT_OF_SIBLING, Up::SIBLING_BOTTOM, -1, 1},  // 15 left of, bottom edges
+    {Across::RIGHT_OF_SIBLING, Up::SIBLING_TOP, 1, -1},    // 16 right of, top edges
+    {Across::RIGHT_OF_SIBLING, Up::SIBLING_CENTRE, 1, 0},  // 17 right of, centred
+    {Across::RIGHT_OF_SIBLING, Up::SIBLING_BOTTOM, 1, 1},  // 18 right of, bottom edges
+    {Across::SIBLING_LEFT, Up::BELOW_SIBLING, 1, -1},      // 19 below, left edges
+    {Across::SIBLING_CENTRE, Up::BELOW_SIBLING, 0, -1},    // 20 below, centred
+    {Across::SIBLING_RIGHT, Up::BELOW_SIBLING, -1, -1},    // 21 below, right edges
+};
+
+// Relative names to the first entry in child order that carries each: open
+// addressing in one array, the names read where they are stored (no copy,
+// no allocation per name). Empty names are never entered or found.
+class RelativeNameTable {
+public:
+    explicit RelativeNameTable(size_t count) {
+        size_t capacity = 8;
+        while (capacity < count * 2) {
+            capacity *= 2;
+        }
+        _slots.assign(capacity, Slot());
+    }
+
+    // Keeps the first entry entered under a name.
+    void addFirst(const std::string& name, int32_t index) {
+        if (name.empty()) {
+            return;
+        }
+        const uint32_t hash = hashOf(name);
+        for (size_t at = hash & (_slots.size() - 1);; at = (at + 1) & (_slots.size() - 1)) {
+            Slot& slot = _slots[at];
+            if (slot.name == nullptr) {
+                slot.name = &name;
+                slot.hash = hash;
+                slot.index = index;
+                return;
+            }
+            if (slot.hash == hash && sameName(*slot.name, name)) {
+                return;
+            }
+        }
+    }
+
+    // The entry carrying the name, -1 when none does.
+    int32_t find(const std::string& name) const {
+        if (name.empty()) {
+            return -1;
+        }
+        const uint32_t hash = hashOf(name);
+        for (size_t at = hash & (_slots.size() - 1);; at = (at + 1) & (_slots.size() - 1)) {
+            const Slot& slot = _slots[at];
+            if (slot.name == nullptr) {
+                return -1;
+            }
+            if (slot.hash == hash && sameName(*slot.name, name)) {
+                return slot.index;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        const std::string* name = nullptr;
+        uint32_t hash = 0;
+        int32_t index = -1;
+    };
+
+    // FNV-1a: relative names are short, and a call into the library's
+    // hash cost more than the rest of a lookup.
+    static uint32_t hashOf(const std::string& name) {
+        uint32_t hash = 2166136261u;
+        for (const char c : name) {
+            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        }
+        return hash;
+    }
+
+    // Inline: names are a few bytes, shorter than a call into the library.
+    static bool sameName(const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<Slot> _slots;
 };
 
 }  // namespace
@@ -61,7 +172,7 @@ RelativeLayoutManager* RelativeLayoutManager::create() {
     return createAutoreleased<RelativeLayoutManager>();
 }
 
-RelativeLayoutManager::RelativeLayoutManager() : _layoutWidth(0.0f), _layoutHeight(0.0f) {}
+RelativeLayoutManager::RelativeLayoutManager() : _unplacedCount(0), _layoutWidth(0.0f), _layoutHeight(0.0f) {}
 
 RelativeLayoutManager::~RelativeLayoutManager() = default;
 
@@ -73,23 +184,16 @@ void RelativeLayoutManager::arrange(LayoutProtocol* layout) {
     findRelatives();
     for (size_t i = 0; i < _entries.size(); ++i) {
         const Entry& entry = _entries[i];
-        if (entry.parameter != nullptr && !entry.parameter->isPlaced() && !entry.waits) {
-            placeWithFollowers(i);
+        if (entry.parameter != nullptr && !entry.waits) {
+            placeWithFollowers(static_cast<int32_t>(i));
         }
     }
-    int unplaced = 0;
-    for (const Entry& entry : _entries) {
-        if (entry.parameter != nullptr && !entry.parameter->isPlaced()) {
-            ++unplaced;
-        }
-    }
-    if (unplaced > 0) {
+    if (_unplacedCount > 0) {
         log("RelativeLayoutManager: %d widgets align to each other in a cycle (or to themselves); they keep "
             "their positions",
-            unplaced);
+            _unplacedCount);
     }
     _entries.clear();
-    _followers.clear();
     _widgetChildren.clear();
 }
 
@@ -97,18 +201,23 @@ void RelativeLayoutManager::collect(LayoutProtocol* layout) {
     const Size area = layout->getLayoutAreaSize();
     _layoutWidth = area.width;
     _layoutHeight = area.height;
+    const Vector<Node*>& children = layout->getLayoutChildren();
     _widgetChildren.clear();
+    _widgetChildren.reserve(children.size());
     _entries.clear();
-    for (Node* node : layout->getLayoutChildren()) {
+    _entries.reserve(children.size());
+    _unplacedCount = 0;
+    for (Node* node : children) {
         auto* widget = dynamic_cast<Widget*>(node);
         if (widget == nullptr) {
             continue;
         }
         Entry entry;
         entry.widget = widget;
-        entry.parameter = dynamic_cast<RelativeLayoutParameter*>(widget->getLayoutParameter());
+        entry.parameter = RelativeLayoutParameter::of(widget->getLayoutParameter());
         if (entry.parameter != nullptr) {
             entry.parameter->setPlaced(false);
+            ++_unplacedCount;
         }
         _widgetChildren.pushBack(widget);
         _entries.push_back(entry);
@@ -116,167 +225,129 @@ void RelativeLayoutManager::collect(LayoutProtocol* layout) {
 }
 
 void RelativeLayoutManager::findRelatives() {
-    // The first widget in child order carrying each relative name.
-    std::unordered_map<std::string, int32_t> named;
-    named.reserve(_entries.size());
+    RelativeNameTable named(_entries.size());
     for (size_t i = 0; i < _entries.size(); ++i) {
-        const RelativeLayoutParameter* parameter = _entries[i].parameter;
-        if (parameter != nullptr && !parameter->getRelativeName().empty()) {
-            named.emplace(parameter->getRelativeName(), static_cast<int32_t>(i));
+        if (const RelativeLayoutParameter* parameter = _entries[i].parameter) {
+            named.addFirst(parameter->getRelativeName(), static_cast<int32_t>(i));
         }
     }
-    _followers.assign(_entries.size(), {});
-    for (size_t i = 0; i < _entries.size(); ++i) {
+    // Backwards, so that each follower list comes out in child order.
+    for (size_t i = _entries.size(); i-- > 0;) {
         Entry& entry = _entries[i];
-        if (entry.parameter == nullptr || entry.parameter->getRelativeToWidgetName().empty()) {
+        if (entry.parameter == nullptr) {
             continue;
         }
-        const auto found = named.find(entry.parameter->getRelativeToWidgetName());
-        if (found == named.end()) {
-            continue;
-        }
-        entry.relative = found->second;
-        if (alignsToSibling(entry.parameter->getAlign())) {
+        entry.relative = named.find(entry.parameter->getRelativeToWidgetName());
+        if (entry.relative >= 0 && alignsToSibling(entry.parameter->getAlign())) {
             entry.waits = true;
-            _followers[static_cast<size_t>(entry.relative)].push_back(i);
+            Entry& sibling = _entries[static_cast<size_t>(entry.relative)];
+            entry.nextFollower = sibling.firstFollower;
+            sibling.firstFollower = static_cast<int32_t>(i);
         }
     }
 }
 
-void RelativeLayoutManager::placeWithFollowers(size_t index) {
+void RelativeLayoutManager::placeWithFollowers(int32_t index) {
     // Iterative: a chain of a thousand widgets is a thousand steps deep.
-    std::vector<size_t> ready{index};
-    while (!ready.empty()) {
-        const size_t current = ready.back();
-        ready.pop_back();
-        const Entry& entry = _entries[current];
+    _ready.clear();
+    _ready.push_back(index);
+    while (!_ready.empty()) {
+        const int32_t current = _ready.back();
+        _ready.pop_back();
+        const Entry& entry = _entries[static_cast<size_t>(current)];
         if (entry.parameter->isPlaced()) {
             continue;
         }
         entry.widget->setPosition(computePosition(entry));
         entry.parameter->setPlaced(true);
-        // Later followers first off the stack in child order.
-        const std::vector<size_t>& followers = _followers[current];
-        for (auto it = followers.rbegin(); it != followers.rend(); ++it) {
-            ready.push_back(*it);
+        --_unplacedCount;
+        // Pushed last to first, so that they are placed in child order.
+        const size_t mark = _ready.size();
+        for (int32_t follower = entry.firstFollower; follower >= 0;
+             follower = _entries[static_cast<size_t>(follower)].nextFollower) {
+            _ready.push_back(follower);
         }
+        std::reverse(_ready.begin() + static_cast<std::ptrdiff_t>(mark), _ready.end());
     }
 }
 
 Vec2 RelativeLayoutManager::computePosition(const Entry& entry) const {
     const Widget* widget = entry.widget;
-    const Vec2& ap = widget->getAnchorPoint();
-    const float w = widget->getContentSize().width;
-    const float h = widget->getContentSize().height;
-    const float lw = _layoutWidth;
-    const float lh = _layoutHeight;
-    const Align align = entry.parameter->getAlign();
-    const auto code = static_cast<int32_t>(align);
+    const auto code = static_cast<int32_t>(entry.parameter->getAlign());
     if (code < 0 || code > kLastAlign) {
         log("RelativeLayoutManager: align code %d of '%s' is not a placement; it goes to (0, 0)",
             static_cast<int>(code), widget->getName().c_str());
         return Vec2::ZERO;
     }
+    const Placement& placement = kPlacements[code];
+    // Against a sibling that is not there: (0, 0) and the margins.
+    const Widget* sibling =
+        entry.relative >= 0 ? _entries[static_cast<size_t>(entry.relative)].widget : nullptr;
+    const bool againstSibling = code >= kFirstSiblingAlign;
     Vec2 position = Vec2::ZERO;
-    if (code < kFirstSiblingAlign) {
-        const float left = ap.x * w;
-        const float centreX = lw / 2.0f - (0.5f - ap.x) * w;
-        const float right = lw - (1.0f - ap.x) * w;
-        const float top = lh - (1.0f - ap.y) * h;
-        const float centreY = lh / 2.0f - (0.5f - ap.y) * h;
-        const float bottom = ap.y * h;
-        switch (align) {
-            case Align::NONE:
-            case Align::IN_PARENT_TOP_LEFT:
-                position = Vec2(left, top);
+    if (!againstSibling || sibling != nullptr) {
+        const Vec2& ap = widget->getAnchorPoint();
+        const Size& size = widget->getContentSize();
+        const float w = size.width;
+        const float h = size.height;
+        switch (placement.across) {
+            case Across::PARENT_LEFT:
+                position.x = ap.x * w;
                 break;
-            case Align::IN_PARENT_TOP_CENTER:
-                position = Vec2(centreX, top);
+            case Across::PARENT_CENTRE:
+                position.x = _layoutWidth / 2.0f - (0.5f - ap.x) * w;
                 break;
-            case Align::IN_PARENT_TOP_RIGHT:
-                position = Vec2(right, top);
+            case Across::PARENT_RIGHT:
+                position.x = _layoutWidth - (1.0f - ap.x) * w;
                 break;
-            case Align::IN_PARENT_LEFT_CENTER:
-                position = Vec2(left, centreY);
+            case Across::SIBLING_LEFT:
+                position.x = sibling->getLeftBoundary() + ap.x * w;
                 break;
-            case Align::IN_PARENT_CENTER:
-                position = Vec2(centreX, centreY);
+            case Across::SIBLING_CENTRE:
+                position.x =
+                    sibling->getLeftBoundary() + sibling->getContentSize().width / 2.0f + ap.x * w - w / 2.0f;
                 break;
-            case Align::IN_PARENT_RIGHT_CENTER:
-                position = Vec2(right, centreY);
+            case Across::SIBLING_RIGHT:
+                position.x = sibling->getRightBoundary() - (1.0f - ap.x) * w;
                 break;
-            case Align::IN_PARENT_BOTTOM_LEFT:
-                position = Vec2(left, bottom);
+            case Across::LEFT_OF_SIBLING:
+                position.x = sibling->getLeftBoundary() - (1.0f - ap.x) * w;
                 break;
-            case Align::IN_PARENT_BOTTOM_CENTER:
-                position = Vec2(centreX, bottom);
-                break;
-            default:
-                position = Vec2(right, bottom);
+            case Across::RIGHT_OF_SIBLING:
+                position.x = sibling->getRightBoundary() + ap.x * w;
                 break;
         }
-    } else if (entry.relative >= 0) {
-        const Widget* sibling = _entries[static_cast<size_t>(entry.relative)].widget;
-        const float left = sibling->getLeftBoundary();
-        const float right = sibling->getRightBoundary();
-        const float top = sibling->getTopBoundary();
-        const float bottom = sibling->getBottomBoundary();
-        const float rw = sibling->getContentSize().width;
-        const float rh = sibling->getContentSize().height;
-        // Beside the sibling: outside one edge, aligned to another.
-        const float alignLeft = left + ap.x * w;
-        const float alignCentreX = left + rw / 2.0f + ap.x * w - w / 2.0f;
-        const float alignRight = right - (1.0f - ap.x) * w;
-        const float alignTop = top - (1.0f - ap.y) * h;
-        const float alignCentreY = bottom + rh / 2.0f + ap.y * h - h / 2.0f;
-        const float alignBottom = bottom + ap.y * h;
-        const float outsideLeft = left - (1.0f - ap.x) * w;
-        const float outsideRight = right + ap.x * w;
-        const float outsideTop = top + ap.y * h;
-        const float outsideBottom = bottom - (1.0f - ap.y) * h;
-        switch (align) {
-            case Align::ABOVE_LEFT:
-                position = Vec2(alignLeft, outsideTop);
+        switch (placement.up) {
+            case Up::PARENT_TOP:
+                position.y = _layoutHeight - (1.0f - ap.y) * h;
                 break;
-            case Align::ABOVE_CENTER:
-                position = Vec2(alignCentreX, outsideTop);
+            case Up::PARENT_CENTRE:
+                position.y = _layoutHeight / 2.0f - (0.5f - ap.y) * h;
                 break;
-            case Align::ABOVE_RIGHT:
-                position = Vec2(alignRight, outsideTop);
+            case Up::PARENT_BOTTOM:
+                position.y = ap.y * h;
                 break;
-            case Align::LEFT_OF_TOP:
-                position = Vec2(outsideLeft, alignTop);
+            case Up::SIBLING_TOP:
+                position.y = sibling->getTopBoundary() - (1.0f - ap.y) * h;
                 break;
-            case Align::LEFT_OF_CENTER:
-                position = Vec2(outsideLeft, alignCentreY);
+            case Up::SIBLING_CENTRE:
+                position.y = sibling->getBottomBoundary() + sibling->getContentSize().height / 2.0f +
+                             ap.y * h - h / 2.0f;
                 break;
-            case Align::LEFT_OF_BOTTOM:
-                position = Vec2(outsideLeft, alignBottom);
+            case Up::SIBLING_BOTTOM:
+                position.y = sibling->getBottomBoundary() + ap.y * h;
                 break;
-            case Align::RIGHT_OF_TOP:
-                position = Vec2(outsideRight, alignTop);
+            case Up::ABOVE_SIBLING:
+                position.y = sibling->getTopBoundary() + ap.y * h;
                 break;
-            case Align::RIGHT_OF_CENTER:
-                position = Vec2(outsideRight, alignCentreY);
-                break;
-            case Align::RIGHT_OF_BOTTOM:
-                position = Vec2(outsideRight, alignBottom);
-                break;
-            case Align::BELOW_LEFT:
-                position = Vec2(alignLeft, outsideBottom);
-                break;
-            case Align::BELOW_CENTER:
-                position = Vec2(alignCentreX, outsideBottom);
-                break;
-            default:
-                position = Vec2(alignRight, outsideBottom);
+            case Up::BELOW_SIBLING:
+                position.y = sibling->getBottomBoundary() - (1.0f - ap.y) * h;
                 break;
         }
     }
     const Margin& margin = entry.parameter->getMargin();
-    const MarginUse use = kMarginUse[code];
-    position.x += use.x > 0 ? margin.left : use.x < 0 ? -margin.right : 0.0f;
-    position.y += use.y > 0 ? margin.bottom : use.y < 0 ? -margin.top : 0.0f;
+    position.x += placement.marginX > 0 ? margin.left : placement.marginX < 0 ? -margin.right : 0.0f;
+    position.y += placement.marginY > 0 ? margin.bottom : placement.marginY < 0 ? -margin.top : 0.0f;
     return position;
 }
 

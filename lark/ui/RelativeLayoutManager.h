@@ -23,12 +23,12 @@
 #include "lark/base/Vector.h"
 #include "lark/base/math/Vec2.h"
 #include "lark/ui/LayoutManager.h"
+#include "lark/ui/Widget.h"
 
 namespace lark {
 namespace ui {
 
 class RelativeLayoutParameter;
-class Widget;
 
 class RelativeLayoutManager : public LayoutManager {
 public:
@@ -50,19 +50,25 @@ private:
         int32_t relative = -1;
         // Whether it waits for that sibling to be placed first.
         bool waits = false;
+        // The entries waiting for this one, a list in child order: the
+        // first, then each one's next.
+        int32_t firstFollower = -1;
+        int32_t nextFollower = -1;
     };
 
     void collect(LayoutProtocol* layout);
     void findRelatives();
     // Places the entry, then every entry that was waiting for it.
-    void placeWithFollowers(size_t index);
+    void placeWithFollowers(int32_t index);
     Vec2 computePosition(const Entry& entry) const;
 
     // The layout's widget children, retained while the arrange runs.
     Vector<Widget*> _widgetChildren;
     std::vector<Entry> _entries;
-    // The entries waiting for each entry, in child order.
-    std::vector<std::vector<size_t>> _followers;
+    // Scratch of placeWithFollowers.
+    std::vector<int32_t> _ready;
+    // Widgets with a relative parameter not yet placed.
+    int32_t _unplacedCount;
     float _layoutWidth;
     float _layoutHeight;
 };
