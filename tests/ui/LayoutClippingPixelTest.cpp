@@ -6,10 +6,12 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
 #include "lark/scene/Camera.h"
+#include "tests/support/LogCapture.h"
 #include "tests/ui/LayoutTestSupport.h"
 
 namespace lark {
@@ -213,6 +215,39 @@ TEST_F(LayoutClippingPixelTest, AStencilSeenByTheLayoutsOwnCamera) {
     render(root);
     Camera::setVisitingCamera(nullptr);
     EXPECT_TRUE(redOnlyIn(PixelRect::read(0, 0, test::kSurfaceSize, test::kSurfaceSize), 10, 10, 20, 20));
+}
+
+TEST_F(LayoutClippingPixelTest, AThousandNestedScissorLayoutsClipToTheInnermost) {
+    Node* root = Node::create();
+    Node* tip = root;
+    for (int i = 0; i < 1000; ++i) {
+        Layout* layout = Layout::create();
+        layout->setClippingType(Layout::ClippingType::SCISSOR);
+        layout->setClippingEnabled(true);
+        // Each one point smaller than the one around it, from 1,000 down.
+        layout->setContentSize(Size(static_cast<float>(1000 - i), static_cast<float>(1000 - i)));
+        tip->addChild(layout);
+        tip = layout;
+    }
+    // The innermost is 1 x 1 at the origin.
+    tip->addChild(colourLayer(kRed, -64.0f, -64.0f, 192.0f, 192.0f));
+    EXPECT_TRUE(redOnlyIn(drawOnSurface(root), 0, 0, 1, 1));
+}
+
+// Sizes and scales no box can be made of: negative sizes still give the
+// box the layout covers; a scale that is not a number clips everything,
+// with a log line, and GL never sees a box it refuses.
+TEST_F(LayoutClippingPixelTest, NegativeSizesAndScalesThatAreNoNumber) {
+    Node* root = Node::create();
+    Layout* negative = clippingOverRed(Layout::ClippingType::SCISSOR, Size(-20.0f, -10.0f));
+    negative->setPosition(Vec2(30.0f, 30.0f));
+    root->addChild(negative);
+    EXPECT_TRUE(redOnlyIn(drawOnSurface(root), 10, 20, 20, 10));
+
+    negative->setScaleX(std::numeric_limits<float>::quiet_NaN());
+    test::LogCapture log;
+    EXPECT_TRUE(redOnlyIn(drawOnSurface(root), 0, 0, 0, 0));
+    EXPECT_TRUE(log.contains("is not finite; it clips everything"));
 }
 
 }  // namespace

@@ -92,6 +92,27 @@ TEST_F(LayoutFocusTest, AlongARowAndWrappingOnlyWithLoopFocus) {
     EXPECT_EQ(events, (Lines{"C -> A", "A -> C"}));
 }
 
+// B takes itself out of the row as it gains the focus, dropping its last
+// reference: the widget the search answers stays alive until the frame's
+// pool drains, and then the focus goes with it.
+TEST_F(LayoutFocusTest, AWidgetThatLeavesAsItGainsTheFocus) {
+    PlacedWidget* a = item("A");
+    PlacedWidget* b = item("B");
+    box<ui::HBox>("row", scene, {a, b});
+    b->onFocusChanged = [b](ui::Widget* lost, ui::Widget* got) {
+        b->onFocusChange(lost, got);
+        b->removeFromParent();
+    };
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    a->requestFocus();
+    ui::Widget* next = move(Direction::RIGHT);
+    ASSERT_EQ(next, b);
+    EXPECT_EQ(next->getName(), "B");
+    EXPECT_TRUE(next->isFocused());
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(ui::Widget::getCurrentFocusedWidget(), nullptr);
+}
+
 TEST_F(LayoutFocusTest, TheDirectionalPadMovesThroughARowOnRelease) {
     PlacedWidget* a = item("A");
     PlacedWidget* b = item("B");

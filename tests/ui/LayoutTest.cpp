@@ -4,6 +4,7 @@
 // object factory, and refused types.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -251,6 +252,40 @@ TEST_F(LayoutTest, UnknownTypesAreRefusedWithALogLine) {
     // Still draws and places.
     scene->addChild(layout);
     director->mainLoop();
+}
+
+// A layout of size 0 under every type, its children sized and placed by
+// percent, NaN and negative percents refused by the widgets: every pass
+// ends and places every child somewhere finite.
+TEST_F(LayoutTest, LayoutsOfSizeZeroWithPercentChildren) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (Layout::Type type :
+         {Layout::Type::ABSOLUTE, Layout::Type::VERTICAL, Layout::Type::HORIZONTAL, Layout::Type::RELATIVE}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Layout* layout = Layout::create();
+        layout->setLayoutType(type);
+        scene->addChild(layout);
+        std::vector<ui::Widget*> children;
+        for (int i = 0; i < 3; ++i) {
+            ui::Widget* child = widget("c" + std::to_string(i));
+            child->ignoreContentAdaptWithSize(false);
+            child->setSizeType(ui::Widget::SizeType::PERCENT);
+            child->setSizePercent(Vec2(0.5f, -2.0f));
+            child->setSizePercent(Vec2(nan, 0.5f));
+            child->setPositionType(ui::Widget::PositionType::PERCENT);
+            child->setPositionPercent(Vec2(0.5f, 0.5f));
+            layout->addChild(child);
+            children.push_back(child);
+        }
+        layout->forceDoLayout();
+        director->mainLoop();
+        layout->setContentSize(Size(-30.0f, 0.0f));
+        layout->forceDoLayout();
+        for (const ui::Widget* child : children) {
+            EXPECT_TRUE(std::isfinite(child->getPositionX()) && std::isfinite(child->getPositionY()));
+        }
+        layout->removeFromParent();
+    }
 }
 
 TEST_F(LayoutTest, NonFiniteCapInsetsAreRefused) {

@@ -118,5 +118,25 @@ TEST_F(LayoutTouchTest, TurningClippingOffMakesTheWholeWidgetTouchable) {
     EXPECT_TRUE(w->isFocused());
 }
 
+TEST_F(LayoutTouchTest, AThousandNestedClippingLayoutsAllDecide) {
+    clippingType = Layout::ClippingType::SCISSOR;
+    Node* tip = scene;
+    for (int i = 0; i < 1000; ++i) {
+        // Each one narrower than the one around it: the innermost is 101
+        // points wide.
+        tip = clipping(tip, 0.0f, 0.0f, 1100.0f - static_cast<float>(i), 300.0f);
+    }
+    target(tip, 0.0f, 0.0f, 400.0f, 100.0f);
+    director->mainLoop();
+    began(50.0f, 50.0f);
+    ended(50.0f, 50.0f);
+    EXPECT_EQ(calls, (Lines{"W touch 0", "W touch 2", "W click"}));
+    // Inside the widget, outside the innermost layout.
+    calls.clear();
+    began(150.0f, 50.0f);
+    ended(150.0f, 50.0f);
+    EXPECT_TRUE(calls.empty());
+}
+
 }  // namespace
 }  // namespace lark
