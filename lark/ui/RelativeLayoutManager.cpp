@@ -83,6 +83,8 @@ constexpr Placement kPlacements[kLastAlign + 1] = {
     {Across::SIBLING_RIGHT, Up::BELOW_SIBLING, -1, -1},    // 21 below, right edges
 };
 
+}  // namespace
+
 // Relative names to the first entry in child order that carries each: open
 // addressing in one array, the names read where they are stored (no copy,
 // no allocation per name). Empty names are never entered or found.
@@ -166,8 +168,6 @@ private:
     std::vector<Slot> _slots;
 };
 
-}  // namespace
-
 RelativeLayoutManager* RelativeLayoutManager::create() {
     return createAutoreleased<RelativeLayoutManager>();
 }
@@ -180,8 +180,9 @@ void RelativeLayoutManager::arrange(LayoutProtocol* layout) {
     if (layout == nullptr) {
         return;
     }
-    collect(layout);
-    findRelatives();
+    RelativeNameTable named(layout->getLayoutChildren().size());
+    collect(layout, &named);
+    findRelatives(named);
     for (size_t i = 0; i < _entries.size(); ++i) {
         const Entry& entry = _entries[i];
         if (entry.parameter != nullptr && !entry.waits) {
@@ -197,7 +198,7 @@ void RelativeLayoutManager::arrange(LayoutProtocol* layout) {
     _widgetChildren.clear();
 }
 
-void RelativeLayoutManager::collect(LayoutProtocol* layout) {
+void RelativeLayoutManager::collect(LayoutProtocol* layout, RelativeNameTable* named) {
     const Size area = layout->getLayoutAreaSize();
     _layoutWidth = area.width;
     _layoutHeight = area.height;
@@ -218,19 +219,14 @@ void RelativeLayoutManager::collect(LayoutProtocol* layout) {
         if (entry.parameter != nullptr) {
             entry.parameter->setPlaced(false);
             ++_unplacedCount;
+            named->addFirst(entry.parameter->getRelativeName(), static_cast<int32_t>(_entries.size()));
         }
         _widgetChildren.pushBack(widget);
         _entries.push_back(entry);
     }
 }
 
-void RelativeLayoutManager::findRelatives() {
-    RelativeNameTable named(_entries.size());
-    for (size_t i = 0; i < _entries.size(); ++i) {
-        if (const RelativeLayoutParameter* parameter = _entries[i].parameter) {
-            named.addFirst(parameter->getRelativeName(), static_cast<int32_t>(i));
-        }
-    }
+void RelativeLayoutManager::findRelatives(const RelativeNameTable& named) {
     // Backwards, so that each follower list comes out in child order.
     for (size_t i = _entries.size(); i-- > 0;) {
         Entry& entry = _entries[i];

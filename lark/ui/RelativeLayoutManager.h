@@ -29,6 +29,7 @@ namespace lark {
 namespace ui {
 
 class RelativeLayoutParameter;
+class RelativeNameTable;
 
 class RelativeLayoutManager : public LayoutManager {
 public:
@@ -56,8 +57,9 @@ private:
         int32_t nextFollower = -1;
     };
 
-    void collect(LayoutProtocol* layout);
-    void findRelatives();
+    // The widget children, their own relative names entered in the table.
+    void collect(LayoutProtocol* layout, RelativeNameTable* named);
+    void findRelatives(const RelativeNameTable& named);
     // Places the entry, then every entry that was waiting for it.
     void placeWithFollowers(int32_t index);
     Vec2 computePosition(const Entry& entry) const;
