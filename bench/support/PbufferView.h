@@ -9,6 +9,7 @@
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/math/Mat4.h"
 #include "lark/gl/HeadlessGLContext.h"
+#include "lark/gl/ScissorBox.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Scene.h"
 
@@ -35,6 +36,12 @@ public:
         glFinish();
     }
     void end() override { release(); }
+    // One pixel per point.
+    bool isScissorEnabled() const override { return gl::isScissorTestEnabled(); }
+    Rect getScissorRect() const override { return gl::getScissorBoxInPixels(); }
+    void setScissorInPoints(float x, float y, float w, float h) override {
+        gl::setScissorBoxInPixels(x, y, w, h);
+    }
 
 private:
     HeadlessGLContext* _context;

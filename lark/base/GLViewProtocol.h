@@ -4,12 +4,14 @@
 // its window size, points the viewport at it, lets it poll input, render the
 // running scene and present each frame, hands it the animation interval
 // for the frame pacer, and ends it when the director shuts down. The UI
-// widgets read the frame size and the scales through the director's view.
+// widgets read the frame size and the scales through the director's view,
+// and clipping layouts set the scissor box through it.
 // The platform's GL view implements this; tests drive the director through
 // a headless one.
 #pragma once
 
 #include "lark/base/Ref.h"
+#include "lark/base/math/Rect.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
 
@@ -37,6 +39,12 @@ public:
     // better.
     virtual float getScaleX() const { return 1.0f; }
     virtual float getScaleY() const { return 1.0f; }
+    // The GL scissor test and box, in design points (scaled and offset like
+    // the viewport). A view without a GL surface of its own has no scissor:
+    // the test reads as off, the box as empty, and setting it does nothing.
+    virtual bool isScissorEnabled() const { return false; }
+    virtual Rect getScissorRect() const { return Rect::ZERO; }
+    virtual void setScissorInPoints(float /*x*/, float /*y*/, float /*w*/, float /*h*/) {}
 
     virtual void pollEvents() {}
     // Retimes the frame pacer to one frame per `interval` seconds; the

@@ -257,6 +257,14 @@ void Renderer::pushGroup(int32_t renderQueueID) {
     _commandGroupStack.push_back(renderQueueID);
 }
 
+bool Renderer::pushGroupIfHeld(int32_t renderQueueID) {
+    if (renderQueueID <= 0 || static_cast<size_t>(renderQueueID) >= _renderGroups.size()) {
+        return false;
+    }
+    _commandGroupStack.push_back(renderQueueID);
+    return true;
+}
+
 void Renderer::popGroup() {
     // Queue 0 stays at the bottom.
     if (_commandGroupStack.size() <= 1) {

@@ -66,6 +66,11 @@ public:
 
     void addCommand(RenderCommand* command);
     void pushGroup(int32_t renderQueueID);
+    // Pushes a group's own queue (not the root one) when this renderer holds
+    // it and says whether it did. A group command made while another
+    // renderer gave out the queues is skipped by this one: the commands
+    // that follow then go straight into the current queue, still in order.
+    bool pushGroupIfHeld(int32_t renderQueueID);
     void popGroup();
     int32_t addRenderQueue();
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }

@@ -176,13 +176,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
-    const int32_t queueId = _groupCommand.getRenderQueueID();
-    // A group whose queue this renderer does not hold is skipped by it; the
-    // steps then go straight into the current queue, still in order.
-    const bool grouped = queueId > 0 && static_cast<size_t>(queueId) < renderer->getRenderQueueCount();
-    if (grouped) {
-        renderer->pushGroup(queueId);
-    }
+    const bool grouped = renderer->pushGroupIfHeld(_groupCommand.getRenderQueueID());
 
     _visitedAlphaThreshold = _stencilStateManager->getAlphaThreshold();
     _visitedAlphaTestProgram = _visitedAlphaThreshold < 1.0f ? applyAlphaTest() : nullptr;

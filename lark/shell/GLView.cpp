@@ -13,6 +13,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/Touch.h"
 #include "lark/base/math/Mat4.h"
+#include "lark/gl/ScissorBox.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
@@ -166,20 +167,19 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h) {
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-              static_cast<GLsizei>(h * _scaleY));
+    gl::setScissorBoxInPixels(x * _scaleX + _viewPortRect.origin.x, y * _scaleY + _viewPortRect.origin.y,
+                              w * _scaleX, h * _scaleY);
 }
 
 bool GLView::isScissorEnabled() const {
-    return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    return gl::isScissorTestEnabled();
 }
 
 Rect GLView::getScissorRect() const {
-    GLfloat box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glGetFloatv(GL_SCISSOR_BOX, box);
-    return Rect((box[0] - _viewPortRect.origin.x) / _scaleX, (box[1] - _viewPortRect.origin.y) / _scaleY,
-                box[2] / _scaleX, box[3] / _scaleY);
+    const Rect box = gl::getScissorBoxInPixels();
+    return Rect((box.origin.x - _viewPortRect.origin.x) / _scaleX,
+                (box.origin.y - _viewPortRect.origin.y) / _scaleY, box.size.width / _scaleX,
+                box.size.height / _scaleY);
 }
 
 // ---------------------------------------------------------------------------

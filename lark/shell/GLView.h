@@ -65,9 +65,9 @@ public:
     virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     const Size& getDesignResolutionSize() const override { return _designResolutionSize; }
     void setViewPortInPoints(float x, float y, float w, float h) override;
-    virtual void setScissorInPoints(float x, float y, float w, float h);
-    virtual bool isScissorEnabled() const;
-    virtual Rect getScissorRect() const;
+    void setScissorInPoints(float x, float y, float w, float h) override;
+    bool isScissorEnabled() const override;
+    Rect getScissorRect() const override;
     virtual void setViewName(const std::string& viewName) { _viewName = viewName; }
 
     // Positions in surface pixels, origin top left.

@@ -11,6 +11,8 @@ LayoutParameter* LayoutParameter::create() {
 
 LayoutParameter::LayoutParameter() : _layoutParameterType(Type::NONE) {}
 
+LayoutParameter::LayoutParameter(Type type) : _layoutParameterType(type) {}
+
 LayoutParameter::~LayoutParameter() = default;
 
 LayoutParameter* LayoutParameter::clone() {
@@ -37,9 +39,8 @@ LinearLayoutParameter* LinearLayoutParameter::create() {
     return createAutoreleased<LinearLayoutParameter>();
 }
 
-LinearLayoutParameter::LinearLayoutParameter() : _linearGravity(LinearGravity::NONE) {
-    _layoutParameterType = Type::LINEAR;
-}
+LinearLayoutParameter::LinearLayoutParameter()
+    : LayoutParameter(Type::LINEAR), _linearGravity(LinearGravity::NONE) {}
 
 LinearLayoutParameter::~LinearLayoutParameter() = default;
 
@@ -60,9 +61,8 @@ RelativeLayoutParameter* RelativeLayoutParameter::create() {
     return createAutoreleased<RelativeLayoutParameter>();
 }
 
-RelativeLayoutParameter::RelativeLayoutParameter() : _relativeAlign(RelativeAlign::NONE), _put(false) {
-    _layoutParameterType = Type::RELATIVE;
-}
+RelativeLayoutParameter::RelativeLayoutParameter()
+    : LayoutParameter(Type::RELATIVE), _relativeAlign(RelativeAlign::NONE), _put(false) {}
 
 RelativeLayoutParameter::~RelativeLayoutParameter() = default;
 

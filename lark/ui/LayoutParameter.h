@@ -53,6 +53,15 @@ public:
 
 protected:
     Margin _margin;
+
+private:
+    friend class LinearLayoutParameter;
+    friend class RelativeLayoutParameter;
+    // Only the two kinds name their type, so a parameter of type LINEAR or
+    // RELATIVE is of that class: the layouts ask the type instead of
+    // searching the class hierarchy for every child they place.
+    explicit LayoutParameter(Type type);
+
     Type _layoutParameterType;
 };
 
@@ -71,6 +80,12 @@ public:
     };
 
     static LinearLayoutParameter* create();
+    // The parameter when it is of the linear kind, else null.
+    static LinearLayoutParameter* of(LayoutParameter* parameter) {
+        return parameter != nullptr && parameter->getLayoutType() == Type::LINEAR
+                   ? static_cast<LinearLayoutParameter*>(parameter)
+                   : nullptr;
+    }
 
     LinearLayoutParameter();
     ~LinearLayoutParameter() override;
@@ -117,6 +132,12 @@ public:
     };
 
     static RelativeLayoutParameter* create();
+    // The parameter when it is of the relative kind, else null.
+    static RelativeLayoutParameter* of(LayoutParameter* parameter) {
+        return parameter != nullptr && parameter->getLayoutType() == Type::RELATIVE
+                   ? static_cast<RelativeLayoutParameter*>(parameter)
+                   : nullptr;
+    }
 
     RelativeLayoutParameter();
     ~RelativeLayoutParameter() override;

@@ -44,6 +44,7 @@ Widget::Widget()
       _flippedX(false),
       _flippedY(false),
       _layoutParameterType(LayoutParameter::Type::NONE),
+      _layoutParameter(nullptr),
       _focused(false),
       _focusEnabled(true) {}
 

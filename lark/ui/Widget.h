@@ -330,6 +330,9 @@ protected:
     bool _flippedY;
     Map<int32_t, LayoutParameter*> _layoutParameterDictionary;
     LayoutParameter::Type _layoutParameterType;
+    // The one stored under the current type (held by the dictionary): the
+    // layouts ask for it for every child they place.
+    LayoutParameter* _layoutParameter;
     bool _focused;
     bool _focusEnabled;
     TouchCallback _touchEventCallback;

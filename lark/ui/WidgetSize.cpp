@@ -241,10 +241,11 @@ void Widget::setLayoutParameter(LayoutParameter* parameter) {
     }
     _layoutParameterDictionary.insert(static_cast<int32_t>(parameter->getLayoutType()), parameter);
     _layoutParameterType = parameter->getLayoutType();
+    _layoutParameter = parameter;
 }
 
 LayoutParameter* Widget::getLayoutParameter() const {
-    return _layoutParameterDictionary.at(static_cast<int32_t>(_layoutParameterType));
+    return _layoutParameter;
 }
 
 }  // namespace ui

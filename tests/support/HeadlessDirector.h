@@ -1,13 +1,15 @@
 // A director for tests: a GL view without a screen that renders scenes
 // through the scene graph, notes what the director asks of it in a journal
 // and gives up its reference when ended (as the platform view does), and a
-// way to shut the director down between tests.
+// way to shut the director down between tests. Its scissor calls work on
+// the current GL context, one pixel per point, and note every box set.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "lark/base/GLViewProtocol.h"
+#include "lark/gl/ScissorBox.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
@@ -40,6 +42,12 @@ public:
     }
     void swapBuffers() override { note("view.swap"); }
     void setAnimationInterval(float interval) override { animationInterval = interval; }
+    bool isScissorEnabled() const override { return gl::isScissorTestEnabled(); }
+    Rect getScissorRect() const override { return gl::getScissorBoxInPixels(); }
+    void setScissorInPoints(float x, float y, float w, float h) override {
+        scissorBoxes.emplace_back(x, y, w, h);
+        gl::setScissorBoxInPixels(x, y, w, h);
+    }
     void end() override {
         note("view.end");
         release();
@@ -48,6 +56,8 @@ public:
     float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     // The last interval the director handed over; -1 before any.
     float animationInterval = -1.0f;
+    // Every scissor box set, in order.
+    std::vector<Rect> scissorBoxes;
 
 private:
     void note(const char* entry) {

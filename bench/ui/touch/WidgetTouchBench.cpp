@@ -23,6 +23,7 @@
 
 #include "bench/support/PbufferView.h"
 #include "bench/support/TouchPhases.h"
+#include "bench/support/WidgetGrid.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/EventListenerTouch.h"
 #include "lark/base/PoolManager.h"
@@ -38,17 +39,10 @@ namespace {
 
 using namespace lark;
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 640;
-constexpr int kCount = 1000;
-constexpr int kColumns = 40;
-constexpr float kCell = 24.0f;
-constexpr float kSide = 20.0f;
-
-// Where the i-th node of a set goes: a grid from the bottom-left corner.
-Vec2 cellOf(int i) {
-    return Vec2(static_cast<float>(i % kColumns) * kCell, static_cast<float>(i / kColumns) * kCell);
-}
+constexpr int kWidth = bench::kGridWindowWidth;
+constexpr int kHeight = bench::kGridWindowHeight;
+constexpr int kCount = bench::kGridCount;
+constexpr float kSide = bench::kGridSide;
 
 // 1,000 touch-enabled widgets under one container widget.
 Node* widgetSet(long* clicks) {
@@ -59,7 +53,7 @@ Node* widgetSet(long* clicks) {
         ui::Widget* widget = ui::Widget::create();
         widget->setAnchorPoint(Vec2::ZERO);
         widget->setContentSize(Size(kSide, kSide));
-        widget->setPosition(cellOf(i));
+        widget->setPosition(bench::gridCellOf(i));
         widget->setTouchEnabled(true);
         widget->addClickEventListener([clicks](Ref*) { ++*clicks; });
         container->addChild(widget);
@@ -74,7 +68,7 @@ Node* listenerSet(EventDispatcher* dispatcher, long* claims) {
     for (int i = 0; i < kCount; ++i) {
         Node* node = Node::create();
         node->setContentSize(Size(kSide, kSide));
-        node->setPosition(cellOf(i));
+        node->setPosition(bench::gridCellOf(i));
         container->addChild(node);
         auto* listener = EventListenerTouchOneByOne::create();
         listener->setSwallowTouches(true);

@@ -1,0 +1,199 @@
+// Drawing 1,000 layouts, each with a solid colour background and a
+// nine-sliced background image, beside the same picture made of 1,000
+// LayerColors and 1,000 Sprites with the same centre rectangles, on the
+// headless GL context through the director's frame (960 x 640, the frame
+// waited for on presenting).
+//
+// Each layout is 20 x 20 on a grid of 24-point cells; its image is a 12 x 12
+// picture with 4-pixel opaque borders and a clear middle (so the colour
+// shows through), sliced with 4-point caps. The plain set puts a colour
+// layer and a sprite sliced by the same centre rectangle at the same
+// places, in the same order. Both sets stay in the scene and take turns
+// being visible, one frame each per iteration; the first iteration checks
+// that both frames are the same pixels. Counters: median milliseconds per
+// frame of each and their ratio (layouts over plain). Measured without the
+// client's allocator settings.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bench/support/PbufferView.h"
+#include "bench/support/WidgetGrid.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/Configuration.h"
+#include "lark/base/PoolManager.h"
+#include "lark/gl/FramebufferReadback.h"
+#include "lark/gl/GLDriverInfo.h"
+#include "lark/gl/HeadlessGLContext.h"
+#include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/LayerColor.h"
+#include "lark/scene/Scene.h"
+#include "lark/scene/Sprite.h"
+#include "lark/scene/SpriteFrame.h"
+#include "lark/scene/SpriteFrameCache.h"
+#include "lark/ui/Layout.h"
+
+namespace {
+
+using namespace lark;
+
+constexpr int kFrameWidth = bench::kGridWindowWidth;
+constexpr int kFrameHeight = bench::kGridWindowHeight;
+constexpr int kLayouts = bench::kGridCount;
+constexpr float kSide = bench::kGridSide;
+constexpr int kPicture = 12;
+constexpr float kCap = 4.0f;
+const char* const kFrameName = "layout-bench-nine-slice";
+
+Color3B colourOf(int i) {
+    return Color3B(static_cast<uint8_t>(40 + (i * 37) % 200), static_cast<uint8_t>(40 + (i * 91) % 200),
+                   static_cast<uint8_t>(40 + (i * 53) % 200));
+}
+
+// The 12 x 12 picture: a border of four 4-pixel bands in four colours, a
+// clear middle, premultiplied.
+Texture2D* newPicture() {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kPicture) * kPicture * 4, 0);
+    for (int y = 0; y < kPicture; ++y) {
+        for (int x = 0; x < kPicture; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * kPicture + x) * 4];
+            const bool middle = x >= 4 && x < 8 && y >= 4 && y < 8;
+            if (middle) {
+                continue;
+            }
+            p[0] = static_cast<uint8_t>(x < 4 ? 250 : 30);
+            p[1] = static_cast<uint8_t>(y < 4 ? 220 : 60);
+            p[2] = static_cast<uint8_t>(x >= 8 || y >= 8 ? 200 : 20);
+            p[3] = 255;
+        }
+    }
+    auto* texture = new Texture2D();
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), PixelFormat::RGBA8888, kPicture,
+                          kPicture, Size(kPicture, kPicture));
+    return texture;
+}
+
+Node* layoutSet() {
+    Node* set = Node::create();
+    for (int i = 0; i < kLayouts; ++i) {
+        ui::Layout* layout = ui::Layout::create();
+        layout->setContentSize(Size(kSide, kSide));
+        layout->setPosition(bench::gridCellOf(i));
+        layout->setBackGroundColorType(ui::Layout::BackGroundColorType::SOLID);
+        layout->setBackGroundColor(colourOf(i));
+        layout->setBackGroundImageScale9Enabled(true);
+        layout->setBackGroundImageCapInsets(Rect(kCap, kCap, kCap, kCap));
+        layout->setBackGroundImage(kFrameName, ui::Widget::TextureSource::SPRITE_FRAME);
+        set->addChild(layout);
+    }
+    return set;
+}
+
+Node* plainSet(SpriteFrame* frame) {
+    Node* set = Node::create();
+    for (int i = 0; i < kLayouts; ++i) {
+        LayerColor* layer = LayerColor::create(Color4B(colourOf(i), 255), kSide, kSide);
+        layer->setPosition(bench::gridCellOf(i));
+        set->addChild(layer);
+        Sprite* sprite = Sprite::createWithSpriteFrame(frame);
+        sprite->setCenterRect(Rect(kCap, kCap, kPicture - 2 * kCap, kPicture - 2 * kCap));
+        sprite->setContentSize(Size(kSide, kSide));
+        sprite->setPosition(bench::gridCellOf(i) + Vec2(kSide / 2.0f, kSide / 2.0f));
+        set->addChild(sprite);
+    }
+    return set;
+}
+
+// Milliseconds of one frame of the director.
+double frameMilliseconds(Director* director) {
+    const auto start = std::chrono::steady_clock::now();
+    director->mainLoop();
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_LayoutBackgroundsDraw(benchmark::State& state) {
+    std::string reason;
+    std::unique_ptr<HeadlessGLContext> context =
+        HeadlessGLContext::create(kFrameWidth, kFrameHeight, &reason);
+    if (!context || !context->makeCurrent()) {
+        state.SkipWithError(("no headless GL context: " + reason).c_str());
+        return;
+    }
+    // Textures are checked against the driver's limits.
+    GLDriverInfo::install();
+    Configuration::getInstance()->gatherGPUInfo();
+    Director* director = Director::getInstance();
+    auto* view = new bench::PbufferView(context.get());
+    director->setOpenGLView(view);
+    view->release();
+    Scene* scene = Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop();
+
+    Texture2D* picture = newPicture();
+    SpriteFrame* frame = SpriteFrame::createWithTexture(picture, Rect(0.0f, 0.0f, kPicture, kPicture));
+    SpriteFrameCache::getInstance()->addSpriteFrame(frame, kFrameName);
+    Node* layouts = layoutSet();
+    Node* plain = plainSet(frame);
+    scene->addChild(layouts);
+    scene->addChild(plain);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    std::vector<double> layoutTimes;
+    std::vector<double> plainTimes;
+    bool checked = false;
+    for (auto _ : state) {
+        layouts->setVisible(true);
+        plain->setVisible(false);
+        const double layoutTime = frameMilliseconds(director);
+        std::vector<uint8_t> layoutPixels;
+        if (!checked) {
+            layoutPixels = gl::readFramebufferRGBA(0, 0, kFrameWidth, kFrameHeight);
+        }
+        layouts->setVisible(false);
+        plain->setVisible(true);
+        plainTimes.push_back(frameMilliseconds(director));
+        layoutTimes.push_back(layoutTime);
+        state.SetIterationTime(layoutTime / 1e3);
+        if (!checked) {
+            checked = true;
+            if (layoutPixels != gl::readFramebufferRGBA(0, 0, kFrameWidth, kFrameHeight)) {
+                state.SkipWithError("the layouts and the plain nodes drew different pixels");
+                break;
+            }
+            // The first cell's colour shows through the picture's clear
+            // middle: something was drawn.
+            const uint8_t* middle = &layoutPixels[(10u * kFrameWidth + 10u) * 4u];
+            const Color3B first = colourOf(0);
+            if (middle[0] != first.r || middle[1] != first.g || middle[2] != first.b) {
+                state.SkipWithError("the first layout's colour does not show");
+                break;
+            }
+        }
+    }
+    const double layoutMedian = median(layoutTimes);
+    const double plainMedian = median(plainTimes);
+    state.counters["layouts_ms"] = layoutMedian;
+    state.counters["plain_ms"] = plainMedian;
+    state.counters["layouts_over_plain"] = plainMedian > 0.0 ? layoutMedian / plainMedian : 0.0;
+
+    SpriteFrameCache::getInstance()->removeSpriteFrameByName(kFrameName);
+    picture->release();
+    director->end();
+    director->mainLoop();
+}
+
+BENCHMARK(BM_LayoutBackgroundsDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
