@@ -19,6 +19,8 @@ packages=(
   # The editor data's language tables: the FlatBuffers runtime and its
   # schema compiler.
   libflatbuffers-dev flatbuffers-compiler
+  # The binary editor data's zlib-stream body inflates through libdeflate.
+  libdeflate-dev
   # localedef and the locale sources: the skeleton reader's tests read
   # numbers under a locale whose decimal point is a comma.
   locales

@@ -1,9 +1,10 @@
 #include "lark/studio/BinaryDataDocument.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "lark/base/Log.h"
@@ -55,11 +56,23 @@ bool BinaryDataDocument::decodeBody(const unsigned char* bytes, size_t size) {
         std::memcpy(_body.get(), bytes + kHeaderSize, _bodySize);
         return true;
     }
-    uLongf inflated = _bodySize;
-    const int result = uncompress(_body.get(), &inflated, bytes + kHeaderSize, _compressedSize);
-    if (result != Z_OK || inflated != _bodySize) {
-        lark::log("BinaryDataDocument::load: the body does not inflate to %u bytes (zlib %d, %lu bytes)",
-                  _bodySize, result, static_cast<unsigned long>(inflated));
+    // The body is a zlib stream; libdeflate inflates it in one call about
+    // twice as fast as zlib's own uncompress, and like it checks the
+    // Adler-32 sum and ignores bytes after the stream's end.
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (inflater == nullptr) {
+        lark::log("BinaryDataDocument::load: no memory for the inflater");
+        return false;
+    }
+    size_t consumed = 0;
+    size_t inflated = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        inflater.get(), bytes + kHeaderSize, _compressedSize, _body.get(), _bodySize, &consumed, &inflated);
+    if (result != LIBDEFLATE_SUCCESS || inflated != _bodySize) {
+        lark::log(
+            "BinaryDataDocument::load: the body does not inflate to %u bytes (libdeflate %d, %zu bytes)",
+            _bodySize, int(result), inflated);
         return false;
     }
     return true;
