@@ -15,7 +15,9 @@
 //   sprites as plain children at the same places; the sets take turns, and
 //   the first turn checks that both draw the same pixels. Counters: median
 //   milliseconds per frame of each, their ratio, and the draw calls the
-//   racks add per skeleton when debug drawing is on.
+//   racks add per skeleton when debug drawing is on (the bones' batch and
+//   the skeleton's own cross, and the break they make in the sprites'
+//   batch: about 3).
 //
 // Measured without the client's allocator settings.
 #include <benchmark/benchmark.h>
@@ -188,7 +190,13 @@ void BM_TimelinesBesideIntervalActions(benchmark::State& state) {
             total += timelineTime;
         }
         state.SetIterationTime(total / 1e6);
-        // Both sets end where the last key frame puts them.
+        // Both sets end where the last key frame puts them (the actions a
+        // few frames later: 600 float steps of 1/60 s fall just short of
+        // their 10 s).
+        for (int frame = 0; frame < 5; ++frame) {
+            timelineManager->update(kStep);
+            actionManager->update(kStep);
+        }
         const Vec2 a = timelines->getChildren().at(kSprites - 1)->getPosition();
         const Vec2 b = actions->getChildren().at(kSprites - 1)->getPosition();
         if (std::fabs(a.x - b.x) > 0.5f || std::fabs(a.y - b.y) > 0.5f) {
