@@ -41,6 +41,8 @@ public:
     void changeSkins(const std::map<std::string, std::string>& boneSkinNames);
     void changeSkins(const std::string& groupName);
 
+    // The outline of the skeleton's own rack in node space (eight vertices).
+    const lark::Vec2* getCrossVertices() const { return _squareVertices; }
     // The number of vertices of the last rack batch (four per bone).
     int32_t getBatchedVertexCount() const { return _batchedCount; }
 

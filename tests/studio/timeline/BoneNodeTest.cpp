@@ -54,6 +54,10 @@ TEST_F(BoneNodeTest, ANewBoneAndANewSkeletonHaveTheirRacks) {
     SkeletonNode* skeleton = SkeletonNode::create();
     EXPECT_EQ(skeleton->getRootSkeletonNode(), skeleton);
     EXPECT_FLOAT_EQ(skeleton->getDebugDrawLength(), 20.0f);
+    const std::vector<lark::Vec2> cross(skeleton->getCrossVertices(), skeleton->getCrossVertices() + 8);
+    EXPECT_EQ(cross,
+              (std::vector<lark::Vec2>{
+                  {0, -10}, {2.5f, 0}, {-2.5f, 0}, {0, 10}, {0, -2.5f}, {-10, 0}, {10, 0}, {0, 2.5f}}));
 
     bone->setDebugDrawLength(12.9f);
     EXPECT_FLOAT_EQ(bone->getDebugDrawLength(), 12.0f);

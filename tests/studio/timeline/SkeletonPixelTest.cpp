@@ -152,6 +152,32 @@ TEST_F(SkeletonPixelTest, AHiddenBoneHidesItsSubtree) {
     EXPECT_EQ(skeleton->getBatchedVertexCount(), 0);
 }
 
+TEST_F(SkeletonPixelTest, DeepAndNestedSkeletonsDraw) {
+    SkeletonNode* skeleton = SkeletonNode::create();
+    skeleton->setDebugDrawEnabled(true);
+    BoneNode* tip = skeleton;
+    for (int i = 0; i < 1000; ++i) {
+        BoneNode* bone = BoneNode::create(2);
+        bone->setName("b" + std::to_string(i));
+        bone->setPosition(lark::Vec2(0.0f, 0.02f));
+        tip->addChild(bone);
+        tip = bone;
+    }
+    SkeletonNode* nested = SkeletonNode::create();
+    nested->setDebugDrawEnabled(true);
+    BoneNode* inner = BoneNode::create();
+    nested->addChild(inner);
+    inner->addSkin(solidSprite(kGreen, 4, 4, 0.0f, 0.0f), true);
+    nested->setPosition(lark::Vec2(30.0f, 30.0f));
+    tip->addChild(nested);
+    drawFresh(skeleton);
+    // The skin, beside its bone's rack (which starts at its centre).
+    EXPECT_EQ(pixel(28, 51), packedColor(kGreen));
+    EXPECT_EQ(pixel(40, 50), packedColor(0xFFFFFFFF));
+    // Every bone below, the nested skeleton and its bone among them.
+    EXPECT_EQ(skeleton->getBatchedVertexCount(), 4008);
+}
+
 TEST_F(SkeletonPixelTest, ATextureFrameShowsASheetFrameAndKeepsTheBlendFunction) {
     // A generated sheet: two 4 x 4 cells, red then green.
     std::vector<uint32_t> sheet;
