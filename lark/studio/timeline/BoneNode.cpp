@@ -40,6 +40,11 @@ int32_t wholePoints(float value) {
     return static_cast<int32_t>(value);
 }
 
+// A channel under its parent's, as nodes cascade colour and opacity.
+uint8_t cascadedChannel(uint8_t own, uint8_t parent) {
+    return static_cast<uint8_t>(static_cast<double>(own) * static_cast<double>(parent) / 255.0);
+}
+
 constexpr uint32_t kPositionAndColor =
     (1u << lark::GLProgram::VERTEX_ATTRIB_POSITION) | (1u << lark::GLProgram::VERTEX_ATTRIB_COLOR);
 
@@ -199,10 +204,13 @@ lark::Rect BoneNode::getBoundingBox() const {
 }
 
 void BoneNode::updateDisplayedOpacity(uint8_t parentOpacity) {
+    // The bone's own displayed opacity follows its parent as a node's does,
+    // so that a parent's change reaches the skins. The cascade goes on to
+    // the skins only: child bones keep their own opacity.
+    _displayedOpacity = cascadedChannel(_realOpacity, parentOpacity);
     if (!_cascadeOpacityEnabled) {
         return;
     }
-    _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255);
     for (lark::Node* skin : _skins) {
         skin->updateDisplayedOpacity(_displayedOpacity);
     }
@@ -215,12 +223,12 @@ void BoneNode::disableCascadeOpacity() {
 }
 
 void BoneNode::updateDisplayedColor(const lark::Color3B& parentColor) {
+    _displayedColor.r = cascadedChannel(_realColor.r, parentColor.r);
+    _displayedColor.g = cascadedChannel(_realColor.g, parentColor.g);
+    _displayedColor.b = cascadedChannel(_realColor.b, parentColor.b);
     if (!_cascadeColorEnabled) {
         return;
     }
-    _displayedColor.r = static_cast<uint8_t>(_realColor.r * parentColor.r / 255);
-    _displayedColor.g = static_cast<uint8_t>(_realColor.g * parentColor.g / 255);
-    _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255);
     for (lark::Node* skin : _skins) {
         skin->updateDisplayedColor(_displayedColor);
     }

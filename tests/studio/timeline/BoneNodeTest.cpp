@@ -219,6 +219,29 @@ TEST_F(BoneNodeTest, DeepAndNestedTreesStayWhole) {
     EXPECT_TRUE(skeleton->getAllSubBonesMap().empty());
 }
 
+TEST_F(BoneNodeTest, OpacityAndColourCascadeToTheSkinsOnly) {
+    lark::Node* parent = lark::Node::create();
+    parent->setCascadeOpacityEnabled(true);
+    BoneNode* bone = BoneNode::create();
+    bone->setCascadeOpacityEnabled(true);
+    bone->setCascadeColorEnabled(true);
+    parent->addChild(bone);
+    BoneNode* child = BoneNode::create();
+    bone->addChild(child);
+    lark::Node* skin = namedSkin("skin");
+    bone->addSkin(skin, true);
+    parent->setOpacity(128);
+    EXPECT_EQ(bone->getDisplayedOpacity(), 128);
+    EXPECT_EQ(skin->getDisplayedOpacity(), 128);
+    EXPECT_EQ(child->getDisplayedOpacity(), 255);
+    bone->setColor(lark::Color3B(255, 0, 255));
+    EXPECT_EQ(skin->getDisplayedColor().g, 0);
+    bone->disableCascadeOpacity();
+    bone->disableCascadeColor();
+    EXPECT_EQ(skin->getDisplayedOpacity(), 255);
+    EXPECT_EQ(skin->getDisplayedColor().g, 255);
+}
+
 TEST_F(BoneNodeTest, VisibleSkinsRectCoversTheShownSkinsOnly) {
     BoneNode* bone = BoneNode::create();
     bone->setDebugDrawEnabled(true);
