@@ -4,6 +4,7 @@
 // or outlived.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
