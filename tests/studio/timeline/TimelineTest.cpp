@@ -3,10 +3,16 @@
 // changing frame lists, nodes, clones and refused arguments.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "lark/scene/Node.h"
+#include "lark/scene/Sprite.h"
+#include "lark/studio/timeline/EventFrame.h"
+#include "lark/studio/timeline/InnerActionFrame.h"
+#include "lark/studio/timeline/InterpolatedFrames.h"
+#include "lark/studio/timeline/PropertyFrames.h"
 #include "lark/studio/timeline/Timeline.h"
 #include "tests/studio/timeline/TimelineTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -250,6 +256,61 @@ TEST_F(TimelineTest, AHundredThousandFramesStepAndJump) {
     EXPECT_EQ(journal.take().front(), "enter 150000 next 150002 at 150001");
     timeline->stepToFrame(150004);
     EXPECT_EQ(journal.take().front(), "enter 150004 next 150006 at 150004");
+}
+
+// What a script may do to a timeline, in random order: frames of every kind
+// mixed in one list at any index (equal, unsorted, the largest), inserted
+// and removed anywhere, jumps and steps anywhere, nodes given and taken.
+TEST_F(TimelineTest, RandomMixedFramesAndMovesNeverFault) {
+    const std::vector<std::function<Frame*()>> kinds = {
+        [] { return RotationFrame::create(); },     [] { return SkewFrame::create(); },
+        [] { return RotationSkewFrame::create(); }, [] { return PositionFrame::create(); },
+        [] { return ScaleFrame::create(); },        [] { return AnchorPointFrame::create(); },
+        [] { return ColorFrame::create(); },        [] { return AlphaFrame::create(); },
+        [] { return VisibleFrame::create(); },      [] { return TextureFrame::create(); },
+        [] { return ZOrderFrame::create(); },       [] { return BlendFuncFrame::create(); },
+        [] { return EventFrame::create(); },        [] { return InnerActionFrame::create(); },
+    };
+    const std::vector<uint32_t> indexes = {0, 1, 5, 5, 10, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    std::mt19937 random(48);
+    auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    Timeline* timeline = Timeline::create();
+    lark::Node* node = lark::Sprite::create();
+    for (int round = 0; round < 4000; ++round) {
+        switch (pick(7)) {
+            case 0:
+            case 1: {
+                Frame* frame = kinds[pick(kinds.size())]();
+                frame->setFrameIndex(random() % 3 == 0 ? indexes[pick(indexes.size())]
+                                                       : uint32_t(random() % 40));
+                frame->setTweenType(static_cast<int32_t>(random() % 34) - 2);
+                frame->setNode(node);
+                timeline->insertFrame(frame,
+                                      static_cast<int32_t>(pick(timeline->getFrames().size() + 2)) - 1);
+                break;
+            }
+            case 2:
+                if (!timeline->getFrames().empty()) {
+                    timeline->removeFrame(timeline->getFrames().at(pick(timeline->getFrames().size())));
+                }
+                break;
+            case 3:
+                timeline->gotoFrame(random() % 4 == 0 ? indexes[pick(indexes.size())]
+                                                      : uint32_t(random() % 50));
+                break;
+            case 4:
+                timeline->stepToFrame(random() % 4 == 0 ? indexes[pick(indexes.size())]
+                                                        : uint32_t(random() % 50));
+                break;
+            case 5:
+                timeline->setNode(random() % 2 == 0 ? node : nullptr);
+                break;
+            default:
+                timeline = random() % 8 == 0 ? timeline->clone() : timeline;
+                break;
+        }
+    }
+    SUCCEED();
 }
 
 }  // namespace
