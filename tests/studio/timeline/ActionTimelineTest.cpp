@@ -377,6 +377,38 @@ TEST_F(ActionTimelineTest, BoundNodesOutliveTheirRemovalFromTheTree) {
     root->release();
 }
 
+// A node the timelines animate is held by them while bound; a tree taken
+// out with cleanup stops its actions, which lets it go, the root included
+// when the root itself is animated.
+TEST_F(ActionTimelineTest, ATreeRemovedWithCleanupIsReleasedWithItsTimelines) {
+    struct DyingNode : lark::Node {
+        bool* died = nullptr;
+        ~DyingNode() override { *died = true; }
+    };
+    bool rootDied = false;
+    lark::Node* stage = lark::Node::create();
+    stage->retain();
+    auto* top = new DyingNode();
+    top->died = &rootDied;
+    top->init();
+    top->autorelease();
+    auto* data = ComExtensionData::create();
+    data->setActionTag(4);
+    top->addComponent(data);
+    stage->addChild(top);
+    ActionTimeline* timelines = ActionTimeline::create();
+    timelines->setDuration(10);
+    timelines->addTimeline(journalTimeline(4, {0, 10}, &journal, false));
+    top->runAction(timelines);
+    timelines->gotoFrameAndPlay(0, 10, true);
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    stepFrames(3);
+    top->removeFromParent();
+    stepFrames(1);
+    EXPECT_TRUE(rootDied);
+    stage->release();
+}
+
 TEST_F(ActionTimelineTest, RefusesNaNSpeedAndHoldsHugeSpeedsWithinTheFrameRange) {
     lark::test::LogCapture log;
     playing(100, {0, 100});
