@@ -15,19 +15,15 @@
 // client's allocator settings.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "bench/support/PbufferView.h"
+#include "bench/support/FramesInTurns.h"
 #include "bench/support/WidgetGrid.h"
 #include "lark/base/AutoreleasePool.h"
-#include "lark/base/Configuration.h"
 #include "lark/base/PoolManager.h"
 #include "lark/gl/FramebufferReadback.h"
-#include "lark/gl/GLDriverInfo.h"
 #include "lark/gl/HeadlessGLContext.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
@@ -109,37 +105,14 @@ Node* plainSet(SpriteFrame* frame) {
     return set;
 }
 
-// Milliseconds of one frame of the director.
-double frameMilliseconds(Director* director) {
-    const auto start = std::chrono::steady_clock::now();
-    director->mainLoop();
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 void BM_LayoutBackgroundsDraw(benchmark::State& state) {
-    std::string reason;
+    Scene* scene = nullptr;
     std::unique_ptr<HeadlessGLContext> context =
-        HeadlessGLContext::create(kFrameWidth, kFrameHeight, &reason);
-    if (!context || !context->makeCurrent()) {
-        state.SkipWithError(("no headless GL context: " + reason).c_str());
+        bench::startPbufferDirector(state, kFrameWidth, kFrameHeight, &scene);
+    if (!context) {
         return;
     }
-    // Textures are checked against the driver's limits.
-    GLDriverInfo::install();
-    Configuration::getInstance()->gatherGPUInfo();
     Director* director = Director::getInstance();
-    auto* view = new bench::PbufferView(context.get());
-    director->setOpenGLView(view);
-    view->release();
-    Scene* scene = Scene::create();
-    director->runWithScene(scene);
-    director->mainLoop();
 
     Texture2D* picture = newPicture();
     SpriteFrame* frame = SpriteFrame::createWithTexture(picture, Rect(0.0f, 0.0f, kPicture, kPicture));
@@ -150,40 +123,18 @@ void BM_LayoutBackgroundsDraw(benchmark::State& state) {
     scene->addChild(plain);
     PoolManager::getInstance()->getCurrentPool()->clear();
 
-    std::vector<double> layoutTimes;
-    std::vector<double> plainTimes;
-    bool checked = false;
-    for (auto _ : state) {
-        layouts->setVisible(true);
-        plain->setVisible(false);
-        const double layoutTime = frameMilliseconds(director);
-        std::vector<uint8_t> layoutPixels;
-        if (!checked) {
-            layoutPixels = gl::readFramebufferRGBA(0, 0, kFrameWidth, kFrameHeight);
-        }
-        layouts->setVisible(false);
-        plain->setVisible(true);
-        plainTimes.push_back(frameMilliseconds(director));
-        layoutTimes.push_back(layoutTime);
-        state.SetIterationTime(layoutTime / 1e3);
-        if (!checked) {
-            checked = true;
-            if (layoutPixels != gl::readFramebufferRGBA(0, 0, kFrameWidth, kFrameHeight)) {
-                state.SkipWithError("the layouts and the plain nodes drew different pixels");
-                break;
-            }
+    const bench::TurnTimes times = bench::drawInTurns(
+        state, director, layouts, plain, kFrameWidth, kFrameHeight,
+        "the layouts and the plain nodes drew different pixels", [](const std::vector<uint8_t>& pixels) {
             // The first cell's colour shows through the picture's clear
             // middle: something was drawn.
-            const uint8_t* middle = &layoutPixels[(10u * kFrameWidth + 10u) * 4u];
+            const uint8_t* middle = &pixels[(10u * kFrameWidth + 10u) * 4u];
             const Color3B first = colourOf(0);
-            if (middle[0] != first.r || middle[1] != first.g || middle[2] != first.b) {
-                state.SkipWithError("the first layout's colour does not show");
-                break;
-            }
-        }
-    }
-    const double layoutMedian = median(layoutTimes);
-    const double plainMedian = median(plainTimes);
+            const bool shows = middle[0] == first.r && middle[1] == first.g && middle[2] == first.b;
+            return shows ? nullptr : "the first layout's colour does not show";
+        });
+    const double layoutMedian = bench::medianOf(times.measured);
+    const double plainMedian = bench::medianOf(times.reference);
     state.counters["layouts_ms"] = layoutMedian;
     state.counters["plain_ms"] = plainMedian;
     state.counters["layouts_over_plain"] = plainMedian > 0.0 ? layoutMedian / plainMedian : 0.0;

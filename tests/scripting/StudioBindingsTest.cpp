@@ -2,12 +2,16 @@
 // hold, and the natives they stand for are the components themselves.
 #include <gtest/gtest.h>
 
+#include "lark/scene/ActionManager.h"
+#include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/studio/ComAttribute.h"
 #include "lark/studio/ComAudio.h"
 #include "lark/studio/ComController.h"
+#include "lark/studio/timeline/ActionTimeline.h"
+#include "lark/studio/timeline/SkeletonNode.h"
 #include "tests/scripting/GeneratedModuleFixture.h"
 
 namespace lark {
@@ -52,6 +56,44 @@ TEST_F(StudioBindingsTest, ScriptsReadAndSetWhatTheComponentsHold) {
                            "attribute.getInt('missing', 9)"),
               "3 3 9");
     EXPECT_EQ(nativeOf<larkstudio::ComController>("controller")->getTouchPriority(), 4);
+}
+
+TEST_F(StudioBindingsTest, ScriptsBuildAndPlayTimelines) {
+    ASSERT_TRUE(eval(
+        "var root = lk.Node.create();"
+        "var child = lk.Node.create(); root.addChild(child);"
+        "var data = lks.ComExtensionData.create(); data.setActionTag(7); child.addComponent(data);"
+        "var timeline = lks.Timeline.create(); timeline.setActionTag(7);"
+        "var from = lks.RotationFrame.create(); from.setFrameIndex(0);"
+        "var to = lks.RotationFrame.create(); to.setFrameIndex(10); to.setRotation(90);"
+        "timeline.addFrame(from); timeline.addFrame(to);"
+        "var action = lks.ActionTimeline.create(); action.setDuration(10); action.addTimeline(timeline);"));
+    Director::getInstance()->getActionManager()->addAction(
+        nativeOf<larkstudio::timeline::ActionTimeline>("action"), nativeOf<Node>("root"), false);
+    ASSERT_TRUE(eval("action.gotoFrameAndPlay(0, 10, false);"));
+    for (int i = 0; i < 5; ++i) {
+        Director::getInstance()->getActionManager()->update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(evalToString(
+                  "child.getRotation() + ' ' + action.getCurrentFrame() + ' ' + timeline.getFrames().length"),
+              "45 5 2");
+}
+
+TEST_F(StudioBindingsTest, HostileTimelineAndBoneCallsEndInLogLinesNotCrashes) {
+    ASSERT_TRUE(
+        eval("var timeline = lks.Timeline.create();"
+             "timeline.addFrame(null); timeline.insertFrame(lks.AlphaFrame.create(), 5);"
+             "timeline.addFrame(lks.EventFrame.create()); timeline.addFrame(lks.PositionFrame.create());"
+             "timeline.gotoFrame(4294967295); timeline.stepToFrame(4294967295);"
+             "var action = lks.ActionTimeline.create(); action.addTimeline(null); action.setTimeSpeed(NaN);"
+             "action.play('nothing', true); action.gotoFrameAndPause(-5);"
+             "var skeleton = lks.SkeletonNode.create(); var tip = skeleton;"
+             "for (var i = 0; i < 1000; ++i) { var bone = lks.BoneNode.create(); bone.setName('b' + i);"
+             "  tip.addChild(bone); tip = bone; }"
+             "tip.addChild(skeleton); tip.addSkin(null, true);"
+             "var nested = lks.SkeletonNode.create(); tip.addChild(nested);"));
+    EXPECT_EQ(evalToString("skeleton.getBoneNode('b999') === tip"), "true");
+    EXPECT_EQ(nativeOf<larkstudio::timeline::SkeletonNode>("skeleton")->getAllSubBonesMap().size(), 1000u);
 }
 
 }  // namespace
