@@ -15,6 +15,10 @@ namespace skel {
 namespace {
 
 constexpr int kInitialEventCapacity = 64;
+// Track indices scripts may pass reach this far; beyond it (as below 0) a
+// set or add gives null. Without a bound one call could ask for an array of
+// two billion tracks that every update then walks.
+constexpr int kMaxTracks = 1 << 16;
 
 // Counts the calls in progress; the outermost one frees the entries
 // retired meanwhile when it returns.
@@ -89,6 +93,9 @@ skTrackEntry* currentEntry(const skAnimationState* state, int index) {
 bool growTracks(skAnimationState* state, int index) {
     if (index < state->tracksCount) {
         return true;
+    }
+    if (index < 0 || index >= kMaxTracks) {
+        return false;
     }
     auto* tracks = skNewArray<skTrackEntry*>(static_cast<size_t>(index) + 1);
     if (tracks == nullptr) {

@@ -76,8 +76,8 @@ void skAnimationState_dispose(skAnimationState* self);
 void skAnimationState_update(skAnimationState* self, float delta);
 void skAnimationState_apply(skAnimationState* self, skSkeleton* skeleton);
 
-// Negative track indices and null animations give null and change
-// nothing. The result is null as well when a listener replaced the new
+// Negative track indices, indices of 65536 and above and null animations
+// give null and change nothing. The result is null as well when a listener replaced the new
 // entry before the call returned.
 skTrackEntry* skAnimationState_setAnimation(skAnimationState* self, int trackIndex, skAnimation* animation,
                                             int loop);

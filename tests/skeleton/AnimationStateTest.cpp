@@ -233,6 +233,9 @@ TEST_F(AnimationStateTest, TracksOutsideTheArrayGiveNullAndGrowNothing) {
     EXPECT_EQ(skel::skAnimationState_getCurrent(state, 5), nullptr);
     EXPECT_EQ(skel::skAnimationState_setAnimation(state, -1, walk, 1), nullptr);
     EXPECT_EQ(skel::skAnimationState_addAnimation(state, -3, walk, 1, 0), nullptr);
+    // Far tracks would make every update walk an enormous array.
+    EXPECT_EQ(skel::skAnimationState_setAnimation(state, 65536, walk, 1), nullptr);
+    EXPECT_EQ(skel::skAnimationState_addAnimation(state, 2147483647, walk, 1, 0), nullptr);
     EXPECT_EQ(skel::skAnimationState_getCurrent(state, -1), nullptr);
     skel::skAnimationState_clearTrack(state, -1);
     skel::skAnimationState_clearTrack(state, 9);
