@@ -69,13 +69,17 @@ bool readAtlasPageHeader(skAtlasLineReader* reader, skAtlasPage* page) {
     page->format =
         static_cast<skAtlasFormat>(skAtlasText_indexOf(values[0], kAtlasFormatNames, kAtlasNameCount));
 
-    if (reader->readTuple(values) == 0) {
+    const int filters = reader->readTuple(values);
+    if (filters == 0) {
         return false;
     }
     page->minFilter =
         static_cast<skAtlasFilter>(skAtlasText_indexOf(values[0], kAtlasFilterNames, kAtlasNameCount));
+    // A line naming one filter leaves the other unknown.
     page->magFilter =
-        static_cast<skAtlasFilter>(skAtlasText_indexOf(values[1], kAtlasFilterNames, kAtlasNameCount));
+        filters > 1
+            ? static_cast<skAtlasFilter>(skAtlasText_indexOf(values[1], kAtlasFilterNames, kAtlasNameCount))
+            : SK_ATLAS_UNKNOWN_FILTER;
 
     skAtlasText repeat;
     if (!reader->readValue(&repeat)) {

@@ -25,7 +25,7 @@ skAtlasText trimAtlasText(const char* begin, const char* end) {
 
 bool skAtlasText::isPrefixOf(const char* name) const {
     const size_t size = length();
-    return std::strlen(name) >= size && std::memcmp(name, begin, size) == 0;
+    return size == 0 || (std::strlen(name) >= size && std::memcmp(name, begin, size) == 0);
 }
 
 bool skAtlasLineReader::readLine(skAtlasText* line) {
@@ -57,6 +57,9 @@ bool skAtlasLineReader::readValue(skAtlasText* value) {
 }
 
 int skAtlasLineReader::readTuple(skAtlasText values[4]) {
+    for (int i = 0; i < 4; ++i) {
+        values[i] = skAtlasText();
+    }
     skAtlasText line;
     if (!readLine(&line)) {
         return 0;

@@ -9,8 +9,8 @@ namespace skel {
 
 // A piece of the atlas text; not terminated.
 struct skAtlasText {
-    const char* begin;
-    const char* end;
+    const char* begin = nullptr;
+    const char* end = nullptr;
 
     size_t length() const { return static_cast<size_t>(end - begin); }
     bool empty() const { return begin == end; }
@@ -32,7 +32,7 @@ public:
     bool readValue(skAtlasText* value);
     // Up to four comma-separated values after the next line's first colon
     // (the fourth runs to the end of the line); the number of values, 0
-    // without a colon or past the end.
+    // without a colon or past the end. Values past the count are empty.
     int readTuple(skAtlasText values[4]);
 
 private:

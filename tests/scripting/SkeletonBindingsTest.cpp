@@ -117,6 +117,8 @@ TEST_F(SkeletonBindingsTest, GetCurrentGivesTheSameTrackEntryWithARefreshedTime)
     ASSERT_TRUE(eval("var entry = fromJson.setAnimation(0, 'walk', true);"));
     EXPECT_EQ(evalToString("entry instanceof TrackEntry && entry.animation.name"), "walk");
     json->update(0.25f);
+    // The map follows objects the collector moves.
+    compactingGC();
     EXPECT_EQ(evalToString("fromJson.getCurrent() === entry && fromJson.getCurrent(0) === entry"), "true");
     EXPECT_EQ(evalToString("entry.time"), "0.25");
     EXPECT_EQ(evalToString("fromJson.getCurrent(3)"), "null");

@@ -179,6 +179,36 @@ TEST_F(AtlasTest, APageImageThatDoesNotLoadIsKeptWithoutTexture) {
     EXPECT_FLOAT_EQ(s->v2, 16.0f / 32);
 }
 
+TEST_F(AtlasTest, AFilterLineOfOneValueLeavesTheOtherUnknown) {
+    AtlasPtr atlas = atlasFromText("p.png\nformat: RGBA8888\nfilter: Nearest\nrepeat: none\n", "/nowhere");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->pages->minFilter, skel::SK_ATLAS_NEAREST);
+    EXPECT_EQ(atlas->pages->magFilter, skel::SK_ATLAS_UNKNOWN_FILTER);
+}
+
+TEST_F(AtlasTest, HugeLinesAndTenThousandMissingPagesRead) {
+    LogCapture log;
+    const std::string longName(1 << 20, 'n');
+    std::string text = longName + ".png\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n" + longName +
+                       "\n rotate: false\n xy: 1, 2\n size: 3, 4\n orig: 3, 4\n offset: 0, 0\n index: " +
+                       std::string(1 << 20, '9') + "\n";
+    for (int i = 0; i < 10000; ++i) {
+        text += "\npage-" + std::to_string(i) + ".png\nsize: 8, 8\nformat: A\nfilter: a,b\nrepeat: none\n";
+    }
+    AtlasPtr atlas = atlasFromText(text, "/nowhere");
+    ASSERT_TRUE(atlas);
+    int pages = 0;
+    for (const skel::skAtlasPage* page = atlas->pages; page != nullptr; page = page->next) {
+        EXPECT_EQ(page->rendererObject, nullptr);
+        ++pages;
+    }
+    EXPECT_EQ(pages, 10001);
+    const skel::skAtlasRegion* region = skel::skAtlas_findRegion(atlas.get(), longName.c_str());
+    ASSERT_NE(region, nullptr);
+    // A run of digits past the int range reads as its largest value.
+    EXPECT_EQ(region->index, 2147483647);
+}
+
 struct MalformedAtlasCase {
     const char* name;
     const char* text;

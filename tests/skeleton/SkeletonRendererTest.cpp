@@ -163,6 +163,16 @@ TEST_F(SkeletonDrawingTest, OpacityScalesAlphaAndPremultipliedColours) {
     batch->rewind();
     render(node);
     EXPECT_EQ(batch->getCommand(0)->getVertices()[0].colors, Color4B(128, 128, 128, 128));
+    // Out-of-range colours (a reader keeps -1 for a bad one) are held to
+    // 0..255, never wrapped.
+    node->setOpacity(255);
+    node->setOpacityModifyRGB(false);
+    skel::skSlot* left = node->findSlot("left");
+    left->r = -1.0f / 255;
+    left->g = 4;
+    batch->rewind();
+    render(node);
+    EXPECT_EQ(batch->getCommand(0)->getVertices()[0].colors, Color4B(0, 255, 255, 255));
 }
 
 TEST_F(SkeletonDrawingTest, TheBatchChainGrowsToTheLargestFrameAndRewindsAfterEachFrame) {
