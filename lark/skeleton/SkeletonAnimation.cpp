@@ -27,6 +27,22 @@ void skeletonAnimationDisposeEntry(skAnimationState* state, skTrackEntry* entry)
     skAnimationState_disposeTrackEntry(state, entry);
 }
 
+// Holds the node while the state runs listeners, which may take it out of
+// the scene (and so release it) before the state's call returns.
+class NodeHold {
+public:
+    explicit NodeHold(lark::Ref* node) : _node(node) { _node->retain(); }
+    ~NodeHold() { _node->release(); }
+    NodeHold(const NodeHold&) = delete;
+    NodeHold& operator=(const NodeHold&) = delete;
+    // Whether the node goes when this hold does: then nothing it owns may
+    // be handed out.
+    bool lastHolder() const { return _node->getReferenceCount() == 1; }
+
+private:
+    lark::Ref* _node;
+};
+
 template <typename Node>
 Node* createSkeletonAnimation(bool (Node::*init)(const std::string&, const std::string&, float),
                               const std::string& skeletonFile, const std::string& atlasFile, float scale) {
@@ -84,6 +100,7 @@ void SkeletonAnimation::update(float deltaTime) {
     if (_state == nullptr) {
         return;
     }
+    NodeHold hold(this);
     const float scaled = deltaTime * _timeScale;
     skAnimationState_update(_state, scaled);
     skAnimationState_apply(_state, _skeleton);
@@ -111,8 +128,12 @@ skAnimation* SkeletonAnimation::findAnimationOrLog(const std::string& name) cons
 
 skTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop) {
     skAnimation* animation = findAnimationOrLog(name);
-    return animation != nullptr ? skAnimationState_setAnimation(_state, trackIndex, animation, loop ? 1 : 0)
-                                : nullptr;
+    if (animation == nullptr) {
+        return nullptr;
+    }
+    NodeHold hold(this);
+    skTrackEntry* entry = skAnimationState_setAnimation(_state, trackIndex, animation, loop ? 1 : 0);
+    return hold.lastHolder() ? nullptr : entry;
 }
 
 skTrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop,
@@ -129,12 +150,14 @@ skTrackEntry* SkeletonAnimation::getCurrent(int trackIndex) {
 
 void SkeletonAnimation::clearTracks() {
     if (_state != nullptr) {
+        NodeHold hold(this);
         skAnimationState_clearTracks(_state);
     }
 }
 
 void SkeletonAnimation::clearTrack(int trackIndex) {
     if (_state != nullptr) {
+        NodeHold hold(this);
         skAnimationState_clearTrack(_state, trackIndex);
     }
 }

@@ -2,8 +2,9 @@
 // animation state over its skeleton, advanced, applied and posed every
 // frame, animations chosen by name, and the state's notifications passed
 // to four listener functions (the script bindings hand script callbacks
-// in). Listeners run inside update and inside setAnimation, addAnimation,
-// clearTrack and clearTracks, and may call those on the same node.
+// in). Listeners run inside update and inside setAnimation, clearTrack and
+// clearTracks, and may call those on the same node, or take it out of its
+// scene: the node holds itself until the call returns.
 #pragma once
 
 #include <functional>

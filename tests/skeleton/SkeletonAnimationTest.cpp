@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/scene/Scene.h"
 #include "lark/skeleton/AnimationState.h"
 #include "lark/skeleton/Event.h"
 #include "lark/skeleton/EventData.h"
@@ -75,6 +76,27 @@ TEST_F(SkeletonAnimationTest, SettingFromTheCompleteListenerReplacesAtOnce) {
     EXPECT_EQ(journal, (Lines{"event 0 step 2", "complete begins", "end 0", "start 0", "complete returns"}));
     EXPECT_STREQ(node->getCurrent(0)->animation->name, "jump");
     EXPECT_EQ(node->getCurrent(0)->lastTime, -1.0f);
+}
+
+TEST_F(SkeletonAnimationTest, AListenerMayTakeTheNodeOutOfItsScene) {
+    Scene* scene = Scene::create();
+    scene->retain();
+    skel::SkeletonAnimation* node = drawingSkeleton();
+    ASSERT_NE(node, nullptr);
+    const size_t children = scene->getChildrenCount();  // its default camera
+    scene->addChild(node);
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the scene alone holds it now
+    bool removed = false;
+    node->setCompleteListener([&](int, int) {
+        node->removeFromParent();
+        removed = true;
+    });
+    node->setEndListener([&](int) { node->removeFromParent(); });
+    node->setAnimation(0, "jump", false);
+    node->update(0.6f);  // completes: the node leaves, and goes once update returns
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(scene->getChildrenCount(), children);
+    scene->release();
 }
 
 TEST_F(SkeletonAnimationTest, TimeScaleSpeedsSkeletonAndState) {
