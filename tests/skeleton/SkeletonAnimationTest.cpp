@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lark/scene/Scene.h"
+#include "lark/skeleton/Animation.h"
 #include "lark/skeleton/AnimationState.h"
 #include "lark/skeleton/Event.h"
 #include "lark/skeleton/EventData.h"

@@ -188,11 +188,14 @@ TEST_F(SkeletonDrawingTest, TheBatchChainGrowsToTheLargestFrameAndRewindsAfterEa
     skel::SkeletonBatch* batch = skel::SkeletonBatch::getInstance();
     EXPECT_EQ(batch->getUsedCommandCount(), 8u);
     EXPECT_EQ(batch->getCommandCount(), 9u);
+    const V3F_C4B_T2F* firstCopy = batch->getCommand(0)->getVertices();
     Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(Director::EVENT_AFTER_DRAW);
     EXPECT_EQ(batch->getUsedCommandCount(), 0u);
     render(five);
     render(three);
     EXPECT_EQ(batch->getCommandCount(), 9u);
+    // The copies keep their blocks from frame to frame.
+    EXPECT_EQ(batch->getCommand(0)->getVertices(), firstCopy);
 }
 
 TEST_F(SkeletonDrawingTest, TheDirectorsFramesAndResetsRewindTheBatch) {
