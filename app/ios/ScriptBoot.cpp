@@ -10,6 +10,7 @@
 #include "lark/scripting/js-bindings/auto/jsb_lark_extension_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
+#include "lark/scripting/js-bindings/auto/jsb_skel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBObjCBridge.h"
@@ -18,6 +19,7 @@
 #include "lark/scripting/js-bindings/manual/network/JSBSocketIO.h"
 #include "lark/scripting/js-bindings/manual/network/JSBWebSocket.h"
 #include "lark/scripting/js-bindings/manual/network/JSBXMLHttpRequest.h"
+#include "lark/scripting/js-bindings/manual/skeleton/JSBSkeleton.h"
 #include "lark/shell/ios/Application.h"
 
 namespace pelu {
@@ -60,6 +62,10 @@ bool bootScripts(lark::Application* application) {
     host->addRegistrationCallback(register_lark_zarel_manual);
     // The editor components (lks.ComAudio, lks.ComController, lks.ComAttribute).
     host->addRegistrationCallback(register_all_larkstudio);
+    // The skeleton nodes (sk.Skeleton, sk.SkeletonAnimation), then their
+    // hand-written functions and the TrackEntry class.
+    host->addRegistrationCallback(register_all_skel);
+    host->addRegistrationCallback(register_lark_js_skeleton);
     // JavaScriptObjCBridge, last: the platform classes it reaches are
     // entered in its registry by the client.
     host->addRegistrationCallback(register_javascript_objc_bridge);

@@ -7,6 +7,12 @@
 //          4,000-node lark::Node tree of the same shape given the same local
 //          transforms and asked for world transforms; heap blocks asked for
 //          by the frames after the first.
+//   frames 100 animated skeletons of 40 bones and 30 region attachments
+//          (about 3,000 quads) updated and drawn by the director's frame
+//          into a headless 960 x 640 surface, beside 3,000 moving sprites
+//          drawn the same way, in turns: frame medians, their ratio and the
+//          main thread's CPU time per frame; heap blocks asked for by
+//          update, apply and draw after the warm-up.
 //   read   the binary read of a 100-bone, 30-animation skeleton beside the
 //          JSON read of the same description, and the JSON read beside
 //          RapidJSON's DOM parse of the same text.
@@ -20,6 +26,7 @@
 #include <cstring>
 
 #include "app/ios/MallocSettings.h"
+#include "bench/skeleton/FrameBench.h"
 #include "bench/skeleton/PoseBench.h"
 #include "bench/skeleton/ReadBench.h"
 
@@ -54,6 +61,19 @@ int main(int argc, char** argv) {
                 pose.skeletonNanosecondsPerBone / pose.nodeNanosecondsPerNode);
     std::printf("  heap blocks after frame 1      %8lld in %d frames\n",
                 static_cast<long long>(pose.allocationsAfterFirstFrame), frames);
+
+    const lark::bench::FrameFigures drawn = lark::bench::measureFrames(frames / 2 > 0 ? frames / 2 : 1, 3);
+    if (!drawn.ok) return 1;
+    std::printf("frames: %d skeletons (%d quads) beside %d sprites, 960x640 headless, medians, in turns\n",
+                drawn.skeletons, drawn.quads, drawn.sprites);
+    std::printf("  skeleton frame                 %8.2f ms (main thread CPU %.2f ms)\n",
+                drawn.skeletonFrameMs, drawn.skeletonMainCpuMs);
+    std::printf("  sprite frame                   %8.2f ms (main thread CPU %.2f ms)\n", drawn.spriteFrameMs,
+                drawn.spriteMainCpuMs);
+    std::printf("  ratio skeleton / sprites       %8.2f (goal: at most 2)\n",
+                drawn.skeletonFrameMs / drawn.spriteFrameMs);
+    std::printf("  heap blocks after warm-up      %8lld in %d frames (update, apply, draw, render)\n",
+                static_cast<long long>(drawn.allocationsAfterWarmUp), drawn.countedFrames);
 
     const lark::bench::ReadFigures read = lark::bench::measureReads(runs * 5);
     if (!read.ok) {

@@ -35,6 +35,7 @@ import bitmap_fonts  # noqa: E402
 import sounds  # noqa: E402
 import animations  # noqa: E402
 import skeleton_description  # noqa: E402
+import skeleton_atlas  # noqa: E402
 from skeleton_binary import skeleton_file  # noqa: E402
 from skeleton_json import document as skeleton_document  # noqa: E402
 import particle_files  # noqa: E402
@@ -802,6 +803,23 @@ def skeleton_json_seeds():
     return seeds
 
 
+def skeleton_atlas_seeds():
+    """The atlases of the skeleton tests (CR LF and LF, pages with and
+    without a size line, split and pad lines, every name), one with a long
+    line and one with many pages."""
+    seeds = {
+        "full.atlas": skeleton_atlas.atlas_text(skeleton_description.full_atlas(), crlf=True),
+        "names.atlas": skeleton_atlas.atlas_text(skeleton_description.names_atlas()),
+        "drawing.atlas": skeleton_atlas.atlas_text(skeleton_description.drawing_atlas()),
+    }
+    long_name = {"name": "p" * 4096 + ".png", "format": "RGBA8888", "filter": ("Linear", "Linear"),
+                 "repeat": "xy", "regions": [{"name": "r" * 4096, "xy": (1, 2), "size": (3, 4)}]}
+    seeds["long-lines.atlas"] = skeleton_atlas.atlas_text([long_name])
+    seeds["many-pages.atlas"] = skeleton_atlas.atlas_text(
+        [dict(long_name, name=f"{i}.png", regions=[]) for i in range(200)])
+    return seeds
+
+
 def skeleton_binary_seeds():
     """The skeleton descriptions as binary files, with and without the
     editor's nonessential fields, behind a scale byte."""
@@ -929,6 +947,7 @@ def all_seeds(work):
         "ComponentDescription": component_description_seeds(),
         "SkeletonJson": skeleton_json_seeds(),
         "SkeletonBinary": skeleton_binary_seeds(),
+        "SkeletonAtlas": skeleton_atlas_seeds(),
     }
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))

@@ -11,7 +11,11 @@ they define but not bound), "external_classes" (Ref classes another module
 binds, passed to and from scripts here), "constructor_arguments" (classes
 whose script constructor takes the native constructor's arguments) and
 "script_names" (a class's script name where it is not the class's own short
-name; binding function names keep the native name). The headers are read with libclang; every public
+name; binding function names keep the native name), "record_pointers"
+(plain records, by qualified name, that results and callback arguments
+hand to scripts as snapshot objects through jsbg_to overloads declared in
+the module's own header) and "conversion_headers" (the headers, included by
+every unit, that declare those overloads next to the records' namespace). The headers are read with libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
 result types have no script conversion and methods taking a C variable
@@ -223,6 +227,8 @@ class Binder:
         self.constructor_arguments = t.get("constructor_arguments", [])
         self.include_roots = t.get("include_roots", ["lark"])
         self.script_names = t.get("script_names", {})
+        self.record_pointers = set(t.get("record_pointers", []))
+        self.conversion_headers = t.get("conversion_headers", [])
         self.skipped = []  # (class, method signature, reason)
         self.substitutions = {}  # template parameter -> argument, while binding a template's methods
         self.unbound_plain = []
@@ -291,6 +297,9 @@ class Binder:
                     return "ref", (const + name + "*", name)
                 if name in self.bound and direction == "result":
                     return "plain", (const + name + "*", name)
+                if name in self.record_pointers and direction == "result":
+                    # A snapshot object made by the module's own conversion.
+                    return "builtin", const + name + "*"
                 raise Unsupported("pointer to %s (not a bound Ref class)" % name)
             raise Unsupported("pointer type %s" % t.spelling)
         if c.kind == T.RECORD:
@@ -933,6 +942,7 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
                       if method_specs else "const JSFunctionSpec k%sMethods[] = {JS_FS_END};" % short)
         tables.append("const JSFunctionSpec k%sStatics[] = {\n%s\n    JS_FS_END};" % (short, "\n".join(static_specs))
                       if static_specs else "const JSFunctionSpec k%sStatics[] = {JS_FS_END};" % short)
+    headers.update(binder.conversion_headers)
     out = [banner, '#include "%s_classes.hpp"\n\n' % name]
     out.append('#include "lark/scripting/js-bindings/manual/ScriptingCore.h"\n')
     for h in sorted(headers):
