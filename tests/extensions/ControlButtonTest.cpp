@@ -47,7 +47,7 @@ public:
 class ControlButtonTest : public test::ExtensionTouchTest {
 protected:
     void SetUp() override {
-        ExtensionTouchTest::SetUp();
+        test::ExtensionTouchTest::SetUp();
         auto* below = EventListenerTouchOneByOne::create();
         below->onTouchBegan = [this](Touch*, Event*) {
             ++reachedBelow;

@@ -46,7 +46,7 @@ const Control::ActionHandler kOther = static_cast<Control::ActionHandler>(&Noted
 class ControlTest : public test::ExtensionTouchTest {
 protected:
     void SetUp() override {
-        ExtensionTouchTest::SetUp();
+        test::ExtensionTouchTest::SetUp();
         control = Control::create();
         ASSERT_NE(control, nullptr);
     }

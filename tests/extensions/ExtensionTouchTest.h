@@ -1,21 +1,29 @@
-// The fixture of the extension views' and controls' touch tests: a headless
-// director with a 960 x 640 window running a scene, touches sent through
-// its event dispatcher, and frames stepped by hand (the scheduler, which
-// also runs the actions). The view's scale is chosen so that a point is
-// 1/163 inch whatever the device profile says: a phone of 163 dots per
-// inch with one pixel per point.
+// The fixtures of the extension views' and controls' touch tests: a
+// headless director with a 960 x 640 window running a scene, touches sent
+// through its event dispatcher, and frames stepped by hand (the scheduler,
+// which also runs the actions). The view's scale is chosen so that a point
+// is 1/163 inch whatever the device profile says: a phone of 163 dots per
+// inch with one pixel per point. ExtensionGLTouchTest adds the shared GL
+// context, for controls whose pictures load from files, and finds the
+// generated control fixtures by their names.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/base/Scheduler.h"
+#include "lark/platform/FileUtils.h"
 #include "lark/platform/ios/Device.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/FingerTouches.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/GeneratedFixtures.h"
 #include "tests/support/HeadlessDirector.h"
 
 namespace lark {
@@ -32,11 +40,16 @@ public:
     float getScaleY() const override { return getScaleX(); }
 };
 
-class ExtensionTouchTest : public ::testing::Test, public FingerTouches {
+template <typename Base>
+class ExtensionTouchFixture : public Base, public FingerTouches {
 protected:
-    ExtensionTouchTest() : FingerTouches(kExtensionWindowHeight) {}
+    ExtensionTouchFixture() : FingerTouches(kExtensionWindowHeight) {}
 
     void SetUp() override {
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure()) {
+            return;
+        }
         shutDownDirector();
         director = Director::getInstance();
         auto* view = new PhoneScaledView(Size(kExtensionWindowWidth, kExtensionWindowHeight));
@@ -50,11 +63,18 @@ protected:
         scene = Scene::create();
         director->runWithScene(scene);
         director->mainLoop();
+        savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->addSearchPath(fixtureDirectory());
+        started = true;
     }
 
     void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        shutDownDirector();
+        if (started) {
+            FileUtils::getInstance()->setSearchPaths(savedSearchPaths);
+            PoolManager::getInstance()->getCurrentPool()->clear();
+            shutDownDirector();
+        }
+        Base::TearDown();
     }
 
     // The frame on which a timer scheduled since the last frame starts
@@ -73,7 +93,12 @@ protected:
     Director* director = nullptr;
     EventDispatcher* dispatcher = nullptr;
     Scene* scene = nullptr;
+    bool started = false;
+    std::vector<std::string> savedSearchPaths;
 };
+
+using ExtensionTouchTest = ExtensionTouchFixture<::testing::Test>;
+using ExtensionGLTouchTest = ExtensionTouchFixture<GLTest>;
 
 }  // namespace test
 }  // namespace lark

@@ -31,7 +31,7 @@ public:
 class ScrollViewTest : public test::ExtensionTouchTest {
 protected:
     void SetUp() override {
-        ExtensionTouchTest::SetUp();
+        test::ExtensionTouchTest::SetUp();
         // Below the view: hears what the view does not claim.
         auto* below = EventListenerTouchOneByOne::create();
         below->onTouchBegan = [this](Touch*, Event*) {
