@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "lark/base/AutoreleasePool.h"
@@ -63,6 +64,10 @@ protected:
         scene = Scene::create();
         director->runWithScene(scene);
         director->mainLoop();
+        if constexpr (std::is_base_of<GLTest, Base>::value) {
+            // Textures are refused above the maximum size the driver reports.
+            useDriverCapabilities();
+        }
         savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(fixtureDirectory());
         started = true;
