@@ -110,18 +110,25 @@ bool Control::isTouchInside(Touch* touch) {
 
 void Control::sendActionsForControlEvents(int events) {
     KeptAlive keep(this);
+    ++_dispatchDepth;
     for (int bit = 0; bit < kEventBitCount; ++bit) {
         if ((events & (1 << bit)) == 0) {
             continue;
         }
-        // A snapshot: callbacks may add or remove pairs meanwhile.
-        const Vector<Invocation*> invocations(invocationsForEvent(1 << bit));
+        // A snapshot: callbacks may add or remove pairs meanwhile. Pairs
+        // removed during a dispatch stay alive (retired) until it ends, so
+        // the snapshot need not hold references of its own.
+        const Vector<Invocation*>& list = invocationsForEvent(1 << bit);
+        const std::vector<Invocation*> invocations(list.begin(), list.end());
         for (Invocation* invocation : invocations) {
             invocation->callAction(this);
         }
         if (getScriptType() == kSecondaryScriptKind) {
             sendControlScriptEvent(this, &events);
         }
+    }
+    if (--_dispatchDepth == 0) {
+        _retiredInvocations.clear();
     }
 }
 
@@ -153,6 +160,12 @@ void Control::addTargetForEvent(Ref* target, ActionHandler action, int eventBit)
 
 void Control::removeTargetForEvent(Ref* target, ActionHandler action, int eventBit) {
     Vector<Invocation*>& invocations = invocationsForEvent(eventBit);
+    if (_dispatchDepth > 0) {
+        // A dispatch may still call them: kept until it ends.
+        for (Invocation* invocation : invocations) {
+            _retiredInvocations.pushBack(invocation);
+        }
+    }
     if (target == nullptr && action == nullptr) {
         invocations.clear();
         return;

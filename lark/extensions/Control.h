@@ -107,6 +107,9 @@ protected:
     std::unordered_map<int, Vector<Invocation*>> _dispatchTable;
     bool _isOpacityModifyRGB = false;
     int _state = IDLE;
+    // Dispatches under way, and the pairs removed meanwhile.
+    int _dispatchDepth = 0;
+    Vector<Ref*> _retiredInvocations;
 };
 
 // What a control hands a script engine with its control events.

@@ -153,6 +153,19 @@ int64_t TableView::rawIndexForOffset(Vec2 offset, int64_t count) const {
         return 0;
     }
     const float value = _direction == Direction::HORIZONTAL ? offset.x : offset.y;
+    // Scrolling asks about the same few cells again and again: a value
+    // strictly inside the cell found last has no other answer (the
+    // positions never fall), so the search is needed only elsewhere and on
+    // boundaries, where it decides which of two cells an edge belongs to.
+    // Two hints: the first and the last cell in view are asked for in turn.
+    for (const int64_t hinted : _lastFoundIndices) {
+        if (hinted >= 0 && hinted < count) {
+            const std::size_t hint = static_cast<std::size_t>(hinted);
+            if (value > _vCellsPositions[hint] && value < _vCellsPositions[hint + 1]) {
+                return hinted;
+            }
+        }
+    }
     int64_t low = 0;
     int64_t high = count - 1;
     while (high >= low) {
@@ -160,6 +173,8 @@ int64_t TableView::rawIndexForOffset(Vec2 offset, int64_t count) const {
         const float start = _vCellsPositions[static_cast<std::size_t>(middle)];
         const float end = _vCellsPositions[static_cast<std::size_t>(middle) + 1];
         if (value >= start && value <= end) {
+            _lastFoundIndices[_nextHintSlot] = middle;
+            _nextHintSlot ^= 1;
             return middle;
         }
         if (value < start) {

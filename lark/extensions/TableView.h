@@ -140,6 +140,9 @@ protected:
     Direction _oldDirection = Direction::NONE;
     bool _isUsedCellsDirty = false;
     bool _recyclingForReload = false;
+    // The cells the last two index searches found (hints; -1 for none).
+    mutable int64_t _lastFoundIndices[2] = {-1, -1};
+    mutable int _nextHintSlot = 0;
 };
 
 }  // namespace extension
