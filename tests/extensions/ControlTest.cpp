@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/extensions/Control.h"
 #include "lark/extensions/ControlSupport.h"
 #include "lark/extensions/Invocation.h"
@@ -195,6 +196,37 @@ TEST_F(ControlTest, AnInvocationWithoutTargetOrActionDoesNothing) {
     noTarget->callAction(control);
     noAction->callAction(control);
     EXPECT_TRUE(journal.empty());
+}
+
+// Notes the control events a script engine hears.
+class ControlEventRecorder : public ScriptEngineProtocol {
+public:
+    ControlEventRecorder(ScriptType type, std::vector<int>* masks) : _type(type), _masks(masks) {}
+    ScriptType scriptType() override { return _type; }
+    int sendScriptEvent(ScriptEventRecord* event) override {
+        if (event->type == 8) {
+            auto* data = static_cast<extension::ControlScriptData*>(event->data);
+            _masks->push_back(*data->events);
+        }
+        return 0;
+    }
+
+private:
+    ScriptType _type;
+    std::vector<int>* _masks;
+};
+
+TEST_F(ControlTest, AnEngineOfTheSecondKindHearsEachBitSent) {
+    for (ScriptType kind : {kScriptTypeSecondary, kScriptTypeJavascript}) {
+        std::vector<int> masks;
+        ScriptEngineManager::getInstance()->setScriptEngine(new ControlEventRecorder(kind, &masks));
+        Control* scripted = Control::create();
+        scripted->sendActionsForControlEvents(Control::PRESS_DOWN | Control::LIFT_WITHIN);
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+        const std::vector<int> expected =
+            kind == kScriptTypeSecondary ? std::vector<int>{33, 33} : std::vector<int>{};
+        EXPECT_EQ(masks, expected) << static_cast<int>(kind);
+    }
 }
 
 // --- helpers

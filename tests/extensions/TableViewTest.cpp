@@ -124,6 +124,24 @@ TEST_F(TableViewTest, TheFillOrderDecidesWhereCellZeroSits) {
     EXPECT_EQ(topDown->cellAtIndex(4)->getPosition(), Vec2(0.0f, 0.0f));
 }
 
+TEST_F(TableViewTest, AHorizontalTableLaysItsCellsOutAlongX) {
+    ListSource source;
+    source.extents = {100.0f};
+    source.count = 10;
+    TableView* view = TableView::create(&source, Size(250.0f, 80.0f));
+    view->setDirection(extension::ScrollView::Direction::HORIZONTAL);
+    view->reloadData();
+    scene->addChild(view);
+    EXPECT_FLOAT_EQ(view->getContainer()->getContentSize().width, 1000.0f);
+    EXPECT_FLOAT_EQ(view->getContainer()->getContentSize().height, 80.0f);
+    // A new direction shows the start: cells 0 .. 2 (250 wide).
+    EXPECT_EQ(view->getContentOffset(), Vec2::ZERO);
+    EXPECT_EQ(usedIndices(view), (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(view->cellAtIndex(2)->getPosition(), Vec2(200.0f, 0.0f));
+    view->setContentOffset(Vec2(-450.0f, 0.0f));
+    EXPECT_EQ(usedIndices(view), (std::vector<int64_t>{4, 5, 6, 7}));
+}
+
 TEST_F(TableViewTest, ScrollingAHundredCellsKeepsFiveInUseAndMakesNoMore) {
     ListSource source;
     source.count = 100;
