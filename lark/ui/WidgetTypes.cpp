@@ -2,6 +2,8 @@
 
 #include "lark/base/ObjectFactory.h"
 #include "lark/ui/Layout.h"
+#include "lark/ui/ListView.h"
+#include "lark/ui/ScrollView.h"
 
 namespace lark {
 namespace ui {
@@ -10,6 +12,8 @@ void registerWidgetTypes() {
     // Each record registers itself as it is made; a name registered
     // already keeps its first creator.
     ObjectFactory::TInfo("Layout", &Layout::createInstance);
+    ObjectFactory::TInfo("ScrollView", &ScrollView::createInstance);
+    ObjectFactory::TInfo("ListView", &ListView::createInstance);
 }
 
 }  // namespace ui
