@@ -130,6 +130,7 @@ public:
     // Null for an index outside the list.
     Widget* getItem(std::ptrdiff_t index) const;
     Vector<Widget*>& getItems() { return _items; }
+    const Vector<Widget*>& getItems() const { return _items; }
     // -1 for null or an item not in the list.
     std::ptrdiff_t getIndex(Widget* item) const;
 

@@ -3,6 +3,7 @@
 #include "lark/base/ObjectFactory.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/ListView.h"
+#include "lark/ui/PageView.h"
 #include "lark/ui/ScrollView.h"
 
 namespace lark {
@@ -14,6 +15,7 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("Layout", &Layout::createInstance);
     ObjectFactory::TInfo("ScrollView", &ScrollView::createInstance);
     ObjectFactory::TInfo("ListView", &ListView::createInstance);
+    ObjectFactory::TInfo("PageView", &PageView::createInstance);
 }
 
 }  // namespace ui
