@@ -2,6 +2,8 @@
 // selection, and cloning.
 #include "lark/ui/ListView.h"
 
+#include <cmath>
+
 #include "lark/base/Log.h"
 #include "lark/ui/LayoutParameter.h"
 
@@ -371,6 +373,10 @@ void ListView::setGravity(Gravity gravity) {
 }
 
 void ListView::setItemsMargin(float margin) {
+    if (!std::isfinite(margin)) {
+        log("ListView::setItemsMargin: %f is not a margin; it stays %f", margin, _itemsMargin);
+        return;
+    }
     if (_itemsMargin == margin) {
         return;
     }

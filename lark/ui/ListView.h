@@ -136,6 +136,7 @@ public:
 
     // --- settings
     void setGravity(Gravity gravity);
+    // Non-finite margins are refused with a log line.
     void setItemsMargin(float margin);
     float getItemsMargin() const { return _itemsMargin; }
     void setMagneticType(MagneticType type);

@@ -3,6 +3,7 @@
 // insertions; magnetic snapping to the centre and to both ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,14 @@ TEST_F(ListViewTest, InsertionsOutOfRangeNullOrAlreadyParentedAreRefused) {
     EXPECT_EQ(list->getIndex(last), 3);
     EXPECT_NE(ui::LinearLayoutParameter::of(last->getLayoutParameter()), nullptr);
     EXPECT_FLOAT_EQ(last->getLayoutParameter()->getMargin().top, 0.0f);
+    // Hostile settings: no NaN reaches the content.
+    list->setItemsMargin(NAN);
+    list->setScrollDuration(NAN);
+    list->doLayout();
+    EXPECT_FLOAT_EQ(list->getItemsMargin(), 0.0f);
+    EXPECT_FLOAT_EQ(list->getScrollDuration(), 1.0f);
+    EXPECT_FLOAT_EQ(list->getInnerContainerSize().height, 150.0f);
+    EXPECT_TRUE(log.contains("is not a margin"));
 }
 
 TEST_F(ListViewTest, ATappedItemReportsTheSelectionADraggedOneOnlyItsStart) {
