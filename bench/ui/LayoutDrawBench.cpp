@@ -24,10 +24,8 @@
 #include "bench/support/PbufferView.h"
 #include "bench/support/WidgetGrid.h"
 #include "lark/base/AutoreleasePool.h"
-#include "lark/base/Configuration.h"
 #include "lark/base/PoolManager.h"
 #include "lark/gl/FramebufferReadback.h"
-#include "lark/gl/GLDriverInfo.h"
 #include "lark/gl/HeadlessGLContext.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
@@ -130,13 +128,7 @@ void BM_LayoutBackgroundsDraw(benchmark::State& state) {
         state.SkipWithError(("no headless GL context: " + reason).c_str());
         return;
     }
-    // Textures are checked against the driver's limits.
-    GLDriverInfo::install();
-    Configuration::getInstance()->gatherGPUInfo();
-    Director* director = Director::getInstance();
-    auto* view = new bench::PbufferView(context.get());
-    director->setOpenGLView(view);
-    view->release();
+    Director* director = bench::startDirectorOnPbuffer(context.get());
     Scene* scene = Scene::create();
     director->runWithScene(scene);
     director->mainLoop();

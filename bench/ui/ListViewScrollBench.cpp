@@ -30,11 +30,9 @@
 
 #include "bench/support/PbufferView.h"
 #include "lark/base/AutoreleasePool.h"
-#include "lark/base/Configuration.h"
 #include "lark/base/EventTouch.h"
 #include "lark/base/PoolManager.h"
 #include "lark/base/Touch.h"
-#include "lark/gl/GLDriverInfo.h"
 #include "lark/gl/HeadlessGLContext.h"
 #include "lark/scene/ClippingNode.h"
 #include "lark/scene/Director.h"
@@ -124,12 +122,7 @@ struct ListBenchStage {
         if (!context || !context->makeCurrent()) {
             return false;
         }
-        GLDriverInfo::install();
-        Configuration::getInstance()->gatherGPUInfo();
-        Director* director = Director::getInstance();
-        auto* view = new bench::PbufferView(context.get());
-        director->setOpenGLView(view);
-        view->release();
+        Director* director = bench::startDirectorOnPbuffer(context.get());
         director->getEventDispatcher()->setEnabled(true);
         *scene = Scene::create();
         director->runWithScene(*scene);
