@@ -532,6 +532,9 @@ void ScrollView::copyWidgetProperties(Widget* widget) {
         return;
     }
     Layout::copyWidgetProperties(model);
+    // The layout copies its own type field; the content's type is the one
+    // that counts.
+    setLayoutType(model->getLayoutType());
     setDirection(model->_direction);
     setInnerContainerPosition(model->getInnerContainerPosition());
     setInnerContainerSize(model->getInnerContainerSize());

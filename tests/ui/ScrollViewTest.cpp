@@ -144,6 +144,17 @@ TEST_F(ScrollViewTest, ChildrenLiveInTheInnerContainerAndTheFactoryMakesTheView)
     EXPECT_EQ(view->getChildrenCount(), 1u);
     view->removeAllChildren();
     EXPECT_EQ(view->getInnerContainer()->getChildrenCount(), 0u);
+    // A clone keeps the content's layout type and the view's settings.
+    view->setLayoutType(ui::Layout::Type::VERTICAL);
+    view->setDirection(ScrollView::Direction::BOTH);
+    view->setBounceEnabled(true);
+    view->addChild(ui::Widget::create());
+    auto* copy = dynamic_cast<ScrollView*>(view->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getLayoutType(), ui::Layout::Type::VERTICAL);
+    EXPECT_EQ(copy->getDirection(), ScrollView::Direction::BOTH);
+    EXPECT_TRUE(copy->isBounceEnabled());
+    EXPECT_EQ(copy->getChildrenCount(), 1u);
 }
 
 TEST_F(ScrollViewTest, NonFinitePositionsAreRefused) {
