@@ -4,6 +4,7 @@
 #include "lark/ui/ScrollView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "lark/base/GLViewProtocol.h"
@@ -112,7 +113,11 @@ void ScrollView::onEnter() {
 
 void ScrollView::update(float dt) {
     if (_autoScrolling) {
+        // The scroll events may drop the view's last other reference; the
+        // step goes on with it.
+        retain();
         stepAutoScroll(dt);
+        release();
     }
 }
 
@@ -423,19 +428,25 @@ float ScrollView::getScrollBarAutoHideTime() const {
 
 // --- touches on the view itself
 
+// Each phase keeps the view alive: its events may drop the last other
+// reference.
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
+    retain();
     const bool claimed = Layout::onTouchBegan(touch, event);
     if (!_isInterceptTouch && _hitted) {
         handlePress(touch);
     }
+    release();
     return claimed;
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event* event) {
+    retain();
     Layout::onTouchMoved(touch, event);
     if (!_isInterceptTouch) {
         handleMove(touch);
     }
+    release();
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event* event) {
@@ -447,6 +458,7 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
 }
 
 void ScrollView::endOwnTouch(Touch* touch, const std::function<void()>& baseHandler) {
+    retain();
     // The widget base lets go of the touch's camera when the touch ends;
     // the release still measures its last step through it.
     Camera* camera = getHitCamera();
@@ -463,6 +475,7 @@ void ScrollView::endOwnTouch(Touch* touch, const std::function<void()>& baseHand
     if (camera != nullptr) {
         camera->release();
     }
+    release();
 }
 
 // --- touches taken over from children

@@ -3,6 +3,7 @@
 // the velocity of the last drag steps, the inertial scroll after a
 // release, the per-frame auto-scroll with quintic easing and its braking
 // beyond an edge, and the bounce back.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>

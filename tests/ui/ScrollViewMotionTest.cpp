@@ -186,5 +186,20 @@ TEST_F(ScrollViewMotionTest, WithoutBounceAnAutoScrollPastAnEdgeStopsThereAndEnd
     EXPECT_FALSE(view->isAutoScrolling());
 }
 
+TEST_F(ScrollViewMotionTest, AListenerMayDropTheViewWhenItsScrollEnds) {
+    const std::size_t before = scene->getChildrenCount();
+    OpenScrollView* view = longView();
+    // The scene holds the only reference.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    view->addEventListener([](Ref* sender, ScrollView::EventType type) {
+        if (type == ScrollView::EventType::AUTO_SCROLL_ENDED) {
+            static_cast<Node*>(sender)->removeFromParent();
+        }
+    });
+    view->scrollToBottom(0.0f, true);
+    step();
+    EXPECT_EQ(scene->getChildrenCount(), before);
+}
+
 }  // namespace
 }  // namespace lark
