@@ -16,9 +16,7 @@
 #include <vector>
 
 #include "bench/support/PbufferView.h"
-#include "lark/base/Configuration.h"
 #include "lark/gl/FramebufferReadback.h"
-#include "lark/gl/GLDriverInfo.h"
 #include "lark/gl/HeadlessGLContext.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
@@ -38,13 +36,7 @@ inline std::unique_ptr<HeadlessGLContext> startPbufferDirector(benchmark::State&
         state.SkipWithError(("no headless GL context: " + reason).c_str());
         return nullptr;
     }
-    // Textures are checked against the driver's limits.
-    GLDriverInfo::install();
-    Configuration::getInstance()->gatherGPUInfo();
-    Director* director = Director::getInstance();
-    auto* view = new PbufferView(context.get());
-    director->setOpenGLView(view);
-    view->release();
+    Director* director = startDirectorOnPbuffer(context.get());
     *scene = Scene::create();
     director->runWithScene(*scene);
     director->mainLoop();

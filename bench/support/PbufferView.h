@@ -6,11 +6,14 @@
 
 #include <GLES2/gl2.h>
 
+#include "lark/base/Configuration.h"
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/math/Mat4.h"
+#include "lark/gl/GLDriverInfo.h"
 #include "lark/gl/HeadlessGLContext.h"
 #include "lark/gl/ScissorBox.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -47,6 +50,18 @@ private:
     HeadlessGLContext* _context;
     Size _size{960.0f, 640.0f};
 };
+
+// The director drawing into a view on the context (current already), with
+// textures checked against the driver's real limits.
+inline Director* startDirectorOnPbuffer(HeadlessGLContext* context) {
+    GLDriverInfo::install();
+    Configuration::getInstance()->gatherGPUInfo();
+    Director* director = Director::getInstance();
+    auto* view = new PbufferView(context);
+    director->setOpenGLView(view);
+    view->release();
+    return director;
+}
 
 }  // namespace bench
 }  // namespace lark

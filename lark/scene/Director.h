@@ -143,6 +143,9 @@ public:
     // Replaces the clock that frame times are measured with (null: the
     // steady clock), for hosts and tests that pace time themselves.
     void setTimeSource(TimeSource source);
+    // The time source's current reading: a monotonic clock that widgets
+    // measure gestures with, so a test that paces time paces them too.
+    Clock::time_point now() const;
 
     // Life cycle: end and restart take effect at the next mainLoop.
     void end();
@@ -256,7 +259,6 @@ private:
     void drawStats();
     void buildStatsLabels();
     void releaseStatsLabels();
-    Clock::time_point now() const;
     MatrixStack* stackOfType(MatrixStackType type);
     MatrixStack* projectionStackAt(std::size_t index, const char* operation);
 

@@ -204,6 +204,11 @@ protected:
     Widget* firstLeafWidget() const;
     bool hasFocusEnabledChild() const;
 
+    // Whether a layout pass was asked for; the scroll views, which lay
+    // nothing out themselves, only clear it.
+    bool isDoLayoutDirty() const { return _doLayoutDirty; }
+    void clearDoLayoutDirty() { _doLayoutDirty = false; }
+
     // Set by the scroll views while they take a child's touch over; the
     // layout only starts and clones it.
     bool _isInterceptTouch;
