@@ -1,7 +1,16 @@
 #include "lark/ui/WidgetTypes.h"
 
 #include "lark/base/ObjectFactory.h"
+#include "lark/ui/Button.h"
+#include "lark/ui/CheckBox.h"
+#include "lark/ui/ImageView.h"
 #include "lark/ui/Layout.h"
+#include "lark/ui/LoadingBar.h"
+#include "lark/ui/RadioButton.h"
+#include "lark/ui/Slider.h"
+#include "lark/ui/Text.h"
+#include "lark/ui/TextAtlas.h"
+#include "lark/ui/TextBMFont.h"
 
 namespace lark {
 namespace ui {
@@ -10,6 +19,18 @@ void registerWidgetTypes() {
     // Each record registers itself as it is made; a name registered
     // already keeps its first creator.
     ObjectFactory::TInfo("Layout", &Layout::createInstance);
+
+    // The controls: buttons, check and radio buttons, slider, images,
+    // progress bar and the text widgets.
+    ObjectFactory::TInfo("Button", &Button::createInstance);
+    ObjectFactory::TInfo("CheckBox", &CheckBox::createInstance);
+    ObjectFactory::TInfo("RadioButton", &RadioButton::createInstance);
+    ObjectFactory::TInfo("Slider", &Slider::createInstance);
+    ObjectFactory::TInfo("ImageView", &ImageView::createInstance);
+    ObjectFactory::TInfo("LoadingBar", &LoadingBar::createInstance);
+    ObjectFactory::TInfo("Text", &Text::createInstance);
+    ObjectFactory::TInfo("TextBMFont", &TextBMFont::createInstance);
+    ObjectFactory::TInfo("TextAtlas", &TextAtlas::createInstance);
 }
 
 }  // namespace ui
