@@ -15,20 +15,16 @@
 // client's allocator settings.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "bench/support/PbufferView.h"
+#include "bench/support/DirectorOnPbuffer.h"
+#include "bench/support/NineSlicePicture.h"
 #include "bench/support/WidgetGrid.h"
 #include "lark/base/AutoreleasePool.h"
-#include "lark/base/Configuration.h"
 #include "lark/base/PoolManager.h"
 #include "lark/gl/FramebufferReadback.h"
-#include "lark/gl/GLDriverInfo.h"
-#include "lark/gl/HeadlessGLContext.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/LayerColor.h"
@@ -46,36 +42,13 @@ constexpr int kFrameWidth = bench::kGridWindowWidth;
 constexpr int kFrameHeight = bench::kGridWindowHeight;
 constexpr int kLayouts = bench::kGridCount;
 constexpr float kSide = bench::kGridSide;
-constexpr int kPicture = 12;
-constexpr float kCap = 4.0f;
+constexpr int kPicture = bench::kNineSlicePicture;
+constexpr float kCap = bench::kNineSliceCap;
 const char* const kFrameName = "layout-bench-nine-slice";
 
 Color3B colourOf(int i) {
     return Color3B(static_cast<uint8_t>(40 + (i * 37) % 200), static_cast<uint8_t>(40 + (i * 91) % 200),
                    static_cast<uint8_t>(40 + (i * 53) % 200));
-}
-
-// The 12 x 12 picture: a border of four 4-pixel bands in four colours, a
-// clear middle, premultiplied.
-Texture2D* newPicture() {
-    std::vector<uint8_t> pixels(static_cast<size_t>(kPicture) * kPicture * 4, 0);
-    for (int y = 0; y < kPicture; ++y) {
-        for (int x = 0; x < kPicture; ++x) {
-            uint8_t* p = &pixels[(static_cast<size_t>(y) * kPicture + x) * 4];
-            const bool middle = x >= 4 && x < 8 && y >= 4 && y < 8;
-            if (middle) {
-                continue;
-            }
-            p[0] = static_cast<uint8_t>(x < 4 ? 250 : 30);
-            p[1] = static_cast<uint8_t>(y < 4 ? 220 : 60);
-            p[2] = static_cast<uint8_t>(x >= 8 || y >= 8 ? 200 : 20);
-            p[3] = 255;
-        }
-    }
-    auto* texture = new Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), PixelFormat::RGBA8888, kPicture,
-                          kPicture, Size(kPicture, kPicture));
-    return texture;
 }
 
 Node* layoutSet() {
@@ -109,39 +82,16 @@ Node* plainSet(SpriteFrame* frame) {
     return set;
 }
 
-// Milliseconds of one frame of the director.
-double frameMilliseconds(Director* director) {
-    const auto start = std::chrono::steady_clock::now();
-    director->mainLoop();
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 void BM_LayoutBackgroundsDraw(benchmark::State& state) {
     std::string reason;
-    std::unique_ptr<HeadlessGLContext> context =
-        HeadlessGLContext::create(kFrameWidth, kFrameHeight, &reason);
-    if (!context || !context->makeCurrent()) {
+    std::unique_ptr<bench::DirectorOnPbuffer> run =
+        bench::DirectorOnPbuffer::start(kFrameWidth, kFrameHeight, &reason);
+    if (!run) {
         state.SkipWithError(("no headless GL context: " + reason).c_str());
         return;
     }
-    // Textures are checked against the driver's limits.
-    GLDriverInfo::install();
-    Configuration::getInstance()->gatherGPUInfo();
-    Director* director = Director::getInstance();
-    auto* view = new bench::PbufferView(context.get());
-    director->setOpenGLView(view);
-    view->release();
-    Scene* scene = Scene::create();
-    director->runWithScene(scene);
-    director->mainLoop();
-
-    Texture2D* picture = newPicture();
+    Scene* scene = run->scene();
+    Texture2D* picture = bench::newNineSlicePicture();
     SpriteFrame* frame = SpriteFrame::createWithTexture(picture, Rect(0.0f, 0.0f, kPicture, kPicture));
     SpriteFrameCache::getInstance()->addSpriteFrame(frame, kFrameName);
     Node* layouts = layoutSet();
@@ -156,14 +106,14 @@ void BM_LayoutBackgroundsDraw(benchmark::State& state) {
     for (auto _ : state) {
         layouts->setVisible(true);
         plain->setVisible(false);
-        const double layoutTime = frameMilliseconds(director);
+        const double layoutTime = bench::DirectorOnPbuffer::frameMilliseconds();
         std::vector<uint8_t> layoutPixels;
         if (!checked) {
             layoutPixels = gl::readFramebufferRGBA(0, 0, kFrameWidth, kFrameHeight);
         }
         layouts->setVisible(false);
         plain->setVisible(true);
-        plainTimes.push_back(frameMilliseconds(director));
+        plainTimes.push_back(bench::DirectorOnPbuffer::frameMilliseconds());
         layoutTimes.push_back(layoutTime);
         state.SetIterationTime(layoutTime / 1e3);
         if (!checked) {
@@ -182,16 +132,14 @@ void BM_LayoutBackgroundsDraw(benchmark::State& state) {
             }
         }
     }
-    const double layoutMedian = median(layoutTimes);
-    const double plainMedian = median(plainTimes);
+    const double layoutMedian = bench::medianOf(layoutTimes);
+    const double plainMedian = bench::medianOf(plainTimes);
     state.counters["layouts_ms"] = layoutMedian;
     state.counters["plain_ms"] = plainMedian;
     state.counters["layouts_over_plain"] = plainMedian > 0.0 ? layoutMedian / plainMedian : 0.0;
 
     SpriteFrameCache::getInstance()->removeSpriteFrameByName(kFrameName);
     picture->release();
-    director->end();
-    director->mainLoop();
 }
 
 BENCHMARK(BM_LayoutBackgroundsDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -14,6 +14,11 @@ bool isFontFile(const std::string& name) {
 
 void applyTrueType(Label* label, const std::string& file, float size) {
     TTFConfig config = label->getTTFConfig();
+    // Asking the atlas cache again for the font in use would only cost.
+    if (label->getLabelType() == Label::LabelType::TTF && config.fontFilePath == file &&
+        config.fontSize == size) {
+        return;
+    }
     config.fontFilePath = file;
     config.fontSize = size;
     label->setTTFConfig(config);

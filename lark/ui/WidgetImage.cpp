@@ -56,7 +56,10 @@ bool showOnSprite(Sprite* sprite, const std::string& name, Widget::TextureSource
 bool showOnScale9(Scale9Sprite* sprite, const std::string& name, Widget::TextureSource source,
                   const Rect& insets, const char* caller) {
     if (name.empty()) {
-        sprite->resetRender();
+        // A sprite without a region shows nothing already.
+        if (!sprite->getTextureRect().size.equals(Size::ZERO)) {
+            sprite->resetRender();
+        }
         return false;
     }
     bool loaded = false;

@@ -171,6 +171,18 @@ TEST_F(CheckBoxTest, MissingImagesLeaveEmptyRenderersWithLogLines) {
     EXPECT_FLOAT_EQ(box->getZoomScale(), 0.1f);
 }
 
+TEST_F(CheckBoxTest, ACallbackRemovingTheBoxEndsTheTouchSafely) {
+    CheckBox* box = placedBox();
+    // The scene holds the only reference.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    box->addEventListener([this](Ref* sender, CheckBox::EventType type) {
+        events.push_back("box " + std::to_string(static_cast<int>(type)));
+        static_cast<Node*>(sender)->removeFromParent();
+    });
+    tap(110.0f, 110.0f);
+    EXPECT_EQ(events, (std::vector<std::string>{"box 0", "generic 0"}));
+}
+
 TEST_F(CheckBoxTest, TheFactoryMakesOneByName) {
     ui::registerWidgetTypes();
     Ref* made = ObjectFactory::getInstance()->createObject("CheckBox");

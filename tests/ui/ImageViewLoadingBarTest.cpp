@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lark/ui/Button.h"
 #include "lark/ui/ImageView.h"
 #include "lark/ui/LoadingBar.h"
 #include "lark/ui/Scale9Sprite.h"
@@ -214,6 +215,13 @@ TEST_F(ImageViewLoadingBarTest, ImagesFromASpriteSheetAndMissingOnes) {
     EXPECT_EQ(view->getContentSize(), Size::ZERO);
     EXPECT_TRUE(logs.contains("ImageView::loadTexture"));
     EXPECT_TRUE(test::sameColor(draw(view).at(16, 16), test::kControlBackdrop, 0));
+    // An image wider than any texture the driver takes.
+    ImageView* huge = ImageView::create(test::controlImage("huge"));
+    EXPECT_EQ(huge->getContentSize(), Size::ZERO);
+    ui::Button* button = ui::Button::create(test::controlImage("huge"));
+    EXPECT_EQ(button->getRendererNormal()->getContentSize(), Size::ZERO);
+    draw(huge);
+    draw(button);
     LoadingBar* bar = LoadingBar::create("no/such/bar.png", 30.0f);
     bar->ignoreContentAdaptWithSize(false);
     bar->setContentSize(Size(40.0f, 10.0f));

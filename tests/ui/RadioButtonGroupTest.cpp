@@ -177,6 +177,8 @@ TEST_F(RadioButtonGroupTest, AMembersCloneIsNeverTheGroupsSelection) {
 
 TEST_F(RadioButtonGroupTest, CallbacksThatRemoveTheirButtonOrGroupEndSafely) {
     threeMembers();
+    // The scene and the group hold the only references.
+    PoolManager::getInstance()->getCurrentPool()->clear();
     b->addEventListener([this](RadioButton* sender, RadioButton::EventType) {
         group->removeRadioButton(sender);
         sender->removeFromParent();

@@ -172,6 +172,8 @@ TEST_F(SliderTest, NineSliceKeepsTheCustomSizeAndSizesTheProgressBar) {
 
 TEST_F(SliderTest, ACallbackRemovingTheSliderEndsTheTouchSafely) {
     Slider* slider = placedSlider();
+    // The scene holds the only reference.
+    PoolManager::getInstance()->getCurrentPool()->clear();
     slider->addEventListener([this](Ref* sender, Slider::EventType type) {
         events.push_back("slider " + std::to_string(static_cast<int>(type)));
         static_cast<Node*>(sender)->removeFromParent();
