@@ -95,7 +95,10 @@ void Button::loadState(StateImage* state, const std::string& name, TextureSource
 }
 
 void Button::afterStateLoaded(StateImage* state, bool loaded) {
-    refreshRendererColors();
+    // A new image starts white; an empty renderer has nothing to colour.
+    if (loaded) {
+        refreshRendererColors();
+    }
     if (state == &_normal) {
         if (!_unifySize) {
             fitContentSizeToTexture(_normal.textureSize);
@@ -370,7 +373,9 @@ void Button::copyState(StateImage* state, const StateImage& model) {
     state->source = model.source;
     state->loaded = model.loaded;
     // The loader's last steps; the texture size stays the model's (the copy
-    // is drawn at the model's size, not the image's).
+    // is drawn at the model's size, not the image's). The copy's colours
+    // are the model's image's, whatever its name.
+    refreshRendererColors();
     afterStateLoaded(state, !state->file.empty());
 }
 

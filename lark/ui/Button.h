@@ -157,8 +157,8 @@ protected:
 
 private:
     void loadState(StateImage* state, const std::string& name, TextureSource source, const char* caller);
-    // After a state's image changed: its size, the colours and, for the
-    // normal image, the button's content size.
+    // After a state's image changed: the colours (for a loaded image),
+    // and for the normal image the button's content size.
     void afterStateLoaded(StateImage* state, bool loaded);
     void resetState(StateImage* state);
     void setStateCapInsets(StateImage* state, const Rect& capInsets);
