@@ -16,12 +16,11 @@
 #include <unordered_set>
 
 #include "lark/base/Vector.h"
+#include "lark/ui/RadioButton.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
 namespace ui {
-
-class RadioButton;
 
 class RadioButtonGroup : public Widget {
 public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/scene/Sprite.h"
 #include "lark/text/Label.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/TabControl.h"
