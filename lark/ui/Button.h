@@ -123,7 +123,7 @@ public:
     void setTitleAlignment(TextHAlignment hAlignment);
     void setTitleAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
     // Replaces the title label; the old one is removed from the button.
-    // Null is refused with a log line.
+    // Null, or a label that has a parent, is refused with a log line.
     void setTitleLabel(Label* label);
     Label* getTitleLabel() const { return _titleRenderer; }
     Label* getTitleRenderer() const { return _titleRenderer; }

@@ -80,6 +80,10 @@ void Button::setTitleLabel(Label* label) {
     if (label == _titleRenderer) {
         return;
     }
+    if (label->getParent() != nullptr) {
+        log("Button::setTitleLabel: the label has a parent already; the title stays");
+        return;
+    }
     label->retain();
     // The old title leaves the button whole: kept as a protected child, it
     // would go on drawing under the new one.

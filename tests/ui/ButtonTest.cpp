@@ -235,6 +235,13 @@ TEST_F(ButtonTest, AReplacedTitleLabelLeavesTheButtonAndNullIsRefused) {
     button->setTitleLabel(nullptr);
     EXPECT_EQ(button->getTitleLabel(), replacement);
     EXPECT_TRUE(logs.contains("Button::setTitleLabel"));
+    // A label drawn elsewhere cannot become the title.
+    Node* elsewhere = Node::create();
+    Label* taken = Label::create();
+    elsewhere->addChild(taken);
+    button->setTitleLabel(taken);
+    EXPECT_EQ(button->getTitleLabel(), replacement);
+    EXPECT_EQ(taken->getParent(), elsewhere);
 }
 
 TEST_F(ButtonTest, HostileImagesFontsAndNumbersLeaveEmptyRenderersAndLogLines) {
