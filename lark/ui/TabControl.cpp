@@ -1,5 +1,8 @@
 #include "lark/ui/TabControl.h"
 
+#include <memory>
+#include <utility>
+
 #include "lark/base/Log.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/WidgetValues.h"
@@ -25,9 +28,8 @@ TabControl::TabControl()
 }
 
 TabControl::~TabControl() {
-    for (TabEntry* item : _tabItems) {
+    for (const auto& item : _tabItems) {
         detachHeader(item->header);
-        delete item;
     }
     _tabItems.clear();
     _selectedItem = nullptr;
@@ -56,8 +58,8 @@ void TabControl::insertTab(int index, TabHeader* header, Layout* container) {
     container->retain();
     addProtectedChild(container, -3, -1);
     addProtectedChild(header, -2, -1);
-    auto* item = new TabEntry{header, container};
-    _tabItems.insert(_tabItems.begin() + index, item);
+    _tabItems.insert(_tabItems.begin() + index, std::make_unique<TabEntry>(TabEntry{header, container}));
+    TabEntry* item = _tabItems[static_cast<size_t>(index)].get();
     header->_tabView = this;
     header->_tabSelectedEvent = [this](int tabIndex, TabHeader::EventType type) {
         dispatchSelectedTabChanged(tabIndex, type);
@@ -94,15 +96,14 @@ void TabControl::removeTab(int index) {
     if (index < 0 || static_cast<size_t>(index) >= _tabItems.size()) {
         return;
     }
-    TabEntry* item = _tabItems[static_cast<size_t>(index)];
-    if (item == _selectedItem) {
+    const std::unique_ptr<TabEntry> item = std::move(_tabItems[static_cast<size_t>(index)]);
+    if (item.get() == _selectedItem) {
         _selectedItem = nullptr;
     }
     _tabItems.erase(_tabItems.begin() + index);
     detachHeader(item->header);
     removeProtectedChild(item->header, true);
     removeProtectedChild(item->container, true);
-    delete item;
     initTabHeadersPos(index);
 }
 
@@ -171,10 +172,10 @@ void TabControl::dispatchSelectedTabChanged(int tabIndex, TabHeader::EventType e
         deactivateTab(_selectedItem);
         _selectedItem = nullptr;
         if (inRange) {
-            _selectedItem = _tabItems[static_cast<size_t>(tabIndex)];
+            _selectedItem = _tabItems[static_cast<size_t>(tabIndex)].get();
             activateTab(_selectedItem);
         }
-    } else if (inRange && _tabItems[static_cast<size_t>(tabIndex)] == _selectedItem) {
+    } else if (inRange && _tabItems[static_cast<size_t>(tabIndex)].get() == _selectedItem) {
         deactivateTab(_selectedItem);
         _selectedItem = nullptr;
     }
@@ -264,7 +265,7 @@ void TabControl::initContainers() {
             _containerSize = Size(W - w, H);
             break;
     }
-    for (TabEntry* item : _tabItems) {
+    for (const auto& item : _tabItems) {
         item->container->setPosition(_containerPosition);
         item->container->setContentSize(_containerSize);
     }
@@ -307,7 +308,7 @@ void TabControl::setHeaderDockPlace(DockPlace dockPlace) {
     initTabHeadersPos(0);
     initContainers();
     const Vec2 anchor = dockAnchor();
-    for (TabEntry* item : _tabItems) {
+    for (const auto& item : _tabItems) {
         item->header->setAnchorPoint(anchor);
     }
 }
@@ -327,7 +328,7 @@ void TabControl::ignoreHeadersTextureSize(bool ignore) {
         return;
     }
     _ignoreHeaderTextureSize = ignore;
-    for (TabEntry* item : _tabItems) {
+    for (const auto& item : _tabItems) {
         item->header->ignoreContentAdaptWithSize(!ignore);
         if (ignore) {
             fitHeaderToTabSize(item->header);

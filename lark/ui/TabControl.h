@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "lark/base/math/Size.h"
@@ -110,7 +111,7 @@ private:
     Size _containerSize;
     float _currentHeaderZoom;
     bool _ignoreHeaderTextureSize;
-    std::vector<TabEntry*> _tabItems;
+    std::vector<std::unique_ptr<TabEntry>> _tabItems;
 };
 
 }  // namespace ui
