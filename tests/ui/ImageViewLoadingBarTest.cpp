@@ -88,6 +88,14 @@ TEST_F(ImageViewLoadingBarTest, NineSliceKeepsTheCustomSizeAndRestoresIgnoring) 
     sized->loadTexture(test::controlImage("back"));
     EXPECT_EQ(sized->getCustomSize(), Size(20.0f, 20.0f));
     EXPECT_EQ(sized->getContentSize(), Size(20.0f, 20.0f));
+    // A reload keeps the view's insets (the sprite's own reload would cut
+    // the new image in thirds).
+    view->setScale9Enabled(true);
+    view->setCapInsets(Rect(2.0f, 3.0f, 4.0f, 5.0f));
+    view->loadTexture(test::controlImage("pressed"));
+    EXPECT_FLOAT_EQ(view->getImageRenderer()->getInsetLeft(), 2.0f);
+    EXPECT_FLOAT_EQ(view->getImageRenderer()->getInsetTop(), 3.0f);
+    EXPECT_FLOAT_EQ(view->getImageRenderer()->getInsetRight(), 34.0f);
     // A texture rect is ignored while nine-slicing.
     sized->setScale9Enabled(true);
     sized->setTextureRect(Rect(0.0f, 0.0f, 5.0f, 5.0f));
