@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FrameTiming.h"
 #include "bench/support/PbufferView.h"
 #include "lark/gl/FramebufferReadback.h"
 #include "lark/gl/HeadlessGLContext.h"
@@ -48,17 +49,6 @@ struct TurnTimes {
     std::vector<double> measured;
     std::vector<double> reference;
 };
-
-inline double frameMilliseconds(Director* director) {
-    const auto start = std::chrono::steady_clock::now();
-    director->mainLoop();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-inline double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 // The iteration time is the measured frame's. `differ` is the error when
 // the two frames differ; `check` gives an error text for the measured

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/support/FramesInTurns.h"
+#include "bench/support/NineSlicePicture.h"
 #include "bench/support/WidgetGrid.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
@@ -42,36 +43,13 @@ constexpr int kFrameWidth = bench::kGridWindowWidth;
 constexpr int kFrameHeight = bench::kGridWindowHeight;
 constexpr int kLayouts = bench::kGridCount;
 constexpr float kSide = bench::kGridSide;
-constexpr int kPicture = 12;
-constexpr float kCap = 4.0f;
+constexpr int kPicture = bench::kNineSlicePicture;
+constexpr float kCap = bench::kNineSliceCap;
 const char* const kFrameName = "layout-bench-nine-slice";
 
 Color3B colourOf(int i) {
     return Color3B(static_cast<uint8_t>(40 + (i * 37) % 200), static_cast<uint8_t>(40 + (i * 91) % 200),
                    static_cast<uint8_t>(40 + (i * 53) % 200));
-}
-
-// The 12 x 12 picture: a border of four 4-pixel bands in four colours, a
-// clear middle, premultiplied.
-Texture2D* newPicture() {
-    std::vector<uint8_t> pixels(static_cast<size_t>(kPicture) * kPicture * 4, 0);
-    for (int y = 0; y < kPicture; ++y) {
-        for (int x = 0; x < kPicture; ++x) {
-            uint8_t* p = &pixels[(static_cast<size_t>(y) * kPicture + x) * 4];
-            const bool middle = x >= 4 && x < 8 && y >= 4 && y < 8;
-            if (middle) {
-                continue;
-            }
-            p[0] = static_cast<uint8_t>(x < 4 ? 250 : 30);
-            p[1] = static_cast<uint8_t>(y < 4 ? 220 : 60);
-            p[2] = static_cast<uint8_t>(x >= 8 || y >= 8 ? 200 : 20);
-            p[3] = 255;
-        }
-    }
-    auto* texture = new Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), PixelFormat::RGBA8888, kPicture,
-                          kPicture, Size(kPicture, kPicture));
-    return texture;
 }
 
 Node* layoutSet() {
@@ -114,7 +92,7 @@ void BM_LayoutBackgroundsDraw(benchmark::State& state) {
     }
     Director* director = Director::getInstance();
 
-    Texture2D* picture = newPicture();
+    Texture2D* picture = bench::newNineSlicePicture();
     SpriteFrame* frame = SpriteFrame::createWithTexture(picture, Rect(0.0f, 0.0f, kPicture, kPicture));
     SpriteFrameCache::getInstance()->addSpriteFrame(frame, kFrameName);
     Node* layouts = layoutSet();
@@ -141,8 +119,6 @@ void BM_LayoutBackgroundsDraw(benchmark::State& state) {
 
     SpriteFrameCache::getInstance()->removeSpriteFrameByName(kFrameName);
     picture->release();
-    director->end();
-    director->mainLoop();
 }
 
 BENCHMARK(BM_LayoutBackgroundsDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);

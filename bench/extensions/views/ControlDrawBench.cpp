@@ -97,10 +97,6 @@ Node* plainSet(SpriteFrame* frame, const std::vector<Size>& sizes) {
     return set;
 }
 
-double frameMilliseconds(Director* director) {
-    return bench::microsecondsOf([director]() { director->mainLoop(); }) / 1e3;
-}
-
 void BM_ControlButtonsDraw(benchmark::State& state) {
     bench::ViewsStage stage;
     std::string reason;
@@ -123,14 +119,14 @@ void BM_ControlButtonsDraw(benchmark::State& state) {
     for (auto _ : state) {
         buttons->setVisible(true);
         plain->setVisible(false);
-        const double buttonTime = frameMilliseconds(stage.director);
+        const double buttonTime = bench::frameMilliseconds(stage.director);
         std::vector<uint8_t> buttonPixels;
         if (!checked) {
             buttonPixels = gl::readFramebufferRGBA(0, 0, bench::kGridWindowWidth, bench::kGridWindowHeight);
         }
         buttons->setVisible(false);
         plain->setVisible(true);
-        plainTimes.push_back(frameMilliseconds(stage.director));
+        plainTimes.push_back(bench::frameMilliseconds(stage.director));
         buttonTimes.push_back(buttonTime);
         state.SetIterationTime(buttonTime / 1e3);
         if (!checked) {

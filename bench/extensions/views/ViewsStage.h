@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FrameTiming.h"
 #include "bench/support/PbufferView.h"
 #include "bench/support/WidgetGrid.h"
 #include "lark/base/AutoreleasePool.h"
@@ -62,11 +63,6 @@ public:
 private:
     std::unique_ptr<HeadlessGLContext> _context;
 };
-
-inline double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 // Microseconds `work` takes.
 template <typename Work>
