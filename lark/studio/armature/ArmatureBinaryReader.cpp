@@ -1,0 +1,486 @@
+// The binary armature format (".lsb"): the JSON form's content as a binary
+// studio-data document. Members are found by key in file order, a few by
+// position; every number is text. The same data-version rules as the JSON
+// reader apply.
+//
+// The document checks its own tables, but a node may still list its parent
+// or share children with its siblings: every member list the reader walks
+// is charged against a budget of a few times the node table, so a file
+// whose tree fans out or loops stops with a log line instead of running
+// for ever.
+#include <cfloat>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lark/base/Log.h"
+#include "lark/base/Utils.h"
+#include "lark/studio/BinaryDataDocument.h"
+#include "lark/studio/armature/ArmatureReadContext.h"
+#include "lark/studio/armature/ArmatureRecords.h"
+#include "lark/studio/armature/ArmatureSheetList.h"
+#include "lark/studio/armature/ArmatureTrackRules.h"
+#include "lark/studio/armature/DataReaderHelper.h"
+
+namespace larkstudio {
+
+namespace {
+
+// Readers of the armature objects by position need this many members.
+constexpr int kArmatureObjectMembers = 4;
+constexpr int kDisplayObjectMembers = 3;
+
+float binaryFloat(const char* text) {
+    const double value = lark::utils::atof(text);
+    if (value > double(FLT_MAX)) return FLT_MAX;
+    if (value < -double(FLT_MAX)) return -FLT_MAX;
+    return static_cast<float>(value);
+}
+
+int binaryInt(const char* text) {
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool hasText(const char* text) {
+    return text[0] != '\0';
+}
+
+class BinaryArmatureReader {
+public:
+    BinaryArmatureReader(const BinaryDataDocument& document, ArmatureReadContext* context)
+        : _document(document), _context(context), _budget(document.getNodeCount() * 4 + 64) {}
+
+    void readRoot(const BinaryDataNode* root);
+
+private:
+    // A node's members, charged against the budget; an empty range once it
+    // is spent.
+    struct Members {
+        const BinaryDataNode* first = nullptr;
+        int count = 0;
+        const BinaryDataNode* begin() const { return first; }
+        const BinaryDataNode* end() const { return first + count; }
+    };
+    Members members(const BinaryDataNode& node);
+    const char* key(const BinaryDataNode& node) const { return node.getName(&_document); }
+    const char* value(const BinaryDataNode& node) const { return node.getValue(&_document); }
+    bool is(const BinaryDataNode& node, const char* expected) const {
+        return std::strcmp(key(node), expected) == 0;
+    }
+    float scaled(const BinaryDataNode& node) const {
+        return static_cast<float>(double(binaryFloat(value(node))) * double(_context->contentScale));
+    }
+
+    // Position (scaled), skew or scale, when the field names one and has a
+    // value.
+    void readTransformField(const BinaryDataNode& field, BaseData* record) const;
+    void decodeNode(const BinaryDataNode& node, BaseData* record);
+    void readColorObject(const BinaryDataNode& color, BaseData* record);
+    ArmatureData* decodeArmature(const BinaryDataNode& node);
+    BoneData* decodeBone(const BinaryDataNode& node);
+    DisplayData* decodeDisplay(const BinaryDataNode& node);
+    void decodeSkin(const BinaryDataNode& skin, BaseData* record);
+    AnimationData* decodeAnimation(const BinaryDataNode& node);
+    MovementData* decodeMovement(const BinaryDataNode& node);
+    MovementBoneData* decodeTrack(const BinaryDataNode& node);
+    FrameData* decodeFrame(const BinaryDataNode& node);
+    TextureData* decodeTexture(const BinaryDataNode& node);
+    ContourData* decodeContour(const BinaryDataNode& node);
+    void readSheets(const BinaryDataNode& root);
+
+    const BinaryDataDocument& _document;
+    ArmatureReadContext* _context;
+    size_t _budget;
+    bool _overBudget = false;
+};
+
+BinaryArmatureReader::Members BinaryArmatureReader::members(const BinaryDataNode& node) {
+    Members range;
+    const BinaryDataNode* children = node.getChildren(&_document);
+    if (children == nullptr || _overBudget) {
+        return range;
+    }
+    const auto count = size_t(node.getChildCount());
+    if (count > _budget) {
+        _overBudget = true;
+        lark::log("DataReaderHelper: %s: the node tree lists more than %zu nodes; reading stopped",
+                  _context->filename.c_str(), _document.getNodeCount());
+        return range;
+    }
+    _budget -= count;
+    range.first = children;
+    range.count = int(count);
+    return range;
+}
+
+void BinaryArmatureReader::readColorObject(const BinaryDataNode& color, BaseData* record) {
+    if (color.getType(&_document) != kBinaryDataObject || color.getChildCount() != 4) {
+        return;
+    }
+    const Members channels = members(color);
+    if (channels.count != 4) {
+        return;
+    }
+    record->a = binaryInt(value(channels.first[0]));
+    record->r = binaryInt(value(channels.first[1]));
+    record->g = binaryInt(value(channels.first[2]));
+    record->b = binaryInt(value(channels.first[3]));
+}
+
+void BinaryArmatureReader::decodeNode(const BinaryDataNode& node, BaseData* record) {
+    const bool colorObjects = _context->dataVersion >= 1.1f;
+    const Members fields = members(node);
+    for (const BinaryDataNode& field : fields) {
+        const char* text = value(field);
+        if (is(field, "color")) {
+            if (colorObjects) {
+                readColorObject(field, record);
+                record->isUseColorInfo = true;
+            }
+            continue;
+        }
+        if (is(field, "z")) {
+            if (hasText(text)) record->zOrder = binaryInt(text);
+        } else {
+            readTransformField(field, record);
+        }
+    }
+    // Older files keep colour in the node's first member.
+    if (!colorObjects && fields.count > 0 && fields.first[0].getChildCount() > 0) {
+        record->isUseColorInfo = true;
+        readColorObject(fields.first[0], record);
+    }
+}
+
+ArmatureData* BinaryArmatureReader::decodeArmature(const BinaryDataNode& node) {
+    const Members fields = members(node);
+    if (fields.count < kArmatureObjectMembers) {
+        lark::log("DataReaderHelper: %s: an armature object has %d members, fewer than %d; skipped",
+                  _context->filename.c_str(), fields.count, kArmatureObjectMembers);
+        return nullptr;
+    }
+    auto* armature = new ArmatureData();
+    armature->init();
+    armature->dataVersion = binaryFloat(value(fields.first[1]));
+    _context->dataVersion = armature->dataVersion;
+    if (hasText(value(fields.first[2]))) {
+        armature->name = value(fields.first[2]);
+    }
+    for (const BinaryDataNode& boneNode : members(fields.first[3])) {
+        BoneData* bone = decodeBone(boneNode);
+        armature->addBoneData(bone);
+        bone->release();
+    }
+    return armature;
+}
+
+BoneData* BinaryArmatureReader::decodeBone(const BinaryDataNode& node) {
+    auto* bone = new BoneData();
+    bone->init();
+    decodeNode(node, bone);
+    for (const BinaryDataNode& field : members(node)) {
+        if (is(field, "name")) {
+            bone->name = value(field);
+        } else if (is(field, "parent")) {
+            bone->parentName = value(field);
+        } else if (is(field, "display_data")) {
+            for (const BinaryDataNode& displayNode : members(field)) {
+                if (DisplayData* display = decodeDisplay(displayNode)) {
+                    bone->addDisplayData(display);
+                    display->release();
+                }
+            }
+        }
+    }
+    return bone;
+}
+
+void BinaryArmatureReader::readTransformField(const BinaryDataNode& field, BaseData* record) const {
+    const char* text = value(field);
+    if (!hasText(text)) {
+        return;
+    }
+    if (is(field, "x")) {
+        record->x = scaled(field);
+    } else if (is(field, "y")) {
+        record->y = scaled(field);
+    } else if (is(field, "kX")) {
+        record->skewX = binaryFloat(text);
+    } else if (is(field, "kY")) {
+        record->skewY = binaryFloat(text);
+    } else if (is(field, "cX")) {
+        record->scaleX = binaryFloat(text);
+    } else if (is(field, "cY")) {
+        record->scaleY = binaryFloat(text);
+    }
+}
+
+void BinaryArmatureReader::decodeSkin(const BinaryDataNode& skin, BaseData* record) {
+    for (const BinaryDataNode& field : members(skin)) {
+        readTransformField(field, record);
+    }
+}
+
+DisplayData* BinaryArmatureReader::decodeDisplay(const BinaryDataNode& node) {
+    const Members fields = members(node);
+    if (fields.count < kDisplayObjectMembers) {
+        lark::log("DataReaderHelper: %s: a display object has %d members, fewer than %d; skipped",
+                  _context->filename.c_str(), fields.count, kDisplayObjectMembers);
+        return nullptr;
+    }
+    if (!is(fields.first[1], "displayType")) {
+        return nullptr;
+    }
+    const int type = binaryInt(value(fields.first[1]));
+    DisplayData* display = nullptr;
+    switch (type) {
+        case kDisplaySprite: {
+            auto* sprite = new SpriteDisplayData();
+            sprite->displayName = value(fields.first[0]);
+            const Members skins = members(fields.first[2]);
+            if (skins.count > 0) {
+                decodeSkin(skins.first[0], &sprite->skinData);
+            }
+            display = sprite;
+            break;
+        }
+        case kDisplayArmature:
+            display = new ArmatureDisplayData();
+            display->displayName = value(fields.first[0]);
+            break;
+        case kDisplayParticle:
+            display = new ParticleDisplayData();
+            for (const BinaryDataNode& field : fields) {
+                if (is(field, "plist") && hasText(value(field))) {
+                    display->displayName = _context->baseFilePath + value(field);
+                }
+            }
+            break;
+        default:
+            display = new SpriteDisplayData();
+            break;
+    }
+    display->displayType = type;
+    return display;
+}
+
+AnimationData* BinaryArmatureReader::decodeAnimation(const BinaryDataNode& node) {
+    auto* animation = new AnimationData();
+    for (const BinaryDataNode& field : members(node)) {
+        if (is(field, "name")) {
+            animation->name = value(field);
+        } else if (is(field, "mov_data")) {
+            for (const BinaryDataNode& movementNode : members(field)) {
+                MovementData* movement = decodeMovement(movementNode);
+                animation->addMovement(movement);
+                movement->release();
+            }
+        }
+    }
+    return animation;
+}
+
+MovementData* BinaryArmatureReader::decodeMovement(const BinaryDataNode& node) {
+    auto* movement = new MovementData();
+    movement->scale = 1.0f;
+    for (const BinaryDataNode& field : members(node)) {
+        const char* text = value(field);
+        if (is(field, "name")) {
+            movement->name = text;
+        } else if (is(field, "lp")) {
+            movement->loop = !hasText(text) || std::strcmp(text, "1") == 0;
+        } else if (is(field, "drTW")) {
+            movement->durationTween = hasText(text) ? binaryInt(text) : 0;
+        } else if (is(field, "to")) {
+            movement->durationTo = hasText(text) ? binaryInt(text) : 0;
+        } else if (is(field, "dr")) {
+            movement->duration = hasText(text) ? binaryInt(text) : 0;
+        } else if (is(field, "sc")) {
+            movement->scale = hasText(text) ? binaryFloat(text) : 1.0f;
+        } else if (is(field, "twE")) {
+            movement->tweenEasing = hasText(text) ? binaryInt(text) : 0;
+        } else if (is(field, "mov_bone_data")) {
+            for (const BinaryDataNode& trackNode : members(field)) {
+                MovementBoneData* track = decodeTrack(trackNode);
+                if (armature_track::hasOrderedFrames(track, _context->filename)) {
+                    movement->addMovementBoneData(track);
+                }
+                track->release();
+            }
+        }
+    }
+    return movement;
+}
+
+MovementBoneData* BinaryArmatureReader::decodeTrack(const BinaryDataNode& node) {
+    auto* track = new MovementBoneData();
+    track->init();
+    for (const BinaryDataNode& field : members(node)) {
+        if (is(field, "name")) {
+            track->name = value(field);
+        } else if (is(field, "dl")) {
+            if (hasText(value(field))) {
+                track->delay = binaryFloat(value(field));
+            }
+        } else if (is(field, "frame_data")) {
+            for (const BinaryDataNode& frameNode : members(field)) {
+                armature_track::appendVersionedFrame(track, decodeFrame(frameNode), _context->dataVersion);
+            }
+        }
+    }
+    armature_track::finishVersionedTrack(track, _context->dataVersion);
+    return track;
+}
+
+FrameData* BinaryArmatureReader::decodeFrame(const BinaryDataNode& node) {
+    auto* frame = new FrameData();
+    decodeNode(node, frame);
+    for (const BinaryDataNode& field : members(node)) {
+        const char* text = value(field);
+        const bool present = hasText(text);
+        if (is(field, "twE")) {
+            frame->tweenEasing = present ? binaryInt(text) : 0;
+        } else if (is(field, "dI")) {
+            if (present) frame->displayIndex = binaryInt(text);
+        } else if (is(field, "bd_src")) {
+            if (present) frame->blendFunc.src = static_cast<uint32_t>(binaryInt(text));
+        } else if (is(field, "bd_dst")) {
+            if (present) frame->blendFunc.dst = static_cast<uint32_t>(binaryInt(text));
+        } else if (is(field, "tweenFrame")) {
+            frame->isTween = !present || std::strcmp(text, "1") == 0;
+        } else if (is(field, "evt")) {
+            if (present) frame->eventName = text;
+        } else if (is(field, "dr")) {
+            if (_context->dataVersion < 0.3f) {
+                frame->duration = present ? binaryInt(text) : 1;
+            }
+        } else if (is(field, "fi")) {
+            if (_context->dataVersion >= 0.3f && present) {
+                frame->frameIndex = binaryInt(text);
+            }
+        } else if (is(field, "twEP")) {
+            const Members params = members(field);
+            if (params.count > 0) {
+                std::vector<float> values;
+                values.reserve(size_t(params.count));
+                for (const BinaryDataNode& param : params) {
+                    values.push_back(binaryFloat(value(param)));
+                }
+                frame->setEasingParams(values.data(), params.count);
+            }
+        }
+    }
+    return frame;
+}
+
+TextureData* BinaryArmatureReader::decodeTexture(const BinaryDataNode& node) {
+    auto* texture = new TextureData();
+    texture->init();
+    for (const BinaryDataNode& field : members(node)) {
+        const char* text = value(field);
+        if (is(field, "name")) {
+            texture->name = text;
+        } else if (is(field, "contour_data")) {
+            for (const BinaryDataNode& contourNode : members(field)) {
+                ContourData* contour = decodeContour(contourNode);
+                texture->addContourData(contour);
+                contour->release();
+            }
+        } else if (!hasText(text)) {
+            continue;
+        } else if (is(field, "width")) {
+            texture->width = binaryFloat(text);
+        } else if (is(field, "height")) {
+            texture->height = binaryFloat(text);
+        } else if (is(field, "pX")) {
+            texture->pivotX = binaryFloat(text);
+        } else if (is(field, "pY")) {
+            texture->pivotY = binaryFloat(text);
+        }
+    }
+    return texture;
+}
+
+ContourData* BinaryArmatureReader::decodeContour(const BinaryDataNode& node) {
+    auto* contour = new ContourData();
+    contour->init();
+    for (const BinaryDataNode& field : members(node)) {
+        if (!is(field, "vertex")) {
+            continue;
+        }
+        const Members vertices = members(field);
+        for (int i = vertices.count; i-- > 0;) {
+            const Members position = members(vertices.first[i]);
+            const float x = position.count > 0 ? binaryFloat(value(position.first[0])) : 0.0f;
+            const float y = position.count > 1 ? binaryFloat(value(position.first[1])) : 0.0f;
+            contour->addVertex(lark::Vec2(x, y));
+        }
+        break;
+    }
+    return contour;
+}
+
+void BinaryArmatureReader::readSheets(const BinaryDataNode& root) {
+    for (const BinaryDataNode& field : members(root)) {
+        if (!is(field, "config_file_path")) {
+            continue;
+        }
+        for (const BinaryDataNode& entry : members(field)) {
+            const char* path = value(entry);
+            if (!hasText(path)) {
+                return;
+            }
+            armature_sheet::addListedSheet(_context, path, false);
+        }
+    }
+}
+
+void BinaryArmatureReader::readRoot(const BinaryDataNode* root) {
+    if (root == nullptr || root->getType(&_document) != kBinaryDataObject) {
+        return;
+    }
+    _context->contentScale = 1.0f;
+    const Members sections = members(*root);
+    for (const BinaryDataNode& section : sections) {
+        if (is(section, "content_scale")) {
+            if (hasText(value(section))) {
+                _context->contentScale = binaryFloat(value(section));
+            }
+        } else if (is(section, "armature_data")) {
+            for (const BinaryDataNode& node : members(section)) {
+                if (ArmatureData* armature = decodeArmature(node)) {
+                    _context->addArmature(armature);
+                }
+            }
+        } else if (is(section, "animation_data")) {
+            for (const BinaryDataNode& node : members(section)) {
+                _context->addAnimation(decodeAnimation(node));
+            }
+        } else if (is(section, "texture_data")) {
+            for (const BinaryDataNode& node : members(section)) {
+                _context->addTexture(decodeTexture(node));
+            }
+        }
+    }
+    if (sections.count > 0 && _context->autoLoadSpriteFile()) {
+        readSheets(*root);
+    }
+}
+
+}  // namespace
+
+void DataReaderHelper::readBinaryDocument(const std::string& content, ArmatureReadContext* context) {
+    BinaryDataDocument document;
+    if (!document.load(reinterpret_cast<const unsigned char*>(content.data()), content.size())) {
+        lark::log("DataReaderHelper: %s is not binary studio data; nothing added", context->filename.c_str());
+        return;
+    }
+    BinaryArmatureReader(document, context).readRoot(document.getRootNode());
+}
+
+}  // namespace larkstudio

@@ -1,0 +1,456 @@
+// The XML armature format: a skeleton from a key-frame tool whose y axis
+// points down and whose angles are degrees. Frames of a bone with a parent
+// are stored in world space and re-expressed in the parent's space here;
+// durations become frame positions, and each track gets a closing frame.
+//
+// Elements that cannot be placed (no "name", an animation whose armature is
+// unknown, a track for a bone the armature lacks, a track without frames)
+// are skipped with a log line.
+#include <tinyxml2.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lark/base/Log.h"
+#include "lark/studio/armature/ArmatureReadContext.h"
+#include "lark/studio/armature/ArmatureRecords.h"
+#include "lark/studio/armature/ArmatureTrackRules.h"
+#include "lark/studio/armature/DataReaderHelper.h"
+#include "lark/studio/armature/TransformMath.h"
+
+namespace larkstudio {
+
+namespace {
+
+using tinyxml2::XMLElement;
+
+constexpr float kXmlDegreesToRadians = 0.017453292f;
+// From this format version on, positions are "lark_x"/"lark_y" and pivots
+// "lark_pX"/"lark_pY".
+constexpr float kXmlLarkCoordinatesVersion = 2.0f;
+
+class XmlArmatureReader {
+public:
+    explicit XmlArmatureReader(ArmatureReadContext* context) : _context(context) {}
+
+    void readRoot(const XMLElement* root);
+
+private:
+    bool larkCoordinates() const { return _context->xmlVersion >= kXmlLarkCoordinatesVersion; }
+    const char* positionX() const { return larkCoordinates() ? "lark_x" : "x"; }
+    const char* positionY() const { return larkCoordinates() ? "lark_y" : "y"; }
+    // The element's "name", or null with a log line naming what was skipped.
+    const char* requiredName(const XMLElement* element, const char* what) const;
+
+    ArmatureData* decodeArmature(const XMLElement* element);
+    BoneData* decodeBone(const XMLElement* element);
+    DisplayData* decodeBoneDisplay(const XMLElement* element);
+    AnimationData* decodeAnimation(const XMLElement* element);
+    MovementData* decodeMovement(const XMLElement* element, const ArmatureBoneParents& bones);
+    MovementBoneData* decodeMovementBone(const XMLElement* element, const XMLElement* parentTrack);
+    FrameData* decodeFrame(const XMLElement* element, const XMLElement* parentFrame);
+    void decodeColor(const XMLElement* transform, FrameData* frame);
+    TextureData* decodeTexture(const XMLElement* element);
+    ContourData* decodeContour(const XMLElement* element);
+
+    ArmatureReadContext* _context;
+};
+
+const char* XmlArmatureReader::requiredName(const XMLElement* element, const char* what) const {
+    const char* name = element->Attribute("name");
+    if (name == nullptr) {
+        lark::log("DataReaderHelper: %s: a %s element (line %d) has no \"name\"; skipped",
+                  _context->filename.c_str(), what, element->GetLineNum());
+    }
+    return name;
+}
+
+ArmatureData* XmlArmatureReader::decodeArmature(const XMLElement* element) {
+    const char* name = requiredName(element, "armature");
+    if (name == nullptr) {
+        return nullptr;
+    }
+    auto* armature = new ArmatureData();
+    armature->init();
+    armature->name = name;
+    for (const XMLElement* boneElement = element->FirstChildElement("b"); boneElement != nullptr;
+         boneElement = boneElement->NextSiblingElement("b")) {
+        if (BoneData* bone = decodeBone(boneElement)) {
+            armature->addBoneData(bone);
+            bone->release();
+        }
+    }
+    return armature;
+}
+
+BoneData* XmlArmatureReader::decodeBone(const XMLElement* element) {
+    const char* name = requiredName(element, "bone");
+    if (name == nullptr) {
+        return nullptr;
+    }
+    auto* bone = new BoneData();
+    bone->init();
+    bone->name = name;
+    if (const char* parent = element->Attribute("parent")) {
+        bone->parentName = parent;
+    }
+    element->QueryIntAttribute("z", &bone->zOrder);
+    for (const XMLElement* displayElement = element->FirstChildElement("d"); displayElement != nullptr;
+         displayElement = displayElement->NextSiblingElement("d")) {
+        DisplayData* display = decodeBoneDisplay(displayElement);
+        bone->addDisplayData(display);
+        display->release();
+    }
+    return bone;
+}
+
+DisplayData* XmlArmatureReader::decodeBoneDisplay(const XMLElement* element) {
+    int isArmature = 0;
+    DisplayData* display = nullptr;
+    if (element->QueryIntAttribute("isArmature", &isArmature) == tinyxml2::XML_SUCCESS && isArmature != 0) {
+        display = new ArmatureDisplayData();
+    } else {
+        display = new SpriteDisplayData();
+    }
+    if (const char* name = element->Attribute("name")) {
+        display->displayName = name;
+    }
+    return display;
+}
+
+AnimationData* XmlArmatureReader::decodeAnimation(const XMLElement* element) {
+    const char* name = requiredName(element, "animation");
+    if (name == nullptr) {
+        return nullptr;
+    }
+    ArmatureBoneParents bones;
+    if (!_context->findArmatureBones(name, &bones)) {
+        lark::log("DataReaderHelper: %s: animation \"%s\" has no armature of its name loaded; skipped",
+                  _context->filename.c_str(), name);
+        return nullptr;
+    }
+    auto* animation = new AnimationData();
+    animation->name = name;
+    for (const XMLElement* movementElement = element->FirstChildElement("mov"); movementElement != nullptr;
+         movementElement = movementElement->NextSiblingElement("mov")) {
+        if (MovementData* movement = decodeMovement(movementElement, bones)) {
+            animation->addMovement(movement);
+            movement->release();
+        }
+    }
+    return animation;
+}
+
+// The "twE" attribute: "NaN" is linear; type 2 of the tool is the engine's
+// type 3.
+void readXmlTweenEasing(const XMLElement* element, int* tweenEasing) {
+    const char* text = element->Attribute("twE");
+    if (text == nullptr) {
+        return;
+    }
+    if (std::strcmp(text, "NaN") == 0) {
+        *tweenEasing = 0;
+        return;
+    }
+    int value = 0;
+    if (element->QueryIntAttribute("twE", &value) == tinyxml2::XML_SUCCESS) {
+        *tweenEasing = value == 2 ? 3 : value;
+    }
+}
+
+MovementData* XmlArmatureReader::decodeMovement(const XMLElement* element, const ArmatureBoneParents& bones) {
+    const char* name = requiredName(element, "movement");
+    if (name == nullptr) {
+        return nullptr;
+    }
+    auto* movement = new MovementData();
+    movement->name = name;
+    element->QueryIntAttribute("dr", &movement->duration);
+    element->QueryIntAttribute("to", &movement->durationTo);
+    element->QueryIntAttribute("drTW", &movement->durationTween);
+    int loop = 0;
+    if (element->QueryIntAttribute("lp", &loop) == tinyxml2::XML_SUCCESS) {
+        movement->loop = loop != 0;
+    }
+    readXmlTweenEasing(element, &movement->tweenEasing);
+
+    const XMLElement* trackElement = element->FirstChildElement("b");
+    while (trackElement != nullptr) {
+        const char* boneName = requiredName(trackElement, "track");
+        if (boneName == nullptr) {
+            trackElement = trackElement->NextSiblingElement("b");
+            continue;
+        }
+        if (movement->getMovementBoneData(boneName) != nullptr) {
+            // The tool's files rely on this: a repeated track skips to the
+            // next element of any kind.
+            trackElement = trackElement->NextSiblingElement();
+            continue;
+        }
+        const auto bone = bones.find(boneName);
+        if (bone == bones.end()) {
+            lark::log(
+                "DataReaderHelper: %s: movement \"%s\" has a track for bone \"%s\", which its armature "
+                "lacks; skipped",
+                _context->filename.c_str(), name, boneName);
+            trackElement = trackElement->NextSiblingElement("b");
+            continue;
+        }
+        const XMLElement* parentTrack = nullptr;
+        if (!bone->second.empty()) {
+            for (const XMLElement* candidate = element->FirstChildElement("b"); candidate != nullptr;
+                 candidate = candidate->NextSiblingElement("b")) {
+                const char* candidateName = candidate->Attribute("name");
+                if (candidateName != nullptr && bone->second == candidateName) {
+                    parentTrack = candidate;
+                    break;
+                }
+            }
+        }
+        if (MovementBoneData* track = decodeMovementBone(trackElement, parentTrack)) {
+            movement->addMovementBoneData(track);
+            track->release();
+        }
+        trackElement = trackElement->NextSiblingElement("b");
+    }
+    return movement;
+}
+
+MovementBoneData* XmlArmatureReader::decodeMovementBone(const XMLElement* element,
+                                                        const XMLElement* parentTrack) {
+    if (element->FirstChildElement("f") == nullptr) {
+        lark::log("DataReaderHelper: %s: track \"%s\" has no frames; skipped", _context->filename.c_str(),
+                  element->Attribute("name"));
+        return nullptr;
+    }
+    auto* track = new MovementBoneData();
+    track->init();
+    element->QueryFloatAttribute("sc", &track->scale);
+    float delay = 0.0f;
+    if (element->QueryFloatAttribute("dl", &delay) == tinyxml2::XML_SUCCESS) {
+        track->delay = delay > 0.0f ? delay - 1.0f : delay;
+    }
+    track->name = element->Attribute("name");
+
+    std::vector<const XMLElement*> parentFrames;
+    if (parentTrack != nullptr) {
+        for (const XMLElement* frame = parentTrack->FirstChildElement("f"); frame != nullptr;
+             frame = frame->NextSiblingElement("f")) {
+            parentFrames.push_back(frame);
+        }
+    }
+
+    // Wide enough that no sum of int durations overflows.
+    int64_t total = 0;
+    const XMLElement* parentFrame = nullptr;
+    int64_t parentStart = 0;
+    int64_t parentLength = 0;
+    size_t nextParent = 0;
+    for (const XMLElement* frameElement = element->FirstChildElement("f"); frameElement != nullptr;
+         frameElement = frameElement->NextSiblingElement("f")) {
+        while (nextParent < parentFrames.size() &&
+               (parentFrame == nullptr || total < parentStart || total >= parentStart + parentLength)) {
+            parentFrame = parentFrames[nextParent++];
+            parentStart += parentLength;
+            int length = 0;
+            if (parentFrame->QueryIntAttribute("dr", &length) == tinyxml2::XML_SUCCESS) {
+                parentLength = length;
+            }
+        }
+        FrameData* frame = decodeFrame(frameElement, parentFrame);
+        track->addFrameData(frame);
+        frame->release();
+        frame->frameIndex = armature_track::toFramePosition(double(total));
+        total += frame->duration;
+        track->duration = static_cast<float>(total);
+    }
+
+    armature_track::unwrapSkews(track);
+    armature_track::appendClosingFrame(track);
+    if (!armature_track::hasOrderedFrames(track, _context->filename)) {
+        track->release();
+        return nullptr;
+    }
+    return track;
+}
+
+// One channel of a "colorTransform": the multiplier in percent of 255 plus
+// the offset, computed in double and truncated.
+int xmlColorChannel(const XMLElement* transform, const char* offsetName, const char* multiplierName,
+                    int offsetDefault, int multiplierDefault) {
+    int offset = offsetDefault;
+    int multiplier = multiplierDefault;
+    transform->QueryIntAttribute(offsetName, &offset);
+    transform->QueryIntAttribute(multiplierName, &multiplier);
+    const double channel = double(multiplier) * 2.55 + double(offset);
+    return armature_track::toFramePosition(channel);
+}
+
+void XmlArmatureReader::decodeColor(const XMLElement* transform, FrameData* frame) {
+    // A channel the element does not mention at all keeps its full value.
+    struct Channel {
+        const char* offset;
+        const char* multiplier;
+        int* field;
+    };
+    const Channel channels[] = {{"a", "aM", &frame->a}, {"r", "rM", &frame->r}, {"g", "gM", &frame->g}};
+    for (const Channel& channel : channels) {
+        if (transform->Attribute(channel.offset) != nullptr ||
+            transform->Attribute(channel.multiplier) != nullptr) {
+            *channel.field = xmlColorChannel(transform, channel.offset, channel.multiplier, 0, 0);
+        }
+    }
+    frame->b = xmlColorChannel(transform, "b", "bM", 100, 0);
+    frame->isUseColorInfo = true;
+}
+
+FrameData* XmlArmatureReader::decodeFrame(const XMLElement* element, const XMLElement* parentFrame) {
+    auto* frame = new FrameData();
+    if (const char* text = element->Attribute("mov")) frame->movementName = text;
+    if (const char* text = element->Attribute("evt")) frame->eventName = text;
+    if (const char* text = element->Attribute("sd")) frame->soundName = text;
+    if (const char* text = element->Attribute("sdE")) frame->soundEffectName = text;
+    element->QueryBoolAttribute("tweenFrame", &frame->isTween);
+    element->QueryFloatAttribute(positionX(), &frame->x);
+    if (element->QueryFloatAttribute(positionY(), &frame->y) == tinyxml2::XML_SUCCESS) {
+        frame->y = -frame->y;
+    }
+    element->QueryFloatAttribute("cX", &frame->scaleX);
+    element->QueryFloatAttribute("cY", &frame->scaleY);
+    if (element->QueryFloatAttribute("kX", &frame->skewX) == tinyxml2::XML_SUCCESS) {
+        frame->skewX *= kXmlDegreesToRadians;
+    }
+    if (element->QueryFloatAttribute("kY", &frame->skewY) == tinyxml2::XML_SUCCESS) {
+        frame->skewY *= -kXmlDegreesToRadians;
+    }
+    element->QueryIntAttribute("dr", &frame->duration);
+    element->QueryIntAttribute("dI", &frame->displayIndex);
+    element->QueryIntAttribute("z", &frame->zOrder);
+    element->QueryFloatAttribute("twR", &frame->tweenRotate);
+    int blendType = 0;
+    if (element->QueryIntAttribute("bd", &blendType) == tinyxml2::XML_SUCCESS) {
+        switch (blendType) {
+            case 3:
+                frame->blendFunc = {0x306u, 0x303u};
+                break;
+            case 5:
+                frame->blendFunc = {1u, 0x301u};
+                break;
+            case 8:
+                frame->blendFunc = {0x302u, 1u};
+                break;
+            default:
+                frame->blendFunc = lark::BlendFunc::ALPHA_PREMULTIPLIED;
+                break;
+        }
+    }
+    readXmlTweenEasing(element, &frame->tweenEasing);
+
+    if (const XMLElement* transform = element->FirstChildElement("colorTransform")) {
+        decodeColor(transform, frame);
+    }
+
+    if (parentFrame != nullptr) {
+        BaseData parent;
+        parentFrame->QueryFloatAttribute(positionX(), &parent.x);
+        parentFrame->QueryFloatAttribute(positionY(), &parent.y);
+        parentFrame->QueryFloatAttribute("kX", &parent.skewX);
+        parentFrame->QueryFloatAttribute("kY", &parent.skewY);
+        parent.y = -parent.y;
+        parent.skewX *= kXmlDegreesToRadians;
+        parent.skewY *= -kXmlDegreesToRadians;
+        TransformMath::makeRelativeToParent(frame, &parent);
+    }
+    return frame;
+}
+
+TextureData* XmlArmatureReader::decodeTexture(const XMLElement* element) {
+    auto* texture = new TextureData();
+    texture->init();
+    if (const char* name = element->Attribute("name")) {
+        texture->name = name;
+    }
+    float pivotX = 0.0f;
+    float pivotY = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    element->QueryFloatAttribute(larkCoordinates() ? "lark_pX" : "pX", &pivotX);
+    element->QueryFloatAttribute(larkCoordinates() ? "lark_pY" : "pY", &pivotY);
+    element->QueryFloatAttribute("width", &width);
+    element->QueryFloatAttribute("height", &height);
+    // An image without size keeps the centre: a pivot divided by 0 would be
+    // infinite.
+    if (width != 0.0f) {
+        texture->pivotX = pivotX / width;
+    }
+    if (height != 0.0f) {
+        texture->pivotY = (height - pivotY) / height;
+    }
+    for (const XMLElement* contourElement = element->FirstChildElement("con"); contourElement != nullptr;
+         contourElement = contourElement->NextSiblingElement("con")) {
+        ContourData* contour = decodeContour(contourElement);
+        texture->addContourData(contour);
+        contour->release();
+    }
+    return texture;
+}
+
+ContourData* XmlArmatureReader::decodeContour(const XMLElement* element) {
+    auto* contour = new ContourData();
+    contour->init();
+    for (const XMLElement* vertex = element->FirstChildElement("con_vt"); vertex != nullptr;
+         vertex = vertex->NextSiblingElement("con_vt")) {
+        float x = 0.0f;
+        float y = 0.0f;
+        vertex->QueryFloatAttribute("x", &x);
+        vertex->QueryFloatAttribute("y", &y);
+        contour->addVertex(lark::Vec2(x, -y));
+    }
+    return contour;
+}
+
+void XmlArmatureReader::readRoot(const XMLElement* root) {
+    root->QueryFloatAttribute("version", &_context->xmlVersion);
+    if (const XMLElement* armatures = root->FirstChildElement("armatures")) {
+        for (const XMLElement* element = armatures->FirstChildElement("armature"); element != nullptr;
+             element = element->NextSiblingElement("armature")) {
+            if (ArmatureData* armature = decodeArmature(element)) {
+                _context->addArmature(armature);
+            }
+        }
+    }
+    if (const XMLElement* animations = root->FirstChildElement("animations")) {
+        for (const XMLElement* element = animations->FirstChildElement("animation"); element != nullptr;
+             element = element->NextSiblingElement("animation")) {
+            if (AnimationData* animation = decodeAnimation(element)) {
+                _context->addAnimation(animation);
+            }
+        }
+    }
+    if (const XMLElement* atlas = root->FirstChildElement("TextureAtlas")) {
+        for (const XMLElement* element = atlas->FirstChildElement("SubTexture"); element != nullptr;
+             element = element->NextSiblingElement("SubTexture")) {
+            _context->addTexture(decodeTexture(element));
+        }
+    }
+}
+
+}  // namespace
+
+void DataReaderHelper::readXmlDocument(const std::string& content, ArmatureReadContext* context) {
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS) {
+        lark::log("DataReaderHelper: %s is not XML (%s); nothing added", context->filename.c_str(),
+                  document.ErrorStr());
+        return;
+    }
+    const XMLElement* root = document.RootElement();
+    if (root == nullptr) {
+        return;
+    }
+    XmlArmatureReader(context).readRoot(root);
+}
+
+}  // namespace larkstudio
