@@ -8,16 +8,13 @@
 // is charged against a budget of a few times the node table, so a file
 // whose tree fans out or loops stops with a log line instead of running
 // for ever.
-#include <cfloat>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "lark/base/Log.h"
-#include "lark/base/Utils.h"
 #include "lark/studio/BinaryDataDocument.h"
+#include "lark/studio/armature/ArmatureNumberText.h"
 #include "lark/studio/armature/ArmatureReadContext.h"
 #include "lark/studio/armature/ArmatureRecords.h"
 #include "lark/studio/armature/ArmatureSheetList.h"
@@ -33,17 +30,11 @@ constexpr int kArmatureObjectMembers = 4;
 constexpr int kDisplayObjectMembers = 3;
 
 float binaryFloat(const char* text) {
-    const double value = lark::utils::atof(text);
-    if (value > double(FLT_MAX)) return FLT_MAX;
-    if (value < -double(FLT_MAX)) return -FLT_MAX;
-    return static_cast<float>(value);
+    return armatureTextToFloat(text);
 }
 
 int binaryInt(const char* text) {
-    const long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    return armatureTextToInt(text);
 }
 
 bool hasText(const char* text) {
@@ -69,17 +60,19 @@ private:
     Members members(const BinaryDataNode& node);
     const char* key(const BinaryDataNode& node) const { return node.getName(&_document); }
     const char* value(const BinaryDataNode& node) const { return node.getValue(&_document); }
-    bool is(const BinaryDataNode& node, const char* expected) const {
-        return std::strcmp(key(node), expected) == 0;
-    }
+    bool is(const BinaryDataNode& node, const char* expected) const { return is(key(node), expected); }
+    static bool is(const char* name, const char* expected) { return std::strcmp(name, expected) == 0; }
     float scaled(const BinaryDataNode& node) const {
         return static_cast<float>(double(binaryFloat(value(node))) * double(_context->contentScale));
     }
 
-    // Position (scaled), skew or scale, when the field names one and has a
-    // value.
-    void readTransformField(const BinaryDataNode& field, BaseData* record) const;
-    void decodeNode(const BinaryDataNode& node, BaseData* record);
+    // Position (scaled), skew or scale, when the field has a value; false
+    // when the name is none of them.
+    bool readTransformField(const char* name, const BinaryDataNode& field, BaseData* record) const;
+    // The keys bones and frames share; false for any other name.
+    bool readNodeField(const char* name, const BinaryDataNode& field, BaseData* record);
+    // After the other keys: the colour of files below data version 1.1.
+    void finishNode(const Members& fields, BaseData* record);
     void readColorObject(const BinaryDataNode& color, BaseData* record);
     ArmatureData* decodeArmature(const BinaryDataNode& node);
     BoneData* decodeBone(const BinaryDataNode& node);
@@ -132,26 +125,37 @@ void BinaryArmatureReader::readColorObject(const BinaryDataNode& color, BaseData
     record->b = binaryInt(value(channels.first[3]));
 }
 
-void BinaryArmatureReader::decodeNode(const BinaryDataNode& node, BaseData* record) {
-    const bool colorObjects = _context->dataVersion >= 1.1f;
-    const Members fields = members(node);
-    for (const BinaryDataNode& field : fields) {
-        const char* text = value(field);
-        if (is(field, "color")) {
-            if (colorObjects) {
-                readColorObject(field, record);
-                record->isUseColorInfo = true;
-            }
-            continue;
-        }
-        if (is(field, "z")) {
-            if (hasText(text)) record->zOrder = binaryInt(text);
-        } else {
-            readTransformField(field, record);
-        }
+bool BinaryArmatureReader::readNodeField(const char* name, const BinaryDataNode& field, BaseData* record) {
+    // Every node key starts with one of these: most frame keys are told
+    // apart by their first letter alone.
+    switch (name[0]) {
+        case 'x':
+        case 'y':
+        case 'z':
+        case 'k':
+        case 'c':
+            break;
+        default:
+            return false;
     }
+    if (is(name, "color")) {
+        if (_context->dataVersion >= 1.1f) {
+            readColorObject(field, record);
+            record->isUseColorInfo = true;
+        }
+        return true;
+    }
+    if (is(name, "z")) {
+        const char* text = value(field);
+        if (hasText(text)) record->zOrder = binaryInt(text);
+        return true;
+    }
+    return readTransformField(name, field, record);
+}
+
+void BinaryArmatureReader::finishNode(const Members& fields, BaseData* record) {
     // Older files keep colour in the node's first member.
-    if (!colorObjects && fields.count > 0 && fields.first[0].getChildCount() > 0) {
+    if (_context->dataVersion < 1.1f && fields.count > 0 && fields.first[0].getChildCount() > 0) {
         record->isUseColorInfo = true;
         readColorObject(fields.first[0], record);
     }
@@ -182,13 +186,17 @@ ArmatureData* BinaryArmatureReader::decodeArmature(const BinaryDataNode& node) {
 BoneData* BinaryArmatureReader::decodeBone(const BinaryDataNode& node) {
     auto* bone = new BoneData();
     bone->init();
-    decodeNode(node, bone);
-    for (const BinaryDataNode& field : members(node)) {
-        if (is(field, "name")) {
+    const Members fields = members(node);
+    for (const BinaryDataNode& field : fields) {
+        const char* name = key(field);
+        if (readNodeField(name, field, bone)) {
+            continue;
+        }
+        if (is(name, "name")) {
             bone->name = value(field);
-        } else if (is(field, "parent")) {
+        } else if (is(name, "parent")) {
             bone->parentName = value(field);
-        } else if (is(field, "display_data")) {
+        } else if (is(name, "display_data")) {
             for (const BinaryDataNode& displayNode : members(field)) {
                 if (DisplayData* display = decodeDisplay(displayNode)) {
                     bone->addDisplayData(display);
@@ -197,32 +205,41 @@ BoneData* BinaryArmatureReader::decodeBone(const BinaryDataNode& node) {
             }
         }
     }
+    finishNode(fields, bone);
     return bone;
 }
 
-void BinaryArmatureReader::readTransformField(const BinaryDataNode& field, BaseData* record) const {
+bool BinaryArmatureReader::readTransformField(const char* name, const BinaryDataNode& field,
+                                              BaseData* record) const {
+    float* target = nullptr;
+    bool positional = false;
+    if (is(name, "x")) {
+        target = &record->x;
+        positional = true;
+    } else if (is(name, "y")) {
+        target = &record->y;
+        positional = true;
+    } else if (is(name, "kX")) {
+        target = &record->skewX;
+    } else if (is(name, "kY")) {
+        target = &record->skewY;
+    } else if (is(name, "cX")) {
+        target = &record->scaleX;
+    } else if (is(name, "cY")) {
+        target = &record->scaleY;
+    } else {
+        return false;
+    }
     const char* text = value(field);
-    if (!hasText(text)) {
-        return;
+    if (hasText(text)) {
+        *target = positional ? scaled(field) : binaryFloat(text);
     }
-    if (is(field, "x")) {
-        record->x = scaled(field);
-    } else if (is(field, "y")) {
-        record->y = scaled(field);
-    } else if (is(field, "kX")) {
-        record->skewX = binaryFloat(text);
-    } else if (is(field, "kY")) {
-        record->skewY = binaryFloat(text);
-    } else if (is(field, "cX")) {
-        record->scaleX = binaryFloat(text);
-    } else if (is(field, "cY")) {
-        record->scaleY = binaryFloat(text);
-    }
+    return true;
 }
 
 void BinaryArmatureReader::decodeSkin(const BinaryDataNode& skin, BaseData* record) {
     for (const BinaryDataNode& field : members(skin)) {
-        readTransformField(field, record);
+        readTransformField(key(field), field, record);
     }
 }
 
@@ -272,9 +289,10 @@ DisplayData* BinaryArmatureReader::decodeDisplay(const BinaryDataNode& node) {
 AnimationData* BinaryArmatureReader::decodeAnimation(const BinaryDataNode& node) {
     auto* animation = new AnimationData();
     for (const BinaryDataNode& field : members(node)) {
-        if (is(field, "name")) {
+        const char* name = key(field);
+        if (is(name, "name")) {
             animation->name = value(field);
-        } else if (is(field, "mov_data")) {
+        } else if (is(name, "mov_data")) {
             for (const BinaryDataNode& movementNode : members(field)) {
                 MovementData* movement = decodeMovement(movementNode);
                 animation->addMovement(movement);
@@ -289,22 +307,23 @@ MovementData* BinaryArmatureReader::decodeMovement(const BinaryDataNode& node) {
     auto* movement = new MovementData();
     movement->scale = 1.0f;
     for (const BinaryDataNode& field : members(node)) {
+        const char* name = key(field);
         const char* text = value(field);
-        if (is(field, "name")) {
+        if (is(name, "name")) {
             movement->name = text;
-        } else if (is(field, "lp")) {
+        } else if (is(name, "lp")) {
             movement->loop = !hasText(text) || std::strcmp(text, "1") == 0;
-        } else if (is(field, "drTW")) {
+        } else if (is(name, "drTW")) {
             movement->durationTween = hasText(text) ? binaryInt(text) : 0;
-        } else if (is(field, "to")) {
+        } else if (is(name, "to")) {
             movement->durationTo = hasText(text) ? binaryInt(text) : 0;
-        } else if (is(field, "dr")) {
+        } else if (is(name, "dr")) {
             movement->duration = hasText(text) ? binaryInt(text) : 0;
-        } else if (is(field, "sc")) {
+        } else if (is(name, "sc")) {
             movement->scale = hasText(text) ? binaryFloat(text) : 1.0f;
-        } else if (is(field, "twE")) {
+        } else if (is(name, "twE")) {
             movement->tweenEasing = hasText(text) ? binaryInt(text) : 0;
-        } else if (is(field, "mov_bone_data")) {
+        } else if (is(name, "mov_bone_data")) {
             for (const BinaryDataNode& trackNode : members(field)) {
                 MovementBoneData* track = decodeTrack(trackNode);
                 if (armature_track::hasOrderedFrames(track, _context->filename)) {
@@ -321,13 +340,14 @@ MovementBoneData* BinaryArmatureReader::decodeTrack(const BinaryDataNode& node) 
     auto* track = new MovementBoneData();
     track->init();
     for (const BinaryDataNode& field : members(node)) {
-        if (is(field, "name")) {
+        const char* name = key(field);
+        if (is(name, "name")) {
             track->name = value(field);
-        } else if (is(field, "dl")) {
+        } else if (is(name, "dl")) {
             if (hasText(value(field))) {
                 track->delay = binaryFloat(value(field));
             }
-        } else if (is(field, "frame_data")) {
+        } else if (is(name, "frame_data")) {
             for (const BinaryDataNode& frameNode : members(field)) {
                 armature_track::appendVersionedFrame(track, decodeFrame(frameNode), _context->dataVersion);
             }
@@ -339,31 +359,35 @@ MovementBoneData* BinaryArmatureReader::decodeTrack(const BinaryDataNode& node) 
 
 FrameData* BinaryArmatureReader::decodeFrame(const BinaryDataNode& node) {
     auto* frame = new FrameData();
-    decodeNode(node, frame);
-    for (const BinaryDataNode& field : members(node)) {
+    const Members fields = members(node);
+    for (const BinaryDataNode& field : fields) {
+        const char* name = key(field);
+        if (readNodeField(name, field, frame)) {
+            continue;
+        }
         const char* text = value(field);
         const bool present = hasText(text);
-        if (is(field, "twE")) {
+        if (is(name, "twE")) {
             frame->tweenEasing = present ? binaryInt(text) : 0;
-        } else if (is(field, "dI")) {
+        } else if (is(name, "dI")) {
             if (present) frame->displayIndex = binaryInt(text);
-        } else if (is(field, "bd_src")) {
+        } else if (is(name, "bd_src")) {
             if (present) frame->blendFunc.src = static_cast<uint32_t>(binaryInt(text));
-        } else if (is(field, "bd_dst")) {
+        } else if (is(name, "bd_dst")) {
             if (present) frame->blendFunc.dst = static_cast<uint32_t>(binaryInt(text));
-        } else if (is(field, "tweenFrame")) {
+        } else if (is(name, "tweenFrame")) {
             frame->isTween = !present || std::strcmp(text, "1") == 0;
-        } else if (is(field, "evt")) {
+        } else if (is(name, "evt")) {
             if (present) frame->eventName = text;
-        } else if (is(field, "dr")) {
+        } else if (is(name, "dr")) {
             if (_context->dataVersion < 0.3f) {
                 frame->duration = present ? binaryInt(text) : 1;
             }
-        } else if (is(field, "fi")) {
+        } else if (is(name, "fi")) {
             if (_context->dataVersion >= 0.3f && present) {
                 frame->frameIndex = binaryInt(text);
             }
-        } else if (is(field, "twEP")) {
+        } else if (is(name, "twEP")) {
             const Members params = members(field);
             if (params.count > 0) {
                 std::vector<float> values;
@@ -375,6 +399,7 @@ FrameData* BinaryArmatureReader::decodeFrame(const BinaryDataNode& node) {
             }
         }
     }
+    finishNode(fields, frame);
     return frame;
 }
 
@@ -382,10 +407,11 @@ TextureData* BinaryArmatureReader::decodeTexture(const BinaryDataNode& node) {
     auto* texture = new TextureData();
     texture->init();
     for (const BinaryDataNode& field : members(node)) {
+        const char* name = key(field);
         const char* text = value(field);
-        if (is(field, "name")) {
+        if (is(name, "name")) {
             texture->name = text;
-        } else if (is(field, "contour_data")) {
+        } else if (is(name, "contour_data")) {
             for (const BinaryDataNode& contourNode : members(field)) {
                 ContourData* contour = decodeContour(contourNode);
                 texture->addContourData(contour);
@@ -393,13 +419,13 @@ TextureData* BinaryArmatureReader::decodeTexture(const BinaryDataNode& node) {
             }
         } else if (!hasText(text)) {
             continue;
-        } else if (is(field, "width")) {
+        } else if (is(name, "width")) {
             texture->width = binaryFloat(text);
-        } else if (is(field, "height")) {
+        } else if (is(name, "height")) {
             texture->height = binaryFloat(text);
-        } else if (is(field, "pX")) {
+        } else if (is(name, "pX")) {
             texture->pivotX = binaryFloat(text);
-        } else if (is(field, "pY")) {
+        } else if (is(name, "pY")) {
             texture->pivotY = binaryFloat(text);
         }
     }

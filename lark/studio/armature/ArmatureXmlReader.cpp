@@ -8,7 +8,10 @@
 // are skipped with a log line.
 #include <tinyxml2.h>
 
+#include <cctype>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +33,45 @@ constexpr float kXmlDegreesToRadians = 0.017453292f;
 // From this format version on, positions are "lark_x"/"lark_y" and pivots
 // "lark_pX"/"lark_pY".
 constexpr float kXmlLarkCoordinatesVersion = 2.0f;
+
+// Typed attribute reads as tinyxml2's queries make them ("%f", "%d" or a
+// hexadecimal "0x" prefix), without its sscanf: a frame has a dozen
+// numbers. False, leaving the value, when the attribute is absent or does
+// not start with a number.
+bool xmlFloatAttribute(const XMLElement* element, const char* name, float* value) {
+    const char* text = element->Attribute(name);
+    if (text == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    const float parsed = std::strtof(text, &end);
+    if (end == text) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool xmlIntAttribute(const XMLElement* element, const char* name, int* value) {
+    const char* text = element->Attribute(name);
+    if (text == nullptr) {
+        return false;
+    }
+    const char* digits = text;
+    while (std::isspace(static_cast<unsigned char>(*digits))) ++digits;
+    const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    char* end = nullptr;
+    const long long parsed =
+        hex ? static_cast<long long>(std::strtoull(digits, &end, 16)) : std::strtoll(text, &end, 10);
+    if (end == text || end == digits) {
+        return false;
+    }
+    *value = hex ? static_cast<int>(static_cast<unsigned>(parsed))
+                 : static_cast<int>(parsed > INT_MAX   ? INT_MAX
+                                    : parsed < INT_MIN ? INT_MIN
+                                                       : parsed);
+    return true;
+}
 
 class XmlArmatureReader {
 public:
@@ -96,7 +138,7 @@ BoneData* XmlArmatureReader::decodeBone(const XMLElement* element) {
     if (const char* parent = element->Attribute("parent")) {
         bone->parentName = parent;
     }
-    element->QueryIntAttribute("z", &bone->zOrder);
+    xmlIntAttribute(element, "z", &bone->zOrder);
     for (const XMLElement* displayElement = element->FirstChildElement("d"); displayElement != nullptr;
          displayElement = displayElement->NextSiblingElement("d")) {
         DisplayData* display = decodeBoneDisplay(displayElement);
@@ -109,7 +151,7 @@ BoneData* XmlArmatureReader::decodeBone(const XMLElement* element) {
 DisplayData* XmlArmatureReader::decodeBoneDisplay(const XMLElement* element) {
     int isArmature = 0;
     DisplayData* display = nullptr;
-    if (element->QueryIntAttribute("isArmature", &isArmature) == tinyxml2::XML_SUCCESS && isArmature != 0) {
+    if (xmlIntAttribute(element, "isArmature", &isArmature) && isArmature != 0) {
         display = new ArmatureDisplayData();
     } else {
         display = new SpriteDisplayData();
@@ -155,7 +197,7 @@ void readXmlTweenEasing(const XMLElement* element, int* tweenEasing) {
         return;
     }
     int value = 0;
-    if (element->QueryIntAttribute("twE", &value) == tinyxml2::XML_SUCCESS) {
+    if (xmlIntAttribute(element, "twE", &value)) {
         *tweenEasing = value == 2 ? 3 : value;
     }
 }
@@ -167,11 +209,11 @@ MovementData* XmlArmatureReader::decodeMovement(const XMLElement* element, const
     }
     auto* movement = new MovementData();
     movement->name = name;
-    element->QueryIntAttribute("dr", &movement->duration);
-    element->QueryIntAttribute("to", &movement->durationTo);
-    element->QueryIntAttribute("drTW", &movement->durationTween);
+    xmlIntAttribute(element, "dr", &movement->duration);
+    xmlIntAttribute(element, "to", &movement->durationTo);
+    xmlIntAttribute(element, "drTW", &movement->durationTween);
     int loop = 0;
-    if (element->QueryIntAttribute("lp", &loop) == tinyxml2::XML_SUCCESS) {
+    if (xmlIntAttribute(element, "lp", &loop)) {
         movement->loop = loop != 0;
     }
     readXmlTweenEasing(element, &movement->tweenEasing);
@@ -227,9 +269,9 @@ MovementBoneData* XmlArmatureReader::decodeMovementBone(const XMLElement* elemen
     }
     auto* track = new MovementBoneData();
     track->init();
-    element->QueryFloatAttribute("sc", &track->scale);
+    xmlFloatAttribute(element, "sc", &track->scale);
     float delay = 0.0f;
-    if (element->QueryFloatAttribute("dl", &delay) == tinyxml2::XML_SUCCESS) {
+    if (xmlFloatAttribute(element, "dl", &delay)) {
         track->delay = delay > 0.0f ? delay - 1.0f : delay;
     }
     track->name = element->Attribute("name");
@@ -255,7 +297,7 @@ MovementBoneData* XmlArmatureReader::decodeMovementBone(const XMLElement* elemen
             parentFrame = parentFrames[nextParent++];
             parentStart += parentLength;
             int length = 0;
-            if (parentFrame->QueryIntAttribute("dr", &length) == tinyxml2::XML_SUCCESS) {
+            if (xmlIntAttribute(parentFrame, "dr", &length)) {
                 parentLength = length;
             }
         }
@@ -282,8 +324,8 @@ int xmlColorChannel(const XMLElement* transform, const char* offsetName, const c
                     int offsetDefault, int multiplierDefault) {
     int offset = offsetDefault;
     int multiplier = multiplierDefault;
-    transform->QueryIntAttribute(offsetName, &offset);
-    transform->QueryIntAttribute(multiplierName, &multiplier);
+    xmlIntAttribute(transform, offsetName, &offset);
+    xmlIntAttribute(transform, multiplierName, &multiplier);
     const double channel = double(multiplier) * 2.55 + double(offset);
     return armature_track::toFramePosition(channel);
 }
@@ -313,24 +355,24 @@ FrameData* XmlArmatureReader::decodeFrame(const XMLElement* element, const XMLEl
     if (const char* text = element->Attribute("sd")) frame->soundName = text;
     if (const char* text = element->Attribute("sdE")) frame->soundEffectName = text;
     element->QueryBoolAttribute("tweenFrame", &frame->isTween);
-    element->QueryFloatAttribute(positionX(), &frame->x);
-    if (element->QueryFloatAttribute(positionY(), &frame->y) == tinyxml2::XML_SUCCESS) {
+    xmlFloatAttribute(element, positionX(), &frame->x);
+    if (xmlFloatAttribute(element, positionY(), &frame->y)) {
         frame->y = -frame->y;
     }
-    element->QueryFloatAttribute("cX", &frame->scaleX);
-    element->QueryFloatAttribute("cY", &frame->scaleY);
-    if (element->QueryFloatAttribute("kX", &frame->skewX) == tinyxml2::XML_SUCCESS) {
+    xmlFloatAttribute(element, "cX", &frame->scaleX);
+    xmlFloatAttribute(element, "cY", &frame->scaleY);
+    if (xmlFloatAttribute(element, "kX", &frame->skewX)) {
         frame->skewX *= kXmlDegreesToRadians;
     }
-    if (element->QueryFloatAttribute("kY", &frame->skewY) == tinyxml2::XML_SUCCESS) {
+    if (xmlFloatAttribute(element, "kY", &frame->skewY)) {
         frame->skewY *= -kXmlDegreesToRadians;
     }
-    element->QueryIntAttribute("dr", &frame->duration);
-    element->QueryIntAttribute("dI", &frame->displayIndex);
-    element->QueryIntAttribute("z", &frame->zOrder);
-    element->QueryFloatAttribute("twR", &frame->tweenRotate);
+    xmlIntAttribute(element, "dr", &frame->duration);
+    xmlIntAttribute(element, "dI", &frame->displayIndex);
+    xmlIntAttribute(element, "z", &frame->zOrder);
+    xmlFloatAttribute(element, "twR", &frame->tweenRotate);
     int blendType = 0;
-    if (element->QueryIntAttribute("bd", &blendType) == tinyxml2::XML_SUCCESS) {
+    if (xmlIntAttribute(element, "bd", &blendType)) {
         switch (blendType) {
             case 3:
                 frame->blendFunc = {0x306u, 0x303u};
@@ -354,10 +396,10 @@ FrameData* XmlArmatureReader::decodeFrame(const XMLElement* element, const XMLEl
 
     if (parentFrame != nullptr) {
         BaseData parent;
-        parentFrame->QueryFloatAttribute(positionX(), &parent.x);
-        parentFrame->QueryFloatAttribute(positionY(), &parent.y);
-        parentFrame->QueryFloatAttribute("kX", &parent.skewX);
-        parentFrame->QueryFloatAttribute("kY", &parent.skewY);
+        xmlFloatAttribute(parentFrame, positionX(), &parent.x);
+        xmlFloatAttribute(parentFrame, positionY(), &parent.y);
+        xmlFloatAttribute(parentFrame, "kX", &parent.skewX);
+        xmlFloatAttribute(parentFrame, "kY", &parent.skewY);
         parent.y = -parent.y;
         parent.skewX *= kXmlDegreesToRadians;
         parent.skewY *= -kXmlDegreesToRadians;
@@ -376,10 +418,10 @@ TextureData* XmlArmatureReader::decodeTexture(const XMLElement* element) {
     float pivotY = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
-    element->QueryFloatAttribute(larkCoordinates() ? "lark_pX" : "pX", &pivotX);
-    element->QueryFloatAttribute(larkCoordinates() ? "lark_pY" : "pY", &pivotY);
-    element->QueryFloatAttribute("width", &width);
-    element->QueryFloatAttribute("height", &height);
+    xmlFloatAttribute(element, larkCoordinates() ? "lark_pX" : "pX", &pivotX);
+    xmlFloatAttribute(element, larkCoordinates() ? "lark_pY" : "pY", &pivotY);
+    xmlFloatAttribute(element, "width", &width);
+    xmlFloatAttribute(element, "height", &height);
     // An image without size keeps the centre: a pivot divided by 0 would be
     // infinite.
     if (width != 0.0f) {
@@ -404,15 +446,15 @@ ContourData* XmlArmatureReader::decodeContour(const XMLElement* element) {
          vertex = vertex->NextSiblingElement("con_vt")) {
         float x = 0.0f;
         float y = 0.0f;
-        vertex->QueryFloatAttribute("x", &x);
-        vertex->QueryFloatAttribute("y", &y);
+        xmlFloatAttribute(vertex, "x", &x);
+        xmlFloatAttribute(vertex, "y", &y);
         contour->addVertex(lark::Vec2(x, -y));
     }
     return contour;
 }
 
 void XmlArmatureReader::readRoot(const XMLElement* root) {
-    root->QueryFloatAttribute("version", &_context->xmlVersion);
+    xmlFloatAttribute(root, "version", &_context->xmlVersion);
     if (const XMLElement* armatures = root->FirstChildElement("armatures")) {
         for (const XMLElement* element = armatures->FirstChildElement("armature"); element != nullptr;
              element = element->NextSiblingElement("armature")) {
