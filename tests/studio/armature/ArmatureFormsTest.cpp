@@ -38,6 +38,10 @@ TEST_F(ArmatureFormsTest, DataVersionsChangeTheRecords) {
     EXPECT_NE(old.find("frame fi=20 dr=5"), std::string::npos) << old;
     EXPECT_NE(newer.find("track arm dl=-0.25 sc=1 dr=0"), std::string::npos) << newer;
     EXPECT_EQ(newer.find("frame fi=20"), std::string::npos) << newer;
+    // Contours are stored last vertex first; a display of an unknown type is
+    // a sprite display that keeps its type.
+    EXPECT_NE(newer.find("contour 32,48 64,0 0,0"), std::string::npos) << newer;
+    EXPECT_NE(newer.find("display 5 \"\""), std::string::npos) << newer;
     // Colour objects count from 1.1 on.
     EXPECT_EQ(dumpOf("hero-1.0.json").find("color=on"), std::string::npos);
     EXPECT_NE(dumpOf("hero-1.1.json").find("color=on 200,10,20,30"), std::string::npos);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lark/platform/FileUtils.h"
+#include "lark/studio/armature/ArmatureSheetList.h"
 #include "tests/studio/armature/ArmatureTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -211,6 +212,38 @@ TEST_F(ArmatureJsonBinaryReaderTest, SheetsFoundForARequestAreQueuedForTheMainTh
         EXPECT_NE(manager()->getArmatureData("a"), nullptr) << c.form;
         EXPECT_EQ(manager()->getFileRecord(context.filename)->armatures, std::vector<std::string>{"a"});
         ArmatureDataManager::destroyInstance();
+    }
+}
+
+TEST_F(ArmatureJsonBinaryReaderTest, BinaryObjectsTooShortToReadByPositionAreSkippedWithALogLine) {
+    LogCapture log;
+    loadEdge("short-objects.lsb");
+    EXPECT_EQ(manager()->getArmatureData("short"), nullptr);
+    ASSERT_NE(manager()->getArmatureData("a"), nullptr);
+    const auto& displays = manager()->getArmatureData("a")->getBoneData("b")->displayDataList;
+    // The display of two members is skipped; the one whose second member is
+    // not "displayType" is dropped as the format says.
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays.at(0)->displayName, "three.png");
+    EXPECT_TRUE(log.contains("an armature object has 3 members, fewer than 4; skipped"));
+    EXPECT_TRUE(log.contains("a display object has 2 members, fewer than 3; skipped"));
+    ArmatureDataManager::destroyInstance();
+    // JSON reads by key: all of them.
+    loadEdge("short-objects.json");
+    EXPECT_NE(manager()->getArmatureData("short"), nullptr);
+    EXPECT_EQ(manager()->getArmatureData("a")->getBoneData("b")->displayDataList.size(), 3u);
+}
+
+TEST_F(ArmatureJsonBinaryReaderTest, ASheetEntryIsCutAtItsLastPointOnlyAfterItsLastSlash) {
+    const struct {
+        const char* entry;
+        const char* base;
+    } cases[] = {
+        {"sheets/body.png", "sheets/body"},   {"body", "body"},   {"dir.v2/sheet", "dir.v2/sheet"},
+        {"dir.v2/sheet.png", "dir.v2/sheet"}, {"a.b.png", "a.b"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(armature_sheet::baseName(c.entry), c.base) << c.entry;
     }
 }
 
