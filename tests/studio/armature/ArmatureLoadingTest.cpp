@@ -219,6 +219,38 @@ TEST_F(ArmatureLoadingTest, AnExplicitSheetIsAddedAtOnceListedTwiceAndRemovedOnc
     frame->release();
 }
 
+TEST_F(ArmatureLoadingTest, XmlAnimationsFindTheirArmatureWhileTheMainThreadChangesTheStore) {
+    // The armature comes from a file loaded before; the animation files
+    // are decoded on the loading thread, which looks the armature up while
+    // this thread keeps adding and removing others.
+    lark::test::TempDir dir("armature-race");
+    dir.write("armature.xml",
+              "<skeleton><armatures><armature name=\"a\"><b name=\"p\"/><b name=\"c\" parent=\"p\"/>"
+              "</armature></armatures></skeleton>");
+    const std::string animation =
+        "<skeleton><animations><animation name=\"a\"><mov name=\"m\"><b name=\"p\"><f dr=\"2\" x=\"1\"/></b>"
+        "<b name=\"c\"><f dr=\"2\" x=\"3\"/></b></mov></animation></animations></skeleton>";
+    manager()->addArmatureFileInfo(dir.path() + "/armature.xml");
+    for (int i = 0; i < 8; ++i) {
+        dir.write("animation" + std::to_string(i) + ".xml", animation);
+        manager()->addArmatureFileInfoAsync(dir.path() + "/animation" + std::to_string(i) + ".xml", listener,
+                                            ProgressListener::selector());
+    }
+    for (int i = 0; i < 2000 && listener->reports.size() < 8; ++i) {
+        auto* other = new ArmatureData();
+        other->name = "other" + std::to_string(i % 16);
+        manager()->addArmatureData(other->name, other);
+        other->release();
+        if (i % 3 == 0) manager()->removeArmatureData("other" + std::to_string((i + 5) % 16));
+        stepFrame();
+    }
+    ASSERT_EQ(listener->reports.size(), 8u);
+    AnimationData* read = manager()->getAnimationData("a");
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->getMovement("m"), nullptr);
+    EXPECT_NE(read->getMovement("m")->getMovementBoneData("c"), nullptr);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace larkstudio
