@@ -36,6 +36,7 @@
 
 #include "lark/base/Scheduler.h"
 #include "lark/scene/Director.h"
+#include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/armature/ArmatureDataManager.h"
 #include "lark/studio/armature/ArmatureReadContext.h"
 #include "lark/studio/armature/DataReaderHelper.h"
@@ -188,6 +189,18 @@ int main(int argc, char** argv) {
                 2.0, true);
     printFigure("binary reader", armatureMedianSeconds(repetitions, binaryRead, jsonRead), "JSON reader", 0.5,
                 true);
+    // How much of the binary reader is the document's own load (inflating
+    // and checking the body), for reading the figure above.
+    const auto documentLoad = [&] {
+        larkstudio::BinaryDataDocument document;
+        auto load = [&] {
+            document.load(reinterpret_cast<const unsigned char*>(binary.data()), binary.size());
+        };
+        return armatureSeconds(load);
+    };
+    const auto loads = armatureMedianSeconds(repetitions, documentLoad, binaryRead);
+    std::printf("               of which BinaryDataDocument::load %.3f ms of %.3f ms\n", loads.first * 1e3,
+                loads.second * 1e3);
     asyncLoading(json);
     ArmatureDataManager::destroyInstance();
     return 0;

@@ -38,11 +38,7 @@ constexpr float kXmlLarkCoordinatesVersion = 2.0f;
 // hexadecimal "0x" prefix), without its sscanf: a frame has a dozen
 // numbers. False, leaving the value, when the attribute is absent or does
 // not start with a number.
-bool xmlFloatAttribute(const XMLElement* element, const char* name, float* value) {
-    const char* text = element->Attribute(name);
-    if (text == nullptr) {
-        return false;
-    }
+bool xmlFloatText(const char* text, float* value) {
     char* end = nullptr;
     const float parsed = std::strtof(text, &end);
     if (end == text) {
@@ -52,11 +48,7 @@ bool xmlFloatAttribute(const XMLElement* element, const char* name, float* value
     return true;
 }
 
-bool xmlIntAttribute(const XMLElement* element, const char* name, int* value) {
-    const char* text = element->Attribute(name);
-    if (text == nullptr) {
-        return false;
-    }
+bool xmlIntText(const char* text, int* value) {
     const char* digits = text;
     while (std::isspace(static_cast<unsigned char>(*digits))) ++digits;
     const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
@@ -71,6 +63,16 @@ bool xmlIntAttribute(const XMLElement* element, const char* name, int* value) {
                                     : parsed < INT_MIN ? INT_MIN
                                                        : parsed);
     return true;
+}
+
+bool xmlFloatAttribute(const XMLElement* element, const char* name, float* value) {
+    const char* text = element->Attribute(name);
+    return text != nullptr && xmlFloatText(text, value);
+}
+
+bool xmlIntAttribute(const XMLElement* element, const char* name, int* value) {
+    const char* text = element->Attribute(name);
+    return text != nullptr && xmlIntText(text, value);
 }
 
 class XmlArmatureReader {
@@ -187,18 +189,34 @@ AnimationData* XmlArmatureReader::decodeAnimation(const XMLElement* element) {
 
 // The "twE" attribute: "NaN" is linear; type 2 of the tool is the engine's
 // type 3.
-void readXmlTweenEasing(const XMLElement* element, int* tweenEasing) {
-    const char* text = element->Attribute("twE");
-    if (text == nullptr) {
-        return;
-    }
+void readXmlTweenEasingText(const char* text, int* tweenEasing) {
     if (std::strcmp(text, "NaN") == 0) {
         *tweenEasing = 0;
         return;
     }
     int value = 0;
-    if (xmlIntAttribute(element, "twE", &value)) {
+    if (xmlIntText(text, &value)) {
         *tweenEasing = value == 2 ? 3 : value;
+    }
+}
+
+void readXmlTweenEasing(const XMLElement* element, int* tweenEasing) {
+    if (const char* text = element->Attribute("twE")) {
+        readXmlTweenEasingText(text, tweenEasing);
+    }
+}
+
+// The tool's blend types; any other is premultiplied alpha.
+lark::BlendFunc xmlBlendFunc(int blendType) {
+    switch (blendType) {
+        case 3:
+            return {0x306u, 0x303u};
+        case 5:
+            return {1u, 0x301u};
+        case 8:
+            return {0x302u, 1u};
+        default:
+            return lark::BlendFunc::ALPHA_PREMULTIPLIED;
     }
 }
 
@@ -350,45 +368,51 @@ void XmlArmatureReader::decodeColor(const XMLElement* transform, FrameData* fram
 
 FrameData* XmlArmatureReader::decodeFrame(const XMLElement* element, const XMLElement* parentFrame) {
     auto* frame = new FrameData();
-    if (const char* text = element->Attribute("mov")) frame->movementName = text;
-    if (const char* text = element->Attribute("evt")) frame->eventName = text;
-    if (const char* text = element->Attribute("sd")) frame->soundName = text;
-    if (const char* text = element->Attribute("sdE")) frame->soundEffectName = text;
-    element->QueryBoolAttribute("tweenFrame", &frame->isTween);
-    xmlFloatAttribute(element, positionX(), &frame->x);
-    if (xmlFloatAttribute(element, positionY(), &frame->y)) {
-        frame->y = -frame->y;
-    }
-    xmlFloatAttribute(element, "cX", &frame->scaleX);
-    xmlFloatAttribute(element, "cY", &frame->scaleY);
-    if (xmlFloatAttribute(element, "kX", &frame->skewX)) {
-        frame->skewX *= kXmlDegreesToRadians;
-    }
-    if (xmlFloatAttribute(element, "kY", &frame->skewY)) {
-        frame->skewY *= -kXmlDegreesToRadians;
-    }
-    xmlIntAttribute(element, "dr", &frame->duration);
-    xmlIntAttribute(element, "dI", &frame->displayIndex);
-    xmlIntAttribute(element, "z", &frame->zOrder);
-    xmlFloatAttribute(element, "twR", &frame->tweenRotate);
-    int blendType = 0;
-    if (xmlIntAttribute(element, "bd", &blendType)) {
-        switch (blendType) {
-            case 3:
-                frame->blendFunc = {0x306u, 0x303u};
-                break;
-            case 5:
-                frame->blendFunc = {1u, 0x301u};
-                break;
-            case 8:
-                frame->blendFunc = {0x302u, 1u};
-                break;
-            default:
-                frame->blendFunc = lark::BlendFunc::ALPHA_PREMULTIPLIED;
-                break;
+    // One pass over the attributes: a frame has a dozen, and looking each
+    // name up would scan them all every time.
+    const char* positionXName = positionX();
+    const char* positionYName = positionY();
+    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        const char* name = attribute->Name();
+        const char* text = attribute->Value();
+        if (std::strcmp(name, positionXName) == 0) {
+            xmlFloatText(text, &frame->x);
+        } else if (std::strcmp(name, positionYName) == 0) {
+            if (xmlFloatText(text, &frame->y)) frame->y = -frame->y;
+        } else if (std::strcmp(name, "kX") == 0) {
+            if (xmlFloatText(text, &frame->skewX)) frame->skewX *= kXmlDegreesToRadians;
+        } else if (std::strcmp(name, "kY") == 0) {
+            if (xmlFloatText(text, &frame->skewY)) frame->skewY *= -kXmlDegreesToRadians;
+        } else if (std::strcmp(name, "cX") == 0) {
+            xmlFloatText(text, &frame->scaleX);
+        } else if (std::strcmp(name, "cY") == 0) {
+            xmlFloatText(text, &frame->scaleY);
+        } else if (std::strcmp(name, "dr") == 0) {
+            xmlIntText(text, &frame->duration);
+        } else if (std::strcmp(name, "dI") == 0) {
+            xmlIntText(text, &frame->displayIndex);
+        } else if (std::strcmp(name, "z") == 0) {
+            xmlIntText(text, &frame->zOrder);
+        } else if (std::strcmp(name, "twR") == 0) {
+            xmlFloatText(text, &frame->tweenRotate);
+        } else if (std::strcmp(name, "twE") == 0) {
+            readXmlTweenEasingText(text, &frame->tweenEasing);
+        } else if (std::strcmp(name, "bd") == 0) {
+            int blendType = 0;
+            if (xmlIntText(text, &blendType)) frame->blendFunc = xmlBlendFunc(blendType);
+        } else if (std::strcmp(name, "tweenFrame") == 0) {
+            attribute->QueryBoolValue(&frame->isTween);
+        } else if (std::strcmp(name, "mov") == 0) {
+            frame->movementName = text;
+        } else if (std::strcmp(name, "evt") == 0) {
+            frame->eventName = text;
+        } else if (std::strcmp(name, "sd") == 0) {
+            frame->soundName = text;
+        } else if (std::strcmp(name, "sdE") == 0) {
+            frame->soundEffectName = text;
         }
     }
-    readXmlTweenEasing(element, &frame->tweenEasing);
 
     if (const XMLElement* transform = element->FirstChildElement("colorTransform")) {
         decodeColor(transform, frame);
