@@ -18,7 +18,11 @@
 // until the last one completed (<= 22). Queueing reads the files on the
 // main thread before the first frame; that time is printed apart.
 //
-//   lark_armature_bench [repetitions]
+// The process starts with the client's allocator settings
+// (pelu::applyMallocSettings: freed blocks stay with the process), unless
+// --no-mallopt.
+//
+//   lark_armature_bench [--no-mallopt] [repetitions]
 #include <rapidjson/document.h>
 #include <tinyxml2.h>
 
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/ios/MallocSettings.h"
 #include "lark/base/Scheduler.h"
 #include "lark/scene/Director.h"
 #include "lark/studio/BinaryDataDocument.h"
@@ -154,7 +160,16 @@ void asyncLoading(const std::string& json) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    bool mallopt = true;
+    int repetitions = 21;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-mallopt") == 0) {
+            mallopt = false;
+        } else {
+            repetitions = std::max(3, std::atoi(argv[i]));
+        }
+    }
+    if (mallopt) pelu::applyMallocSettings();
     const std::string dir = LARK_ARMATURE_BENCH_FILES "/studio/armature/bench/";
     const std::string json = readText(dir + "hero.json");
     const std::string xml = readText(dir + "hero.xml");
@@ -163,8 +178,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lark_armature_bench: the workload is missing below %s\n", dir.c_str());
         return 1;
     }
-    std::printf("armature readers: %zu KB JSON, %zu KB XML, %zu KB binary; medians of %d runs\n",
-                json.size() / 1024, xml.size() / 1024, binary.size() / 1024, repetitions);
+    std::printf("armature readers (%s): %zu KB JSON, %zu KB XML, %zu KB binary; medians of %d runs\n",
+                mallopt ? "client allocator settings" : "default allocator settings", json.size() / 1024,
+                xml.size() / 1024, binary.size() / 1024, repetitions);
 
     const auto rapidJsonParse = [&] {
         rapidjson::Document document;

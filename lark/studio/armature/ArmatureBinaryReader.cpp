@@ -8,6 +8,7 @@
 // is charged against a budget of a few times the node table, so a file
 // whose tree fans out or loops stops with a log line instead of running
 // for ever.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +42,108 @@ bool hasText(const char* text) {
     return text[0] != '\0';
 }
 
+enum class BinaryKey : uint8_t {
+    kUnknown,
+    kAnimationData,
+    kArmatureData,
+    kBdDst,
+    kBdSrc,
+    kCX,
+    kCY,
+    kColor,
+    kConfigFilePath,
+    kContentScale,
+    kContourData,
+    kDI,
+    kDisplayData,
+    kDisplayType,
+    kDl,
+    kDr,
+    kDrTW,
+    kEvt,
+    kFi,
+    kFrameData,
+    kHeight,
+    kKX,
+    kKY,
+    kLp,
+    kMovBoneData,
+    kMovData,
+    kName,
+    kPX,
+    kPY,
+    kParent,
+    kPlist,
+    kSc,
+    kTextureData,
+    kTo,
+    kTwE,
+    kTwEP,
+    kTweenFrame,
+    kVertex,
+    kWidth,
+    kX,
+    kY,
+    kZ,
+};
+
+// Every key the reader asks for, by its text.
+constexpr struct {
+    const char* text;
+    BinaryKey key;
+} kBinaryKeys[] = {
+    {"animation_data", BinaryKey::kAnimationData},
+    {"armature_data", BinaryKey::kArmatureData},
+    {"bd_dst", BinaryKey::kBdDst},
+    {"bd_src", BinaryKey::kBdSrc},
+    {"cX", BinaryKey::kCX},
+    {"cY", BinaryKey::kCY},
+    {"color", BinaryKey::kColor},
+    {"config_file_path", BinaryKey::kConfigFilePath},
+    {"content_scale", BinaryKey::kContentScale},
+    {"contour_data", BinaryKey::kContourData},
+    {"dI", BinaryKey::kDI},
+    {"display_data", BinaryKey::kDisplayData},
+    {"displayType", BinaryKey::kDisplayType},
+    {"dl", BinaryKey::kDl},
+    {"dr", BinaryKey::kDr},
+    {"drTW", BinaryKey::kDrTW},
+    {"evt", BinaryKey::kEvt},
+    {"fi", BinaryKey::kFi},
+    {"frame_data", BinaryKey::kFrameData},
+    {"height", BinaryKey::kHeight},
+    {"kX", BinaryKey::kKX},
+    {"kY", BinaryKey::kKY},
+    {"lp", BinaryKey::kLp},
+    {"mov_bone_data", BinaryKey::kMovBoneData},
+    {"mov_data", BinaryKey::kMovData},
+    {"name", BinaryKey::kName},
+    {"pX", BinaryKey::kPX},
+    {"pY", BinaryKey::kPY},
+    {"parent", BinaryKey::kParent},
+    {"plist", BinaryKey::kPlist},
+    {"sc", BinaryKey::kSc},
+    {"texture_data", BinaryKey::kTextureData},
+    {"to", BinaryKey::kTo},
+    {"twE", BinaryKey::kTwE},
+    {"twEP", BinaryKey::kTwEP},
+    {"tweenFrame", BinaryKey::kTweenFrame},
+    {"vertex", BinaryKey::kVertex},
+    {"width", BinaryKey::kWidth},
+    {"x", BinaryKey::kX},
+    {"y", BinaryKey::kY},
+    {"z", BinaryKey::kZ},
+};
+
+BinaryKey binaryKeyOfText(const char* text) {
+    for (const auto& entry : kBinaryKeys) {
+        if (std::strcmp(entry.text, text) == 0) {
+            return entry.key;
+        }
+    }
+    return BinaryKey::kUnknown;
+}
+
 class BinaryArmatureReader {
 public:
     BinaryArmatureReader(const BinaryDataDocument& document, ArmatureReadContext* context)
@@ -60,17 +163,18 @@ private:
     Members members(const BinaryDataNode& node);
     const char* key(const BinaryDataNode& node) const { return node.getName(&_document); }
     const char* value(const BinaryDataNode& node) const { return node.getValue(&_document); }
-    bool is(const BinaryDataNode& node, const char* expected) const { return is(key(node), expected); }
-    static bool is(const char* name, const char* expected) { return std::strcmp(name, expected) == 0; }
+    // A member's key depends only on its object type and attribute index:
+    // each pair is looked up by text once.
+    BinaryKey keyOf(const BinaryDataNode& node);
     float scaled(const BinaryDataNode& node) const {
         return static_cast<float>(double(binaryFloat(value(node))) * double(_context->contentScale));
     }
 
     // Position (scaled), skew or scale, when the field has a value; false
     // when the name is none of them.
-    bool readTransformField(const char* name, const BinaryDataNode& field, BaseData* record) const;
+    bool readTransformField(BinaryKey name, const BinaryDataNode& field, BaseData* record) const;
     // The keys bones and frames share; false for any other name.
-    bool readNodeField(const char* name, const BinaryDataNode& field, BaseData* record);
+    bool readNodeField(BinaryKey name, const BinaryDataNode& field, BaseData* record);
     // After the other keys: the colour of files below data version 1.1.
     void finishNode(const Members& fields, BaseData* record);
     void readColorObject(const BinaryDataNode& color, BaseData* record);
@@ -90,7 +194,31 @@ private:
     ArmatureReadContext* _context;
     size_t _budget;
     bool _overBudget = false;
+    // Keys of (object type, attribute index) pairs below kCachedPairs;
+    // kUnknownYet until asked.
+    static constexpr int kCachedPairs = 256;
+    static constexpr uint8_t kUnknownYet = 0xFF;
+    std::vector<uint8_t> _keysByPair;
 };
+
+BinaryKey BinaryArmatureReader::keyOf(const BinaryDataNode& node) {
+    const int objectType = node.objectTypeIndex();
+    const int attribute = node.attributeIndex();
+    // Editor files have a few dozen object types of a few dozen members;
+    // other pairs (and hostile ones) are looked up by text every time, so
+    // the table never grows past its fixed size.
+    if (objectType < 0 || attribute < 0 || objectType >= kCachedPairs || attribute >= kCachedPairs) {
+        return binaryKeyOfText(key(node));
+    }
+    if (_keysByPair.empty()) {
+        _keysByPair.assign(size_t(kCachedPairs) * kCachedPairs, kUnknownYet);
+    }
+    uint8_t& cached = _keysByPair[size_t(objectType) * kCachedPairs + size_t(attribute)];
+    if (cached == kUnknownYet) {
+        cached = static_cast<uint8_t>(binaryKeyOfText(key(node)));
+    }
+    return static_cast<BinaryKey>(cached);
+}
 
 BinaryArmatureReader::Members BinaryArmatureReader::members(const BinaryDataNode& node) {
     Members range;
@@ -125,27 +253,15 @@ void BinaryArmatureReader::readColorObject(const BinaryDataNode& color, BaseData
     record->b = binaryInt(value(channels.first[3]));
 }
 
-bool BinaryArmatureReader::readNodeField(const char* name, const BinaryDataNode& field, BaseData* record) {
-    // Every node key starts with one of these: most frame keys are told
-    // apart by their first letter alone.
-    switch (name[0]) {
-        case 'x':
-        case 'y':
-        case 'z':
-        case 'k':
-        case 'c':
-            break;
-        default:
-            return false;
-    }
-    if (is(name, "color")) {
+bool BinaryArmatureReader::readNodeField(BinaryKey name, const BinaryDataNode& field, BaseData* record) {
+    if (name == BinaryKey::kColor) {
         if (_context->dataVersion >= 1.1f) {
             readColorObject(field, record);
             record->isUseColorInfo = true;
         }
         return true;
     }
-    if (is(name, "z")) {
+    if (name == BinaryKey::kZ) {
         const char* text = value(field);
         if (hasText(text)) record->zOrder = binaryInt(text);
         return true;
@@ -188,15 +304,15 @@ BoneData* BinaryArmatureReader::decodeBone(const BinaryDataNode& node) {
     bone->init();
     const Members fields = members(node);
     for (const BinaryDataNode& field : fields) {
-        const char* name = key(field);
+        const BinaryKey name = keyOf(field);
         if (readNodeField(name, field, bone)) {
             continue;
         }
-        if (is(name, "name")) {
+        if (name == BinaryKey::kName) {
             bone->name = value(field);
-        } else if (is(name, "parent")) {
+        } else if (name == BinaryKey::kParent) {
             bone->parentName = value(field);
-        } else if (is(name, "display_data")) {
+        } else if (name == BinaryKey::kDisplayData) {
             for (const BinaryDataNode& displayNode : members(field)) {
                 if (DisplayData* display = decodeDisplay(displayNode)) {
                     bone->addDisplayData(display);
@@ -209,23 +325,23 @@ BoneData* BinaryArmatureReader::decodeBone(const BinaryDataNode& node) {
     return bone;
 }
 
-bool BinaryArmatureReader::readTransformField(const char* name, const BinaryDataNode& field,
+bool BinaryArmatureReader::readTransformField(BinaryKey name, const BinaryDataNode& field,
                                               BaseData* record) const {
     float* target = nullptr;
     bool positional = false;
-    if (is(name, "x")) {
+    if (name == BinaryKey::kX) {
         target = &record->x;
         positional = true;
-    } else if (is(name, "y")) {
+    } else if (name == BinaryKey::kY) {
         target = &record->y;
         positional = true;
-    } else if (is(name, "kX")) {
+    } else if (name == BinaryKey::kKX) {
         target = &record->skewX;
-    } else if (is(name, "kY")) {
+    } else if (name == BinaryKey::kKY) {
         target = &record->skewY;
-    } else if (is(name, "cX")) {
+    } else if (name == BinaryKey::kCX) {
         target = &record->scaleX;
-    } else if (is(name, "cY")) {
+    } else if (name == BinaryKey::kCY) {
         target = &record->scaleY;
     } else {
         return false;
@@ -239,7 +355,7 @@ bool BinaryArmatureReader::readTransformField(const char* name, const BinaryData
 
 void BinaryArmatureReader::decodeSkin(const BinaryDataNode& skin, BaseData* record) {
     for (const BinaryDataNode& field : members(skin)) {
-        readTransformField(key(field), field, record);
+        readTransformField(keyOf(field), field, record);
     }
 }
 
@@ -250,7 +366,7 @@ DisplayData* BinaryArmatureReader::decodeDisplay(const BinaryDataNode& node) {
                   _context->filename.c_str(), fields.count, kDisplayObjectMembers);
         return nullptr;
     }
-    if (!is(fields.first[1], "displayType")) {
+    if (keyOf(fields.first[1]) != BinaryKey::kDisplayType) {
         return nullptr;
     }
     const int type = binaryInt(value(fields.first[1]));
@@ -273,7 +389,7 @@ DisplayData* BinaryArmatureReader::decodeDisplay(const BinaryDataNode& node) {
         case kDisplayParticle:
             display = new ParticleDisplayData();
             for (const BinaryDataNode& field : fields) {
-                if (is(field, "plist") && hasText(value(field))) {
+                if (keyOf(field) == BinaryKey::kPlist && hasText(value(field))) {
                     display->displayName = _context->baseFilePath + value(field);
                 }
             }
@@ -289,10 +405,10 @@ DisplayData* BinaryArmatureReader::decodeDisplay(const BinaryDataNode& node) {
 AnimationData* BinaryArmatureReader::decodeAnimation(const BinaryDataNode& node) {
     auto* animation = new AnimationData();
     for (const BinaryDataNode& field : members(node)) {
-        const char* name = key(field);
-        if (is(name, "name")) {
+        const BinaryKey name = keyOf(field);
+        if (name == BinaryKey::kName) {
             animation->name = value(field);
-        } else if (is(name, "mov_data")) {
+        } else if (name == BinaryKey::kMovData) {
             for (const BinaryDataNode& movementNode : members(field)) {
                 MovementData* movement = decodeMovement(movementNode);
                 animation->addMovement(movement);
@@ -307,23 +423,23 @@ MovementData* BinaryArmatureReader::decodeMovement(const BinaryDataNode& node) {
     auto* movement = new MovementData();
     movement->scale = 1.0f;
     for (const BinaryDataNode& field : members(node)) {
-        const char* name = key(field);
+        const BinaryKey name = keyOf(field);
         const char* text = value(field);
-        if (is(name, "name")) {
+        if (name == BinaryKey::kName) {
             movement->name = text;
-        } else if (is(name, "lp")) {
+        } else if (name == BinaryKey::kLp) {
             movement->loop = !hasText(text) || std::strcmp(text, "1") == 0;
-        } else if (is(name, "drTW")) {
+        } else if (name == BinaryKey::kDrTW) {
             movement->durationTween = hasText(text) ? binaryInt(text) : 0;
-        } else if (is(name, "to")) {
+        } else if (name == BinaryKey::kTo) {
             movement->durationTo = hasText(text) ? binaryInt(text) : 0;
-        } else if (is(name, "dr")) {
+        } else if (name == BinaryKey::kDr) {
             movement->duration = hasText(text) ? binaryInt(text) : 0;
-        } else if (is(name, "sc")) {
+        } else if (name == BinaryKey::kSc) {
             movement->scale = hasText(text) ? binaryFloat(text) : 1.0f;
-        } else if (is(name, "twE")) {
+        } else if (name == BinaryKey::kTwE) {
             movement->tweenEasing = hasText(text) ? binaryInt(text) : 0;
-        } else if (is(name, "mov_bone_data")) {
+        } else if (name == BinaryKey::kMovBoneData) {
             for (const BinaryDataNode& trackNode : members(field)) {
                 MovementBoneData* track = decodeTrack(trackNode);
                 if (armature_track::hasOrderedFrames(track, _context->filename)) {
@@ -340,14 +456,14 @@ MovementBoneData* BinaryArmatureReader::decodeTrack(const BinaryDataNode& node) 
     auto* track = new MovementBoneData();
     track->init();
     for (const BinaryDataNode& field : members(node)) {
-        const char* name = key(field);
-        if (is(name, "name")) {
+        const BinaryKey name = keyOf(field);
+        if (name == BinaryKey::kName) {
             track->name = value(field);
-        } else if (is(name, "dl")) {
+        } else if (name == BinaryKey::kDl) {
             if (hasText(value(field))) {
                 track->delay = binaryFloat(value(field));
             }
-        } else if (is(name, "frame_data")) {
+        } else if (name == BinaryKey::kFrameData) {
             for (const BinaryDataNode& frameNode : members(field)) {
                 armature_track::appendVersionedFrame(track, decodeFrame(frameNode), _context->dataVersion);
             }
@@ -361,33 +477,33 @@ FrameData* BinaryArmatureReader::decodeFrame(const BinaryDataNode& node) {
     auto* frame = new FrameData();
     const Members fields = members(node);
     for (const BinaryDataNode& field : fields) {
-        const char* name = key(field);
+        const BinaryKey name = keyOf(field);
         if (readNodeField(name, field, frame)) {
             continue;
         }
         const char* text = value(field);
         const bool present = hasText(text);
-        if (is(name, "twE")) {
+        if (name == BinaryKey::kTwE) {
             frame->tweenEasing = present ? binaryInt(text) : 0;
-        } else if (is(name, "dI")) {
+        } else if (name == BinaryKey::kDI) {
             if (present) frame->displayIndex = binaryInt(text);
-        } else if (is(name, "bd_src")) {
+        } else if (name == BinaryKey::kBdSrc) {
             if (present) frame->blendFunc.src = static_cast<uint32_t>(binaryInt(text));
-        } else if (is(name, "bd_dst")) {
+        } else if (name == BinaryKey::kBdDst) {
             if (present) frame->blendFunc.dst = static_cast<uint32_t>(binaryInt(text));
-        } else if (is(name, "tweenFrame")) {
+        } else if (name == BinaryKey::kTweenFrame) {
             frame->isTween = !present || std::strcmp(text, "1") == 0;
-        } else if (is(name, "evt")) {
+        } else if (name == BinaryKey::kEvt) {
             if (present) frame->eventName = text;
-        } else if (is(name, "dr")) {
+        } else if (name == BinaryKey::kDr) {
             if (_context->dataVersion < 0.3f) {
                 frame->duration = present ? binaryInt(text) : 1;
             }
-        } else if (is(name, "fi")) {
+        } else if (name == BinaryKey::kFi) {
             if (_context->dataVersion >= 0.3f && present) {
                 frame->frameIndex = binaryInt(text);
             }
-        } else if (is(name, "twEP")) {
+        } else if (name == BinaryKey::kTwEP) {
             const Members params = members(field);
             if (params.count > 0) {
                 std::vector<float> values;
@@ -407,11 +523,11 @@ TextureData* BinaryArmatureReader::decodeTexture(const BinaryDataNode& node) {
     auto* texture = new TextureData();
     texture->init();
     for (const BinaryDataNode& field : members(node)) {
-        const char* name = key(field);
+        const BinaryKey name = keyOf(field);
         const char* text = value(field);
-        if (is(name, "name")) {
+        if (name == BinaryKey::kName) {
             texture->name = text;
-        } else if (is(name, "contour_data")) {
+        } else if (name == BinaryKey::kContourData) {
             for (const BinaryDataNode& contourNode : members(field)) {
                 ContourData* contour = decodeContour(contourNode);
                 texture->addContourData(contour);
@@ -419,13 +535,13 @@ TextureData* BinaryArmatureReader::decodeTexture(const BinaryDataNode& node) {
             }
         } else if (!hasText(text)) {
             continue;
-        } else if (is(name, "width")) {
+        } else if (name == BinaryKey::kWidth) {
             texture->width = binaryFloat(text);
-        } else if (is(name, "height")) {
+        } else if (name == BinaryKey::kHeight) {
             texture->height = binaryFloat(text);
-        } else if (is(name, "pX")) {
+        } else if (name == BinaryKey::kPX) {
             texture->pivotX = binaryFloat(text);
-        } else if (is(name, "pY")) {
+        } else if (name == BinaryKey::kPY) {
             texture->pivotY = binaryFloat(text);
         }
     }
@@ -436,7 +552,7 @@ ContourData* BinaryArmatureReader::decodeContour(const BinaryDataNode& node) {
     auto* contour = new ContourData();
     contour->init();
     for (const BinaryDataNode& field : members(node)) {
-        if (!is(field, "vertex")) {
+        if (keyOf(field) != BinaryKey::kVertex) {
             continue;
         }
         const Members vertices = members(field);
@@ -453,7 +569,7 @@ ContourData* BinaryArmatureReader::decodeContour(const BinaryDataNode& node) {
 
 void BinaryArmatureReader::readSheets(const BinaryDataNode& root) {
     for (const BinaryDataNode& field : members(root)) {
-        if (!is(field, "config_file_path")) {
+        if (keyOf(field) != BinaryKey::kConfigFilePath) {
             continue;
         }
         for (const BinaryDataNode& entry : members(field)) {
@@ -473,21 +589,21 @@ void BinaryArmatureReader::readRoot(const BinaryDataNode* root) {
     _context->contentScale = 1.0f;
     const Members sections = members(*root);
     for (const BinaryDataNode& section : sections) {
-        if (is(section, "content_scale")) {
+        if (keyOf(section) == BinaryKey::kContentScale) {
             if (hasText(value(section))) {
                 _context->contentScale = binaryFloat(value(section));
             }
-        } else if (is(section, "armature_data")) {
+        } else if (keyOf(section) == BinaryKey::kArmatureData) {
             for (const BinaryDataNode& node : members(section)) {
                 if (ArmatureData* armature = decodeArmature(node)) {
                     _context->addArmature(armature);
                 }
             }
-        } else if (is(section, "animation_data")) {
+        } else if (keyOf(section) == BinaryKey::kAnimationData) {
             for (const BinaryDataNode& node : members(section)) {
                 _context->addAnimation(decodeAnimation(node));
             }
-        } else if (is(section, "texture_data")) {
+        } else if (keyOf(section) == BinaryKey::kTextureData) {
             for (const BinaryDataNode& node : members(section)) {
                 _context->addTexture(decodeTexture(node));
             }
