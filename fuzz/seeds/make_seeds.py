@@ -45,6 +45,7 @@ from tmx_seeds import tmx_map_seeds  # noqa: E402
 from studio_seeds import (  # noqa: E402
     component_description_seeds, language_table_seeds, studio_document_seeds, studio_json_seeds,
 )
+from armature_seeds import armature_seeds  # noqa: E402
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
 )
@@ -949,6 +950,7 @@ def all_seeds(work):
         "SkeletonBinary": skeleton_binary_seeds(),
         "SkeletonAtlas": skeleton_atlas_seeds(),
     }
+    corpora.update(armature_seeds())
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
     corpora.update(block_seeds(encoder))

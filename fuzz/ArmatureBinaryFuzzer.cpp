@@ -1,0 +1,19 @@
+// Binary armature files, ".lsb" (DataReaderHelper::readBinaryDocument),
+// read on the caller's thread or as a request whose records the main
+// thread commits (ArmatureExercise.h). Input: a byte whose bit 0 asks for
+// the request's path, then the file.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/ArmatureExercise.h"
+#include "lark/studio/armature/ArmatureReadContext.h"
+
+namespace lark {
+namespace fuzz {
+
+void fuzzArmatureBinary(const uint8_t* data, size_t size) {
+    exerciseArmatureReader(larkstudio::kArmatureFormatBinary, data, size, "ArmatureBinary");
+}
+
+}  // namespace fuzz
+}  // namespace lark
