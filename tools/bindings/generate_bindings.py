@@ -776,7 +776,8 @@ def main():
     os.chdir(root)  # the parse reports included files relative to the include root
     index = ci.Index.create()
     tu = index.parse("%s_umbrella.cpp" % name,
-                     args=["-x", "c++", "-std=c++17", "-I" + root] + find_resource_include(),
+                     args=["-x", "c++", "-std=c++17", "-I" + root] + find_resource_include() +
+                     ["-isystem" + d for d in table.get("system_include_dirs", [])],
                      unsaved_files=[("%s_umbrella.cpp" % name, umbrella)],
                      options=ci.TranslationUnit.PARSE_SKIP_FUNCTION_BODIES)
     errors = [d for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error]
