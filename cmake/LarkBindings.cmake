@@ -11,7 +11,7 @@ function(lark_generate_bindings target table units)
   set(dir "${CMAKE_BINARY_DIR}/generated/lark/scripting/js-bindings/auto")
   set(generator "${CMAKE_SOURCE_DIR}/tools/bindings/generate_bindings.py")
   set(outputs "${dir}/${name}_register.cpp" "${dir}/${name}.hpp" "${dir}/${name}_classes.hpp"
-              "${dir}/${name}_report.txt")
+              "${dir}/${name}_report.txt" "${dir}/${name}_api.md")
   set(sources "${dir}/${name}_register.cpp")
   math(EXPR last "${units} - 1")
   foreach(i RANGE ${last})
