@@ -33,5 +33,5 @@ function(lark_generate_bindings target table units)
     # but more than twice the compile time.
     set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-O0")
   endif()
-  target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/generated")
+  target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/generated>")
 endfunction()
