@@ -272,9 +272,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelu: %s has no main.js\n", options.resources.c_str());
         return 1;
     }
-    // Before the first OpenAL call, while pelu still runs one thread.
-    const lark::standin::AudioBackEnd audioBackEnd = lark::standin::chooseAudioBackEnd();
-    lark::log("pelu: audio plays through %s", lark::standin::describeAudioBackEnd(audioBackEnd));
+    // While pelu still runs one thread: a child process asks whether the
+    // default audio device opens while the window and GL start; the answer
+    // is read before the scripts, which make the first OpenAL call.
+    lark::standin::AudioBackEndProbe audioProbe = lark::standin::AudioBackEndProbe::start();
     lark::FileUtils::getInstance()->addSearchPath(options.resources);
     // The client's own boot scripts serve a game that brings none.
     const std::string bootFolder = pelu::clientBootFolder();
@@ -324,6 +325,8 @@ int main(int argc, char** argv) {
     if (options.stats) {
         lark::Director::getInstance()->setDisplayStats(true);
     }
+    const lark::standin::AudioBackEnd audioBackEnd = audioProbe.finish();
+    lark::log("pelu: audio plays through %s", lark::standin::describeAudioBackEnd(audioBackEnd));
     ScriptingCore* host = ScriptingCore::getInstance();
     if (host == nullptr) {
         Platform::shutDown();
