@@ -15,7 +15,7 @@ namespace lark {
 namespace test {
 namespace {
 
-using Clock = ScriptErrorLog::Clock;
+using ScriptErrorClock = ScriptErrorLog::Clock;
 
 class ScriptErrorLogTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
         return error;
     }
 
-    Clock::time_point _now{};
+    ScriptErrorClock::time_point _now{};
     ScriptErrorLog _errors;
     LogCapture _log;
 };
@@ -44,6 +44,14 @@ TEST_F(ScriptErrorLogTest, PrintsHeadlineThenStackOneFrameALine) {
     EXPECT_EQ(_log.lines(),
               (std::vector<std::string>{"main.js:3:9: Error: boom\n", "    at inner@main.js:3:9\n",
                                         "    at update@main.js:10:5\n"}));
+}
+
+TEST_F(ScriptErrorLogTest, ADeepStackPrintsItsInnermostFramesAndTheCountLeftOut) {
+    ScriptError deep = boom();
+    deep.stack.assign(ScriptErrorLog::kMaxPrintedFrames + 100, "down@main.js:1:20");
+    _errors.report(deep);
+    EXPECT_EQ(_log.count(), 1 + ScriptErrorLog::kMaxPrintedFrames + 1);
+    EXPECT_EQ(_log.last(), "    ... 100 more frames\n");
 }
 
 TEST_F(ScriptErrorLogTest, RepeatsWithinASecondAreCountedAndPrintedWhenQuiet) {

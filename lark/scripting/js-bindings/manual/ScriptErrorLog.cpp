@@ -52,8 +52,12 @@ void ScriptErrorLog::report(const ScriptError& error) {
 
 void ScriptErrorLog::print(const ScriptError& error) const {
     lark::log("%s", error.headline().c_str());
-    for (const std::string& frame : error.stack) {
-        lark::log("    at %s", frame.c_str());
+    const std::size_t shown = std::min(error.stack.size(), kMaxPrintedFrames);
+    for (std::size_t i = 0; i < shown; ++i) {
+        lark::log("    at %s", error.stack[i].c_str());
+    }
+    if (error.stack.size() > shown) {
+        lark::log("    ... %zu more frames", error.stack.size() - shown);
     }
 }
 

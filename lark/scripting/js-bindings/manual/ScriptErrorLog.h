@@ -42,6 +42,9 @@ public:
     // are forgotten beyond this, so a script throwing ever new messages
     // cannot grow the table without bound.
     static constexpr std::size_t kMaxTracked = 256;
+    // Frames printed of one stack; a deep recursion's stack ends with the
+    // count of the frames left out.
+    static constexpr std::size_t kMaxPrintedFrames = 24;
 
     void report(const ScriptError& error);
 
