@@ -78,6 +78,8 @@ def main():
     if failures:
         print("\n".join(failures))
         return 1
+    # Several hundred megabytes of libraries: kept only to look at a failure.
+    shutil.rmtree(work, ignore_errors=True)
     print("installed engine: ok")
     return 0
 
