@@ -50,15 +50,23 @@ const char* usageText() {
            "  --resources DIR      the game's resource folder (default: the current folder); its\n"
            "                       scripts boot in order: script/jsb_prepare.js, the registrations,\n"
            "                       script/jsb_boot.js, then main.js (a .jsc beside a script is\n"
-           "                       used instead of it)\n"
-           "  --frames N           draw N frames and exit (0: until the window closes)\n"
+           "                       used instead of it); the boot scripts that come with pelu\n"
+           "                       serve when the folder has none of its own\n"
+           "  --frames N           draw N frames and exit (0: until the window closes); the exit\n"
+           "                       status is 1 when main.js or a boot script failed to evaluate\n"
+           "  --fail-on-script-error\n"
+           "                       end the run with exit status 1 at the first uncaught script\n"
+           "                       error (for a game's CI)\n"
            "  --screenshot FILE    write the last frame to FILE as PNG\n"
            "  --headless           draw without a window\n"
            "  --stats              show the frame rate, draw calls and vertices (also the\n"
            "                       setting \"lark.display_fps\")\n"
            "  --fixed-step         every frame advances the game clock by 1/60 s, however long\n"
            "                       it takes to draw (repeatable headless runs and screenshots)\n"
-           "  --size WxH           window size in points (default 960x640)\n";
+           "  --size WxH           window size in points (default 960x640)\n"
+           "\n"
+           "Uncaught script errors are printed with file, line, column and the script stack,\n"
+           "each distinct error at most once a second with the count of its repeats.\n";
 }
 
 ParsedOptions parseRunOptions(int argc, const char* const* argv) {
@@ -85,6 +93,8 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             options.stats = true;
         } else if (arg == "--fixed-step") {
             options.fixedStep = true;
+        } else if (arg == "--fail-on-script-error") {
+            options.failOnScriptError = true;
         } else if (arg == "--resources") {
             options.resources = argv[++i];
         } else if (arg == "--screenshot") {

@@ -6,13 +6,14 @@
 namespace pelu {
 
 struct RunOptions {
-    std::string resources = ".";  // the game's resource folder
-    int frames = 0;               // frames to run; 0 runs until the window closes
-    std::string screenshot;       // PNG written from the last frame; empty for none
-    bool headless = false;        // force the headless surface
-    bool stats = false;           // show the director's statistics (also "lark.display_fps")
-    bool fixedStep = false;       // every frame advances the game clock by one frame interval
-    int width = 960;              // window size in points
+    std::string resources = ".";     // the game's resource folder
+    int frames = 0;                  // frames to run; 0 runs until the window closes
+    std::string screenshot;          // PNG written from the last frame; empty for none
+    bool headless = false;           // force the headless surface
+    bool stats = false;              // show the director's statistics (also "lark.display_fps")
+    bool fixedStep = false;          // every frame advances the game clock by one frame interval
+    bool failOnScriptError = false;  // the first uncaught script error ends the run with status 1
+    int width = 960;                 // window size in points
     int height = 640;
 };
 

@@ -1,6 +1,8 @@
 #include "ScriptBoot.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 
 #include "app/audio/AudioEngineScriptClasses.h"
 #include "app/net/AssetsUpdateMgrScript.h"
@@ -31,7 +33,39 @@ bool hasMainScript(const std::string& resources) {
            std::filesystem::is_regular_file(folder / "main.jsc", ignored);
 }
 
-bool bootScripts(lark::Application* application) {
+namespace {
+
+constexpr const char* kBootScriptProbe = "script/jsb_prepare.js";
+
+// Why a boot script did not run: the uncaught error it raised since
+// `errorsBefore`, else it was not found.
+std::string bootScriptFailure(ScriptingCore* host, std::size_t errorsBefore, const char* path) {
+    const ScriptErrorLog& errors = host->errorLog();
+    if (errors.errorCount() > errorsBefore) {
+        return std::string(path) + " failed to evaluate: " + errors.lastError().headline();
+    }
+    return std::string(path) + " was not found";
+}
+
+}  // namespace
+
+std::string clientBootFolder() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return "";
+    }
+    const std::filesystem::path beside = executable.parent_path();
+    for (const std::filesystem::path& folder : {beside / "boot", beside / ".." / "share" / "lark" / "boot"}) {
+        if (std::filesystem::is_regular_file(folder / kBootScriptProbe, error)) {
+            return std::filesystem::weakly_canonical(folder, error).string();
+        }
+    }
+    return "";
+}
+
+bool bootScripts(lark::Application* application, std::string& failure) {
+    failure.clear();
     ScriptingCore* host = ScriptingCore::getInstance();
     if (host == nullptr) {
         lark::log("pelu: the script host could not be created");
@@ -69,14 +103,24 @@ bool bootScripts(lark::Application* application) {
     // JavaScriptObjCBridge, last: the platform classes it reaches are
     // entered in its registry by the client.
     host->addRegistrationCallback(register_javascript_objc_bridge);
+    std::size_t errorsBefore = host->errorLog().errorCount();
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");
         return false;
     }
-    host->runScriptFile("script/jsb_boot.js");
+    if (!host->prepareScriptRan()) {
+        failure = bootScriptFailure(host, errorsBefore, "script/jsb_prepare.js");
+    }
+    errorsBefore = host->errorLog().errorCount();
+    if (!host->runScriptFile("script/jsb_boot.js") && failure.empty()) {
+        failure = bootScriptFailure(host, errorsBefore, "script/jsb_boot.js");
+    }
     lark::ScriptEngineManager::getInstance()->setScriptEngine(host);
-    host->runScriptFile("main.js");
+    errorsBefore = host->errorLog().errorCount();
+    if (!host->runScriptFile("main.js") && failure.empty()) {
+        failure = bootScriptFailure(host, errorsBefore, "main.js");
+    }
     return true;
 }
 

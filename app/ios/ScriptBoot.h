@@ -1,7 +1,11 @@
 // Boots the game's scripts from the resource folder, as the application
 // delegate does at launch: the script host with its registrations
 // ("script/jsb_prepare.js" runs first), "script/jsb_boot.js", the host
-// installed as the engine's script engine, then "main.js".
+// installed as the engine's script engine, then "main.js". The boot scripts
+// come with the client (a "boot" folder beside pelu, or share/lark/boot of
+// an installed copy), searched after the game's folder, so a game folder
+// holding only main.js boots with the standard script classes and a game's
+// own script/ folder still wins.
 #pragma once
 
 #include <string>
@@ -15,9 +19,16 @@ namespace pelu {
 // True when the folder holds main.js (or its compiled main.jsc).
 bool hasMainScript(const std::string& resources);
 
+// The folder holding the client's own "script/jsb_prepare.js" and
+// "script/jsb_boot.js": "boot" beside the executable (the build tree), else
+// "../share/lark/boot" from it (an installed copy); "" when neither has them.
+std::string clientBootFolder();
+
 // Starts the host and runs the boot scripts; a restart asked by the scripts
 // relaunches the application, which boots them again. False when the host
-// cannot start.
-bool bootScripts(lark::Application* application);
+// cannot start. `failure` receives why the first of jsb_prepare.js,
+// jsb_boot.js and main.js that did not run to its end failed ("" when all
+// did).
+bool bootScripts(lark::Application* application, std::string& failure);
 
 }  // namespace pelu

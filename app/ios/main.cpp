@@ -6,7 +6,10 @@
 // scripts of the resource folder (ScriptBoot.h), and hands control to the
 // main run loop. Options:
 // see RunOptions.h (`pelu --help`); a usage error exits with status 2. The
-// allocator keeps freed memory (MallocSettings.h).
+// allocator keeps freed memory (MallocSettings.h). A run that fails (a boot
+// script or main.js that did not evaluate under --frames, the first
+// uncaught script error under --fail-on-script-error) exits with status 1
+// and says why on its last line.
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -48,6 +51,7 @@
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/shell/GLViewConsoleAccess.h"
 #include "lark/shell/ios/Application.h"
 #include "lark/shell/ios/GLViewImpl.h"
@@ -181,13 +185,16 @@ public:
 
     // The surface view; the window owns it until the platform shuts down.
     lark::LKEAGLView* getSurface() const { return _surface; }
+    // Why a boot script or main.js did not run to its end at the last
+    // launch; "" when they all did.
+    const std::string& getBootFailure() const { return _bootFailure; }
 
 private:
     // The scripts build the scenes; running the first one starts the
     // frames. Frames start anyway, so a main.js that runs no scene (yet)
     // shows the clear colour rather than stopping the client.
     bool launchScripts(lark::Director* director) {
-        if (!pelu::bootScripts(this)) {
+        if (!pelu::bootScripts(this, _bootFailure)) {
             return false;
         }
         director->startAnimation();
@@ -195,6 +202,18 @@ private:
     }
 
     lark::LKEAGLView* _surface = nullptr;
+    std::string _bootFailure;
+};
+
+// Prints the repeat counts of script errors that have gone quiet, once per
+// turn of the run loop.
+class ScriptErrorRepeats : public lark::standin::RunLoopSource {
+public:
+    explicit ScriptErrorRepeats(ScriptErrorLog& log) : _log(log) {}
+    void poll() override { _log.flushQuietRepeats(); }
+
+private:
+    ScriptErrorLog& _log;
 };
 
 // What the application controller does at launch: the surface view over
@@ -253,10 +272,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelu: %s has no main.js\n", options.resources.c_str());
         return 1;
     }
-    // Before the first OpenAL call, while pelu still runs one thread.
-    const lark::standin::AudioBackEnd audioBackEnd = lark::standin::chooseAudioBackEnd();
-    lark::log("pelu: audio plays through %s", lark::standin::describeAudioBackEnd(audioBackEnd));
+    // While pelu still runs one thread: a child process asks whether the
+    // default audio device opens while the window and GL start; the answer
+    // is read before the scripts, which make the first OpenAL call.
+    lark::standin::AudioBackEndProbe audioProbe = lark::standin::AudioBackEndProbe::start();
     lark::FileUtils::getInstance()->addSearchPath(options.resources);
+    // The client's own boot scripts serve a game that brings none.
+    const std::string bootFolder = pelu::clientBootFolder();
+    if (bootFolder.empty()) {
+        lark::log("pelu: the client's boot scripts (boot/script beside pelu) were not found");
+    } else {
+        lark::FileUtils::getInstance()->addSearchPath(bootFolder);
+    }
 
     const char* display = std::getenv("DISPLAY");
     const bool wantWindow = !options.headless && display != nullptr && *display != '\0';
@@ -298,6 +325,24 @@ int main(int argc, char** argv) {
     if (options.stats) {
         lark::Director::getInstance()->setDisplayStats(true);
     }
+    const lark::standin::AudioBackEnd audioBackEnd = audioProbe.finish();
+    lark::log("pelu: audio plays through %s", lark::standin::describeAudioBackEnd(audioBackEnd));
+    ScriptingCore* host = ScriptingCore::getInstance();
+    if (host == nullptr) {
+        Platform::shutDown();
+        return 1;
+    }
+    // The first uncaught error ends the run when asked: it stops the run
+    // loop, or keeps it from starting when the boot scripts raised it.
+    std::string firstScriptError;
+    if (options.failOnScriptError) {
+        host->errorLog().setObserver([&firstScriptError](const ScriptError& error) {
+            if (firstScriptError.empty()) {
+                firstScriptError = error.headline();
+            }
+            RunLoop::getMain()->stop();
+        });
+    }
     app.run();
 
     lark::Director* director = lark::Director::getInstance();
@@ -322,9 +367,14 @@ int main(int argc, char** argv) {
     dispatcher->addEventListenerWithFixedPriority(onReset, 1);
 
     StopWhenIdle stopWhenIdle;
-    RunLoop::getMain()->addSource(&stopWhenIdle);
-    RunLoop::getMain()->run(static_cast<uint64_t>(options.frames));
-    RunLoop::getMain()->removeSource(&stopWhenIdle);
+    ScriptErrorRepeats errorRepeats(host->errorLog());
+    if (firstScriptError.empty()) {
+        RunLoop::getMain()->addSource(&stopWhenIdle);
+        RunLoop::getMain()->addSource(&errorRepeats);
+        RunLoop::getMain()->run(static_cast<uint64_t>(options.frames));
+        RunLoop::getMain()->removeSource(&errorRepeats);
+        RunLoop::getMain()->removeSource(&stopWhenIdle);
+    }
 
     // The frame buffers outlive the director's shut-down: the last frame
     // presented is still there.
@@ -341,6 +391,7 @@ int main(int argc, char** argv) {
         director->end();
         director->mainLoop();
     }
+    host->errorLog().flushAllRepeats();
     lark::log("pelu: %d frames drawn", drawnFrames);
 
     int status = 0;
@@ -352,10 +403,19 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    if (options.frames > 0 && drawnFrames < options.frames) {
+    if (options.frames > 0 && drawnFrames < options.frames && firstScriptError.empty()) {
         lark::log("pelu: only %d of %d frames were drawn", drawnFrames, options.frames);
         status = 1;
     }
+    // The reason a run failed is its last line: read after everything else
+    // has logged.
+    std::string failure;
+    if (!firstScriptError.empty()) {
+        failure = "stopped at the first uncaught script error: " + firstScriptError;
+    } else if (!app.getBootFailure().empty()) {
+        failure = app.getBootFailure();
+    }
+    const bool failed = !firstScriptError.empty() || (options.frames > 0 && !failure.empty());
     // The audio engines go before the scripts, whose finish callbacks they
     // may still hold: their threads are joined and the device closed.
     lark::experimental::AudioEngine::end();
@@ -363,6 +423,11 @@ int main(int argc, char** argv) {
     // The script engine goes before the platform: natives that die with
     // the scripts still find the engine manager.
     lark::ScriptEngineManager::destroyInstance();
+    // A host that never became the script engine is not the manager's.
+    ScriptingCore::destroyInstance();
     Platform::shutDown();
-    return status;
+    if (!failure.empty()) {
+        lark::log("pelu: %s", failure.c_str());
+    }
+    return failed ? 1 : status;
 }

@@ -155,12 +155,14 @@ void GLProgramCache::loadDefaultGLPrograms() {
                 kBuiltInPrograms[type].key);
             continue;
         }
-        loadDefaultGLProgram(program, type);
         if (!_programs.emplace(kBuiltInPrograms[type].key, program).second) {
             // The key already holds a program, which stays; nothing else
             // owns this one.
             program->release();
-        } else if (type == kSpriteType) {
+            continue;
+        }
+        _unbuiltTypes.emplace(program, type);
+        if (type == kSpriteType) {
             _spriteProgram = program;
         }
     }
@@ -204,10 +206,15 @@ void GLProgramCache::reloadDefaultGLProgramsRelativeToLights() {
 void GLProgramCache::reloadTypes(int first, int last, const char* operation) {
     for (int type = first; type <= last; ++type) {
         const char* key = kBuiltInPrograms[type].key;
-        GLProgram* program = getGLProgram(key);
+        const auto found = _programs.find(key);
+        GLProgram* program = found != _programs.end() ? found->second : nullptr;
         if (program == nullptr) {
             // A key replaced by a null entry has nothing to rebuild in.
             log("GLProgramCache::%s: no program under \"%s\"; not reloaded", operation, key);
+            continue;
+        }
+        if (_unbuiltTypes.count(program) != 0) {
+            // Built on first use, from the settings as they are then.
             continue;
         }
         program->reset();
@@ -252,7 +259,22 @@ void GLProgramCache::buildUntintedTwin(GLProgram* program) {
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
     const auto found = _programs.find(key);
-    return found != _programs.end() ? found->second : nullptr;
+    if (found == _programs.end()) {
+        return nullptr;
+    }
+    buildIfUnbuilt(found->second);
+    return found->second;
+}
+
+void GLProgramCache::buildIfUnbuilt(GLProgram* program) const {
+    const auto unbuilt = _unbuiltTypes.find(program);
+    if (unbuilt == _unbuiltTypes.end()) {
+        return;
+    }
+    const int type = unbuilt->second;
+    _unbuiltTypes.erase(unbuilt);
+    // Building touches the program and the GL context, not the table.
+    const_cast<GLProgramCache*>(this)->loadDefaultGLProgram(program, type);
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
@@ -267,6 +289,7 @@ void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
             _spriteProgram = nullptr;
         }
         if (found->second != nullptr) {
+            _unbuiltTypes.erase(found->second);
             found->second->release();
         }
         _programs.erase(found);

@@ -2,7 +2,10 @@
 //
 // Created on first use with the 34 built-in programs ("ShaderPositionColor",
 // "ShaderPositionTextureColor_noMVP", the lit 3D programs, ...); other code
-// adds its own programs under new keys. Loading a settings file rebuilds the
+// adds its own programs under new keys. Every built-in program object is in
+// the table from the start, but each is compiled and linked when it is
+// first asked for: a game draws with a few of them, and linking all 34 cost
+// a software driver some 30 MB and its share of the start-up. Loading a settings file rebuilds the
 // five lit 3D programs with the light counts the settings give, in the same
 // program objects (the cache observes ConfigFileObservers, and so runs
 // before any "config_file_loaded" listener). Main thread only, with the GL
@@ -30,18 +33,22 @@ public:
 
     bool init();
 
-    // Builds the built-ins and inserts those whose key is not taken yet.
+    // Makes the built-ins' program objects and inserts those whose key is
+    // not taken yet; each is built on its first getGLProgram.
     void loadDefaultGLPrograms();
     // Builds built-in `type` into an empty program object; a type outside
     // 0-33 does nothing.
     void loadDefaultGLProgram(GLProgram* program, int type);
     // Rebuilds types 0-29 in their existing objects (the separate-alpha
-    // programs keep theirs); a key holding no program is skipped.
+    // programs keep theirs); a key holding no program is skipped, and so is
+    // a program not built yet (it is built as things then stand).
     void reloadDefaultGLPrograms();
-    // Rebuilds the five lit 3D programs (types 20-24).
+    // Rebuilds the five lit 3D programs (types 20-24), as above.
     void reloadDefaultGLProgramsRelativeToLights();
 
-    // Null for a key that is not in the table.
+    // Null for a key that is not in the table. A built-in program is built
+    // here the first time (the GL context must be current, as for every
+    // call of this cache).
     GLProgram* getGLProgram(const std::string& key) const;
     // Retains the program under the key, releasing what was there; a null
     // program leaves a null entry.
@@ -69,8 +76,13 @@ private:
     void reloadTypes(int first, int last, const char* operation);
 
     void buildUntintedTwin(GLProgram* program);
+    // Builds the program when it is a built-in not built yet.
+    void buildIfUnbuilt(GLProgram* program) const;
 
     std::unordered_map<std::string, GLProgram*> _programs;
+    // Built-in program objects of the table not built yet, with their
+    // types; building one is no change a caller of the const lookup sees.
+    mutable std::unordered_map<const GLProgram*, int> _unbuiltTypes;
     // The built-in sprite program this cache built, while its key holds it
     // (the table keeps it alive), and its untinted twin.
     GLProgram* _spriteProgram = nullptr;

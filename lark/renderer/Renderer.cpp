@@ -72,7 +72,6 @@ Renderer::Renderer()
     : _clearColor(0.0f, 0.0f, 0.0f, 1.0f),
       _lastBatchedMeshCommand(nullptr),
       _quadStream(kChunkVertices),
-      _verts(new V3F_C4B_T2F[kVBOSize]),
       _indices(new unsigned short[kIndexVBOSize]()),
       _vao(0),
       _buffersVBO{0, 0},
@@ -128,7 +127,8 @@ void Renderer::initGLView() {
         glGenBuffers(2, _buffersVBO);
         gl::calls.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         _vertexBufferBytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * kVBOSize;
-        glBufferData(GL_ARRAY_BUFFER, _vertexBufferBytes, _verts.get(), GL_DYNAMIC_DRAW);
+        // Storage only: every batch writes its vertices before drawing them.
+        glBufferData(GL_ARRAY_BUFFER, _vertexBufferBytes, nullptr, GL_DYNAMIC_DRAW);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         gl::calls.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
@@ -526,13 +526,20 @@ V3F_C4B_T2F* Renderer::beginVertexWrite(int32_t vertexCount, bool* mapped) {
             return static_cast<V3F_C4B_T2F*>(where);
         }
     }
+    return stagingVertices();
+}
+
+V3F_C4B_T2F* Renderer::stagingVertices() {
+    if (_verts == nullptr) {
+        _verts.reset(new V3F_C4B_T2F[kVBOSize]);
+    }
     return _verts.get();
 }
 
 void Renderer::endVertexWrite(int32_t vertexCount, bool mapped) {
     const auto bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
     if (!drawsThroughVAO()) {
-        uploadVertices(_verts.get(), vertexCount);
+        uploadVertices(stagingVertices(), vertexCount);
         return;
     }
     if (mapped) {
@@ -541,7 +548,7 @@ void Renderer::endVertexWrite(int32_t vertexCount, bool mapped) {
         }
     } else {
         // Mapping failed: the staged vertices are copied in the plain way.
-        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _verts.get());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, stagingVertices());
     }
     gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
 }

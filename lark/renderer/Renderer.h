@@ -190,6 +190,7 @@ private:
     V3F_C4B_T2F* beginVertexWrite(int32_t vertexCount, bool* mapped);
     void endVertexWrite(int32_t vertexCount, bool mapped);
     void uploadVertices(const V3F_C4B_T2F* vertices, int32_t vertexCount);
+    V3F_C4B_T2F* stagingVertices();
     void uploadIndices(size_t first, size_t end, int32_t indexCount);
     void uploadIndexData(const void* indices, GLsizeiptr bytes);
     void applyBatchMaterial(const TriBatchToDraw& batch);
@@ -202,6 +203,9 @@ private:
     MeshCommand* _lastBatchedMeshCommand;
     std::vector<QueuedTriangles> _queuedTriangleCommands;
     QuadStream _quadStream;
+    // The vertices staged for a batch when the GL buffer cannot be mapped:
+    // 1.5 MB made on first use (stagingVertices), since the buffer is mapped
+    // on most drivers and a renderer that never draws a batch needs none.
     std::unique_ptr<V3F_C4B_T2F[]> _verts;
     std::unique_ptr<unsigned short[]> _indices;
     GLuint _vao;

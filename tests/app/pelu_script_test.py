@@ -14,23 +14,9 @@ import shutil
 import subprocess
 import sys
 
-failures = []
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def run(pelu, *args):
-    result = subprocess.run([pelu, *args], capture_output=True, text=True, timeout=120)
-    return result.returncode, result.stdout + result.stderr
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+from pelu_checks import check, report, run, write  # noqa: E402
 
 
 def main():
@@ -94,11 +80,7 @@ def main():
     check(os.path.join(game, "lib.js") + ":2:" in out, f"the script error has no file and line: {out[-600:]}")
     check("3 frames drawn" in out, "script mode does not draw its frames")
 
-    if failures:
-        print("\n".join(failures))
-        return 1
-    print("pelu script mode and options: ok")
-    return 0
+    return report("pelu script mode and options: ok")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <optional>
@@ -75,6 +76,29 @@ TEST(AudioBackEndChoice, TheProbeAnswersFromAChildProcess) {
     DriversVariable keep;
     setenv("ALSOFT_DRIVERS", "null", 1);
     EXPECT_TRUE(standin::defaultAudioDeviceOpens());
+}
+
+// The probe asked early and answered late: the caller's choice asks nothing;
+// otherwise the child's answer decides, as with chooseAudioBackEnd, and no
+// child is left behind, finished or not.
+TEST(AudioBackEndChoice, AProbeStartedEarlyAnswersWhenFinished) {
+    DriversVariable keep;
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    EXPECT_EQ(standin::AudioBackEndProbe::start().finish(), AudioBackEnd::CALLER_CHOICE);
+    EXPECT_EQ(DriversVariable::now(), std::string("wave"));
+
+    // Empty: no choice made, so the child opens the default back ends.
+    setenv("ALSOFT_DRIVERS", "", 1);
+    standin::AudioBackEndProbe probe = standin::AudioBackEndProbe::start();
+    const AudioBackEnd chosen = probe.finish();
+    EXPECT_TRUE(chosen == AudioBackEnd::DEFAULT_DEVICE || chosen == AudioBackEnd::NULL_DEVICE);
+    EXPECT_EQ(DriversVariable::now(),
+              chosen == AudioBackEnd::NULL_DEVICE ? std::string("null") : std::string(""));
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a probe child is left";
+
+    setenv("ALSOFT_DRIVERS", "", 1);
+    { standin::AudioBackEndProbe unfinished = standin::AudioBackEndProbe::start(); }
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "an unfinished probe's child is left";
 }
 
 }  // namespace

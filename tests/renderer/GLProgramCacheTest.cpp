@@ -291,6 +291,25 @@ TEST_F(GLProgramCacheTest, OnlyTheBuiltInSpriteProgramHasAnUntintedTwin) {
     sprite->release();
 }
 
+// Built-ins are built when first asked for: once, and with the settings of
+// that moment (a settings load before builds nothing and is not lost).
+TEST_F(GLProgramCacheTest, BuiltInsAreBuiltWhenFirstAskedFor) {
+    GLProgramCache::destroyInstance();
+    cache = GLProgramCache::getInstance();
+    ASSERT_NE(cache, nullptr);
+    ASSERT_TRUE(loadLightCounts(3, 0, 0));
+    GLProgram* colour = cache->getGLProgram("ShaderPositionColor");
+    ASSERT_NE(colour, nullptr);
+    const GLuint name = colour->getProgram();
+    EXPECT_NE(name, 0u);
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionColor"), colour);
+    EXPECT_EQ(colour->getProgram(), name) << "built once";
+    GLProgram* lit = cache->getGLProgram("Shader3DPositionNormal");
+    ASSERT_NE(lit, nullptr);
+    ASSERT_NE(lit->getUniform("u_DirLightSourceColor"), nullptr);
+    EXPECT_EQ(lit->getUniform("u_DirLightSourceColor")->size, 3);
+}
+
 TEST_F(GLProgramCacheTest, SettingsLoadRebuildsOnlyTheLitProgramsInPlace) {
     std::vector<GLProgram*> before;
     for (const char* key : kExpectedKeys) {

@@ -14,6 +14,7 @@
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/FontDefinition.h"
 #include "lark/base/PoolManager.h"
+#include "lark/renderer/GLProgram.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "tests/scripting/ScriptHostFixture.h"
 
@@ -227,6 +228,18 @@ TEST_F(ConversionsTest, RecordsToScript) {
     EXPECT_EQ(about(v, "it.tx + it.ty"), "11");
     v = blend_func_to_jsval(cx(), BlendFunc{1, 771});
     EXPECT_EQ(about(v, "it.src + ',' + it.dst"), "1,771");
+    Uniform uniform;
+    uniform.location = 3;
+    uniform.size = 1;
+    uniform.type = 0x8B5C;  // GL_FLOAT_MAT4
+    uniform.name = "u_MVPMatrix";
+    v = uniform_to_jsval(cx(), uniform);
+    EXPECT_EQ(about(v, "JSON.stringify(it)"),
+              "{\"location\":3,\"size\":1,\"type\":35676,\"name\":\"u_MVPMatrix\"}");
+    EXPECT_EQ(about(v, "delete it.name"), "false") << "fields are permanent";
+    uniform.location = -1;
+    uniform.name = "\xff";
+    EXPECT_TRUE(uniform_to_jsval(cx(), uniform).isNull()) << "a name that is not UTF-8 makes no record";
 }
 
 TEST_F(ConversionsTest, MatricesAreCheckedForExactlySixteenNumbers) {

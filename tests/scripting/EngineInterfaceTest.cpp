@@ -160,7 +160,7 @@ TEST_F(EngineInterfaceTest, HandlersThatThrowAreReportedAndAnswerFalse) {
          {"onTouchBegan", "onTouchesEnded", "onMouseDown", "_onKeyPressed", "onFocusChanged", "update"}) {
         EXPECT_TRUE(_log.contains(std::string("thrown by ") + name)) << name;
     }
-    EXPECT_TRUE(_log.contains(":config"));
+    EXPECT_TRUE(_log.contains(": Error: config"));
     EXPECT_FALSE(JS_IsExceptionPending(cx()));
     EXPECT_EQ(jsb_find_proxy_by_native(touch), nullptr);
 }

@@ -207,6 +207,37 @@ TEST_F(EventListenerBindingsTest, AListenerThatDiesTakesItsFunctionAlong) {
     EXPECT_EQ(seen(), "");
 }
 
+TEST_F(EventListenerBindingsTest, ScriptsDispatchTheirOwnCustomEventsWithData) {
+    ASSERT_TRUE(
+        eval("var got = [];"
+             "var l = dispatcher.addCustomListener('score', function (event) {"
+             "  var data = event.getUserData(); got.push('score:' + JSON.stringify(data));"
+             "  if (data && data.nested) { dispatcher.dispatchCustomEvent('score', 'inner'); }"
+             "  got.push('after ' + JSON.stringify(event.getUserData())); });"
+             "var payload = {points: 10, nested: true};"
+             "dispatcher.dispatchCustomEvent('score', payload);"
+             "dispatcher.dispatchCustomEvent('score');"
+             "dispatcher.dispatchCustomEvent('nobody listens', 1);"
+             "var extra = dispatcher.addCustomListener('count', function (event) {"
+             "  try { event.getUserData(1); } catch (e) { got.push(e.message); } });"
+             "dispatcher.dispatchCustomEvent('count', 2);"));
+    EXPECT_EQ(evalToString("got.join('|')"),
+              "score:{\"points\":10,\"nested\":true}|score:\"inner\"|after \"inner\"|"
+              "after {\"points\":10,\"nested\":true}|score:undefined|after undefined|"
+              "js_lark_EventCustom_getUserData : wrong number of arguments: 1, was expecting 0");
+    EXPECT_EQ(evalToString("lk.EventDispatcher.prototype.dispatchCustomEvent.length"), "1");
+}
+
+TEST_F(EventListenerBindingsTest, NativeCustomEventsShowNoUserDataToScripts) {
+    ASSERT_TRUE(
+        eval("var data = 'unset';"
+             "var l = dispatcher.addCustomListener('native', function (event) {"
+             "  data = event.getUserData(); });"));
+    int nativeData = 42;
+    dispatcher()->dispatchCustomEvent("native", &nativeData);
+    EXPECT_EQ(evalToString("data"), "null");
+}
+
 TEST_F(EventListenerBindingsTest, HostileArgumentsGetTheBindingsErrors) {
     struct Case {
         const char* statement;
@@ -227,6 +258,18 @@ TEST_F(EventListenerBindingsTest, HostileArgumentsGetTheBindingsErrors) {
          "js_lark_EventDispatcher_addCustomEventListener : Error processing arguments"},
         {"lk.EventDispatcher.prototype.addCustomListener.call({}, 'x', null)",
          "js_lark_EventDispatcher_addCustomEventListener : Invalid Native Object"},
+        {"dispatcher.dispatchCustomEvent()",
+         "js_lark_EventDispatcher_dispatchCustomEvent : wrong number of arguments: 0, was expecting 1"},
+        {"dispatcher.dispatchCustomEvent('a', 1, 2)",
+         "js_lark_EventDispatcher_dispatchCustomEvent : wrong number of arguments: 3, was expecting 1"},
+        {"dispatcher.dispatchCustomEvent(5)",
+         "js_lark_EventDispatcher_dispatchCustomEvent : Error processing arguments"},
+        {"dispatcher.dispatchCustomEvent({}, 1)",
+         "js_lark_EventDispatcher_dispatchCustomEvent : Error processing arguments"},
+        {"lk.EventDispatcher.prototype.dispatchCustomEvent.call({}, 'x')",
+         "js_lark_EventDispatcher_dispatchCustomEvent : Invalid Native Object"},
+        {"lk.EventCustom.prototype.getUserData.call({})",
+         "js_lark_EventCustom_getUserData : Invalid Native Object"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(thrownBy(c.statement), c.message) << c.statement;

@@ -2,12 +2,15 @@
 // classes and the native side sees them, natives made in C++ reach scripts
 // as objects of their dynamic class, and every convention of a binding
 // (texts, counts, overloads, `new`, `ctor`, `extend`, markers, the first
-// type class) holds for generated code.
+// type class) holds for generated code. The scene's 3D physics world and
+// navigation mesh reach scripts as objects of their bound classes.
 #include <gtest/gtest.h>
 #include <js/Object.h>
 
 #include <string>
 
+#include "lark/physics/3d/Physics3DWorld.h"
+#include "lark/physics/PhysicsSceneProvider.h"
 #include "lark/scene/ActionManager.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/DrawNode.h"
@@ -24,6 +27,42 @@ namespace test {
 namespace {
 
 using GeneratedBindingsTest = GeneratedModuleTest;
+
+TEST_F(GeneratedBindingsTest, ScenePhysicsWorldAndNavigationMeshFromScript) {
+    PhysicsSceneProvider::install();
+    ASSERT_TRUE(eval(
+        "var s = new lk.Scene(); s.init(); var before = s.getPhysics3DWorld(); var mesh = s.getNavMesh();"
+        "var started = s.initWithPhysics(); var world = s.getPhysics3DWorld();"));
+    auto* scene = nativeOf<Scene>("s");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(evalToString("before === null && mesh === null"), "true");
+    EXPECT_EQ(evalToString("started"), "true");
+    ASSERT_NE(scene->getPhysics3DWorld(), nullptr);
+    EXPECT_EQ(nativeOf<Physics3DWorld>("world"), scene->getPhysics3DWorld());
+    EXPECT_EQ(evalToString("(world instanceof lk.Physics3DWorld) + ' ' + (world === s.getPhysics3DWorld())"),
+              "true true");
+    EXPECT_EQ(evalToString("typeof world.getPhysicsObjects + ' ' + typeof world.step"), "undefined function");
+    ASSERT_TRUE(eval("s.setNavMesh(null);"));
+    EXPECT_EQ(evalToString("s.getNavMesh()"), "null");
+    const struct {
+        const char* statement;
+        const char* message;
+    } cases[] = {
+        {"s.getPhysics3DWorld(1)",
+         "js_lark_Scene_getPhysics3DWorld : wrong number of arguments: 1, was expecting 0"},
+        {"s.getNavMesh(1)", "js_lark_Scene_getNavMesh : wrong number of arguments: 1, was expecting 0"},
+        {"lk.Scene.prototype.getNavMesh.call({})", "js_lark_Scene_getNavMesh : Invalid Native Object"},
+        {"lk.Scene.prototype.getPhysics3DWorld.call(new lk.Node())",
+         "js_lark_Scene_getPhysics3DWorld : Invalid Native Object"},
+        {"s.setNavMesh()", "js_lark_Scene_setNavMesh : wrong number of arguments: 0, was expecting 1"},
+        {"s.setNavMesh(5)", "js_lark_Scene_setNavMesh : Error processing arguments"},
+        {"s.setNavMesh(new lk.Node())", "Invalid Native Object"},
+        {"lk.Scene.prototype.setNavMesh.call({}, null)", "js_lark_Scene_setNavMesh : Invalid Native Object"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(thrownBy(c.statement), c.message) << c.statement;
+    }
+}
 
 TEST_F(GeneratedBindingsTest, ScriptBuiltTreeIsTheNativeTree) {
     ASSERT_TRUE(

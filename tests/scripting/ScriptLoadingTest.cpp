@@ -95,7 +95,8 @@ TEST_F(ScriptLoadingTest, UncaughtErrorIsReportedWithFileAndLine) {
     ScriptingCore* host = startHost();
     EXPECT_FALSE(host->runScriptFile("script/bad.js"));
     EXPECT_TRUE(_log.contains("Evaluating script/bad.js failed (evaluatedOK == JS_FALSE)"));
-    EXPECT_TRUE(_log.contains(full + ":3:Error: boom") || _log.contains(full + ":3:boom")) << _log.last();
+    // File, line and column, then the message; the stack follows.
+    EXPECT_TRUE(_log.contains(full + ":3:7: Error: boom")) << _log.last();
     // The context is clean afterwards.
     EXPECT_FALSE(JS_IsExceptionPending(cx()));
     EXPECT_EQ(evalToString("1 + 1"), "2");
@@ -128,7 +129,7 @@ TEST_F(ScriptLoadingTest, DeepRecursionIsAScriptErrorNotACrash) {
     const std::string self = writeFile("script/self.js", "require('script/self.js');");
     _log.clear();
     eval("require('script/self.js');");
-    EXPECT_TRUE(_log.contains(self + ":1:too much recursion")) << _log.last();
+    EXPECT_TRUE(_log.contains(self + ":1:8: InternalError: too much recursion")) << _log.last();
     EXPECT_EQ(evalToString("2 * 21"), "42");
 }
 

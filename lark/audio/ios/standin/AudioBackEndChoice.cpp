@@ -31,13 +31,17 @@ constexpr const char* kDriversVariable = "ALSOFT_DRIVERS";
     _exit(opened ? 0 : 1);
 }
 
-}  // namespace
-
-bool defaultAudioDeviceOpens(std::chrono::milliseconds timeout) {
+// The child asking; -1 when it could not be started.
+pid_t startProbeChild() {
     const pid_t child = fork();
-    if (child < 0) return false;
     if (child == 0) answerInChild();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    return child;
+}
+
+// The child's answer, or false when it fails or is still silent at the
+// deadline (then it is killed). The child is reaped either way.
+bool awaitProbeChild(pid_t child, std::chrono::steady_clock::time_point deadline) {
+    if (child < 0) return false;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
@@ -52,12 +56,57 @@ bool defaultAudioDeviceOpens(std::chrono::milliseconds timeout) {
     }
 }
 
-AudioBackEnd chooseAudioBackEnd(const std::function<bool()>& defaultDeviceOpens) {
-    const char* drivers = std::getenv(kDriversVariable);
-    if (drivers != nullptr && *drivers != '\0') return AudioBackEnd::CALLER_CHOICE;
-    if (defaultDeviceOpens()) return AudioBackEnd::DEFAULT_DEVICE;
+// Sets ALSOFT_DRIVERS to the null back end when the default device does not
+// open.
+AudioBackEnd chooseFromAnswer(bool defaultDeviceOpens) {
+    if (defaultDeviceOpens) return AudioBackEnd::DEFAULT_DEVICE;
     setenv(kDriversVariable, "null", 1);
     return AudioBackEnd::NULL_DEVICE;
+}
+
+bool callerChoseBackEnds() {
+    const char* drivers = std::getenv(kDriversVariable);
+    return drivers != nullptr && *drivers != '\0';
+}
+
+}  // namespace
+
+bool defaultAudioDeviceOpens(std::chrono::milliseconds timeout) {
+    const pid_t child = startProbeChild();
+    return awaitProbeChild(child, std::chrono::steady_clock::now() + timeout);
+}
+
+AudioBackEnd chooseAudioBackEnd(const std::function<bool()>& defaultDeviceOpens) {
+    if (callerChoseBackEnds()) return AudioBackEnd::CALLER_CHOICE;
+    return chooseFromAnswer(defaultDeviceOpens());
+}
+
+AudioBackEndProbe AudioBackEndProbe::start() {
+    AudioBackEndProbe probe;
+    probe._started = std::chrono::steady_clock::now();
+    probe._callerChoice = callerChoseBackEnds();
+    if (!probe._callerChoice) probe._child = startProbeChild();
+    return probe;
+}
+
+AudioBackEnd AudioBackEndProbe::finish(std::chrono::milliseconds timeout) {
+    if (_callerChoice) return AudioBackEnd::CALLER_CHOICE;
+    const pid_t child = _child;
+    _child = -1;
+    return chooseFromAnswer(awaitProbeChild(child, _started + timeout));
+}
+
+AudioBackEndProbe::AudioBackEndProbe(AudioBackEndProbe&& other) noexcept
+    : _child(other._child), _callerChoice(other._callerChoice), _started(other._started) {
+    other._child = -1;
+}
+
+AudioBackEndProbe::~AudioBackEndProbe() {
+    if (_child >= 0) {
+        kill(_child, SIGKILL);
+        int status = 0;
+        waitpid(_child, &status, 0);
+    }
 }
 
 const char* describeAudioBackEnd(AudioBackEnd backEnd) {

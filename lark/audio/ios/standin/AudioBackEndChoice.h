@@ -10,6 +10,8 @@
 // not chosen back ends already) is ALSOFT_DRIVERS set to "null".
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 
@@ -32,6 +34,30 @@ bool defaultAudioDeviceOpens(std::chrono::milliseconds timeout = std::chrono::mi
 AudioBackEnd chooseAudioBackEnd(const std::function<bool()>& defaultDeviceOpens = [] {
     return defaultAudioDeviceOpens();
 });
+
+// The same choice with the question asked early and answered late: start()
+// forks the child at once (call it while the process has one thread) and
+// the caller goes on starting its window and GL while the child opens the
+// device; finish() waits for the answer (at most `timeout` from the start)
+// and makes the choice. Call finish() before the first OpenAL call; a probe
+// never finished has its child killed and reaped when it goes.
+class AudioBackEndProbe {
+public:
+    static AudioBackEndProbe start();
+    AudioBackEnd finish(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+    AudioBackEndProbe(AudioBackEndProbe&& other) noexcept;
+    AudioBackEndProbe& operator=(AudioBackEndProbe&&) = delete;
+    AudioBackEndProbe(const AudioBackEndProbe&) = delete;
+    ~AudioBackEndProbe();
+
+private:
+    AudioBackEndProbe() = default;
+
+    pid_t _child = -1;  // -1: no child (the caller chose, or fork failed)
+    bool _callerChoice = false;
+    std::chrono::steady_clock::time_point _started;
+};
 
 // A few words for a log line.
 const char* describeAudioBackEnd(AudioBackEnd backEnd);

@@ -9,6 +9,7 @@
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBComponentBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreKeyboardEvent.h"
+#include "lark/scripting/js-bindings/manual/JSBCustomEventDispatch.h"
 #include "lark/scripting/js-bindings/manual/JSBEventListenerBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBFileBindings.h"
 #include "lark/scripting/js-bindings/manual/JSBGLProgramBindings.h"
@@ -196,6 +197,7 @@ void register_lark_js_core(JSContext* cx, JS::HandleObject global) {
     jsb_install_file_utils_functions(cx, fileUtilsProto);
     JS::RootedObject dispatcherProto(cx, jsb_registered_prototype("lark::EventDispatcher"));
     jsb_install_event_dispatcher_functions(cx, dispatcherProto);
+    jsb_install_custom_event_dispatch(cx, dispatcherProto);
     jsb_install_event_listener_factories(cx, lk);
     jsb_install_action_bindings(cx, lk);
     jsb_install_on_prototype(cx, "lark::Action", kRefCountFunctions);

@@ -10,6 +10,8 @@
 #include "lark/base/Log.h"
 #include "lark/base/Touch.h"
 #include "lark/base/Vector.h"
+#include "lark/physics/3d/Physics3DWorld.h"
+#include "lark/physics/navmesh/NavMesh.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/Layer.h"
 #include "lark/scene/Scene.h"
@@ -57,12 +59,12 @@ bool js_lark_Scene_initWithPhysics(JSContext* cx, unsigned argc, JS::Value* vp) 
     return true;
 }
 
-using CameraSetter = void (lark::Scene::*)(lark::Camera*);
-
-// (camera): an object standing for a native camera, or null where the
-// setter takes none. Reading the argument runs no script, so the scene
-// found first is still alive when the setter runs.
-bool setSceneCamera(JSContext* cx, const JS::CallArgs& args, CameraSetter setter, bool nullable,
+// (object): an object standing for a native of class T (a camera, a
+// navigation mesh), or null where the setter takes none. Reading the
+// argument runs no script, so the scene found first is still alive when the
+// setter runs.
+template <class T>
+bool setSceneMember(JSContext* cx, const JS::CallArgs& args, void (lark::Scene::*setter)(T*), bool nullable,
                     const char* bindingName, int line) {
     lark::Scene* scene = jsb_this_native<lark::Scene>(args, nullptr);
     if (scene == nullptr) {
@@ -73,32 +75,61 @@ bool setSceneCamera(JSContext* cx, const JS::CallArgs& args, CameraSetter setter
     if (args.length() != 1) {
         return jsb_wrong_argument_count(cx, bindingName, args.length(), 1);
     }
-    lark::Camera* camera = nullptr;
+    T* member = nullptr;
     if (!(nullable && args[0].isNull())) {
         if (!args[0].isObject()) {
             jsb_report_binding_failure(cx, __FILE__, line, bindingName, "%s : Error processing arguments",
                                        bindingName);
             return false;
         }
-        camera = jsb_ref_argument<lark::Camera>(args[0]);
-        if (camera == nullptr) {
+        member = jsb_ref_argument<T>(args[0]);
+        if (member == nullptr) {
             jsb_report_binding_failure(cx, __FILE__, line, bindingName, "Invalid Native Object");
             return false;
         }
     }
-    (scene->*setter)(camera);
+    (scene->*setter)(member);
     args.rval().setUndefined();
     return true;
 }
 
 bool js_lark_Scene_setPhysics3DDebugCamera(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return setSceneCamera(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setPhysics3DDebugCamera, false,
+    return setSceneMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setPhysics3DDebugCamera, false,
                           __func__, __LINE__);
 }
 
 bool js_lark_Scene_setNavMeshDebugCamera(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return setSceneCamera(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setNavMeshDebugCamera, true,
+    return setSceneMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setNavMeshDebugCamera, true,
                           __func__, __LINE__);
+}
+
+bool js_lark_Scene_setNavMesh(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setSceneMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setNavMesh, true, __func__,
+                          __LINE__);
+}
+
+// The scene's 3D physics world or navigation mesh as a script object (the
+// class of its dynamic type, else of the declared one), or null when the
+// scene has none.
+template <class T>
+bool getSceneMember(JSContext* cx, const JS::CallArgs& args, T* (lark::Scene::*getter)() const,
+                    const char* declaredType, const char* bindingName) {
+    JSB_GET_THIS_NATIVE(lark::Scene, scene, cx, args, nullptr, bindingName);
+    if (args.length() != 0) {
+        return jsb_wrong_argument_count(cx, bindingName, args.length(), 0);
+    }
+    jsb_set_ref_result(cx, (scene->*getter)(), declaredType, args.rval());
+    return true;
+}
+
+bool js_lark_Scene_getPhysics3DWorld(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return getSceneMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::getPhysics3DWorld,
+                          "lark::Physics3DWorld", "js_lark_Scene_getPhysics3DWorld");
+}
+
+bool js_lark_Scene_getNavMesh(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return getSceneMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::getNavMesh, "lark::NavMesh",
+                          "js_lark_Scene_getNavMesh");
 }
 
 // --- touch lists ------------------------------------------------------------------------
@@ -179,7 +210,11 @@ const JSFunctionSpec kSceneMethods[] = {JS_FN("init", js_lark_LKScene_init, 0, k
 const JSFunctionSpec kScenePhysicsMethods[] = {
     JS_FN("setPhysics3DDebugCamera", js_lark_Scene_setPhysics3DDebugCamera, 1, kJsbEnumerable),
     JS_FN("initWithPhysics", js_lark_Scene_initWithPhysics, 0, kJsbEnumerable),
-    JS_FN("setNavMeshDebugCamera", js_lark_Scene_setNavMeshDebugCamera, 1, kJsbEnumerable), JS_FS_END};
+    JS_FN("getPhysics3DWorld", js_lark_Scene_getPhysics3DWorld, 0, kJsbEnumerable),
+    JS_FN("getNavMesh", js_lark_Scene_getNavMesh, 0, kJsbEnumerable),
+    JS_FN("setNavMeshDebugCamera", js_lark_Scene_setNavMeshDebugCamera, 1, kJsbEnumerable),
+    JS_FN("setNavMesh", js_lark_Scene_setNavMesh, 1, kJsbEnumerable),
+    JS_FS_END};
 
 }  // namespace
 

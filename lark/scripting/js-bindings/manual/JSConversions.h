@@ -39,6 +39,7 @@
 namespace lark {
 class Acceleration;
 struct FontDefinition;
+struct Uniform;
 }  // namespace lark
 
 // --- numbers ------------------------------------------------------------------
@@ -131,6 +132,8 @@ JS::Value color4f_to_jsval(JSContext* cx, const lark::Color4F& v);
 JS::Value blend_func_to_jsval(JSContext* cx, const lark::BlendFunc& v);
 JS::Value affine_transform_to_jsval(JSContext* cx, const lark::AffineTransform& v);
 JS::Value acceleration_to_jsval(JSContext* cx, const lark::Acceleration& v);
+// A shader uniform's description: {location, size, type, name}.
+JS::Value uniform_to_jsval(JSContext* cx, const lark::Uniform& v);
 
 // --- lists and matrices ----------------------------------------------------------
 // Exactly 16 numbers, else "array length error: %d, was expecting 16" or

@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "lark/base/EventAcceleration.h"
+#include "lark/renderer/GLProgram.h"
 #include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
@@ -310,6 +311,21 @@ JS::Value affine_transform_to_jsval(JSContext* cx, const lark::AffineTransform& 
 
 JS::Value acceleration_to_jsval(JSContext* cx, const lark::Acceleration& v) {
     return makeRecord(cx, {"x", "y", "z", "timestamp"}, {v.x, v.y, v.z, v.timestamp});
+}
+
+JS::Value uniform_to_jsval(JSContext* cx, const lark::Uniform& v) {
+    JS::RootedValue record(cx, makeRecord(cx, {"location", "size", "type"},
+                                          {static_cast<double>(v.location), static_cast<double>(v.size),
+                                           static_cast<double>(v.type)}));
+    if (record.isNull()) {
+        return JS::NullValue();
+    }
+    JS::RootedObject object(cx, &record.toObject());
+    JS::RootedValue name(cx, std_string_to_jsval(cx, v.name));
+    if (name.isNull() || !JS_DefineProperty(cx, object, "name", name, kRecordAttributes)) {
+        return JS::NullValue();
+    }
+    return record;
 }
 
 // --- lists and matrices ---------------------------------------------------------

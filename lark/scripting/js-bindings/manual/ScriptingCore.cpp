@@ -13,6 +13,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/base/StringUtils.h"
@@ -161,7 +164,7 @@ void ScriptingCore::createRuntimeAndGlobal() {
     _debugGlobal = std::make_unique<JS::PersistentRootedObject>(_cx);
 
     JSAutoRealm realm(_cx, global);
-    runScriptFile(kPrepareScript, global, _cx);
+    _prepareScriptRan = runScriptFile(kPrepareScript, global, _cx);
     // A registration may add another; walk by index.
     for (std::size_t i = 0; i < _registrationCallbacks.size(); ++i) {
         _registrationCallbacks[i](_cx, global);
@@ -478,13 +481,66 @@ JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char
 
 // --- errors ---------------------------------------------------------------------
 
+namespace {
+
+// The frames of a saved stack, innermost first, as "function@file:line:column".
+std::vector<std::string> jsb_stack_frames(JSContext* cx, JS::HandleObject stack) {
+    std::vector<std::string> frames;
+    if (stack == nullptr) {
+        return frames;
+    }
+    JS::RootedString text(cx);
+    if (!JS::BuildStackString(cx, nullptr, stack, &text) || text == nullptr) {
+        JS_ClearPendingException(cx);
+        return frames;
+    }
+    JS::UniqueChars utf8 = JS_EncodeStringToUTF8(cx, text);
+    if (utf8 == nullptr) {
+        JS_ClearPendingException(cx);
+        return frames;
+    }
+    const std::string all(utf8.get());
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string::npos) {
+            end = all.size();
+        }
+        if (end > start) {
+            frames.push_back(all.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return frames;
+}
+
+// `described`: the thrown value as text ("Error: message"), when known;
+// else the report's own message.
+void jsb_log_script_error(JSErrorReport* report, const char* described, std::vector<std::string> stack) {
+    ScriptError error;
+    error.file = report->filename != nullptr ? report->filename : "";
+    error.line = report->lineno;
+    // Errors raised by running code carry the 1-based column of their stack
+    // frame; a compile error carries the parser's 0-based one.
+    error.column = report->exnType == JSEXN_SYNTAXERR ? report->column + 1 : report->column;
+    const char* message = described != nullptr ? described : report->message().c_str();
+    error.message = message != nullptr ? message : "";
+    error.stack = std::move(stack);
+    error.warning = report->isWarning();
+    if (ScriptingCore* host = ScriptingCore::getInstance()) {
+        host->errorLog().report(error);
+    } else {
+        jsb_log("%s", error.headline().c_str());
+    }
+}
+
+}  // namespace
+
 void ScriptingCore::reportScriptError(JSContext*, JSErrorReport* report) {
     if (report == nullptr) {
         return;
     }
-    const char* file = report->filename != nullptr ? report->filename : "<no filename=\"filename\">";
-    const char* message = report->message().c_str();
-    jsb_log("%s:%u:%s\n", file, report->lineno, message != nullptr ? message : "");
+    jsb_log_script_error(report, nullptr, {});
 }
 
 bool ScriptingCore::reportPendingException(JSContext* cx) {
@@ -501,7 +557,17 @@ bool ScriptingCore::reportPendingException(JSContext* cx) {
         JS_ClearPendingException(cx);
         return false;
     }
-    reportScriptError(cx, builder.report());
+    // An error object carries the stack it was made on; anything else
+    // thrown, the stack it was thrown from.
+    JS::RootedObject frames(cx);
+    if (stack.exception().isObject()) {
+        JS::RootedObject thrown(cx, &stack.exception().toObject());
+        frames = JS::ExceptionStackOrNull(thrown);
+    }
+    if (frames == nullptr) {
+        frames = stack.stack();
+    }
+    jsb_log_script_error(builder.report(), builder.toStringResult().c_str(), jsb_stack_frames(cx, frames));
     JS_ClearPendingException(cx);
     return true;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "lark/base/ScriptEngineProtocol.h"
+#include "lark/scripting/js-bindings/manual/ScriptErrorLog.h"
 
 namespace lark {
 class Event;
@@ -87,6 +88,10 @@ public:
     // clears it); false when none was pending.
     static bool reportPendingException(JSContext* cx);
     static void reportScriptError(JSContext* cx, JSErrorReport* report);
+    // Where uncaught errors are printed (throttled) and observed.
+    ScriptErrorLog& errorLog() { return _errorLog; }
+    // Whether "script/jsb_prepare.js" ran to its end at the last start.
+    bool prepareScriptRan() const { return _prepareScriptRan; }
 
     std::chrono::steady_clock::time_point getEngineStartTime() const { return _engineStartTime; }
 
@@ -207,6 +212,8 @@ private:
     bool _engineInitialised = false;
     bool _live = false;
     bool _callingFromScript = false;
+    bool _prepareScriptRan = false;
+    ScriptErrorLog _errorLog;
     JSObject* _finalizing = nullptr;
     // The native whose life-cycle event is being dispatched, and whether its
     // own step ran during the script call.

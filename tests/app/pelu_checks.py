@@ -1,0 +1,32 @@
+"""Shared by the pelu end-to-end tests: collected failures, running pelu,
+writing game files."""
+import os
+import subprocess
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def run(pelu, *args, timeout=120):
+    """Runs pelu; its exit status and its output (standard output, then error)."""
+    result = subprocess.run([pelu, *args], capture_output=True, text=True, timeout=timeout)
+    return result.returncode, result.stdout + result.stderr
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def report(ok_message):
+    """Prints the failures, or the ok message; the exit status."""
+    if failures:
+        print("\n".join(failures))
+        return 1
+    print(ok_message)
+    return 0

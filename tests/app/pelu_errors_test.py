@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""pelu for the people who make games with it: a game folder holding only
+main.js boots with the client's own boot scripts, and script errors are loud,
+traceable and end a run that asks for it.
+
+Usage: pelu_errors_test.py PELU_EXECUTABLE WORK_DIR
+
+Checks: a folder with only main.js using lk.Class.extend runs; a main.js with
+a syntax error, or one that throws, makes a --frames run exit 1 with the
+reason (and the script stack) on its last line; an update that throws every
+frame prints its error with the stack about once a second, then the count of
+its repeats; --fail-on-script-error ends a run at the first uncaught error
+with status 1; --help tells of both.
+"""
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from pelu_checks import check, report, run, write  # noqa: E402
+
+
+def last_line(out):
+    lines = [line for line in out.splitlines() if line.strip()]
+    return lines[-1] if lines else ""
+
+
+def game(work, name, main_js):
+    folder = os.path.join(work, name)
+    write(os.path.join(folder, "main.js"), main_js)
+    return folder
+
+
+# A scene whose update throws from a nested call from frame `start` on,
+# every frame.
+THROWING_UPDATE = """
+var frames = 0;
+function inner() { throw new Error("boom " + 'x'); }
+function outer() { inner(); }
+var Game = lk.Scene.extend({
+    ctor: function () {
+        this._super();
+        this.scheduleUpdate();
+    },
+    update: function () {
+        frames++;
+        if (frames >= START) {
+            log("THROWING");
+            outer();
+        }
+    }
+});
+lk.Director.getInstance().runWithScene(new Game());
+"""
+
+
+def main():
+    pelu, work = sys.argv[1], sys.argv[2]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    status, out = run(pelu, "--help")
+    check("--fail-on-script-error" in out and "exit status 1" in out, "--help does not tell of the exit status")
+
+    only_main = game(work, "only-main", """
+var Greeter = lk.Class.extend({
+    ctor: function (name) { this.name = name; },
+    greet: function () { return "hello " + this.name; }
+});
+var Loud = Greeter.extend({ greet: function () { return this._super().toUpperCase(); } });
+var Game = lk.Scene.extend({ ctor: function () { this._super(); this.tag = 7; } });
+var scene = new Game();
+lk.Director.getInstance().runWithScene(scene);
+log("ONLY MAIN " + new Loud("lark").greet() + " " + typeof jsb.registerNativeRef + " " + scene.tag);
+""")
+    status, out = run(pelu, "--headless", "--frames", "3", "--resources", only_main)
+    check(status == 0, f"a folder with only main.js exits {status}: {out[-600:]}")
+    check("ONLY MAIN HELLO LARK function 7" in out, f"the client's boot scripts did not serve: {out[-600:]}")
+    check("compileScript fail" not in out, f"a boot script was not found: {out[-600:]}")
+
+    broken = game(work, "broken", "var x = ;\n")
+    status, out = run(pelu, "--headless", "--frames", "3", "--resources", broken)
+    check(status == 1, f"a main.js with a syntax error exits {status}")
+    tail = last_line(out)
+    check("main.js failed to evaluate" in tail and "SyntaxError" in tail and "main.js:1:9" in tail,
+          f"the last line does not say why: {tail!r}")
+
+    throws = game(work, "throws", "function deep() { null.fails; }\nfunction top() { deep(); }\ntop();\n")
+    status, out = run(pelu, "--headless", "--frames", "3", "--resources", throws)
+    check(status == 1, f"a main.js that throws exits {status}")
+    check("main.js failed to evaluate" in last_line(out) and "TypeError" in last_line(out),
+          f"the last line does not say why: {last_line(out)!r}")
+    check("at deep@" in out and "at top@" in out, f"the error has no script stack: {out[-800:]}")
+
+    # Without --frames nothing ends the run: the failure is printed, not fatal;
+    # a window run is not tested here.
+
+    # However long 120 frames take, each throw is either printed or counted.
+    every = game(work, "every-frame", THROWING_UPDATE.replace("START", "3"))
+    status, out = run(pelu, "--headless", "--fixed-step", "--frames", "120", "--resources", every)
+    check(status == 0, f"a throwing update without --fail-on-script-error exits {status}: {out[-400:]}")
+    printed = out.count("Error: boom x")
+    heads = [line for line in out.splitlines() if "main.js:3:" in line and "boom x" in line]
+    repeats = [line for line in heads if "repeated" in line]
+    shown = [line for line in heads if "repeated" not in line]
+    check(1 <= len(shown) < 30, f"the error printed {len(shown)} times for 118 throws")
+    counted = sum(int(line.split("repeated ")[1].split()[0]) for line in repeats)
+    thrown = out.count("THROWING")
+    check(thrown > 60, f"only {thrown} updates threw")
+    check(len(shown) + counted == thrown, f"printed {len(shown)} and counted {counted} of {thrown} throws: {repeats}")
+    check("at inner@" in out and "at outer@" in out, f"the frame error has no stack: {out[-800:]}")
+    check(printed >= 1, "the message is missing")
+
+    stop = game(work, "stop", THROWING_UPDATE.replace("START", "5"))
+    status, out = run(pelu, "--headless", "--fixed-step", "--frames", "60", "--fail-on-script-error",
+                      "--resources", stop)
+    check(status == 1, f"--fail-on-script-error exits {status}")
+    tail = last_line(out)
+    check(tail.startswith("pelu: stopped at the first uncaught script error") and "boom x" in tail,
+          f"the last line does not name the error: {tail!r}")
+    check(out.count("THROWING") == 1, "the run went on after the first error")
+
+    status, out = run(pelu, "--headless", "--frames", "3", "--fail-on-script-error", "--resources", only_main)
+    check(status == 0, f"--fail-on-script-error without errors exits {status}")
+
+    status, out = run(pelu, "--headless", "--frames", "3", "--fail-on-script-error", "--resources", broken)
+    check(status == 1 and "stopped at the first uncaught script error" in last_line(out),
+          f"a boot failure under --fail-on-script-error: {status} {last_line(out)!r}")
+
+    return report("pelu boot scripts and script errors: ok")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
