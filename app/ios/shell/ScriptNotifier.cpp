@@ -1,0 +1,102 @@
+#include "app/ios/shell/ScriptNotifier.h"
+
+#include <jsapi.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string>
+#include <vector>
+
+#include "lark/base/Log.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+namespace pelu {
+
+namespace {
+
+// "a.b.c" -> {"a", "b", "c"}; empty when a segment is empty.
+std::vector<std::string> notifierPathSegments(const std::string& path) {
+    std::vector<std::string> segments;
+    std::string::size_type start = 0;
+    while (true) {
+        const std::string::size_type dot = path.find('.', start);
+        const std::string segment =
+            path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (segment.empty() || segment.find('\0') != std::string::npos) {
+            return {};
+        }
+        segments.push_back(segment);
+        if (dot == std::string::npos) {
+            return segments;
+        }
+        start = dot + 1;
+    }
+}
+
+}  // namespace
+
+std::string ScriptNotifier::jsonText(int code, const std::string& values) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    const std::string codeText = std::to_string(code);
+    writer.StartObject();
+    writer.Key("code");
+    writer.String(codeText.c_str(), static_cast<rapidjson::SizeType>(codeText.size()));
+    writer.Key("vals");
+    writer.String(values.c_str(), static_cast<rapidjson::SizeType>(values.size()));
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool ScriptNotifier::deliver(const std::string& functionPath, const std::string& json) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    if (host == nullptr || !host->isLive() || host->getGlobalContext() == nullptr) {
+        lark::log("#callback: no script host to deliver to");
+        return false;
+    }
+    const std::vector<std::string> segments = notifierPathSegments(functionPath);
+    if (segments.empty()) {
+        lark::log("#callback: the function name is malformed (%zu bytes)", functionPath.size());
+        return false;
+    }
+    JSContext* cx = host->getGlobalContext();
+    JS::RootedObject global(cx, host->getGlobalObject());
+    JSAutoRealm realm(cx, global);
+    JS::RootedValue owner(cx, JS::ObjectValue(*global));
+    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+        JS::RootedObject ownerObject(cx, &owner.toObject());
+        JS::RootedValue next(cx);
+        if (!JS_GetProperty(cx, ownerObject, segments[i].c_str(), &next)) {
+            ScriptingCore::reportPendingException(cx);
+            return false;
+        }
+        if (!next.isObject()) {
+            lark::log("#callback: %s does not lead to a function", functionPath.c_str());
+            return false;
+        }
+        owner.set(next);
+    }
+    {
+        JS::RootedObject ownerObject(cx, &owner.toObject());
+        JS::RootedValue function(cx);
+        if (!JS_GetProperty(cx, ownerObject, segments.back().c_str(), &function)) {
+            ScriptingCore::reportPendingException(cx);
+            return false;
+        }
+        if (!function.isObject() || !JS::IsCallable(&function.toObject())) {
+            lark::log("#callback: %s is not a function", functionPath.c_str());
+            return false;
+        }
+    }
+    JS::RootedString text(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(json.data(), json.size())));
+    if (!text) {
+        JS_ClearPendingException(cx);
+        lark::log("#callback: the notification text is not UTF-8 (%zu bytes)", json.size());
+        return false;
+    }
+    JS::RootedValueArray<1> args(cx);
+    args[0].setString(text);
+    return host->callFunctionOfOwner(owner, segments.back().c_str(), args);
+}
+
+}  // namespace pelu
