@@ -108,6 +108,7 @@ protected:
     // notifications given to `collect`.
     void startBridgeHost() {
         ZODudovozi::registerWithScriptBridge();
+        writeFile("script/jsb_prepare.js", "var lk = lk || {};");
         ScriptingCore* host = startHost({register_javascript_objc_bridge});
         ASSERT_TRUE(host->isLive());
         ASSERT_TRUE(
