@@ -46,9 +46,13 @@ std::size_t MainDispatchQueue::drain() {
         ready.assign(std::make_move_iterator(_entries.begin()), std::make_move_iterator(notDue));
         _entries.erase(_entries.begin(), notDue);
     }
-    std::sort(ready.begin(), ready.end(), [](const Entry& a, const Entry& b) {
+    const auto earlier = [](const Entry& a, const Entry& b) {
         return a.due != b.due ? a.due < b.due : a.serial < b.serial;
-    });
+    };
+    // Blocks queued for now come in order already.
+    if (!std::is_sorted(ready.begin(), ready.end(), earlier)) {
+        std::sort(ready.begin(), ready.end(), earlier);
+    }
     for (Entry& entry : ready) {
         entry.block();
     }

@@ -1,6 +1,10 @@
 #include "app/ios/shell/ScriptNotifier.h"
 
 #include <jsapi.h>
+// Values are mostly long runs of plain characters: scan them 16 at a time.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -35,8 +39,9 @@ std::vector<std::string> notifierPathSegments(const std::string& path) {
 
 }  // namespace
 
-std::string ScriptNotifier::jsonText(int code, const std::string& values) {
-    rapidjson::StringBuffer buffer;
+namespace {
+
+void writeNotificationJson(rapidjson::StringBuffer& buffer, int code, const std::string& values) {
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     const std::string codeText = std::to_string(code);
     writer.StartObject();
@@ -45,10 +50,29 @@ std::string ScriptNotifier::jsonText(int code, const std::string& values) {
     writer.Key("vals");
     writer.String(values.c_str(), static_cast<rapidjson::SizeType>(values.size()));
     writer.EndObject();
+}
+
+// The script string of the notification's JSON; null (nothing pending)
+// when the values are not UTF-8.
+JSString* notificationString(JSContext* cx, int code, const std::string& values) {
+    rapidjson::StringBuffer buffer(nullptr, values.size() + 40);
+    writeNotificationJson(buffer, code, values);
+    JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(buffer.GetString(), buffer.GetSize()));
+    if (text == nullptr) {
+        JS_ClearPendingException(cx);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ScriptNotifier::jsonText(int code, const std::string& values) {
+    rapidjson::StringBuffer buffer(nullptr, values.size() + 40);
+    writeNotificationJson(buffer, code, values);
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-bool ScriptNotifier::deliver(const std::string& functionPath, const std::string& json) {
+bool ScriptNotifier::deliver(const std::string& functionPath, int code, const std::string& values) {
     ScriptingCore* host = ScriptingCore::getInstance();
     if (host == nullptr || !host->isLive() || host->getGlobalContext() == nullptr) {
         lark::log("#callback: no script host to deliver to");
@@ -88,11 +112,14 @@ bool ScriptNotifier::deliver(const std::string& functionPath, const std::string&
             return false;
         }
     }
-    JS::RootedString text(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(json.data(), json.size())));
+    JS::RootedString text(cx, notificationString(cx, code, values));
     if (!text) {
-        JS_ClearPendingException(cx);
-        lark::log("#callback: the notification text is not UTF-8 (%zu bytes)", json.size());
-        return false;
+        // Bytes that are not UTF-8 make no platform string: the value
+        // arrives as the platform's nil prints.
+        text = notificationString(cx, code, "(null)");
+        if (!text) {
+            return false;
+        }
     }
     JS::RootedValueArray<1> args(cx);
     args[0].setString(text);

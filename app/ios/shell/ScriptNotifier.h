@@ -20,11 +20,12 @@ public:
     // The JSON text scripts receive.
     static std::string jsonText(int code, const std::string& values);
 
-    // Calls the function the path names with `json`; false (with a log
-    // line) when there is no live script host, the path is malformed or
-    // does not lead to a function, the text cannot become a script string,
-    // or the call threw (the host reports the error).
-    static bool deliver(const std::string& functionPath, const std::string& json);
+    // Calls the function the path names with the JSON text of `code` and
+    // `values` (values that are not UTF-8 arrive as "(null)"); false (with a
+    // log line) when there is no live script host, the path is malformed or
+    // does not lead to a function, or the call threw (the host reports the
+    // error).
+    static bool deliver(const std::string& functionPath, int code, const std::string& values);
 };
 
 }  // namespace pelu

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -11,7 +13,6 @@
 #include "app/ios/shell/BridgeCommandTable.h"
 #include "app/ios/shell/MainDispatchQueue.h"
 #include "app/ios/shell/ScriptNotifier.h"
-#include "app/ios/shell/Utf8Text.h"
 #include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBBridgeRegistry.h"
 
@@ -27,6 +28,11 @@ std::string s_callbackName;
 
 // How much of a command text the log shows.
 constexpr std::size_t kLoggedCommandBytes = 256;
+
+// Scripts call the bridge many times a frame: a line per command and per
+// notification (a formatted, flushed write each) would cost more than the
+// commands themselves, so the trace is off unless asked for.
+std::atomic<bool> s_bridgeTrace{std::getenv("LARK_BRIDGE_TRACE") != nullptr};
 
 void storeCallbackName(const pelu::BridgeFields& fields) {
     if (fields.size() < 2) {
@@ -126,7 +132,9 @@ pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
         return std::string();
     }
     const int32_t number = intValueOf(fields->front());
-    if (text->size() <= kLoggedCommandBytes) {
+    if (!s_bridgeTrace) {
+        // No line: see s_bridgeTrace.
+    } else if (text->size() <= kLoggedCommandBytes) {
         lark::log("#jsCall:%d, %s", number, text->c_str());
     } else {
         lark::log("#jsCall:%d, %.*s... (%zu bytes)", number, static_cast<int>(kLoggedCommandBytes),
@@ -150,18 +158,16 @@ void ZODudovozi::callback(int code, const std::string& values) {
             return;
         }
     }
-    // A service's bytes that are not UTF-8 make no platform string: the
-    // value prints as the platform's nil.
-    std::string text = pelu::isWellFormedUtf8(values) ? values : std::string("(null)");
-    pelu::MainDispatchQueue::main().async([code, text = std::move(text)] {
+    pelu::MainDispatchQueue::main().async([code, text = values] {
         const std::string name = callbackFunctionName();
         if (name.empty()) {
             return;
         }
-        const std::string json = pelu::ScriptNotifier::jsonText(code, text);
         // The values may hold a login text or a token: only their size.
-        lark::log("#callback %d (%zu bytes) to %s", code, text.size(), name.c_str());
-        pelu::ScriptNotifier::deliver(name, json);
+        if (s_bridgeTrace) {
+            lark::log("#callback %d (%zu bytes) to %s", code, text.size(), name.c_str());
+        }
+        pelu::ScriptNotifier::deliver(name, code, text);
     });
 }
 
@@ -196,6 +202,10 @@ void ZODudovozi::registerWithScriptBridge() {
         return reply ? JSBBridgeObject::string(*reply) : JSBBridgeObject::nil();
     };
     JSBBridgeRegistry::getInstance().addClassMethod("ZODudovozi", "jsCall:", std::move(method));
+}
+
+void ZODudovozi::setTraceEnabled(bool enabled) {
+    s_bridgeTrace = enabled;
 }
 
 void ZODudovozi::reset() {

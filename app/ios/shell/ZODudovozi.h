@@ -56,6 +56,11 @@ public:
     // Enters jsCall: into JavaScriptObjCBridge's registry.
     static void registerWithScriptBridge();
 
+    // A log line per command ("#jsCall:<number>, <text>") and per delivered
+    // notification ("#callback <code> (<size> bytes) to <function>"); off
+    // unless the environment sets LARK_BRIDGE_TRACE.
+    static void setTraceEnabled(bool enabled);
+
     // Tests: no target, no controller, no function name.
     static void reset();
 };

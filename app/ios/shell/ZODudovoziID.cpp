@@ -10,6 +10,9 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "lark/base/Log.h"
@@ -21,6 +24,13 @@ std::string s_machineOverride;
 std::string s_linkInterface;
 std::string s_advertisingIdentifier;
 std::function<int64_t()> s_physicalMemoryReader;
+
+struct CachedPlist {
+    std::string fullPath;
+    std::shared_ptr<const lark::ValueMap> dictionary;
+};
+std::mutex s_plistCacheMutex;
+std::map<std::string, CachedPlist> s_plistCache;
 
 std::string deviceInfoMachineName() {
     if (!s_machineOverride.empty()) {
@@ -182,18 +192,37 @@ std::string ZODudovoziID::getUsedMemory() {
     return text;
 }
 
-std::optional<lark::ValueMap> ZODudovoziID::readPlistWithName(const std::string& name) {
+std::shared_ptr<const lark::ValueMap> ZODudovoziID::cachedPlist(const std::string& name) {
+    // The bundle's lists do not change while the program runs, and scripts
+    // ask for bundle facts over and over: each list is parsed once per
+    // place it is found at.
     lark::FileUtils* files = lark::FileUtils::getInstance();
-    const std::string fileName = name + ".plist";
-    if (!files->isFileExist(fileName)) {
-        return std::nullopt;
+    const std::string fullPath = files->fullPathForFilename(name + ".plist");
+    if (fullPath.empty()) {
+        return nullptr;
     }
-    return files->getValueMapFromFile(fileName);
+    std::lock_guard<std::mutex> lock(s_plistCacheMutex);
+    CachedPlist& cached = s_plistCache[name];
+    if (cached.fullPath != fullPath || cached.dictionary == nullptr) {
+        cached.fullPath = fullPath;
+        cached.dictionary = std::make_shared<const lark::ValueMap>(files->getValueMapFromFile(fullPath));
+    }
+    return cached.dictionary;
+}
+
+void ZODudovoziID::purgeCachedPlists() {
+    std::lock_guard<std::mutex> lock(s_plistCacheMutex);
+    s_plistCache.clear();
+}
+
+std::optional<lark::ValueMap> ZODudovoziID::readPlistWithName(const std::string& name) {
+    const std::shared_ptr<const lark::ValueMap> dictionary = cachedPlist(name);
+    return dictionary != nullptr ? std::optional<lark::ValueMap>(*dictionary) : std::nullopt;
 }
 
 namespace {
 
-std::optional<std::string> deviceInfoTextIn(const std::optional<lark::ValueMap>& dictionary,
+std::optional<std::string> deviceInfoTextIn(const std::shared_ptr<const lark::ValueMap>& dictionary,
                                             const std::string& key) {
     if (!dictionary) {
         return std::nullopt;
@@ -210,16 +239,16 @@ std::optional<std::string> deviceInfoTextIn(const std::optional<lark::ValueMap>&
 }  // namespace
 
 std::optional<std::string> ZODudovoziID::parameter(const std::string& key) {
-    return deviceInfoTextIn(readPlistWithName("ZRParameter"), key);
+    return deviceInfoTextIn(cachedPlist("ZRParameter"), key);
 }
 
 std::optional<std::string> ZODudovoziID::infoValue(const std::string& key) {
-    return deviceInfoTextIn(readPlistWithName("Info"), key);
+    return deviceInfoTextIn(cachedPlist("Info"), key);
 }
 
 std::optional<lark::ValueMap> ZODudovoziID::infoDictionary(const std::string& key) {
-    const std::optional<lark::ValueMap> info = readPlistWithName("Info");
-    if (!info) {
+    const std::shared_ptr<const lark::ValueMap> info = cachedPlist("Info");
+    if (info == nullptr) {
         return std::nullopt;
     }
     const auto it = info->find(key);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,10 @@ public:
 
     // The dictionary of "<name>.plist" in the resource folder; null when the
     // file is missing (an unreadable file reads as an empty dictionary).
+    // Read once per place the file is found at.
     static std::optional<lark::ValueMap> readPlistWithName(const std::string& name);
+    // Forgets what was read (tests that rewrite a list in place).
+    static void purgeCachedPlists();
     // A value of "ZRParameter" as stored (numbers as their decimal text);
     // null when the list or the key is absent.
     static std::optional<std::string> parameter(const std::string& key);
@@ -56,4 +60,7 @@ public:
     static std::string modelNameOf(const std::string& machine);
     // Bytes to MiB, as text.
     static std::string mebibytesText(int64_t bytes);
+
+private:
+    static std::shared_ptr<const lark::ValueMap> cachedPlist(const std::string& name);
 };

@@ -99,6 +99,7 @@ protected:
         ZODudovoziID::setLinkInterfaceName("");
         ZODudovoziID::setAdvertisingIdentifier("");
         ZODudovoziID::setPhysicalMemoryReader(nullptr);
+        ZODudovoziID::purgeCachedPlists();
         DeviceProfile::getInstance()->reset();
         DeviceFeedback::getInstance()->reset();
         standin::ApplicationState::setActive(true);
