@@ -12,6 +12,7 @@
 #include "app/ios/shell/ShellJournal.h"
 #include "app/ios/shell/ZODudovozi.h"
 #include "app/ios/shell/ZODudovoziID.h"
+#include "lark/audio/ios/standin/AudioSession.h"
 #include "lark/base/Log.h"
 #include "lark/scene/Director.h"
 #include "lark/shell/ios/Application.h"
@@ -38,7 +39,11 @@ std::unique_ptr<BaseSDKFuncs> BasePlatformID::getSDKfuncs() {
     return std::make_unique<IOSSDKFuncs>();
 }
 
-AppController::AppController(EngineViewSteps steps) : _steps(std::move(steps)) {}
+AppController::AppController(EngineViewSteps steps) : _steps(std::move(steps)) {
+    // Every activation request in the process succeeds and changes nothing:
+    // the closed services it links never switch the game's audio off.
+    lark::experimental::standin::AudioSession::shared().ignoreActivation();
+}
 
 AppController::~AppController() {
     // The bridge keeps the first target for good; one that dies goes first.

@@ -20,7 +20,7 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
-    void initGLContextAttrs();
+    void initGLContextAttrs() override;
 
     // The surface view when the GL view is the platform's (null otherwise).
     lark::LKEAGLView* getSurface() const { return _surface; }

@@ -81,7 +81,6 @@ private:
     void loadPublisherConfiguration();
 
     bool _inited = false;
-    bool _needInited = false;
     std::optional<std::string> _userID;
     std::optional<std::string> _roleID;
     std::optional<std::string> _billNoForJH;

@@ -1,10 +1,8 @@
 #include "app/ios/shell/ScriptNotifier.h"
 
 #include <jsapi.h>
-// Values are mostly long runs of plain characters: scan them 16 at a time.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
+// Not RapidJSON's SSE2 scan: in 1.1 it lets control characters through
+// unescaped.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 

@@ -14,6 +14,7 @@
 #include "app/ios/shell/AppDelegate.h"
 #include "app/ios/shell/ScriptBoot.h"
 #include "lark/audio/SimpleAudioEngine.h"
+#include "lark/audio/ios/standin/AudioSession.h"
 #include "lark/base/EventCustom.h"
 #include "lark/base/EventListenerCustom.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -218,6 +219,15 @@ TEST_F(LaunchLifecycleTest, EventsOutOfOrderLeaveTheEngineConsistent) {
     _controller->applicationDidBecomeActive();
     EXPECT_FALSE(Director::getInstance()->isPaused());
     EXPECT_FALSE(_controller->viewController()->view().isHidden());
+}
+
+TEST_F(LaunchLifecycleTest, AudioSessionActivationAlwaysSucceedsAndChangesNothing) {
+    auto& session = experimental::standin::AudioSession::shared();
+    const bool before = session.isActive();
+    session.clearJournal();
+    EXPECT_TRUE(session.setActive(!before));
+    EXPECT_EQ(session.isActive(), before);
+    EXPECT_TRUE(session.journal().empty());
 }
 
 TEST_F(LaunchLifecycleTest, RegistrationsRunInTheirListedOrder) {
