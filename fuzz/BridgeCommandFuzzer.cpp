@@ -8,6 +8,8 @@
 //
 // Input: the whole input is the command text; it is also the values text.
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +93,16 @@ void fuzzBridgeCommand(const uint8_t* data, size_t size) {
     const bool utf8 = pelu::isWellFormedUtf8(text);
     const std::string values = utf8 ? text : std::string("(null)");
     const std::string json = pelu::ScriptNotifier::jsonText(-1, values);
+    rapidjson::StringBuffer plain;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(plain);
+    writer.StartObject();
+    writer.Key("code");
+    writer.String("-1");
+    writer.Key("vals");
+    writer.String(values.c_str(), static_cast<rapidjson::SizeType>(values.size()));
+    writer.EndObject();
+    fuzzCheck(json == std::string(plain.GetString(), plain.GetSize()), kBridgeTarget,
+              "the notification is the text RapidJSON's writer gives");
     rapidjson::Document document;
     document.Parse(json.c_str(), json.size());
     fuzzCheck(!document.HasParseError() && document.IsObject() && document.HasMember("vals") &&

@@ -6,7 +6,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lark/base/Log.h"
@@ -39,9 +42,55 @@ std::vector<std::string> notifierPathSegments(const std::string& path) {
 
 namespace {
 
+// Whether any byte needs escaping in a JSON string (a quote, a backslash or
+// a control character), eight bytes at a time.
+bool needsJsonEscape(const std::string& text) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    const auto byteIn = [](uint64_t word, unsigned char value) {
+        const uint64_t x = word ^ (kOnes * value);
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        // A byte below 0x20 (those at 0x80 and above are never below it).
+        const bool control = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+        if (control || byteIn(word, '"') || byteIn(word, '\\')) {
+            return true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == '"' || c == '\\') {
+            return true;
+        }
+    }
+    return false;
+}
+
 void writeNotificationJson(rapidjson::StringBuffer& buffer, int code, const std::string& values) {
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     const std::string codeText = std::to_string(code);
+    if (!needsJsonEscape(values)) {
+        // Nothing to escape: the value's bytes go into the buffer as they
+        // are, in the layout the writer gives.
+        static const char kHead[] = "{\"code\":\"";
+        static const char kMiddle[] = "\",\"vals\":\"";
+        static const char kTail[] = "\"}";
+        const std::pair<const char*, std::size_t> parts[] = {{kHead, sizeof kHead - 1},
+                                                             {codeText.data(), codeText.size()},
+                                                             {kMiddle, sizeof kMiddle - 1},
+                                                             {values.data(), values.size()},
+                                                             {kTail, sizeof kTail - 1}};
+        for (const auto& part : parts) {
+            if (part.second > 0) {
+                std::memcpy(buffer.Push(part.second), part.first, part.second);
+            }
+        }
+        return;
+    }
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
     writer.Key("code");
     writer.String(codeText.c_str(), static_cast<rapidjson::SizeType>(codeText.size()));

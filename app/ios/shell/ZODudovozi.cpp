@@ -34,6 +34,15 @@ constexpr std::size_t kLoggedCommandBytes = 256;
 // commands themselves, so the trace is off unless asked for.
 std::atomic<bool> s_bridgeTrace{std::getenv("LARK_BRIDGE_TRACE") != nullptr};
 
+void traceCommand(int32_t number, const std::string& text) {
+    if (text.size() <= kLoggedCommandBytes) {
+        lark::log("#jsCall:%d, %s", number, text.c_str());
+    } else {
+        lark::log("#jsCall:%d, %.*s... (%zu bytes)", number, static_cast<int>(kLoggedCommandBytes),
+                  text.c_str(), text.size());
+    }
+}
+
 void storeCallbackName(const pelu::BridgeFields& fields) {
     if (fields.size() < 2) {
         // Nothing to store: the name notifications go to stays as it was.
@@ -132,13 +141,8 @@ pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
         return std::string();
     }
     const int32_t number = intValueOf(fields->front());
-    if (!s_bridgeTrace) {
-        // No line: see s_bridgeTrace.
-    } else if (text->size() <= kLoggedCommandBytes) {
-        lark::log("#jsCall:%d, %s", number, text->c_str());
-    } else {
-        lark::log("#jsCall:%d, %.*s... (%zu bytes)", number, static_cast<int>(kLoggedCommandBytes),
-                  text->c_str(), text->size());
+    if (s_bridgeTrace) {
+        traceCommand(number, *text);
     }
     if (number == 5) {
         storeCallbackName(*fields);
@@ -152,13 +156,17 @@ pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
 }
 
 void ZODudovozi::callback(int code, const std::string& values) {
+    callback(code, std::string(values));
+}
+
+void ZODudovozi::callback(int code, std::string&& values) {
     {
         std::lock_guard<std::mutex> lock(s_callbackNameMutex);
         if (s_callbackName.empty()) {
             return;
         }
     }
-    pelu::MainDispatchQueue::main().async([code, text = values] {
+    pelu::MainDispatchQueue::main().async([code, text = std::move(values)] {
         const std::string name = callbackFunctionName();
         if (name.empty()) {
             return;

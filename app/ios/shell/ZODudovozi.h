@@ -31,7 +31,9 @@ public:
     static pelu::BridgeReply jsCall(const std::string& text) { return jsCall(&text); }
 
     static void callback(int code, const std::string& values);
-    static void callback(int code) { callback(code, ""); }
+    static void callback(int code, std::string&& values);
+    static void callback(int code, const char* values) { callback(code, std::string(values)); }
+    static void callback(int code) { callback(code, std::string()); }
 
     static BaseSDKFuncs* target(BaseSDKFuncs* object);
     static void setUIViewController(RootViewController* controller, BaseSDKFuncs* object);

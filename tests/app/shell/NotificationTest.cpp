@@ -150,6 +150,22 @@ TEST_F(NotificationTest, OtherThreadsKeepTheirOrderAndArriveOnTheMainThread) {
 TEST_F(NotificationTest, JsonIsWrittenByRapidJson) {
     EXPECT_EQ(pelu::ScriptNotifier::jsonText(-7, "a\"b\\c\n\x01"),
               "{\"code\":\"-7\",\"vals\":\"a\\\"b\\\\c\\n\\u0001\"}");
+    // Values with nothing to escape, around the eight-byte steps.
+    for (const char* clean :
+         {"", "a", "1234567", "12345678", "123456789", "é 中 😀 \x7f", "long run of text"}) {
+        EXPECT_EQ(pelu::ScriptNotifier::jsonText(141, clean),
+                  std::string("{\"code\":\"141\",\"vals\":\"") + clean + "\"}");
+    }
+    const std::vector<std::pair<std::string, std::string>> dirty = {{"1234567\"", "1234567\\\""},
+                                                                    {"12345678\\", "12345678\\\\"},
+                                                                    {"\x1f"
+                                                                     "2345678",
+                                                                     "\\u001F2345678"},
+                                                                    {"123456789\t", "123456789\\t"}};
+    for (const auto& entry : dirty) {
+        EXPECT_EQ(pelu::ScriptNotifier::jsonText(1, entry.first),
+                  "{\"code\":\"1\",\"vals\":\"" + entry.second + "\"}");
+    }
 }
 
 }  // namespace
