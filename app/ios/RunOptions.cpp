@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace pelu {
 
@@ -41,6 +42,37 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+bool parseLifecycle(const std::string& text, std::vector<LifecycleStep>& steps) {
+    static const char* const kEvents[] = {"resign", "active", "background", "foreground", "terminate"};
+    std::vector<LifecycleStep> parsed;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+        const std::string::size_type comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string::size_type colon = item.find(':');
+        LifecycleStep step;
+        if (colon == std::string::npos || !parseCount(item.substr(0, colon).c_str(), step.frame)) {
+            return false;
+        }
+        step.event = item.substr(colon + 1);
+        bool known = false;
+        for (const char* event : kEvents) {
+            known = known || step.event == event;
+        }
+        if (!known) {
+            return false;
+        }
+        parsed.push_back(step);
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    steps = std::move(parsed);
+    return true;
+}
+
 const char* usageText() {
     return "usage: pelu [options]\n"
            "Runs the Lark game client.\n"
@@ -64,6 +96,9 @@ const char* usageText() {
            "  --fixed-step         every frame advances the game clock by 1/60 s, however long\n"
            "                       it takes to draw (repeatable headless runs and screenshots)\n"
            "  --size WxH           window size in points (default 960x640)\n"
+           "  --lifecycle LIST     life-cycle events at given frames, e.g. 10:resign,20:background,\n"
+           "                       30:foreground,40:active (also terminate), as the system would\n"
+           "                       send them\n"
            "\n"
            "Uncaught script errors are printed with file, line, column and the script stack,\n"
            "each distinct error at most once a second with the count of its repeats.\n";
@@ -79,8 +114,8 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue =
-            arg == "--resources" || arg == "--screenshot" || arg == "--frames" || arg == "--size";
+        const bool takesValue = arg == "--resources" || arg == "--screenshot" || arg == "--frames" ||
+                                arg == "--size" || arg == "--lifecycle";
         if (takesValue && i + 1 >= argc) {
             return fail("option " + arg + " needs a value");
         }
@@ -108,6 +143,11 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             const char* value = argv[++i];
             if (!parseSize(value, options.width, options.height)) {
                 return fail(std::string("bad size ") + value + " (expected WxH)");
+            }
+        } else if (arg == "--lifecycle") {
+            const char* value = argv[++i];
+            if (!parseLifecycle(value, options.lifecycle)) {
+                return fail(std::string("bad life-cycle list ") + value + " (expected FRAME:EVENT,...)");
             }
         } else {
             return fail("unknown option " + arg);

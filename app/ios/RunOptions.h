@@ -2,8 +2,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pelu {
+
+// A life-cycle event ("resign", "active", "background", "foreground",
+// "terminate") sent before the given frame.
+struct LifecycleStep {
+    int frame = 0;
+    std::string event;
+};
 
 struct RunOptions {
     std::string resources = ".";     // the game's resource folder
@@ -15,6 +23,7 @@ struct RunOptions {
     bool failOnScriptError = false;  // the first uncaught script error ends the run with status 1
     int width = 960;                 // window size in points
     int height = 640;
+    std::vector<LifecycleStep> lifecycle;  // scripted life-cycle events
 };
 
 // What the command line asks for: run, print the help, or stop with a usage
@@ -36,5 +45,8 @@ const char* usageText();
 
 // "WxH" with both sides positive; false (and nothing written) otherwise.
 bool parseSize(const std::string& text, int& width, int& height);
+
+// "10:resign,20:active"; false (and nothing written) when malformed.
+bool parseLifecycle(const std::string& text, std::vector<LifecycleStep>& steps);
 
 }  // namespace pelu

@@ -1,10 +1,11 @@
 // pelu: the Lark game client.
 //
 // Starts the platform shell (a window when a display is available, else a
-// headless drawable), creates the GL surface view as the application
-// controller does at launch, launches the application, which boots the
-// scripts of the resource folder (ScriptBoot.h), and hands control to the
-// main run loop. Options:
+// headless drawable), lets the application controller launch (GL view,
+// platform operations and bridge, engine view, the scripts of the resource
+// folder, the publisher's start-up: shell/AppController.h), routes the
+// window's life-cycle events to it and hands control to the main run loop,
+// which also drains the main dispatch queue. Options:
 // see RunOptions.h (`pelu --help`); a usage error exits with status 2. The
 // allocator keeps freed memory (MallocSettings.h). A run that fails (a boot
 // script or main.js that did not evaluate under --frames, the first
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,7 +27,12 @@
 
 #include "MallocSettings.h"
 #include "RunOptions.h"
-#include "ScriptBoot.h"
+#include "app/ios/device/Pasteboard.h"
+#include "app/ios/overlay/ZRKeyBoard2.h"
+#include "app/ios/shell/AppController.h"
+#include "app/ios/shell/AppDelegate.h"
+#include "app/ios/shell/MainDispatchQueue.h"
+#include "app/ios/shell/ScriptBoot.h"
 #include "lark/audio/SimpleAudioEngine.h"
 #include "lark/audio/ios/AudioEngine.h"
 #include "lark/audio/ios/standin/AudioBackEndChoice.h"
@@ -41,6 +48,9 @@
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ResolutionPolicy.h"
+#include "lark/platform/standin/ApplicationEvents.h"
+#include "lark/platform/standin/ApplicationState.h"
+#include "lark/platform/standin/DesktopClipboard.h"
 #include "lark/platform/standin/DeviceProfile.h"
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/EAGLLayer.h"
@@ -132,77 +142,19 @@ struct FrameCapture {
 // Ends the run loop once the director's display link is gone (the window
 // was closed and the director shut down), since the window stays an event
 // source until the platform shuts down.
+// In the background the animation is stopped on purpose: not idle then.
 class StopWhenIdle : public lark::standin::RunLoopSource {
 public:
+    explicit StopWhenIdle(std::function<bool()> inBackground) : _inBackground(std::move(inBackground)) {}
+
     void poll() override {
-        if (RunLoop::getMain()->getDisplayLinkCount() == 0) {
+        if (RunLoop::getMain()->getDisplayLinkCount() == 0 && !_inBackground()) {
             RunLoop::getMain()->stop();
         }
     }
-};
-
-// The design resolution the game's scenes are laid out in.
-constexpr float kDesignWidth = 960.0f;
-constexpr float kDesignHeight = 640.0f;
-
-class PeluApplication : public lark::Application {
-public:
-    bool applicationDidFinishLaunching() override {
-        lark::Director* director = lark::Director::getInstance();
-        auto* view = dynamic_cast<lark::GLViewImpl*>(director->getOpenGLView());
-        if (view == nullptr) {
-            view = lark::GLViewImpl::createWithRect("pelu", lark::Rect(0.0f, 0.0f, 960.0f, 640.0f));
-            if (view == nullptr) {
-                lark::log("pelu: the GL view could not be created");
-                return false;
-            }
-            director->setOpenGLView(view);
-        }
-        view->setDesignResolutionSize(kDesignWidth, kDesignHeight, lark::ResolutionPolicy::SHOW_ALL);
-        _surface = static_cast<lark::LKEAGLView*>(view->getEAGLView());
-        director->setClearColor(lark::Color4F(0.2f, 0.2f, 0.2f, 1.0f));
-        director->setAnimationInterval(1.0f / 60.0f);
-        return launchScripts(director);
-    }
-
-    void applicationDidEnterBackground() override {
-        lark::Director* director = lark::Director::getInstance();
-        director->stopAnimation();
-        director->getEventDispatcher()->dispatchCustomEvent("game_on_hide");
-        LarkSound::SimpleAudioEngine* audio = LarkSound::SimpleAudioEngine::getInstance();
-        audio->pauseBackgroundMusic();
-        audio->pauseAllEffects();
-    }
-
-    void applicationWillEnterForeground() override {
-        lark::Director* director = lark::Director::getInstance();
-        director->startAnimation();
-        director->getEventDispatcher()->dispatchCustomEvent("game_on_show");
-        LarkSound::SimpleAudioEngine* audio = LarkSound::SimpleAudioEngine::getInstance();
-        audio->resumeBackgroundMusic();
-        audio->resumeAllEffects();
-    }
-
-    // The surface view; the window owns it until the platform shuts down.
-    lark::LKEAGLView* getSurface() const { return _surface; }
-    // Why a boot script or main.js did not run to its end at the last
-    // launch; "" when they all did.
-    const std::string& getBootFailure() const { return _bootFailure; }
 
 private:
-    // The scripts build the scenes; running the first one starts the
-    // frames. Frames start anyway, so a main.js that runs no scene (yet)
-    // shows the clear colour rather than stopping the client.
-    bool launchScripts(lark::Director* director) {
-        if (!pelu::bootScripts(this, _bootFailure)) {
-            return false;
-        }
-        director->startAnimation();
-        return true;
-    }
-
-    lark::LKEAGLView* _surface = nullptr;
-    std::string _bootFailure;
+    std::function<bool()> _inBackground;
 };
 
 // Prints the repeat counts of script errors that have gone quiet, once per
@@ -216,29 +168,136 @@ private:
     ScriptErrorLog& _log;
 };
 
-// What the application controller does at launch: the surface view over
-// the window's bounds (RGBA8, 24-bit depth with 8-bit stencil, no retained
-// backing, no share group, no multisampling), multiple touches on, placed
-// in the window, wrapped in a GL view and given to the director. False
-// when the view cannot be made.
-bool createSurfaceView(const pelu::RunOptions& options) {
-    const lark::Rect bounds(0.0f, 0.0f, static_cast<float>(options.width),
-                            static_cast<float>(options.height));
-    std::unique_ptr<lark::LKEAGLView> surface = lark::LKEAGLView::viewWithFrame(
-        bounds, lark::standin::kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
-    if (surface == nullptr) {
-        lark::log("pelu: the surface view could not be created");
-        return false;
+// The GL view as the application controller makes it at launch: the
+// surface over the window's bounds (RGBA8, 24-bit depth with 8-bit stencil,
+// no retained backing, no share group, no multisampling), multiple touches
+// on; then placed in the window, wrapped in a GL view and given to the
+// director.
+class SurfaceViewSteps {
+public:
+    explicit SurfaceViewSteps(const pelu::RunOptions& options) : _options(options) {}
+
+    bool create() {
+        const lark::Rect bounds(0.0f, 0.0f, static_cast<float>(_options.width),
+                                static_cast<float>(_options.height));
+        _surface = lark::LKEAGLView::viewWithFrame(bounds, lark::standin::kEAGLColorFormatRGBA8,
+                                                   GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+        if (_surface == nullptr) {
+            lark::log("pelu: the surface view could not be created");
+            return false;
+        }
+        _surface->setMultipleTouchEnabled(true);
+        return true;
     }
-    surface->setMultipleTouchEnabled(true);
-    lark::LKEAGLView* placed = surface.get();
-    Platform::addToWindow(std::move(surface));
-    lark::GLViewImpl* view = lark::GLViewImpl::createWithEAGLView(placed);
-    if (view == nullptr) {
-        return false;
+
+    bool install() {
+        if (_surface == nullptr) {
+            return false;
+        }
+        lark::LKEAGLView* placed = _surface.get();
+        Platform::addToWindow(std::move(_surface));
+        lark::GLViewImpl* view = lark::GLViewImpl::createWithEAGLView(placed);
+        if (view == nullptr) {
+            return false;
+        }
+        lark::Director::getInstance()->setOpenGLView(view);
+        return true;
     }
-    lark::Director::getInstance()->setOpenGLView(view);
-    return true;
+
+private:
+    const pelu::RunOptions& _options;
+    std::unique_ptr<lark::LKEAGLView> _surface;
+};
+
+// The system's life-cycle events reach the application controller; the
+// application is in the background between entering it and returning.
+class LifecycleRouter {
+public:
+    explicit LifecycleRouter(pelu::AppController& controller) : _controller(controller) {
+        lark::standin::ApplicationEvents::setHandler(
+            [this](lark::standin::ApplicationEvent event) { route(event); });
+    }
+    ~LifecycleRouter() { lark::standin::ApplicationEvents::setHandler(nullptr); }
+
+    bool inBackground() const { return _inBackground; }
+
+private:
+    void route(lark::standin::ApplicationEvent event) {
+        using lark::standin::ApplicationEvent;
+        switch (event) {
+            case ApplicationEvent::WillResignActive:
+                _controller.applicationWillResignActive();
+                break;
+            case ApplicationEvent::DidBecomeActive:
+                _controller.applicationDidBecomeActive();
+                break;
+            case ApplicationEvent::DidEnterBackground:
+                _inBackground = true;
+                _controller.applicationDidEnterBackground();
+                break;
+            case ApplicationEvent::WillEnterForeground:
+                _inBackground = false;
+                _controller.applicationWillEnterForeground();
+                break;
+            case ApplicationEvent::WillTerminate:
+                _controller.applicationWillTerminate();
+                break;
+        }
+    }
+
+    pelu::AppController& _controller;
+    bool _inBackground = false;
+};
+
+// Sends the life-cycle events of --lifecycle at their frames (run-loop
+// turns), the way the window sends them: active state and event together.
+class ScriptedLifecycle : public lark::standin::RunLoopSource {
+public:
+    explicit ScriptedLifecycle(std::vector<pelu::LifecycleStep> steps) : _steps(std::move(steps)) {}
+
+    void poll() override {
+        using lark::standin::ApplicationEvent;
+        using lark::standin::ApplicationEvents;
+        using lark::standin::ApplicationState;
+        for (const pelu::LifecycleStep& step : _steps) {
+            if (step.frame != _turn) {
+                continue;
+            }
+            lark::log("pelu: life cycle: %s", step.event.c_str());
+            if (step.event == "resign") {
+                ApplicationEvents::post(ApplicationEvent::WillResignActive);
+                ApplicationState::setActive(false);
+            } else if (step.event == "active") {
+                ApplicationState::setActive(true);
+                ApplicationEvents::post(ApplicationEvent::DidBecomeActive);
+            } else if (step.event == "background") {
+                ApplicationEvents::post(ApplicationEvent::DidEnterBackground);
+            } else if (step.event == "foreground") {
+                ApplicationEvents::post(ApplicationEvent::WillEnterForeground);
+            } else if (step.event == "terminate") {
+                ApplicationEvents::post(ApplicationEvent::WillTerminate);
+            }
+        }
+        ++_turn;
+    }
+
+private:
+    std::vector<pelu::LifecycleStep> _steps;
+    int _turn = 0;
+};
+
+// In a window the overlay's text field types through the window's text
+// input, and the pasteboard is the desktop's clipboard.
+void connectDesktopServices() {
+    lark::standin::NativeTextInput::install(
+        {[] { return pelu::ZRKeyBoard2::ZRInstance().textField().isFirstResponder(); },
+         [](const char* text) { pelu::ZRKeyBoard2::ZRInstance().textField().insertText(text); },
+         [] { pelu::ZRKeyBoard2::ZRInstance().textField().deleteBackward(); },
+         [] { pelu::ZRKeyBoard2::ZRInstance().textField().pressReturn(); }});
+    if (lark::standin::DesktopClipboard::isAvailable()) {
+        pelu::Pasteboard::setBackend(
+            {&lark::standin::DesktopClipboard::read, &lark::standin::DesktopClipboard::write});
+    }
 }
 
 // The game clock follows the director's frame count: each frame is one
@@ -306,7 +365,7 @@ int main(int argc, char** argv) {
 
     // This machine's screen shows one pixel per point.
     lark::DeviceProfile::getInstance()->setScreenScale(1.0f);
-    PeluApplication app;
+    pelu::AppDelegate app;
     // The settings store asks the live driver once the view's context exists.
     lark::GLDriverInfo::install();
     // Scenes get their physics worlds (Scene::initWithPhysics) from here on.
@@ -315,16 +374,13 @@ int main(int argc, char** argv) {
     // console reaches the GL view through the shell.
     lark::LabelAtlasStatsFactory::install();
     lark::GLViewConsoleAccess::install();
-    if (!createSurfaceView(options)) {
-        Platform::shutDown();
-        return 1;
-    }
     if (options.fixedStep) {
         useFixedStep(lark::Director::getInstance());
     }
     if (options.stats) {
         lark::Director::getInstance()->setDisplayStats(true);
     }
+    connectDesktopServices();
     const lark::standin::AudioBackEnd audioBackEnd = audioProbe.finish();
     lark::log("pelu: audio plays through %s", lark::standin::describeAudioBackEnd(audioBackEnd));
     ScriptingCore* host = ScriptingCore::getInstance();
@@ -343,11 +399,19 @@ int main(int argc, char** argv) {
             RunLoop::getMain()->stop();
         });
     }
-    app.run();
+    // Blocks queued for the main thread run every turn, frames or not.
+    RunLoop::getMain()->addSource(&pelu::MainDispatchQueue::main());
+    SurfaceViewSteps surfaceSteps(options);
+    pelu::AppController controller({[&surfaceSteps] { return surfaceSteps.create(); },
+                                    [&surfaceSteps] { return surfaceSteps.install(); }});
+    controller.setScreenSize(options.width, options.height);
+    LifecycleRouter lifecycle(controller);
+    controller.didFinishLaunchingWithOptions({});
 
     lark::Director* director = lark::Director::getInstance();
     if (director->getOpenGLView() == nullptr) {
         lark::log("pelu: the application did not launch");
+        RunLoop::getMain()->removeSource(&pelu::MainDispatchQueue::main());
         Platform::shutDown();
         return 1;
     }
@@ -366,13 +430,16 @@ int main(int argc, char** argv) {
     });
     dispatcher->addEventListenerWithFixedPriority(onReset, 1);
 
-    StopWhenIdle stopWhenIdle;
+    StopWhenIdle stopWhenIdle([&lifecycle] { return lifecycle.inBackground(); });
+    ScriptedLifecycle scriptedLifecycle(options.lifecycle);
     ScriptErrorRepeats errorRepeats(host->errorLog());
     if (firstScriptError.empty()) {
         RunLoop::getMain()->addSource(&stopWhenIdle);
+        RunLoop::getMain()->addSource(&scriptedLifecycle);
         RunLoop::getMain()->addSource(&errorRepeats);
         RunLoop::getMain()->run(static_cast<uint64_t>(options.frames));
         RunLoop::getMain()->removeSource(&errorRepeats);
+        RunLoop::getMain()->removeSource(&scriptedLifecycle);
         RunLoop::getMain()->removeSource(&stopWhenIdle);
     }
 
@@ -403,7 +470,9 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    if (options.frames > 0 && drawnFrames < options.frames && firstScriptError.empty()) {
+    // A scripted life cycle pauses and stops the frames on purpose.
+    if (options.frames > 0 && drawnFrames < options.frames && options.lifecycle.empty() &&
+        firstScriptError.empty()) {
         lark::log("pelu: only %d of %d frames were drawn", drawnFrames, options.frames);
         status = 1;
     }
@@ -425,6 +494,8 @@ int main(int argc, char** argv) {
     lark::ScriptEngineManager::destroyInstance();
     // A host that never became the script engine is not the manager's.
     ScriptingCore::destroyInstance();
+    RunLoop::getMain()->removeSource(&pelu::MainDispatchQueue::main());
+    pelu::MainDispatchQueue::main().discardAll();
     Platform::shutDown();
     if (!failure.empty()) {
         lark::log("pelu: %s", failure.c_str());

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/EventListenerKeyboard.h"
 #include "lark/base/PoolManager.h"
+#include "lark/platform/standin/ApplicationEvents.h"
+#include "lark/platform/standin/ApplicationState.h"
 #include "lark/platform/standin/DesktopKeys.h"
 #include "lark/platform/standin/SdlLayerBackend.h"
 #include "lark/platform/standin/Surface.h"
@@ -170,6 +173,59 @@ TEST_F(SdlLayerBackendTest, AWindowKeyBecomesAKeyboardEventOnTheDirectorsDispatc
     _backend->setView(nullptr);
     test::shutDownDirector();
     PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+}  // namespace
+}  // namespace lark
+
+namespace lark {
+namespace {
+
+void sdlPushWindowEvent(Uint8 windowEvent) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = windowEvent;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+TEST_F(SdlLayerBackendTest, WindowEventsBecomeTheApplicationsLifeCycle) {
+    std::vector<std::string> heard;
+    standin::ApplicationEvents::setHandler([&heard](standin::ApplicationEvent event) {
+        static const char* const kNames[] = {"resign", "active", "background", "foreground", "terminate"};
+        heard.push_back(std::string(kNames[static_cast<int>(event)]) +
+                        (standin::ApplicationState::isActive() ? " (active)" : " (inactive)"));
+    });
+    _backend->setCloseHandler([&heard] { heard.push_back("closed"); });
+    sdlPushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    sdlPushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    sdlPushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    sdlPushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    closeWindow();
+    _backend->poll();
+    standin::ApplicationEvents::setHandler(nullptr);
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"resign (active)", "background (inactive)", "foreground (inactive)",
+                                        "active (active)", "terminate (active)", "closed"}));
+}
+
+TEST_F(SdlLayerBackendTest, ANativeTextFieldHoldingTheKeyboardGetsTheText) {
+    std::string typed;
+    bool holds = true;
+    standin::NativeTextInput::install({[&holds] { return holds; },
+                                       [&typed](const char* text) { typed += text; },
+                                       [&typed] { typed += "<del>"; }, [&typed] { typed += "<return>"; }});
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "ab");
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    pushKey(SDLK_BACKSPACE, true);
+    pushKey(SDLK_RETURN, true);
+    _backend->poll();
+    holds = false;
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    _backend->poll();
+    standin::NativeTextInput::install({});
+    EXPECT_EQ(typed, "ab<del><return>");
 }
 
 }  // namespace

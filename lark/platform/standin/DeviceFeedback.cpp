@@ -1,6 +1,7 @@
 #include "lark/platform/standin/DeviceFeedback.h"
 
 #include "lark/base/Log.h"
+#include "lark/platform/standin/DesktopClipboard.h"
 
 namespace lark {
 
@@ -17,6 +18,8 @@ void DeviceFeedback::reset() {
 void DeviceFeedback::setIdleTimerDisabled(bool disabled) {
     _idleTimerDisabled = disabled;
     log("idle timer %s", disabled ? "disabled" : "enabled");
+    // In a window the desktop's screen saver is the idle timer.
+    standin::DesktopClipboard::setScreenSaverEnabled(!disabled);
 }
 
 void DeviceFeedback::playSystemSound(int soundId) {

@@ -1,9 +1,9 @@
 // The screen's idle timer and the system sound player, recorded instead of
 // performed.
 //
-// There is no screen to keep awake and no vibration motor here: each call
-// is logged and noted, so that callers (and tests) can see what the engine
-// asked for. Main thread only.
+// There is no vibration motor here: each call is logged and noted, so that
+// callers (and tests) can see what the engine asked for. In a window the
+// idle timer also switches the desktop's screen saver. Main thread only.
 #pragma once
 
 #include <vector>

@@ -6,6 +6,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/PixelRows.h"
+#include "lark/platform/standin/ApplicationEvents.h"
 #include "lark/platform/standin/ApplicationState.h"
 #include "lark/platform/standin/DesktopKeys.h"
 #include "lark/platform/standin/EAGLContext.h"
@@ -95,6 +96,7 @@ void SdlLayerBackend::poll() {
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_QUIT:
+                ApplicationEvents::post(ApplicationEvent::WillTerminate);
                 if (_closeHandler) {
                     _closeHandler();
                 } else {
@@ -107,9 +109,15 @@ void SdlLayerBackend::poll() {
                     if (_view != nullptr) {
                         _view->cancelAllTouches();
                     }
+                    ApplicationEvents::post(ApplicationEvent::WillResignActive);
                     ApplicationState::setActive(false);
                 } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     ApplicationState::setActive(true);
+                    ApplicationEvents::post(ApplicationEvent::DidBecomeActive);
+                } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    ApplicationEvents::post(ApplicationEvent::DidEnterBackground);
+                } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    ApplicationEvents::post(ApplicationEvent::WillEnterForeground);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -147,6 +155,18 @@ void SdlLayerBackend::poll() {
 }
 
 void SdlLayerBackend::deliverKeyboard(const SDL_Event& event) {
+    // A native text field of the program holds the keyboard: text goes there.
+    if (const NativeTextInput::Client* field = NativeTextInput::active()) {
+        if (event.type == SDL_TEXTINPUT) {
+            field->insertText(event.text.text);
+        } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) {
+            field->deleteBackward();
+        } else if (event.type == SDL_KEYDOWN &&
+                   (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+            field->pressReturn();
+        }
+        return;
+    }
     if (_view == nullptr) {
         return;
     }

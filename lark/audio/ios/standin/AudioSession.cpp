@@ -25,6 +25,9 @@ bool AudioSession::setCategory(const std::string& category) {
 
 bool AudioSession::setActive(bool active) {
     std::lock_guard<std::mutex> guard(_lock);
+    if (_activationIgnored) {
+        return true;
+    }
     if (!record(active ? "active 1" : "active 0")) return false;
     _active = active;
     return true;

@@ -28,6 +28,12 @@ public:
     void clearJournal();
     // The next request fails (and is still recorded).
     void failNextRequest();
+    // From now on activation requests succeed without touching the session
+    // (the client keeps services it links from switching its audio off).
+    void ignoreActivation() {
+        std::lock_guard<std::mutex> guard(_lock);
+        _activationIgnored = true;
+    }
 
 private:
     bool record(const std::string& entry);
@@ -36,6 +42,7 @@ private:
     std::string _category;
     bool _active = false;
     bool _failNext = false;
+    bool _activationIgnored = false;
     std::vector<std::string> _journal;
 };
 

@@ -9,6 +9,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace lark {
 class Application;
@@ -19,6 +22,14 @@ namespace pelu {
 // True when the folder holds main.js (or its compiled main.jsc).
 bool hasMainScript(const std::string& resources);
 
+struct ShellRegistration {
+    const char* name;
+    JSRegistrationFunction function;
+};
+// The registrations the launch adds after the host's own, in the order
+// they must run (later ones extend objects earlier ones made).
+const std::vector<ShellRegistration>& shellRegistrations();
+
 // The folder holding the client's own "script/jsb_prepare.js" and
 // "script/jsb_boot.js": "boot" beside the executable (the build tree), else
 // "../share/lark/boot" from it (an installed copy); "" when neither has them.
@@ -26,9 +37,9 @@ std::string clientBootFolder();
 
 // Starts the host and runs the boot scripts; a restart asked by the scripts
 // relaunches the application, which boots them again. False when the host
-// cannot start. `failure` receives why the first of jsb_prepare.js,
-// jsb_boot.js and main.js that did not run to its end failed ("" when all
-// did).
+// cannot start. Each script run is journaled ("script: <path>"). `failure`
+// receives why the first of jsb_prepare.js, jsb_boot.js and main.js that did
+// not run to its end failed ("" when all did).
 bool bootScripts(lark::Application* application, std::string& failure);
 
 }  // namespace pelu

@@ -1,10 +1,12 @@
-#include "ScriptBoot.h"
+#include "app/ios/shell/ScriptBoot.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 
 #include "app/audio/AudioEngineScriptClasses.h"
+#include "app/ios/shell/ShellJournal.h"
+#include "app/ios/shell/ZODudovozi.h"
 #include "app/net/AssetsUpdateMgrScript.h"
 #include "lark/base/Log.h"
 #include "lark/base/ScriptEngineProtocol.h"
@@ -14,7 +16,6 @@
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_skel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
-#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBObjCBridge.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGL.h"
 #include "lark/scripting/js-bindings/manual/localstorage/JSBLocalStorage.h"
@@ -64,6 +65,39 @@ std::string clientBootFolder() {
     return "";
 }
 
+const std::vector<ShellRegistration>& shellRegistrations() {
+    // Modules whose bindings are not built yet (the builder reader, the UI
+    // widgets) take their places when they land.
+    static const std::vector<ShellRegistration> registrations = {
+        {"lark", register_all_lark},
+        {"lark_js_core", register_lark_js_core},
+        // sys.localStorage over the writable directory's "jsb.sqlite".
+        {"localstorage", register_lark_js_localstorage},
+        // lk.AssetsManager, lk.Manifest.
+        {"lark_extension", register_all_lark_extension},
+        // `gl` and lk.GLNode (lk.Node must be registered first).
+        {"opengl", register_lark_js_opengl},
+        // lks.ComAudio, lks.ComController, lks.ComAttribute.
+        {"larkstudio", register_all_larkstudio},
+        // sk.Skeleton, sk.SkeletonAnimation, then their hand-written
+        // functions and the TrackEntry class.
+        {"skel", register_all_skel},
+        {"skeleton", register_lark_js_skeleton},
+        {"xmlhttprequest", register_lark_js_xmlhttprequest},
+        {"websocket", register_lark_js_websocket},
+        {"socketio", register_lark_js_socketio},
+        // jsb.AudioEngine and jsb.SimpleAudioEngine.
+        {"audioengine", register_lark_audioengine},
+        // jsb.ByteArray, jsb.SocketManager, jsb.AssetsUpdateMgr ... and the
+        // manager's hand-written create on the class just registered.
+        {"zarel", register_all_lark_zarel},
+        {"zarel_manual", register_lark_zarel_manual},
+        // Last: the platform classes it reaches are entered in its registry.
+        {"objc_bridge", register_javascript_objc_bridge},
+    };
+    return registrations;
+}
+
 bool bootScripts(lark::Application* application, std::string& failure) {
     failure.clear();
     ScriptingCore* host = ScriptingCore::getInstance();
@@ -73,36 +107,11 @@ bool bootScripts(lark::Application* application, std::string& failure) {
     }
     host->setApplication({[application] { application->applicationDidFinishLaunching(); },
                           [application] { return static_cast<int>(application->getTargetPlatform()); }});
-    // The generated classes first: the hand-written registrations add to
-    // their prototypes.
-    host->addRegistrationCallback(register_all_lark);
-    host->addRegistrationCallback(register_lark_js_core);
-    // The extensions' generated classes (lk.AssetsManager, lk.Manifest).
-    host->addRegistrationCallback(register_all_lark_extension);
-    // sys.localStorage over the writable directory's "jsb.sqlite".
-    host->addRegistrationCallback(register_lark_js_localstorage);
-    // `gl` and lk.GLNode (lk.Node must be registered first).
-    host->addRegistrationCallback(register_lark_js_opengl);
-    // XMLHttpRequest, WebSocket and SocketIO on the global object.
-    host->addRegistrationCallback(register_lark_js_xmlhttprequest);
-    host->addRegistrationCallback(register_lark_js_websocket);
-    host->addRegistrationCallback(register_lark_js_socketio);
-    // The audio engines' classes on `jsb` (the shell's 18th registration).
-    host->addRegistrationCallback(register_lark_audioengine);
-    // The game-server connection's and the hot-update manager's classes
-    // (jsb.ByteArray, jsb.SocketManager, jsb.AssetsUpdateMgr ...).
-    host->addRegistrationCallback(register_all_lark_zarel);
-    // AssetsUpdateMgr's hand-written create, on the class just registered.
-    host->addRegistrationCallback(register_lark_zarel_manual);
-    // The editor components (lks.ComAudio, lks.ComController, lks.ComAttribute).
-    host->addRegistrationCallback(register_all_larkstudio);
-    // The skeleton nodes (sk.Skeleton, sk.SkeletonAnimation), then their
-    // hand-written functions and the TrackEntry class.
-    host->addRegistrationCallback(register_all_skel);
-    host->addRegistrationCallback(register_lark_js_skeleton);
-    // JavaScriptObjCBridge, last: the platform classes it reaches are
-    // entered in its registry by the client.
-    host->addRegistrationCallback(register_javascript_objc_bridge);
+    // Scripts reach the platform through ZODudovozi's jsCall:.
+    ZODudovozi::registerWithScriptBridge();
+    for (const ShellRegistration& registration : shellRegistrations()) {
+        host->addRegistrationCallback(registration.function);
+    }
     std::size_t errorsBefore = host->errorLog().errorCount();
     host->start();
     if (!host->isLive()) {
@@ -113,11 +122,13 @@ bool bootScripts(lark::Application* application, std::string& failure) {
         failure = bootScriptFailure(host, errorsBefore, "script/jsb_prepare.js");
     }
     errorsBefore = host->errorLog().errorCount();
+    ShellJournal::shared().record("script: script/jsb_boot.js");
     if (!host->runScriptFile("script/jsb_boot.js") && failure.empty()) {
         failure = bootScriptFailure(host, errorsBefore, "script/jsb_boot.js");
     }
     lark::ScriptEngineManager::getInstance()->setScriptEngine(host);
     errorsBefore = host->errorLog().errorCount();
+    ShellJournal::shared().record("script: main.js");
     if (!host->runScriptFile("main.js") && failure.empty()) {
         failure = bootScriptFailure(host, errorsBefore, "main.js");
     }

@@ -1,0 +1,90 @@
+#include "app/ios/shell/AppDelegate.h"
+
+#include "app/ios/shell/ScriptBoot.h"
+#include "app/ios/shell/ShellJournal.h"
+#include "lark/audio/SimpleAudioEngine.h"
+#include "lark/base/Log.h"
+#include "lark/base/ScriptEngineProtocol.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Rect.h"
+#include "lark/platform/GLContextAttrs.h"
+#include "lark/platform/ResolutionPolicy.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
+#include "lark/shell/GLView.h"
+#include "lark/shell/ios/GLViewImpl.h"
+#include "lark/shell/ios/LKEAGLView.h"
+
+namespace pelu {
+
+namespace {
+
+// The design resolution the game's scenes are laid out in.
+constexpr float kDesignWidth = 960.0f;
+constexpr float kDesignHeight = 640.0f;
+
+}  // namespace
+
+AppDelegate::~AppDelegate() {
+    lark::ScriptEngineManager::destroyInstance();
+}
+
+void AppDelegate::initGLContextAttrs() {
+    lark::GLContextAttrs attributes{8, 8, 8, 8, 24, 8};
+    lark::GLView::setGLContextAttrs(attributes);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    lark::Director* director = lark::Director::getInstance();
+    if (!_bootOnly) {
+        auto* view = dynamic_cast<lark::GLViewImpl*>(director->getOpenGLView());
+        if (director->getOpenGLView() == nullptr) {
+            view = lark::GLViewImpl::createWithRect("pelu", lark::Rect(0.0f, 0.0f, 960.0f, 640.0f));
+            if (view == nullptr) {
+                lark::log("pelu: the GL view could not be created");
+                return false;
+            }
+            director->setOpenGLView(view);
+        }
+        if (view != nullptr) {
+            view->setDesignResolutionSize(kDesignWidth, kDesignHeight, lark::ResolutionPolicy::SHOW_ALL);
+            _surface = static_cast<lark::LKEAGLView*>(view->getEAGLView());
+        }
+        director->setClearColor(lark::Color4F(0.2f, 0.2f, 0.2f, 1.0f));
+    }
+    director->setAnimationInterval(1.0f / 60.0f);
+    // A failing script is reported by the host and does not stop the launch.
+    if (!bootScripts(this, _bootFailure)) {
+        return false;
+    }
+    // Running the first scene starts the frames; they start anyway, so a
+    // main.js that runs no scene (yet) shows the clear colour.
+    if (!_bootOnly) {
+        director->startAnimation();
+    }
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    lark::Director* director = lark::Director::getInstance();
+    director->stopAnimation();
+    ShellJournal::shared().record("engine: stopAnimation");
+    director->getEventDispatcher()->dispatchCustomEvent("game_on_hide");
+    LarkSound::SimpleAudioEngine* audio = LarkSound::SimpleAudioEngine::getInstance();
+    audio->pauseBackgroundMusic();
+    audio->pauseAllEffects();
+    ShellJournal::shared().record("engine: audio paused");
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    lark::Director* director = lark::Director::getInstance();
+    director->startAnimation();
+    ShellJournal::shared().record("engine: startAnimation");
+    director->getEventDispatcher()->dispatchCustomEvent("game_on_show");
+    LarkSound::SimpleAudioEngine* audio = LarkSound::SimpleAudioEngine::getInstance();
+    audio->resumeBackgroundMusic();
+    audio->resumeAllEffects();
+    ShellJournal::shared().record("engine: audio resumed");
+}
+
+}  // namespace pelu

@@ -1,0 +1,224 @@
+#include "app/ios/shell/ZODudovozi.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "app/ios/shell/BaseSDKFuncs.h"
+#include "app/ios/shell/BridgeCommandTable.h"
+#include "app/ios/shell/MainDispatchQueue.h"
+#include "app/ios/shell/ScriptNotifier.h"
+#include "lark/base/Log.h"
+#include "lark/scripting/js-bindings/manual/bridge/JSBBridgeRegistry.h"
+
+namespace {
+
+BaseSDKFuncs* s_bridgeTarget = nullptr;
+RootViewController* s_bridgeViewController = nullptr;
+std::function<void()> s_exitFunction;
+
+// Read on any thread (callback), written on the main thread (command 5).
+std::mutex s_callbackNameMutex;
+std::string s_callbackName;
+
+// How much of a command text the log shows.
+constexpr std::size_t kLoggedCommandBytes = 256;
+
+// Scripts call the bridge many times a frame: a line per command and per
+// notification (a formatted, flushed write each) would cost more than the
+// commands themselves, so the trace is off unless asked for.
+std::atomic<bool> s_bridgeTrace{std::getenv("LARK_BRIDGE_TRACE") != nullptr};
+
+void traceCommand(int32_t number, const std::string& text) {
+    if (text.size() <= kLoggedCommandBytes) {
+        lark::log("#jsCall:%d, %s", number, text.c_str());
+    } else {
+        lark::log("#jsCall:%d, %.*s... (%zu bytes)", number, static_cast<int>(kLoggedCommandBytes),
+                  text.c_str(), text.size());
+    }
+}
+
+void storeCallbackName(const pelu::BridgeFields& fields) {
+    if (fields.size() < 2) {
+        // Nothing to store: the name notifications go to stays as it was.
+        lark::log("#jsCall:5 without a function name; ignored");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s_callbackNameMutex);
+    s_callbackName = fields[1];
+}
+
+}  // namespace
+
+int32_t ZODudovozi::intValueOf(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Held at the 32-bit limits rather than wrapped: "4294967297" is not 1.
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) {
+            value = static_cast<int64_t>(INT32_MAX) + 1;
+        }
+    }
+    if (negative) {
+        return value > static_cast<int64_t>(INT32_MAX) ? INT32_MIN : static_cast<int32_t>(-value);
+    }
+    return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+std::optional<std::vector<std::string>> ZODudovozi::strToList(const std::string* text) {
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> fields;
+    const std::string separator(kFieldSeparator);
+    std::string::size_type start = 0;
+    while (true) {
+        const std::string::size_type found = text->find(separator, start);
+        if (found == std::string::npos) {
+            fields.emplace_back(*text, start);
+            return fields;
+        }
+        fields.emplace_back(*text, start, found - start);
+        start = found + separator.size();
+    }
+}
+
+std::string ZODudovozi::pkgParamsToStr(const std::vector<std::string>& fields) {
+    std::string joined;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            joined += kFieldSeparator;
+        }
+        joined += fields[i];
+    }
+    return joined;
+}
+
+BaseSDKFuncs* ZODudovozi::target(BaseSDKFuncs* object) {
+    if (s_bridgeTarget == nullptr && object != nullptr) {
+        s_bridgeTarget = object;
+        initSDKFuncs();
+    }
+    return s_bridgeTarget;
+}
+
+void ZODudovozi::setUIViewController(RootViewController* controller, BaseSDKFuncs* object) {
+    s_bridgeViewController = controller;
+    BaseSDKFuncs* stored = target(object);
+    if (stored != nullptr) {
+        stored->setUIViewController(controller);
+    }
+}
+
+void ZODudovozi::initSDKFuncs() {
+    if (s_bridgeTarget != nullptr) {
+        s_bridgeTarget->setUIViewController(s_bridgeViewController);
+    }
+}
+
+RootViewController* ZODudovozi::viewController() {
+    return s_bridgeViewController;
+}
+
+pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
+    BaseSDKFuncs* stored = target(s_bridgeTarget);
+    const std::optional<std::vector<std::string>> fields = strToList(text);
+    if (!fields || stored == nullptr) {
+        return std::string();
+    }
+    const int32_t number = intValueOf(fields->front());
+    if (s_bridgeTrace) {
+        traceCommand(number, *text);
+    }
+    if (number == 5) {
+        storeCallbackName(*fields);
+        return std::string();
+    }
+    const pelu::BridgeCommand* command = pelu::findBridgeCommand(number);
+    if (command == nullptr) {
+        return std::string();
+    }
+    return command->perform(*stored, *fields);
+}
+
+void ZODudovozi::callback(int code, const std::string& values) {
+    callback(code, std::string(values));
+}
+
+void ZODudovozi::callback(int code, std::string&& values) {
+    {
+        std::lock_guard<std::mutex> lock(s_callbackNameMutex);
+        if (s_callbackName.empty()) {
+            return;
+        }
+    }
+    pelu::MainDispatchQueue::main().async([code, text = std::move(values)] {
+        const std::string name = callbackFunctionName();
+        if (name.empty()) {
+            return;
+        }
+        // The values may hold a login text or a token: only their size.
+        if (s_bridgeTrace) {
+            lark::log("#callback %d (%zu bytes) to %s", code, text.size(), name.c_str());
+        }
+        pelu::ScriptNotifier::deliver(name, code, text);
+    });
+}
+
+std::string ZODudovozi::callbackFunctionName() {
+    std::lock_guard<std::mutex> lock(s_callbackNameMutex);
+    return s_callbackName;
+}
+
+void ZODudovozi::doExit() {
+    if (s_exitFunction) {
+        s_exitFunction();
+        return;
+    }
+    _exit(0);
+}
+
+void ZODudovozi::setExitFunction(std::function<void()> exitFunction) {
+    s_exitFunction = std::move(exitFunction);
+}
+
+void ZODudovozi::registerWithScriptBridge() {
+    JSBBridgeMethod method;
+    method.parameters = {JSBBridgeParameter::kObject};
+    method.returnType = "@";
+    method.call = [](const std::vector<JSBBridgeObject>& arguments) {
+        const JSBBridgeObject& argument = arguments.front();
+        if (argument.kind() != JSBBridgeObject::Kind::kString) {
+            // A null command text replies ""; a number is not a command text.
+            return JSBBridgeObject::string(std::string());
+        }
+        const pelu::BridgeReply reply = jsCall(&argument.text());
+        return reply ? JSBBridgeObject::string(*reply) : JSBBridgeObject::nil();
+    };
+    JSBBridgeRegistry::getInstance().addClassMethod("ZODudovozi", "jsCall:", std::move(method));
+}
+
+void ZODudovozi::setTraceEnabled(bool enabled) {
+    s_bridgeTrace = enabled;
+}
+
+void ZODudovozi::reset() {
+    s_bridgeTarget = nullptr;
+    s_bridgeViewController = nullptr;
+    std::lock_guard<std::mutex> lock(s_callbackNameMutex);
+    s_callbackName.clear();
+}

@@ -1,0 +1,275 @@
+#include "app/ios/shell/ZODudovoziID.h"
+
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "lark/base/Log.h"
+#include "lark/platform/FileUtils.h"
+
+namespace {
+
+std::string s_machineOverride;
+std::string s_linkInterface;
+std::string s_advertisingIdentifier;
+std::function<int64_t()> s_physicalMemoryReader;
+
+struct CachedPlist {
+    std::string fullPath;
+    std::shared_ptr<const lark::ValueMap> dictionary;
+};
+std::mutex s_plistCacheMutex;
+std::map<std::string, CachedPlist> s_plistCache;
+
+std::string deviceInfoMachineName() {
+    if (!s_machineOverride.empty()) {
+        return s_machineOverride;
+    }
+    struct utsname name {};
+    return uname(&name) == 0 ? std::string(name.machine) : std::string();
+}
+
+int64_t deviceInfoPhysicalMemory() {
+    if (s_physicalMemoryReader) {
+        return s_physicalMemoryReader();
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : 0;
+}
+
+// "%@" of a value that may be absent.
+std::string deviceInfoDescribe(const std::optional<std::string>& value) {
+    return value ? *value : std::string("(null)");
+}
+
+// A machine id ("0123…", 32 hex digits) as upper-case UUID text.
+std::string deviceInfoUuidFromMachineId() {
+    std::ifstream in("/etc/machine-id");
+    std::string hex;
+    std::getline(in, hex);
+    if (hex.size() < 32) {
+        return "00000000-0000-0000-0000-000000000000";
+    }
+    std::string uuid;
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) {
+            uuid += '-';
+        }
+        uuid += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i])));
+    }
+    return uuid;
+}
+
+}  // namespace
+
+std::string ZODudovoziID::getAdId() {
+    const std::string identifier =
+        s_advertisingIdentifier.empty() ? deviceInfoUuidFromMachineId() : s_advertisingIdentifier;
+    lark::log("###idfa: %s", identifier.c_str());
+    return identifier;
+}
+
+std::string ZODudovoziID::getAppName() {
+    return deviceInfoDescribe(infoValue("CFBundleDisplayName"));
+}
+
+std::string ZODudovoziID::getShortVersionCode() {
+    return deviceInfoDescribe(infoValue("CFBundleShortVersionString"));
+}
+
+std::string ZODudovoziID::getBigVersionCode() {
+    return deviceInfoDescribe(infoValue("CFBundleVersion"));
+}
+
+std::string ZODudovoziID::getAppPackageName() {
+    return deviceInfoDescribe(infoValue("CFBundleIdentifier"));
+}
+
+std::string ZODudovoziID::getPlatformVersion() {
+    return deviceInfoDescribe(infoValue("DTPlatformVersion"));
+}
+
+std::string ZODudovoziID::modelNameOf(const std::string& machine) {
+    static const std::pair<const char*, const char*> kModels[] = {
+        {"iPhone1,1", "iPhone 1G"},      {"iPhone1,2", "iPhone 3G"},        {"iPhone2,1", "iPhone 3GS"},
+        {"iPhone3,1", "iPhone 4"},       {"iPhone3,2", "Verizon iPhone 4"}, {"iPhone4,1", "iPhone 4S"},
+        {"iPhone5,1", "iPhone 5"},       {"iPhone5,2", "iPhone 5"},         {"iPhone5,3", "iPhone 5C"},
+        {"iPhone5,4", "iPhone 5C"},      {"iPhone6,1", "iPhone 5S"},        {"iPhone6,2", "iPhone 5S"},
+        {"iPhone7,1", "iPhone 6 Plus"},  {"iPhone7,2", "iPhone 6"},         {"iPhone8,1", "iPhone 6s"},
+        {"iPhone8,2", "iPhone 6s Plus"},
+    };
+    for (const auto& model : kModels) {
+        if (machine == model.first) {
+            return model.second;
+        }
+    }
+    return machine;
+}
+
+std::string ZODudovoziID::getDeviceName() {
+    return modelNameOf(deviceInfoMachineName());
+}
+
+std::optional<std::string> ZODudovoziID::getMacAddress() {
+    const std::string interfaceName = s_linkInterface.empty() ? std::string("en0") : s_linkInterface;
+    if (if_nametoindex(interfaceName.c_str()) == 0) {
+        lark::log("Error: if_nametoindex error (%s)", interfaceName.c_str());
+        return std::nullopt;
+    }
+    struct ifaddrs* addresses = nullptr;
+    if (getifaddrs(&addresses) != 0) {
+        lark::log("Error: the interface list could not be read");
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    for (struct ifaddrs* entry = addresses; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
+            interfaceName != entry->ifa_name) {
+            continue;
+        }
+        const auto* link = reinterpret_cast<const struct sockaddr_ll*>(entry->ifa_addr);
+        if (link->sll_halen < 6) {
+            continue;
+        }
+        char hex[13];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X%02X%02X", link->sll_addr[0], link->sll_addr[1],
+                      link->sll_addr[2], link->sll_addr[3], link->sll_addr[4], link->sll_addr[5]);
+        text = hex;
+        break;
+    }
+    freeifaddrs(addresses);
+    if (!text) {
+        lark::log("Error: %s has no link-layer address", interfaceName.c_str());
+    }
+    return text;
+}
+
+std::string ZODudovoziID::getHardParam() {
+    const std::string machine = deviceInfoMachineName();
+    if (machine == "x86_64" || machine == "i686" || machine == "i386") {
+        return "x86 ";
+    }
+    if (machine.compare(0, 3, "arm") == 0) {
+        return "ARM,Type:0";
+    }
+    // 64-bit ARM is a processor type of its own, which the report does not name.
+    return "";
+}
+
+std::string ZODudovoziID::mebibytesText(int64_t bytes) {
+    // The whole size in 64 bits: a 32-bit read would sign-extend sizes of
+    // 2 GiB and more into nonsense.
+    const uint64_t size = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+    return std::to_string(size >> 20);
+}
+
+std::string ZODudovoziID::getTotalMemory() {
+    return mebibytesText(deviceInfoPhysicalMemory());
+}
+
+std::string ZODudovoziID::getUsedMemory() {
+    std::ifstream statm("/proc/self/statm");
+    long long sizePages = 0;
+    long long residentPages = 0;
+    if (!(statm >> sizePages >> residentPages)) {
+        return "";
+    }
+    const double bytes = static_cast<double>(residentPages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", bytes / 1024.0 / 1024.0);
+    return text;
+}
+
+std::shared_ptr<const lark::ValueMap> ZODudovoziID::cachedPlist(const std::string& name) {
+    // The bundle's lists do not change while the program runs, and scripts
+    // ask for bundle facts over and over: each list is parsed once per
+    // place it is found at.
+    lark::FileUtils* files = lark::FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(name + ".plist");
+    if (fullPath.empty()) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(s_plistCacheMutex);
+    CachedPlist& cached = s_plistCache[name];
+    if (cached.fullPath != fullPath || cached.dictionary == nullptr) {
+        cached.fullPath = fullPath;
+        cached.dictionary = std::make_shared<const lark::ValueMap>(files->getValueMapFromFile(fullPath));
+    }
+    return cached.dictionary;
+}
+
+void ZODudovoziID::purgeCachedPlists() {
+    std::lock_guard<std::mutex> lock(s_plistCacheMutex);
+    s_plistCache.clear();
+}
+
+std::optional<lark::ValueMap> ZODudovoziID::readPlistWithName(const std::string& name) {
+    const std::shared_ptr<const lark::ValueMap> dictionary = cachedPlist(name);
+    return dictionary != nullptr ? std::optional<lark::ValueMap>(*dictionary) : std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> deviceInfoTextIn(const std::shared_ptr<const lark::ValueMap>& dictionary,
+                                            const std::string& key) {
+    if (!dictionary) {
+        return std::nullopt;
+    }
+    const auto it = dictionary->find(key);
+    if (it == dictionary->end() || it->second.isNull() || it->second.getType() == lark::Value::Type::MAP ||
+        it->second.getType() == lark::Value::Type::VECTOR ||
+        it->second.getType() == lark::Value::Type::INT_KEY_MAP) {
+        return std::nullopt;
+    }
+    return it->second.asString();
+}
+
+}  // namespace
+
+std::optional<std::string> ZODudovoziID::parameter(const std::string& key) {
+    return deviceInfoTextIn(cachedPlist("ZRParameter"), key);
+}
+
+std::optional<std::string> ZODudovoziID::infoValue(const std::string& key) {
+    return deviceInfoTextIn(cachedPlist("Info"), key);
+}
+
+std::optional<lark::ValueMap> ZODudovoziID::infoDictionary(const std::string& key) {
+    const std::shared_ptr<const lark::ValueMap> info = cachedPlist("Info");
+    if (info == nullptr) {
+        return std::nullopt;
+    }
+    const auto it = info->find(key);
+    if (it == info->end() || it->second.getType() != lark::Value::Type::MAP) {
+        return std::nullopt;
+    }
+    return it->second.asValueMap();
+}
+
+void ZODudovoziID::setMachineName(const std::string& machine) {
+    s_machineOverride = machine;
+}
+
+void ZODudovoziID::setLinkInterfaceName(const std::string& interfaceName) {
+    s_linkInterface = interfaceName;
+}
+
+void ZODudovoziID::setAdvertisingIdentifier(const std::string& identifier) {
+    s_advertisingIdentifier = identifier;
+}
+
+void ZODudovoziID::setPhysicalMemoryReader(std::function<int64_t()> reader) {
+    s_physicalMemoryReader = std::move(reader);
+}

@@ -1,0 +1,173 @@
+// Notifications to scripts: dropped until command 5 names a function, then
+// delivered on the main queue as one JSON string argument written by
+// RapidJSON, whatever the values hold; the function is found by its
+// property path and never evaluated; those raised on other threads keep
+// their order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ios/shell/IOSSDKFuncs.h"
+#include "app/ios/shell/RootViewController.h"
+#include "app/ios/shell/ScriptNotifier.h"
+#include "tests/app/shell/ShellFixture.h"
+
+namespace lark {
+namespace test {
+namespace {
+
+class NotificationTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ZODudovozi::setUIViewController(&_controller, &_target);
+        startBridgeHost();
+    }
+
+    // What the script makes of each received text: JSON.parse'd code and vals.
+    std::string parsedValues(int index) {
+        return evalToString("JSON.parse(received[" + std::to_string(index) + "]).vals");
+    }
+
+    IOSSDKFuncs _target;
+    RootViewController _controller{960, 640};
+};
+
+TEST_F(NotificationTest, DroppedUntilCommandFiveNamesAFunction) {
+    ZODudovozi::callback(141);
+    EXPECT_EQ(pelu::MainDispatchQueue::main().pendingCount(), 0u);
+    EXPECT_EQ(evalToString("jsCall('5#@$collect')"), "");
+    ZODudovozi::callback(141);
+    EXPECT_EQ(evalToString("received.length"), "0");
+    drainMain();
+    EXPECT_EQ(received(), std::vector<std::string>{"{\"code\":\"141\",\"vals\":\"\"}"});
+}
+
+TEST_F(NotificationTest, AnyValuesArriveIntactAsOneJsonString) {
+    ASSERT_EQ(ZODudovozi::jsCall(std::string("5#@$collect")), std::optional<std::string>(""));
+    std::string everyByte;
+    for (int c = 1; c < 128; ++c) {
+        everyByte += static_cast<char>(c);
+    }
+    const std::vector<std::string> values = {
+        "say \"hi\"",      "back\\\"); globalThis.hacked = 1; (\"",
+        "line\nbreak\r\n", "sep\xE2\x80\xA8para\xE2\x80\xA9",
+        everyByte,         "中文 é 😀",
+    };
+    for (const std::string& value : values) {
+        ZODudovozi::callback(213, value);
+    }
+    drainMain();
+    ASSERT_EQ(evalToString("received.length"), std::to_string(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(evalToString("JSON.parse(received[" + std::to_string(i) + "]).code"), "213");
+        EXPECT_EQ(parsedValues(static_cast<int>(i)), values[i]);
+    }
+    EXPECT_EQ(evalToString("typeof hacked"), "undefined");
+}
+
+TEST_F(NotificationTest, BytesThatAreNotUtf8ArriveAsNull) {
+    ZODudovozi::jsCall(std::string("5#@$collect"));
+    std::string high;
+    for (int c = 128; c < 256; ++c) {
+        high += static_cast<char>(c);
+    }
+    ZODudovozi::callback(171, high);
+    ZODudovozi::callback(171, "ok\xC0\xAF");
+    drainMain();
+    EXPECT_EQ(parsedValues(0), "(null)");
+    EXPECT_EQ(parsedValues(1), "(null)");
+}
+
+TEST_F(NotificationTest, TheNameIsAPropertyPathNeverEvaluated) {
+    ASSERT_TRUE(
+        eval("var game = { seen: [], native: { on: function (json) { game.seen.push(this === game.native); } "
+             "} };"));
+    ZODudovozi::jsCall(std::string("5#@$game.native.on"));
+    ZODudovozi::callback(101);
+    drainMain();
+    EXPECT_EQ(evalToString("game.seen.join()"), "true");
+
+    for (const char* name : {"collect(1);globalThis.ran=1;collect", "game..on", "game.native.missing",
+                             "nothing", "game.seen.length"}) {
+        ZODudovozi::jsCall(std::string("5#@$") + name);
+        ZODudovozi::callback(101);
+        drainMain();
+    }
+    EXPECT_EQ(evalToString("typeof ran"), "undefined");
+    EXPECT_EQ(evalToString("received.length"), "0");
+}
+
+TEST_F(NotificationTest, ALaterCommandFiveRedirectsWhatIsNotYetDelivered) {
+    ASSERT_TRUE(eval("var other = []; function second(json) { other.push(json); }"));
+    ZODudovozi::jsCall(std::string("5#@$collect"));
+    ZODudovozi::callback(101);
+    ZODudovozi::jsCall(std::string("5#@$second"));
+    // Command 5 without a name leaves the name as it was.
+    ZODudovozi::jsCall(std::string("5"));
+    drainMain();
+    EXPECT_EQ(evalToString("received.length"), "0");
+    EXPECT_EQ(evalToString("other.length"), "1");
+}
+
+TEST_F(NotificationTest, RaisedDuringACommandArrivesAfterItsReply) {
+    ZODudovozi::jsCall(std::string("5#@$collect"));
+    EXPECT_EQ(evalToString("(function () { var r = jsCall('54'); return r + ':' + received.length; })()"),
+              ":0");
+    drainMain();
+    EXPECT_EQ(received(),
+              std::vector<std::string>{"{\"code\":\"171\",\"vals\":\"1,upload voice error params.\"}"});
+}
+
+TEST_F(NotificationTest, OtherThreadsKeepTheirOrderAndArriveOnTheMainThread) {
+    ZODudovozi::jsCall(std::string("5#@$collect"));
+    constexpr int kThreads = 8;
+    constexpr int kEach = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                ZODudovozi::callback(1000 + t, std::to_string(i));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    drainMain();
+    ASSERT_EQ(evalToString("received.length"), std::to_string(kThreads * kEach));
+    // Within each thread, in the order raised.
+    EXPECT_EQ(evalToString("(function () { var next = {}; for (var i = 0; i < received.length; ++i) {"
+                           "  var n = JSON.parse(received[i]); var c = n.code;"
+                           "  if ((next[c] || 0) != Number(n.vals)) return 'out of order ' + c;"
+                           "  next[c] = Number(n.vals) + 1; } return 'ordered'; })()"),
+              "ordered");
+}
+
+TEST_F(NotificationTest, JsonIsWrittenByRapidJson) {
+    EXPECT_EQ(pelu::ScriptNotifier::jsonText(-7, "a\"b\\c\n\x01"),
+              "{\"code\":\"-7\",\"vals\":\"a\\\"b\\\\c\\n\\u0001\"}");
+    // Values with nothing to escape, around the eight-byte steps.
+    for (const char* clean :
+         {"", "a", "1234567", "12345678", "123456789", "é 中 😀 \x7f", "long run of text"}) {
+        EXPECT_EQ(pelu::ScriptNotifier::jsonText(141, clean),
+                  std::string("{\"code\":\"141\",\"vals\":\"") + clean + "\"}");
+    }
+    const std::vector<std::pair<std::string, std::string>> dirty = {{"1234567\"", "1234567\\\""},
+                                                                    {"12345678\\", "12345678\\\\"},
+                                                                    {"\x1f"
+                                                                     "2345678",
+                                                                     "\\u001F2345678"},
+                                                                    {"123456789\t", "123456789\\t"}};
+    for (const auto& entry : dirty) {
+        EXPECT_EQ(pelu::ScriptNotifier::jsonText(1, entry.first),
+                  "{\"code\":\"1\",\"vals\":\"" + entry.second + "\"}");
+    }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lark
