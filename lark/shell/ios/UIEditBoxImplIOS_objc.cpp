@@ -5,10 +5,9 @@
 #include "lark/platform/standin/Label.h"
 #include "lark/platform/standin/NativeText.h"
 #include "lark/platform/standin/RunLoop.h"
-#include "lark/scene/Director.h"
-#include "lark/shell/GLView.h"
 #include "lark/shell/ios/LKEAGLView.h"
 #include "lark/shell/ios/LKUITextInput.h"
+#include "lark/shell/ios/NativeViewHost.h"
 
 namespace lark {
 
@@ -42,8 +41,7 @@ UIEditBoxImplIOS_objc::~UIEditBoxImplIOS_objc() {
 }
 
 LKEAGLView* UIEditBoxImplIOS_objc::surfaceView() {
-    auto* view = dynamic_cast<GLView*>(Director::getInstance()->getOpenGLView());
-    return view != nullptr ? static_cast<LKEAGLView*>(view->getEAGLView()) : nullptr;
+    return nativeViewHostSurface();
 }
 
 void UIEditBoxImplIOS_objc::createSingleLineTextField() {

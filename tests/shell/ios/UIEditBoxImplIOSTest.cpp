@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "lark/base/AutoreleasePool.h"
-#include "lark/base/PoolManager.h"
 #include "lark/platform/ios/EditBoxCompanion.h"
 #include "lark/platform/standin/DeviceProfile.h"
 #include "lark/platform/standin/KeyboardNotifications.h"
@@ -26,8 +24,7 @@
 #include "lark/shell/ios/LKEAGLView.h"
 #include "lark/shell/ios/LKUITextInput.h"
 #include "lark/shell/ios/UIEditBoxImplIOS_objc.h"
-#include "tests/support/HeadlessDirector.h"
-#include "tests/support/SurfaceViewSupport.h"
+#include "tests/shell/ios/NativeViewFixture.h"
 
 namespace lark {
 namespace {
@@ -56,16 +53,13 @@ public:
     std::string lastText;
 };
 
-class UIEditBoxImplIOSTest : public ::testing::Test {
+class UIEditBoxImplIOSTest : public test::NativeViewFixture {
 protected:
     void SetUp() override {
-        if (!test::surfaceViewsAvailable()) {
-            GTEST_SKIP() << "no GL context for surface views on this machine";
+        test::NativeViewFixture::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        _surface = test::makeSurfaceView(Size(400, 300), 2.0f);
-        _view = GLViewImpl::createWithEAGLView(_surface.get());
-        Director::getInstance()->setOpenGLView(_view);
-        standin::RunLoop::getMain()->setPacer(standin::FramePacer(0.0));
         _companion = createEditBoxCompanion(Rect(10, 20, 200, 30), &_box);
         ASSERT_NE(_companion, nullptr);
         _native = static_cast<UIEditBoxImplIOS_objc*>(_companion.get());
@@ -73,11 +67,7 @@ protected:
 
     void TearDown() override {
         _companion.reset();
-        standin::RunLoop::getMain()->setClock(nullptr);
-        standin::RunLoop::getMain()->setPacer(standin::FramePacer());
-        test::shutDownDirector();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DeviceProfile::getInstance()->reset();
+        test::NativeViewFixture::TearDown();
     }
 
     standin::TextInputView* widget() const { return _native->getTextInput(); }
@@ -89,8 +79,6 @@ protected:
     }
 
     RecordingEditBox _box;
-    std::unique_ptr<LKEAGLView> _surface;
-    GLViewImpl* _view = nullptr;
     std::unique_ptr<EditBoxCompanion> _companion;
     UIEditBoxImplIOS_objc* _native = nullptr;
 };
