@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/platform/standin/FileURL.h"
 #include "lark/platform/standin/RunLoop.h"
 
 namespace lark {
@@ -52,47 +53,6 @@ bool isURLText(const std::string& url) {
         }
     }
     return true;
-}
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 &&
-            hexDigitValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-// file:///path or file://localhost/path to the path.
-bool filePathOfURL(const std::string& url, std::string& path) {
-    static const std::string kPrefix = "file://";
-    if (url.compare(0, kPrefix.size(), kPrefix) != 0) {
-        return false;
-    }
-    std::string rest = url.substr(kPrefix.size());
-    if (rest.compare(0, 9, "localhost") == 0) {
-        rest = rest.substr(9);
-    }
-    if (rest.empty() || rest[0] != '/') {
-        return false;
-    }
-    const std::size_t end = rest.find_first_of("?#");
-    path = percentDecoded(rest.substr(0, end));
-    // A NUL would cut the path the system opens.
-    return path.find('\0') == std::string::npos;
 }
 
 std::size_t collectWebViewBody(char* data, std::size_t size, std::size_t count, void* target) {

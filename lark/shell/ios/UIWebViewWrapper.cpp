@@ -1,10 +1,9 @@
 #include "lark/shell/ios/UIWebViewWrapper.h"
 
-#include <cstdio>
-
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ios/FileUtilsApple.h"
 #include "lark/platform/ios/ResourceBundle.h"
+#include "lark/platform/standin/FileURL.h"
 #include "lark/shell/ios/LKEAGLView.h"
 #include "lark/shell/ios/NativeViewHost.h"
 
@@ -90,21 +89,7 @@ std::string UIWebViewWrapper::fixedBaseURL(const std::string& baseURL) {
 }
 
 std::string UIWebViewWrapper::fileURLOfPath(const std::string& path) {
-    std::string url = "file://";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
-                           c == '~';
-        if (plain) {
-            url += c;
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof(hex), "%%%02X", byte);
-            url += hex;
-        }
-    }
-    return url;
+    return standin::fileURLOfPath(path);
 }
 
 void UIWebViewWrapper::loadData(const std::string& data, const std::string& mimeType,
