@@ -13,6 +13,9 @@ pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 # The platform stand-in layer: a window and input through SDL2, system-font
 # text through FreeType and fontconfig.
 pkg_check_modules(PLATFORM_SHELL REQUIRED IMPORTED_TARGET sdl2 freetype2 fontconfig)
+# The stand-in web view loads its pages through libcurl, where the platform
+# has its own HTTP stack.
+pkg_check_modules(WEB_VIEW_HTTP REQUIRED IMPORTED_TARGET libcurl)
 # Physics: Chipmunk2D, Bullet and Recast/Detour.
 find_library(CHIPMUNK_LIBRARY chipmunk REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)

@@ -130,6 +130,17 @@ TEST_F(SdlLayerBackendTest, ATextFieldHoldingTheKeyboardGetsTextNotKeys) {
     EXPECT_EQ(view.seen, (std::vector<std::string>{"backspace"}));
 }
 
+TEST_F(SdlLayerBackendTest, ANativeWidgetHoldingTheKeyboardGetsTextNotKeys) {
+    RecordingView view;
+    _backend->setView(&view);
+    standin::Subview* field = view.addSubview({"UITextField", "UIControl", "UIView"});
+    field->becomeFirstResponder();
+    pushKey(SDLK_BACKSPACE, true);
+    pushKey(SDLK_BACKSPACE, false);
+    _backend->poll();
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"backspace"}));
+}
+
 TEST(DesktopKeysTest, TheEnginesFixedNumbersAndTheWindowsOwn) {
     struct Case {
         SDL_Keycode key;

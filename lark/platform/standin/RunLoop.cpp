@@ -1,6 +1,8 @@
 #include "lark/platform/standin/RunLoop.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "lark/platform/standin/DisplayLink.h"
 
@@ -53,7 +55,7 @@ uint64_t RunLoop::run(uint64_t maxTurns) {
     _stopRequested = false;
     uint64_t turns = 0;
     while (!_stopRequested && (maxTurns == 0 || turns < maxTurns)) {
-        if (_links.empty() && _sources.empty()) {
+        if (_links.empty() && _sources.empty() && getPendingPerformCount() == 0) {
             break;
         }
         runOnce();
@@ -65,6 +67,7 @@ uint64_t RunLoop::run(uint64_t maxTurns) {
 
 void RunLoop::runOnce() {
     _pacer.waitForRefresh();
+    runPendingPerforms();
     // Copies: a source or a link target may add or remove links and sources.
     const std::vector<RunLoopSource*> sources = _sources;
     for (RunLoopSource* source : sources) {
@@ -80,6 +83,65 @@ void RunLoop::runOnce() {
             entry.link->refresh();
         }
     }
+}
+
+void RunLoop::performOnNextTurn(const void* owner, std::function<void()> work) {
+    if (!work) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(_performMutex);
+    _performs.push_back({owner, std::move(work)});
+}
+
+void RunLoop::cancelPerforms(const void* owner) {
+    std::lock_guard<std::mutex> lock(_performMutex);
+    const auto matches = [owner](const Perform& perform) { return perform.owner == owner; };
+    _performs.erase(std::remove_if(_performs.begin(), _performs.end(), matches), _performs.end());
+    // Entries of the turn now running stay in place (the walk holds their
+    // indices) and are emptied instead.
+    for (Perform& perform : _performsRunning) {
+        if (perform.owner == owner) {
+            perform.work = nullptr;
+        }
+    }
+}
+
+std::size_t RunLoop::getPendingPerformCount() const {
+    std::lock_guard<std::mutex> lock(_performMutex);
+    return _performs.size();
+}
+
+void RunLoop::runPendingPerforms() {
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        if (_performs.empty()) {
+            return;
+        }
+        _performsRunning.swap(_performs);
+    }
+    // Work posted by these runs waits for the next turn.
+    for (std::size_t i = 0;; ++i) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(_performMutex);
+            if (i >= _performsRunning.size()) {
+                _performsRunning.clear();
+                break;
+            }
+            work = std::move(_performsRunning[i].work);
+        }
+        if (work) {
+            work();
+        }
+    }
+}
+
+double RunLoop::now() const {
+    if (_clock) {
+        return _clock();
+    }
+    using Seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace standin

@@ -3,12 +3,19 @@
 // One turn waits for the next display refresh (FramePacer), lets every event
 // source poll its events, then reports the refresh to every scheduled
 // display link. run() turns until stop() is called, a turn limit is reached
-// or nothing is left to run (no display link and no event source).
-// Main thread only.
+// or nothing is left to run (no display link, no event source, no pending
+// perform). Work performed "after a delay of 0" runs at the start of the
+// next turn; it is the only part any thread may post to (workers hand their
+// results to the main thread that way). The loop's clock is a steady clock
+// in seconds that tests may replace to step time by hand. Otherwise main
+// thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "lark/platform/standin/FramePacer.h"
@@ -48,6 +55,20 @@ public:
     // Ends run() after the current turn.
     void stop() { _stopRequested = true; }
 
+    // Runs `work` at the start of the next turn. `owner` (never
+    // dereferenced) lets cancelPerforms drop it. Any thread.
+    void performOnNextTurn(const void* owner, std::function<void()> work);
+    // Drops every pending perform of `owner`, including one that was due
+    // later in the turn now running. Any thread.
+    void cancelPerforms(const void* owner);
+    std::size_t getPendingPerformCount() const;
+
+    // Seconds on the loop's clock.
+    double now() const;
+    // Replaces the clock (tests step time by hand); an empty function
+    // restores the steady clock.
+    void setClock(std::function<double()> clock) { _clock = std::move(clock); }
+
 private:
     RunLoop() = default;
 
@@ -61,7 +82,17 @@ private:
     };
     bool isScheduled(const ScheduledLink& entry) const;
 
+    void runPendingPerforms();
+
     std::vector<ScheduledLink> _links;
+    struct Perform {
+        const void* owner;
+        std::function<void()> work;
+    };
+    mutable std::mutex _performMutex;
+    std::vector<Perform> _performs;
+    std::vector<Perform> _performsRunning;
+    std::function<double()> _clock;
     uint64_t _nextSerial = 1;
     bool _stopRequested = false;
 };

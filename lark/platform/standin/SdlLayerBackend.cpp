@@ -170,9 +170,10 @@ void SdlLayerBackend::deliverKeyboard(const SDL_Event& event) {
     if (_view == nullptr) {
         return;
     }
-    // While an engine text field holds the keyboard (its view is first
-    // responder) keys type text; otherwise they are the game's keys.
-    if (!_view->isFirstResponder()) {
+    // While an engine text field (its view is first responder) or a native
+    // text widget on the view holds the keyboard, keys type text; otherwise
+    // they are the game's keys.
+    if (!_view->isFirstResponder() && _view->getFirstResponderSubview() == nullptr) {
         const int32_t keyCode = desktopKeyCode(event.key.keysym.sym);
         // A held key goes down once.
         if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.repeat == 0 && keyCode >= 0) {

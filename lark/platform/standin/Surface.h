@@ -76,9 +76,17 @@ public:
     virtual void removeFromSuperview();
     bool isInSuperview() const { return _inSuperview; }
 
-    // Subviews in the order added; the view owns them.
+    // Subviews in the order added (the topmost last); the view holds them.
+    // A plain view of the given classes:
     Subview* addSubview(std::vector<std::string> classChain);
-    const std::vector<std::unique_ptr<Subview>>& getSubviews() const { return _subviews; }
+    // A view made elsewhere; it leaves its former superview first. Null is
+    // ignored.
+    void addSubview(const std::shared_ptr<Subview>& subview);
+    // Drops the subview when it is one of this view's.
+    void removeSubview(const Subview* subview);
+    const std::vector<std::shared_ptr<Subview>>& getSubviews() const { return _subviews; }
+    // The subview that is first responder, or null.
+    Subview* getFirstResponderSubview() const;
 
     void deliverTouches(TouchPhase phase, const std::vector<RawTouch>& touches);
     // The system took the screen away (a call, an alert): every finger still
@@ -104,7 +112,7 @@ private:
     bool _multipleTouchEnabled = false;
     bool _firstResponder = false;
     bool _inSuperview = true;
-    std::vector<std::unique_ptr<Subview>> _subviews;
+    std::vector<std::shared_ptr<Subview>> _subviews;
     // Last known position in points of every finger down, by platform id.
     std::map<intptr_t, RawTouch> _touchesDown;
 };

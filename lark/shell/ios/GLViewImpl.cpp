@@ -13,6 +13,7 @@
 #include "lark/scene/Director.h"
 #include "lark/shell/ios/DirectorCaller.h"
 #include "lark/shell/ios/LKEAGLView.h"
+#include "lark/shell/ios/UIEditBoxImplIOS_objc.h"
 
 namespace lark {
 
@@ -96,6 +97,8 @@ bool GLViewImpl::initWithEAGLView(void* eaglView) {
     if (standin::LayerBackend* backend = layerBackendOf(_eaglView)) {
         backend->setCloseHandler([] { Director::getInstance()->end(); });
     }
+    // Edit boxes place their native text widgets on this view.
+    UIEditBoxImplIOS_objc::installFactory();
     return true;
 }
 

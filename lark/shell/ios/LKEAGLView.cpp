@@ -341,6 +341,30 @@ GLView* LKEAGLView::touchTarget() {
     return dynamic_cast<GLView*>(Director::getInstance()->getOpenGLView());
 }
 
+void LKEAGLView::insertText(const std::string& text) {
+    if (standin::Subview* focused = getFirstResponderSubview()) {
+        focused->insertText(text);
+    } else {
+        _textInput.insertText(text);
+    }
+}
+
+void LKEAGLView::deleteBackward() {
+    if (standin::Subview* focused = getFirstResponderSubview()) {
+        focused->deleteBackward();
+    } else {
+        _textInput.deleteBackward();
+    }
+}
+
+void LKEAGLView::setMarkedText(const std::string& text) {
+    if (standin::Subview* focused = getFirstResponderSubview()) {
+        focused->setMarkedText(text);
+    } else {
+        _textInput.setMarkedText(text);
+    }
+}
+
 void LKEAGLView::keyChanged(int32_t keyCode, bool pressed) {
     if (GLView* view = touchTarget()) {
         view->handleKeyEvent(keyCode, pressed);

@@ -87,10 +87,12 @@ public:
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     bool hasText() const { return _textInput.hasText(); }
-    void insertText(const std::string& text) override { _textInput.insertText(text); }
+    // Typing goes to the native text widget that is first responder, if
+    // any, otherwise to the engine's text fields.
+    void insertText(const std::string& text) override;
     void keyChanged(int32_t keyCode, bool pressed) override;
-    void deleteBackward() override { _textInput.deleteBackward(); }
-    void setMarkedText(const std::string& text) override { _textInput.setMarkedText(text); }
+    void deleteBackward() override;
+    void setMarkedText(const std::string& text) override;
     // Composition, document queries and the keyboard's geometry.
     SurfaceTextInput& getTextInput() { return _textInput; }
     const SurfaceTextInput& getTextInput() const { return _textInput; }
