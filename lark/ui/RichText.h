@@ -168,7 +168,7 @@ private:
     void styleTextLabel(Label* label, const TextRun& run);
     void layoutTextRun(const TextRun& run);
     size_t wordSplitLength(RunMeasurer& measurer, const std::u32string& characters, size_t start,
-                           size_t length, float available, bool atRowStart);
+                           size_t length, size_t tooWide, float available, bool atRowStart);
     size_t characterSplitLength(RunMeasurer& measurer, size_t start, size_t length, float available);
     void layoutImageRun(const RichElementImage* image);
     void layoutNodeRun(Node* node);

@@ -335,7 +335,7 @@ void RichText::layoutTextRun(const TextRun& run) {
         size_t probe = restLength;
         if (!firstPass && measurer.advance() > 0.0f) {
             const float guess = std::max(available, 0.0f) / measurer.advance();
-            probe = std::min(restLength, static_cast<size_t>(guess) * 2 + 8);
+            probe = std::min(restLength, static_cast<size_t>(guess * 1.25f) + 8);
         }
         firstPass = false;
         float probeWidth = measurer.width(start, probe);
@@ -369,9 +369,10 @@ void RichText::layoutTextRun(const TextRun& run) {
         _lineWrapped = true;
         _usedWidth = _contentSize.width;
         const bool atRowStart = _customSize.width == available;
-        size_t keep = wrapMode == WRAP_PER_WORD
-                          ? wordSplitLength(measurer, characters, start, restLength, available, atRowStart)
-                          : characterSplitLength(measurer, start, restLength, available);
+        size_t keep =
+            wrapMode == WRAP_PER_WORD
+                ? wordSplitLength(measurer, characters, start, restLength, probe, available, atRowStart)
+                : characterSplitLength(measurer, start, restLength, available);
         const bool dropNext = keep < restLength && isRichTextAsciiSpace(characters[start + keep]);
         if (keep == 0 && !dropNext && atRowStart) {
             // Nothing fits even an empty row: the row takes one character.
@@ -392,8 +393,11 @@ void RichText::layoutTextRun(const TextRun& run) {
 }
 
 size_t RichText::wordSplitLength(RunMeasurer& measurer, const std::u32string& characters, size_t start,
-                                 size_t length, float available, bool atRowStart) {
+                                 size_t length, size_t tooWide, float available, bool atRowStart) {
     // Candidate cuts: before every break character but the last character.
+    // The first `tooWide` characters do not fit, so no later cut can: only
+    // the first cut at or after it is kept, as the fallback for a row that
+    // nothing fits.
     std::vector<size_t> cuts;
     bool anyBreak = false;
     for (size_t i = 0; i < length; ++i) {
@@ -401,6 +405,9 @@ size_t RichText::wordSplitLength(RunMeasurer& measurer, const std::u32string& ch
             anyBreak = true;
             if (i + 1 < length) {
                 cuts.push_back(i);
+            }
+            if (i >= tooWide) {
+                break;
             }
         }
     }

@@ -268,7 +268,7 @@ void MyXMLVisitor::characters(SAXParser* /*parser*/, const char* text, size_t le
     if (anyEntry([](const StyleEntry& e) { return e.line == 1; })) flags |= RichElementText::UNDERLINE_FLAG;
     if (anyEntry([](const StyleEntry& e) { return e.line == 2; }))
         flags |= RichElementText::STRIKETHROUGH_FLAG;
-    const std::string url = currentUrl();
+    const std::string& url = currentUrl();
     if (!url.empty()) flags |= RichElementText::URL_FLAG;
     const StyleEntry* outline = currentEffect(1);
     const StyleEntry* shadow = currentEffect(2);
@@ -289,18 +289,20 @@ void MyXMLVisitor::characters(SAXParser* /*parser*/, const char* text, size_t le
 
 // --- the style in force: the nearest entry that sets a value wins
 
-std::string MyXMLVisitor::currentFace() const {
+const std::string& MyXMLVisitor::currentFace() const {
+    static const std::string kDefaultFace = "fonts/Marker Felt.ttf";
     for (auto entry = _styles.rbegin(); entry != _styles.rend(); ++entry) {
         if (!entry->face.empty()) return entry->face;
     }
-    return "fonts/Marker Felt.ttf";
+    return kDefaultFace;
 }
 
-std::string MyXMLVisitor::currentUrl() const {
+const std::string& MyXMLVisitor::currentUrl() const {
+    static const std::string kNoUrl;
     for (auto entry = _styles.rbegin(); entry != _styles.rend(); ++entry) {
         if (!entry->url.empty()) return entry->url;
     }
-    return "";
+    return kNoUrl;
 }
 
 float MyXMLVisitor::currentFontSize() const {

@@ -49,8 +49,8 @@ private:
         Color3B glowColor;
     };
 
-    std::string currentFace() const;
-    std::string currentUrl() const;
+    const std::string& currentFace() const;
+    const std::string& currentUrl() const;
     float currentFontSize() const;
     Color3B currentColor() const;
     const StyleEntry* currentEffect(int effect) const;

@@ -11,6 +11,7 @@
 #include "lark/scene/Sprite.h"
 #include "lark/text/Label.h"
 #include "lark/ui/RichText.h"
+#include "tests/support/GeneratedFixtures.h"
 #include "tests/ui/TextEntryTestSupport.h"
 
 namespace lark {
@@ -244,12 +245,20 @@ TEST_F(RichTextTest, LinkCallsTheHandlerOncePerEndedTouchElseThePlatform) {
     services->clearOpenedURLs();
 }
 
-TEST_F(RichTextTest, ImageWidthScalesTheSprite) {
+TEST_F(RichTextTest, ImageWidthScalesTheSpriteAndMissingPicturesTakeNoSpace) {
     ui::RichText* rich = wrapped(40.0f, 0);
-    auto* image = ui::RichElementImage::create(0, Color3B(255, 255, 255), 255, "images/missing-picture.png");
+    auto* image =
+        ui::RichElementImage::create(0, Color3B(255, 255, 255), 255, fixturePath("ui/nine-cells.png"));
+    image->setWidth(60);
+    rich->pushBackElement(ui::RichElementImage::create(0, Color3B(255, 255, 255), 255, "images/missing.png"));
     rich->pushBackElement(image);
     rich->formatText();
-    EXPECT_TRUE(rich->getRenderers().empty());
+    ASSERT_EQ(rich->getRenderers().size(), 1u);
+    Node* sprite = rich->getRenderers().at(0);
+    EXPECT_FLOAT_EQ(sprite->getScaleX(), 2.0f);
+    EXPECT_FLOAT_EQ(sprite->getScaleY(), 1.0f);
+    EXPECT_FLOAT_EQ(sprite->getContentSize().width, 60.0f);
+    EXPECT_FLOAT_EQ(sprite->getPosition().x, 0.0f);
 }
 
 TEST_F(RichTextTest, UnwrappedRowsSumTheirWidths) {
