@@ -167,9 +167,11 @@ private:
     Label* makeTextLabel(const std::string& text, const TextRun& run) const;
     void styleTextLabel(Label* label, const TextRun& run);
     void layoutTextRun(const TextRun& run);
+    Label* placeRunLabel(RunMeasurer& measurer, size_t start, size_t length, const TextRun& run);
     size_t wordSplitLength(RunMeasurer& measurer, const std::u32string& characters, size_t start,
                            size_t length, size_t tooWide, float available, bool atRowStart);
-    size_t characterSplitLength(RunMeasurer& measurer, size_t start, size_t length, float available);
+    size_t characterSplitLength(RunMeasurer& measurer, size_t start, size_t length, size_t tooWide,
+                                float available);
     void layoutImageRun(const RichElementImage* image);
     void layoutNodeRun(Node* node);
     void placeRowsUnwrapped();

@@ -75,6 +75,24 @@ int largestFittingIndex(int count, int guess, Fits fits) {
     return low;
 }
 
+// The shortest prefix that is expected not to fit when about `guess`
+// characters do: one character more (by characters), or the text before the
+// first break character after the guess (by words); the whole rest when
+// there is no such break.
+size_t firstCutAfterGuess(const std::u32string& characters, size_t start, size_t length, int wrapMode,
+                          float guess) {
+    const size_t fitting = static_cast<size_t>(std::min(guess, static_cast<float>(length)));
+    if (wrapMode != 0) {
+        return fitting + 1;
+    }
+    for (size_t i = fitting + 1; i < length; ++i) {
+        if (isRichTextBreakCharacter(characters[start + i])) {
+            return i;
+        }
+    }
+    return length;
+}
+
 std::string richTextUtf8(const std::u32string& characters, size_t start, size_t length) {
     std::string text;
     StringUtils::UTF32ToUTF8(characters.substr(start, length), text);
@@ -295,6 +313,18 @@ public:
         return label;
     }
 
+    // A label styled like the run (its link aside) showing these
+    // characters, given away; null when none can be made. The one just
+    // measured serves when it shows them.
+    Label* labelFor(size_t start, size_t length) {
+        if (_label == nullptr || start != _start || length != _length) {
+            if (width(start, length) < 0.0f) {
+                return nullptr;
+            }
+        }
+        return takeLabel(start, length);
+    }
+
     // Average width of one character seen so far (0 before any).
     float advance() const { return _advance; }
 
@@ -313,6 +343,23 @@ private:
     size_t _length = 0;
     float _advance = 0.0f;
 };
+
+// Appends the label of these characters to the row, with the run's link,
+// colour and opacity; a label that cannot be made is skipped.
+Label* RichText::placeRunLabel(RunMeasurer& measurer, size_t start, size_t length, const TextRun& run) {
+    Label* label = measurer.labelFor(start, length);
+    if (label == nullptr) {
+        return nullptr;
+    }
+    if ((run.flags & RichElementText::URL_FLAG) != 0) {
+        label->addComponent(
+            RichTextLinkListener::create(label, run.url, [this](const std::string& url) { openUrl(url); }));
+    }
+    label->setColor(run.color);
+    label->setOpacity(run.opacity);
+    appendToRow(label);
+    return label;
+}
 
 // Rows are laid out in a loop (a long run in a narrow box makes many rows).
 // Every pass places at least one character, drops one, or starts a row
@@ -334,8 +381,8 @@ void RichText::layoutTextRun(const TextRun& run) {
         // Measure the rest, or only as much of it as proves it too wide.
         size_t probe = restLength;
         if (!firstPass && measurer.advance() > 0.0f) {
-            const float guess = std::max(available, 0.0f) / measurer.advance();
-            probe = std::min(restLength, static_cast<size_t>(guess * 1.25f) + 8);
+            probe = std::min(restLength, firstCutAfterGuess(characters, start, restLength, wrapMode,
+                                                            std::max(available, 0.0f) / measurer.advance()));
         }
         firstPass = false;
         float probeWidth = measurer.width(start, probe);
@@ -348,21 +395,9 @@ void RichText::layoutTextRun(const TextRun& run) {
             return;
         }
         if (probe == restLength && probeWidth <= available) {
-            Label* label = measurer.takeLabel(start, restLength);
-            if (label == nullptr) {
-                label = makeTextLabel(richTextUtf8(characters, start, restLength), run);
+            if (Label* label = placeRunLabel(measurer, start, restLength, run)) {
+                _leftSpaceWidth -= label->getContentSize().width;
             }
-            if (label == nullptr) {
-                return;
-            }
-            if ((run.flags & RichElementText::URL_FLAG) != 0) {
-                label->addComponent(RichTextLinkListener::create(
-                    label, run.url, [this](const std::string& url) { openUrl(url); }));
-            }
-            label->setColor(run.color);
-            label->setOpacity(run.opacity);
-            appendToRow(label);
-            _leftSpaceWidth -= label->getContentSize().width;
             return;
         }
 
@@ -372,20 +407,14 @@ void RichText::layoutTextRun(const TextRun& run) {
         size_t keep =
             wrapMode == WRAP_PER_WORD
                 ? wordSplitLength(measurer, characters, start, restLength, probe, available, atRowStart)
-                : characterSplitLength(measurer, start, restLength, available);
+                : characterSplitLength(measurer, start, restLength, probe, available);
         const bool dropNext = keep < restLength && isRichTextAsciiSpace(characters[start + keep]);
         if (keep == 0 && !dropNext && atRowStart) {
             // Nothing fits even an empty row: the row takes one character.
             keep = 1;
         }
         if (keep > 0) {
-            Label* left = makeTextLabel(richTextUtf8(characters, start, keep), run);
-            if (left != nullptr) {
-                left->setColor(run.color);
-                left->setOpacity(run.opacity);
-                appendToRow(left);
-                styleTextLabel(left, run);
-            }
+            placeRunLabel(measurer, start, keep, run);
         }
         start += keep + (keep < restLength && isRichTextAsciiSpace(characters[start + keep]) ? 1 : 0);
         startNewRow();
@@ -420,7 +449,11 @@ size_t RichText::wordSplitLength(RunMeasurer& measurer, const std::u32string& ch
     const int guess =
         static_cast<int>(std::upper_bound(cuts.begin(), cuts.end(), guessedCharacters) - cuts.begin()) - 1;
     const int found = largestFittingIndex(static_cast<int>(cuts.size()), guess, [&](int index) {
-        const float width = measurer.width(start, cuts[static_cast<size_t>(index)]);
+        const size_t cut = cuts[static_cast<size_t>(index)];
+        if (cut >= tooWide) {
+            return false;
+        }
+        const float width = measurer.width(start, cut);
         return width >= 0.0f && width <= available;
     });
     if (found >= 0) {
@@ -433,7 +466,8 @@ size_t RichText::wordSplitLength(RunMeasurer& measurer, const std::u32string& ch
     return cuts.empty() ? length - 1 : cuts.front();
 }
 
-size_t RichText::characterSplitLength(RunMeasurer& measurer, size_t start, size_t length, float available) {
+size_t RichText::characterSplitLength(RunMeasurer& measurer, size_t start, size_t length, size_t tooWide,
+                                      float available) {
     if (length < 2) {
         return 0;
     }
@@ -441,7 +475,11 @@ size_t RichText::characterSplitLength(RunMeasurer& measurer, size_t start, size_
     const int guess = advance > 0.0f ? static_cast<int>(std::max(available, 0.0f) / advance) : 1;
     // Index j stands for j + 1 characters; the whole rest does not fit.
     const int found = largestFittingIndex(static_cast<int>(length) - 1, guess - 1, [&](int index) {
-        const float width = measurer.width(start, static_cast<size_t>(index) + 1);
+        const size_t count = static_cast<size_t>(index) + 1;
+        if (count >= tooWide) {
+            return false;
+        }
+        const float width = measurer.width(start, count);
         return width >= 0.0f && width <= available;
     });
     return static_cast<size_t>(found + 1);
