@@ -664,6 +664,34 @@ def utf8_substring_seeds():
     return seeds
 
 
+def rich_text_markup_seeds():
+    """A mode byte (wrap mode, width, font) in front of markup escaped by Python's XML helpers."""
+    from xml.sax.saxutils import escape, quoteattr
+
+    def element(tag, text="", **attributes):
+        attrs = "".join(f" {name}={quoteattr(value)}" for name, value in attributes.items())
+        return f"<{tag}{attrs}>{text}</{tag}>"
+
+    texts = {
+        "plain": escape("Fish & chips <now> and more words to wrap"),
+        "bold-italic": element("b", "bold " + element("i", "both")),
+        "font-small-big": element("font", element("small", "s") + element("big", "b"), size="20", color="#f0a"),
+        "link": element("a", "go there", href="https://example.org/?a=1&b=2"),
+        "image": f"<img src={quoteattr('pictures/face.png')} width=\"40\"/>",
+        "break": "a<br/>b",
+        "effects": element("outline", element("shadow", element("glow", "fx", color="#00ff00"), offsetWidth="3"),
+                           color="#ff0000", size="2"),
+        "unbalanced": element("font", element("a", "in") + "after" + element("font", "x"), color="#zz00gg"),
+        "unicode": escape("中文字符 テキスト \U0001F600 -dash"),
+        "broken": "<b>x</i>",
+    }
+    seeds = {}
+    for name, text in texts.items():
+        seeds[name] = bytes([0x16]) + text.encode()
+        seeds[name + "-chars"] = bytes([0x07]) + text.encode()
+    return seeds
+
+
 def sound_data_seeds():
     """Short WAV tones written by the standard library, for either reader."""
     seeds = {}
@@ -925,6 +953,7 @@ def all_seeds(work):
         "ManifestReader": manifest_reader_seeds(),
         "Unicode": unicode_seeds(),
         "Utf8Substring": utf8_substring_seeds(),
+        "RichTextMarkup": rich_text_markup_seeds(),
         "SocketIOMessage": socket_io_seeds(),
         "NinePatch": nine_patch_seeds(),
         "PolygonTriangulator": polygon_triangulator_seeds(),

@@ -9,11 +9,13 @@
 #include "lark/ui/LoadingBar.h"
 #include "lark/ui/PageView.h"
 #include "lark/ui/RadioButton.h"
+#include "lark/ui/RichText.h"
 #include "lark/ui/ScrollView.h"
 #include "lark/ui/Slider.h"
 #include "lark/ui/Text.h"
 #include "lark/ui/TextAtlas.h"
 #include "lark/ui/TextBMFont.h"
+#include "lark/ui/TextField.h"
 
 namespace lark {
 namespace ui {
@@ -37,6 +39,10 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("Text", &Text::createInstance);
     ObjectFactory::TInfo("TextBMFont", &TextBMFont::createInstance);
     ObjectFactory::TInfo("TextAtlas", &TextAtlas::createInstance);
+
+    // Text entry and rich text.
+    ObjectFactory::TInfo("TextField", &TextField::createInstance);
+    ObjectFactory::TInfo("RichText", &RichText::createInstance);
 }
 
 }  // namespace ui

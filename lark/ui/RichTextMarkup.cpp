@@ -1,0 +1,357 @@
+#include "lark/ui/RichTextMarkup.h"
+
+#include <functional>
+#include <sstream>
+#include <unordered_map>
+#include <utility>
+
+#include "lark/base/Value.h"
+#include "lark/ui/RichText.h"
+
+namespace lark {
+namespace ui {
+
+namespace {
+
+// What a tag's start yields: style keys (values still texts) and an
+// element to append, or none.
+using MarkupTagResult = std::pair<ValueMap, RichElement*>;
+using MarkupTagHandler = std::function<MarkupTagResult(const ValueMap& attributes)>;
+
+struct MarkupTag {
+    bool carriesStyle;
+    MarkupTagHandler handler;
+};
+
+void copyMarkupAttribute(const ValueMap& attributes, const char* name, const std::string& key,
+                         ValueMap* style) {
+    auto found = attributes.find(name);
+    if (found != attributes.end()) {
+        (*style)[key] = found->second;
+    }
+}
+
+MarkupTagHandler markupStyleOnly(std::vector<std::pair<const std::string*, Value>> fixed,
+                                 std::vector<std::pair<const char*, const std::string*>> copied = {}) {
+    return [fixed, copied](const ValueMap& attributes) {
+        ValueMap style;
+        for (const auto& entry : fixed) {
+            style[*entry.first] = entry.second;
+        }
+        for (const auto& entry : copied) {
+            copyMarkupAttribute(attributes, entry.first, *entry.second, &style);
+        }
+        return MarkupTagResult(style, nullptr);
+    };
+}
+
+MarkupTagResult markupImage(const ValueMap& attributes) {
+    auto src = attributes.find("src");
+    if (src == attributes.end() || src->second.asString().empty()) {
+        return MarkupTagResult(ValueMap(), nullptr);
+    }
+    auto dimension = [&attributes](const char* name) {
+        auto found = attributes.find(name);
+        return found != attributes.end() ? found->second.asInt() : -1;
+    };
+    RichElementImage* image =
+        RichElementImage::create(0, Color3B(255, 255, 255), 255, src->second.asString(), "");
+    const int height = dimension("height");
+    const int width = dimension("width");
+    if (height >= 0) image->setHeight(height);
+    if (width >= 0) image->setWidth(width);
+    return MarkupTagResult(ValueMap(), image);
+}
+
+const std::unordered_map<std::string, MarkupTag>& markupTagTable() {
+    using RT = RichText;
+    static const std::unordered_map<std::string, MarkupTag> table = {
+        {"font",
+         {true, markupStyleOnly({}, {{"size", &RT::KEY_FONT_SIZE},
+                                     {"color", &RT::KEY_FONT_COLOR_STRING},
+                                     {"face", &RT::KEY_FONT_FACE}})}},
+        {"b", {true, markupStyleOnly({{&RT::KEY_TEXT_BOLD, Value(true)}})}},
+        {"i", {true, markupStyleOnly({{&RT::KEY_TEXT_ITALIC, Value(true)}})}},
+        {"del", {true, markupStyleOnly({{&RT::KEY_TEXT_LINE, Value(RT::VALUE_TEXT_LINE_DEL)}})}},
+        {"u", {true, markupStyleOnly({{&RT::KEY_TEXT_LINE, Value(RT::VALUE_TEXT_LINE_UNDER)}})}},
+        {"small", {true, markupStyleOnly({{&RT::KEY_FONT_SMALL, Value(true)}})}},
+        {"big", {true, markupStyleOnly({{&RT::KEY_FONT_BIG, Value(true)}})}},
+        {"img", {false, markupImage}},
+        {"a", {true, markupStyleOnly({}, {{"href", &RT::KEY_URL}})}},
+        {"br",
+         {false,
+          [](const ValueMap&) {
+              return MarkupTagResult(ValueMap(), RichElementNewLine::create(0, Color3B(255, 255, 255), 255));
+          }}},
+        {"outline",
+         {true,
+          markupStyleOnly({{&RT::KEY_TEXT_STYLE, Value(RT::VALUE_TEXT_STYLE_OUTLINE)}},
+                          {{"color", &RT::KEY_TEXT_OUTLINE_COLOR}, {"size", &RT::KEY_TEXT_OUTLINE_SIZE}})}},
+        {"shadow",
+         {true, markupStyleOnly({{&RT::KEY_TEXT_STYLE, Value(RT::VALUE_TEXT_STYLE_SHADOW)}},
+                                {{"color", &RT::KEY_TEXT_SHADOW_COLOR},
+                                 {"offsetWidth", &RT::KEY_TEXT_SHADOW_OFFSET_WIDTH},
+                                 {"offsetHeight", &RT::KEY_TEXT_SHADOW_OFFSET_HEIGHT},
+                                 {"blurRadius", &RT::KEY_TEXT_SHADOW_BLUR_RADIUS}})}},
+        {"glow",
+         {true, markupStyleOnly({{&RT::KEY_TEXT_STYLE, Value(RT::VALUE_TEXT_STYLE_GLOW)}},
+                                {{"color", &RT::KEY_TEXT_GLOW_COLOR}})}},
+    };
+    return table;
+}
+
+// Attribute values are written between double quotes: the characters that
+// would end or change them are escaped.
+std::string escapeMarkupAttribute(const std::string& value) {
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (char ch : value) {
+        switch (ch) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            default:
+                escaped += ch;
+                break;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+MyXMLVisitor::MyXMLVisitor(RichText* richText) : _richText(richText) {}
+
+std::string MyXMLVisitor::openingFontTag(const std::string& face, float size, const std::string& color) {
+    std::ostringstream tag;
+    tag << "<font face=\"" << escapeMarkupAttribute(face) << "\" size=\"" << size << "\" color=\""
+        << escapeMarkupAttribute(color) << "\">";
+    return tag.str();
+}
+
+void MyXMLVisitor::startElement(SAXParser* /*parser*/, const char* name, const char** attributes) {
+    const auto& table = markupTagTable();
+    auto tag = table.find(name != nullptr ? name : "");
+    if (tag == table.end()) {
+        _openElementPushed.push_back(false);
+        return;
+    }
+    ValueMap attributeMap;
+    for (const char** attribute = attributes;
+         attribute != nullptr && attribute[0] != nullptr && attribute[1] != nullptr; attribute += 2) {
+        attributeMap[attribute[0]] = Value(attribute[1]);
+    }
+    MarkupTagResult result = tag->second.handler(attributeMap);
+    const ValueMap& style = result.first;
+    bool pushed = false;
+    if (tag->second.carriesStyle && !style.empty()) {
+        StyleEntry entry;
+        auto has = [&style](const std::string& key) { return style.find(key) != style.end(); };
+        auto text = [&style](const std::string& key) { return style.at(key).asString(); };
+        if (has(RichText::KEY_FONT_SIZE)) entry.fontSize = style.at(RichText::KEY_FONT_SIZE).asFloat();
+        if (has(RichText::KEY_FONT_SMALL)) entry.fontSize = currentFontSize() * 0.8f;
+        if (has(RichText::KEY_FONT_BIG)) entry.fontSize = currentFontSize() * 1.25f;
+        if (has(RichText::KEY_FONT_COLOR_STRING)) {
+            entry.color = RichText::color3BWithString(text(RichText::KEY_FONT_COLOR_STRING));
+            entry.hasColor = true;
+        }
+        if (has(RichText::KEY_FONT_FACE)) entry.face = text(RichText::KEY_FONT_FACE);
+        if (has(RichText::KEY_TEXT_BOLD)) entry.bold = true;
+        if (has(RichText::KEY_TEXT_ITALIC)) entry.italics = true;
+        if (has(RichText::KEY_TEXT_LINE)) {
+            const std::string line = text(RichText::KEY_TEXT_LINE);
+            entry.line = line == RichText::VALUE_TEXT_LINE_DEL     ? 2
+                         : line == RichText::VALUE_TEXT_LINE_UNDER ? 1
+                                                                   : 0;
+        }
+        if (has(RichText::KEY_URL)) {
+            entry.url = text(RichText::KEY_URL);
+            entry.color = _richText->getAnchorFontColor3B();
+            entry.hasColor = true;
+            if (_richText->isAnchorTextBoldEnabled()) entry.bold = true;
+            if (_richText->isAnchorTextItalicEnabled()) entry.italics = true;
+            if (_richText->isAnchorTextUnderlineEnabled()) entry.line = 1;
+            if (_richText->isAnchorTextDelEnabled()) entry.line = 2;
+            if (_richText->isAnchorTextOutlineEnabled()) {
+                entry.effect = 1;
+                entry.outlineColor = _richText->getAnchorTextOutlineColor3B();
+                entry.outlineSize = _richText->getAnchorTextOutlineSize();
+            }
+            if (_richText->isAnchorTextShadowEnabled()) {
+                entry.effect = 2;
+                entry.shadowColor = _richText->getAnchorTextShadowColor3B();
+                entry.shadowOffset = _richText->getAnchorTextShadowOffset();
+                entry.shadowBlurRadius = _richText->getAnchorTextShadowBlurRadius();
+            }
+            if (_richText->isAnchorTextGlowEnabled()) {
+                entry.effect = 3;
+                entry.glowColor = _richText->getAnchorTextGlowColor3B();
+            }
+        }
+        if (has(RichText::KEY_TEXT_STYLE)) {
+            const std::string effect = text(RichText::KEY_TEXT_STYLE);
+            if (effect == RichText::VALUE_TEXT_STYLE_OUTLINE) {
+                entry.effect = 1;
+                if (has(RichText::KEY_TEXT_OUTLINE_COLOR)) {
+                    entry.outlineColor = RichText::color3BWithString(text(RichText::KEY_TEXT_OUTLINE_COLOR));
+                }
+                if (has(RichText::KEY_TEXT_OUTLINE_SIZE)) {
+                    entry.outlineSize = style.at(RichText::KEY_TEXT_OUTLINE_SIZE).asInt();
+                }
+            } else if (effect == RichText::VALUE_TEXT_STYLE_SHADOW) {
+                entry.effect = 2;
+                if (has(RichText::KEY_TEXT_SHADOW_COLOR)) {
+                    entry.shadowColor = RichText::color3BWithString(text(RichText::KEY_TEXT_SHADOW_COLOR));
+                }
+                if (has(RichText::KEY_TEXT_SHADOW_OFFSET_WIDTH) &&
+                    has(RichText::KEY_TEXT_SHADOW_OFFSET_HEIGHT)) {
+                    entry.shadowOffset = Size(style.at(RichText::KEY_TEXT_SHADOW_OFFSET_WIDTH).asFloat(),
+                                              style.at(RichText::KEY_TEXT_SHADOW_OFFSET_HEIGHT).asFloat());
+                }
+                if (has(RichText::KEY_TEXT_SHADOW_BLUR_RADIUS)) {
+                    entry.shadowBlurRadius = style.at(RichText::KEY_TEXT_SHADOW_BLUR_RADIUS).asInt();
+                }
+            } else if (effect == RichText::VALUE_TEXT_STYLE_GLOW) {
+                entry.effect = 3;
+                if (has(RichText::KEY_TEXT_GLOW_COLOR)) {
+                    entry.glowColor = RichText::color3BWithString(text(RichText::KEY_TEXT_GLOW_COLOR));
+                }
+            }
+        }
+        _styles.push_back(entry);
+        pushed = true;
+    }
+    _openElementPushed.push_back(pushed);
+
+    RichElement* element = result.second;
+    if (element == nullptr) {
+        return;
+    }
+    if (element->equalType(RichElement::Type::NEWLINE)) {
+        element->setColor(currentColor());
+    } else if (element->equalType(RichElement::Type::IMAGE)) {
+        element->setColor(currentColor());
+        static_cast<RichElementImage*>(element)->setUrl(currentUrl());
+    }
+    _richText->pushBackElement(element);
+}
+
+void MyXMLVisitor::endElement(SAXParser* /*parser*/, const char* /*name*/) {
+    if (_openElementPushed.empty()) {
+        return;
+    }
+    if (_openElementPushed.back() && !_styles.empty()) {
+        _styles.pop_back();
+    }
+    _openElementPushed.pop_back();
+}
+
+void MyXMLVisitor::characters(SAXParser* /*parser*/, const char* text, size_t length) {
+    if (text == nullptr) {
+        return;
+    }
+    uint32_t flags = 0;
+    if (anyEntry([](const StyleEntry& e) { return e.italics; })) flags |= RichElementText::ITALICS_FLAG;
+    if (anyEntry([](const StyleEntry& e) { return e.bold; })) flags |= RichElementText::BOLD_FLAG;
+    if (anyEntry([](const StyleEntry& e) { return e.line == 1; })) flags |= RichElementText::UNDERLINE_FLAG;
+    if (anyEntry([](const StyleEntry& e) { return e.line == 2; }))
+        flags |= RichElementText::STRIKETHROUGH_FLAG;
+    const std::string& url = currentUrl();
+    if (!url.empty()) flags |= RichElementText::URL_FLAG;
+    const StyleEntry* outline = currentEffect(1);
+    const StyleEntry* shadow = currentEffect(2);
+    const StyleEntry* glow = currentEffect(3);
+    if (outline != nullptr) flags |= RichElementText::OUTLINE_FLAG;
+    if (shadow != nullptr) flags |= RichElementText::SHADOW_FLAG;
+    if (glow != nullptr) flags |= RichElementText::GLOW_FLAG;
+    RichElementText* run = RichElementText::create(
+        0, currentColor(), 255, std::string(text, length), currentFace(), currentFontSize(), flags, url,
+        outline != nullptr ? outline->outlineColor : Color3B(255, 255, 255),
+        outline != nullptr ? outline->outlineSize : -1,
+        shadow != nullptr ? shadow->shadowColor : Color3B(0, 0, 0),
+        shadow != nullptr ? shadow->shadowOffset : Size(2.0f, -2.0f),
+        shadow != nullptr ? shadow->shadowBlurRadius : 0,
+        glow != nullptr ? glow->glowColor : Color3B(255, 255, 255));
+    _richText->pushBackElement(run);
+}
+
+// --- the style in force: the nearest entry that sets a value wins
+
+const std::string& MyXMLVisitor::currentFace() const {
+    static const std::string kDefaultFace = "fonts/Marker Felt.ttf";
+    for (auto entry = _styles.rbegin(); entry != _styles.rend(); ++entry) {
+        if (!entry->face.empty()) return entry->face;
+    }
+    return kDefaultFace;
+}
+
+const std::string& MyXMLVisitor::currentUrl() const {
+    static const std::string kNoUrl;
+    for (auto entry = _styles.rbegin(); entry != _styles.rend(); ++entry) {
+        if (!entry->url.empty()) return entry->url;
+    }
+    return kNoUrl;
+}
+
+float MyXMLVisitor::currentFontSize() const {
+    for (auto entry = _styles.rbegin(); entry != _styles.rend(); ++entry) {
+        if (entry->fontSize != -1.0f) return entry->fontSize;
+    }
+    return 12.0f;
+}
+
+Color3B MyXMLVisitor::currentColor() const {
+    for (auto entry = _styles.rbegin(); entry != _styles.rend(); ++entry) {
+        if (entry->hasColor) return entry->color;
+    }
+    return Color3B(255, 255, 255);
+}
+
+const MyXMLVisitor::StyleEntry* MyXMLVisitor::currentEffect(int effect) const {
+    for (auto entry = _styles.rbegin(); entry != _styles.rend(); ++entry) {
+        if (entry->effect == effect) return &*entry;
+    }
+    return nullptr;
+}
+
+bool MyXMLVisitor::anyEntry(bool (*test)(const StyleEntry&)) const {
+    for (const StyleEntry& entry : _styles) {
+        if (test(entry)) return true;
+    }
+    return false;
+}
+
+// --- the rich text's markup entry
+
+bool RichText::initWithXML(const std::string& xml, const ValueMap& defaults,
+                           const OpenUrlHandler& handleOpenUrl) {
+    if (!Widget::init()) {
+        return false;
+    }
+    setDefaults(defaults);
+    setOpenUrlHandler(handleOpenUrl);
+    std::string document = MyXMLVisitor::openingFontTag(getFontFace(), getFontSize(), getFontColor());
+    document += xml;
+    document += "</font>";
+    MyXMLVisitor visitor(this);
+    SAXParser parser;
+    parser.setDelegator(&visitor);
+    // The checking reader: the in-place one lets crossed end tags and bare
+    // ampersands through, and markup from other players must be well formed.
+    return parser.parse(document.data(), document.size());
+}
+
+}  // namespace ui
+}  // namespace lark
