@@ -380,6 +380,12 @@ bool ActionNode::seekToTime(float time) {
             ActionFrame* frame = frames.at(i);
             const float frameTime = static_cast<float>(frame->getFrameNumber()) * _unitTime;
             if (frameTime == time) {
+                // Frames of one number follow each other at once in
+                // playback: the last of them holds.
+                while (i + 1 < frames.size() &&
+                       static_cast<float>(frames.at(i + 1)->getFrameNumber()) * _unitTime == time) {
+                    frame = frames.at(++i);
+                }
                 applyFrameProgress(1.0f, 1.0f, nullptr, frame);
                 found = true;
                 break;

@@ -260,6 +260,22 @@ TEST_F(ActionNodeTest, FallingFrameNumbersMakeZeroLengthSteps) {
     EXPECT_NEAR(first->getPosition().x, 100.0f, 1e-3f);
 }
 
+// Two frames of one number: playback passes the first at once, so a seek
+// to their time, or between them and the next, holds the later one.
+TEST_F(ActionNodeTest, OfTwoFramesOfOneNumberTheLaterHolds) {
+    ActionNode* node = nodeOf(11, R"([{"frameid":0,"positionx":0},{"frameid":10,"positionx":50},
+                                      {"frameid":10,"positionx":100},{"frameid":20,"positionx":200}])");
+    const struct Case {
+        float time;
+        float x;
+    } cases[] = {{1.0f, 100.0f}, {1.5f, 150.0f}, {0.5f, 25.0f}, {2.0f, 200.0f}, {0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        EXPECT_TRUE(node->seekToTime(c.time));
+        EXPECT_NEAR(first->getPosition().x, c.x, 1e-3f);
+    }
+}
+
 // Frame numbers from both ends of the int range: the span is taken in 64
 // bits, so a seek lands in the middle instead of overflowing.
 TEST_F(ActionNodeTest, FrameNumbersAcrossTheWholeIntRangeSeekSoundly) {
