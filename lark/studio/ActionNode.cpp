@@ -25,12 +25,12 @@ namespace {
 // parent's anchor point.
 constexpr int kLastAnchorRelativeVersion = 1599;
 
-enum FrameList : int {
-    kPositionList = 0,
-    kScaleList = 1,
-    kRotationList = 2,
-    kOpacityList = 3,
-    kColorList = 4,
+enum ActionFrameList : int {
+    kActionPositionList = 0,
+    kActionScaleList = 1,
+    kActionRotationList = 2,
+    kActionOpacityList = 3,
+    kActionColorList = 4,
 };
 
 // A sequence of the actions in order. Built as a balanced tree of pairs
@@ -38,8 +38,8 @@ enum FrameList : int {
 // its children, so a list of a hundred thousand keyframes chained to the
 // left would need as many stack frames; a balanced tree needs seventeen
 // and times its children the same.
-lark::FiniteTimeAction* balancedSequence(const lark::Vector<lark::FiniteTimeAction*>& actions, size_t begin,
-                                         size_t end) {
+lark::FiniteTimeAction* balancedActionSequence(const lark::Vector<lark::FiniteTimeAction*>& actions,
+                                               size_t begin, size_t end) {
     const size_t count = end - begin;
     if (count == 1) {
         return actions.at(begin);
@@ -47,24 +47,24 @@ lark::FiniteTimeAction* balancedSequence(const lark::Vector<lark::FiniteTimeActi
     // The left half takes the odd one, so that three actions nest as a
     // chain would: ((a, b), c).
     const size_t middle = begin + (count - count / 2);
-    lark::FiniteTimeAction* first = balancedSequence(actions, begin, middle);
-    lark::FiniteTimeAction* second = balancedSequence(actions, middle, end);
+    lark::FiniteTimeAction* first = balancedActionSequence(actions, begin, middle);
+    lark::FiniteTimeAction* second = balancedActionSequence(actions, middle, end);
     if (first == nullptr || second == nullptr) {
         return nullptr;
     }
     return lark::Sequence::createWithTwoActions(first, second);
 }
 
-lark::Sequence* sequenceOf(const lark::Vector<lark::FiniteTimeAction*>& actions) {
+lark::Sequence* actionSequenceOf(const lark::Vector<lark::FiniteTimeAction*>& actions) {
     if (actions.size() < 2) {
         return lark::Sequence::create(actions);
     }
-    return static_cast<lark::Sequence*>(balancedSequence(actions, 0, actions.size()));
+    return static_cast<lark::Sequence*>(balancedActionSequence(actions, 0, actions.size()));
 }
 
 // The seconds between two frame numbers; a step back in the numbers (or a
 // unit time that is not a positive number) makes a zero-length step.
-float stepDuration(int32_t from, int32_t to, float unitTime) {
+float actionStepDuration(int32_t from, int32_t to, float unitTime) {
     const double seconds = (double(to) - double(from)) * double(unitTime);
     if (!(seconds > 0.0)) {
         return 0.0f;
@@ -72,11 +72,11 @@ float stepDuration(int32_t from, int32_t to, float unitTime) {
     return seconds > double(FLT_MAX) ? FLT_MAX : static_cast<float>(seconds);
 }
 
-bool isNamed(const BinaryDataNode& node, const BinaryDataDocument* document, const char* name) {
+bool isActionKey(const BinaryDataNode& node, const BinaryDataDocument* document, const char* name) {
     return std::strcmp(node.getName(document), name) == 0;
 }
 
-const lark::Vector<ActionFrame*>& noFrames() {
+const lark::Vector<ActionFrame*>& noActionFrames() {
     static const lark::Vector<ActionFrame*> none;
     return none;
 }
@@ -159,23 +159,23 @@ void ActionNode::readJsonFrame(const rapidjson::Value& frameValue, const lark::V
         frame->setTargetPosition(lark::Vec2(json->getFloat(frameValue, "positionx", 0.0f),
                                             json->getFloat(frameValue, "positiony", 0.0f)) +
                                  positionShift);
-        addFrame(kPositionList, frame, frameNumber, tweenType, tweenParameters);
+        addFrame(kActionPositionList, frame, frameNumber, tweenType, tweenParameters);
     }
     if (json->hasKey(frameValue, "scalex")) {
         ActionScaleFrame* frame = ActionScaleFrame::create();
         frame->setTargetScaleX(json->getFloat(frameValue, "scalex", 0.0f));
         frame->setTargetScaleY(json->getFloat(frameValue, "scaley", 0.0f));
-        addFrame(kScaleList, frame, frameNumber, tweenType, tweenParameters);
+        addFrame(kActionScaleList, frame, frameNumber, tweenType, tweenParameters);
     }
     if (json->hasKey(frameValue, "rotation")) {
         ActionRotationFrame* frame = ActionRotationFrame::create();
         frame->setTargetRotation(json->getFloat(frameValue, "rotation", 0.0f));
-        addFrame(kRotationList, frame, frameNumber, tweenType, tweenParameters);
+        addFrame(kActionRotationList, frame, frameNumber, tweenType, tweenParameters);
     }
     if (json->hasKey(frameValue, "opacity")) {
         ActionFadeFrame* frame = ActionFadeFrame::create();
         frame->setTargetOpacity(json->getInt(frameValue, "opacity", 0));
-        addFrame(kOpacityList, frame, frameNumber, tweenType, tweenParameters);
+        addFrame(kActionOpacityList, frame, frameNumber, tweenType, tweenParameters);
     }
     if (json->hasKey(frameValue, "colorr")) {
         ActionTintFrame* frame = ActionTintFrame::create();
@@ -183,7 +183,7 @@ void ActionNode::readJsonFrame(const rapidjson::Value& frameValue, const lark::V
         frame->setTargetColor(lark::Color3B(static_cast<uint8_t>(json->getInt(frameValue, "colorr", 0)),
                                             static_cast<uint8_t>(json->getInt(frameValue, "colorg", 0)),
                                             static_cast<uint8_t>(json->getInt(frameValue, "colorb", 0))));
-        addFrame(kColorList, frame, frameNumber, tweenType, tweenParameters);
+        addFrame(kActionColorList, frame, frameNumber, tweenType, tweenParameters);
     }
 }
 
@@ -197,9 +197,9 @@ void ActionNode::loadFromBinary(const BinaryDataDocument* document, const Binary
                                 lark::Ref* root, BinaryReadBudget& budget) {
     const BinaryDataNode* frameList = nullptr;
     forEachBinaryChild(document, node, budget, [&](const BinaryDataNode& child) {
-        if (isNamed(child, document, "ActionTag")) {
+        if (isActionKey(child, document, "ActionTag")) {
             _actionTag = binaryTextToInt(child.getValue(document));
-        } else if (isNamed(child, document, "actionframelist")) {
+        } else if (isActionKey(child, document, "actionframelist")) {
             frameList = &child;
         }
     });
@@ -232,22 +232,22 @@ void ActionNode::loadFromBinary(const BinaryDataDocument* document, const Binary
             } else if (std::strcmp(name, "positiony") == 0) {
                 ActionMoveFrame* frame = ActionMoveFrame::create();
                 frame->setTargetPosition(lark::Vec2(positionX, binaryTextToFloat(text)));
-                addFrame(kPositionList, frame, frameNumber, tweenType, tweenParameters);
+                addFrame(kActionPositionList, frame, frameNumber, tweenType, tweenParameters);
             } else if (std::strcmp(name, "scalex") == 0) {
                 scaleX = binaryTextToFloat(text);
             } else if (std::strcmp(name, "scaley") == 0) {
                 ActionScaleFrame* frame = ActionScaleFrame::create();
                 frame->setTargetScaleX(scaleX);
                 frame->setTargetScaleY(binaryTextToFloat(text));
-                addFrame(kScaleList, frame, frameNumber, tweenType, tweenParameters);
+                addFrame(kActionScaleList, frame, frameNumber, tweenType, tweenParameters);
             } else if (std::strcmp(name, "rotation") == 0) {
                 ActionRotationFrame* frame = ActionRotationFrame::create();
                 frame->setTargetRotation(binaryTextToFloat(text));
-                addFrame(kRotationList, frame, frameNumber, tweenType, tweenParameters);
+                addFrame(kActionRotationList, frame, frameNumber, tweenType, tweenParameters);
             } else if (std::strcmp(name, "opacity") == 0) {
                 ActionFadeFrame* frame = ActionFadeFrame::create();
                 frame->setTargetOpacity(binaryTextToInt(text));
-                addFrame(kOpacityList, frame, frameNumber, tweenType, tweenParameters);
+                addFrame(kActionOpacityList, frame, frameNumber, tweenType, tweenParameters);
             } else if (std::strcmp(name, "colorg") == 0) {
                 green = binaryTextToInt(text);
             } else if (std::strcmp(name, "colorb") == 0) {
@@ -257,7 +257,7 @@ void ActionNode::loadFromBinary(const BinaryDataDocument* document, const Binary
                 ActionTintFrame* frame = ActionTintFrame::create();
                 frame->setTargetColor(lark::Color3B(static_cast<uint8_t>(binaryTextToInt(text)),
                                                     static_cast<uint8_t>(green), static_cast<uint8_t>(blue)));
-                addFrame(kColorList, frame, frameNumber, tweenType, tweenParameters);
+                addFrame(kActionColorList, frame, frameNumber, tweenType, tweenParameters);
             }
         });
     });
@@ -309,14 +309,14 @@ lark::Spawn* ActionNode::rebuildAction() {
             // The first keyframe has no action of its own: a seek to 0 puts
             // the widget there before playback.
             for (size_t i = 1; i < frames.size(); ++i) {
-                const float duration = stepDuration(frames.at(i - 1)->getFrameNumber(),
-                                                    frames.at(i)->getFrameNumber(), _unitTime);
+                const float duration = actionStepDuration(frames.at(i - 1)->getFrameNumber(),
+                                                          frames.at(i)->getFrameNumber(), _unitTime);
                 if (auto* action = dynamic_cast<lark::FiniteTimeAction*>(frames.at(i)->getAction(duration))) {
                     actions.pushBack(action);
                 }
             }
         }
-        if (lark::Sequence* sequence = sequenceOf(actions)) {
+        if (lark::Sequence* sequence = actionSequenceOf(actions)) {
             sequences.pushBack(sequence);
         }
     }
@@ -398,7 +398,7 @@ bool ActionNode::seekToTime(float time) {
                 }
                 ActionFrame* previous = frames.at(i - 1);
                 const float duration =
-                    stepDuration(previous->getFrameNumber(), frame->getFrameNumber(), _unitTime);
+                    actionStepDuration(previous->getFrameNumber(), frame->getFrameNumber(), _unitTime);
                 if (duration > 0.0f) {
                     const float elapsed = time - static_cast<float>(previous->getFrameNumber()) * _unitTime;
                     const float progress = std::min(1.0f, std::max(0.0f, elapsed / duration));
@@ -441,7 +441,7 @@ int32_t ActionNode::lastFrameIndex() const {
 }
 
 const lark::Vector<ActionFrame*>& ActionNode::getFrames(int list) const {
-    return list >= 0 && list < kFrameListCount ? _frameLists[size_t(list)] : noFrames();
+    return list >= 0 && list < kFrameListCount ? _frameLists[size_t(list)] : noActionFrames();
 }
 
 }  // namespace larkstudio

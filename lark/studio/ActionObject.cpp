@@ -13,7 +13,7 @@ namespace larkstudio {
 
 namespace {
 
-const lark::SEL_SCHEDULE kSimulationUpdate =
+const lark::SEL_SCHEDULE kActionObjectUpdate =
     static_cast<lark::SEL_SCHEDULE>(&ActionObject::simulationActionUpdate);
 
 // One reference held for the length of a scope; null holds nothing.
@@ -157,7 +157,7 @@ void ActionObject::play() {
     }
     _playing = true;
     if (_scheduler != nullptr) {
-        _scheduler->schedule(kSimulationUpdate, this, 0.0f, lark::kRepeatForever, 0.0f, false);
+        _scheduler->schedule(kActionObjectUpdate, this, 0.0f, lark::kRepeatForever, 0.0f, false);
     }
 }
 
@@ -184,7 +184,7 @@ void ActionObject::stop() {
     }
     _playing = false;
     if (_scheduler != nullptr) {
-        _scheduler->unschedule(kSimulationUpdate, this);
+        _scheduler->unschedule(kActionObjectUpdate, this);
     }
     _paused = false;
 }
@@ -220,7 +220,7 @@ void ActionObject::simulationActionUpdate(float /*dt*/) {
     } else {
         _playing = false;
         if (_scheduler != nullptr) {
-            _scheduler->unschedule(kSimulationUpdate, this);
+            _scheduler->unschedule(kActionObjectUpdate, this);
         }
     }
 }

@@ -23,8 +23,8 @@ namespace test {
 namespace {
 
 // The child of `node` named `name`, or null.
-const BinaryDataNode* childNamed(const BinaryDataDocument& document, const BinaryDataNode* node,
-                                 const char* name) {
+const BinaryDataNode* animationChildNamed(const BinaryDataDocument& document, const BinaryDataNode* node,
+                                          const char* name) {
     const BinaryDataNode* children = node != nullptr ? node->getChildren(&document) : nullptr;
     for (int i = 0; children != nullptr && i < node->getChildCount(); ++i) {
         if (std::strcmp(children[i].getName(&document), name) == 0) return &children[i];
@@ -33,7 +33,7 @@ const BinaryDataNode* childNamed(const BinaryDataDocument& document, const Binar
 }
 
 // Every keyframe as text, so that two loads compare value by value.
-std::string keyframeText(const ActionFrame* frame) {
+std::string actionKeyframeText(const ActionFrame* frame) {
     char text[256];
     int used = std::snprintf(text, sizeof(text), "kind %d at %d tween %d [", frame->getFrameKind(),
                              frame->getFrameNumber(), frame->getTweenType());
@@ -58,8 +58,8 @@ std::string keyframeText(const ActionFrame* frame) {
     return text;
 }
 
-std::vector<std::string> dumpActions(ActionManagerEx* store, const std::string& file,
-                                     const std::vector<std::string>& names) {
+std::vector<std::string> dumpStoredActions(ActionManagerEx* store, const std::string& file,
+                                           const std::vector<std::string>& names) {
     std::vector<std::string> out;
     for (const std::string& name : names) {
         ActionObject* action = store->getActionByName(file, name);
@@ -77,7 +77,7 @@ std::vector<std::string> dumpActions(ActionManagerEx* store, const std::string& 
                           std::to_string(node->getUnitDuration()) + (node->getTargetNode() ? " bound" : ""));
             for (int list = 0; list < ActionNode::kFrameListCount; ++list) {
                 for (ActionFrame* frame : node->getFrames(list)) {
-                    out.push_back("list " + std::to_string(list) + ": " + keyframeText(frame));
+                    out.push_back("list " + std::to_string(list) + ": " + actionKeyframeText(frame));
                 }
             }
         }
@@ -101,7 +101,7 @@ protected:
         BinaryDataDocument document;
         ASSERT_TRUE(document.load(file.data(), file.size()));
         store()->initWithBinary(path, root, &document,
-                                childNamed(document, document.getRootNode(), "animation"));
+                                animationChildNamed(document, document.getRootNode(), "animation"));
     }
 
     // A completion action counting its calls and running `then` each time.
@@ -142,9 +142,9 @@ TEST_F(ActionManagerExTest, TotalTimeIsTheLongestNodeSpan) {
 TEST_F(ActionManagerExTest, BothFormsLoadTheSameActions) {
     loadJson("shop", "shop.json");
     const std::vector<std::string> names = {"open", "pulse"};
-    const std::vector<std::string> fromJson = dumpActions(store(), "shop.json", names);
+    const std::vector<std::string> fromJson = dumpStoredActions(store(), "shop.json", names);
     loadBinary("shop", "ui/shop.json");
-    const std::vector<std::string> fromBinary = dumpActions(store(), "shop.json", names);
+    const std::vector<std::string> fromBinary = dumpStoredActions(store(), "shop.json", names);
     EXPECT_EQ(fromJson, fromBinary);
     ASSERT_GT(fromJson.size(), 10u);
     EXPECT_EQ(fromJson[0], "open loop 0 unit 0.1 total 3 nodes 2");
