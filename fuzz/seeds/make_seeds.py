@@ -46,6 +46,7 @@ from studio_seeds import (  # noqa: E402
     component_description_seeds, language_table_seeds, studio_document_seeds, studio_json_seeds,
 )
 from armature_seeds import armature_seeds  # noqa: E402
+from editor_action_seeds import editor_action_seeds  # noqa: E402
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
 )
@@ -975,6 +976,7 @@ def all_seeds(work):
         "StudioJson": studio_json_seeds(),
         "LanguageTable": language_table_seeds(),
         "ComponentDescription": component_description_seeds(),
+        "EditorAction": editor_action_seeds(),
         "SkeletonJson": skeleton_json_seeds(),
         "SkeletonBinary": skeleton_binary_seeds(),
         "SkeletonAtlas": skeleton_atlas_seeds(),

@@ -1,5 +1,7 @@
 #include "lark/actions/FadeActions.h"
 
+#include <algorithm>
+
 #include "lark/scene/Node.h"
 
 namespace lark {
@@ -41,7 +43,9 @@ void FadeTo::update(float t) {
     }
     const float to = static_cast<float>(_toOpacity);
     const float from = static_cast<float>(_fromOpacity);
-    _target->setOpacity(static_cast<uint8_t>((to - from) * t + from));
+    // Held within an opacity: eases that overshoot (back, elastic) pass
+    // progress beyond 0..1, and a value outside a byte does not convert.
+    _target->setOpacity(static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, (to - from) * t + from))));
 }
 
 uint8_t FadeTo::partnerFromOpacity(uint8_t fallback) const {

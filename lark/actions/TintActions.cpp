@@ -8,9 +8,11 @@ namespace lark {
 
 namespace {
 
+// Held within 0..255 too: eases that overshoot (back, elastic) pass
+// progress beyond 0..1, and a value outside a byte does not convert.
 uint8_t tintChannel(uint8_t from, uint8_t to, float t) {
-    return static_cast<uint8_t>((static_cast<float>(to) - static_cast<float>(from)) * t +
-                                static_cast<float>(from));
+    const float value = (static_cast<float>(to) - static_cast<float>(from)) * t + static_cast<float>(from);
+    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, value)));
 }
 
 // Held within 0..255: letting the low byte wrap would turn a brightening

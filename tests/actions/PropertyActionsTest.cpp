@@ -413,6 +413,32 @@ TEST_F(PropertyActionsTest, TintByHoldsChannelsInRange) {
     EXPECT_EQ(node->getColor(), Color3B(255, 0, 128));
 }
 
+// Back and elastic eases hand the inner action progress beyond 0..1: the
+// opacity and colour stop at the ends of a byte.
+TEST_F(PropertyActionsTest, OvershootingProgressHoldsOpacityAndTintInRange) {
+    const struct Case {
+        float progress;
+        uint8_t opacity;
+        Color3B color;
+    } cases[] = {{1.2f, 255, Color3B(255, 0, 255)},
+                 {-0.3f, 0, Color3B(0, 255, 0)},
+                 {0.5f, 127, Color3B(127, 127, 127)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        Node* node = Node::create();
+        node->setOpacity(0);
+        node->setColor(Color3B(0, 255, 0));
+        FadeTo* fade = FadeTo::create(1.0f, 255);
+        fade->startWithTarget(node);
+        fade->update(c.progress);
+        EXPECT_EQ(node->getOpacity(), c.opacity);
+        TintTo* tint = TintTo::create(1.0f, 255, 0, 255);
+        tint->startWithTarget(node);
+        tint->update(c.progress);
+        EXPECT_EQ(node->getColor(), c.color);
+    }
+}
+
 TEST_F(PropertyActionsTest, ScaleByZeroHasNoReverse) {
     test::LogCapture logs;
     EXPECT_EQ(ScaleBy::create(1.0f, 0.0f, 2.0f)->reverse(), nullptr);

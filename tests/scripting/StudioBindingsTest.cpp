@@ -2,16 +2,20 @@
 // hold, and the natives they stand for are the components themselves.
 #include <gtest/gtest.h>
 
+#include "lark/base/Scheduler.h"
 #include "lark/scene/ActionManager.h"
 #include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/ComAttribute.h"
 #include "lark/studio/ComAudio.h"
 #include "lark/studio/ComController.h"
+#include "lark/studio/JsonDocument.h"
 #include "lark/studio/timeline/ActionTimeline.h"
 #include "lark/studio/timeline/SkeletonNode.h"
+#include "lark/ui/Layout.h"
 #include "tests/scripting/GeneratedModuleFixture.h"
 
 namespace lark {
@@ -94,6 +98,44 @@ TEST_F(StudioBindingsTest, HostileTimelineAndBoneCallsEndInLogLinesNotCrashes) {
              "var nested = lks.SkeletonNode.create(); tip.addChild(nested);"));
     EXPECT_EQ(evalToString("skeleton.getBoneNode('b999') === tip"), "true");
     EXPECT_EQ(nativeOf<larkstudio::timeline::SkeletonNode>("skeleton")->getAllSubBonesMap().size(), 1000u);
+}
+
+// Actions a UI file brought are played and stopped by name from script,
+// with a script function as the completion action.
+TEST_F(StudioBindingsTest, ScriptsPlayTheOlderEditorActionsByName) {
+    ui::Layout* root = ui::Layout::create();
+    root->retain();
+    ui::Widget* child = ui::Widget::create();
+    child->setActionTag(5);
+    root->addChild(child);
+    root->onEnter();
+    const std::string animation =
+        R"({"actionlist":[{"name":"fade","unittime":0.1,"actionnodelist":[{"ActionTag":5,
+            "actionframelist":[{"frameid":0,"opacity":0},{"frameid":3,"opacity":200}]}]}]})";
+    rapidjson::Document document;
+    ASSERT_TRUE(larkstudio::parseJsonDocument(document, animation.data(), animation.size(), "test"));
+    larkstudio::ActionManagerEx::getInstance()->initWithDictionaryEx("ui/menu.json", document, root, 1600);
+
+    ASSERT_TRUE(
+        eval("var store = lks.ActionManager.getInstance(); var ended = 0;"
+             "var fade = store.playActionByName('menu.json', 'fade', lk.CallFunc.create(function () { "
+             "++ended; }));"));
+    EXPECT_EQ(evalToString(
+                  "[fade.getName(), fade.isPlaying(), fade.getTotalTime().toFixed(2), "
+                  "fade.getActionNodes()[0].getActionTag(), store.getActionByName('x.json', 'fade')].join()"),
+              "fade,true,0.30,5,");
+    EXPECT_EQ(child->getOpacity(), 0);
+    for (int i = 0; i < 30; ++i) {
+        Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(evalToString("ended + ' ' + fade.isPlaying()"), "1 false");
+    EXPECT_EQ(child->getOpacity(), 200);
+    EXPECT_EQ(evalToString("store.playActionByName('menu.json', 'fade') === fade && "
+                           "store.stopActionByName('menu.json', 'fade').isPlaying()"),
+              "false");
+    larkstudio::ActionManagerEx::destroyInstance();
+    root->onExit();
+    root->release();
 }
 
 }  // namespace
