@@ -1,16 +1,20 @@
 #include "app/ios/shell/ScriptNotifier.h"
 
+#include <js/CallAndConstruct.h>
 #include <jsapi.h>
 // Not RapidJSON's SSE2 scan: in 1.1 it lets control characters through
 // unescaped.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -19,23 +23,12 @@ namespace pelu {
 
 namespace {
 
-// "a.b.c" -> {"a", "b", "c"}; empty when a segment is empty.
-std::vector<std::string> notifierPathSegments(const std::string& path) {
-    std::vector<std::string> segments;
-    std::string::size_type start = 0;
-    while (true) {
-        const std::string::size_type dot = path.find('.', start);
-        const std::string segment =
-            path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (segment.empty() || segment.find('\0') != std::string::npos) {
-            return {};
-        }
-        segments.push_back(segment);
-        if (dot == std::string::npos) {
-            return segments;
-        }
-        start = dot + 1;
+// Whether "a.b.c" is a path of names: no segment empty, no NUL.
+bool notifierPathIsWellFormed(const std::string& path) {
+    if (path.empty() || path.front() == '.' || path.back() == '.' || path.find("..") != std::string::npos) {
+        return false;
     }
+    return path.find('\0') == std::string::npos;
 }
 
 }  // namespace
@@ -52,6 +45,22 @@ bool needsJsonEscape(const std::string& text) {
         return ((x - kOnes) & ~x & kHighs) != 0;
     };
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has it (every x86-64).
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i belowSpace = _mm_set1_epi8(0x1f);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // Unsigned "byte <= 0x1f" as "min(byte, 0x1f) == byte".
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, belowSpace), bytes);
+        const __m128i special = _mm_or_si128(
+            control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (_mm_movemask_epi8(special) != 0) {
+            return true;
+        }
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
@@ -102,9 +111,18 @@ void writeNotificationJson(rapidjson::StringBuffer& buffer, int code, const std:
 // The script string of the notification's JSON; null (nothing pending)
 // when the values are not UTF-8.
 JSString* notificationString(JSContext* cx, int code, const std::string& values) {
-    rapidjson::StringBuffer buffer(nullptr, values.size() + 40);
-    writeNotificationJson(buffer, code, values);
-    JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(buffer.GetString(), buffer.GetSize()));
+    // One buffer for every notification of a thread: the text is copied
+    // into the script string at once, so the buffer is free again after.
+    thread_local rapidjson::StringBuffer s_buffer;
+    constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+    s_buffer.Clear();
+    writeNotificationJson(s_buffer, code, values);
+    JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(s_buffer.GetString(), s_buffer.GetSize()));
+    if (s_buffer.GetSize() > kKeptBufferBytes) {
+        // A rare large notification does not keep its memory.
+        s_buffer.Clear();
+        s_buffer.ShrinkToFit();
+    }
     if (text == nullptr) {
         JS_ClearPendingException(cx);
     }
@@ -125,8 +143,7 @@ bool ScriptNotifier::deliver(const std::string& functionPath, int code, const st
         lark::log("#callback: no script host to deliver to");
         return false;
     }
-    const std::vector<std::string> segments = notifierPathSegments(functionPath);
-    if (segments.empty()) {
+    if (!notifierPathIsWellFormed(functionPath)) {
         lark::log("#callback: the function name is malformed (%zu bytes)", functionPath.size());
         return false;
     }
@@ -134,10 +151,15 @@ bool ScriptNotifier::deliver(const std::string& functionPath, int code, const st
     JS::RootedObject global(cx, host->getGlobalObject());
     JSAutoRealm realm(cx, global);
     JS::RootedValue owner(cx, JS::ObjectValue(*global));
-    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+    // The owners along the path; the usual name (a global function) has
+    // none, and costs no copy of a segment.
+    std::string::size_type start = 0;
+    for (std::string::size_type dot = functionPath.find('.'); dot != std::string::npos;
+         dot = functionPath.find('.', start)) {
+        const std::string segment = functionPath.substr(start, dot - start);
         JS::RootedObject ownerObject(cx, &owner.toObject());
         JS::RootedValue next(cx);
-        if (!JS_GetProperty(cx, ownerObject, segments[i].c_str(), &next)) {
+        if (!JS_GetProperty(cx, ownerObject, segment.c_str(), &next)) {
             ScriptingCore::reportPendingException(cx);
             return false;
         }
@@ -146,18 +168,18 @@ bool ScriptNotifier::deliver(const std::string& functionPath, int code, const st
             return false;
         }
         owner.set(next);
+        start = dot + 1;
     }
-    {
-        JS::RootedObject ownerObject(cx, &owner.toObject());
-        JS::RootedValue function(cx);
-        if (!JS_GetProperty(cx, ownerObject, segments.back().c_str(), &function)) {
-            ScriptingCore::reportPendingException(cx);
-            return false;
-        }
-        if (!function.isObject() || !JS::IsCallable(&function.toObject())) {
-            lark::log("#callback: %s is not a function", functionPath.c_str());
-            return false;
-        }
+    const char* const functionName = functionPath.c_str() + start;
+    JS::RootedObject ownerObject(cx, &owner.toObject());
+    JS::RootedValue function(cx);
+    if (!JS_GetProperty(cx, ownerObject, functionName, &function)) {
+        ScriptingCore::reportPendingException(cx);
+        return false;
+    }
+    if (!function.isObject() || !JS::IsCallable(&function.toObject())) {
+        lark::log("#callback: %s is not a function", functionPath.c_str());
+        return false;
     }
     JS::RootedString text(cx, notificationString(cx, code, values));
     if (!text) {
@@ -170,7 +192,15 @@ bool ScriptNotifier::deliver(const std::string& functionPath, int code, const st
     }
     JS::RootedValueArray<1> args(cx);
     args[0].setString(text);
-    return host->callFunctionOfOwner(owner, segments.back().c_str(), args);
+    // The function found above is called with its owner as `this`, as the
+    // host's own call of an owner's function does, without looking it up
+    // a second time.
+    JS::RootedValue ignored(cx);
+    if (!JS_CallFunctionValue(cx, ownerObject, function, args, &ignored)) {
+        ScriptingCore::reportPendingException(cx);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pelu
