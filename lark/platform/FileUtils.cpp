@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +30,6 @@ static_assert(sizeof(kDefaultEncryKey) - 1 == 42, "the key has 42 characters");
 // notice.
 bool s_popupNotify = true;
 
-// Each instance's resolution generations come from one process-wide
-// sequence, so a generation never repeats, not even in an instance made
-// where a destroyed one was.
-uint64_t nextResolutionGeneration() {
-    static std::atomic<uint64_t> s_sequence{0};
-    return ++s_sequence;
-}
-
 bool endsWithSlash(const std::string& text) {
     return !text.empty() && text.back() == '/';
 }
@@ -47,10 +38,7 @@ bool endsWithSlash(const std::string& text) {
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
 
-FileUtils::FileUtils()
-    : _resolutionGeneration(nextResolutionGeneration()),
-      _preKey(kDefaultPreKey),
-      _encryKey(kDefaultEncryKey) {}
+FileUtils::FileUtils() : _preKey(kDefaultPreKey), _encryKey(kDefaultEncryKey) {}
 
 std::string FileUtils::getPreKey() const {
     std::lock_guard<std::mutex> guard(_protectionKeysMutex);
@@ -90,13 +78,8 @@ bool FileUtils::init() {
     return true;
 }
 
-void FileUtils::forgetResolvedNames() {
-    _fullPathCache.clear();
-    _resolutionGeneration.store(nextResolutionGeneration(), std::memory_order_release);
-}
-
 void FileUtils::purgeCachedEntries() {
-    forgetResolvedNames();
+    _fullPathCache.clear();
 }
 
 // ---------------------------------------------------------------- reading
@@ -241,7 +224,7 @@ std::string FileUtils::getNewFilename(const std::string& filename) const {
 }
 
 void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) {
-    forgetResolvedNames();
+    _fullPathCache.clear();
     _filenameLookupDict = filenameLookupDict;
 }
 
@@ -282,7 +265,7 @@ std::string FileUtils::formSearchPath(const std::string& path) const {
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
-    forgetResolvedNames();
+    _fullPathCache.clear();
     _searchPathArray.clear();
     bool hasDefaultRoot = false;
     for (const auto& path : searchPaths) {
@@ -311,7 +294,7 @@ void FileUtils::setDefaultResourceRootPath(const std::string& path) {
 }
 
 void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder) {
-    forgetResolvedNames();
+    _fullPathCache.clear();
     _searchResolutionsOrderArray.clear();
     bool hasEmpty = false;
     for (const auto& order : searchResolutionsOrder) {

@@ -20,8 +20,6 @@
 
 #include <sys/types.h>
 
-#include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -56,11 +54,6 @@ public:
     virtual void purgeCachedEntries();
     // Requested names and the full paths they resolved to (debug reports).
     const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
-    // Changes whenever a name may resolve to another full path than before
-    // (the cache emptied), and differs between instances: whoever keeps
-    // what a resolved name led to may keep it while this stays the same,
-    // without resolving the name again. Any thread may read it.
-    uint64_t resolutionGeneration() const { return _resolutionGeneration.load(std::memory_order_acquire); }
 
     // Whole-file readers. The name is resolved through the singleton.
     virtual std::string getStringFromFile(const std::string& filename);
@@ -176,8 +169,6 @@ protected:
     // Reads an already resolved path whole into the buffer.
     Status readResolvedFile(const std::string& fullPath, ResizableBuffer* buffer) const;
     std::string formSearchPath(const std::string& path) const;
-    // Empties the cache of resolved names (a new resolution generation).
-    void forgetResolvedNames();
 
     static FileUtils* s_sharedFileUtils;
 
@@ -186,7 +177,6 @@ protected:
     std::vector<std::string> _searchPathArray;
     std::string _defaultResRootPath;
     std::unordered_map<std::string, std::string> _fullPathCache;
-    std::atomic<uint64_t> _resolutionGeneration;
     std::string _writablePath;
     mutable std::mutex _protectionKeysMutex;
     std::string _preKey;

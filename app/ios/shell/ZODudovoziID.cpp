@@ -29,8 +29,6 @@ std::function<int64_t()> s_physicalMemoryReader;
 
 struct CachedPlist {
     std::string fullPath;
-    // The file utilities' resolution generation the path was found in.
-    uint64_t generation = 0;
     std::shared_ptr<const lark::ValueMap> dictionary;
 };
 std::mutex s_plistCacheMutex;
@@ -39,11 +37,11 @@ std::map<std::string, CachedPlist> s_plistCache;
 // only while there was none since.
 std::atomic<uint64_t> s_plistPurges{0};
 
-// A list a thread asked for, with what it was found under.
+// A list a thread asked for, with where it was found.
 struct PlistSnapshot {
     std::string name;
-    lark::FileUtils* files;
-    uint64_t generation;
+    std::string fileName;
+    std::string fullPath;
     uint64_t purges;
     std::shared_ptr<const lark::ValueMap> dictionary;
 };
@@ -210,28 +208,33 @@ std::string ZODudovoziID::getUsedMemory() {
 
 const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(const std::string& name) {
     // Scripts ask for bundle facts over and over: each thread keeps the
-    // lists it asked for last and takes them again, without a lock, while
-    // the file utilities would resolve the names as before and nothing was
-    // purged.
+    // lists it asked for last and takes them again, without a lock or a
+    // copy, while the file utilities hold the same resolution of the file
+    // name and nothing was purged.
     static const std::shared_ptr<const lark::ValueMap> s_none;
     lark::FileUtils* files = lark::FileUtils::getInstance();
     if (files == nullptr) {
         return s_none;
     }
-    const uint64_t generation = files->resolutionGeneration();
     const uint64_t purges = s_plistPurges.load(std::memory_order_acquire);
     thread_local std::vector<PlistSnapshot> t_snapshots;
     PlistSnapshot* snapshot = nullptr;
     for (PlistSnapshot& kept : t_snapshots) {
         if (kept.name == name) {
-            if (kept.files == files && kept.generation == generation && kept.purges == purges) {
-                return kept.dictionary;
-            }
             snapshot = &kept;
             break;
         }
     }
-    std::shared_ptr<const lark::ValueMap> dictionary = sharedPlist(files, generation, name);
+    if (snapshot != nullptr && snapshot->purges == purges) {
+        // What fullPathForFilename would answer from its cache.
+        const auto& resolved = files->getFullPathCache();
+        const auto found = resolved.find(snapshot->fileName);
+        if (found != resolved.end() && found->second == snapshot->fullPath) {
+            return snapshot->dictionary;
+        }
+    }
+    std::string fullPath;
+    std::shared_ptr<const lark::ValueMap> dictionary = sharedPlist(files, name, &fullPath);
     if (dictionary == nullptr) {
         // Not kept: a file that appears later is found then.
         return s_none;
@@ -241,41 +244,30 @@ const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(const std
         if (t_snapshots.size() >= kKeptLists) {
             t_snapshots.erase(t_snapshots.begin());
         }
-        t_snapshots.push_back(PlistSnapshot{name, nullptr, 0, 0, nullptr});
+        t_snapshots.push_back(PlistSnapshot{name, name + ".plist", std::string(), 0, nullptr});
         snapshot = &t_snapshots.back();
     }
-    snapshot->files = files;
-    snapshot->generation = generation;
+    snapshot->fullPath = std::move(fullPath);
     snapshot->purges = purges;
     snapshot->dictionary = std::move(dictionary);
     return snapshot->dictionary;
 }
 
-std::shared_ptr<const lark::ValueMap> ZODudovoziID::sharedPlist(lark::FileUtils* files, uint64_t generation,
-                                                                const std::string& name) {
+std::shared_ptr<const lark::ValueMap> ZODudovoziID::sharedPlist(lark::FileUtils* files,
+                                                                const std::string& name,
+                                                                std::string* fullPath) {
     // The bundle's lists do not change while the program runs: each list
-    // is parsed once per place it is found at, and while the file
-    // utilities would resolve its name as before, the name is not resolved
-    // again.
-    {
-        std::lock_guard<std::mutex> lock(s_plistCacheMutex);
-        const auto known = s_plistCache.find(name);
-        if (known != s_plistCache.end() && known->second.dictionary != nullptr &&
-            known->second.generation == generation) {
-            return known->second.dictionary;
-        }
-    }
-    const std::string fullPath = files->fullPathForFilename(name + ".plist");
-    if (fullPath.empty()) {
+    // is parsed once per place it is found at.
+    *fullPath = files->fullPathForFilename(name + ".plist");
+    if (fullPath->empty()) {
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(s_plistCacheMutex);
     CachedPlist& cached = s_plistCache[name];
-    if (cached.fullPath != fullPath || cached.dictionary == nullptr) {
-        cached.fullPath = fullPath;
-        cached.dictionary = std::make_shared<const lark::ValueMap>(files->getValueMapFromFile(fullPath));
+    if (cached.fullPath != *fullPath || cached.dictionary == nullptr) {
+        cached.fullPath = *fullPath;
+        cached.dictionary = std::make_shared<const lark::ValueMap>(files->getValueMapFromFile(*fullPath));
     }
-    cached.generation = generation;
     return cached.dictionary;
 }
 

@@ -69,6 +69,6 @@ private:
     // The dictionary of "<name>.plist" (null when the file is missing). The
     // reference holds until this thread's next call.
     static const std::shared_ptr<const lark::ValueMap>& cachedPlist(const std::string& name);
-    static std::shared_ptr<const lark::ValueMap> sharedPlist(lark::FileUtils* files, uint64_t generation,
-                                                             const std::string& name);
+    static std::shared_ptr<const lark::ValueMap> sharedPlist(lark::FileUtils* files, const std::string& name,
+                                                             std::string* fullPath);
 };
