@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -79,26 +78,24 @@ bool needsJsonEscape(const std::string& text) {
     return false;
 }
 
-void writeNotificationJson(rapidjson::StringBuffer& buffer, int code, const std::string& values) {
+// The JSON text as the writer lays it out; values with nothing to escape
+// are copied as they are, in one pass into a text of the exact size.
+std::string notificationJson(int code, const std::string& values) {
     const std::string codeText = std::to_string(code);
     if (!needsJsonEscape(values)) {
-        // Nothing to escape: the value's bytes go into the buffer as they
-        // are, in the layout the writer gives.
         static const char kHead[] = "{\"code\":\"";
         static const char kMiddle[] = "\",\"vals\":\"";
         static const char kTail[] = "\"}";
-        const std::pair<const char*, std::size_t> parts[] = {{kHead, sizeof kHead - 1},
-                                                             {codeText.data(), codeText.size()},
-                                                             {kMiddle, sizeof kMiddle - 1},
-                                                             {values.data(), values.size()},
-                                                             {kTail, sizeof kTail - 1}};
-        for (const auto& part : parts) {
-            if (part.second > 0) {
-                std::memcpy(buffer.Push(part.second), part.first, part.second);
-            }
-        }
-        return;
+        std::string json;
+        json.reserve(sizeof kHead + codeText.size() + sizeof kMiddle + values.size() + sizeof kTail);
+        json.append(kHead, sizeof kHead - 1)
+            .append(codeText)
+            .append(kMiddle, sizeof kMiddle - 1)
+            .append(values)
+            .append(kTail, sizeof kTail - 1);
+        return json;
     }
+    rapidjson::StringBuffer buffer(nullptr, values.size() + 40);
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
     writer.Key("code");
@@ -106,23 +103,13 @@ void writeNotificationJson(rapidjson::StringBuffer& buffer, int code, const std:
     writer.Key("vals");
     writer.String(values.c_str(), static_cast<rapidjson::SizeType>(values.size()));
     writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-// The script string of the notification's JSON; null (nothing pending)
-// when the values are not UTF-8.
-JSString* notificationString(JSContext* cx, int code, const std::string& values) {
-    // One buffer for every notification of a thread: the text is copied
-    // into the script string at once, so the buffer is free again after.
-    thread_local rapidjson::StringBuffer s_buffer;
-    constexpr std::size_t kKeptBufferBytes = 64 * 1024;
-    s_buffer.Clear();
-    writeNotificationJson(s_buffer, code, values);
-    JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(s_buffer.GetString(), s_buffer.GetSize()));
-    if (s_buffer.GetSize() > kKeptBufferBytes) {
-        // A rare large notification does not keep its memory.
-        s_buffer.Clear();
-        s_buffer.ShrinkToFit();
-    }
+// A script string of the JSON text; null (nothing pending) when it is not
+// UTF-8.
+JSString* notificationString(JSContext* cx, const std::string& json) {
+    JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(json.data(), json.size()));
     if (text == nullptr) {
         JS_ClearPendingException(cx);
     }
@@ -132,12 +119,14 @@ JSString* notificationString(JSContext* cx, int code, const std::string& values)
 }  // namespace
 
 std::string ScriptNotifier::jsonText(int code, const std::string& values) {
-    rapidjson::StringBuffer buffer(nullptr, values.size() + 40);
-    writeNotificationJson(buffer, code, values);
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return notificationJson(code, values);
 }
 
 bool ScriptNotifier::deliver(const std::string& functionPath, int code, const std::string& values) {
+    return deliverJson(functionPath, code, notificationJson(code, values));
+}
+
+bool ScriptNotifier::deliverJson(const std::string& functionPath, int code, const std::string& json) {
     ScriptingCore* host = ScriptingCore::getInstance();
     if (host == nullptr || !host->isLive() || host->getGlobalContext() == nullptr) {
         lark::log("#callback: no script host to deliver to");
@@ -181,11 +170,11 @@ bool ScriptNotifier::deliver(const std::string& functionPath, int code, const st
         lark::log("#callback: %s is not a function", functionPath.c_str());
         return false;
     }
-    JS::RootedString text(cx, notificationString(cx, code, values));
+    JS::RootedString text(cx, notificationString(cx, json));
     if (!text) {
         // Bytes that are not UTF-8 make no platform string: the value
         // arrives as the platform's nil prints.
-        text = notificationString(cx, code, "(null)");
+        text = notificationString(cx, notificationJson(code, "(null)"));
         if (!text) {
             return false;
         }

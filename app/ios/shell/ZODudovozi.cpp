@@ -191,27 +191,31 @@ pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
 }
 
 void ZODudovozi::callback(int code, const std::string& values) {
-    callback(code, std::string(values));
-}
-
-void ZODudovozi::callback(int code, std::string&& values) {
     {
         std::lock_guard<std::mutex> lock(s_callbackNameMutex);
         if (s_callbackName.empty()) {
             return;
         }
     }
-    pelu::MainDispatchQueue::main().async([code, text = std::move(values)] {
-        const std::string name = callbackFunctionName();
-        if (name.empty()) {
-            return;
-        }
-        // The values may hold a login text or a token: only their size.
-        if (s_bridgeTrace) {
-            lark::log("#callback %d (%zu bytes) to %s", code, text.size(), name.c_str());
-        }
-        pelu::ScriptNotifier::deliver(name, code, text);
-    });
+    // The JSON text does not depend on the function it goes to: written
+    // here, it is the one copy of the values the queue holds.
+    pelu::MainDispatchQueue::main().async(
+        [code, size = values.size(), json = pelu::ScriptNotifier::jsonText(code, values)] {
+            const std::string name = callbackFunctionName();
+            if (name.empty()) {
+                return;
+            }
+            // The values may hold a login text or a token: only their size.
+            if (s_bridgeTrace) {
+                lark::log("#callback %d (%zu bytes) to %s", code, size, name.c_str());
+            }
+            pelu::ScriptNotifier::deliverJson(name, code, json);
+        });
+}
+
+void ZODudovozi::callback(int code, std::string&& values) {
+    const std::string& text = values;
+    callback(code, text);
 }
 
 std::string ZODudovozi::callbackFunctionName() {

@@ -69,6 +69,36 @@ TEST_F(NotificationTest, AnyValuesArriveIntactAsOneJsonString) {
     EXPECT_EQ(evalToString("typeof hacked"), "undefined");
 }
 
+// Long values are scanned for bytes to escape many at a time: one such byte
+// anywhere in them, at the start, inside or at the end of a block, is
+// found; bytes of other characters (0x80 and above, 0x1f's neighbour 0x20)
+// are not mistaken for one.
+TEST_F(NotificationTest, AByteToEscapeIsFoundAnywhereInALongValue) {
+    ASSERT_EQ(ZODudovozi::jsCall(std::string("5#@$collect")), std::optional<std::string>(""));
+    std::vector<std::string> values;
+    for (const char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
+        for (std::size_t at : {0, 7, 8, 15, 16, 17, 31, 39}) {
+            std::string value(40, 'a');
+            value[at] = special;
+            values.push_back(value);
+        }
+    }
+    std::string wide;
+    for (int i = 0; i < 20; ++i) {
+        wide += "\xC3\xA9 ";
+    }
+    values.push_back(wide);
+    for (const std::string& value : values) {
+        ZODudovozi::callback(171, value);
+    }
+    drainMain();
+    ASSERT_EQ(evalToString("received.length"), std::to_string(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(parsedValues(static_cast<int>(i)), values[i]);
+    }
+}
+
 TEST_F(NotificationTest, BytesThatAreNotUtf8ArriveAsNull) {
     ZODudovozi::jsCall(std::string("5#@$collect"));
     std::string high;
