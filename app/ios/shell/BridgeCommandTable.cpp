@@ -1,6 +1,8 @@
 #include "app/ios/shell/BridgeCommandTable.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "app/ios/shell/BaseSDKFuncs.h"
 #include "app/ios/shell/ShellJournal.h"
@@ -124,10 +126,19 @@ const std::vector<BridgeCommand>& bridgeCommandTable() {
 }
 
 const BridgeCommand* findBridgeCommand(int number) {
-    const std::vector<BridgeCommand>& table = bridgeCommandTable();
-    const auto it = std::lower_bound(table.begin(), table.end(), number,
-                                     [](const BridgeCommand& command, int n) { return command.number < n; });
-    return it != table.end() && it->number == number ? &*it : nullptr;
+    // Scripts send commands many times a frame: the number indexes a list
+    // of the table's entries directly (the numbers are small).
+    static const std::vector<const BridgeCommand*> byNumber = [] {
+        const std::vector<BridgeCommand>& table = bridgeCommandTable();
+        std::vector<const BridgeCommand*> index(static_cast<std::size_t>(table.back().number) + 1, nullptr);
+        for (const BridgeCommand& command : table) {
+            index[static_cast<std::size_t>(command.number)] = &command;
+        }
+        return index;
+    }();
+    return number >= 0 && static_cast<std::size_t>(number) < byNumber.size()
+               ? byNumber[static_cast<std::size_t>(number)]
+               : nullptr;
 }
 
 }  // namespace pelu

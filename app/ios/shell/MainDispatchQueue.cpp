@@ -41,10 +41,16 @@ std::size_t MainDispatchQueue::drain() {
             return 0;
         }
         const std::chrono::nanoseconds current = _clock ? _clock() : steadyNow();
-        auto notDue = std::stable_partition(_entries.begin(), _entries.end(),
-                                            [current](const Entry& entry) { return entry.due <= current; });
-        ready.assign(std::make_move_iterator(_entries.begin()), std::make_move_iterator(notDue));
-        _entries.erase(_entries.begin(), notDue);
+        const auto isDue = [current](const Entry& entry) { return entry.due <= current; };
+        if (std::all_of(_entries.begin(), _entries.end(), isDue)) {
+            // The usual case (blocks queued for now): all of them run, taken
+            // whole instead of partitioned and moved one by one.
+            ready.swap(_entries);
+        } else {
+            auto notDue = std::stable_partition(_entries.begin(), _entries.end(), isDue);
+            ready.assign(std::make_move_iterator(_entries.begin()), std::make_move_iterator(notDue));
+            _entries.erase(_entries.begin(), notDue);
+        }
     }
     const auto earlier = [](const Entry& a, const Entry& b) {
         return a.due != b.due ? a.due < b.due : a.serial < b.serial;

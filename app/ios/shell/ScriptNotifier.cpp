@@ -1,16 +1,19 @@
 #include "app/ios/shell/ScriptNotifier.h"
 
+#include <js/CallAndConstruct.h>
 #include <jsapi.h>
 // Not RapidJSON's SSE2 scan: in 1.1 it lets control characters through
 // unescaped.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -19,23 +22,12 @@ namespace pelu {
 
 namespace {
 
-// "a.b.c" -> {"a", "b", "c"}; empty when a segment is empty.
-std::vector<std::string> notifierPathSegments(const std::string& path) {
-    std::vector<std::string> segments;
-    std::string::size_type start = 0;
-    while (true) {
-        const std::string::size_type dot = path.find('.', start);
-        const std::string segment =
-            path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (segment.empty() || segment.find('\0') != std::string::npos) {
-            return {};
-        }
-        segments.push_back(segment);
-        if (dot == std::string::npos) {
-            return segments;
-        }
-        start = dot + 1;
+// Whether "a.b.c" is a path of names: no segment empty, no NUL.
+bool notifierPathIsWellFormed(const std::string& path) {
+    if (path.empty() || path.front() == '.' || path.back() == '.' || path.find("..") != std::string::npos) {
+        return false;
     }
+    return path.find('\0') == std::string::npos;
 }
 
 }  // namespace
@@ -52,6 +44,22 @@ bool needsJsonEscape(const std::string& text) {
         return ((x - kOnes) & ~x & kHighs) != 0;
     };
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has it (every x86-64).
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i belowSpace = _mm_set1_epi8(0x1f);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // Unsigned "byte <= 0x1f" as "min(byte, 0x1f) == byte".
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, belowSpace), bytes);
+        const __m128i special = _mm_or_si128(
+            control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (_mm_movemask_epi8(special) != 0) {
+            return true;
+        }
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
@@ -70,26 +78,24 @@ bool needsJsonEscape(const std::string& text) {
     return false;
 }
 
-void writeNotificationJson(rapidjson::StringBuffer& buffer, int code, const std::string& values) {
+// The JSON text as the writer lays it out; values with nothing to escape
+// are copied as they are, in one pass into a text of the exact size.
+std::string notificationJson(int code, const std::string& values) {
     const std::string codeText = std::to_string(code);
     if (!needsJsonEscape(values)) {
-        // Nothing to escape: the value's bytes go into the buffer as they
-        // are, in the layout the writer gives.
         static const char kHead[] = "{\"code\":\"";
         static const char kMiddle[] = "\",\"vals\":\"";
         static const char kTail[] = "\"}";
-        const std::pair<const char*, std::size_t> parts[] = {{kHead, sizeof kHead - 1},
-                                                             {codeText.data(), codeText.size()},
-                                                             {kMiddle, sizeof kMiddle - 1},
-                                                             {values.data(), values.size()},
-                                                             {kTail, sizeof kTail - 1}};
-        for (const auto& part : parts) {
-            if (part.second > 0) {
-                std::memcpy(buffer.Push(part.second), part.first, part.second);
-            }
-        }
-        return;
+        std::string json;
+        json.reserve(sizeof kHead + codeText.size() + sizeof kMiddle + values.size() + sizeof kTail);
+        json.append(kHead, sizeof kHead - 1)
+            .append(codeText)
+            .append(kMiddle, sizeof kMiddle - 1)
+            .append(values)
+            .append(kTail, sizeof kTail - 1);
+        return json;
     }
+    rapidjson::StringBuffer buffer(nullptr, values.size() + 40);
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
     writer.Key("code");
@@ -97,14 +103,13 @@ void writeNotificationJson(rapidjson::StringBuffer& buffer, int code, const std:
     writer.Key("vals");
     writer.String(values.c_str(), static_cast<rapidjson::SizeType>(values.size()));
     writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-// The script string of the notification's JSON; null (nothing pending)
-// when the values are not UTF-8.
-JSString* notificationString(JSContext* cx, int code, const std::string& values) {
-    rapidjson::StringBuffer buffer(nullptr, values.size() + 40);
-    writeNotificationJson(buffer, code, values);
-    JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(buffer.GetString(), buffer.GetSize()));
+// A script string of the JSON text; null (nothing pending) when it is not
+// UTF-8.
+JSString* notificationString(JSContext* cx, const std::string& json) {
+    JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(json.data(), json.size()));
     if (text == nullptr) {
         JS_ClearPendingException(cx);
     }
@@ -114,19 +119,20 @@ JSString* notificationString(JSContext* cx, int code, const std::string& values)
 }  // namespace
 
 std::string ScriptNotifier::jsonText(int code, const std::string& values) {
-    rapidjson::StringBuffer buffer(nullptr, values.size() + 40);
-    writeNotificationJson(buffer, code, values);
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return notificationJson(code, values);
 }
 
 bool ScriptNotifier::deliver(const std::string& functionPath, int code, const std::string& values) {
+    return deliverJson(functionPath, code, notificationJson(code, values));
+}
+
+bool ScriptNotifier::deliverJson(const std::string& functionPath, int code, const std::string& json) {
     ScriptingCore* host = ScriptingCore::getInstance();
     if (host == nullptr || !host->isLive() || host->getGlobalContext() == nullptr) {
         lark::log("#callback: no script host to deliver to");
         return false;
     }
-    const std::vector<std::string> segments = notifierPathSegments(functionPath);
-    if (segments.empty()) {
+    if (!notifierPathIsWellFormed(functionPath)) {
         lark::log("#callback: the function name is malformed (%zu bytes)", functionPath.size());
         return false;
     }
@@ -134,10 +140,15 @@ bool ScriptNotifier::deliver(const std::string& functionPath, int code, const st
     JS::RootedObject global(cx, host->getGlobalObject());
     JSAutoRealm realm(cx, global);
     JS::RootedValue owner(cx, JS::ObjectValue(*global));
-    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+    // The owners along the path; the usual name (a global function) has
+    // none, and costs no copy of a segment.
+    std::string::size_type start = 0;
+    for (std::string::size_type dot = functionPath.find('.'); dot != std::string::npos;
+         dot = functionPath.find('.', start)) {
+        const std::string segment = functionPath.substr(start, dot - start);
         JS::RootedObject ownerObject(cx, &owner.toObject());
         JS::RootedValue next(cx);
-        if (!JS_GetProperty(cx, ownerObject, segments[i].c_str(), &next)) {
+        if (!JS_GetProperty(cx, ownerObject, segment.c_str(), &next)) {
             ScriptingCore::reportPendingException(cx);
             return false;
         }
@@ -146,31 +157,39 @@ bool ScriptNotifier::deliver(const std::string& functionPath, int code, const st
             return false;
         }
         owner.set(next);
+        start = dot + 1;
     }
-    {
-        JS::RootedObject ownerObject(cx, &owner.toObject());
-        JS::RootedValue function(cx);
-        if (!JS_GetProperty(cx, ownerObject, segments.back().c_str(), &function)) {
-            ScriptingCore::reportPendingException(cx);
-            return false;
-        }
-        if (!function.isObject() || !JS::IsCallable(&function.toObject())) {
-            lark::log("#callback: %s is not a function", functionPath.c_str());
-            return false;
-        }
+    const char* const functionName = functionPath.c_str() + start;
+    JS::RootedObject ownerObject(cx, &owner.toObject());
+    JS::RootedValue function(cx);
+    if (!JS_GetProperty(cx, ownerObject, functionName, &function)) {
+        ScriptingCore::reportPendingException(cx);
+        return false;
     }
-    JS::RootedString text(cx, notificationString(cx, code, values));
+    if (!function.isObject() || !JS::IsCallable(&function.toObject())) {
+        lark::log("#callback: %s is not a function", functionPath.c_str());
+        return false;
+    }
+    JS::RootedString text(cx, notificationString(cx, json));
     if (!text) {
         // Bytes that are not UTF-8 make no platform string: the value
         // arrives as the platform's nil prints.
-        text = notificationString(cx, code, "(null)");
+        text = notificationString(cx, notificationJson(code, "(null)"));
         if (!text) {
             return false;
         }
     }
     JS::RootedValueArray<1> args(cx);
     args[0].setString(text);
-    return host->callFunctionOfOwner(owner, segments.back().c_str(), args);
+    // The function found above is called with its owner as `this`, as the
+    // host's own call of an owner's function does, without looking it up
+    // a second time.
+    JS::RootedValue ignored(cx);
+    if (!JS_CallFunctionValue(cx, ownerObject, function, args, &ignored)) {
+        ScriptingCore::reportPendingException(cx);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pelu

@@ -26,6 +26,10 @@ public:
     // does not lead to a function, or the call threw (the host reports the
     // error).
     static bool deliver(const std::string& functionPath, int code, const std::string& values);
+    // The same with the JSON text of `code` and the values already written
+    // (jsonText): a notification queued on another thread is written there
+    // once, instead of its values being copied for the queue.
+    static bool deliverJson(const std::string& functionPath, int code, const std::string& json);
 };
 
 }  // namespace pelu

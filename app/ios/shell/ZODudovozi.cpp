@@ -43,6 +43,48 @@ void traceCommand(int32_t number, const std::string& text) {
     }
 }
 
+// The text's fields at "#@$", appended to `fields`.
+void splitCommandFields(const std::string& text, pelu::BridgeFields* fields) {
+    constexpr std::size_t kSeparatorSize = 3;
+    std::string::size_type start = 0;
+    while (true) {
+        const std::string::size_type found = text.find(ZODudovozi::kFieldSeparator, start, kSeparatorSize);
+        if (found == std::string::npos) {
+            fields->emplace_back(text, start);
+            return;
+        }
+        fields->emplace_back(text, start, found - start);
+        start = found + kSeparatorSize;
+    }
+}
+
+// A command's field list. Scripts send commands over and over, so the list
+// of the last one is kept (per thread) and refilled, and a command
+// allocates none; a command sent from inside another gets a list of its
+// own.
+class CommandFieldList {
+public:
+    CommandFieldList() { _fields.swap(spare()); }
+    ~CommandFieldList() {
+        _fields.clear();
+        if (spare().capacity() < _fields.capacity()) {
+            spare().swap(_fields);
+        }
+    }
+    CommandFieldList(const CommandFieldList&) = delete;
+    CommandFieldList& operator=(const CommandFieldList&) = delete;
+
+    pelu::BridgeFields& fields() { return _fields; }
+
+private:
+    static pelu::BridgeFields& spare() {
+        thread_local pelu::BridgeFields s_spare;
+        return s_spare;
+    }
+
+    pelu::BridgeFields _fields;
+};
+
 void storeCallbackName(const pelu::BridgeFields& fields) {
     if (fields.size() < 2) {
         // Nothing to store: the name notifications go to stays as it was.
@@ -84,17 +126,8 @@ std::optional<std::vector<std::string>> ZODudovozi::strToList(const std::string*
         return std::nullopt;
     }
     std::vector<std::string> fields;
-    const std::string separator(kFieldSeparator);
-    std::string::size_type start = 0;
-    while (true) {
-        const std::string::size_type found = text->find(separator, start);
-        if (found == std::string::npos) {
-            fields.emplace_back(*text, start);
-            return fields;
-        }
-        fields.emplace_back(*text, start, found - start);
-        start = found + separator.size();
-    }
+    splitCommandFields(*text, &fields);
+    return fields;
 }
 
 std::string ZODudovozi::pkgParamsToStr(const std::vector<std::string>& fields) {
@@ -136,47 +169,53 @@ RootViewController* ZODudovozi::viewController() {
 
 pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
     BaseSDKFuncs* stored = target(s_bridgeTarget);
-    const std::optional<std::vector<std::string>> fields = strToList(text);
-    if (!fields || stored == nullptr) {
+    if (text == nullptr || stored == nullptr) {
         return std::string();
     }
-    const int32_t number = intValueOf(fields->front());
+    CommandFieldList list;
+    pelu::BridgeFields& fields = list.fields();
+    splitCommandFields(*text, &fields);
+    const int32_t number = intValueOf(fields.front());
     if (s_bridgeTrace) {
         traceCommand(number, *text);
     }
     if (number == 5) {
-        storeCallbackName(*fields);
+        storeCallbackName(fields);
         return std::string();
     }
     const pelu::BridgeCommand* command = pelu::findBridgeCommand(number);
     if (command == nullptr) {
         return std::string();
     }
-    return command->perform(*stored, *fields);
+    return command->perform(*stored, fields);
 }
 
 void ZODudovozi::callback(int code, const std::string& values) {
-    callback(code, std::string(values));
-}
-
-void ZODudovozi::callback(int code, std::string&& values) {
     {
         std::lock_guard<std::mutex> lock(s_callbackNameMutex);
         if (s_callbackName.empty()) {
             return;
         }
     }
-    pelu::MainDispatchQueue::main().async([code, text = std::move(values)] {
-        const std::string name = callbackFunctionName();
-        if (name.empty()) {
-            return;
-        }
-        // The values may hold a login text or a token: only their size.
-        if (s_bridgeTrace) {
-            lark::log("#callback %d (%zu bytes) to %s", code, text.size(), name.c_str());
-        }
-        pelu::ScriptNotifier::deliver(name, code, text);
-    });
+    // The JSON text does not depend on the function it goes to: written
+    // here, it is the one copy of the values the queue holds.
+    pelu::MainDispatchQueue::main().async(
+        [code, size = values.size(), json = pelu::ScriptNotifier::jsonText(code, values)] {
+            const std::string name = callbackFunctionName();
+            if (name.empty()) {
+                return;
+            }
+            // The values may hold a login text or a token: only their size.
+            if (s_bridgeTrace) {
+                lark::log("#callback %d (%zu bytes) to %s", code, size, name.c_str());
+            }
+            pelu::ScriptNotifier::deliverJson(name, code, json);
+        });
+}
+
+void ZODudovozi::callback(int code, std::string&& values) {
+    const std::string& text = values;
+    callback(code, text);
 }
 
 std::string ZODudovozi::callbackFunctionName() {
@@ -206,8 +245,8 @@ void ZODudovozi::registerWithScriptBridge() {
             // A null command text replies ""; a number is not a command text.
             return JSBBridgeObject::string(std::string());
         }
-        const pelu::BridgeReply reply = jsCall(&argument.text());
-        return reply ? JSBBridgeObject::string(*reply) : JSBBridgeObject::nil();
+        pelu::BridgeReply reply = jsCall(&argument.text());
+        return reply ? JSBBridgeObject::string(std::move(*reply)) : JSBBridgeObject::nil();
     };
     JSBBridgeRegistry::getInstance().addClassMethod("ZODudovozi", "jsCall:", std::move(method));
 }

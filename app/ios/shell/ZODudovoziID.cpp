@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
@@ -31,6 +33,18 @@ struct CachedPlist {
 };
 std::mutex s_plistCacheMutex;
 std::map<std::string, CachedPlist> s_plistCache;
+// Counts purges, so that what a thread kept of the lists is taken again
+// only while there was none since.
+std::atomic<uint64_t> s_plistPurges{0};
+
+// A list a thread asked for, with where it was found.
+struct PlistSnapshot {
+    std::string name;
+    std::string fileName;
+    std::string fullPath;
+    uint64_t purges;
+    std::shared_ptr<const lark::ValueMap> dictionary;
+};
 
 std::string deviceInfoMachineName() {
     if (!s_machineOverride.empty()) {
@@ -50,8 +64,8 @@ int64_t deviceInfoPhysicalMemory() {
 }
 
 // "%@" of a value that may be absent.
-std::string deviceInfoDescribe(const std::optional<std::string>& value) {
-    return value ? *value : std::string("(null)");
+std::string deviceInfoDescribe(std::optional<std::string> value) {
+    return value ? std::move(*value) : std::string("(null)");
 }
 
 // A machine id ("0123…", 32 hex digits) as upper-case UUID text.
@@ -192,20 +206,67 @@ std::string ZODudovoziID::getUsedMemory() {
     return text;
 }
 
-std::shared_ptr<const lark::ValueMap> ZODudovoziID::cachedPlist(const std::string& name) {
-    // The bundle's lists do not change while the program runs, and scripts
-    // ask for bundle facts over and over: each list is parsed once per
-    // place it is found at.
+const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(const std::string& name) {
+    // Scripts ask for bundle facts over and over: each thread keeps the
+    // lists it asked for last and takes them again, without a lock or a
+    // copy, while the file utilities hold the same resolution of the file
+    // name and nothing was purged.
+    static const std::shared_ptr<const lark::ValueMap> s_none;
     lark::FileUtils* files = lark::FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(name + ".plist");
-    if (fullPath.empty()) {
+    if (files == nullptr) {
+        return s_none;
+    }
+    const uint64_t purges = s_plistPurges.load(std::memory_order_acquire);
+    thread_local std::vector<PlistSnapshot> t_snapshots;
+    PlistSnapshot* snapshot = nullptr;
+    for (PlistSnapshot& kept : t_snapshots) {
+        if (kept.name == name) {
+            snapshot = &kept;
+            break;
+        }
+    }
+    if (snapshot != nullptr && snapshot->purges == purges) {
+        // What fullPathForFilename would answer from its cache.
+        const auto& resolved = files->getFullPathCache();
+        const auto found = resolved.find(snapshot->fileName);
+        if (found != resolved.end() && found->second == snapshot->fullPath) {
+            return snapshot->dictionary;
+        }
+    }
+    std::string fullPath;
+    std::shared_ptr<const lark::ValueMap> dictionary = sharedPlist(files, name, &fullPath);
+    if (dictionary == nullptr) {
+        // Not kept: a file that appears later is found then.
+        return s_none;
+    }
+    if (snapshot == nullptr) {
+        constexpr std::size_t kKeptLists = 8;
+        if (t_snapshots.size() >= kKeptLists) {
+            t_snapshots.erase(t_snapshots.begin());
+        }
+        t_snapshots.push_back(PlistSnapshot{name, name + ".plist", std::string(), 0, nullptr});
+        snapshot = &t_snapshots.back();
+    }
+    snapshot->fullPath = std::move(fullPath);
+    snapshot->purges = purges;
+    snapshot->dictionary = std::move(dictionary);
+    return snapshot->dictionary;
+}
+
+std::shared_ptr<const lark::ValueMap> ZODudovoziID::sharedPlist(lark::FileUtils* files,
+                                                                const std::string& name,
+                                                                std::string* fullPath) {
+    // The bundle's lists do not change while the program runs: each list
+    // is parsed once per place it is found at.
+    *fullPath = files->fullPathForFilename(name + ".plist");
+    if (fullPath->empty()) {
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(s_plistCacheMutex);
     CachedPlist& cached = s_plistCache[name];
-    if (cached.fullPath != fullPath || cached.dictionary == nullptr) {
-        cached.fullPath = fullPath;
-        cached.dictionary = std::make_shared<const lark::ValueMap>(files->getValueMapFromFile(fullPath));
+    if (cached.fullPath != *fullPath || cached.dictionary == nullptr) {
+        cached.fullPath = *fullPath;
+        cached.dictionary = std::make_shared<const lark::ValueMap>(files->getValueMapFromFile(*fullPath));
     }
     return cached.dictionary;
 }
@@ -213,6 +274,7 @@ std::shared_ptr<const lark::ValueMap> ZODudovoziID::cachedPlist(const std::strin
 void ZODudovoziID::purgeCachedPlists() {
     std::lock_guard<std::mutex> lock(s_plistCacheMutex);
     s_plistCache.clear();
+    s_plistPurges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::optional<lark::ValueMap> ZODudovoziID::readPlistWithName(const std::string& name) {

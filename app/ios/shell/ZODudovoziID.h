@@ -17,6 +17,10 @@
 
 #include "lark/base/Value.h"
 
+namespace lark {
+class FileUtils;
+}
+
 class ZODudovoziID {
 public:
     static std::string getAdId();
@@ -62,5 +66,9 @@ public:
     static std::string mebibytesText(int64_t bytes);
 
 private:
-    static std::shared_ptr<const lark::ValueMap> cachedPlist(const std::string& name);
+    // The dictionary of "<name>.plist" (null when the file is missing). The
+    // reference holds until this thread's next call.
+    static const std::shared_ptr<const lark::ValueMap>& cachedPlist(const std::string& name);
+    static std::shared_ptr<const lark::ValueMap> sharedPlist(lark::FileUtils* files, const std::string& name,
+                                                             std::string* fullPath);
 };

@@ -11,6 +11,8 @@
 #include "app/ios/shell/BridgeCommandTable.h"
 #include "app/ios/shell/IOSSDKFuncs.h"
 #include "app/ios/shell/RootViewController.h"
+#include "app/ios/shell/ZODudovoziID.h"
+#include "lark/platform/FileUtils.h"
 #include "tests/app/shell/ShellFixture.h"
 
 namespace lark {
@@ -198,6 +200,27 @@ TEST_F(CommandTableTest, HugeCommandTextsAreDispatchedWhole) {
     EXPECT_EQ(ZODudovozi::jsCall(many), std::optional<std::string>("f0"));
     const std::string mebibyte = "30#@$" + std::string(1 << 20, 'x');
     EXPECT_EQ(ZODudovozi::jsCall(mebibyte)->size(), std::size_t{1} << 20);
+}
+
+// Bundle facts are kept between commands, yet come from the list the file
+// utilities find now: another folder searched, or a list rewritten and the
+// kept ones purged.
+TEST_F(CommandTableTest, BundleFactsFollowTheListFoundNow) {
+    const auto infoWithVersion = [](const std::string& version) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>CFBundleVersion</key><string>" +
+               version + "</string></dict></plist>\n";
+    };
+    EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("312"));
+    EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("312"));
+    writeFile("other/Info.plist", infoWithVersion("313"));
+    FileUtils::getInstance()->setSearchPaths({_dir / "other"});
+    EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("313"));
+    writeFile("other/Info.plist", infoWithVersion("314"));
+    ZODudovoziID::purgeCachedPlists();
+    EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("314"));
+    FileUtils::getInstance()->setSearchPaths({_dir.path()});
+    EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("312"));
 }
 
 TEST_F(CommandTableTest, ScriptsCallThroughTheReflectionBridge) {

@@ -31,6 +31,23 @@ protected:
         return evalToString("JSON.parse(received[" + std::to_string(index) + "]).vals");
     }
 
+    // Raises a notification of `code` per value and checks that the script
+    // received each, in order, with its code and the value intact.
+    void expectEachArrivesIntact(int code, const std::vector<std::string>& values) {
+        ASSERT_EQ(ZODudovozi::jsCall(std::string("5#@$collect")), std::optional<std::string>(""));
+        for (const std::string& value : values) {
+            ZODudovozi::callback(code, value);
+        }
+        drainMain();
+        ASSERT_EQ(evalToString("received.length"), std::to_string(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(evalToString("JSON.parse(received[" + std::to_string(i) + "]).code"),
+                      std::to_string(code));
+            EXPECT_EQ(parsedValues(static_cast<int>(i)), values[i]);
+        }
+    }
+
     IOSSDKFuncs _target;
     RootViewController _controller{960, 640};
 };
@@ -46,7 +63,6 @@ TEST_F(NotificationTest, DroppedUntilCommandFiveNamesAFunction) {
 }
 
 TEST_F(NotificationTest, AnyValuesArriveIntactAsOneJsonString) {
-    ASSERT_EQ(ZODudovozi::jsCall(std::string("5#@$collect")), std::optional<std::string>(""));
     std::string everyByte;
     for (int c = 1; c < 128; ++c) {
         everyByte += static_cast<char>(c);
@@ -56,17 +72,29 @@ TEST_F(NotificationTest, AnyValuesArriveIntactAsOneJsonString) {
         "line\nbreak\r\n", "sep\xE2\x80\xA8para\xE2\x80\xA9",
         everyByte,         "中文 é 😀",
     };
-    for (const std::string& value : values) {
-        ZODudovozi::callback(213, value);
-    }
-    drainMain();
-    ASSERT_EQ(evalToString("received.length"), std::to_string(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(evalToString("JSON.parse(received[" + std::to_string(i) + "]).code"), "213");
-        EXPECT_EQ(parsedValues(static_cast<int>(i)), values[i]);
-    }
+    expectEachArrivesIntact(213, values);
     EXPECT_EQ(evalToString("typeof hacked"), "undefined");
+}
+
+// Long values are scanned for bytes to escape many at a time: one such byte
+// anywhere in them, at the start, inside or at the end of a block, is
+// found; bytes of other characters (0x80 and above, 0x1f's neighbour 0x20)
+// are not mistaken for one.
+TEST_F(NotificationTest, AByteToEscapeIsFoundAnywhereInALongValue) {
+    std::vector<std::string> values;
+    for (const char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
+        for (std::size_t at : {0, 7, 8, 15, 16, 17, 31, 39}) {
+            std::string value(40, 'a');
+            value[at] = special;
+            values.push_back(value);
+        }
+    }
+    std::string wide;
+    for (int i = 0; i < 20; ++i) {
+        wide += "\xC3\xA9 ";
+    }
+    values.push_back(wide);
+    expectEachArrivesIntact(171, values);
 }
 
 TEST_F(NotificationTest, BytesThatAreNotUtf8ArriveAsNull) {

@@ -12,6 +12,20 @@
 #include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
+namespace {
+
+// Whether every byte is below 0x80: such text reads the same as UTF-8, as
+// Latin-1 and as UTF-16 units, so it crosses without a conversion.
+bool textIsAscii(const unsigned char* bytes, size_t length) {
+    unsigned char any = 0;
+    for (size_t i = 0; i < length; ++i) {
+        any |= bytes[i];
+    }
+    return any < 0x80;
+}
+
+}  // namespace
+
 void JSUtf8String::set(JSContext* cx, JSString* string) {
     _chars.reset();
     if (string != nullptr) {
@@ -33,6 +47,12 @@ JS::Value c_string_to_jsval(JSContext* cx, const char* text, size_t length) {
     }
     if (length == 0) {
         return JS::StringValue(JS_GetEmptyString(cx));
+    }
+    if (textIsAscii(reinterpret_cast<const unsigned char*>(text), length)) {
+        // Most texts (names, numbers, replies) are ASCII: copied straight
+        // into a Latin-1 string, no UTF-16 detour.
+        JSString* string = JS_NewStringCopyN(cx, text, length);
+        return string != nullptr ? JS::StringValue(string) : JS::NullValue();
     }
     std::u16string utf16;
     if (!lark::StringUtils::UTF8ToUTF16(std::string(text, length), utf16) || utf16.empty()) {
@@ -69,6 +89,16 @@ bool jsval_to_std_string_whole(JSContext* cx, JS::HandleValue v, std::string* re
     JSLinearString* linear = text != nullptr ? JS_EnsureLinearString(cx, text) : nullptr;
     if (linear == nullptr) {
         return false;
+    }
+    if (JS::LinearStringHasLatin1Chars(linear)) {
+        JS::AutoCheckCannotGC noGC;
+        const JS::Latin1Char* chars = JS::GetLatin1LinearStringChars(noGC, linear);
+        const size_t length = JS::GetLinearStringLength(linear);
+        if (textIsAscii(chars, length)) {
+            // ASCII is its own UTF-8.
+            ret->assign(reinterpret_cast<const char*>(chars), length);
+            return true;
+        }
     }
     std::string bytes(JS::GetDeflatedUTF8StringLength(linear), '\0');
     const size_t written =

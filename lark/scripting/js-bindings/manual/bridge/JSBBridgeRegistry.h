@@ -15,6 +15,7 @@
 // only: the client fills the table before scripts run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,6 +43,15 @@ public:
     }
 
     JSBBridgeObject() = default;
+
+    // Makes this object the string of those bytes, reusing its storage
+    // (a kept argument box refilled call after call).
+    void assignString(const char* bytes, std::size_t length) {
+        _kind = Kind::kString;
+        _text.assign(bytes, length);
+        _numberType = 0;
+        _number = 0;
+    }
 
     Kind kind() const { return _kind; }
     bool isNil() const { return _kind == Kind::kNil; }

@@ -20,13 +20,32 @@ namespace {
 
 constexpr const char* kBridgeTypeName = "JavaScriptObjCBridge";
 
-// One script argument as the platform boxes it; false for an object (or a
-// symbol), which the bridge cannot pass.
+// One script argument as the platform boxes it, written over `boxed`;
+// false for an object (or a symbol), which the bridge cannot pass.
 bool boxArgument(JSContext* cx, JS::HandleValue value, JSBBridgeObject* boxed) {
     if (value.isObject()) {
         return false;
     }
     if (value.isString()) {
+        // The usual argument, a short ASCII text (a command), is copied
+        // straight from the string's characters into the kept box.
+        JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
+        if (linear == nullptr) {
+            return false;
+        }
+        if (JS::LinearStringHasLatin1Chars(linear)) {
+            JS::AutoCheckCannotGC noGC;
+            const JS::Latin1Char* chars = JS::GetLatin1LinearStringChars(noGC, linear);
+            const size_t length = JS::GetLinearStringLength(linear);
+            unsigned char any = 0;
+            for (size_t i = 0; i < length; ++i) {
+                any |= chars[i];
+            }
+            if (any < 0x80) {
+                boxed->assignString(reinterpret_cast<const char*>(chars), length);
+                return true;
+            }
+        }
         std::string text;
         if (!jsval_to_std_string_whole(cx, value, &text)) {
             return false;
@@ -107,7 +126,7 @@ void setResult(JSContext* cx, const JSBBridgeCall& call, JS::MutableHandleValue 
             result.setBoolean(call.boolResult());
             break;
         case JSBBridgeCall::ResultKind::kString:
-            result.set(std_string_to_jsval(cx, call.stringResult()));
+            result.set(c_string_to_jsval(cx, call.stringResult().data(), call.stringResult().size()));
             break;
         case JSBBridgeCall::ResultKind::kNone:
             result.setNull();
@@ -222,12 +241,12 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
     ArgumentsInUse inUse(bridge, &arguments == &bridge->arguments);
     arguments.clear();
     for (unsigned i = 2; i < argc; ++i) {
-        JSBBridgeObject boxed;
-        if (!boxArgument(cx, args[i], &boxed)) {
+        arguments.emplace_back();
+        if (!boxArgument(cx, args[i], &arguments.back())) {
+            arguments.pop_back();
             call.fail(JSBBridgeCall::kUnsupportedType);
             break;
         }
-        arguments.push_back(std::move(boxed));
     }
     // Arguments are judged first: an object argument is -1 whatever the
     // names.
