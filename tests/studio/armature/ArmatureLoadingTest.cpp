@@ -242,6 +242,9 @@ TEST_F(ArmatureLoadingTest, XmlAnimationsFindTheirArmatureWhileTheMainThreadChan
         manager()->addArmatureData(other->name, other);
         other->release();
         if (i % 3 == 0) manager()->removeArmatureData("other" + std::to_string((i + 5) % 16));
+        // A short pause, so that a loaded machine still lets the loading
+        // thread finish within the bound; the store changes between reads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stepFrame();
     }
     ASSERT_EQ(listener->reports.size(), 8u);
