@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/studio/armature/ArmatureNumberText.h"
 #include "lark/studio/armature/ArmatureReadContext.h"
 #include "lark/studio/armature/ArmatureRecords.h"
 #include "lark/studio/armature/ArmatureTrackRules.h"
@@ -39,16 +41,33 @@ constexpr float kXmlLarkCoordinatesVersion = 2.0f;
 // numbers. False, leaving the value, when the attribute is absent or does
 // not start with a number.
 bool xmlFloatText(const char* text, float* value) {
-    char* end = nullptr;
-    const float parsed = std::strtof(text, &end);
-    if (end == text) {
+    return armatureTextToNearestFloat(text, value);
+}
+
+// Plain decimal digits, the form of nearly every int of a file; false for
+// anything else.
+bool xmlPlainInt(const char* text, int* value) {
+    const char* at = text;
+    const bool negative = *at == '-';
+    if (negative) ++at;
+    int magnitude = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        // Nine digits stay within the int range.
+        if (++digits > 9) return false;
+        magnitude = magnitude * 10 + (*at - '0');
+    }
+    if (*at != '\0' || digits == 0) {
         return false;
     }
-    *value = parsed;
+    *value = negative ? -magnitude : magnitude;
     return true;
 }
 
 bool xmlIntText(const char* text, int* value) {
+    if (xmlPlainInt(text, value)) {
+        return true;
+    }
     const char* digits = text;
     while (std::isspace(static_cast<unsigned char>(*digits))) ++digits;
     const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
@@ -75,6 +94,83 @@ bool xmlIntAttribute(const XMLElement* element, const char* name, int* value) {
     return text != nullptr && xmlIntText(text, value);
 }
 
+// The frame fields an attribute of an "f" element sets.
+enum class XmlFrameField {
+    None,
+    X,
+    Y,
+    SkewX,
+    SkewY,
+    ScaleX,
+    ScaleY,
+    Duration,
+    DisplayIndex,
+    ZOrder,
+    TweenRotate,
+    TweenEasing,
+    Blend,
+    Tween,
+    MovementName,
+    EventName,
+    SoundName,
+    SoundEffectName,
+};
+
+// By the first letter, then the rest: every frame has a dozen attributes,
+// and comparing each with every name would cost more than reading it.
+XmlFrameField xmlFrameField(const char* name, bool larkCoordinates) {
+    const char* rest = name + 1;
+    switch (name[0]) {
+        case 'x':
+            return !larkCoordinates && *rest == '\0' ? XmlFrameField::X : XmlFrameField::None;
+        case 'y':
+            return !larkCoordinates && *rest == '\0' ? XmlFrameField::Y : XmlFrameField::None;
+        case 'l':
+            if (!larkCoordinates) return XmlFrameField::None;
+            if (std::strcmp(rest, "ark_x") == 0) return XmlFrameField::X;
+            if (std::strcmp(rest, "ark_y") == 0) return XmlFrameField::Y;
+            return XmlFrameField::None;
+        case 'k':
+            if (std::strcmp(rest, "X") == 0) return XmlFrameField::SkewX;
+            if (std::strcmp(rest, "Y") == 0) return XmlFrameField::SkewY;
+            return XmlFrameField::None;
+        case 'c':
+            if (std::strcmp(rest, "X") == 0) return XmlFrameField::ScaleX;
+            if (std::strcmp(rest, "Y") == 0) return XmlFrameField::ScaleY;
+            return XmlFrameField::None;
+        case 'd':
+            if (std::strcmp(rest, "r") == 0) return XmlFrameField::Duration;
+            if (std::strcmp(rest, "I") == 0) return XmlFrameField::DisplayIndex;
+            return XmlFrameField::None;
+        case 'z':
+            return *rest == '\0' ? XmlFrameField::ZOrder : XmlFrameField::None;
+        case 't':
+            if (std::strcmp(rest, "wR") == 0) return XmlFrameField::TweenRotate;
+            if (std::strcmp(rest, "wE") == 0) return XmlFrameField::TweenEasing;
+            if (std::strcmp(rest, "weenFrame") == 0) return XmlFrameField::Tween;
+            return XmlFrameField::None;
+        case 'b':
+            return std::strcmp(rest, "d") == 0 ? XmlFrameField::Blend : XmlFrameField::None;
+        case 'm':
+            return std::strcmp(rest, "ov") == 0 ? XmlFrameField::MovementName : XmlFrameField::None;
+        case 'e':
+            return std::strcmp(rest, "vt") == 0 ? XmlFrameField::EventName : XmlFrameField::None;
+        case 's':
+            if (std::strcmp(rest, "d") == 0) return XmlFrameField::SoundName;
+            if (std::strcmp(rest, "dE") == 0) return XmlFrameField::SoundEffectName;
+            return XmlFrameField::None;
+        default:
+            return XmlFrameField::None;
+    }
+}
+
+// A parent track's frame as its child frames need it: the element and its
+// transform in the engine's conventions.
+struct XmlParentFrame {
+    const XMLElement* element = nullptr;
+    BaseData transform;
+};
+
 class XmlArmatureReader {
 public:
     explicit XmlArmatureReader(ArmatureReadContext* context) : _context(context) {}
@@ -83,8 +179,6 @@ public:
 
 private:
     bool larkCoordinates() const { return _context->xmlVersion >= kXmlLarkCoordinatesVersion; }
-    const char* positionX() const { return larkCoordinates() ? "lark_x" : "x"; }
-    const char* positionY() const { return larkCoordinates() ? "lark_y" : "y"; }
     // The element's "name", or null with a log line naming what was skipped.
     const char* requiredName(const XMLElement* element, const char* what) const;
 
@@ -94,7 +188,10 @@ private:
     AnimationData* decodeAnimation(const XMLElement* element);
     MovementData* decodeMovement(const XMLElement* element, const ArmatureBoneParents& bones);
     MovementBoneData* decodeMovementBone(const XMLElement* element, const XMLElement* parentTrack);
-    FrameData* decodeFrame(const XMLElement* element, const XMLElement* parentFrame);
+    // The transform of a parent frame, and its "dr" into `length` when
+    // present; read once for all the child frames that fall within it.
+    void readParentFrame(const XMLElement* element, XmlParentFrame* parent, int64_t* length) const;
+    FrameData* decodeFrame(const XMLElement* element, const XmlParentFrame* parentFrame);
     void decodeColor(const XMLElement* transform, FrameData* frame);
     TextureData* decodeTexture(const XMLElement* element);
     ContourData* decodeContour(const XMLElement* element);
@@ -236,6 +333,16 @@ MovementData* XmlArmatureReader::decodeMovement(const XMLElement* element, const
     }
     readXmlTweenEasing(element, &movement->tweenEasing);
 
+    // The named "b" children in order, so that finding each track's parent
+    // track does not read every name again.
+    std::vector<std::pair<const char*, const XMLElement*>> namedTracks;
+    for (const XMLElement* candidate = element->FirstChildElement("b"); candidate != nullptr;
+         candidate = candidate->NextSiblingElement("b")) {
+        if (const char* candidateName = candidate->Attribute("name")) {
+            namedTracks.emplace_back(candidateName, candidate);
+        }
+    }
+
     const XMLElement* trackElement = element->FirstChildElement("b");
     while (trackElement != nullptr) {
         const char* boneName = requiredName(trackElement, "track");
@@ -260,11 +367,9 @@ MovementData* XmlArmatureReader::decodeMovement(const XMLElement* element, const
         }
         const XMLElement* parentTrack = nullptr;
         if (!bone->second.empty()) {
-            for (const XMLElement* candidate = element->FirstChildElement("b"); candidate != nullptr;
-                 candidate = candidate->NextSiblingElement("b")) {
-                const char* candidateName = candidate->Attribute("name");
-                if (candidateName != nullptr && bone->second == candidateName) {
-                    parentTrack = candidate;
+            for (const auto& candidate : namedTracks) {
+                if (bone->second == candidate.first) {
+                    parentTrack = candidate.second;
                     break;
                 }
             }
@@ -294,32 +399,23 @@ MovementBoneData* XmlArmatureReader::decodeMovementBone(const XMLElement* elemen
     }
     track->name = element->Attribute("name");
 
-    std::vector<const XMLElement*> parentFrames;
-    if (parentTrack != nullptr) {
-        for (const XMLElement* frame = parentTrack->FirstChildElement("f"); frame != nullptr;
-             frame = frame->NextSiblingElement("f")) {
-            parentFrames.push_back(frame);
-        }
-    }
-
+    // The parent track's frames are walked in step with this track's: the
+    // next one is taken while the running total lies outside the current.
+    const XMLElement* nextParent = parentTrack != nullptr ? parentTrack->FirstChildElement("f") : nullptr;
+    XmlParentFrame parentFrame;
     // Wide enough that no sum of int durations overflows.
     int64_t total = 0;
-    const XMLElement* parentFrame = nullptr;
     int64_t parentStart = 0;
     int64_t parentLength = 0;
-    size_t nextParent = 0;
     for (const XMLElement* frameElement = element->FirstChildElement("f"); frameElement != nullptr;
          frameElement = frameElement->NextSiblingElement("f")) {
-        while (nextParent < parentFrames.size() &&
-               (parentFrame == nullptr || total < parentStart || total >= parentStart + parentLength)) {
-            parentFrame = parentFrames[nextParent++];
+        while (nextParent != nullptr && (parentFrame.element == nullptr || total < parentStart ||
+                                         total >= parentStart + parentLength)) {
             parentStart += parentLength;
-            int length = 0;
-            if (xmlIntAttribute(parentFrame, "dr", &length)) {
-                parentLength = length;
-            }
+            readParentFrame(nextParent, &parentFrame, &parentLength);
+            nextParent = nextParent->NextSiblingElement("f");
         }
-        FrameData* frame = decodeFrame(frameElement, parentFrame);
+        FrameData* frame = decodeFrame(frameElement, parentFrame.element != nullptr ? &parentFrame : nullptr);
         track->addFrameData(frame);
         frame->release();
         frame->frameIndex = armature_track::toFramePosition(double(total));
@@ -366,51 +462,120 @@ void XmlArmatureReader::decodeColor(const XMLElement* transform, FrameData* fram
     frame->isUseColorInfo = true;
 }
 
-FrameData* XmlArmatureReader::decodeFrame(const XMLElement* element, const XMLElement* parentFrame) {
+void XmlArmatureReader::readParentFrame(const XMLElement* element, XmlParentFrame* parent,
+                                        int64_t* length) const {
+    parent->element = element;
+    BaseData& transform = parent->transform;
+    transform.x = 0.0f;
+    transform.y = 0.0f;
+    transform.skewX = 0.0f;
+    transform.skewY = 0.0f;
+    const bool lark = larkCoordinates();
+    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        switch (xmlFrameField(attribute->Name(), lark)) {
+            case XmlFrameField::X:
+                xmlFloatText(attribute->Value(), &transform.x);
+                break;
+            case XmlFrameField::Y:
+                xmlFloatText(attribute->Value(), &transform.y);
+                break;
+            case XmlFrameField::SkewX:
+                xmlFloatText(attribute->Value(), &transform.skewX);
+                break;
+            case XmlFrameField::SkewY:
+                xmlFloatText(attribute->Value(), &transform.skewY);
+                break;
+            case XmlFrameField::Duration: {
+                int duration = 0;
+                if (xmlIntText(attribute->Value(), &duration)) *length = duration;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    transform.y = -transform.y;
+    transform.skewX *= kXmlDegreesToRadians;
+    transform.skewY *= -kXmlDegreesToRadians;
+}
+
+// The "tweenFrame" flag: the words every file uses read directly, anything
+// else as tinyxml2 reads a bool.
+void readXmlTweenFlag(const tinyxml2::XMLAttribute* attribute, bool* isTween) {
+    const char* text = attribute->Value();
+    if (std::strcmp(text, "true") == 0) {
+        *isTween = true;
+    } else if (std::strcmp(text, "false") == 0) {
+        *isTween = false;
+    } else {
+        attribute->QueryBoolValue(isTween);
+    }
+}
+
+FrameData* XmlArmatureReader::decodeFrame(const XMLElement* element, const XmlParentFrame* parentFrame) {
     auto* frame = new FrameData();
     // One pass over the attributes: a frame has a dozen, and looking each
     // name up would scan them all every time.
-    const char* positionXName = positionX();
-    const char* positionYName = positionY();
+    const bool lark = larkCoordinates();
     for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        const char* text = attribute->Value();
-        if (std::strcmp(name, positionXName) == 0) {
-            xmlFloatText(text, &frame->x);
-        } else if (std::strcmp(name, positionYName) == 0) {
-            if (xmlFloatText(text, &frame->y)) frame->y = -frame->y;
-        } else if (std::strcmp(name, "kX") == 0) {
-            if (xmlFloatText(text, &frame->skewX)) frame->skewX *= kXmlDegreesToRadians;
-        } else if (std::strcmp(name, "kY") == 0) {
-            if (xmlFloatText(text, &frame->skewY)) frame->skewY *= -kXmlDegreesToRadians;
-        } else if (std::strcmp(name, "cX") == 0) {
-            xmlFloatText(text, &frame->scaleX);
-        } else if (std::strcmp(name, "cY") == 0) {
-            xmlFloatText(text, &frame->scaleY);
-        } else if (std::strcmp(name, "dr") == 0) {
-            xmlIntText(text, &frame->duration);
-        } else if (std::strcmp(name, "dI") == 0) {
-            xmlIntText(text, &frame->displayIndex);
-        } else if (std::strcmp(name, "z") == 0) {
-            xmlIntText(text, &frame->zOrder);
-        } else if (std::strcmp(name, "twR") == 0) {
-            xmlFloatText(text, &frame->tweenRotate);
-        } else if (std::strcmp(name, "twE") == 0) {
-            readXmlTweenEasingText(text, &frame->tweenEasing);
-        } else if (std::strcmp(name, "bd") == 0) {
-            int blendType = 0;
-            if (xmlIntText(text, &blendType)) frame->blendFunc = xmlBlendFunc(blendType);
-        } else if (std::strcmp(name, "tweenFrame") == 0) {
-            attribute->QueryBoolValue(&frame->isTween);
-        } else if (std::strcmp(name, "mov") == 0) {
-            frame->movementName = text;
-        } else if (std::strcmp(name, "evt") == 0) {
-            frame->eventName = text;
-        } else if (std::strcmp(name, "sd") == 0) {
-            frame->soundName = text;
-        } else if (std::strcmp(name, "sdE") == 0) {
-            frame->soundEffectName = text;
+        switch (xmlFrameField(attribute->Name(), lark)) {
+            case XmlFrameField::X:
+                xmlFloatText(attribute->Value(), &frame->x);
+                break;
+            case XmlFrameField::Y:
+                if (xmlFloatText(attribute->Value(), &frame->y)) frame->y = -frame->y;
+                break;
+            case XmlFrameField::SkewX:
+                if (xmlFloatText(attribute->Value(), &frame->skewX)) frame->skewX *= kXmlDegreesToRadians;
+                break;
+            case XmlFrameField::SkewY:
+                if (xmlFloatText(attribute->Value(), &frame->skewY)) frame->skewY *= -kXmlDegreesToRadians;
+                break;
+            case XmlFrameField::ScaleX:
+                xmlFloatText(attribute->Value(), &frame->scaleX);
+                break;
+            case XmlFrameField::ScaleY:
+                xmlFloatText(attribute->Value(), &frame->scaleY);
+                break;
+            case XmlFrameField::Duration:
+                xmlIntText(attribute->Value(), &frame->duration);
+                break;
+            case XmlFrameField::DisplayIndex:
+                xmlIntText(attribute->Value(), &frame->displayIndex);
+                break;
+            case XmlFrameField::ZOrder:
+                xmlIntText(attribute->Value(), &frame->zOrder);
+                break;
+            case XmlFrameField::TweenRotate:
+                xmlFloatText(attribute->Value(), &frame->tweenRotate);
+                break;
+            case XmlFrameField::TweenEasing:
+                readXmlTweenEasingText(attribute->Value(), &frame->tweenEasing);
+                break;
+            case XmlFrameField::Blend: {
+                int blendType = 0;
+                if (xmlIntText(attribute->Value(), &blendType)) frame->blendFunc = xmlBlendFunc(blendType);
+                break;
+            }
+            case XmlFrameField::Tween:
+                readXmlTweenFlag(attribute, &frame->isTween);
+                break;
+            case XmlFrameField::MovementName:
+                frame->movementName = attribute->Value();
+                break;
+            case XmlFrameField::EventName:
+                frame->eventName = attribute->Value();
+                break;
+            case XmlFrameField::SoundName:
+                frame->soundName = attribute->Value();
+                break;
+            case XmlFrameField::SoundEffectName:
+                frame->soundEffectName = attribute->Value();
+                break;
+            case XmlFrameField::None:
+                break;
         }
     }
 
@@ -419,15 +584,7 @@ FrameData* XmlArmatureReader::decodeFrame(const XMLElement* element, const XMLEl
     }
 
     if (parentFrame != nullptr) {
-        BaseData parent;
-        xmlFloatAttribute(parentFrame, positionX(), &parent.x);
-        xmlFloatAttribute(parentFrame, positionY(), &parent.y);
-        xmlFloatAttribute(parentFrame, "kX", &parent.skewX);
-        xmlFloatAttribute(parentFrame, "kY", &parent.skewY);
-        parent.y = -parent.y;
-        parent.skewX *= kXmlDegreesToRadians;
-        parent.skewY *= -kXmlDegreesToRadians;
-        TransformMath::makeRelativeToParent(frame, &parent);
+        TransformMath::makeRelativeToParent(frame, &parentFrame->transform);
     }
     return frame;
 }
