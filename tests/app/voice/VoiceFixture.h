@@ -4,6 +4,8 @@
 // source instead of a microphone.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -60,10 +62,14 @@ protected:
         return pelu::ScriptNotifier::jsonText(code, values);
     }
 
-    // The notifications scripts have received so far.
+    // The notifications scripts received since the last call.
     std::vector<std::string> delivered() {
         drainMain();
-        return received();
+        std::vector<std::string> all = received();
+        std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(_seen, all.size())),
+                                       all.end());
+        _seen = all.size();
+        return fresh;
     }
 
     // Renders the mix in frame-sized steps, running the scheduler between.
@@ -81,6 +87,7 @@ protected:
     ScopedSoundLoopback _loopback;
     CDSoundEngine* _engine = nullptr;
     pelu::VoiceUtils* _voice = nullptr;
+    size_t _seen = 0;
 };
 
 }  // namespace test
