@@ -64,7 +64,9 @@ protected:
 
     // The notifications scripts received since the last call.
     std::vector<std::string> delivered() {
-        drainMain();
+        // Calls handed to the main queue may queue their notification there.
+        while (drainMain() > 0) {
+        }
         std::vector<std::string> all = received();
         std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(_seen, all.size())),
                                        all.end());
