@@ -2,6 +2,8 @@
 // against independent tools: ffmpeg's own AMR-NB decoder, sox (AMR through
 // opencore) and Python's wave module.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -185,6 +187,32 @@ TEST_F(VoiceConverterTest, PcmToWavDropsTheOddByteAndCountsEveryChannel) {
     EXPECT_EQ(leAt(stereo, 32, 2), 4u);
     EXPECT_EQ(pelu::convertPcmToWav(path("missing.pcm"), path("x.wav"), 1, 8000), -1);
     EXPECT_FALSE(fileExists(path("x.wav")));
+}
+
+// The file's size after the bytes, grown sparse (zeros) to `size`.
+void growVoiceFile(const std::string& path, off_t size) {
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+long peakResidentKb() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(VoiceConverterTest, LongFilesStreamInConstantMemory) {
+    const std::string frame = readText(amrOf("one.amr", 1));
+    write("long.amr", frame);
+    growVoiceFile(path("long.amr"), 100 << 20);
+    const long before = peakResidentKb();
+    // Zeros never match the first frame's header byte: 100 MiB scanned.
+    EXPECT_EQ(pelu::convertAmrToWav(path("long.amr"), path("long.wav")), 1);
+    std::string header = wavBytes({});
+    header.replace(header.size() - 4, 4, "\xFF\xFF\xFF\xFF");
+    write("long.wav", header);
+    growVoiceFile(path("long.wav"), (10 << 20) + 44);
+    EXPECT_EQ(pelu::convertWavToAmr(path("long.wav"), path("long2.amr"), 1, 16), (10 << 20) / 320);
+    EXPECT_LT(peakResidentKb() - before, 8 * 1024);
 }
 
 TEST_F(VoiceConverterTest, PathsAreUtf8) {
