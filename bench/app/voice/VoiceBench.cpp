@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ios/voice/MultipartForm.h"
@@ -28,7 +29,9 @@
 
 namespace {
 
-constexpr int kVoiceRounds = 5;
+constexpr int kVoiceRounds = 11;
+// The peer's own time varies more than the conversions'.
+constexpr int kUploadRounds = 41;
 constexpr size_t kMinuteOfSamples = 60 * 8000;
 
 double medianOf(std::vector<double> values) {
@@ -37,17 +40,28 @@ double medianOf(std::vector<double> values) {
 }
 
 template <typename Run>
-double medianSeconds(Run run) {
-    std::vector<double> rounds;
-    for (int i = 0; i < kVoiceRounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return medianOf(rounds);
+double secondsOfOneRun(Run& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(const char* what, double ours, double reference, double target) {
+// The medians of both runs, taken in turns so that both see the same
+// machine (caches, the peer, other load).
+template <typename Ours, typename Reference>
+std::pair<double, double> medianSecondsInTurns(Ours ours, Reference reference, int rounds = kVoiceRounds) {
+    std::vector<double> oursRounds;
+    std::vector<double> referenceRounds;
+    for (int i = 0; i < rounds; ++i) {
+        oursRounds.push_back(secondsOfOneRun(ours));
+        referenceRounds.push_back(secondsOfOneRun(reference));
+    }
+    return {medianOf(oursRounds), medianOf(referenceRounds)};
+}
+
+void report(const char* what, std::pair<double, double> times, double target) {
+    const double ours = times.first;
+    const double reference = times.second;
     std::printf("%-34s %8.1f ms  reference %8.1f ms  ratio %.3f (target %.2f)\n", what, ours * 1e3,
                 reference * 1e3, ours / reference, target);
 }
@@ -78,36 +92,36 @@ int main() {
     lark::test::writeFile(dir / "speech.wav", lark::test::wavBytes(speech));
 
     int frames = 0;
-    const double encodeFiles =
-        medianSeconds([&] { frames = pelu::convertWavToAmr(dir / "speech.wav", dir / "speech.amr", 1, 16); });
     std::vector<unsigned char> amrInMemory;
-    const double encodeMemory = medianSeconds([&] {
-        amrInMemory.clear();
-        void* encoder = Encoder_Interface_init(0);
-        for (size_t at = 0; at + 160 <= speech.size(); at += 160) {
-            short frame[160];
-            std::memcpy(frame, speech.data() + at, sizeof frame);
-            unsigned char out[64];
-            const int size = Encoder_Interface_Encode(encoder, MR122, frame, out, 0);
-            amrInMemory.insert(amrInMemory.end(), out, out + size);
-        }
-        Encoder_Interface_exit(encoder);
-    });
+    const auto encoding = medianSecondsInTurns(
+        [&] { frames = pelu::convertWavToAmr(dir / "speech.wav", dir / "speech.amr", 1, 16); },
+        [&] {
+            amrInMemory.clear();
+            void* encoder = Encoder_Interface_init(0);
+            for (size_t at = 0; at + 160 <= speech.size(); at += 160) {
+                short frame[160];
+                std::memcpy(frame, speech.data() + at, sizeof frame);
+                unsigned char out[64];
+                const int size = Encoder_Interface_Encode(encoder, MR122, frame, out, 0);
+                amrInMemory.insert(amrInMemory.end(), out, out + size);
+            }
+            Encoder_Interface_exit(encoder);
+        });
     std::printf("%d frames\n", frames);
-    report("WAV to AMR (files)", encodeFiles, encodeMemory, 1.15);
+    report("WAV to AMR (files)", encoding, 1.15);
 
-    const double decodeFiles =
-        medianSeconds([&] { frames = pelu::convertAmrToWav(dir / "speech.amr", dir / "back.wav"); });
     std::vector<short> pcmInMemory(kMinuteOfSamples);
-    const double decodeMemory = medianSeconds([&] {
-        void* decoder = Decoder_Interface_init();
-        for (size_t frame = 0; frame * 32 < amrInMemory.size(); ++frame) {
-            Decoder_Interface_Decode(decoder, amrInMemory.data() + frame * 32,
-                                     pcmInMemory.data() + frame * 160, 0);
-        }
-        Decoder_Interface_exit(decoder);
-    });
-    report("AMR to WAV (files)", decodeFiles, decodeMemory, 1.15);
+    const auto decoding =
+        medianSecondsInTurns([&] { frames = pelu::convertAmrToWav(dir / "speech.amr", dir / "back.wav"); },
+                             [&] {
+                                 void* decoder = Decoder_Interface_init();
+                                 for (size_t frame = 0; frame * 32 < amrInMemory.size(); ++frame) {
+                                     Decoder_Interface_Decode(decoder, amrInMemory.data() + frame * 32,
+                                                              pcmInMemory.data() + frame * 160, 0);
+                                 }
+                                 Decoder_Interface_exit(decoder);
+                             });
+    report("AMR to WAV (files)", decoding, 1.15);
 
     BenchFolder peerDir{"voice-bench-peer"};
     lark::test::PeerProcess peer{{"python3", std::string(LARK_VOICE_PEERS) + "/voice_peer.py", peerDir.path}};
@@ -123,21 +137,22 @@ int main() {
     const pelu::MultipartForm form = pelu::MultipartForm::build({}, {{"zr_file", "m.amr", mebibyte}});
     const pelu::VoiceTransferLimits limits;
     bool delivered = true;
-    const double ours =
-        medianSeconds([&] { delivered = postVoiceForm(url, form, limits).delivered && delivered; });
-    const double reference = medianSeconds([&] {
-        CURL* curl = curl_easy_init();
-        curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + form.contentType()).c_str());
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.body.size()));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardReply);
-        delivered = curl_easy_perform(curl) == CURLE_OK && delivered;
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
-    });
-    report("1 MiB upload", ours, reference, 1.2);
+    const auto uploading = medianSecondsInTurns(
+        [&] { delivered = postVoiceForm(url, form, limits).delivered && delivered; },
+        [&] {
+            CURL* curl = curl_easy_init();
+            curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + form.contentType()).c_str());
+            headers = curl_slist_append(headers, "Expect:");
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.body.size()));
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardReply);
+            delivered = curl_easy_perform(curl) == CURLE_OK && delivered;
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(curl);
+        },
+        kUploadRounds);
+    report("1 MiB upload", uploading, 1.2);
     return delivered ? 0 : 1;
 }
