@@ -29,6 +29,9 @@ packages=(
   # The updater checks asset MD5 sums with libcrypto; the unpacking
   # benchmark holds the unpacker against unzip.
   libssl-dev unzip
+  # Voice messages: AMR-NB through opencore; ffmpeg and sox cross-check
+  # the voice files in the tests.
+  libopencore-amrnb-dev ffmpeg sox libsox-fmt-base
 )
 
 missing=()

@@ -33,6 +33,7 @@
 #include "app/ios/shell/AppDelegate.h"
 #include "app/ios/shell/MainDispatchQueue.h"
 #include "app/ios/shell/ScriptBoot.h"
+#include "app/ios/voice/VoiceUtils.h"
 #include "lark/audio/SimpleAudioEngine.h"
 #include "lark/audio/ios/AudioEngine.h"
 #include "lark/audio/ios/standin/AudioBackEndChoice.h"
@@ -298,6 +299,8 @@ void connectDesktopServices() {
         pelu::Pasteboard::setBackend(
             {&lark::standin::DesktopClipboard::read, &lark::standin::DesktopClipboard::write});
     }
+    // Voice messages record, play and travel for real on this machine.
+    pelu::VoiceUtils::installAsVoiceService();
 }
 
 // The game clock follows the director's frame count: each frame is one

@@ -980,12 +980,53 @@ def all_seeds(work):
         "SkeletonJson": skeleton_json_seeds(),
         "SkeletonBinary": skeleton_binary_seeds(),
         "SkeletonAtlas": skeleton_atlas_seeds(),
+        "WavWalk": voice_wav_seeds(),
+        "AmrToWav": amr_seeds(),
+        "RecognitionResult": recognition_result_seeds(),
     }
     corpora.update(armature_seeds())
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
     corpora.update(block_seeds(encoder))
     return corpora
+
+
+def voice_wav_seeds():
+    """Voice WAV files as Python's wave module writes them, and variants of
+    their chunks: a LIST chunk first, an 18-byte format chunk, stereo."""
+    import io
+    import math
+    import wave
+
+    def wav(samples, channels=1, rate=8000):
+        out = io.BytesIO()
+        with wave.open(out, "wb") as writer:
+            writer.setnchannels(channels)
+            writer.setsampwidth(2)
+            writer.setframerate(rate)
+            writer.writeframes(b"".join(struct.pack("<h", int(3000 * math.sin(i / 5.0))) for i in range(samples)))
+        return out.getvalue()
+
+    plain = wav(480)
+    listed = plain[:36] + b"LIST\x0a\x00\x00\x00INFOISFT\x01\x00" + plain[36:]
+    longer = plain[:16] + struct.pack("<I", 18) + plain[20:36] + b"\x00\x00" + plain[36:]
+    return {"plain.wav": plain, "list.wav": listed, "format18.wav": longer, "stereo.wav": wav(320, 2),
+            "short.wav": wav(100)}
+
+
+def amr_seeds():
+    """Frames after the magic (the target adds it): mode 7, every mode, no
+    data and comfort noise, garbage between frames."""
+    sizes = [13, 14, 16, 18, 20, 21, 27, 32, 6]
+    mode7 = b"".join(bytes([0x3C]) + bytes((i * 7 + j) & 0xFF for j in range(31)) for i in range(4))
+    modes = b"".join(bytes([mode << 3 | 4]) + b"\x55" * (size - 1) for mode, size in enumerate(sizes))
+    return {"mode7": mode7, "modes": modes, "nodata": b"\x7c" * 8,
+            "garbage": mode7[:32] + b"\x01\x02junk" + mode7[32:], "raw-x": b"x#!AMR\n" + mode7}
+
+
+def recognition_result_seeds():
+    return {"words": b'{"sn":1,"ls":false,"ws":[{"bg":0,"cw":[{"w":"\xe4\xbd\xa0","sc":0}]},{"cw":[{"w":"ok"}]}]}',
+            "shapes": b'{"ws":[{"cw":[{"w":1},"w",{"w":"d"}]},{"cw":{}},7]}', "deep": b"[" * 64 + b"]" * 64}
 
 
 def main():
