@@ -268,6 +268,10 @@ void Armature::setParentBone(Bone* parentBone) {
 }
 
 void Armature::update(float dt) {
+    // A move since the last draw counts even when nothing drew in between.
+    if (_transformDirty) {
+        _armatureTransformDirty = true;
+    }
     retain();
     if (_animation != nullptr) {
         _animation->update(dt);

@@ -30,8 +30,8 @@ void BatchNode::adoptArmature(lark::Node* child) {
         return;
     }
     armature->setBatchNode(this);
-    if (_groupCommand == nullptr) {
-        _groupCommand.reset(new lark::GroupCommand());
+    if (_groupCommands.empty()) {
+        _groupCommands.emplace_back(new lark::GroupCommand());
     }
 }
 
@@ -55,12 +55,17 @@ void BatchNode::removeChild(lark::Node* child, bool cleanup) {
 
 void BatchNode::draw(lark::Renderer* renderer, const lark::Mat4& transform, uint32_t flags) {
     bool groupOpen = false;
+    size_t runs = 0;
     for (lark::Node* child : _children) {
         const bool isArmature = dynamic_cast<Armature*>(child) != nullptr;
-        if (isArmature && !groupOpen && _groupCommand != nullptr) {
-            _groupCommand->init(_globalZOrder);
-            renderer->addCommand(_groupCommand.get());
-            renderer->pushGroup(_groupCommand->getRenderQueueID());
+        if (isArmature && !groupOpen && !_groupCommands.empty()) {
+            if (runs == _groupCommands.size()) {
+                _groupCommands.emplace_back(new lark::GroupCommand());
+            }
+            lark::GroupCommand* group = _groupCommands[runs++].get();
+            group->init(_globalZOrder);
+            renderer->addCommand(group);
+            renderer->pushGroup(group->getRenderQueueID());
             groupOpen = true;
         } else if (!isArmature && groupOpen) {
             renderer->popGroup();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lark/renderer/GroupCommand.h"
 #include "lark/studio/armature/SelfDrawingNode.h"
@@ -25,12 +26,15 @@ public:
     using lark::Node::draw;
     bool init() override;
 
-    bool hasGroupCommand() const { return _groupCommand != nullptr; }
+    bool hasGroupCommand() const { return !_groupCommands.empty(); }
 
 private:
     void adoptArmature(lark::Node* child);
 
-    std::unique_ptr<lark::GroupCommand> _groupCommand;
+    // One group per run of armatures in a frame: a group re-initialised
+    // within the frame would take its queue id back and draw the earlier
+    // run twice. Kept across frames, grown only when a frame has more runs.
+    std::vector<std::unique_ptr<lark::GroupCommand>> _groupCommands;
 };
 
 }  // namespace larkstudio

@@ -80,7 +80,8 @@ void Bone::setBoneData(BoneData* boneData) {
     lark::assignRetained(_boneData, boneData);
     // Through setName, so that by-name lookups find the bone.
     setName(_boneData->name);
-    _localZOrder = _boneData->zOrder;
+    // Through the node's setter, so the drawing order follows the depth.
+    lark::Node::setLocalZOrder(_boneData->zOrder);
     _displayManager->initDisplayList(boneData);
 }
 

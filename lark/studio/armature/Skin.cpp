@@ -121,7 +121,7 @@ void Skin::updateTransform() {
 void Skin::draw(lark::Renderer* renderer, const lark::Mat4& /*transform*/, uint32_t flags) {
     // Every skin of an armature shares the armature's model-view matrix,
     // which its visit loaded.
-    const lark::Mat4& modelView = renderer->getMatrixStacks().modelView().top();
+    const lark::Mat4& modelView = _director->getRenderer()->getMatrixStacks().modelView().top();
     _quadCommand.init(_globalZOrder, getTexture(), getGLProgramState(), getBlendFunc(), &_skinQuad, 1,
                       modelView, flags);
     renderer->addCommand(&_quadCommand);
