@@ -276,9 +276,12 @@ void Armature::update(float dt) {
     if (_animation != nullptr) {
         _animation->update(dt);
     }
-    const lark::Vector<Bone*> topBones = _topBoneList;
-    for (Bone* bone : topBones) {
+    // By index, as bones update their children (no copy per frame).
+    for (size_t i = 0; i < _topBoneList.size(); ++i) {
+        Bone* bone = _topBoneList.at(i);
+        bone->retain();
         bone->update(dt);
+        bone->release();
     }
     _armatureTransformDirty = false;
     release();

@@ -7,6 +7,7 @@
 #include "lark/studio/armature/Armature.h"
 #include "lark/studio/armature/ArmatureRecords.h"
 #include "lark/studio/armature/Bone.h"
+#include "lark/studio/armature/DisplayManager.h"
 #include "lark/studio/armature/Tween.h"
 
 namespace larkstudio {

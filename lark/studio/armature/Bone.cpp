@@ -135,10 +135,14 @@ void Bone::update(float dt) {
         _boneTransformDirty || (_armature != nullptr && _armature->getArmatureTransformDirty());
     DisplayBuilder::updateDisplay(this, dt, displayDirty);
 
-    // A copy: a display's update may change the tree.
-    const lark::Vector<Bone*> children = _childBones;
-    for (Bone* child : children) {
+    // By index, each child held while it updates: a display's update may
+    // change the tree, and a copy of the list would cost a heap block per
+    // bone and frame.
+    for (size_t i = 0; i < _childBones.size(); ++i) {
+        Bone* child = _childBones.at(i);
+        child->retain();
         child->update(dt);
+        child->release();
     }
     _boneTransformDirty = false;
 }
