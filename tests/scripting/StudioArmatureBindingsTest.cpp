@@ -120,6 +120,15 @@ TEST_F(StudioArmatureBindingsTest, RecordAccessorsReadAndWriteTheNativeFields) {
               "threw: js_get_BaseData_x : Invalid native object.");
 }
 
+TEST_F(StudioArmatureBindingsTest, EasingParametersRoundTripAsFloats) {
+    EXPECT_EQ(
+        evalToString("(function () { var f = lks.PositionFrame.create();"
+                     "  f.setEasingParams([0.25, 0.1, 0.25, 1]); return f.getEasingParams().join(' '); })()"),
+        "0.25 0.10000000149011612 0.25 1");
+    // Refused without a message: the script cannot catch it.
+    EXPECT_EQ(outcome("lks.PositionFrame.create().setEasingParams(5)"), "<failed>");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark

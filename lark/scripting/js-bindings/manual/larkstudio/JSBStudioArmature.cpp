@@ -16,6 +16,7 @@
 #include "lark/studio/armature/ArmatureDataManager.h"
 #include "lark/studio/armature/ArmatureRecords.h"
 #include "lark/studio/armature/ColliderDetector.h"
+#include "lark/studio/timeline/Frame.h"
 
 namespace {
 
@@ -197,6 +198,74 @@ bool js_lark_studio_ColliderBody_getCalculatedVertexList(JSContext* cx, unsigned
         return jsb_wrong_argument_count(cx, nullptr, argc, 0);
     }
     args.rval().setObjectOrNull(pointsToArray(cx, body->getCalculatedVertexList()));
+    return true;
+}
+
+bool js_lark_studio_Frame_setEasingParams(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    auto* frame = jsb_this_native<larkstudio::timeline::Frame>(args, nullptr);
+    if (frame == nullptr) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__, "Invalid Native Object");
+        return false;
+    }
+    if (argc != 1) {
+        return jsb_wrong_argument_count(cx, nullptr, argc, 1);
+    }
+    bool isArray = false;
+    if (!args[0].isObject() || !JS::IsArrayObject(cx, args[0], &isArray) || !isArray) {
+        return false;
+    }
+    JS::RootedObject array(cx, &args[0].toObject());
+    uint32_t length = 0;
+    if (!JS::GetArrayLength(cx, array, &length)) {
+        return false;
+    }
+    std::vector<float> params;
+    for (uint32_t i = 0; i < length; ++i) {
+        JS::RootedValue element(cx);
+        double value = 0.0;
+        if (!JS_GetElement(cx, array, i, &element) || !element.isNumber() ||
+            !JS::ToNumber(cx, element, &value)) {
+            jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__,
+                                       "js_lark_studio_Frame_setEasingParams : Error processing arguments");
+            return false;
+        }
+        params.push_back(static_cast<float>(value));
+    }
+    frame = jsb_this_native<larkstudio::timeline::Frame>(args, nullptr);
+    if (frame == nullptr) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__, "Invalid Native Object");
+        return false;
+    }
+    frame->setEasingParams(params);
+    args.rval().setUndefined();
+    return true;
+}
+
+bool js_lark_studio_Frame_getEasingParams(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    auto* frame = jsb_this_native<larkstudio::timeline::Frame>(args, nullptr);
+    if (frame == nullptr) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__, "Invalid Native Object");
+        return false;
+    }
+    if (argc != 0) {
+        return jsb_wrong_argument_count(cx, nullptr, argc, 0);
+    }
+    const std::vector<float>& params = frame->getEasingParams();
+    JS::RootedObject array(cx, JS::NewArrayObject(cx, 0));
+    if (array == nullptr) {
+        return false;
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
+        JS::RootedValue element(cx, JS::DoubleValue(params[i]));
+        if (!JS_DefineElement(cx, array, static_cast<uint32_t>(i), element, JSPROP_ENUMERATE)) {
+            jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__,
+                                       "js_lark_studio_Frame_getEasingParams : Error processing arguments");
+            return false;
+        }
+    }
+    args.rval().setObject(*array);
     return true;
 }
 
@@ -408,6 +477,10 @@ const JSFunctionSpec kArmatureAnimationMethods[] = {
     JS_FN("setFrameEventCallFunc", js_lark_ArmatureAnimation_setFrameEventCallFunc, 2, kJsbEnumerable),
     JS_FS_END};
 
+const JSFunctionSpec kFrameMethods[] = {
+    JS_FN("setEasingParams", js_lark_studio_Frame_setEasingParams, 1, kJsbEnumerable),
+    JS_FN("getEasingParams", js_lark_studio_Frame_getEasingParams, 0, kJsbEnumerable), JS_FS_END};
+
 const JSFunctionSpec kArmatureDataManagerMethods[] = {
     JS_FN("addArmatureFileInfoAsync", jsb_Animation_addArmatureFileInfoAsyncCallFunc, 3, kJsbEnumerable),
     JS_FS_END};
@@ -421,6 +494,7 @@ void register_lark_js_studio(JSContext* cx, JS::HandleObject global) {
     jsb_install_on_prototype(cx, "larkstudio::ColliderBody", kColliderBodyMethods);
     jsb_install_on_prototype(cx, "larkstudio::ArmatureAnimation", kArmatureAnimationMethods);
     jsb_install_on_prototype(cx, "larkstudio::ArmatureDataManager", kArmatureDataManagerMethods);
+    jsb_install_on_prototype(cx, "larkstudio::timeline::Frame", kFrameMethods);
     installRecordAccessors(cx, "larkstudio::BaseData", kBaseDataAccessors);
     installRecordAccessors(cx, "larkstudio::AnimationData", kAnimationDataAccessors);
     installRecordAccessors(cx, "larkstudio::MovementData", kMovementDataAccessors);
