@@ -42,6 +42,10 @@ Bone::Bone() : _blendFunc(lark::BlendFunc::ALPHA_PREMULTIPLIED) {}
 
 Bone::~Bone() {
     _childBones.clear();
+    // A nested armature someone else still holds must not point back here.
+    if (_childArmature != nullptr) {
+        _childArmature->setParentBone(nullptr);
+    }
     replaceOwned(_tween, static_cast<Tween*>(nullptr));
     replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     if (_displayManager != nullptr) {
