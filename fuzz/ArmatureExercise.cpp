@@ -1,9 +1,14 @@
 #include "fuzz/ArmatureExercise.h"
 
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/studio/armature/Armature.h"
+#include "lark/studio/armature/ArmatureAnimation.h"
 #include "lark/studio/armature/ArmatureDataManager.h"
 #include "lark/studio/armature/ArmatureReadContext.h"
 #include "lark/studio/armature/DataReaderHelper.h"
@@ -49,6 +54,37 @@ void checkStores(const larkstudio::ArmatureDataManager* manager, const char* tar
     }
 }
 
+// Every armature the file defines (a few) built and played for 100 frames
+// per movement (a few), with jumps and display switches outside the lists.
+void playArmatures(const larkstudio::ArmatureDataManager* manager) {
+    std::vector<std::string> names;
+    for (const auto& armature : manager->getArmatureDatas()) {
+        if (names.size() < 4) names.push_back(armature.first);
+    }
+    for (const std::string& name : names) {
+        larkstudio::Armature* armature = larkstudio::Armature::create(name);
+        if (armature == nullptr) continue;
+        larkstudio::ArmatureAnimation* animation = armature->getAnimation();
+        const larkstudio::AnimationData* records = animation->getAnimationData();
+        const std::vector<std::string> movements =
+            records != nullptr ? records->movementNames : std::vector<std::string>();
+        for (size_t m = 0; m < movements.size() && m < 3; ++m) {
+            animation->play(movements[m]);
+            for (int frame = 0; frame < 100; ++frame) {
+                armature->update(1.0f / 60.0f);
+                if (frame == 50) animation->gotoAndPlay(3);
+            }
+        }
+        animation->playWithIndexes({0, 1, -1, 7});
+        for (const auto& bone : armature->getBoneDic()) {
+            bone.second->changeDisplayWithIndex(9, false);
+            bone.second->changeDisplayWithIndex(0, false);
+        }
+        armature->update(1.0f / 60.0f);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
 }  // namespace
 
 void exerciseArmatureReader(int format, const uint8_t* data, size_t size, const char* target) {
@@ -77,6 +113,7 @@ void exerciseArmatureReader(int format, const uint8_t* data, size_t size, const 
         }
     }
     checkStores(manager, target);
+    playArmatures(manager);
     larkstudio::ArmatureDataManager::destroyInstance();
 }
 

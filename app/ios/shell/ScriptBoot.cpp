@@ -18,6 +18,7 @@
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBObjCBridge.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGL.h"
+#include "lark/scripting/js-bindings/manual/larkstudio/JSBStudioArmature.h"
 #include "lark/scripting/js-bindings/manual/localstorage/JSBLocalStorage.h"
 #include "lark/scripting/js-bindings/manual/network/JSBSocketIO.h"
 #include "lark/scripting/js-bindings/manual/network/JSBWebSocket.h"
@@ -79,6 +80,9 @@ const std::vector<ShellRegistration>& shellRegistrations() {
         {"opengl", register_lark_js_opengl},
         // lks.ComAudio, lks.ComController, lks.ComAttribute.
         {"larkstudio", register_all_larkstudio},
+        // The armature callbacks, the collider outline and the record
+        // accessors on the classes just registered.
+        {"larkstudio_manual", register_lark_js_studio},
         // sk.Skeleton, sk.SkeletonAnimation, then their hand-written
         // functions and the TrackEntry class.
         {"skel", register_all_skel},
