@@ -18,6 +18,7 @@
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/studio/readers/WidgetPropertiesReader.h"
 #include "lark/ui/Widget.h"
+#include "lark/ui/WidgetTypes.h"
 
 namespace larkstudio {
 
@@ -57,8 +58,8 @@ GUIReader::GUIReader() {
     for (const ReaderCreator& reader : uiFileReaderCreators()) {
         factory->registerType(lark::ObjectFactory::TInfo(reader.name, reader.create));
     }
-    // The widget classes a UI file names register their creators at
-    // start-up, each beside its class.
+    // The widget classes a UI file names.
+    lark::ui::registerWidgetTypes();
 }
 
 GUIReader::~GUIReader() = default;
