@@ -127,8 +127,13 @@ lark::ui::Widget* GUIReader::loadJsonUiFile(const std::string& fileName) {
         lark::log("GUIReader::loadJsonUiFile: %s is missing or empty", fileName.c_str());
         return nullptr;
     }
+    return loadJsonUiText(text.data(), text.size(), fileName);
+}
+
+lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, const std::string& fileName) {
+    setResourceDirectoryFrom(fileName);
     rapidjson::Document document;
-    if (!parseJsonDocument(document, text.data(), text.size(), fileName.c_str())) {
+    if (!parseJsonDocument(document, text, length, fileName.c_str())) {
         return nullptr;
     }
     const char* version = JsonValueHelper::getInstance()->getString(document, "version", "");
@@ -143,7 +148,7 @@ lark::ui::Widget* GUIReader::loadJsonUiFile(const std::string& fileName) {
     }
     lark::ui::Widget* root = reader->createWidgetFromJson(document, _resourceDirectory, fileName);
     if (root == nullptr) {
-        lark::log("GUIReader::loadJsonUiFile: %s holds no widget tree", fileName.c_str());
+        lark::log("GUIReader: %s holds no widget tree", fileName.c_str());
     }
     return root;
 }
@@ -152,19 +157,25 @@ lark::ui::Widget* GUIReader::loadBinaryUiFile(const std::string& fileName) {
     setResourceDirectoryFrom(fileName);
     lark::FileUtils* files = lark::FileUtils::getInstance();
     const lark::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
-    if (data.isNull() || data.getSize() == 0) {
+    if (data.isNull()) {
         lark::log("GUIReader::loadBinaryUiFile: %s is missing or empty", fileName.c_str());
         return nullptr;
     }
+    return loadBinaryUiData(data.getBytes(), size_t(data.getSize()), fileName);
+}
+
+lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t size,
+                                              const std::string& fileName) {
+    setResourceDirectoryFrom(fileName);
     BinaryDataDocument document;
-    if (!document.load(data.getBytes(), data.getSize())) {
-        lark::log("GUIReader::loadBinaryUiFile: %s is no studio data", fileName.c_str());
+    if (bytes == nullptr || size == 0 || !document.load(bytes, size)) {
+        lark::log("GUIReader: %s is no studio data", fileName.c_str());
         return nullptr;
     }
     const BinaryDataNode* root = document.getRootNode();
     const int rootType = root != nullptr ? root->getType(&document) : kBinaryDataNull;
     if (rootType != kBinaryDataObject && rootType != kBinaryDataArray) {
-        lark::log("GUIReader::loadBinaryUiFile: the root of %s is no object", fileName.c_str());
+        lark::log("GUIReader: the root of %s is no object", fileName.c_str());
         return nullptr;
     }
     std::string version;
@@ -177,7 +188,7 @@ lark::ui::Widget* GUIReader::loadBinaryUiFile(const std::string& fileName) {
         }
     }
     if (parseVersionNumber(version) <= 249) {
-        lark::log("GUIReader::loadBinaryUiFile: %s has no version of 250 or later", fileName.c_str());
+        lark::log("GUIReader: %s has no version of 250 or later", fileName.c_str());
         return nullptr;
     }
     std::unique_ptr<WidgetPropertiesReader0300> reader(new (std::nothrow) WidgetPropertiesReader0300());
@@ -186,7 +197,7 @@ lark::ui::Widget* GUIReader::loadBinaryUiFile(const std::string& fileName) {
     }
     lark::ui::Widget* widget = reader->createWidgetFromStudioData(&document, root, fileName);
     if (widget == nullptr) {
-        lark::log("GUIReader::loadBinaryUiFile: %s holds no widget tree", fileName.c_str());
+        lark::log("GUIReader: %s holds no widget tree", fileName.c_str());
     }
     return widget;
 }

@@ -14,6 +14,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -58,6 +59,11 @@ public:
     // line naming the file and the reason.
     lark::ui::Widget* loadJsonUiFile(const std::string& fileName);
     lark::ui::Widget* loadBinaryUiFile(const std::string& fileName);
+
+    // The same from a file's bytes already read; fileName names the file
+    // for its resource directory, design size and actions.
+    lark::ui::Widget* loadJsonUiText(const char* text, size_t length, const std::string& fileName);
+    lark::ui::Widget* loadBinaryUiData(const unsigned char* bytes, size_t size, const std::string& fileName);
 
     // The editor version text as 1000 p0 + 100 p1 + 10 p2 + p3; 0 for a
     // text shorter than 7 characters. Held within the 64-bit range.

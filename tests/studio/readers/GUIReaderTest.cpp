@@ -12,6 +12,7 @@
 #include "lark/scene/Director.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/WidgetPropertiesReader.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/ListView.h"
 #include "lark/ui/PageView.h"
@@ -257,6 +258,29 @@ TEST_F(GUIReaderTest, UnreadableFilesGiveNull) {
     EXPECT_EQ(GUIReader::getInstance()->loadJsonUiFile("no-such-ui.json"), nullptr);
     EXPECT_EQ(GUIReader::getInstance()->getResourceDirectory(), "");
     EXPECT_EQ(GUIReader::getInstance()->loadBinaryUiFile("no-such-ui.lsb"), nullptr);
+}
+
+TEST_F(GUIReaderTest, EndlessTreesStopAtTheLimits) {
+    // 100,000 panels deep: the parser takes any depth, the readers stop.
+    std::string text = "{\"version\":\"1.6.0.0\",\"widgetTree\":";
+    for (int i = 0; i < 100000; ++i) text += "{\"classname\":\"Panel\",\"children\":[";
+    for (int i = 0; i < 100000; ++i) text += "]}";
+    text += "}";
+    Widget* deep = GUIReader::getInstance()->loadJsonUiText(text.data(), text.size(), "deep.json");
+    ASSERT_NE(deep, nullptr);
+    int depth = 0;
+    for (lark::Node* node = deep; !node->getChildren().empty(); node = node->getChildren().at(0)) ++depth;
+    EXPECT_EQ(depth, kMaxWidgetTreeDepth);
+    // A binary panel that lists itself as its child: within the document's
+    // record count.
+    const lark::test::Bytes looping = lark::test::readFixture("studio/readers/looping.lsb");
+    Widget* loop = GUIReader::getInstance()->loadBinaryUiData(looping.data(), looping.size(), "loop.lsb");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->getName(), "outer");
+    int count = 0;
+    for (lark::Node* node = loop; !node->getChildren().empty(); node = node->getChildren().at(0)) ++count;
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 64);
 }
 
 }  // namespace
