@@ -45,10 +45,6 @@ PanelDefaultColors panelDefaultColors(const Layout* layout) {
     return {lark::Color3B(150, 200, 255), lark::Color3B(150, 200, 255)};
 }
 
-bool nameIs(const char* key, const char* name) {
-    return std::strcmp(key, name) == 0;
-}
-
 }  // namespace
 
 LayoutReader* LayoutReader::getInstance() {
@@ -136,57 +132,57 @@ void LayoutReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
     const int count = children != nullptr ? options->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         const BinaryDataNode& child = children[i];
-        const char* key = child.getName(document);
+        const ReaderKey key = readerKeyOf(child.getName(document));
         const char* value = child.getValue(document);
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             applyRecordBinaryKey(widget, key, value) || layout == nullptr) {
             continue;
         }
-        if (nameIs(key, "clipAble"))
+        if (key == ReaderKey::ClipAble)
             layout->setClippingEnabled(toBool(value));
-        else if (nameIs(key, "backGroundScale9Enable"))
+        else if (key == ReaderKey::BackGroundScale9Enable)
             layout->setBackGroundImageScale9Enabled(toBool(value));
-        else if (nameIs(key, "bgColorR"))
+        else if (key == ReaderKey::BgColorR)
             single.r = lowByte(toInt(value));
-        else if (nameIs(key, "bgColorG"))
+        else if (key == ReaderKey::BgColorG)
             single.g = lowByte(toInt(value));
-        else if (nameIs(key, "bgColorB"))
+        else if (key == ReaderKey::BgColorB)
             single.b = lowByte(toInt(value));
-        else if (nameIs(key, "bgStartColorR"))
+        else if (key == ReaderKey::BgStartColorR)
             start.r = lowByte(toInt(value));
-        else if (nameIs(key, "bgStartColorG"))
+        else if (key == ReaderKey::BgStartColorG)
             start.g = lowByte(toInt(value));
-        else if (nameIs(key, "bgStartColorB"))
+        else if (key == ReaderKey::BgStartColorB)
             start.b = lowByte(toInt(value));
-        else if (nameIs(key, "bgEndColorR"))
+        else if (key == ReaderKey::BgEndColorR)
             end.r = lowByte(toInt(value));
-        else if (nameIs(key, "bgEndColorG"))
+        else if (key == ReaderKey::BgEndColorG)
             end.g = lowByte(toInt(value));
-        else if (nameIs(key, "bgEndColorB"))
+        else if (key == ReaderKey::BgEndColorB)
             end.b = lowByte(toInt(value));
-        else if (nameIs(key, "vectorX"))
+        else if (key == ReaderKey::VectorX)
             vector.x = toFloat(value);
-        else if (nameIs(key, "vectorY"))
+        else if (key == ReaderKey::VectorY)
             vector.y = toFloat(value);
-        else if (nameIs(key, "bgColorOpacity"))
+        else if (key == ReaderKey::BgColorOpacity)
             colorOpacity = lowByte(toInt(value));
-        else if (nameIs(key, "colorType"))
+        else if (key == ReaderKey::ColorType)
             layout->setBackGroundColorType(static_cast<Layout::BackGroundColorType>(toInt(value)));
-        else if (nameIs(key, "backGroundImageData")) {
+        else if (key == ReaderKey::BackGroundImageData) {
             const int type = resourceTypeFromBinary(document, &child);
             const std::string name = resolveResourcePathFromBinary(document, &child, type);
             if (!name.empty()) {
                 layout->setBackGroundImage(name, static_cast<Widget::TextureSource>(type));
             }
-        } else if (nameIs(key, "capInsetsX"))
+        } else if (key == ReaderKey::CapInsetsX)
             insets.origin.x = toFloat(value);
-        else if (nameIs(key, "capInsetsY"))
+        else if (key == ReaderKey::CapInsetsY)
             insets.origin.y = toFloat(value);
-        else if (nameIs(key, "capInsetsWidth"))
+        else if (key == ReaderKey::CapInsetsWidth)
             insets.size.width = toFloat(value);
-        else if (nameIs(key, "capInsetsHeight"))
+        else if (key == ReaderKey::CapInsetsHeight)
             insets.size.height = toFloat(value);
-        else if (nameIs(key, "layoutType"))
+        else if (key == ReaderKey::LayoutType)
             layoutType = toInt(value);
     }
     if (layout != nullptr) {

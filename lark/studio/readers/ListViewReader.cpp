@@ -95,13 +95,13 @@ void ListViewReader::applyBinaryProperties(Widget* widget, const BinaryDataDocum
     const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
     const int count = children != nullptr ? options->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
-        const char* key = children[i].getName(document);
+        const ReaderKey key = readerKeyOf(children[i].getName(document));
         const char* value = children[i].getValue(document);
-        if (std::strcmp(key, "direction") == 0) {
+        if (key == ReaderKey::Direction) {
             listView->setDirection(static_cast<ScrollView::Direction>(toInt(value)));
-        } else if (std::strcmp(key, "gravity") == 0) {
+        } else if (key == ReaderKey::Gravity) {
             listView->setGravity(static_cast<ListView::Gravity>(toInt(value)));
-        } else if (std::strcmp(key, "itemMargin") == 0) {
+        } else if (key == ReaderKey::ItemMargin) {
             listView->setItemsMargin(toFloat(value));
         }
     }

@@ -77,15 +77,15 @@ void ScrollViewReader::applyBinaryProperties(Widget* widget, const BinaryDataDoc
     const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
     const int count = children != nullptr ? options->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
-        const char* key = children[i].getName(document);
+        const ReaderKey key = readerKeyOf(children[i].getName(document));
         const char* value = children[i].getValue(document);
-        if (std::strcmp(key, "innerWidth") == 0) {
+        if (key == ReaderKey::InnerWidth) {
             inner.width = toFloat(value);
-        } else if (std::strcmp(key, "innerHeight") == 0) {
+        } else if (key == ReaderKey::InnerHeight) {
             inner.height = toFloat(value);
-        } else if (std::strcmp(key, "direction") == 0) {
+        } else if (key == ReaderKey::Direction) {
             scrollView->setDirection(static_cast<ScrollView::Direction>(toInt(value)));
-        } else if (std::strcmp(key, "bounceEnable") == 0) {
+        } else if (key == ReaderKey::BounceEnable) {
             scrollView->setBounceEnabled(toBool(value));
         }
     }

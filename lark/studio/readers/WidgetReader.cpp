@@ -7,6 +7,7 @@
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/ReaderKeys.h"
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/ui/LayoutParameter.h"
 #include "lark/ui/Widget.h"
@@ -184,55 +185,55 @@ void WidgetReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
     const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
     const int count = children != nullptr ? options->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
-        applyCommonBinaryKey(widget, document, children[i], children[i].getName(document),
+        applyCommonBinaryKey(widget, document, children[i], readerKeyOf(children[i].getName(document)),
                              children[i].getValue(document));
     }
     endBasicProperties(widget);
 }
 
 bool WidgetReader::applyCommonBinaryKey(Widget* widget, const BinaryDataDocument* document,
-                                        const BinaryDataNode& child, const char* key, const char* value) {
-    if (keyIs(key, "ignoreSize")) {
+                                        const BinaryDataNode& child, ReaderKey key, const char* value) {
+    if (key == ReaderKey::IgnoreSize) {
         widget->ignoreContentAdaptWithSize(toBool(value));
-    } else if (keyIs(key, "sizeType")) {
+    } else if (key == ReaderKey::SizeType) {
         widget->setSizeType(static_cast<Widget::SizeType>(toInt(value)));
-    } else if (keyIs(key, "positionType")) {
+    } else if (key == ReaderKey::PositionType) {
         widget->setPositionType(static_cast<Widget::PositionType>(toInt(value)));
-    } else if (keyIs(key, "sizePercentX")) {
+    } else if (key == ReaderKey::SizePercentX) {
         _record.sizePercent.x = toFloat(value);
-    } else if (keyIs(key, "sizePercentY")) {
+    } else if (key == ReaderKey::SizePercentY) {
         _record.sizePercent.y = toFloat(value);
-    } else if (keyIs(key, "positionPercentX")) {
+    } else if (key == ReaderKey::PositionPercentX) {
         _record.positionPercent.x = toFloat(value);
-    } else if (keyIs(key, "positionPercentY")) {
+    } else if (key == ReaderKey::PositionPercentY) {
         _record.positionPercent.y = toFloat(value);
-    } else if (keyIs(key, "width")) {
+    } else if (key == ReaderKey::Width) {
         _record.size.width = toFloat(value);
-    } else if (keyIs(key, "height")) {
+    } else if (key == ReaderKey::Height) {
         _record.size.height = toFloat(value);
-    } else if (keyIs(key, "tag")) {
+    } else if (key == ReaderKey::Tag) {
         widget->setTag(toInt(value));
-    } else if (keyIs(key, "actiontag")) {
+    } else if (key == ReaderKey::ActionTag) {
         widget->setActionTag(toInt(value));
-    } else if (keyIs(key, "touchAble")) {
+    } else if (key == ReaderKey::TouchAble) {
         widget->setTouchEnabled(toBool(value));
-    } else if (keyIs(key, "name")) {
+    } else if (key == ReaderKey::Name) {
         widget->setName(value[0] != '\0' ? value : "default");
-    } else if (keyIs(key, "x")) {
+    } else if (key == ReaderKey::X) {
         _record.position.x = toFloat(value);
-    } else if (keyIs(key, "y")) {
+    } else if (key == ReaderKey::Y) {
         _record.position.y = toFloat(value);
-    } else if (keyIs(key, "scaleX")) {
+    } else if (key == ReaderKey::ScaleX) {
         widget->setScaleX(toFloat(value));
-    } else if (keyIs(key, "scaleY")) {
+    } else if (key == ReaderKey::ScaleY) {
         widget->setScaleY(toFloat(value));
-    } else if (keyIs(key, "rotation")) {
+    } else if (key == ReaderKey::Rotation) {
         widget->setRotation(toFloat(value));
-    } else if (keyIs(key, "visible")) {
+    } else if (key == ReaderKey::Visible) {
         widget->setVisible(toBool(value));
-    } else if (keyIs(key, "ZOrder")) {
+    } else if (key == ReaderKey::ZOrder) {
         widget->setLocalZOrder(toInt(value));
-    } else if (keyIs(key, "layoutParameter")) {
+    } else if (key == ReaderKey::LayoutParameter) {
         applyBinaryLayoutParameter(widget, document, child);
     } else {
         return false;
@@ -283,24 +284,24 @@ void WidgetReader::applyBinaryLayoutParameter(Widget* widget, const BinaryDataDo
     }
 }
 
-bool WidgetReader::applyRecordBinaryKey(Widget* widget, const char* key, const char* value) {
-    if (keyIs(key, "opacity")) {
+bool WidgetReader::applyRecordBinaryKey(Widget* widget, ReaderKey key, const char* value) {
+    if (key == ReaderKey::Opacity) {
         _record.opacity = toInt(value);
-    } else if (keyIs(key, "colorR")) {
+    } else if (key == ReaderKey::ColorR) {
         _record.color.r = lowByte(toInt(value));
-    } else if (keyIs(key, "colorG")) {
+    } else if (key == ReaderKey::ColorG) {
         _record.color.g = lowByte(toInt(value));
-    } else if (keyIs(key, "colorB")) {
+    } else if (key == ReaderKey::ColorB) {
         _record.color.b = lowByte(toInt(value));
-    } else if (keyIs(key, "flipX")) {
+    } else if (key == ReaderKey::FlipX) {
         widget->setFlippedX(toBool(value));
-    } else if (keyIs(key, "flipY")) {
+    } else if (key == ReaderKey::FlipY) {
         widget->setFlippedY(toBool(value));
-    } else if (keyIs(key, "anchorPointX")) {
+    } else if (key == ReaderKey::AnchorPointX) {
         _record.anchorPoint.x = toFloat(value);
-    } else if (keyIs(key, "anchorPointY")) {
+    } else if (key == ReaderKey::AnchorPointY) {
         _record.anchorPoint.y = toFloat(value);
-    } else if (keyIs(key, "adaptScreen")) {
+    } else if (key == ReaderKey::AdaptScreen) {
         _record.adaptScreen = toBool(value);
     } else {
         return false;

@@ -26,6 +26,7 @@
 #include "lark/base/math/Color.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
+#include "lark/studio/readers/ReaderKeys.h"
 #include "lark/studio/readers/ReaderProtocols.h"
 
 namespace lark {
@@ -86,11 +87,12 @@ public:
     WidgetReader& operator=(const WidgetReader&) = delete;
 
 protected:
-    // One child of a binary options node. True when the key is one of the
-    // common ones (applied) or a record key (kept in the record).
+    // One child of a binary options node, its key looked up (readerKeyOf).
+    // True when the key is one of the common ones (applied) or a record key
+    // (kept in the record).
     bool applyCommonBinaryKey(lark::ui::Widget* widget, const BinaryDataDocument* document,
-                              const BinaryDataNode& child, const char* key, const char* value);
-    bool applyRecordBinaryKey(lark::ui::Widget* widget, const char* key, const char* value);
+                              const BinaryDataNode& child, ReaderKey key, const char* value);
+    bool applyRecordBinaryKey(lark::ui::Widget* widget, ReaderKey key, const char* value);
 
     // The widget's part of a table, built by the widget reader itself (the
     // node reader leaves the callback texts out).
