@@ -43,7 +43,8 @@ import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
 from tmx_seeds import tmx_map_seeds  # noqa: E402
 from studio_seeds import (  # noqa: E402
-    component_description_seeds, language_table_seeds, studio_document_seeds, studio_json_seeds,
+    component_description_seeds, editor_xml_options_seeds, language_table_seeds, studio_document_seeds,
+    studio_json_seeds, ui_file_seeds,
 )
 from armature_seeds import armature_seeds  # noqa: E402
 from editor_action_seeds import editor_action_seeds  # noqa: E402
@@ -977,6 +978,8 @@ def all_seeds(work):
         "LanguageTable": language_table_seeds(),
         "ComponentDescription": component_description_seeds(),
         "EditorAction": editor_action_seeds(),
+        "UiFile": ui_file_seeds(),
+        "EditorXmlOptions": editor_xml_options_seeds(),
         "SkeletonJson": skeleton_json_seeds(),
         "SkeletonBinary": skeleton_binary_seeds(),
         "SkeletonAtlas": skeleton_atlas_seeds(),

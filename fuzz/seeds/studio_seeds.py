@@ -1,16 +1,18 @@
 """Seeds of the studio fuzz targets (StudioDocument, StudioJson,
-LanguageTable, ComponentDescription): the fixture writer's corpus in both
+LanguageTable, ComponentDescription, UiFile, EditorXmlOptions): the fixture writer's corpus in both
 forms (tests/fixtures/studio_files.py), its damaged copies (truncations,
 body sizes 0 and 0xFFFFFFFF, streams that inflate short, long or not at
 all, every offset one past the table it points into, shared and looping
 children), JSON of the wrong types, numbers out of range and deep nesting,
-the flatc-made language tables and the component descriptions. Each
+the flatc-made language tables, the component descriptions, the UI files
+of the reader tests and editor XML elements. Each
 target's leading mode byte comes first (see fuzz/<Target>Fuzzer.cpp)."""
 
 import json
 import struct
 
 import studio_files
+import ui_descriptions
 from make_studio_fixtures import components, language_tables
 
 STORED, LAID_OUT = b"\0", b"\1"
@@ -108,3 +110,35 @@ def component_description_seeds():
     seeds["short-object.lsb"] = binary_form + studio_files.to_binary({"__type": "Com", "classname": "LKComAudio"})
     seeds["not-an-object.json"] = json_form + json.dumps([1, 2, 3]).encode()
     return seeds
+
+
+def ui_file_seeds():
+    """UiFile: the reader tests' UI files in both forms (flag byte 0 JSON,
+    1 binary)."""
+    seeds = {}
+    for name, description in ui_descriptions.ui_files().items():
+        seeds[f"{name}.json"] = b"\0" + studio_files.to_json(description)
+        seeds[f"{name}.lsb"] = b"\1" + studio_files.to_binary(description)
+    seeds["looping.lsb"] = b"\1" + ui_descriptions.looping_ui_file()
+    return seeds
+
+
+EDITOR_XML_ELEMENTS = {
+    "panel": b'<AbstractNodeData Name="p" ActionTag="5" Tag="3" ClipAble="True" ComboBoxIndex="1" '
+             b'BackColorAlpha="200" Scale9Enable="True" Scale9Width="4"><Size X="30" Y="40"/>'
+             b'<Position X="1" Y="2"/><Scale ScaleX="1" ScaleY="2"/><AnchorPoint ScaleX="0.5"/>'
+             b'<CColor A="255" R="1" G="2" B="3"/><SingleColor R="9"/><FirstColor G="8"/><EndColor B="7"/>'
+             b'<ColorVector ScaleY="1"/><FileData Type="Normal" Path="a.png"/>'
+             b'<PrePosition X="0.5"/><PreSize Y="0.5"/></AbstractNodeData>',
+    "scroll": b'<N ScrollDirectionType="Vertical_Horizontal" IsBounceEnabled="True" BarEnabled="True" '
+              b'BarAutoHide="True" BarAutoHideTime="1.5"><InnerNodeSize Width="100" Height="300"/></N>',
+    "list": b'<N DirectionType="Vertical" HorizontalType="Align_Right" ItemMargin="3"><N/></N>',
+    "sprite": b'<S FlipX="True"><FileData Type="MarkedSubImage" Path="f.png" Plist="s.plist"/>'
+              b'<BlendFunc Src="770" Dst="771"/></S>',
+}
+
+
+def editor_xml_options_seeds():
+    """EditorXmlOptions: a reader byte, then an editor XML element."""
+    return {f"{name}-{reader}.xml": bytes([reader]) + xml
+            for name, xml in EDITOR_XML_ELEMENTS.items() for reader in range(10)}

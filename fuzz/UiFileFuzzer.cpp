@@ -1,0 +1,56 @@
+// Editor UI files (larkstudio::GUIReader): a byte whose bit 0 chooses binary
+// studio data over JSON, then the file. Whatever the bytes, the load ends
+// with a widget tree or null, the tree is no deeper than the readers allow,
+// and its widgets read back finite sizes and positions. Missing images are
+// skipped by the widgets, so the load runs headless.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/WidgetPropertiesReader.h"
+#include "lark/ui/Widget.h"
+
+namespace lark {
+namespace fuzz {
+namespace {
+
+// The depth of the widget tree below `node`; stops counting past the limit.
+int uiTreeDepth(Node* node, int depth) {
+    fuzzCheck(depth <= larkstudio::kMaxWidgetTreeDepth + 2, "UiFile", "the tree is within the depth limit");
+    const Vec2& position = node->getPosition();
+    const Size& size = node->getContentSize();
+    fuzzCheck(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(size.width) &&
+                  std::isfinite(size.height),
+              "UiFile", "positions and sizes are finite");
+    int deepest = depth;
+    for (Node* child : node->getChildren()) {
+        const int below = uiTreeDepth(child, depth + 1);
+        deepest = below > deepest ? below : deepest;
+    }
+    return deepest;
+}
+
+}  // namespace
+
+void fuzzUiFile(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    const bool binary = input.flag();
+    const Bytes file = input.rest();
+    larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
+    ui::Widget* root = binary ? reader->loadBinaryUiData(file.data(), file.size(), "fuzz/screen.lsb")
+                              : reader->loadJsonUiText(reinterpret_cast<const char*>(file.data()),
+                                                       file.size(), "fuzz/screen.json");
+    if (root != nullptr) {
+        uiTreeDepth(root, 0);
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+}  // namespace fuzz
+}  // namespace lark

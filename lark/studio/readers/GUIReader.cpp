@@ -1,0 +1,208 @@
+#include "lark/studio/readers/GUIReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "lark/base/Data.h"
+#include "lark/base/Log.h"
+#include "lark/base/ObjectFactory.h"
+#include "lark/platform/FileUtils.h"
+#include "lark/studio/BinaryDataDocument.h"
+#include "lark/studio/JsonDocument.h"
+#include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/readers/ActionStoreLoader.h"
+#include "lark/studio/readers/ReaderCreators.h"
+#include "lark/studio/readers/ReaderText.h"
+#include "lark/studio/readers/WidgetPropertiesReader.h"
+#include "lark/ui/Widget.h"
+#include "lark/ui/WidgetTypes.h"
+
+namespace larkstudio {
+
+namespace {
+
+GUIReader* guiReaderInstance = nullptr;
+
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) return std::numeric_limits<int64_t>::max();
+    if (b < 0 && a < std::numeric_limits<int64_t>::min() - b) return std::numeric_limits<int64_t>::min();
+    return a + b;
+}
+
+int64_t saturatingMultiply(int64_t value, int64_t factor) {
+    if (value > std::numeric_limits<int64_t>::max() / factor) return std::numeric_limits<int64_t>::max();
+    if (value < std::numeric_limits<int64_t>::min() / factor) return std::numeric_limits<int64_t>::min();
+    return value * factor;
+}
+
+// The text after the first "." of `text`, or `text` itself without one.
+std::string afterFirstDot(const std::string& text) {
+    const size_t dot = text.find('.');
+    return dot == std::string::npos ? text : text.substr(dot + 1);
+}
+
+}  // namespace
+
+GUIReader* GUIReader::getInstance() {
+    if (guiReaderInstance == nullptr) {
+        guiReaderInstance = new (std::nothrow) GUIReader();
+    }
+    return guiReaderInstance;
+}
+
+GUIReader::GUIReader() {
+    lark::ObjectFactory* factory = lark::ObjectFactory::getInstance();
+    for (const ReaderCreator& reader : uiFileReaderCreators()) {
+        factory->registerType(lark::ObjectFactory::TInfo(reader.name, reader.create));
+    }
+    // The widget classes a UI file names.
+    lark::ui::registerWidgetTypes();
+    // A file's older-format actions go to the editor action store.
+    _actionLoader = ActionStoreLoader::shared();
+}
+
+GUIReader::~GUIReader() = default;
+
+int64_t GUIReader::parseVersionNumber(const std::string& text) {
+    if (text.size() < 7) {
+        return 0;
+    }
+    const size_t dot = text.find('.');
+    const std::string p0 = dot == std::string::npos ? text : text.substr(0, dot);
+    const std::string r1 = afterFirstDot(text);
+    const std::string r2 = afterFirstDot(r1);
+    const std::string r3 = afterFirstDot(r2);
+    int64_t version = saturatingMultiply(reader_text::toInt64(p0.c_str()), 1000);
+    version = saturatingAdd(version, saturatingMultiply(reader_text::toInt64(r1.c_str()), 100));
+    version = saturatingAdd(version, saturatingMultiply(reader_text::toInt64(r2.c_str()), 10));
+    return saturatingAdd(version, reader_text::toInt64(r3.c_str()));
+}
+
+void GUIReader::setResourceDirectoryFrom(const std::string& fileName) {
+    const size_t slash = fileName.rfind('/');
+    _resourceDirectory = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+void GUIReader::rememberDesignSize(const std::string& fileName, const lark::Size& size) {
+    _designSizes[fileName + "width"] = lark::Value(size.width);
+    _designSizes[fileName + "height"] = lark::Value(size.height);
+}
+
+lark::Size GUIReader::getDesignSize(const std::string& fileName) const {
+    const auto width = _designSizes.find(fileName + "width");
+    const auto height = _designSizes.find(fileName + "height");
+    if (width == _designSizes.end() || height == _designSizes.end()) {
+        return lark::Size::ZERO;
+    }
+    return lark::Size(width->second.asFloat(), height->second.asFloat());
+}
+
+void GUIReader::registerCustomWidgetCallback(const std::string& className, lark::Ref* target,
+                                             CustomWidgetCallback callback) {
+    if (target == nullptr || callback == nullptr) {
+        _customTargets.erase(className);
+        _customCallbacks.erase(className);
+        return;
+    }
+    _customTargets[className] = target;
+    _customCallbacks[className] = callback;
+}
+
+void GUIReader::callCustomWidgetCallback(const std::string& className, lark::ui::Widget* widget,
+                                         const rapidjson::Value& customOptions) const {
+    const auto target = _customTargets.find(className);
+    const auto callback = _customCallbacks.find(className);
+    if (target == _customTargets.end() || callback == _customCallbacks.end() || target->second == nullptr ||
+        callback->second == nullptr) {
+        return;
+    }
+    (target->second->*(callback->second))(className, widget, customOptions);
+}
+
+lark::ui::Widget* GUIReader::loadJsonUiFile(const std::string& fileName) {
+    setResourceDirectoryFrom(fileName);
+    const std::string text = lark::FileUtils::getInstance()->getStringFromFile(fileName);
+    if (text.empty()) {
+        lark::log("GUIReader::loadJsonUiFile: %s is missing or empty", fileName.c_str());
+        return nullptr;
+    }
+    return loadJsonUiText(text.data(), text.size(), fileName);
+}
+
+lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, const std::string& fileName) {
+    setResourceDirectoryFrom(fileName);
+    rapidjson::Document document;
+    if (!parseJsonDocument(document, text, length, fileName.c_str())) {
+        return nullptr;
+    }
+    const char* version = JsonValueHelper::getInstance()->getString(document, "version", "");
+    std::unique_ptr<WidgetPropertiesReader> reader;
+    if (parseVersionNumber(version) > 249) {
+        reader.reset(new (std::nothrow) WidgetPropertiesReader0300());
+    } else {
+        reader.reset(new (std::nothrow) WidgetPropertiesReader0250());
+    }
+    if (reader == nullptr) {
+        return nullptr;
+    }
+    lark::ui::Widget* root = reader->createWidgetFromJson(document, _resourceDirectory, fileName);
+    if (root == nullptr) {
+        lark::log("GUIReader: %s holds no widget tree", fileName.c_str());
+    }
+    return root;
+}
+
+lark::ui::Widget* GUIReader::loadBinaryUiFile(const std::string& fileName) {
+    setResourceDirectoryFrom(fileName);
+    lark::FileUtils* files = lark::FileUtils::getInstance();
+    const lark::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
+    if (data.isNull()) {
+        lark::log("GUIReader::loadBinaryUiFile: %s is missing or empty", fileName.c_str());
+        return nullptr;
+    }
+    return loadBinaryUiData(data.getBytes(), size_t(data.getSize()), fileName);
+}
+
+lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t size,
+                                              const std::string& fileName) {
+    setResourceDirectoryFrom(fileName);
+    BinaryDataDocument document;
+    if (bytes == nullptr || size == 0 || !document.load(bytes, size)) {
+        lark::log("GUIReader: %s is no studio data", fileName.c_str());
+        return nullptr;
+    }
+    const BinaryDataNode* root = document.getRootNode();
+    const int rootType = root != nullptr ? root->getType(&document) : kBinaryDataNull;
+    if (rootType != kBinaryDataObject && rootType != kBinaryDataArray) {
+        lark::log("GUIReader: the root of %s is no object", fileName.c_str());
+        return nullptr;
+    }
+    std::string version;
+    const BinaryDataNode* children = root->getChildren(&document);
+    const int count = children != nullptr ? root->getChildCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(children[i].getName(&document), "version") == 0) {
+            version = children[i].getValue(&document);
+            break;
+        }
+    }
+    if (parseVersionNumber(version) <= 249) {
+        lark::log("GUIReader: %s has no version of 250 or later", fileName.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<WidgetPropertiesReader0300> reader(new (std::nothrow) WidgetPropertiesReader0300());
+    if (reader == nullptr) {
+        return nullptr;
+    }
+    lark::ui::Widget* widget = reader->createWidgetFromStudioData(&document, root, fileName);
+    if (widget == nullptr) {
+        lark::log("GUIReader: %s holds no widget tree", fileName.c_str());
+    }
+    return widget;
+}
+
+}  // namespace larkstudio

@@ -1,0 +1,230 @@
+#include "lark/studio/readers/LayoutReader.h"
+
+#include <cstring>
+
+#include "lark/base/Log.h"
+#include "lark/base/ObjectFactory.h"
+#include "lark/scene/Director.h"
+#include "lark/studio/BinaryDataDocument.h"
+#include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/readers/PanelFlatOptions.h"
+#include "lark/studio/readers/ReaderText.h"
+#include "lark/ui/Layout.h"
+#include "lark/ui/ListView.h"
+#include "lark/ui/PageView.h"
+#include "lark/ui/ScrollView.h"
+
+namespace larkstudio {
+
+using lark::ui::Layout;
+using lark::ui::Widget;
+using namespace reader_text;
+
+namespace {
+
+LayoutReader* layoutReaderInstance = nullptr;
+const lark::ObjectFactory::TInfo kLayoutReaderRegistration("LayoutReader", &LayoutReader::createInstance);
+
+// The background colours a JSON panel takes without colour keys, by kind:
+// single colour, gradient end.
+struct PanelDefaultColors {
+    lark::Color3B single;
+    lark::Color3B end;
+};
+
+PanelDefaultColors panelDefaultColors(const Layout* layout) {
+    if (dynamic_cast<const lark::ui::PageView*>(layout) != nullptr) {
+        return {lark::Color3B(150, 150, 100), lark::Color3B(255, 150, 100)};
+    }
+    if (dynamic_cast<const lark::ui::ListView*>(layout) != nullptr) {
+        return {lark::Color3B(150, 150, 255), lark::Color3B(150, 150, 255)};
+    }
+    if (dynamic_cast<const lark::ui::ScrollView*>(layout) != nullptr) {
+        return {lark::Color3B(255, 150, 100), lark::Color3B(255, 150, 100)};
+    }
+    return {lark::Color3B(150, 200, 255), lark::Color3B(150, 200, 255)};
+}
+
+}  // namespace
+
+LayoutReader* LayoutReader::getInstance() {
+    return processWideReader(layoutReaderInstance);
+}
+
+lark::Ref* LayoutReader::createInstance() {
+    return getInstance();
+}
+
+void LayoutReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::applyJsonProperties(widget, options);
+    Layout* layout = panel_options::layoutOf(widget, "LayoutReader");
+    if (layout == nullptr) {
+        WidgetReader::applyJsonColorProperties(widget, options);
+        return;
+    }
+    const JsonValueHelper* json = JsonValueHelper::getInstance();
+    if (json->getBool(options, "adaptScreen")) {
+        layout->setContentSize(lark::Director::getInstance()->getWinSize());
+    } else {
+        layout->setContentSize(
+            lark::Size(json->getFloat(options, "width"), json->getFloat(options, "height")));
+    }
+    layout->setClippingEnabled(json->getBool(options, "clipAble"));
+    const bool scale9 = json->getBool(options, "backGroundScale9Enable");
+    layout->setBackGroundImageScale9Enabled(scale9);
+
+    const PanelDefaultColors defaults = panelDefaultColors(layout);
+    const auto channel = [&](const char* key, uint8_t fallback) {
+        return lowByte(json->getInt(options, key, fallback));
+    };
+    const lark::Color3B single(channel("bgColorR", defaults.single.r), channel("bgColorG", defaults.single.g),
+                               channel("bgColorB", defaults.single.b));
+    const lark::Color3B start(channel("bgStartColorR", 255), channel("bgStartColorG", 255),
+                              channel("bgStartColorB", 255));
+    const lark::Color3B end(channel("bgEndColorR", defaults.end.r), channel("bgEndColorG", defaults.end.g),
+                            channel("bgEndColorB", defaults.end.b));
+    layout->setBackGroundColorVector(
+        lark::Vec2(json->getFloat(options, "vectorX"), json->getFloat(options, "vectorY", -0.5f)));
+    const int colorOpacity = json->getInt(options, "bgColorOpacity", 100);
+    layout->setBackGroundColorType(
+        static_cast<Layout::BackGroundColorType>(json->getInt(options, "colorType", 1)));
+    layout->setBackGroundColor(start, end);
+    layout->setBackGroundColor(single);
+    layout->setBackGroundColorOpacity(lowByte(colorOpacity));
+
+    const rapidjson::Value& image = json->getObject(options, "backGroundImageData");
+    const int imageType = json->getInt(image, "resourceType");
+    const std::string imageName = resolveResourcePath(image, "path", imageType);
+    if (!imageName.empty()) {
+        layout->setBackGroundImage(imageName, static_cast<Widget::TextureSource>(imageType));
+    }
+    if (scale9) {
+        layout->setBackGroundImageCapInsets(lark::Rect(json->getFloat(options, "capInsetsX"),
+                                                       json->getFloat(options, "capInsetsY"),
+                                                       json->getFloat(options, "capInsetsWidth", 1.0f),
+                                                       json->getFloat(options, "capInsetsHeight", 1.0f)));
+    }
+    if (json->hasKey(options, "layoutType")) {
+        layout->setLayoutType(static_cast<Layout::Type>(json->getInt(options, "layoutType")));
+    }
+    layout->setBackGroundImageColor(lark::Color3B(lowByte(json->getInt(options, "colorR", 255)),
+                                                  lowByte(json->getInt(options, "colorG", 255)),
+                                                  lowByte(json->getInt(options, "colorB", 255))));
+    layout->setBackGroundImageOpacity(lowByte(json->getInt(options, "opacity", 255)));
+    WidgetReader::applyJsonColorProperties(widget, options);
+}
+
+void LayoutReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
+                                         const BinaryDataNode* options) {
+    WidgetReader::applyBinaryProperties(widget, document, options);
+    if (widget == nullptr) {
+        return;
+    }
+    Layout* layout = panel_options::layoutOf(widget, "LayoutReader");
+    beginBasicProperties(widget);
+    lark::Color3B single(0, 0, 0), start(0, 0, 0), end(0, 0, 0);
+    lark::Vec2 vector;
+    uint8_t colorOpacity = layout != nullptr ? layout->getBackGroundColorOpacity() : 255;
+    lark::Rect insets;
+    int layoutType = 0;
+
+    const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
+    const int count = children != nullptr ? options->getChildCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const BinaryDataNode& child = children[i];
+        const ReaderKey key = readerKeyOf(child.getName(document));
+        const char* value = child.getValue(document);
+        if (applyCommonBinaryKey(widget, document, child, key, value) ||
+            applyRecordBinaryKey(widget, key, value) || layout == nullptr) {
+            continue;
+        }
+        if (key == ReaderKey::ClipAble)
+            layout->setClippingEnabled(toBool(value));
+        else if (key == ReaderKey::BackGroundScale9Enable)
+            layout->setBackGroundImageScale9Enabled(toBool(value));
+        else if (key == ReaderKey::BgColorR)
+            single.r = lowByte(toInt(value));
+        else if (key == ReaderKey::BgColorG)
+            single.g = lowByte(toInt(value));
+        else if (key == ReaderKey::BgColorB)
+            single.b = lowByte(toInt(value));
+        else if (key == ReaderKey::BgStartColorR)
+            start.r = lowByte(toInt(value));
+        else if (key == ReaderKey::BgStartColorG)
+            start.g = lowByte(toInt(value));
+        else if (key == ReaderKey::BgStartColorB)
+            start.b = lowByte(toInt(value));
+        else if (key == ReaderKey::BgEndColorR)
+            end.r = lowByte(toInt(value));
+        else if (key == ReaderKey::BgEndColorG)
+            end.g = lowByte(toInt(value));
+        else if (key == ReaderKey::BgEndColorB)
+            end.b = lowByte(toInt(value));
+        else if (key == ReaderKey::VectorX)
+            vector.x = toFloat(value);
+        else if (key == ReaderKey::VectorY)
+            vector.y = toFloat(value);
+        else if (key == ReaderKey::BgColorOpacity)
+            colorOpacity = lowByte(toInt(value));
+        else if (key == ReaderKey::ColorType)
+            layout->setBackGroundColorType(static_cast<Layout::BackGroundColorType>(toInt(value)));
+        else if (key == ReaderKey::BackGroundImageData) {
+            const int type = resourceTypeFromBinary(document, &child);
+            const std::string name = resolveResourcePathFromBinary(document, &child, type);
+            if (!name.empty()) {
+                layout->setBackGroundImage(name, static_cast<Widget::TextureSource>(type));
+            }
+        } else if (key == ReaderKey::CapInsetsX)
+            insets.origin.x = toFloat(value);
+        else if (key == ReaderKey::CapInsetsY)
+            insets.origin.y = toFloat(value);
+        else if (key == ReaderKey::CapInsetsWidth)
+            insets.size.width = toFloat(value);
+        else if (key == ReaderKey::CapInsetsHeight)
+            insets.size.height = toFloat(value);
+        else if (key == ReaderKey::LayoutType)
+            layoutType = toInt(value);
+    }
+    if (layout != nullptr) {
+        layout->setBackGroundColor(start, end);
+        layout->setBackGroundColor(single);
+        layout->setBackGroundColorVector(vector);
+        layout->setBackGroundColorOpacity(colorOpacity);
+        layout->setBackGroundImageColor(_record.color);
+        layout->setBackGroundImageOpacity(lowByte(_record.opacity));
+        if (layout->isBackGroundImageScale9Enabled()) {
+            layout->setBackGroundImageCapInsets(insets);
+        }
+        layout->setLayoutType(static_cast<Layout::Type>(layoutType));
+    }
+    endBasicProperties(widget);
+}
+
+uint32_t LayoutReader::createFlatOptionsFromXml(const tinyxml2::XMLElement* element,
+                                                FlatOptionsBuilder* builder) {
+    if (element == nullptr || builder == nullptr) {
+        return 0;
+    }
+    const uint32_t base = WidgetReader::getInstance()->createFlatOptionsFromXml(element, builder);
+    const panel_options::PanelXml panel = panel_options::readPanelXml(element, builder, base);
+    return flat::CreateLayoutOptionTable(*builder, panel.baseOptions, panel.resource, panel.clipping,
+                                         &panel.solid, &panel.start, &panel.end, panel.colorType,
+                                         panel.backgroundOpacity, &panel.vector, &panel.insets,
+                                         &panel.nineSliceSize, panel.nineSlice)
+        .o;
+}
+
+void LayoutReader::applyFlatOptions(lark::Node* node, const flatbuffers::Table* options) {
+    panel_options::applyPanelTable<flat::LayoutOptionTable>(node, options, "LayoutReader",
+                                                            [](Widget*, const flat::LayoutOptionTable*) {});
+}
+
+lark::Node* LayoutReader::createNodeFromFlatOptions(const flatbuffers::Table* options) {
+    Layout* layout = Layout::create();
+    if (layout != nullptr) {
+        applyFlatOptions(layout, options);
+    }
+    return layout;
+}
+
+}  // namespace larkstudio

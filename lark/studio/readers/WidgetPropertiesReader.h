@@ -1,0 +1,169 @@
+// The versioned widget-property readers: turn one element of a UI file and
+// its children into widgets. WidgetPropertiesReader0300 reads files of
+// editor version 250 and later, JSON and binary: it creates each widget
+// through the object factory and lets the reader registered for the class
+// apply the properties. WidgetPropertiesReader0250 reads older JSON files
+// and sets every property itself. The UI-file reader makes one per load.
+//
+// Element trees come from outside: binary children may share or loop, and
+// the iterative JSON parser accepts any depth. A reader builds at most
+// kMaxWidgetTreeDepth levels and, in the binary form, at most as many
+// elements as the document has records; past either it stops with a log
+// line and keeps what it built.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <string>
+
+#include "lark/base/Ref.h"
+
+namespace lark {
+namespace ui {
+class Widget;
+}  // namespace ui
+}  // namespace lark
+
+namespace larkstudio {
+
+class BinaryDataDocument;
+class BinaryDataNode;
+class WidgetReaderProtocol;
+
+// Deeper than any screen an editor makes.
+constexpr int kMaxWidgetTreeDepth = 128;
+
+class WidgetPropertiesReader : public lark::Ref {
+public:
+    ~WidgetPropertiesReader() override;
+
+    virtual lark::ui::Widget* createWidgetFromJson(const rapidjson::Value& document,
+                                                   const std::string& resourceDirectory,
+                                                   const std::string& fileName) = 0;
+    virtual lark::ui::Widget* buildWidgetFromJson(const rapidjson::Value& element) = 0;
+    virtual void applyReaderJsonProperties(WidgetReaderProtocol* reader, lark::ui::Widget* widget,
+                                           const rapidjson::Value& options) = 0;
+    virtual void applyCustomJsonProperties(const std::string& className, lark::ui::Widget* widget,
+                                           const rapidjson::Value& customOptions) = 0;
+    virtual lark::ui::Widget* createWidgetFromStudioData(const BinaryDataDocument* document,
+                                                         const BinaryDataNode* root,
+                                                         const std::string& fileName) = 0;
+    virtual lark::ui::Widget* buildWidgetFromStudioNode(const BinaryDataDocument* document,
+                                                        const BinaryDataNode* element) = 0;
+    virtual void applyReaderBinaryProperties(WidgetReaderProtocol* reader, lark::ui::Widget* widget,
+                                             const BinaryDataDocument* document,
+                                             const BinaryDataNode* options) = 0;
+
+    // The editor's older class names mapped to widget classes ("Panel" to
+    // "Layout", "TextArea" and "Label" to "Text", "TextButton" to
+    // "Button", "LabelAtlas" to "TextAtlas", "LabelBMFont" to
+    // "TextBMFont"); other names unchanged.
+    static std::string widgetClassForName(const std::string& name);
+    static std::string readerNameForClass(const std::string& name);
+    // The reader for the widget's type, most derived class first; "" for
+    // no widget, "WidgetReader" for a plain one.
+    static std::string readerNameForWidget(const lark::ui::Widget* widget);
+    // A new autoreleased widget, or null when the factory gives none or
+    // something else.
+    static lark::ui::Widget* createWidgetByClassName(const std::string& name);
+    // The process-wide reader registered under the name, or null.
+    static WidgetReaderProtocol* createReaderByName(const std::string& readerName);
+    static void applyAnchorPoint(lark::ui::Widget* widget, const rapidjson::Value& options);
+
+    const std::string& getResourceDirectory() const { return _resourceDirectory; }
+
+protected:
+    // The file-level steps of a JSON file, the same in both versions.
+    lark::ui::Widget* readJsonFile(const rapidjson::Value& document, const std::string& resourceDirectory,
+                                   const std::string& fileName);
+    // Puts the child under its parent: a page of a page view, an item of a
+    // list view, a child of another layout, or a child of any other widget
+    // moved by the parent's anchor point.
+    static void attachChild(lark::ui::Widget* parent, lark::ui::Widget* child);
+
+    // Builds the element's "children" with the virtual buildWidgetFromJson
+    // and attaches each to the widget, within the tree guard.
+    void buildJsonChildren(const rapidjson::Value& element, lark::ui::Widget* widget,
+                           void (*attach)(lark::ui::Widget* parent, lark::ui::Widget* child));
+    // The tree guard: enter before building an element's children; false
+    // (with a log line, once) when the tree is too deep or over budget.
+    bool enterElement();
+    void leaveElement() { --_depth; }
+    void setElementBudget(size_t budget) { _elementsLeft = budget; }
+
+    std::string _resourceDirectory;
+
+private:
+    int _depth = 0;
+    size_t _elementsLeft = static_cast<size_t>(-1);
+    bool _reportedCut = false;
+};
+
+class WidgetPropertiesReader0300 : public WidgetPropertiesReader {
+public:
+    lark::ui::Widget* createWidgetFromJson(const rapidjson::Value& document,
+                                           const std::string& resourceDirectory,
+                                           const std::string& fileName) override;
+    lark::ui::Widget* buildWidgetFromJson(const rapidjson::Value& element) override;
+    void applyReaderJsonProperties(WidgetReaderProtocol* reader, lark::ui::Widget* widget,
+                                   const rapidjson::Value& options) override;
+    void applyCustomJsonProperties(const std::string& className, lark::ui::Widget* widget,
+                                   const rapidjson::Value& customOptions) override;
+    lark::ui::Widget* createWidgetFromStudioData(const BinaryDataDocument* document,
+                                                 const BinaryDataNode* root,
+                                                 const std::string& fileName) override;
+    lark::ui::Widget* buildWidgetFromStudioNode(const BinaryDataDocument* document,
+                                                const BinaryDataNode* element) override;
+    void applyReaderBinaryProperties(WidgetReaderProtocol* reader, lark::ui::Widget* widget,
+                                     const BinaryDataDocument* document,
+                                     const BinaryDataNode* options) override;
+    // Never called: custom properties of binary files are JSON too.
+    virtual void applyCustomBinaryProperties(const std::string& className, lark::ui::Widget* widget,
+                                             const BinaryDataDocument* document, const BinaryDataNode* node);
+
+private:
+    // Parses the custom-options text and hands it to the class's callback.
+    void applyCustomText(const std::string& className, lark::ui::Widget* widget, const char* text);
+};
+
+// The older format: widgets made by class name and set by the older
+// property setters, children added as they are.
+class WidgetPropertiesReader0250 : public WidgetPropertiesReader {
+public:
+    lark::ui::Widget* createWidgetFromJson(const rapidjson::Value& document,
+                                           const std::string& resourceDirectory,
+                                           const std::string& fileName) override;
+    lark::ui::Widget* buildWidgetFromJson(const rapidjson::Value& element) override;
+    void applyReaderJsonProperties(WidgetReaderProtocol*, lark::ui::Widget*,
+                                   const rapidjson::Value&) override {}
+    void applyCustomJsonProperties(const std::string&, lark::ui::Widget*, const rapidjson::Value&) override {}
+    lark::ui::Widget* createWidgetFromStudioData(const BinaryDataDocument*, const BinaryDataNode*,
+                                                 const std::string&) override {
+        return nullptr;
+    }
+    lark::ui::Widget* buildWidgetFromStudioNode(const BinaryDataDocument*, const BinaryDataNode*) override {
+        return nullptr;
+    }
+    void applyReaderBinaryProperties(WidgetReaderProtocol*, lark::ui::Widget*, const BinaryDataDocument*,
+                                     const BinaryDataNode*) override {}
+
+    // The older property setters, in their slot order. Their rules land with
+    // the older-format setters; until then each widget keeps what it is
+    // created with.
+    virtual void applyWidgetOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyWidgetColorOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyButtonOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyCheckBoxOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyImageViewOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyLabelOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyLabelAtlasOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyLabelBMFontOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyLoadingBarOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applySliderOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyTextFieldOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyPanelOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyScrollViewOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
+};
+
+}  // namespace larkstudio

@@ -1,0 +1,335 @@
+#include "lark/studio/readers/WidgetReader.h"
+
+#include <cstring>
+
+#include "lark/base/ObjectFactory.h"
+#include "lark/scene/Director.h"
+#include "lark/studio/BinaryDataDocument.h"
+#include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/ReaderKeys.h"
+#include "lark/studio/readers/ReaderText.h"
+#include "lark/ui/LayoutParameter.h"
+#include "lark/ui/Widget.h"
+
+namespace larkstudio {
+
+using lark::ui::LinearLayoutParameter;
+using lark::ui::RelativeLayoutParameter;
+using lark::ui::Widget;
+using namespace reader_text;
+
+namespace {
+
+WidgetReader* widgetReaderInstance = nullptr;
+const lark::ObjectFactory::TInfo kWidgetReaderRegistration("WidgetReader", &WidgetReader::createInstance);
+
+bool keyIs(const char* key, const char* name) {
+    return std::strcmp(key, name) == 0;
+}
+
+}  // namespace
+
+WidgetReader* WidgetReader::getInstance() {
+    return processWideReader(widgetReaderInstance);
+}
+
+lark::Ref* WidgetReader::createInstance() {
+    return getInstance();
+}
+
+WidgetReader::WidgetReader() = default;
+WidgetReader::~WidgetReader() = default;
+
+// --- JSON
+
+void WidgetReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
+    if (widget == nullptr) {
+        return;
+    }
+    const JsonValueHelper* json = JsonValueHelper::getInstance();
+    if (json->hasKey(options, "ignoreSize")) {
+        widget->ignoreContentAdaptWithSize(json->getBool(options, "ignoreSize"));
+    }
+    widget->setSizeType(static_cast<Widget::SizeType>(json->getInt(options, "sizeType")));
+    widget->setPositionType(static_cast<Widget::PositionType>(json->getInt(options, "positionType")));
+    widget->setSizePercent(
+        lark::Vec2(json->getFloat(options, "sizePercentX"), json->getFloat(options, "sizePercentY")));
+    widget->setPositionPercent(
+        lark::Vec2(json->getFloat(options, "positionPercentX"), json->getFloat(options, "positionPercentY")));
+    if (json->getBool(options, "adaptScreen")) {
+        widget->setContentSize(lark::Director::getInstance()->getWinSize());
+    } else {
+        widget->setContentSize(
+            lark::Size(json->getFloat(options, "width"), json->getFloat(options, "height")));
+    }
+    widget->setTag(json->getInt(options, "tag"));
+    widget->setActionTag(json->getInt(options, "actiontag"));
+    widget->setTouchEnabled(json->getBool(options, "touchAble"));
+    widget->setName(json->getString(options, "name", "default"));
+    widget->setPosition(lark::Vec2(json->getFloat(options, "x"), json->getFloat(options, "y")));
+    widget->setScaleX(json->getFloat(options, "scaleX", 1.0f));
+    widget->setScaleY(json->getFloat(options, "scaleY", 1.0f));
+    widget->setRotation(json->getFloat(options, "rotation"));
+    if (json->hasKey(options, "visible")) {
+        widget->setVisible(json->getBool(options, "visible"));
+    }
+    widget->setLocalZOrder(json->getInt(options, "ZOrder"));
+
+    if (!json->hasKey(options, "layoutParameter")) {
+        return;
+    }
+    const rapidjson::Value& parameterJson = json->getObject(options, "layoutParameter");
+    const int type = json->getInt(parameterJson, "type");
+    lark::ui::LayoutParameter* parameter = nullptr;
+    if (type == 1) {
+        LinearLayoutParameter* linear = LinearLayoutParameter::create();
+        if (linear != nullptr) {
+            linear->setGravity(
+                static_cast<LinearLayoutParameter::LinearGravity>(json->getInt(parameterJson, "gravity")));
+        }
+        parameter = linear;
+    } else if (type == 2) {
+        RelativeLayoutParameter* relative = RelativeLayoutParameter::create();
+        if (relative != nullptr) {
+            // An absent name reads as the empty one.
+            relative->setRelativeName(json->getString(parameterJson, "relativeName", ""));
+            relative->setRelativeToWidgetName(json->getString(parameterJson, "relativeToName", ""));
+            relative->setAlign(
+                static_cast<RelativeLayoutParameter::RelativeAlign>(json->getInt(parameterJson, "align")));
+        }
+        parameter = relative;
+    }
+    if (parameter == nullptr) {
+        return;
+    }
+    parameter->setMargin(lark::ui::Margin(
+        json->getFloat(parameterJson, "marginLeft"), json->getFloat(parameterJson, "marginTop"),
+        json->getFloat(parameterJson, "marginRight"), json->getFloat(parameterJson, "marginDown")));
+    widget->setLayoutParameter(parameter);
+}
+
+void WidgetReader::applyJsonColorProperties(Widget* widget, const rapidjson::Value& options) {
+    if (widget == nullptr) {
+        return;
+    }
+    const JsonValueHelper* json = JsonValueHelper::getInstance();
+    if (json->hasKey(options, "opacity")) {
+        widget->setOpacity(lowByte(json->getInt(options, "opacity")));
+    }
+    const auto component = [&](const char* key) {
+        return json->hasKey(options, key) ? lowByte(json->getInt(options, key)) : uint8_t(255);
+    };
+    widget->setColor(lark::Color3B(component("colorR"), component("colorG"), component("colorB")));
+
+    const bool hasAnchorX = json->hasKey(options, "anchorPointX");
+    const bool hasAnchorY = json->hasKey(options, "anchorPointY");
+    if (hasAnchorX || hasAnchorY) {
+        const lark::Vec2& current = widget->getAnchorPoint();
+        widget->setAnchorPoint(lark::Vec2(hasAnchorX ? json->getFloat(options, "anchorPointX") : current.x,
+                                          hasAnchorY ? json->getFloat(options, "anchorPointY") : current.y));
+    }
+    widget->setFlippedX(json->getBool(options, "flipX"));
+    widget->setFlippedY(json->getBool(options, "flipY"));
+}
+
+std::string WidgetReader::resolveResourcePath(const rapidjson::Value& resource, const char* key,
+                                              int resourceType) {
+    const char* path = JsonValueHelper::getInstance()->getString(resource, key);
+    if (path == nullptr) {
+        return std::string();
+    }
+    if (resourceType == 0) {
+        return GUIReader::getInstance()->getResourceDirectory() + path;
+    }
+    return resourceType == 1 ? std::string(path) : std::string();
+}
+
+// --- binary studio data
+
+std::string WidgetReader::resolveResourcePathFromBinary(const BinaryDataDocument* document,
+                                                        const BinaryDataNode* resource, int resourceType) {
+    // A resource object holds path, plist file and type; one with fewer
+    // children is no resource.
+    const BinaryDataNode* children =
+        resource != nullptr && resource->getChildCount() >= 3 ? resource->getChildren(document) : nullptr;
+    if (children == nullptr) {
+        return std::string();
+    }
+    const char* path = children[0].getValue(document);
+    if (std::strlen(path) <= 2) {
+        return std::string();
+    }
+    if (resourceType == 0) {
+        return GUIReader::getInstance()->getResourceDirectory() + path;
+    }
+    return resourceType == 1 ? std::string(path) : std::string();
+}
+
+int WidgetReader::resourceTypeFromBinary(const BinaryDataDocument* document, const BinaryDataNode* resource) {
+    // A resource object holds path, plist file and type; one with fewer
+    // children has no type to read.
+    if (resource == nullptr || resource->getChildCount() < 3) {
+        return 0;
+    }
+    const BinaryDataNode* children = resource->getChildren(document);
+    return children != nullptr ? toInt(children[2].getValue(document)) : 0;
+}
+
+void WidgetReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
+                                         const BinaryDataNode* options) {
+    if (widget == nullptr) {
+        return;
+    }
+    beginBasicProperties(widget);
+    const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
+    const int count = children != nullptr ? options->getChildCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        applyCommonBinaryKey(widget, document, children[i], readerKeyOf(children[i].getName(document)),
+                             children[i].getValue(document));
+    }
+    endBasicProperties(widget);
+}
+
+bool WidgetReader::applyCommonBinaryKey(Widget* widget, const BinaryDataDocument* document,
+                                        const BinaryDataNode& child, ReaderKey key, const char* value) {
+    if (key == ReaderKey::IgnoreSize) {
+        widget->ignoreContentAdaptWithSize(toBool(value));
+    } else if (key == ReaderKey::SizeType) {
+        widget->setSizeType(static_cast<Widget::SizeType>(toInt(value)));
+    } else if (key == ReaderKey::PositionType) {
+        widget->setPositionType(static_cast<Widget::PositionType>(toInt(value)));
+    } else if (key == ReaderKey::SizePercentX) {
+        _record.sizePercent.x = toFloat(value);
+    } else if (key == ReaderKey::SizePercentY) {
+        _record.sizePercent.y = toFloat(value);
+    } else if (key == ReaderKey::PositionPercentX) {
+        _record.positionPercent.x = toFloat(value);
+    } else if (key == ReaderKey::PositionPercentY) {
+        _record.positionPercent.y = toFloat(value);
+    } else if (key == ReaderKey::Width) {
+        _record.size.width = toFloat(value);
+    } else if (key == ReaderKey::Height) {
+        _record.size.height = toFloat(value);
+    } else if (key == ReaderKey::Tag) {
+        widget->setTag(toInt(value));
+    } else if (key == ReaderKey::ActionTag) {
+        widget->setActionTag(toInt(value));
+    } else if (key == ReaderKey::TouchAble) {
+        widget->setTouchEnabled(toBool(value));
+    } else if (key == ReaderKey::Name) {
+        widget->setName(value[0] != '\0' ? value : "default");
+    } else if (key == ReaderKey::X) {
+        _record.position.x = toFloat(value);
+    } else if (key == ReaderKey::Y) {
+        _record.position.y = toFloat(value);
+    } else if (key == ReaderKey::ScaleX) {
+        widget->setScaleX(toFloat(value));
+    } else if (key == ReaderKey::ScaleY) {
+        widget->setScaleY(toFloat(value));
+    } else if (key == ReaderKey::Rotation) {
+        widget->setRotation(toFloat(value));
+    } else if (key == ReaderKey::Visible) {
+        widget->setVisible(toBool(value));
+    } else if (key == ReaderKey::ZOrder) {
+        widget->setLocalZOrder(toInt(value));
+    } else if (key == ReaderKey::LayoutParameter) {
+        applyBinaryLayoutParameter(widget, document, child);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void WidgetReader::applyBinaryLayoutParameter(Widget* widget, const BinaryDataDocument* document,
+                                              const BinaryDataNode& parameter) {
+    LinearLayoutParameter* linear = LinearLayoutParameter::create();
+    RelativeLayoutParameter* relative = RelativeLayoutParameter::create();
+    if (linear == nullptr || relative == nullptr) {
+        return;
+    }
+    lark::ui::Margin margin;
+    int type = -1;
+    const BinaryDataNode* children = parameter.getChildren(document);
+    const int count = children != nullptr ? parameter.getChildCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const char* key = children[i].getName(document);
+        const char* value = children[i].getValue(document);
+        if (keyIs(key, "type")) {
+            type = toInt(value);
+        } else if (keyIs(key, "gravity")) {
+            linear->setGravity(static_cast<LinearLayoutParameter::LinearGravity>(toInt(value)));
+        } else if (keyIs(key, "relativeName")) {
+            relative->setRelativeName(value);
+        } else if (keyIs(key, "relativeToName")) {
+            relative->setRelativeToWidgetName(value);
+        } else if (keyIs(key, "align")) {
+            relative->setAlign(static_cast<RelativeLayoutParameter::RelativeAlign>(toInt(value)));
+        } else if (keyIs(key, "marginLeft")) {
+            margin.left = toFloat(value);
+        } else if (keyIs(key, "marginTop")) {
+            margin.top = toFloat(value);
+        } else if (keyIs(key, "marginRight")) {
+            margin.right = toFloat(value);
+        } else if (keyIs(key, "marginDown")) {
+            margin.bottom = toFloat(value);
+        }
+    }
+    linear->setMargin(margin);
+    relative->setMargin(margin);
+    if (type == 1) {
+        widget->setLayoutParameter(linear);
+    } else if (type == 2) {
+        widget->setLayoutParameter(relative);
+    }
+}
+
+bool WidgetReader::applyRecordBinaryKey(Widget* widget, ReaderKey key, const char* value) {
+    if (key == ReaderKey::Opacity) {
+        _record.opacity = toInt(value);
+    } else if (key == ReaderKey::ColorR) {
+        _record.color.r = lowByte(toInt(value));
+    } else if (key == ReaderKey::ColorG) {
+        _record.color.g = lowByte(toInt(value));
+    } else if (key == ReaderKey::ColorB) {
+        _record.color.b = lowByte(toInt(value));
+    } else if (key == ReaderKey::FlipX) {
+        widget->setFlippedX(toBool(value));
+    } else if (key == ReaderKey::FlipY) {
+        widget->setFlippedY(toBool(value));
+    } else if (key == ReaderKey::AnchorPointX) {
+        _record.anchorPoint.x = toFloat(value);
+    } else if (key == ReaderKey::AnchorPointY) {
+        _record.anchorPoint.y = toFloat(value);
+    } else if (key == ReaderKey::AdaptScreen) {
+        _record.adaptScreen = toBool(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void WidgetReader::beginBasicProperties(Widget* widget) {
+    _record.position = widget->getPosition();
+    _record.color = lark::Color3B(255, 255, 255);
+    widget->setColor(_record.color);
+    _record.opacity = widget->getOpacity();
+    _record.anchorPoint = widget->getAnchorPoint();
+}
+
+void WidgetReader::endBasicProperties(Widget* widget) {
+    widget->setPositionPercent(_record.positionPercent);
+    widget->setSizePercent(_record.sizePercent);
+    if (_record.adaptScreen) {
+        _record.size = lark::Director::getInstance()->getWinSize();
+    }
+    widget->setColor(_record.color);
+    widget->setOpacity(lowByte(_record.opacity));
+    if (!widget->isIgnoreContentAdaptWithSize()) {
+        widget->setContentSize(_record.size);
+    }
+    widget->setPosition(_record.position);
+    widget->setAnchorPoint(_record.anchorPoint);
+}
+
+}  // namespace larkstudio

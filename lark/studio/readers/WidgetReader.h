@@ -1,0 +1,130 @@
+// The reader of what every widget has: size and position (absolute or as a
+// share of the parent), tag, action tag, name, transform, visibility, z
+// order, touch, layout parameter, colour, opacity, flips and anchor point.
+// Registered as "WidgetReader" for plain widgets, and the base of every
+// per-widget reader, which calls these operations around its own keys:
+//
+//   JSON    applyJsonProperties, the kind's keys, applyJsonColorProperties
+//   binary  beginBasicProperties, one pass over the node's children
+//           (applyCommonBinaryKey, applyRecordBinaryKey, the kind's keys),
+//           endBasicProperties
+//   XML     the kind's table holds this reader's WidgetOptionTable as field 0
+//
+// The basic-property record collects position, size, percentages, colour,
+// opacity and anchor while a binary node is read. Its size, percentages and
+// adapt flag are not reset by beginBasicProperties: a node without them
+// takes the previous node's (the editor writes them only when they change).
+//
+// One process-wide instance per reader class, never released. Main thread
+// only: the record makes an instance unusable from two threads at once.
+#pragma once
+
+#include <new>
+#include <string>
+
+#include "lark/base/Ref.h"
+#include "lark/base/math/Color.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/studio/readers/ReaderKeys.h"
+#include "lark/studio/readers/ReaderProtocols.h"
+
+namespace lark {
+class ObjectFactory;
+}  // namespace lark
+
+namespace larkstudio {
+
+namespace flat {
+struct WidgetOptionTable;
+struct LayoutComponentOptionTable;
+}  // namespace flat
+
+class WidgetReader : public lark::Ref, public WidgetReaderProtocol, public NodeReaderProtocol {
+public:
+    static WidgetReader* getInstance();
+    // The object factory's creator: the instance, neither retained nor
+    // autoreleased.
+    static lark::Ref* createInstance();
+
+    WidgetReader();
+    ~WidgetReader() override;
+
+    void applyJsonProperties(lark::ui::Widget* widget, const rapidjson::Value& options) override;
+    virtual void applyJsonColorProperties(lark::ui::Widget* widget, const rapidjson::Value& options);
+    void applyBinaryProperties(lark::ui::Widget* widget, const BinaryDataDocument* document,
+                               const BinaryDataNode* options) override;
+    uint32_t createFlatOptionsFromXml(const tinyxml2::XMLElement* element,
+                                      FlatOptionsBuilder* builder) override;
+    void applyFlatOptions(lark::Node* node, const flatbuffers::Table* options) override;
+    lark::Node* createNodeFromFlatOptions(const flatbuffers::Table* options) override;
+
+    void beginBasicProperties(lark::ui::Widget* widget);
+    void endBasicProperties(lark::ui::Widget* widget);
+
+    // The path of a JSON resource object's member `key`, for loading: a
+    // local file (type 0) under the directory of the UI file being read, a
+    // sprite-frame name (type 1) as it is; "" for another type or no text.
+    static std::string resolveResourcePath(const rapidjson::Value& resource, const char* key,
+                                           int resourceType);
+    // The same for a binary resource object: path at child 0; a text of two
+    // characters or fewer (or a missing child) gives "".
+    static std::string resolveResourcePathFromBinary(const BinaryDataDocument* document,
+                                                     const BinaryDataNode* resource, int resourceType);
+    // The resource type at child 2 of a binary resource object; 0 without
+    // one.
+    static int resourceTypeFromBinary(const BinaryDataDocument* document, const BinaryDataNode* resource);
+
+    // A new extension-data component with the table's custom property and
+    // action tag, in place of the node's one.
+    static void replaceExtensionData(lark::Node* node, const flat::WidgetOptionTable* options);
+    // The layout component part of a table, on any node (the node readers
+    // share it).
+    static void applyLayoutComponentOptions(lark::Node* node,
+                                            const flat::LayoutComponentOptionTable* options);
+
+    WidgetReader(const WidgetReader&) = delete;
+    WidgetReader& operator=(const WidgetReader&) = delete;
+
+protected:
+    // One child of a binary options node, its key looked up (readerKeyOf).
+    // True when the key is one of the common ones (applied) or a record key
+    // (kept in the record).
+    bool applyCommonBinaryKey(lark::ui::Widget* widget, const BinaryDataDocument* document,
+                              const BinaryDataNode& child, ReaderKey key, const char* value);
+    bool applyRecordBinaryKey(lark::ui::Widget* widget, ReaderKey key, const char* value);
+
+    // The widget's part of a table, built by the widget reader itself (the
+    // node reader leaves the callback texts out).
+    static uint32_t buildWidgetOptions(const tinyxml2::XMLElement* element, FlatOptionsBuilder* builder,
+                                       bool withCallbacks);
+
+    // The basic-property record.
+    struct BasicProperties {
+        lark::Vec2 sizePercent;
+        lark::Vec2 positionPercent;
+        lark::Size size;
+        lark::Color3B color{0, 0, 0};
+        int opacity = 255;
+        lark::Vec2 position;
+        bool adaptScreen = false;
+        lark::Vec2 anchorPoint;
+    };
+    BasicProperties _record;
+
+private:
+    void applyBinaryLayoutParameter(lark::ui::Widget* widget, const BinaryDataDocument* document,
+                                    const BinaryDataNode& parameter);
+};
+
+// Makes one process-wide reader: nothrow, reference count 1, never
+// released; null (and another try next time) when allocation fails.
+template <typename Reader>
+Reader* processWideReader(Reader*& instance) {
+    if (instance == nullptr) {
+        instance = new (std::nothrow) Reader();
+    }
+    return instance;
+}
+
+}  // namespace larkstudio
