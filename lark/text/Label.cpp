@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <typeinfo>
 
 #include "lark/base/EventCustom.h"
 #include "lark/base/EventListenerCustom.h"
@@ -512,11 +513,7 @@ void Label::updateContent() {
 
     bool finished = true;
     if (_fontAtlas != nullptr) {
-        _horizontalKernings =
-            _fontAtlas->getFont()->getHorizontalKerningForTextUTF16(_utf16Text, _kerningCount);
-        if (!_horizontalKernings) {
-            _kerningCount = 0;
-        }
+        updateKernings();
         finished = alignText();
     } else {
         FontDefinition fontDef = systemFontDefinition();
@@ -533,10 +530,31 @@ void Label::updateContent() {
     }
 }
 
-bool Label::alignText() {
+const Size& Label::measureContentSize() {
+    if (!_contentDirty || _systemFontDirty || _fontAtlas == nullptr || _overflow == Overflow::SHRINK ||
+        _textSprite != nullptr || _shadowSprite != nullptr || atlasPagesAreStale() ||
+        typeid(*this) != typeid(Label)) {
+        return getContentSize();
+    }
+    updateKernings();
+    layOutLetters();
+    return Node::getContentSize();
+}
+
+void Label::updateKernings() {
+    _horizontalKernings = _fontAtlas->getFont()->getHorizontalKerningForTextUTF16(_utf16Text, _kerningCount);
+    if (!_horizontalKernings) {
+        _kerningCount = 0;
+    }
+}
+
+// Letter definitions, one batch node per atlas page, then the letters'
+// lines and positions and the content size; false when there is nothing
+// to draw (no text, or no page to draw it from).
+bool Label::layOutLetters() {
     if (_fontAtlas == nullptr || _utf16Text.empty()) {
         setContentSize(Size::ZERO);
-        return true;
+        return false;
     }
     _fontAtlas->prepareLetterDefinitions(_utf16Text);
     const FontAtlas::PageMap& textures = _fontAtlas->getTextures();
@@ -556,16 +574,22 @@ bool Label::alignText() {
         _batchNodes.push_back(batchNode);
     }
     if (_batchNodes.empty()) {
+        return false;
+    }
+    _lengthOfString = 0;
+    _textDesiredHeight = 0.0f;
+    wrapAndAlign();
+    return true;
+}
+
+bool Label::alignText() {
+    if (!layOutLetters()) {
         return true;
     }
     if (_batchNodes.size() == 1) {
         _batchNodes[0]->reserveCapacity(static_cast<int64_t>(_utf16Text.size()));
     }
     _reusedLetter->setBatchNode(_batchNodes[0]);
-
-    _lengthOfString = 0;
-    _textDesiredHeight = 0.0f;
-    wrapAndAlign();
 
     if (_overflow == Overflow::SHRINK && getRenderingFontSize() > 0.0f && isVerticalClamp()) {
         shrinkLabelToContentSize(&Label::verticalClampTest);

@@ -152,6 +152,13 @@ public:
     virtual void updateShaderProgram();
 
     // --- without a virtual slot
+    // The size getContentSize would give, from the letter layout alone:
+    // the quads that draw the text are left to the next full layout, which
+    // a later getContentSize, visit or letter request runs. For callers
+    // that try many texts to find one that fits. Labels drawn by the
+    // system font, that shrink to fit, or of a subclass (which may lay out
+    // its own way) run the full layout.
+    const Size& measureContentSize();
     LabelType getLabelType() const { return _currentLabelType; }
     FontAtlas* getFontAtlas() const { return _fontAtlas; }
     const std::string& getBMFontFilePath() const { return _bmFontPath; }
@@ -260,6 +267,8 @@ protected:
     void passDisplayedValueOn(void (Node::*update)(Value), Value value);
 
     // The layout (LabelLayout.cpp).
+    void updateKernings();
+    bool layOutLetters();
     bool multilineTextWrapByChar();
     bool multilineTextWrapByWord();
     bool multilineTextWrap(bool byWord);

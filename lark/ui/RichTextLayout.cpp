@@ -294,7 +294,7 @@ public:
         }
         _start = start;
         _length = length;
-        const float measured = _label->getContentSize().width;
+        const float measured = _label->measureContentSize().width;
         if (length > 0 && measured > 0.0f) {
             _advance = measured / static_cast<float>(length);
         }
@@ -383,6 +383,15 @@ void RichText::layoutTextRun(const TextRun& run) {
         if (!firstPass && measurer.advance() > 0.0f) {
             probe = std::min(restLength, firstCutAfterGuess(characters, start, restLength, wrapMode,
                                                             std::max(available, 0.0f) / measurer.advance()));
+        } else if (firstPass && run.fontSize > 0.0f) {
+            // No advance seen yet. Characters are seldom narrower than a
+            // quarter of the font size, so this many likely overflow the
+            // row: a long run is not laid out whole only to learn that (the
+            // probe doubles below while it fits).
+            const float bound = std::max(available, 0.0f) * 4.0f / run.fontSize + 8.0f;
+            if (bound < static_cast<float>(restLength)) {
+                probe = static_cast<size_t>(bound);
+            }
         }
         firstPass = false;
         float probeWidth = measurer.width(start, probe);

@@ -1,5 +1,6 @@
 #include "lark/ui/RichTextMarkup.h"
 
+#include <array>
 #include <functional>
 #include <sstream>
 #include <unordered_map>
@@ -41,7 +42,7 @@ MarkupTagHandler markupStyleOnly(std::vector<std::pair<const std::string*, Value
         for (const auto& entry : copied) {
             copyMarkupAttribute(attributes, entry.first, *entry.second, &style);
         }
-        return MarkupTagResult(style, nullptr);
+        return MarkupTagResult(std::move(style), nullptr);
     };
 }
 
@@ -98,6 +99,53 @@ const std::unordered_map<std::string, MarkupTag>& markupTagTable() {
                                 {{"color", &RT::KEY_TEXT_GLOW_COLOR}})}},
     };
     return table;
+}
+
+// The style keys a handler can return, in the order a style entry reads
+// them.
+enum MarkupStyleKey {
+    kMarkupFontSize,
+    kMarkupFontSmall,
+    kMarkupFontBig,
+    kMarkupFontColor,
+    kMarkupFontFace,
+    kMarkupBold,
+    kMarkupItalic,
+    kMarkupLine,
+    kMarkupUrl,
+    kMarkupTextStyle,
+    kMarkupOutlineColor,
+    kMarkupOutlineSize,
+    kMarkupShadowColor,
+    kMarkupShadowOffsetWidth,
+    kMarkupShadowOffsetHeight,
+    kMarkupShadowBlurRadius,
+    kMarkupGlowColor,
+    kMarkupStyleKeyCount
+};
+
+const std::unordered_map<std::string, MarkupStyleKey>& markupStyleKeys() {
+    using RT = RichText;
+    static const std::unordered_map<std::string, MarkupStyleKey> keys = {
+        {RT::KEY_FONT_SIZE, kMarkupFontSize},
+        {RT::KEY_FONT_SMALL, kMarkupFontSmall},
+        {RT::KEY_FONT_BIG, kMarkupFontBig},
+        {RT::KEY_FONT_COLOR_STRING, kMarkupFontColor},
+        {RT::KEY_FONT_FACE, kMarkupFontFace},
+        {RT::KEY_TEXT_BOLD, kMarkupBold},
+        {RT::KEY_TEXT_ITALIC, kMarkupItalic},
+        {RT::KEY_TEXT_LINE, kMarkupLine},
+        {RT::KEY_URL, kMarkupUrl},
+        {RT::KEY_TEXT_STYLE, kMarkupTextStyle},
+        {RT::KEY_TEXT_OUTLINE_COLOR, kMarkupOutlineColor},
+        {RT::KEY_TEXT_OUTLINE_SIZE, kMarkupOutlineSize},
+        {RT::KEY_TEXT_SHADOW_COLOR, kMarkupShadowColor},
+        {RT::KEY_TEXT_SHADOW_OFFSET_WIDTH, kMarkupShadowOffsetWidth},
+        {RT::KEY_TEXT_SHADOW_OFFSET_HEIGHT, kMarkupShadowOffsetHeight},
+        {RT::KEY_TEXT_SHADOW_BLUR_RADIUS, kMarkupShadowBlurRadius},
+        {RT::KEY_TEXT_GLOW_COLOR, kMarkupGlowColor},
+    };
+    return keys;
 }
 
 // Attribute values are written between double quotes: the characters that
@@ -158,79 +206,89 @@ void MyXMLVisitor::startElement(SAXParser* /*parser*/, const char* name, const c
     bool pushed = false;
     if (tag->second.carriesStyle && !style.empty()) {
         StyleEntry entry;
-        auto has = [&style](const std::string& key) { return style.find(key) != style.end(); };
-        auto text = [&style](const std::string& key) { return style.at(key).asString(); };
-        if (has(RichText::KEY_FONT_SIZE)) entry.fontSize = style.at(RichText::KEY_FONT_SIZE).asFloat();
-        if (has(RichText::KEY_FONT_SMALL)) entry.fontSize = currentFontSize() * 0.8f;
-        if (has(RichText::KEY_FONT_BIG)) entry.fontSize = currentFontSize() * 1.25f;
-        if (has(RichText::KEY_FONT_COLOR_STRING)) {
-            entry.color = RichText::color3BWithString(text(RichText::KEY_FONT_COLOR_STRING));
+        // One pass over the (few) returned keys instead of a lookup per
+        // key the entry could read.
+        std::array<const Value*, kMarkupStyleKeyCount> values{};
+        const auto& keys = markupStyleKeys();
+        for (const auto& item : style) {
+            auto key = keys.find(item.first);
+            if (key != keys.end()) {
+                values[key->second] = &item.second;
+            }
+        }
+        auto has = [&values](MarkupStyleKey key) { return values[key] != nullptr; };
+        auto text = [&values](MarkupStyleKey key) { return values[key]->asString(); };
+        if (has(kMarkupFontSize)) entry.fontSize = values[kMarkupFontSize]->asFloat();
+        if (has(kMarkupFontSmall)) entry.fontSize = currentFontSize() * 0.8f;
+        if (has(kMarkupFontBig)) entry.fontSize = currentFontSize() * 1.25f;
+        if (has(kMarkupFontColor)) {
+            entry.color = RichText::color3BWithString(text(kMarkupFontColor));
             entry.hasColor = true;
         }
-        if (has(RichText::KEY_FONT_FACE)) entry.face = text(RichText::KEY_FONT_FACE);
-        if (has(RichText::KEY_TEXT_BOLD)) entry.bold = true;
-        if (has(RichText::KEY_TEXT_ITALIC)) entry.italics = true;
-        if (has(RichText::KEY_TEXT_LINE)) {
-            const std::string line = text(RichText::KEY_TEXT_LINE);
+        if (has(kMarkupFontFace)) entry.face = text(kMarkupFontFace);
+        if (has(kMarkupBold)) entry.bold = true;
+        if (has(kMarkupItalic)) entry.italics = true;
+        if (has(kMarkupLine)) {
+            const std::string line = text(kMarkupLine);
             entry.line = line == RichText::VALUE_TEXT_LINE_DEL     ? 2
                          : line == RichText::VALUE_TEXT_LINE_UNDER ? 1
                                                                    : 0;
         }
-        if (has(RichText::KEY_URL)) {
-            entry.url = text(RichText::KEY_URL);
-            entry.color = _richText->getAnchorFontColor3B();
+        if (has(kMarkupUrl)) {
+            entry.url = text(kMarkupUrl);
+            const AnchorStyle& anchor = anchorStyle();
+            entry.color = anchor.color;
             entry.hasColor = true;
-            if (_richText->isAnchorTextBoldEnabled()) entry.bold = true;
-            if (_richText->isAnchorTextItalicEnabled()) entry.italics = true;
-            if (_richText->isAnchorTextUnderlineEnabled()) entry.line = 1;
-            if (_richText->isAnchorTextDelEnabled()) entry.line = 2;
-            if (_richText->isAnchorTextOutlineEnabled()) {
+            if (anchor.bold) entry.bold = true;
+            if (anchor.italics) entry.italics = true;
+            if (anchor.underline) entry.line = 1;
+            if (anchor.del) entry.line = 2;
+            if (anchor.outline) {
                 entry.effect = 1;
-                entry.outlineColor = _richText->getAnchorTextOutlineColor3B();
-                entry.outlineSize = _richText->getAnchorTextOutlineSize();
+                entry.outlineColor = anchor.outlineColor;
+                entry.outlineSize = anchor.outlineSize;
             }
-            if (_richText->isAnchorTextShadowEnabled()) {
+            if (anchor.shadow) {
                 entry.effect = 2;
-                entry.shadowColor = _richText->getAnchorTextShadowColor3B();
-                entry.shadowOffset = _richText->getAnchorTextShadowOffset();
-                entry.shadowBlurRadius = _richText->getAnchorTextShadowBlurRadius();
+                entry.shadowColor = anchor.shadowColor;
+                entry.shadowOffset = anchor.shadowOffset;
+                entry.shadowBlurRadius = anchor.shadowBlurRadius;
             }
-            if (_richText->isAnchorTextGlowEnabled()) {
+            if (anchor.glow) {
                 entry.effect = 3;
-                entry.glowColor = _richText->getAnchorTextGlowColor3B();
+                entry.glowColor = anchor.glowColor;
             }
         }
-        if (has(RichText::KEY_TEXT_STYLE)) {
-            const std::string effect = text(RichText::KEY_TEXT_STYLE);
+        if (has(kMarkupTextStyle)) {
+            const std::string effect = text(kMarkupTextStyle);
             if (effect == RichText::VALUE_TEXT_STYLE_OUTLINE) {
                 entry.effect = 1;
-                if (has(RichText::KEY_TEXT_OUTLINE_COLOR)) {
-                    entry.outlineColor = RichText::color3BWithString(text(RichText::KEY_TEXT_OUTLINE_COLOR));
+                if (has(kMarkupOutlineColor)) {
+                    entry.outlineColor = RichText::color3BWithString(text(kMarkupOutlineColor));
                 }
-                if (has(RichText::KEY_TEXT_OUTLINE_SIZE)) {
-                    entry.outlineSize = style.at(RichText::KEY_TEXT_OUTLINE_SIZE).asInt();
+                if (has(kMarkupOutlineSize)) {
+                    entry.outlineSize = values[kMarkupOutlineSize]->asInt();
                 }
             } else if (effect == RichText::VALUE_TEXT_STYLE_SHADOW) {
                 entry.effect = 2;
-                if (has(RichText::KEY_TEXT_SHADOW_COLOR)) {
-                    entry.shadowColor = RichText::color3BWithString(text(RichText::KEY_TEXT_SHADOW_COLOR));
+                if (has(kMarkupShadowColor)) {
+                    entry.shadowColor = RichText::color3BWithString(text(kMarkupShadowColor));
                 }
-                if (has(RichText::KEY_TEXT_SHADOW_OFFSET_WIDTH) &&
-                    has(RichText::KEY_TEXT_SHADOW_OFFSET_HEIGHT)) {
-                    entry.shadowOffset = Size(style.at(RichText::KEY_TEXT_SHADOW_OFFSET_WIDTH).asFloat(),
-                                              style.at(RichText::KEY_TEXT_SHADOW_OFFSET_HEIGHT).asFloat());
+                if (has(kMarkupShadowOffsetWidth) && has(kMarkupShadowOffsetHeight)) {
+                    entry.shadowOffset = Size(values[kMarkupShadowOffsetWidth]->asFloat(),
+                                              values[kMarkupShadowOffsetHeight]->asFloat());
                 }
-                if (has(RichText::KEY_TEXT_SHADOW_BLUR_RADIUS)) {
-                    entry.shadowBlurRadius = style.at(RichText::KEY_TEXT_SHADOW_BLUR_RADIUS).asInt();
+                if (has(kMarkupShadowBlurRadius)) {
+                    entry.shadowBlurRadius = values[kMarkupShadowBlurRadius]->asInt();
                 }
             } else if (effect == RichText::VALUE_TEXT_STYLE_GLOW) {
                 entry.effect = 3;
-                if (has(RichText::KEY_TEXT_GLOW_COLOR)) {
-                    entry.glowColor = RichText::color3BWithString(text(RichText::KEY_TEXT_GLOW_COLOR));
+                if (has(kMarkupGlowColor)) {
+                    entry.glowColor = RichText::color3BWithString(text(kMarkupGlowColor));
                 }
             }
         }
-        _styles.push_back(entry);
+        _styles.push_back(std::move(entry));
         pushed = true;
     }
     _openElementPushed.push_back(pushed);
@@ -285,6 +343,36 @@ void MyXMLVisitor::characters(SAXParser* /*parser*/, const char* text, size_t le
         shadow != nullptr ? shadow->shadowBlurRadius : 0,
         glow != nullptr ? glow->glowColor : Color3B(255, 255, 255));
     _richText->pushBackElement(run);
+}
+
+// The link defaults cannot change while the markup is read (only elements
+// are added), so they are read once, at the first link.
+const MyXMLVisitor::AnchorStyle& MyXMLVisitor::anchorStyle() {
+    if (!_anchorStyleRead) {
+        AnchorStyle& anchor = _anchorStyle;
+        anchor.color = _richText->getAnchorFontColor3B();
+        anchor.bold = _richText->isAnchorTextBoldEnabled();
+        anchor.italics = _richText->isAnchorTextItalicEnabled();
+        anchor.underline = _richText->isAnchorTextUnderlineEnabled();
+        anchor.del = _richText->isAnchorTextDelEnabled();
+        anchor.outline = _richText->isAnchorTextOutlineEnabled();
+        if (anchor.outline) {
+            anchor.outlineColor = _richText->getAnchorTextOutlineColor3B();
+            anchor.outlineSize = _richText->getAnchorTextOutlineSize();
+        }
+        anchor.shadow = _richText->isAnchorTextShadowEnabled();
+        if (anchor.shadow) {
+            anchor.shadowColor = _richText->getAnchorTextShadowColor3B();
+            anchor.shadowOffset = _richText->getAnchorTextShadowOffset();
+            anchor.shadowBlurRadius = _richText->getAnchorTextShadowBlurRadius();
+        }
+        anchor.glow = _richText->isAnchorTextGlowEnabled();
+        if (anchor.glow) {
+            anchor.glowColor = _richText->getAnchorTextGlowColor3B();
+        }
+        _anchorStyleRead = true;
+    }
+    return _anchorStyle;
 }
 
 // --- the style in force: the nearest entry that sets a value wins

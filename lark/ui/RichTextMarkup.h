@@ -49,6 +49,25 @@ private:
         Color3B glowColor;
     };
 
+    // The rich text's link defaults, as a link's style entry takes them.
+    struct AnchorStyle {
+        Color3B color;
+        bool bold = false;
+        bool italics = false;
+        bool underline = false;
+        bool del = false;
+        bool outline = false;
+        Color3B outlineColor;
+        int outlineSize = -1;
+        bool shadow = false;
+        Color3B shadowColor;
+        Size shadowOffset;
+        int shadowBlurRadius = 0;
+        bool glow = false;
+        Color3B glowColor;
+    };
+
+    const AnchorStyle& anchorStyle();
     const std::string& currentFace() const;
     const std::string& currentUrl() const;
     float currentFontSize() const;
@@ -61,6 +80,8 @@ private:
     // One per open element: whether its start pushed a style entry, so
     // that its end pops exactly that entry.
     std::vector<bool> _openElementPushed;
+    AnchorStyle _anchorStyle;
+    bool _anchorStyleRead = false;
 };
 
 }  // namespace ui

@@ -160,5 +160,59 @@ TEST_F(LabelLayoutTest, AlignmentOffsetsTheLines) {
     EXPECT_EQ(label->getLinesOffsetX(), (std::vector<float>{advance, 0.0f}));
 }
 
+struct MeasureCase {
+    const char* name;
+    const char* font;
+    const char* text;
+    void (*style)(Label*);
+};
+
+// The letter layout alone gives the size the full layout gives, for every
+// font and effect a caller can choose; the quads wait for the full layout.
+TEST_F(LabelLayoutTest, MeasuringGivesTheFullLayoutsSizeWithoutBuildingQuads) {
+    const MeasureCase cases[] = {
+        {"plain", test::kDejaVuSans, "AV To kerned, text", [](Label*) {}},
+        {"mono", test::kDejaVuSansMono, "abc def", [](Label*) {}},
+        {"lines", test::kDejaVuSans, "first\nthe longer second\n", [](Label*) {}},
+        {"bold", test::kDejaVuSans, "bold words", [](Label* l) { l->enableBold(); }},
+        {"italics", test::kDejaVuSans, "slanted", [](Label* l) { l->enableItalics(); }},
+        {"outline", test::kDejaVuSans, "outlined",
+         [](Label* l) { l->enableOutline(Color4B(255, 0, 0, 255), 2); }},
+        {"shadow", test::kDejaVuSans, "shadowed", [](Label* l) { l->enableShadow(); }},
+        {"glow", test::kDejaVuSans, "glowing", [](Label* l) { l->enableGlow(Color4B(0, 255, 0, 255)); }},
+        {"underline", test::kDejaVuSans, "under", [](Label* l) { l->enableUnderline(); }},
+        {"empty", test::kDejaVuSans, "", [](Label*) {}},
+        {"system font", "Verdana", "drawn by the system", [](Label*) {}},
+    };
+    for (const MeasureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool ttf = std::string(c.font) != "Verdana";
+        Label* measured =
+            ttf ? Label::createWithTTF("x", c.font, kSize) : Label::createWithSystemFont("x", c.font, kSize);
+        Label* full =
+            ttf ? Label::createWithTTF("x", c.font, kSize) : Label::createWithSystemFont("x", c.font, kSize);
+        ASSERT_NE(measured, nullptr);
+        ASSERT_NE(full, nullptr);
+        c.style(measured);
+        c.style(full);
+        measured->getContentSize();
+        measured->setString(c.text);
+        full->setString(c.text);
+        const Size size = measured->measureContentSize();
+        EXPECT_EQ(size.width, full->getContentSize().width);
+        EXPECT_EQ(size.height, full->getContentSize().height);
+        EXPECT_EQ(measured->getContentSize().width, full->getContentSize().width);
+    }
+}
+
+TEST_F(LabelLayoutTest, MeasuringLeavesTheQuadsToTheFullLayout) {
+    Label* label = mono("ab");
+    EXPECT_EQ(quadsOf(label), 2);
+    label->setString("abcdef");
+    EXPECT_EQ(label->measureContentSize().width, 6.0f * advance);
+    EXPECT_EQ(label->getBatchNodes().at(0)->getTextureAtlas()->getTotalQuads(), 2);
+    EXPECT_EQ(quadsOf(label), 6);
+}
+
 }  // namespace
 }  // namespace lark
