@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/extensions/views/ViewsStage.h"
+#include "bench/support/ListenerGrid.h"
 #include "bench/support/TouchPhases.h"
 #include "lark/base/EventListenerTouch.h"
 #include "lark/base/LabelProtocol.h"
@@ -68,29 +69,6 @@ Node* buttonSet(Lifts* lifts) {
     return set;
 }
 
-Node* listenerSet(EventDispatcher* dispatcher, long* claims) {
-    Node* set = Node::create();
-    for (int i = 0; i < kButtons; ++i) {
-        Node* node = Node::create();
-        node->setContentSize(Size(kSide, kSide));
-        node->setPosition(bench::gridCellOf(i));
-        set->addChild(node);
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->setSwallowTouches(true);
-        listener->onTouchBegan = [node, claims](Touch* touch, Event*) {
-            const bool hit = screenPointInNodeRect(touch->getLocation(), Camera::getVisitingCamera(),
-                                                   node->getWorldToNodeTransform(),
-                                                   Rect(0.0f, 0.0f, kSide, kSide), nullptr);
-            *claims += hit ? 1 : 0;
-            return hit;
-        };
-        listener->onTouchMoved = [](Touch*, Event*) {};
-        listener->onTouchEnded = [](Touch*, Event*) {};
-        dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
-    }
-    return set;
-}
-
 void BM_ControlButtonTouchCycle(benchmark::State& state) {
     bench::ViewsStage stage;
     std::string reason;
@@ -102,7 +80,7 @@ void BM_ControlButtonTouchCycle(benchmark::State& state) {
     long claims = 0;
     Node* buttons = buttonSet(&lifts);
     buttons->retain();
-    Node* listeners = listenerSet(stage.dispatcher, &claims);
+    Node* listeners = bench::listenerGrid(stage.dispatcher, kButtons, kSide, &claims);
     listeners->retain();
     PoolManager::getInstance()->getCurrentPool()->clear();
 

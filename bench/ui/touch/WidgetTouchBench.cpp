@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ListenerGrid.h"
 #include "bench/support/PbufferView.h"
 #include "bench/support/TouchPhases.h"
 #include "bench/support/WidgetGrid.h"
@@ -57,31 +58,6 @@ Node* widgetSet(long* clicks) {
         widget->setTouchEnabled(true);
         widget->addClickEventListener([clicks](Ref*) { ++*clicks; });
         container->addChild(widget);
-    }
-    return container;
-}
-
-// 1,000 plain nodes, each with its own listener.
-Node* listenerSet(EventDispatcher* dispatcher, long* claims) {
-    Node* container = Node::create();
-    container->setContentSize(Size(kWidth, kHeight));
-    for (int i = 0; i < kCount; ++i) {
-        Node* node = Node::create();
-        node->setContentSize(Size(kSide, kSide));
-        node->setPosition(bench::gridCellOf(i));
-        container->addChild(node);
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->setSwallowTouches(true);
-        listener->onTouchBegan = [node, claims](Touch* touch, Event*) {
-            const bool hit = screenPointInNodeRect(touch->getLocation(), Camera::getVisitingCamera(),
-                                                   node->getWorldToNodeTransform(),
-                                                   Rect(0.0f, 0.0f, kSide, kSide), nullptr);
-            *claims += hit ? 1 : 0;
-            return hit;
-        };
-        listener->onTouchMoved = [](Touch*, Event*) {};
-        listener->onTouchEnded = [](Touch*, Event*) {};
-        dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
     }
     return container;
 }
@@ -125,7 +101,7 @@ int main(int argc, char** argv) {
     long claims = 0;
     Node* widgets = widgetSet(&clicks);
     widgets->retain();
-    Node* listeners = listenerSet(dispatcher, &claims);
+    Node* listeners = bench::listenerGrid(dispatcher, kCount, kSide, &claims);
     listeners->retain();
     PoolManager::getInstance()->getCurrentPool()->clear();
 
