@@ -61,10 +61,9 @@ FrameBuffer* FrameBuffer::create(uint8_t fid, int32_t width, int32_t height) {
 }
 
 void FrameBuffer::clearAllFBOs() {
-    // A copy: clearing must not be disturbed by a frame buffer that dies
-    // meanwhile (none does today, but the registry is not ours to pin).
-    const std::set<FrameBuffer*> frameBuffers = registry();
-    for (FrameBuffer* frameBuffer : frameBuffers) {
+    // Walked in place, not copied: this runs every frame, and clearing is
+    // GL calls alone, which neither make nor destroy a frame buffer.
+    for (FrameBuffer* frameBuffer : registry()) {
         frameBuffer->clearFBO();
     }
 }

@@ -14,8 +14,12 @@ whose script constructor takes the native constructor's arguments) and
 name; binding function names keep the native name), "record_pointers"
 (plain records, by qualified name, that results and callback arguments
 hand to scripts as snapshot objects through jsbg_to overloads declared in
-the module's own header) and "conversion_headers" (the headers, included by
-every unit, that declare those overloads next to the records' namespace). The headers are read with libclang; every public
+the module's own header), "value_records" (plain records, by qualified
+name, passed by value both ways as plain script objects through jsbg_from
+and jsbg_to overloads declared in the module's own header) and
+"conversion_headers" (the headers, included by every unit, that declare
+those overloads next to the records' namespace). The headers are read with
+libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
 result types have no script conversion and methods taking a C variable
@@ -228,6 +232,7 @@ class Binder:
         self.include_roots = t.get("include_roots", ["lark"])
         self.script_names = t.get("script_names", {})
         self.record_pointers = set(t.get("record_pointers", []))
+        self.value_records = set(t.get("value_records", []))
         self.conversion_headers = t.get("conversion_headers", [])
         self.skipped = []  # (class, method signature, reason)
         self.substitutions = {}  # template parameter -> argument, while binding a template's methods
@@ -250,7 +255,8 @@ class Binder:
     def _check_table(self):
         # The table names only what exists: a stale entry is an error.
         names = set(self.m.classes)
-        for section in ("exclude_classes", "plain_classes", "constructor_arguments", "script_names"):
+        for section in ("exclude_classes", "plain_classes", "constructor_arguments", "script_names",
+                        "value_records"):
             for name in self.m.table.get(section, {}):
                 if name not in names:
                     sys.exit("bindings: %s lists %s, which the headers do not define" % (section, name))
@@ -304,7 +310,7 @@ class Binder:
             raise Unsupported("pointer type %s" % t.spelling)
         if c.kind == T.RECORD:
             name, decl = self._record_name(c)
-            if name in RECORDS:
+            if name in RECORDS or name in self.value_records:
                 return "builtin", name
             if name in ("std::basic_string", "std::__cxx11::basic_string"):
                 return "builtin", "std::string"

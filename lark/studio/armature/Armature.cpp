@@ -215,6 +215,9 @@ void Armature::removeBone(Bone* bone, bool recursion) {
         return;
     }
     bone->retain();
+    if (_animation != nullptr) {
+        _animation->removeTween(bone->getTween());
+    }
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
     _topBoneList.eraseObject(bone);

@@ -1,5 +1,6 @@
 #include "lark/studio/armature/ArmatureAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -37,6 +38,7 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
 ArmatureAnimation::~ArmatureAnimation() {
     clearEventQueues();
     lark::assignRetained(_animationData, static_cast<AnimationData*>(nullptr));
+    lark::assignRetained(_movementData, static_cast<MovementData*>(nullptr));
     lark::assignRetained(_userObject, static_cast<lark::Ref*>(nullptr));
 }
 
@@ -69,6 +71,10 @@ void ArmatureAnimation::resume() {
         tween->resume();
     }
     ProcessBase::resume();
+}
+
+void ArmatureAnimation::removeTween(Tween* tween) {
+    _tweenList.erase(std::remove(_tweenList.begin(), _tweenList.end(), tween), _tweenList.end());
 }
 
 void ArmatureAnimation::stop() {
@@ -105,7 +111,7 @@ void ArmatureAnimation::play(const std::string& animationName, int durationTo, i
     if (movement == nullptr) {
         return;
     }
-    _movementData = movement;
+    lark::assignRetained(_movementData, movement);
     _rawDuration = _movementData->duration;
     _movementID = animationName;
     _processScale = _speedScale * _movementData->scale;

@@ -94,6 +94,9 @@ public:
         _movementEventListener = std::move(callback);
     }
     void setFrameEventCallFunc(FrameEventCallback callback) { _frameEventListener = std::move(callback); }
+    // A bone leaving the armature takes its tween out of the movement that
+    // plays: the bone, and its tween with it, may die with the removal.
+    void removeTween(Tween* tween);
     // Kept only while the matching callback is set.
     void queueMovementEvent(Armature* armature, MovementEventType type, const std::string& movementID);
     void queueFrameEvent(Bone* bone, const std::string& frameEventName, int originFrameIndex,
@@ -109,6 +112,8 @@ protected:
 
     AnimationData* _animationData = nullptr;
     float _speedScale = 1.0f;
+    // Retained: the bones' tweens read its tracks every frame, and a script
+    // may replace the animation's movements while one plays.
     MovementData* _movementData = nullptr;
     Armature* _armature = nullptr;
     std::string _movementID;

@@ -47,6 +47,22 @@ protected:
         }
         return Armature::create("playback");
     }
+
+    // Bones "b" and "c", each moving x from 0 to 90 in the 10-frame movement
+    // "m" with a frame event named after the bone at frame 3.
+    Armature* twoBoneArmature(const std::string& name) {
+        Rig rig(name);
+        addBoneRecord(rig.armature, "b", "");
+        addBoneRecord(rig.armature, "c", "");
+        MovementData* movement = addMovementRecord(rig.animation, "m", 10);
+        for (const char* bone : {"b", "c"}) {
+            MovementBoneData* track = addTrackRecord(movement, bone);
+            addKeyFrame(track, 0, 0.0f);
+            addKeyFrame(track, 3, 30.0f)->eventName = bone;
+            addKeyFrame(track, 9, 90.0f);
+        }
+        return Armature::create(name);
+    }
 };
 
 // Runs updates until `entry` is journaled; the number of the update, or 0.
@@ -211,17 +227,7 @@ TEST_F(ArmaturePlaybackTest, AFrameCallbackThatJumpsGetsNoEventsOfTheJump) {
 }
 
 TEST_F(ArmaturePlaybackTest, ACallbackRemovingBonesLeavesLaterEventsValid) {
-    Rig rig("removal");
-    addBoneRecord(rig.armature, "b", "");
-    addBoneRecord(rig.armature, "c", "");
-    MovementData* movement = addMovementRecord(rig.animation, "m", 10);
-    for (const char* bone : {"b", "c"}) {
-        MovementBoneData* track = addTrackRecord(movement, bone);
-        addKeyFrame(track, 0);
-        addKeyFrame(track, 3)->eventName = bone;
-        addKeyFrame(track, 9);
-    }
-    Armature* armature = Armature::create("removal");
+    Armature* armature = twoBoneArmature("removal");
     std::vector<std::string> seen;
     armature->getAnimation()->setFrameEventCallFunc([&](Bone* bone, const std::string& name, int, int) {
         seen.push_back(name + ":" + bone->getName());
@@ -233,7 +239,27 @@ TEST_F(ArmaturePlaybackTest, ACallbackRemovingBonesLeavesLaterEventsValid) {
     armature->update(kStep * 5.0f);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(armature->getBoneDic().size(), 0u);
+    // The removed bones died with their events; playing on touches none of
+    // their tweens.
+    for (int i = 0; i < 12; ++i) armature->update(kStep);
+    EXPECT_TRUE(armature->getAnimation()->getTweenList().empty());
     endFrame();
+}
+
+TEST_F(ArmaturePlaybackTest, ABoneRemovedWhileItsTrackPlaysLeavesTheOthersPlaying) {
+    Armature* armature = twoBoneArmature("pruned");
+    armature->retain();
+    armature->getAnimation()->play("m", 0, 1);
+    armature->update(kStep);
+    armature->removeBone(armature->getBone("b"), true);
+    endFrame();
+    for (int i = 0; i < 4; ++i) armature->update(kStep);
+    ASSERT_EQ(armature->getAnimation()->getTweenList().size(), 1u);
+    EXPECT_EQ(armature->getAnimation()->getTweenList()[0], armature->getBone("c")->getTween());
+    const float before = armature->getBone("c")->getTweenFrame()->x;
+    armature->update(kStep);
+    EXPECT_GT(armature->getBone("c")->getTweenFrame()->x, before);
+    armature->release();
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The hand-written part of `lks` for armatures: script callbacks of an
+// The hand-written part of `lks`: script callbacks of an armature
 // animation's movement and frame events and of asynchronous file loading,
-// the calculated outline of a collider body, and property accessors on the
-// armature data records. Registered right after the generated `lks`
-// classes, whose prototypes it extends.
+// the calculated outline of a collider body, property accessors on the
+// armature data records, the older action store's initialisation from JSON
+// text and the easing parameters of timeline frames. Registered right after
+// the generated `lks` classes, whose prototypes it extends.
 #pragma once
 
 #include <jsapi.h>
