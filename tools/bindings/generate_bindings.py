@@ -16,10 +16,13 @@ name; binding function names keep the native name), "record_pointers"
 hand to scripts as snapshot objects through jsbg_to overloads declared in
 the module's own header), "value_records" (plain records, by qualified
 name, passed by value both ways as plain script objects through jsbg_from
-and jsbg_to overloads declared in the module's own header) and
+and jsbg_to overloads declared in the module's own header),
 "conversion_headers" (the headers, included by every unit, that declare
-those overloads next to the records' namespace). The headers are read with
-libclang; every public
+those overloads next to the records' namespace) and "lifecycle_methods"
+(script names of the node life-cycle steps: every binding of such a name,
+on any class of the module, is the engine's own step like a
+"native_defaults" entry, so the host never takes it for a script
+override). The headers are read with libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
 result types have no script conversion and methods taking a C variable
@@ -234,6 +237,7 @@ class Binder:
         self.record_pointers = set(t.get("record_pointers", []))
         self.value_records = set(t.get("value_records", []))
         self.conversion_headers = t.get("conversion_headers", [])
+        self.lifecycle = set(t.get("lifecycle_methods", []))
         self.skipped = []  # (class, method signature, reason)
         self.substitutions = {}  # template parameter -> argument, while binding a template's methods
         self.unbound_plain = []
@@ -622,7 +626,7 @@ class Binder:
         expression = self.call_expression(cls, sig, count)
         key = "%s::%s" % (sig["declarer"], sig["name"])
         prefix = ""
-        if key in self.native_defaults:
+        if key in self.native_defaults or sig["js"] in self.lifecycle:
             # The engine's own step, not an event back to the script.
             prefix = "ScriptingCore::getInstance()->setCallingFromScript(true);\n        "
         return prefix + self.result_statement(sig, expression)
@@ -845,13 +849,23 @@ def main():
     reg = table["register_function"]
     ns = table["script_namespace"]
     native_defaults = table.get("native_defaults", {})
-    default_bindings = {}
+    # (method, binding) of every binding the host must know as the engine's
+    # own step; one method may have several (classes of other modules'
+    # bases bind their own copies).
+    default_bindings = []
     for entry in entries:
-        for js_name, sigs in entry["methods"].items():
+        for js_name, sigs in sorted(entry["methods"].items()):
             for sig in sigs:
                 key = "%s::%s" % (sig["declarer"], sig["name"])
+                method = None
                 if key in native_defaults and key.startswith(entry["cls"] + "::"):
-                    default_bindings[native_defaults[key]] = binder.binding_name(entry["cls"], js_name)
+                    method = native_defaults[key]
+                elif js_name in binder.lifecycle:
+                    method = js_name
+                pair = (method, binder.binding_name(entry["cls"], js_name))
+                if method is not None and pair not in default_bindings:
+                    default_bindings.append(pair)
+    default_bindings.sort()
 
     write_if_changed(os.path.join(args.out, name + ".hpp"), banner + (
         "// The script classes of the engine module, registered on `%s`.\n"
@@ -862,8 +876,8 @@ def main():
                     '#include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"\n\n']
     for entry in entries:
         class_header.append("extern const JSBGeneratedClass %s_class_%s;\n" % (name, entry["cls"].split("::")[-1]))
-    for method in sorted(default_bindings):
-        class_header.append("extern const JSNative %s_default_%s;\n" % (name, method))
+    for i, _ in enumerate(default_bindings):
+        class_header.append("extern const JSNative %s_default_%d;\n" % (name, i))
     write_if_changed(os.path.join(args.out, name + "_classes.hpp"), "".join(class_header))
 
     index_of = {entry["cls"]: i for i, entry in enumerate(entries)}
@@ -879,8 +893,8 @@ def main():
     registration.append("void %s(JSContext* cx, JS::HandleObject global) {\n" % reg)
     if default_bindings:
         registration.append("    const JSBNativeDefault nativeDefaults[] = {\n")
-        for method in sorted(default_bindings):
-            registration.append('        {"%s", %s_default_%s},\n' % (method, name, method))
+        for i, (method, _) in enumerate(default_bindings):
+            registration.append('        {"%s", %s_default_%d},\n' % (method, name, i))
         registration.append(
             "    };\n"
             '    jsbg_register_module(cx, global, "%s", kClasses, static_cast<int>(std::size(kClasses)), '
@@ -964,9 +978,9 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
     out.append("\n\n}  // namespace\n\n")
     # The engine's own bindings of the methods a script may override, for
     # the registration to name.
-    for method, binding in sorted(exported.items()):
+    for i, (_, binding) in enumerate(exported):
         if any(binding.startswith(binder.prefix + e["cls"].split("::")[-1] + "_") for e in unit):
-            out.append("extern const JSNative %s_default_%s = %s;\n" % (name, method, binding))
+            out.append("extern const JSNative %s_default_%d = %s;\n" % (name, i, binding))
     for entry in unit:
         cls, short = entry["cls"], entry["cls"].split("::")[-1]
         binding = binder.prefix + short

@@ -12,11 +12,13 @@
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_extension_auto.hpp"
+#include "lark/scripting/js-bindings/auto/jsb_lark_ui_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_skel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBObjCBridge.h"
+#include "lark/scripting/js-bindings/manual/extension/JSBExtension.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGL.h"
 #include "lark/scripting/js-bindings/manual/larkstudio/JSBStudioArmature.h"
 #include "lark/scripting/js-bindings/manual/localstorage/JSBLocalStorage.h"
@@ -24,6 +26,7 @@
 #include "lark/scripting/js-bindings/manual/network/JSBWebSocket.h"
 #include "lark/scripting/js-bindings/manual/network/JSBXMLHttpRequest.h"
 #include "lark/scripting/js-bindings/manual/skeleton/JSBSkeleton.h"
+#include "lark/scripting/js-bindings/manual/ui/JSBUIBindings.h"
 #include "lark/shell/ios/Application.h"
 
 namespace pelu {
@@ -67,17 +70,22 @@ std::string clientBootFolder() {
 }
 
 const std::vector<ShellRegistration>& shellRegistrations() {
-    // Modules whose bindings are not built yet (the builder reader, the UI
-    // widgets) take their places when they land.
+    // Modules whose bindings are not built yet (the builder reader) take
+    // their places when they land.
     static const std::vector<ShellRegistration> registrations = {
         {"lark", register_all_lark},
         {"lark_js_core", register_lark_js_core},
         // sys.localStorage over the writable directory's "jsb.sqlite".
         {"localstorage", register_lark_js_localstorage},
-        // lk.AssetsManager, lk.Manifest.
+        // lk.AssetsManager, lk.Manifest, lk.ScrollView, lk.TableView, the
+        // controls; then their delegates, data sources and targets.
         {"lark_extension", register_all_lark_extension},
+        {"extension", register_lark_js_extension},
         // `gl` and lk.GLNode (lk.Node must be registered first).
         {"opengl", register_lark_js_opengl},
+        // The widgets on lkui, then margins and edit-box delegates.
+        {"lkui", register_all_lark_ui},
+        {"lkui_manual", register_lark_js_ui},
         // lks.ComAudio, lks.ComController, lks.ComAttribute.
         {"larkstudio", register_all_larkstudio},
         // The armature callbacks, the collider outline and the record

@@ -236,10 +236,10 @@ TEST_F(LaunchLifecycleTest, RegistrationsRunInTheirListedOrder) {
         names.push_back(registration.name);
     }
     const std::vector<std::string> expected = {
-        "lark",        "lark_js_core",   "localstorage",      "lark_extension",
-        "opengl",      "larkstudio",     "larkstudio_manual", "skel",
-        "skeleton",    "xmlhttprequest", "websocket",         "socketio",
-        "audioengine", "zarel",          "zarel_manual",      "objc_bridge"};
+        "lark",        "lark_js_core", "localstorage",   "lark_extension", "extension",
+        "opengl",      "lkui",         "lkui_manual",    "larkstudio",     "larkstudio_manual",
+        "skel",        "skeleton",     "xmlhttprequest", "websocket",      "socketio",
+        "audioengine", "zarel",        "zarel_manual",   "objc_bridge"};
     EXPECT_EQ(names, expected);
 }
 

@@ -229,7 +229,9 @@ private:
     ScheduleHooks _scheduleHooks;
     std::function<void(JSObject* object)> _nativeDeathHook;
     std::vector<std::function<void()>> _contextTeardowns;
-    std::unordered_map<std::string, JSNative> _nativeDefaults;
+    // Several per method: classes of modules whose base class another
+    // module binds carry their own copies of the bindings.
+    std::unordered_map<std::string, std::vector<JSNative>> _nativeDefaults;
 };
 
 // Data of kTouchEvent and kTouchesEvent records.

@@ -6,6 +6,7 @@
 #include <js/CallAndConstruct.h>
 #include <js/PropertyAndElement.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "lark/base/Event.h"
@@ -87,12 +88,29 @@ bool ScriptingCore::isMethodOverriddenInScript(JS::HandleObject object, const ch
     if (value.isNullOrUndefined()) {
         return false;
     }
-    return !(nativeDefault != nullptr && value.isObject() &&
-             JS_IsNativeFunction(&value.toObject(), nativeDefault));
+    if (!value.isObject()) {
+        return true;
+    }
+    JSObject* function = &value.toObject();
+    if (nativeDefault != nullptr && JS_IsNativeFunction(function, nativeDefault)) {
+        return false;
+    }
+    auto found = _nativeDefaults.find(name);
+    if (found != _nativeDefaults.end()) {
+        for (JSNative native : found->second) {
+            if (JS_IsNativeFunction(function, native)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void ScriptingCore::setNativeDefault(const char* method, JSNative native) {
-    _nativeDefaults[method] = native;
+    std::vector<JSNative>& natives = _nativeDefaults[method];
+    if (std::find(natives.begin(), natives.end(), native) == natives.end()) {
+        natives.push_back(native);
+    }
 }
 
 void ScriptingCore::noteLifecycleStepRan(void* native) {
@@ -103,7 +121,7 @@ void ScriptingCore::noteLifecycleStepRan(void* native) {
 
 JSNative ScriptingCore::nativeDefault(const char* method) const {
     auto found = _nativeDefaults.find(method);
-    return found == _nativeDefaults.end() ? nullptr : found->second;
+    return found == _nativeDefaults.end() || found->second.empty() ? nullptr : found->second.front();
 }
 
 // --- engine events --------------------------------------------------------------

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "lark/base/Map.h"
 #include "lark/base/Ref.h"
+#include "lark/scripting/js-bindings/manual/JSBindingRefs.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/studio/armature/ArmatureAnimation.h"
 
@@ -32,14 +32,3 @@ private:
     // Calls the function with the this-object; nothing for no function.
     void call(JSContext* cx, const JS::HandleValueArray& args);
 };
-
-namespace JSBinding {
-
-// A retaining dictionary with fixed keys: the user object of a native that
-// owns the script callbacks installed on it.
-class DictionaryRef : public lark::Ref {
-public:
-    lark::Map<std::string, lark::Ref*> data;
-};
-
-}  // namespace JSBinding

@@ -33,12 +33,7 @@ JSArmatureWrapper* installAnimationWrapper(JSContext* cx, const JS::CallArgs& ar
     JS::RootedValue owner(cx, args.thisv());
     auto* wrapper = new JSArmatureWrapper(owner);
     wrapper->autorelease();
-    auto* dictionary = dynamic_cast<JSBinding::DictionaryRef*>(animation->getUserObject());
-    if (dictionary == nullptr) {
-        dictionary = new JSBinding::DictionaryRef();
-        animation->setUserObject(dictionary);
-        dictionary->release();
-    }
+    auto* dictionary = JSBinding::userObjectHolder<JSBinding::DictionaryRef>(animation);
     if (auto* previous = dynamic_cast<JSArmatureWrapper*>(dictionary->data.at(key))) {
         previous->setCallbackFunction(JS::UndefinedHandleValue);
         previous->setCallbackThis(JS::UndefinedHandleValue);
