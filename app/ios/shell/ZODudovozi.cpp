@@ -198,18 +198,19 @@ void ZODudovozi::callback(int code, const std::string& values) {
         }
     }
     // The JSON text does not depend on the function it goes to: written
-    // here, it is the one copy of the values the queue holds.
+    // here, it is the one copy of the values the queue holds, and the
+    // script string takes it over.
     pelu::MainDispatchQueue::main().async(
-        [code, size = values.size(), json = pelu::ScriptNotifier::jsonText(code, values)] {
+        [size = values.size(), json = pelu::NotificationJson(code, values)]() mutable {
             const std::string name = callbackFunctionName();
             if (name.empty()) {
                 return;
             }
             // The values may hold a login text or a token: only their size.
             if (s_bridgeTrace) {
-                lark::log("#callback %d (%zu bytes) to %s", code, size, name.c_str());
+                lark::log("#callback %d (%zu bytes) to %s", json.code(), size, name.c_str());
             }
-            pelu::ScriptNotifier::deliverJson(name, code, json);
+            pelu::ScriptNotifier::deliverJson(name, json);
         });
 }
 
