@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -99,7 +98,9 @@ void storeCallbackName(const pelu::BridgeFields& fields) {
 
 int32_t ZODudovozi::intValueOf(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
+    // The C locale's white space, without a call per character.
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (i < text.size() && isSpace(text[i])) {
         ++i;
     }
     bool negative = false;
