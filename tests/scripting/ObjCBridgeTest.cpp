@@ -192,6 +192,21 @@ TEST_F(ObjCBridgeTest, ARepeatedCallFollowsTheRegistryAsItChanges) {
               "js_lark_JSObjCBridge : call result code: -5");
 }
 
+// Names made at run time, names alike but not the same, and names kept
+// across collections all reach the method they spell, and only it.
+TEST_F(ObjCBridgeTest, ARepeatedCallIsFoundByWhatItsNamesSpell) {
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'seven')"), "7");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod(['Lark', 'BridgeProbe'].join(''), 'sev' + 'en')"), "7");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', ['ye', 's'].join(''))"), "true");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbf', 'yes')"),
+              "js_lark_JSObjCBridge : call result code: -5");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'yesB')"), "true");
+    JS_GC(cx());
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'yesB')"), "true");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'seven')"), "7");
+    EXPECT_EQ(probeCalls(), (std::vector<std::string>{"seven", "seven", "yes", "yesB", "yesB", "seven"}));
+}
+
 TEST_F(ObjCBridgeTest, BridgeObjectsSurviveCollections) {
     ASSERT_TRUE(eval("new JavaScriptObjCBridge(1, 2); var kept = new JavaScriptObjCBridge();"));
     JS_GC(cx());

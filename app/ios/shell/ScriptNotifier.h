@@ -8,12 +8,46 @@
 // property path from the global object ("game.onNative" is the property
 // onNative of the global game) and called with its owner as `this`; the
 // name is never evaluated, so a name or a value can never run as script.
-// Main thread only.
+// Main thread only, except NotificationJson, which any thread may write.
 #pragma once
 
+#include <jsapi.h>
+
+#include <cstddef>
 #include <string>
 
 namespace pelu {
+
+// A notification's JSON text, written where the notification is raised.
+// The usual text (ASCII with nothing to escape) is written straight into a
+// buffer that the script string takes over when it is delivered, so the
+// text is copied once between the values and the script; any other text
+// is kept as UTF-8 and converted then.
+class NotificationJson {
+public:
+    NotificationJson(int code, const std::string& values);
+    NotificationJson(const NotificationJson& other);
+    NotificationJson& operator=(const NotificationJson& other);
+    NotificationJson(NotificationJson&&) noexcept = default;
+    NotificationJson& operator=(NotificationJson&&) noexcept = default;
+    ~NotificationJson() = default;
+
+    int code() const { return _code; }
+    std::size_t size() const { return _ascii ? _asciiLength : _utf8.size(); }
+    // The text (a copy; empty once handed to a script string).
+    std::string text() const;
+
+    // A script string of the text, which it hands over (the notification
+    // keeps none of it); null, with no exception pending, when the text is
+    // not UTF-8 or the engine is out of memory.
+    JSString* takeScriptString(JSContext* cx);
+
+private:
+    int _code;
+    JS::UniqueLatin1Chars _ascii;
+    std::size_t _asciiLength = 0;
+    std::string _utf8;
+};
 
 class ScriptNotifier {
 public:
@@ -26,10 +60,9 @@ public:
     // does not lead to a function, or the call threw (the host reports the
     // error).
     static bool deliver(const std::string& functionPath, int code, const std::string& values);
-    // The same with the JSON text of `code` and the values already written
-    // (jsonText): a notification queued on another thread is written there
-    // once, instead of its values being copied for the queue.
-    static bool deliverJson(const std::string& functionPath, int code, const std::string& json);
+    // The same with the JSON text already written where the notification
+    // was raised (it is handed to the script string).
+    static bool deliverJson(const std::string& functionPath, NotificationJson& json);
 };
 
 }  // namespace pelu

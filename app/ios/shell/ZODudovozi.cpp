@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -99,7 +98,9 @@ void storeCallbackName(const pelu::BridgeFields& fields) {
 
 int32_t ZODudovozi::intValueOf(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
+    // The C locale's white space, without a call per character.
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (i < text.size() && isSpace(text[i])) {
         ++i;
     }
     bool negative = false;
@@ -198,18 +199,19 @@ void ZODudovozi::callback(int code, const std::string& values) {
         }
     }
     // The JSON text does not depend on the function it goes to: written
-    // here, it is the one copy of the values the queue holds.
+    // here, it is the one copy of the values the queue holds, and the
+    // script string takes it over.
     pelu::MainDispatchQueue::main().async(
-        [code, size = values.size(), json = pelu::ScriptNotifier::jsonText(code, values)] {
+        [size = values.size(), json = pelu::NotificationJson(code, values)]() mutable {
             const std::string name = callbackFunctionName();
             if (name.empty()) {
                 return;
             }
             // The values may hold a login text or a token: only their size.
             if (s_bridgeTrace) {
-                lark::log("#callback %d (%zu bytes) to %s", code, size, name.c_str());
+                lark::log("#callback %d (%zu bytes) to %s", json.code(), size, name.c_str());
             }
-            pelu::ScriptNotifier::deliverJson(name, code, json);
+            pelu::ScriptNotifier::deliverJson(name, json);
         });
 }
 

@@ -300,12 +300,45 @@ std::optional<std::string> deviceInfoTextIn(const std::shared_ptr<const lark::Va
 
 }  // namespace
 
+namespace {
+
+// A value's text as a thread read it last from a list it still finds
+// (scripts ask for the same bundle facts over and over). The list is held,
+// so a list read again later is never mistaken for it.
+struct KnownText {
+    std::shared_ptr<const lark::ValueMap> dictionary;
+    std::string key;
+    std::optional<std::string> text;
+};
+
+std::optional<std::string> deviceInfoKnownText(const std::shared_ptr<const lark::ValueMap>& dictionary,
+                                               const std::string& key) {
+    if (!dictionary) {
+        return std::nullopt;
+    }
+    thread_local std::vector<KnownText> t_known;
+    for (const KnownText& known : t_known) {
+        if (known.dictionary == dictionary && known.key == key) {
+            return known.text;
+        }
+    }
+    std::optional<std::string> text = deviceInfoTextIn(dictionary, key);
+    constexpr std::size_t kKnownTexts = 16;
+    if (t_known.size() >= kKnownTexts) {
+        t_known.erase(t_known.begin());
+    }
+    t_known.push_back(KnownText{dictionary, key, text});
+    return text;
+}
+
+}  // namespace
+
 std::optional<std::string> ZODudovoziID::parameter(const std::string& key) {
-    return deviceInfoTextIn(cachedPlist("ZRParameter"), key);
+    return deviceInfoKnownText(cachedPlist("ZRParameter"), key);
 }
 
 std::optional<std::string> ZODudovoziID::infoValue(const std::string& key) {
-    return deviceInfoTextIn(cachedPlist("Info"), key);
+    return deviceInfoKnownText(cachedPlist("Info"), key);
 }
 
 std::optional<lark::ValueMap> ZODudovoziID::infoDictionary(const std::string& key) {

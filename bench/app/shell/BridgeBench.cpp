@@ -5,8 +5,10 @@
 //  - 10,000 notifications with 1 KiB of values, queued and delivered by the
 //    bridge, against ScriptingCore::callFunctionOfOwner with the same
 //    prebuilt JSON (target: within 1.3x).
-// Prints medians of several rounds and the ratios, and the reflection
-// bridge's own cost (a class method answering at once) beside the first.
+// Prints medians of several rounds and the ratios; beside the first, the
+// reflection bridge's own cost (a class method answering at once) and the
+// cost of command 1's own operation (a bound native reading the bundle
+// version as command 1 does).
 #include <jsapi.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "app/ios/shell/RootViewController.h"
 #include "app/ios/shell/ScriptNotifier.h"
 #include "app/ios/shell/ZODudovozi.h"
+#include "app/ios/shell/ZODudovoziID.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBBridgeRegistry.h"
@@ -47,8 +50,21 @@ bool boundVersion(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// Command 1's operation alone, bound directly.
+bool boundBundleVersion(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    const std::string version = ZODudovoziID::getBigVersionCode();
+    JSString* text = JS_NewStringCopyN(cx, version.data(), version.size());
+    if (text == nullptr) {
+        return false;
+    }
+    args.rval().setString(text);
+    return true;
+}
+
 void defineBoundVersion(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "boundVersion", boundVersion, 1, JSPROP_ENUMERATE);
+    JS_DefineFunction(cx, global, "boundBundleVersion", boundBundleVersion, 1, JSPROP_ENUMERATE);
 }
 
 double median(std::vector<double> values) {
@@ -117,14 +133,19 @@ int main() {
                  "function viaNative() { for (var i = 0; i < " +
                  calls +
                  "; ++i) sink = boundVersion(); }"
+                 "function viaBundleNative() { for (var i = 0; i < " +
+                 calls +
+                 "; ++i) sink = boundBundleVersion(); }"
                  "var count = 0; function onNative(json) { count += json.length; }");
     std::vector<double> bridgeTimes;
     std::vector<double> constantTimes;
     std::vector<double> nativeTimes;
+    std::vector<double> bundleTimes;
     for (int round = 0; round < kRounds; ++round) {
         bridgeTimes.push_back(secondsOf([&] { evaluate(host, "viaBridge()"); }));
         constantTimes.push_back(secondsOf([&] { evaluate(host, "viaConstant()"); }));
         nativeTimes.push_back(secondsOf([&] { evaluate(host, "viaNative()"); }));
+        bundleTimes.push_back(secondsOf([&] { evaluate(host, "viaBundleNative()"); }));
     }
 
     ZODudovozi::jsCall(std::string("5#@$onNative"));
@@ -158,6 +179,7 @@ int main() {
     const double bridge = median(bridgeTimes);
     const double native = median(nativeTimes);
     const double constantCall = median(constantTimes);
+    const double bundleCall = median(bundleTimes);
     const double notify = median(notifyTimes);
     const double direct = median(directTimes);
     std::printf("jsCall: command 1 x %d: %.1f ms; bound native: %.1f ms; ratio %.2f (target 2.00)\n", kCalls,
@@ -166,6 +188,9 @@ int main() {
         "  of which the reflection bridge alone (a method answering the text at once): %.1f ms; "
         "ratio %.2f\n",
         constantCall * 1e3, constantCall / native);
+    std::printf(
+        "  command 1's operation alone (a bound native reading the bundle version): %.1f ms; ratio %.2f\n",
+        bundleCall * 1e3, bundleCall / native);
     std::printf(
         "notifications of 1 KiB x %d: %.1f ms; callFunctionOfOwner: %.1f ms; ratio %.2f (target 1.30)\n",
         kNotifications, notify * 1e3, direct * 1e3, notify / direct);

@@ -175,6 +175,29 @@ TEST_F(NotificationTest, OtherThreadsKeepTheirOrderAndArriveOnTheMainThread) {
               "ordered");
 }
 
+// A notification written where it was raised is handed to one script
+// string: plain ASCII (taken over as it is), other UTF-8 and text to escape
+// alike; a copy keeps its own text.
+TEST_F(NotificationTest, AWrittenNotificationIsHandedOverOnceAndCopiesKeepTheirOwn) {
+    ZODudovozi::jsCall(std::string("5#@$collect"));
+    const std::vector<std::string> values = {"", "plain 0,ok", std::string(3000, 'x'), "\xC3\xA9t\xC3\xA9",
+                                             "a\"b\n"};
+    std::vector<std::string> expected;
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value.substr(0, 16));
+        pelu::NotificationJson json(171, value);
+        pelu::NotificationJson copy(json);
+        EXPECT_EQ(json.text(), pelu::ScriptNotifier::jsonText(171, value));
+        EXPECT_EQ(copy.text(), json.text());
+        EXPECT_EQ(json.size(), json.text().size());
+        EXPECT_TRUE(pelu::ScriptNotifier::deliverJson("collect", json));
+        EXPECT_EQ(json.text(), "");
+        EXPECT_TRUE(pelu::ScriptNotifier::deliverJson("collect", copy));
+        expected.insert(expected.end(), 2, pelu::ScriptNotifier::jsonText(171, value));
+    }
+    EXPECT_EQ(received(), expected);
+}
+
 TEST_F(NotificationTest, JsonIsWrittenByRapidJson) {
     EXPECT_EQ(pelu::ScriptNotifier::jsonText(-7, "a\"b\\c\n\x01"),
               "{\"code\":\"-7\",\"vals\":\"a\\\"b\\\\c\\n\\u0001\"}");

@@ -92,7 +92,7 @@ bool JSBBridgeCall::invokeMethod(const JSBBridgeMethod& found, std::vector<JSBBr
     JSBBridgeObject result = method->call(arguments);
     switch (type) {
         case '@':
-            storeObject(std::move(result));
+            storeObject(result);
             break;
         case 'c':
         case 'B':
@@ -113,7 +113,7 @@ bool JSBBridgeCall::invokeMethod(const JSBBridgeMethod& found, std::vector<JSBBr
     return true;
 }
 
-void JSBBridgeCall::storeObject(JSBBridgeObject object) {
+void JSBBridgeCall::storeObject(JSBBridgeObject& object) {
     switch (object.kind()) {
         case JSBBridgeObject::Kind::kNil:
         case JSBBridgeObject::Kind::kDictionary:

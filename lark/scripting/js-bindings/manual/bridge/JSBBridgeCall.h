@@ -60,7 +60,7 @@ public:
 
 private:
     bool argumentsFit(const JSBBridgeMethod& method, const std::vector<JSBBridgeObject>& arguments) const;
-    void storeObject(JSBBridgeObject object);
+    void storeObject(JSBBridgeObject& object);
 
     int32_t _errorCode = 0;
     const JSBBridgeMethod* _method = nullptr;

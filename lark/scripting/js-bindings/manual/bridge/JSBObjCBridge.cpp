@@ -99,10 +99,15 @@ bool nameText(JSContext* cx, JS::HandleValue value, std::string* text, bool* nam
 }
 
 // Whether a script value is the string `text` (compared without making a
-// copy of it).
-bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text) {
+// copy of it): at once when it is the very string `known` that named it
+// last; else by its characters, and then it becomes `known`.
+bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text,
+            JS::PersistentRooted<JSString*>& known) {
     if (!value.isString()) {
         return false;
+    }
+    if (value.toString() == known.get()) {
+        return true;
     }
     JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
     if (linear == nullptr || !JS::LinearStringHasLatin1Chars(linear) ||
@@ -110,8 +115,25 @@ bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text) {
         JS_ClearPendingException(cx);
         return false;
     }
-    JS::AutoCheckCannotGC noGC;
-    return std::memcmp(JS::GetLatin1LinearStringChars(noGC, linear), text.data(), text.size()) == 0;
+    {
+        JS::AutoCheckCannotGC noGC;
+        if (std::memcmp(JS::GetLatin1LinearStringChars(noGC, linear), text.data(), text.size()) != 0) {
+            return false;
+        }
+    }
+    known = value.toString();
+    return true;
+}
+
+// Remembers the method a call found, with its names.
+void rememberMethod(JavaScriptObjCBridge* bridge, const JS::CallArgs& args, const JSBBridgeCall& call,
+                    uint64_t generation) {
+    bridge->lastClass = call.className();
+    bridge->lastSelector = call.methodName();
+    bridge->lastClassString = args[0].toString();
+    bridge->lastSelectorString = args[1].toString();
+    bridge->lastMethod = call.foundMethod();
+    bridge->lastGeneration = generation;
 }
 
 void setResult(JSContext* cx, const JSBBridgeCall& call, JS::MutableHandleValue result) {
@@ -188,7 +210,7 @@ bool js_lark_JSObjCBridge_constructor(JSContext* cx, unsigned argc, JS::Value* v
         args.rval().setNull();
         return true;
     }
-    auto* native = new JavaScriptObjCBridge();
+    auto* native = new JavaScriptObjCBridge(cx);
     JSNativeProxy* proxy = jsb_bind_proxy(native, object);
     if (proxy == nullptr) {
         delete native;
@@ -221,11 +243,12 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
     // registry is as it was; else the names as whole texts, so a NUL
     // inside a name cannot shorten it into another.
     const uint64_t generation = JSBBridgeRegistry::getInstance().generation();
-    const JSBBridgeMethod* known = bridge->lastMethod != nullptr && bridge->lastGeneration == generation &&
-                                           nameIs(cx, args[0], bridge->lastClass) &&
-                                           nameIs(cx, args[1], bridge->lastSelector)
-                                       ? bridge->lastMethod
-                                       : nullptr;
+    const JSBBridgeMethod* known =
+        bridge->lastMethod != nullptr && bridge->lastGeneration == generation &&
+                nameIs(cx, args[0], bridge->lastClass, bridge->lastClassString) &&
+                nameIs(cx, args[1], bridge->lastSelector, bridge->lastSelectorString)
+            ? bridge->lastMethod
+            : nullptr;
     std::string classText;
     std::string methodText;
     bool named = true;
@@ -256,10 +279,8 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
     if (known == nullptr && call.foundMethod() == nullptr && call.errorCode() == 0) {
         call.invoke(arguments);
         if (call.foundMethod() != nullptr) {
-            bridge->lastClass = call.className();
-            bridge->lastSelector = call.methodName();
-            bridge->lastMethod = call.foundMethod();
-            bridge->lastGeneration = generation;
+            // Found only by names that are strings.
+            rememberMethod(bridge, args, call, generation);
         }
     } else if (known != nullptr) {
         call.invokeMethod(*known, arguments);

@@ -22,14 +22,21 @@
 // The native side of a bridge object: it gives the script object's proxy
 // record a native to stand for, and keeps what makes a repeated call cheap
 // (scripts call the same method over and over): the list a call boxes its
-// arguments in, and the method the last call found with its names.
+// arguments in, and the method the last call found with its names, both as
+// text and as the script strings that named it (a script's literal names
+// are the same strings call after call, so comparing them costs nothing).
+// Made and freed while the script engine's context lives.
 class JavaScriptObjCBridge {
 public:
+    explicit JavaScriptObjCBridge(JSContext* cx) : lastClassString(cx), lastSelectorString(cx) {}
+
     std::vector<JSBBridgeObject> arguments;
     bool argumentsInUse = false;
 
     std::string lastClass;
     std::string lastSelector;
+    JS::PersistentRooted<JSString*> lastClassString;
+    JS::PersistentRooted<JSString*> lastSelectorString;
     const JSBBridgeMethod* lastMethod = nullptr;
     uint64_t lastGeneration = 0;
 };
