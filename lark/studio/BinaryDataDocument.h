@@ -127,6 +127,10 @@ public:
     const char* stringAt(uint32_t offset) const {
         return offset < _terminatedStrings ? reinterpret_cast<const char*>(_stringTable + offset) : nullptr;
     }
+    // The string table up to its last NUL, where every text the getters
+    // hand out (other than "") lies; null and 0 without a body.
+    const char* getStringTable() const { return reinterpret_cast<const char*>(_stringTable); }
+    size_t getStringTableSize() const { return _terminatedStrings; }
     // `count` records from `offset` in the node table, or null when they do
     // not all lie inside it.
     const BinaryDataNode* nodesAt(uint32_t offset, size_t count) const {

@@ -6,12 +6,9 @@
 
 namespace larkstudio {
 
-bool parseJsonDocument(rapidjson::Document& document, const char* text, size_t length, const char* what) {
-    if (text == nullptr) {
-        text = "";
-        length = 0;
-    }
-    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+namespace {
+
+bool checkParsed(rapidjson::Document& document, const char* what) {
     if (document.HasParseError()) {
         lark::log("parseJsonDocument: %s is not JSON: %s at byte %zu", what != nullptr ? what : "text",
                   rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset());
@@ -20,6 +17,23 @@ bool parseJsonDocument(rapidjson::Document& document, const char* text, size_t l
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool parseJsonDocument(rapidjson::Document& document, const char* text, size_t length, const char* what) {
+    if (text == nullptr) {
+        text = "";
+        length = 0;
+    }
+    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    return checkParsed(document, what);
+}
+
+bool parseJsonDocumentInPlace(rapidjson::Document& document, char* text, const char* what) {
+    char empty[1] = {'\0'};
+    document.ParseInsitu<rapidjson::kParseIterativeFlag>(text != nullptr ? text : empty);
+    return checkParsed(document, what);
 }
 
 }  // namespace larkstudio

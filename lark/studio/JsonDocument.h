@@ -14,4 +14,9 @@ namespace larkstudio {
 // one JSON value; the document is then null.
 bool parseJsonDocument(rapidjson::Document& document, const char* text, size_t length, const char* what);
 
+// As parseJsonDocument, over a NUL-terminated text that it parses in place:
+// the document's strings are left in `text` (which changes) instead of
+// being copied, so `text` must outlive the document.
+bool parseJsonDocumentInPlace(rapidjson::Document& document, char* text, const char* what);
+
 }  // namespace larkstudio

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <climits>
 
+#include "lark/studio/JsonMemberIndex.h"
+
 namespace larkstudio {
 
 float jsonNumberToFloat(const rapidjson::Value& number) {
@@ -35,6 +37,10 @@ const rapidjson::Value& JsonValueHelper::nullValue() {
 const rapidjson::Value* JsonValueHelper::findMember(const rapidjson::Value& value, const char* key) {
     if (key == nullptr || !value.IsObject()) {
         return nullptr;
+    }
+    const rapidjson::Value* indexed = nullptr;
+    if (JsonMemberIndex::find(value, key, &indexed)) {
+        return indexed;
     }
     const auto member = value.FindMember(key);
     return member != value.MemberEnd() ? &member->value : nullptr;

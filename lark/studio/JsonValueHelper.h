@@ -14,7 +14,8 @@
 // into the document and live as long as it does.
 //
 // Stateless: usable wherever the document may be read. One instance, made
-// on first use and never destroyed.
+// on first use and never destroyed. Keyed getters on an object that this
+// thread has indexed (JsonMemberIndex.h) look the key up in the index.
 #pragma once
 
 #include <rapidjson/document.h>

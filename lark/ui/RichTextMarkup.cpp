@@ -1,11 +1,14 @@
 #include "lark/ui/RichTextMarkup.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "lark/base/Utils.h"
 #include "lark/base/Value.h"
 #include "lark/ui/RichText.h"
 
@@ -14,94 +17,7 @@ namespace ui {
 
 namespace {
 
-// What a tag's start yields: style keys (values still texts) and an
-// element to append, or none.
-using MarkupTagResult = std::pair<ValueMap, RichElement*>;
-using MarkupTagHandler = std::function<MarkupTagResult(const ValueMap& attributes)>;
-
-struct MarkupTag {
-    bool carriesStyle;
-    MarkupTagHandler handler;
-};
-
-void copyMarkupAttribute(const ValueMap& attributes, const char* name, const std::string& key,
-                         ValueMap* style) {
-    auto found = attributes.find(name);
-    if (found != attributes.end()) {
-        (*style)[key] = found->second;
-    }
-}
-
-MarkupTagHandler markupStyleOnly(std::vector<std::pair<const std::string*, Value>> fixed,
-                                 std::vector<std::pair<const char*, const std::string*>> copied = {}) {
-    return [fixed, copied](const ValueMap& attributes) {
-        ValueMap style;
-        for (const auto& entry : fixed) {
-            style[*entry.first] = entry.second;
-        }
-        for (const auto& entry : copied) {
-            copyMarkupAttribute(attributes, entry.first, *entry.second, &style);
-        }
-        return MarkupTagResult(std::move(style), nullptr);
-    };
-}
-
-MarkupTagResult markupImage(const ValueMap& attributes) {
-    auto src = attributes.find("src");
-    if (src == attributes.end() || src->second.asString().empty()) {
-        return MarkupTagResult(ValueMap(), nullptr);
-    }
-    auto dimension = [&attributes](const char* name) {
-        auto found = attributes.find(name);
-        return found != attributes.end() ? found->second.asInt() : -1;
-    };
-    RichElementImage* image =
-        RichElementImage::create(0, Color3B(255, 255, 255), 255, src->second.asString(), "");
-    const int height = dimension("height");
-    const int width = dimension("width");
-    if (height >= 0) image->setHeight(height);
-    if (width >= 0) image->setWidth(width);
-    return MarkupTagResult(ValueMap(), image);
-}
-
-const std::unordered_map<std::string, MarkupTag>& markupTagTable() {
-    using RT = RichText;
-    static const std::unordered_map<std::string, MarkupTag> table = {
-        {"font",
-         {true, markupStyleOnly({}, {{"size", &RT::KEY_FONT_SIZE},
-                                     {"color", &RT::KEY_FONT_COLOR_STRING},
-                                     {"face", &RT::KEY_FONT_FACE}})}},
-        {"b", {true, markupStyleOnly({{&RT::KEY_TEXT_BOLD, Value(true)}})}},
-        {"i", {true, markupStyleOnly({{&RT::KEY_TEXT_ITALIC, Value(true)}})}},
-        {"del", {true, markupStyleOnly({{&RT::KEY_TEXT_LINE, Value(RT::VALUE_TEXT_LINE_DEL)}})}},
-        {"u", {true, markupStyleOnly({{&RT::KEY_TEXT_LINE, Value(RT::VALUE_TEXT_LINE_UNDER)}})}},
-        {"small", {true, markupStyleOnly({{&RT::KEY_FONT_SMALL, Value(true)}})}},
-        {"big", {true, markupStyleOnly({{&RT::KEY_FONT_BIG, Value(true)}})}},
-        {"img", {false, markupImage}},
-        {"a", {true, markupStyleOnly({}, {{"href", &RT::KEY_URL}})}},
-        {"br",
-         {false,
-          [](const ValueMap&) {
-              return MarkupTagResult(ValueMap(), RichElementNewLine::create(0, Color3B(255, 255, 255), 255));
-          }}},
-        {"outline",
-         {true,
-          markupStyleOnly({{&RT::KEY_TEXT_STYLE, Value(RT::VALUE_TEXT_STYLE_OUTLINE)}},
-                          {{"color", &RT::KEY_TEXT_OUTLINE_COLOR}, {"size", &RT::KEY_TEXT_OUTLINE_SIZE}})}},
-        {"shadow",
-         {true, markupStyleOnly({{&RT::KEY_TEXT_STYLE, Value(RT::VALUE_TEXT_STYLE_SHADOW)}},
-                                {{"color", &RT::KEY_TEXT_SHADOW_COLOR},
-                                 {"offsetWidth", &RT::KEY_TEXT_SHADOW_OFFSET_WIDTH},
-                                 {"offsetHeight", &RT::KEY_TEXT_SHADOW_OFFSET_HEIGHT},
-                                 {"blurRadius", &RT::KEY_TEXT_SHADOW_BLUR_RADIUS}})}},
-        {"glow",
-         {true, markupStyleOnly({{&RT::KEY_TEXT_STYLE, Value(RT::VALUE_TEXT_STYLE_GLOW)}},
-                                {{"color", &RT::KEY_TEXT_GLOW_COLOR}})}},
-    };
-    return table;
-}
-
-// The style keys a handler can return, in the order a style entry reads
+// The style keys a tag's start can yield, in the order a style entry reads
 // them.
 enum MarkupStyleKey {
     kMarkupFontSize,
@@ -124,28 +40,124 @@ enum MarkupStyleKey {
     kMarkupStyleKeyCount
 };
 
-const std::unordered_map<std::string, MarkupStyleKey>& markupStyleKeys() {
-    using RT = RichText;
-    static const std::unordered_map<std::string, MarkupStyleKey> keys = {
-        {RT::KEY_FONT_SIZE, kMarkupFontSize},
-        {RT::KEY_FONT_SMALL, kMarkupFontSmall},
-        {RT::KEY_FONT_BIG, kMarkupFontBig},
-        {RT::KEY_FONT_COLOR_STRING, kMarkupFontColor},
-        {RT::KEY_FONT_FACE, kMarkupFontFace},
-        {RT::KEY_TEXT_BOLD, kMarkupBold},
-        {RT::KEY_TEXT_ITALIC, kMarkupItalic},
-        {RT::KEY_TEXT_LINE, kMarkupLine},
-        {RT::KEY_URL, kMarkupUrl},
-        {RT::KEY_TEXT_STYLE, kMarkupTextStyle},
-        {RT::KEY_TEXT_OUTLINE_COLOR, kMarkupOutlineColor},
-        {RT::KEY_TEXT_OUTLINE_SIZE, kMarkupOutlineSize},
-        {RT::KEY_TEXT_SHADOW_COLOR, kMarkupShadowColor},
-        {RT::KEY_TEXT_SHADOW_OFFSET_WIDTH, kMarkupShadowOffsetWidth},
-        {RT::KEY_TEXT_SHADOW_OFFSET_HEIGHT, kMarkupShadowOffsetHeight},
-        {RT::KEY_TEXT_SHADOW_BLUR_RADIUS, kMarkupShadowBlurRadius},
-        {RT::KEY_TEXT_GLOW_COLOR, kMarkupGlowColor},
+// An element's attributes as the parser hands them over: name and value
+// texts in turn, up to a null name.
+class MarkupAttributes {
+public:
+    explicit MarkupAttributes(const char** list) : _list(list) {}
+
+    // The value of the last attribute of that name (a later one replaces an
+    // earlier one, as in a map), or null.
+    const char* find(const char* name) const {
+        const char* value = nullptr;
+        for (const char** attribute = _list;
+             attribute != nullptr && attribute[0] != nullptr && attribute[1] != nullptr; attribute += 2) {
+            if (std::strcmp(attribute[0], name) == 0) value = attribute[1];
+        }
+        return value;
+    }
+
+private:
+    const char** _list;
+};
+
+// What a tag's start yields: the texts of its style keys (null for a key it
+// does not set; they point into the attributes or at constant texts and
+// live as long as the start event) and an element to append, or none.
+struct MarkupTagResult {
+    std::array<const char*, kMarkupStyleKeyCount> style{};
+    RichElement* element = nullptr;
+
+    bool hasStyle() const {
+        for (const char* value : style) {
+            if (value != nullptr) return true;
+        }
+        return false;
+    }
+};
+
+using MarkupTagHandler = std::function<MarkupTagResult(const MarkupAttributes& attributes)>;
+
+struct MarkupTag {
+    bool carriesStyle;
+    MarkupTagHandler handler;
+};
+
+// A tag that sets fixed style values and copies some attributes into style
+// keys.
+MarkupTagHandler markupStyleOnly(std::vector<std::pair<MarkupStyleKey, const char*>> fixed,
+                                 std::vector<std::pair<const char*, MarkupStyleKey>> copied = {}) {
+    return [fixed, copied](const MarkupAttributes& attributes) {
+        MarkupTagResult result;
+        for (const auto& [key, value] : fixed) {
+            result.style[key] = value;
+        }
+        for (const auto& [name, key] : copied) {
+            if (const char* value = attributes.find(name)) {
+                result.style[key] = value;
+            }
+        }
+        return result;
     };
-    return keys;
+}
+
+MarkupTagResult markupImage(const MarkupAttributes& attributes) {
+    MarkupTagResult result;
+    const char* src = attributes.find("src");
+    if (src == nullptr || src[0] == '\0') {
+        return result;
+    }
+    auto dimension = [&attributes](const char* name) {
+        const char* value = attributes.find(name);
+        return value != nullptr ? Value(value).asInt() : -1;
+    };
+    RichElementImage* image = RichElementImage::create(0, Color3B(255, 255, 255), 255, src, "");
+    const int height = dimension("height");
+    const int width = dimension("width");
+    if (height >= 0) image->setHeight(height);
+    if (width >= 0) image->setWidth(width);
+    result.element = image;
+    return result;
+}
+
+const std::unordered_map<std::string_view, MarkupTag>& markupTagTable() {
+    using RT = RichText;
+    // Any text marks a key that is only present or absent.
+    static const char* const kSet = "true";
+    static const std::unordered_map<std::string_view, MarkupTag> table = {
+        {"font",
+         {true,
+          markupStyleOnly(
+              {}, {{"size", kMarkupFontSize}, {"color", kMarkupFontColor}, {"face", kMarkupFontFace}})}},
+        {"b", {true, markupStyleOnly({{kMarkupBold, kSet}})}},
+        {"i", {true, markupStyleOnly({{kMarkupItalic, kSet}})}},
+        {"del", {true, markupStyleOnly({{kMarkupLine, RT::VALUE_TEXT_LINE_DEL.c_str()}})}},
+        {"u", {true, markupStyleOnly({{kMarkupLine, RT::VALUE_TEXT_LINE_UNDER.c_str()}})}},
+        {"small", {true, markupStyleOnly({{kMarkupFontSmall, kSet}})}},
+        {"big", {true, markupStyleOnly({{kMarkupFontBig, kSet}})}},
+        {"img", {false, markupImage}},
+        {"a", {true, markupStyleOnly({}, {{"href", kMarkupUrl}})}},
+        {"br",
+         {false,
+          [](const MarkupAttributes&) {
+              MarkupTagResult result;
+              result.element = RichElementNewLine::create(0, Color3B(255, 255, 255), 255);
+              return result;
+          }}},
+        {"outline",
+         {true, markupStyleOnly({{kMarkupTextStyle, RT::VALUE_TEXT_STYLE_OUTLINE.c_str()}},
+                                {{"color", kMarkupOutlineColor}, {"size", kMarkupOutlineSize}})}},
+        {"shadow",
+         {true, markupStyleOnly({{kMarkupTextStyle, RT::VALUE_TEXT_STYLE_SHADOW.c_str()}},
+                                {{"color", kMarkupShadowColor},
+                                 {"offsetWidth", kMarkupShadowOffsetWidth},
+                                 {"offsetHeight", kMarkupShadowOffsetHeight},
+                                 {"blurRadius", kMarkupShadowBlurRadius}})}},
+        {"glow",
+         {true, markupStyleOnly({{kMarkupTextStyle, RT::VALUE_TEXT_STYLE_GLOW.c_str()}},
+                                {{"color", kMarkupGlowColor}})}},
+    };
+    return table;
 }
 
 // Attribute values are written between double quotes: the characters that
@@ -191,34 +203,21 @@ std::string MyXMLVisitor::openingFontTag(const std::string& face, float size, co
 
 void MyXMLVisitor::startElement(SAXParser* /*parser*/, const char* name, const char** attributes) {
     const auto& table = markupTagTable();
-    auto tag = table.find(name != nullptr ? name : "");
+    auto tag = table.find(std::string_view(name != nullptr ? name : ""));
     if (tag == table.end()) {
         _openElementPushed.push_back(false);
         return;
     }
-    ValueMap attributeMap;
-    for (const char** attribute = attributes;
-         attribute != nullptr && attribute[0] != nullptr && attribute[1] != nullptr; attribute += 2) {
-        attributeMap[attribute[0]] = Value(attribute[1]);
-    }
-    MarkupTagResult result = tag->second.handler(attributeMap);
-    const ValueMap& style = result.first;
+    const MarkupTagResult result = tag->second.handler(MarkupAttributes(attributes));
     bool pushed = false;
-    if (tag->second.carriesStyle && !style.empty()) {
+    if (tag->second.carriesStyle && result.hasStyle()) {
         StyleEntry entry;
-        // One pass over the (few) returned keys instead of a lookup per
-        // key the entry could read.
-        std::array<const Value*, kMarkupStyleKeyCount> values{};
-        const auto& keys = markupStyleKeys();
-        for (const auto& item : style) {
-            auto key = keys.find(item.first);
-            if (key != keys.end()) {
-                values[key->second] = &item.second;
-            }
-        }
+        const auto& values = result.style;
         auto has = [&values](MarkupStyleKey key) { return values[key] != nullptr; };
-        auto text = [&values](MarkupStyleKey key) { return values[key]->asString(); };
-        if (has(kMarkupFontSize)) entry.fontSize = values[kMarkupFontSize]->asFloat();
+        auto text = [&values](MarkupStyleKey key) { return std::string(values[key]); };
+        auto number = [&values](MarkupStyleKey key) { return static_cast<float>(utils::atof(values[key])); };
+        auto integer = [&values](MarkupStyleKey key) { return Value(values[key]).asInt(); };
+        if (has(kMarkupFontSize)) entry.fontSize = number(kMarkupFontSize);
         if (has(kMarkupFontSmall)) entry.fontSize = currentFontSize() * 0.8f;
         if (has(kMarkupFontBig)) entry.fontSize = currentFontSize() * 1.25f;
         if (has(kMarkupFontColor)) {
@@ -267,7 +266,7 @@ void MyXMLVisitor::startElement(SAXParser* /*parser*/, const char* name, const c
                     entry.outlineColor = RichText::color3BWithString(text(kMarkupOutlineColor));
                 }
                 if (has(kMarkupOutlineSize)) {
-                    entry.outlineSize = values[kMarkupOutlineSize]->asInt();
+                    entry.outlineSize = integer(kMarkupOutlineSize);
                 }
             } else if (effect == RichText::VALUE_TEXT_STYLE_SHADOW) {
                 entry.effect = 2;
@@ -275,11 +274,11 @@ void MyXMLVisitor::startElement(SAXParser* /*parser*/, const char* name, const c
                     entry.shadowColor = RichText::color3BWithString(text(kMarkupShadowColor));
                 }
                 if (has(kMarkupShadowOffsetWidth) && has(kMarkupShadowOffsetHeight)) {
-                    entry.shadowOffset = Size(values[kMarkupShadowOffsetWidth]->asFloat(),
-                                              values[kMarkupShadowOffsetHeight]->asFloat());
+                    entry.shadowOffset =
+                        Size(number(kMarkupShadowOffsetWidth), number(kMarkupShadowOffsetHeight));
                 }
                 if (has(kMarkupShadowBlurRadius)) {
-                    entry.shadowBlurRadius = values[kMarkupShadowBlurRadius]->asInt();
+                    entry.shadowBlurRadius = integer(kMarkupShadowBlurRadius);
                 }
             } else if (effect == RichText::VALUE_TEXT_STYLE_GLOW) {
                 entry.effect = 3;
@@ -293,7 +292,7 @@ void MyXMLVisitor::startElement(SAXParser* /*parser*/, const char* name, const c
     }
     _openElementPushed.push_back(pushed);
 
-    RichElement* element = result.second;
+    RichElement* element = result.element;
     if (element == nullptr) {
         return;
     }

@@ -107,6 +107,50 @@ TEST_F(RichTextMarkupTest, StylesOfRuns) {
     }
 }
 
+// Attribute values as they stand: empty texts still set their key, numbers
+// read from their leading digits, sizes past the int range clamp.
+TEST_F(RichTextMarkupTest, AttributeValuesAsTheyStand) {
+    const struct Case {
+        const char* markup;
+        const char* text;
+        uint32_t flags;
+        float size;
+        Color3B colour;
+        const char* face;
+    } cases[] = {
+        {"<a href=\"\">x</a>", "x", 0, 12.0f, Color3B(0, 0, 255), "Verdana"},
+        {"<font face=\"\">x</font>", "x", 0, 12.0f, Color3B(255, 255, 255), "Verdana"},
+        {"<font size=\"20px\" color=\"#00ff00\" face=\"Mono\">x</font>", "x", 0, 20.0f, Color3B(0, 255, 0),
+         "Mono"},
+        {"<font nothing=\"1\"><b>x</b></font>", "x", ui::RichElementText::BOLD_FLAG, 12.0f,
+         Color3B(255, 255, 255), "Verdana"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        ui::RichText* rich = ui::RichText::createWithXML(c.markup);
+        ASSERT_NE(rich, nullptr);
+        const ui::RichElementText* run = textAt(rich, 0);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->getText(), c.text);
+        EXPECT_EQ(run->getFlags(), c.flags);
+        EXPECT_FLOAT_EQ(run->getFontSize(), c.size);
+        EXPECT_EQ(run->getColor(), c.colour);
+        EXPECT_EQ(run->getFontName(), c.face);
+    }
+    ui::RichText* outline = ui::RichText::createWithXML("<outline size=\"99999999999\">o</outline>");
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(textAt(outline, 0)->getOutlineSize(), 2147483647);
+    ui::RichText* shadow = ui::RichText::createWithXML(
+        "<shadow color=\"#0000ff\" offsetWidth=\"3\" offsetHeight=\"-4.5\" blurRadius=\"5\">s</shadow>");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(textAt(shadow, 0)->getShadowColor(), Color3B(0, 0, 255));
+    EXPECT_FLOAT_EQ(textAt(shadow, 0)->getShadowOffset().width, 3.0f);
+    EXPECT_FLOAT_EQ(textAt(shadow, 0)->getShadowOffset().height, -4.5f);
+    EXPECT_EQ(textAt(shadow, 0)->getShadowBlurRadius(), 5);
+    // A name twice in one element is no XML.
+    EXPECT_EQ(ui::RichText::createWithXML("<font size=\"1\" size=\"2\">x</font>"), nullptr);
+}
+
 TEST_F(RichTextMarkupTest, EffectParameters) {
     ui::RichText* outline = fromMarkup("outline");
     ASSERT_NE(outline, nullptr);

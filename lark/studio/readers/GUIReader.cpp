@@ -135,8 +135,21 @@ lark::ui::Widget* GUIReader::loadJsonUiFile(const std::string& fileName) {
 
 lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, const std::string& fileName) {
     setResourceDirectoryFrom(fileName);
+    // Parsed in place: the document's texts stay in this copy instead of
+    // each being copied out, and the copy outlives the document.
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+    if (copy == nullptr) {
+        lark::log("GUIReader: no memory to read %s", fileName.c_str());
+        return nullptr;
+    }
+    if (text != nullptr && length > 0) {
+        std::memcpy(copy.get(), text, length);
+    } else {
+        length = 0;
+    }
+    copy[length] = '\0';
     rapidjson::Document document;
-    if (!parseJsonDocument(document, text, length, fileName.c_str())) {
+    if (!parseJsonDocumentInPlace(document, copy.get(), fileName.c_str())) {
         return nullptr;
     }
     const char* version = JsonValueHelper::getInstance()->getString(document, "version", "");

@@ -138,52 +138,78 @@ void LayoutReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
             applyRecordBinaryKey(widget, key, value) || layout == nullptr) {
             continue;
         }
-        if (key == ReaderKey::ClipAble)
-            layout->setClippingEnabled(toBool(value));
-        else if (key == ReaderKey::BackGroundScale9Enable)
-            layout->setBackGroundImageScale9Enabled(toBool(value));
-        else if (key == ReaderKey::BgColorR)
-            single.r = lowByte(toInt(value));
-        else if (key == ReaderKey::BgColorG)
-            single.g = lowByte(toInt(value));
-        else if (key == ReaderKey::BgColorB)
-            single.b = lowByte(toInt(value));
-        else if (key == ReaderKey::BgStartColorR)
-            start.r = lowByte(toInt(value));
-        else if (key == ReaderKey::BgStartColorG)
-            start.g = lowByte(toInt(value));
-        else if (key == ReaderKey::BgStartColorB)
-            start.b = lowByte(toInt(value));
-        else if (key == ReaderKey::BgEndColorR)
-            end.r = lowByte(toInt(value));
-        else if (key == ReaderKey::BgEndColorG)
-            end.g = lowByte(toInt(value));
-        else if (key == ReaderKey::BgEndColorB)
-            end.b = lowByte(toInt(value));
-        else if (key == ReaderKey::VectorX)
-            vector.x = toFloat(value);
-        else if (key == ReaderKey::VectorY)
-            vector.y = toFloat(value);
-        else if (key == ReaderKey::BgColorOpacity)
-            colorOpacity = lowByte(toInt(value));
-        else if (key == ReaderKey::ColorType)
-            layout->setBackGroundColorType(static_cast<Layout::BackGroundColorType>(toInt(value)));
-        else if (key == ReaderKey::BackGroundImageData) {
-            const int type = resourceTypeFromBinary(document, &child);
-            const std::string name = resolveResourcePathFromBinary(document, &child, type);
-            if (!name.empty()) {
-                layout->setBackGroundImage(name, static_cast<Widget::TextureSource>(type));
+        switch (key) {
+            case ReaderKey::ClipAble:
+                layout->setClippingEnabled(toBool(value));
+                break;
+            case ReaderKey::BackGroundScale9Enable:
+                layout->setBackGroundImageScale9Enabled(toBool(value));
+                break;
+            case ReaderKey::BgColorR:
+                single.r = lowByte(toInt(value));
+                break;
+            case ReaderKey::BgColorG:
+                single.g = lowByte(toInt(value));
+                break;
+            case ReaderKey::BgColorB:
+                single.b = lowByte(toInt(value));
+                break;
+            case ReaderKey::BgStartColorR:
+                start.r = lowByte(toInt(value));
+                break;
+            case ReaderKey::BgStartColorG:
+                start.g = lowByte(toInt(value));
+                break;
+            case ReaderKey::BgStartColorB:
+                start.b = lowByte(toInt(value));
+                break;
+            case ReaderKey::BgEndColorR:
+                end.r = lowByte(toInt(value));
+                break;
+            case ReaderKey::BgEndColorG:
+                end.g = lowByte(toInt(value));
+                break;
+            case ReaderKey::BgEndColorB:
+                end.b = lowByte(toInt(value));
+                break;
+            case ReaderKey::VectorX:
+                vector.x = toFloat(value);
+                break;
+            case ReaderKey::VectorY:
+                vector.y = toFloat(value);
+                break;
+            case ReaderKey::BgColorOpacity:
+                colorOpacity = lowByte(toInt(value));
+                break;
+            case ReaderKey::ColorType:
+                layout->setBackGroundColorType(static_cast<Layout::BackGroundColorType>(toInt(value)));
+                break;
+            case ReaderKey::BackGroundImageData: {
+                const int type = resourceTypeFromBinary(document, &child);
+                const std::string name = resolveResourcePathFromBinary(document, &child, type);
+                if (!name.empty()) {
+                    layout->setBackGroundImage(name, static_cast<Widget::TextureSource>(type));
+                }
+                break;
             }
-        } else if (key == ReaderKey::CapInsetsX)
-            insets.origin.x = toFloat(value);
-        else if (key == ReaderKey::CapInsetsY)
-            insets.origin.y = toFloat(value);
-        else if (key == ReaderKey::CapInsetsWidth)
-            insets.size.width = toFloat(value);
-        else if (key == ReaderKey::CapInsetsHeight)
-            insets.size.height = toFloat(value);
-        else if (key == ReaderKey::LayoutType)
-            layoutType = toInt(value);
+            case ReaderKey::CapInsetsX:
+                insets.origin.x = toFloat(value);
+                break;
+            case ReaderKey::CapInsetsY:
+                insets.origin.y = toFloat(value);
+                break;
+            case ReaderKey::CapInsetsWidth:
+                insets.size.width = toFloat(value);
+                break;
+            case ReaderKey::CapInsetsHeight:
+                insets.size.height = toFloat(value);
+                break;
+            case ReaderKey::LayoutType:
+                layoutType = toInt(value);
+                break;
+            default:
+                break;
+        }
     }
     if (layout != nullptr) {
         layout->setBackGroundColor(start, end);

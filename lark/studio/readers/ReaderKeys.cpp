@@ -1,12 +1,12 @@
 #include "lark/studio/readers/ReaderKeys.h"
 
-#include <string_view>
-#include <unordered_map>
+#include "lark/studio/readers/ReaderKeyMemo.h"
+#include "lark/studio/readers/ReaderKeyTable.h"
 
 namespace larkstudio {
 
 ReaderKey readerKeyOf(const char* key) {
-    static const std::unordered_map<std::string_view, ReaderKey> keys = {
+    static const ReaderKeyTable keys = {
         {"ignoreSize", ReaderKey::IgnoreSize},
         {"sizeType", ReaderKey::SizeType},
         {"positionType", ReaderKey::PositionType},
@@ -68,8 +68,7 @@ ReaderKey readerKeyOf(const char* key) {
     if (key == nullptr) {
         return ReaderKey::Unknown;
     }
-    const auto found = keys.find(std::string_view(key));
-    return found != keys.end() ? found->second : ReaderKey::Unknown;
+    return ReaderKeyMemo::find(key, keys);
 }
 
 }  // namespace larkstudio

@@ -1,18 +1,71 @@
 #include "lark/studio/readers/ReaderText.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace larkstudio {
 namespace reader_text {
 
+namespace {
+
+// Nearly every number of a file is a plain decimal integer ("255", "-40"):
+// read those directly and leave blanks, signs, overflow and trailing text
+// to the C library. Eighteen digits cannot overflow.
+bool plainInteger(const char* text, int64_t* value) {
+    const bool negative = *text == '-';
+    const char* digit = negative ? text + 1 : text;
+    int64_t magnitude = 0;
+    int digits = 0;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+        if (++digits > 18) {
+            return false;
+        }
+        magnitude = magnitude * 10 + (*digit - '0');
+    }
+    if (digits == 0 || *digit != '\0') {
+        return false;
+    }
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// strtod's value of the text. A text that is one number and nothing else
+// goes through from_chars, which rounds as strtod does without its locale
+// and scanning costs; anything else (blanks, a sign, hex, trailing text,
+// out of range) through strtod itself.
+double decimalValue(const char* text) {
+    int64_t integer = 0;
+    if (plainInteger(text, &integer)) {
+        if (integer == 0) {
+            return text[0] == '-' ? -0.0 : 0.0;
+        }
+        // Exact, or rounded to nearest exactly as strtod rounds.
+        return static_cast<double>(integer);
+    }
+    const char* end = text + std::strlen(text);
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(text, end, value);
+    if (read.ec == std::errc() && read.ptr == end) {
+        return value;
+    }
+    return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
 int64_t toInt64(const char* text) {
     if (text == nullptr) {
         return 0;
+    }
+    int64_t value = 0;
+    if (plainInteger(text, &value)) {
+        return value;
     }
     // strtoll saturates at the 64-bit range on overflow (errno aside).
     return static_cast<int64_t>(std::strtoll(text, nullptr, 10));
@@ -33,7 +86,7 @@ float toFloat(const char* text) {
     if (text == nullptr) {
         return 0.0f;
     }
-    const double value = std::strtod(text, nullptr);
+    const double value = decimalValue(text);
     if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max())) {
         return 0.0f;
     }

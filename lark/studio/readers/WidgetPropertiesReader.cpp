@@ -8,8 +8,10 @@
 #include "lark/scene/SpriteFrameCache.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonDocument.h"
+#include "lark/studio/JsonMemberIndex.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/ReaderKeyMemo.h"
 #include "lark/studio/readers/ReaderProtocols.h"
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/ui/Button.h"
@@ -196,15 +198,20 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromJson(const rapidjson::Value& 
     const rapidjson::Value& options = json->getObject(element, "options");
     Widget* widget = createWidgetByClassName(className);
     WidgetReaderProtocol* reader = createReaderByName(readerNameForClass(className));
-    if (reader != nullptr) {
-        if (widget != nullptr) {
-            applyReaderJsonProperties(reader, widget, options);
-        }
-    } else if (widget != nullptr) {
-        reader = createReaderByName(readerNameForWidget(widget));
+    {
+        // The readers ask the options for each of their keys, several
+        // readers of a kind's chain the same ones.
+        const JsonMemberIndex indexedOptions(options);
         if (reader != nullptr) {
-            applyReaderJsonProperties(reader, widget, options);
-            applyCustomText(className, widget, json->getString(options, "customProperty"));
+            if (widget != nullptr) {
+                applyReaderJsonProperties(reader, widget, options);
+            }
+        } else if (widget != nullptr) {
+            reader = createReaderByName(readerNameForWidget(widget));
+            if (reader != nullptr) {
+                applyReaderJsonProperties(reader, widget, options);
+                applyCustomText(className, widget, json->getString(options, "customProperty"));
+            }
         }
     }
     buildJsonChildren(element, widget, &attachChild);
@@ -237,6 +244,7 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
                                                                const std::string& fileName) {
     _resourceDirectory = GUIReader::getInstance()->getResourceDirectory();
     setElementBudget(document->getNodeCount());
+    const ReaderKeyMemo keys(document->getStringTable(), document->getStringTableSize());
     GUIReader* gui = GUIReader::getInstance();
     float designWidth = 0.0f;
     float designHeight = 0.0f;

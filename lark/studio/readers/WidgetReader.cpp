@@ -193,52 +193,73 @@ void WidgetReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
 
 bool WidgetReader::applyCommonBinaryKey(Widget* widget, const BinaryDataDocument* document,
                                         const BinaryDataNode& child, ReaderKey key, const char* value) {
-    if (key == ReaderKey::IgnoreSize) {
-        widget->ignoreContentAdaptWithSize(toBool(value));
-    } else if (key == ReaderKey::SizeType) {
-        widget->setSizeType(static_cast<Widget::SizeType>(toInt(value)));
-    } else if (key == ReaderKey::PositionType) {
-        widget->setPositionType(static_cast<Widget::PositionType>(toInt(value)));
-    } else if (key == ReaderKey::SizePercentX) {
-        _record.sizePercent.x = toFloat(value);
-    } else if (key == ReaderKey::SizePercentY) {
-        _record.sizePercent.y = toFloat(value);
-    } else if (key == ReaderKey::PositionPercentX) {
-        _record.positionPercent.x = toFloat(value);
-    } else if (key == ReaderKey::PositionPercentY) {
-        _record.positionPercent.y = toFloat(value);
-    } else if (key == ReaderKey::Width) {
-        _record.size.width = toFloat(value);
-    } else if (key == ReaderKey::Height) {
-        _record.size.height = toFloat(value);
-    } else if (key == ReaderKey::Tag) {
-        widget->setTag(toInt(value));
-    } else if (key == ReaderKey::ActionTag) {
-        widget->setActionTag(toInt(value));
-    } else if (key == ReaderKey::TouchAble) {
-        widget->setTouchEnabled(toBool(value));
-    } else if (key == ReaderKey::Name) {
-        widget->setName(value[0] != '\0' ? value : "default");
-    } else if (key == ReaderKey::X) {
-        _record.position.x = toFloat(value);
-    } else if (key == ReaderKey::Y) {
-        _record.position.y = toFloat(value);
-    } else if (key == ReaderKey::ScaleX) {
-        widget->setScaleX(toFloat(value));
-    } else if (key == ReaderKey::ScaleY) {
-        widget->setScaleY(toFloat(value));
-    } else if (key == ReaderKey::Rotation) {
-        widget->setRotation(toFloat(value));
-    } else if (key == ReaderKey::Visible) {
-        widget->setVisible(toBool(value));
-    } else if (key == ReaderKey::ZOrder) {
-        widget->setLocalZOrder(toInt(value));
-    } else if (key == ReaderKey::LayoutParameter) {
-        applyBinaryLayoutParameter(widget, document, child);
-    } else {
-        return false;
+    switch (key) {
+        case ReaderKey::IgnoreSize:
+            widget->ignoreContentAdaptWithSize(toBool(value));
+            return true;
+        case ReaderKey::SizeType:
+            widget->setSizeType(static_cast<Widget::SizeType>(toInt(value)));
+            return true;
+        case ReaderKey::PositionType:
+            widget->setPositionType(static_cast<Widget::PositionType>(toInt(value)));
+            return true;
+        case ReaderKey::SizePercentX:
+            _record.sizePercent.x = toFloat(value);
+            return true;
+        case ReaderKey::SizePercentY:
+            _record.sizePercent.y = toFloat(value);
+            return true;
+        case ReaderKey::PositionPercentX:
+            _record.positionPercent.x = toFloat(value);
+            return true;
+        case ReaderKey::PositionPercentY:
+            _record.positionPercent.y = toFloat(value);
+            return true;
+        case ReaderKey::Width:
+            _record.size.width = toFloat(value);
+            return true;
+        case ReaderKey::Height:
+            _record.size.height = toFloat(value);
+            return true;
+        case ReaderKey::Tag:
+            widget->setTag(toInt(value));
+            return true;
+        case ReaderKey::ActionTag:
+            widget->setActionTag(toInt(value));
+            return true;
+        case ReaderKey::TouchAble:
+            widget->setTouchEnabled(toBool(value));
+            return true;
+        case ReaderKey::Name:
+            widget->setName(value[0] != '\0' ? value : "default");
+            return true;
+        case ReaderKey::X:
+            _record.position.x = toFloat(value);
+            return true;
+        case ReaderKey::Y:
+            _record.position.y = toFloat(value);
+            return true;
+        case ReaderKey::ScaleX:
+            widget->setScaleX(toFloat(value));
+            return true;
+        case ReaderKey::ScaleY:
+            widget->setScaleY(toFloat(value));
+            return true;
+        case ReaderKey::Rotation:
+            widget->setRotation(toFloat(value));
+            return true;
+        case ReaderKey::Visible:
+            widget->setVisible(toBool(value));
+            return true;
+        case ReaderKey::ZOrder:
+            widget->setLocalZOrder(toInt(value));
+            return true;
+        case ReaderKey::LayoutParameter:
+            applyBinaryLayoutParameter(widget, document, child);
+            return true;
+        default:
+            return false;
     }
-    return true;
 }
 
 void WidgetReader::applyBinaryLayoutParameter(Widget* widget, const BinaryDataDocument* document,
@@ -285,28 +306,37 @@ void WidgetReader::applyBinaryLayoutParameter(Widget* widget, const BinaryDataDo
 }
 
 bool WidgetReader::applyRecordBinaryKey(Widget* widget, ReaderKey key, const char* value) {
-    if (key == ReaderKey::Opacity) {
-        _record.opacity = toInt(value);
-    } else if (key == ReaderKey::ColorR) {
-        _record.color.r = lowByte(toInt(value));
-    } else if (key == ReaderKey::ColorG) {
-        _record.color.g = lowByte(toInt(value));
-    } else if (key == ReaderKey::ColorB) {
-        _record.color.b = lowByte(toInt(value));
-    } else if (key == ReaderKey::FlipX) {
-        widget->setFlippedX(toBool(value));
-    } else if (key == ReaderKey::FlipY) {
-        widget->setFlippedY(toBool(value));
-    } else if (key == ReaderKey::AnchorPointX) {
-        _record.anchorPoint.x = toFloat(value);
-    } else if (key == ReaderKey::AnchorPointY) {
-        _record.anchorPoint.y = toFloat(value);
-    } else if (key == ReaderKey::AdaptScreen) {
-        _record.adaptScreen = toBool(value);
-    } else {
-        return false;
+    switch (key) {
+        case ReaderKey::Opacity:
+            _record.opacity = toInt(value);
+            return true;
+        case ReaderKey::ColorR:
+            _record.color.r = lowByte(toInt(value));
+            return true;
+        case ReaderKey::ColorG:
+            _record.color.g = lowByte(toInt(value));
+            return true;
+        case ReaderKey::ColorB:
+            _record.color.b = lowByte(toInt(value));
+            return true;
+        case ReaderKey::FlipX:
+            widget->setFlippedX(toBool(value));
+            return true;
+        case ReaderKey::FlipY:
+            widget->setFlippedY(toBool(value));
+            return true;
+        case ReaderKey::AnchorPointX:
+            _record.anchorPoint.x = toFloat(value);
+            return true;
+        case ReaderKey::AnchorPointY:
+            _record.anchorPoint.y = toFloat(value);
+            return true;
+        case ReaderKey::AdaptScreen:
+            _record.adaptScreen = toBool(value);
+            return true;
+        default:
+            return false;
     }
-    return true;
 }
 
 void WidgetReader::beginBasicProperties(Widget* widget) {
