@@ -113,6 +113,19 @@ TEST_F(SkeletonBindingsTest, BothFilesPlayTheSameTracksInTheStatesOrderAndDrawTh
     EXPECT_EQ(evalToString("heard.json.join()"), evalToString("heard.binary.join()"));
 }
 
+// The skeleton nodes' life-cycle bindings are the engine's own steps: a
+// node without a script override enters, exits and cleans up natively and
+// reports nothing.
+TEST_F(SkeletonBindingsTest, LifeCycleStepsAreNotTakenForScriptOverrides) {
+    const size_t errorsBefore = _host->errorLog().errorCount();
+    json->onEnter();
+    EXPECT_TRUE(json->isRunning());
+    json->onExit();
+    json->cleanup();
+    EXPECT_FALSE(json->isRunning());
+    EXPECT_EQ(_host->errorLog().errorCount(), errorsBefore);
+}
+
 TEST_F(SkeletonBindingsTest, GetCurrentGivesTheSameTrackEntryWithARefreshedTime) {
     ASSERT_TRUE(eval("var entry = fromJson.setAnimation(0, 'walk', true);"));
     EXPECT_EQ(evalToString("entry instanceof TrackEntry && entry.animation.name"), "walk");

@@ -216,6 +216,23 @@ TEST_F(StudioArmatureTest, AnimationInformationTravelsAsPlainRecords) {
               "{\"name\":\"all\",\"startIndex\":1,\"endIndex\":2147483647}");
 }
 
+// The armature's and its bones' life-cycle bindings are the engine's own
+// steps, not script overrides: entering and removing them with cleanup from
+// script reports nothing.
+TEST_F(StudioArmatureTest, LifeCycleStepsOfArmaturesAndBonesAreNotScriptOverrides) {
+    const size_t errorsBefore = _host->errorLog().errorCount();
+    ASSERT_TRUE(
+        eval("var holder = lk.Node.create(); holder.retain(); holder.addChild(a);"
+             "var bone = lks.Bone.create('extra'); a.addBone(bone, 'b');"));
+    auto* holder = nativeOf<Node>("holder");
+    holder->onEnter();
+    EXPECT_TRUE(nativeOf<Node>("a")->isRunning());
+    ASSERT_TRUE(eval("a.removeBone(bone, true); a.removeFromParentAndCleanup(true); holder.addChild(a);"));
+    holder->onExit();
+    ASSERT_TRUE(eval("holder.removeAllChildrenWithCleanup(true); holder.release();"));
+    EXPECT_EQ(_host->errorLog().errorCount(), errorsBefore);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark
