@@ -47,6 +47,7 @@ from studio_seeds import (  # noqa: E402
     studio_json_seeds, ui_file_seeds,
 )
 from armature_seeds import armature_seeds  # noqa: E402
+from render_seeds import older_ui_file_seeds, render_component_seeds  # noqa: E402
 from editor_action_seeds import editor_action_seeds  # noqa: E402
 from containers import (  # noqa: E402
     ktx, lkz, mip_chain, noise, pvr_channels, pvr_v2, pvr_v3, pvrtc_bytes,
@@ -977,6 +978,7 @@ def all_seeds(work):
         "StudioJson": studio_json_seeds(),
         "LanguageTable": language_table_seeds(),
         "ComponentDescription": component_description_seeds(),
+        "RenderComponent": render_component_seeds(),
         "EditorAction": editor_action_seeds(),
         "UiFile": ui_file_seeds(),
         "EditorXmlOptions": editor_xml_options_seeds(),
@@ -988,6 +990,7 @@ def all_seeds(work):
         "RecognitionResult": recognition_result_seeds(),
     }
     corpora.update(armature_seeds())
+    corpora["UiFile"].update(older_ui_file_seeds())
     corpora["TileMap"] = tile_map_seeds(corpora["TgaParser"])
     corpora["PkmContainer"]["pkm-odd.pkm"] = encoder.etc1((13, 7))
     corpora.update(block_seeds(encoder))

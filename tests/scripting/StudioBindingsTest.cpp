@@ -12,6 +12,7 @@
 #include "lark/studio/ComAttribute.h"
 #include "lark/studio/ComAudio.h"
 #include "lark/studio/ComController.h"
+#include "lark/studio/ComRender.h"
 #include "lark/studio/JsonDocument.h"
 #include "lark/studio/timeline/ActionTimeline.h"
 #include "lark/studio/timeline/SkeletonNode.h"
@@ -42,6 +43,21 @@ TEST_F(StudioBindingsTest, ScriptsMakeTheThreeComponentsUnderTheirNames) {
     EXPECT_NE(nativeOf<larkstudio::ComAudio>("audio"), nullptr);
     EXPECT_NE(nativeOf<larkstudio::ComController>("controller"), nullptr);
     EXPECT_NE(nativeOf<larkstudio::ComAttribute>("attribute"), nullptr);
+}
+
+TEST_F(StudioBindingsTest, ScriptsPutANodeUnderItsOwnerThroughTheRenderComponent) {
+    ASSERT_TRUE(
+        eval("var node = new lk.Node(); var owner = new lk.Node();"
+             "var render = lks.ComRender.create(node, 'picture');"
+             "var plain = lks.ComRender.create();"
+             "owner.addComponent(render);"));
+    EXPECT_EQ(evalToString(
+                  "[render.getName(), plain.getName(), render.getNode() === node, plain.getNode()].join()"),
+              "picture,LKComRender,true,");
+    EXPECT_EQ(evalToString("(node.getParent() === owner) + ' ' + owner.getChildrenCount()"), "true 1");
+    EXPECT_NE(nativeOf<larkstudio::ComRender>("render"), nullptr);
+    ASSERT_TRUE(eval("plain.setNode(node);"));
+    EXPECT_EQ(evalToString("plain.getNode() === node"), "true");
 }
 
 TEST_F(StudioBindingsTest, ScriptsReadAndSetWhatTheComponentsHold) {

@@ -1,7 +1,7 @@
-// Editor component descriptions of the fixture writer (studio/components),
-// loaded in one form and handed to a component as its scene data; and the
-// fixture directory as the resource search path, so that the paths the
-// descriptions name resolve.
+// Editor component descriptions of the fixture writer (studio/components,
+// studio/render), loaded in one form and handed to a component as its scene
+// data; and the fixture directory as the resource search path, so that the
+// paths the descriptions name resolve.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,8 +28,10 @@ inline const char* formName(Form form) {
 // One description, kept alive while a component reads it.
 class ComponentDescriptionFixture {
 public:
-    ComponentDescriptionFixture(const std::string& name, Form form) {
-        const std::string file = "studio/components/" + name + (form == Form::Json ? ".json" : ".lsb");
+    // studio/<directory>/<name>.json or .lsb.
+    ComponentDescriptionFixture(const std::string& name, Form form,
+                                const std::string& directory = "components") {
+        const std::string file = "studio/" + directory + "/" + name + (form == Form::Json ? ".json" : ".lsb");
         _bytes = lark::test::readFixture(file);
         if (form == Form::Json) {
             EXPECT_TRUE(parseJsonDocument(_json, reinterpret_cast<const char*>(_bytes.data()), _bytes.size(),

@@ -429,18 +429,4 @@ Widget* WidgetPropertiesReader0250::buildWidgetFromJson(const rapidjson::Value& 
     return widget;
 }
 
-void WidgetPropertiesReader0250::applyWidgetOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyWidgetColorOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyButtonOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyCheckBoxOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyImageViewOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyLabelOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyLabelAtlasOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyLabelBMFontOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyLoadingBarOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applySliderOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyTextFieldOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyPanelOptions(Widget*, const rapidjson::Value&) {}
-void WidgetPropertiesReader0250::applyScrollViewOptions(Widget*, const rapidjson::Value&) {}
-
 }  // namespace larkstudio

@@ -148,9 +148,9 @@ public:
     void applyReaderBinaryProperties(WidgetReaderProtocol*, lark::ui::Widget*, const BinaryDataDocument*,
                                      const BinaryDataNode*) override {}
 
-    // The older property setters, in their slot order. Their rules land with
-    // the older-format setters; until then each widget keeps what it is
-    // created with.
+    // The older property setters, in their slot order
+    // (OlderWidgetSetters.cpp). Each reads the element's flat options; a
+    // widget of another class than the setter's gets the common options only.
     virtual void applyWidgetOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
     virtual void applyWidgetColorOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
     virtual void applyButtonOptions(lark::ui::Widget* widget, const rapidjson::Value& options);
