@@ -299,7 +299,10 @@ void LKBAnimationManager::runPropertyTimeline(lark::Node* node, LKBSequencePrope
             steps.pushBack(wrapWithEasing(step, from->getEasingType(), from->getEasingOpt()));
         }
     }
-    if (!steps.empty()) {
+    // A lone step needs no sequence around it; it plays the same.
+    if (steps.size() == 1) {
+        node->runAction(steps.at(0));
+    } else if (!steps.empty()) {
         node->runAction(lark::Sequence::create(steps));
     }
 }
