@@ -33,6 +33,23 @@ int builderTreeDepth(Node* node, int depth) {
     return deepest;
 }
 
+// Lets the tree's actions run (they wait outside a running scene), or
+// stops them all. Not onEnter, onExit or cleanup: a script engine another
+// target installed takes those node events over.
+void resumeTree(ActionManager* actions, Node* node) {
+    actions->resumeTarget(node);
+    for (Node* child : node->getChildren()) {
+        resumeTree(actions, child);
+    }
+}
+
+void stopTree(Node* node) {
+    node->stopAllActions();
+    for (Node* child : node->getChildren()) {
+        stopTree(child);
+    }
+}
+
 }  // namespace
 
 void fuzzBuilderDocument(const uint8_t* data, size_t size) {
@@ -46,16 +63,15 @@ void fuzzBuilderDocument(const uint8_t* data, size_t size) {
         builderTreeDepth(root, 0);
         auto* manager = dynamic_cast<larkbuilder::LKBAnimationManager*>(root->getUserObject());
         fuzzCheck(manager != nullptr, "BuilderDocument", "the root holds its manager");
-        root->onEnter();
         ActionManager* actions = Director::getInstance()->getActionManager();
         for (larkbuilder::LKBSequence* sequence : manager->getSequenceList()) {
             manager->runAnimationsForSequenceIdTweenDuration(sequence->getSequenceId(), 0.0f);
+            resumeTree(actions, root);
             for (int frame = 0; frame < 3; ++frame) {
                 actions->update(0.25f);
             }
         }
-        root->onExit();
-        root->cleanup();
+        stopTree(root);
     }
     reader->release();
     PoolManager::getInstance()->getCurrentPool()->clear();

@@ -1,5 +1,7 @@
 #include "lark/builder/LKBPlacement.h"
 
+#include <cmath>
+
 #include "lark/base/Log.h"
 #include "lark/builder/LKBTypes.h"
 #include "lark/scene/Node.h"
@@ -10,9 +12,10 @@ namespace {
 
 float gResolutionScale = 1.0f;
 
-// W * value / 100, truncated toward zero.
+// W * value / 100, truncated toward zero (in floats: a document's numbers
+// may lie beyond every integer type).
 float percentOf(float whole, float value) {
-    return static_cast<float>(static_cast<int64_t>(whole * value / 100.0f));
+    return std::trunc(whole * value / 100.0f);
 }
 
 }  // namespace

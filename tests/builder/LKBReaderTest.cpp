@@ -2,11 +2,13 @@
 // property names, nested documents and script-controlled documents.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "lark/base/LegacyArray.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBFile.h"
+#include "lark/builder/LKBPlacement.h"
 #include "lark/extensions/ControlButton.h"
 #include "lark/extensions/ScrollView.h"
 #include "lark/menu/MenuItemImage.h"
@@ -262,6 +264,13 @@ TEST_F(LKBReaderTest, ScriptControlledDocumentsCollectNamesForTheScriptSide) {
 TEST_F(LKBReaderTest, OtherDocumentsCollectNoKeyframeCallbacks) {
     ASSERT_NE(read("builder/sequences"), nullptr);
     EXPECT_TRUE(reader->getAnimationManager()->getKeyframeCallbacks().empty());
+}
+
+TEST_F(LKBReaderTest, PercentsBeyondEveryIntegerStillTruncate) {
+    const Vec2 far = absolutePosition(Vec2(1e30f, 33.3f), 4, Size(320, 100));
+    EXPECT_EQ(far.x, std::trunc(320 * 1e30f / 100));
+    EXPECT_EQ(far.y, 33.0f);
+    EXPECT_EQ(relativeSize(Size(-1e35f, 50), 1, Size(320, 100)).width, std::trunc(320 * -1e35f / 100));
 }
 
 TEST_F(LKBReaderTest, PathHelpers) {
