@@ -12,6 +12,8 @@
 #include "lark/base/PoolManager.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonDocument.h"
+#include "lark/studio/readers/GUIReader.h"
+#include "tests/support/DirectorGLTest.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/support/HeadlessDirector.h"
 
@@ -41,6 +43,29 @@ struct DescriptionForms {
 
     rapidjson::Document json;
     BinaryDataDocument binary;
+};
+
+// The leaf readers name local resources from the directory of the UI file
+// being read; the option fixtures name theirs from the fixtures' root, so a
+// test reads them as if from a UI file there (the text is no UI file: the
+// reader only takes its directory).
+inline void readResourcesFromFixtureRoot() {
+    const std::string known = "charmap/digits.png";
+    const std::string path = lark::test::fixturePath(known);
+    GUIReader::getInstance()->loadJsonUiText("{}", 2, path.substr(0, path.size() - known.size()) + "ui.json");
+}
+
+// The leaf widgets load their images: a GL context and a director whose
+// texture cache loads files, resources named from the fixtures' root.
+class LeafReaderTest : public lark::test::DirectorGLTest {
+protected:
+    void SetUp() override {
+        DirectorGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        readResourcesFromFixtureRoot();
+    }
 };
 
 inline std::string uiFixture(const std::string& name) {
