@@ -119,9 +119,6 @@ def ui_file_seeds():
     for name, description in ui_descriptions.ui_files().items():
         seeds[f"{name}.json"] = b"\0" + studio_files.to_json(description)
         seeds[f"{name}.lsb"] = b"\1" + studio_files.to_binary(description)
-    for name, description in ui_descriptions.hostile_leaf_ui_files().items():
-        seeds[f"{name}.json"] = b"\0" + studio_files.to_json(description)
-        seeds[f"{name}.lsb"] = b"\1" + studio_files.to_binary(description)
     seeds["looping.lsb"] = b"\1" + ui_descriptions.looping_ui_file()
     return seeds
 

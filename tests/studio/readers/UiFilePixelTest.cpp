@@ -3,6 +3,7 @@
 // widgets reads into equal trees from both forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "lark/studio/readers/GUIReader.h"
@@ -152,6 +153,21 @@ TEST_F(UiFilePixelTest, LeafMixGivesEqualTreesFromBothForms) {
     ASSERT_NE(binary, nullptr);
     ASSERT_EQ(json->getChildren().at(0)->getChildrenCount(), 16u);
     expectSameTree(json, binary, "leaf_mix");
+}
+
+TEST_F(UiFilePixelTest, HostileLeafFilesLoadAndDraw) {
+    for (const char* file :
+         {"leaf_hostile.json", "leaf_hostile.lsb", "leaf_crowded.json", "leaf_crowded.lsb"}) {
+        SCOPED_TRACE(file);
+        lark::ui::Widget* root = load(file);
+        ASSERT_NE(root, nullptr);
+        EXPECT_GE(root->getChildrenCount(), 18u);
+        for (lark::Node* child : root->getChildren()) {
+            EXPECT_TRUE(std::isfinite(child->getContentSize().width));
+            EXPECT_TRUE(std::isfinite(child->getPosition().y));
+        }
+        drawn(root, 0.1f);
+    }
 }
 
 }  // namespace
