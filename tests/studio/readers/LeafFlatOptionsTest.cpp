@@ -187,6 +187,13 @@ TEST_F(LeafFlatOptionsTest, ButtonStatesCaptionAndImages) {
     EXPECT_TRUE(framed->getPressedFile().file.empty());
     EXPECT_EQ(framed->getTitleFontName(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 
+    ASSERT_TRUE(
+        BinLocalizationManager::getInstance()->loadLanguageFile(fixturePath("studio/language/captions.bin")));
+    Button* start = XmlTable(ButtonReader::getInstance(), "<B ButtonText=\"Start\" IsLocalized=\"True\"/>")
+                        .node<Button>();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->getTitleText(), "Commencer");
+
     XmlTable outlined(ButtonReader::getInstance(), "<B ButtonText=\"Go\" OutlineEnabled=\"True\"/>");
     EXPECT_EQ(outlined.as<flat::ButtonOptionTable>()->outlineWidth(), 1);
     Button* outline = outlined.node<Button>();
