@@ -5,6 +5,7 @@
 // texts.
 #pragma once
 
+#include <rapidjson/document.h>
 #include <tinyxml2.h>
 
 #include <cstring>
