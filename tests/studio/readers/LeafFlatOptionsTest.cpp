@@ -41,30 +41,6 @@ using lark::Size;
 using lark::test::fixturePath;
 using namespace lark::ui;
 
-// One XML element built into a finished table by a reader, and the node
-// the reader creates from it.
-struct XmlTable {
-    XmlTable(NodeReaderProtocol* reader, const std::string& xml) : reader(reader) {
-        EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
-        const uint32_t offset = reader->createFlatOptionsFromXml(document.RootElement(), &builder);
-        builder.Finish(flatbuffers::Offset<flatbuffers::Table>(offset));
-    }
-    const flatbuffers::Table* table() const {
-        return flatbuffers::GetRoot<flatbuffers::Table>(builder.GetBufferPointer());
-    }
-    template <typename Table>
-    const Table* as() const {
-        return flatbuffers::GetRoot<Table>(builder.GetBufferPointer());
-    }
-    template <typename Kind>
-    Kind* node() const {
-        return dynamic_cast<Kind*>(reader->createNodeFromFlatOptions(table()));
-    }
-    NodeReaderProtocol* reader;
-    tinyxml2::XMLDocument document;
-    FlatOptionsBuilder builder;
-};
-
 // A table holding only what `fill` adds (a builder of the table type).
 template <typename TableBuilder, typename Fill>
 const flatbuffers::Table* handTable(FlatOptionsBuilder& builder, Fill&& fill) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <tinyxml2.h>
 
 #include <string>
 
@@ -12,7 +13,9 @@
 #include "lark/base/PoolManager.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonDocument.h"
+#include "lark/studio/readers/FlatOptionsBuilder.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/ReaderProtocols.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/Widget.h"
 #include "tests/support/DirectorGLTest.h"
@@ -117,6 +120,30 @@ inline void expectSameTree(lark::ui::Widget* a, lark::ui::Widget* b, const std::
 inline std::string uiFixture(const std::string& name) {
     return lark::test::fixturePath("studio/readers/ui/" + name);
 }
+
+// One XML element built into a finished table by a reader, and the node
+// the reader creates from it.
+struct XmlTable {
+    XmlTable(NodeReaderProtocol* reader, const std::string& xml) : reader(reader) {
+        EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
+        const uint32_t offset = reader->createFlatOptionsFromXml(document.RootElement(), &builder);
+        builder.Finish(flatbuffers::Offset<flatbuffers::Table>(offset));
+    }
+    const flatbuffers::Table* table() const {
+        return flatbuffers::GetRoot<flatbuffers::Table>(builder.GetBufferPointer());
+    }
+    template <typename Table>
+    const Table* as() const {
+        return flatbuffers::GetRoot<Table>(builder.GetBufferPointer());
+    }
+    template <typename Kind>
+    Kind* node() const {
+        return dynamic_cast<Kind*>(reader->createNodeFromFlatOptions(table()));
+    }
+    NodeReaderProtocol* reader;
+    tinyxml2::XMLDocument document;
+    FlatOptionsBuilder builder;
+};
 
 }  // namespace test
 }  // namespace larkstudio
