@@ -3,6 +3,9 @@
 // fixtures, and the director's actions are stepped by hand.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "lark/builder/LKBReader.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/ActionManager.h"
@@ -27,8 +30,29 @@ protected:
     }
 
     void TearDown() override {
+        if (_playing != nullptr) {
+            if (_playing->isRunning()) {
+                _playing->onExit();
+            }
+            eval("root.release();");
+        }
         larkbuilder::LKBReader::setResolutionScale(1.0f);
         GLGeneratedModuleTest::TearDown();
+    }
+
+    // Reads `document` from script into `root` (kept until the test ends)
+    // with its manager as `mgr`, runs `more` and enters the root, so its
+    // actions run; null when that fails.
+    Node* playDocument(const std::string& document, const std::string& more) {
+        if (!eval("var reader = lk._Reader.create(); var root = reader.load('" + document +
+                  "'); root.retain(); var mgr = root.getUserObject();" + more)) {
+            return nullptr;
+        }
+        _playing = nativeOf<Node>("root");
+        if (_playing != nullptr) {
+            _playing->onEnter();
+        }
+        return _playing;
     }
 
     // Steps the director's actions by `seconds` in `steps` equal frames.
@@ -37,6 +61,8 @@ protected:
             Director::getInstance()->getActionManager()->update(seconds / float(steps));
         }
     }
+
+    Node* _playing = nullptr;
 };
 
 }  // namespace test

@@ -140,18 +140,16 @@ TEST_F(BuilderBindingTest, ScriptControlledDocumentsHandTheirListsToTheScript) {
 }
 
 TEST_F(BuilderBindingTest, AScriptControlledDocumentPlaysFromScriptWithItsKeyframeCallbacks) {
-    ASSERT_TRUE(
-        eval("var heard = []; var reader = lk._Reader.create(); var root = reader.load('builder/script');"
-             "root.retain(); var mgr = root.getUserObject();"
-             "mgr.setCallFunc(lk.CallFunc.create(function () { heard.push('start'); }), '1:onStart');"
-             "mgr.setCallFunc(lk.CallFunc.create(function () { heard.push('done'); }), '2:onDone');"
-             "var listener = {name: 'listener'};"
-             "mgr.setCompletedAnimationCallback(listener, function () {"
-             "  heard.push(this.name + ' ' + mgr.getLastCompletedSequenceName()); });"));
-    Node* root = nativeOf<Node>("root");
-    ASSERT_NE(root, nullptr);
-    root->onEnter();
-    ASSERT_TRUE(eval("mgr.runAnimationsForSequenceNamed('intro');"));
+    ASSERT_NE(
+        playDocument("builder/script",
+                     "var heard = [];"
+                     "mgr.setCallFunc(lk.CallFunc.create(function () { heard.push('start'); }), '1:onStart');"
+                     "mgr.setCallFunc(lk.CallFunc.create(function () { heard.push('done'); }), '2:onDone');"
+                     "var listener = {name: 'listener'};"
+                     "mgr.setCompletedAnimationCallback(listener, function () {"
+                     "  heard.push(this.name + ' ' + mgr.getLastCompletedSequenceName()); });"
+                     "mgr.runAnimationsForSequenceNamed('intro');"),
+        nullptr);
     // Moving collections between installing and completing move nothing
     // the callbacks depend on.
     compactingGC();
@@ -163,20 +161,14 @@ TEST_F(BuilderBindingTest, AScriptControlledDocumentPlaysFromScriptWithItsKeyfra
     advance(0.6f);
     EXPECT_EQ(evalToString("heard.join()"), "start,done,listener intro");
     EXPECT_EQ(evalToString("mgr.getRunningSequenceName()"), "null");
-    root->onExit();
-    ASSERT_TRUE(eval("root.release();"));
 }
 
 TEST_F(BuilderBindingTest, CompletionCallbacksRunOncePerCompletionAndTheLastInstalledWins) {
-    ASSERT_TRUE(
-        eval("var heard = []; var reader = lk._Reader.create(); var root = reader.load('builder/sequences');"
-             "root.retain(); var mgr = root.getUserObject();"
-             "var silent = {}; mgr.setCompletedAnimationCallback(silent);"));
-    Node* root = nativeOf<Node>("root");
-    ASSERT_NE(root, nullptr);
-    root->onEnter();
     // Only a this-object: nothing is called.
-    ASSERT_TRUE(eval("mgr.runAnimationsForSequenceNamed('turn');"));
+    ASSERT_NE(playDocument("builder/sequences",
+                           "var heard = []; mgr.setCompletedAnimationCallback({});"
+                           "mgr.runAnimationsForSequenceNamed('turn');"),
+              nullptr);
     advance(0.0f);
     advance(1.1f);
     EXPECT_EQ(evalToString("heard.length + ' ' + mgr.getLastCompletedSequenceName()"), "0 turn");
@@ -194,55 +186,42 @@ TEST_F(BuilderBindingTest, CompletionCallbacksRunOncePerCompletionAndTheLastInst
         eval("heard = []; mgr.setCompletedAnimationCallback(null, function () { heard.push('x'); });"));
     advance(1.0f);
     EXPECT_EQ(evalToString("heard.length"), "0");
-    root->onExit();
-    ASSERT_TRUE(eval("root.release();"));
 }
 
 TEST_F(BuilderBindingTest, CallbacksThatReplaceThemselvesOrThrowLeaveThePlaybackGoing) {
-    ASSERT_TRUE(
-        eval("var heard = []; var reader = lk._Reader.create(); var root = reader.load('builder/sequences');"
-             "root.retain(); var mgr = root.getUserObject(); var me = {};"
-             "mgr.setCompletedAnimationCallback(me, function () { heard.push('one');"
-             "  mgr.setCompletedAnimationCallback(me, function () { heard.push('two'); throw new "
-             "Error('thrown'); });"
-             "});"
-             "mgr.runAnimationsForSequenceNamed('loop');"));
-    Node* root = nativeOf<Node>("root");
+    Node* root = playDocument("builder/sequences",
+                              "var heard = []; var me = {};"
+                              "mgr.setCompletedAnimationCallback(me, function () { heard.push('one');"
+                              "  mgr.setCompletedAnimationCallback(me, function () { heard.push('two');"
+                              "    throw new Error('thrown'); });"
+                              "});"
+                              "mgr.runAnimationsForSequenceNamed('loop');");
     ASSERT_NE(root, nullptr);
-    root->onEnter();
     const size_t errorsBefore = _host->errorLog().errorCount();
     for (int i = 0; i < 35; ++i) advance(0.1f);
     EXPECT_EQ(evalToString("heard.join()"), "one,two,two");
     EXPECT_EQ(_host->errorLog().errorCount(), errorsBefore + 2);
     EXPECT_STREQ(dynamic_cast<LKBAnimationManager*>(root->getUserObject())->getRunningSequenceName(), "loop");
-    root->onExit();
-    ASSERT_TRUE(eval("root.release();"));
 }
 
 TEST_F(BuilderBindingTest, ACallbackThatIsNotAFunctionIsReportedWhenTheSequenceCompletes) {
-    ASSERT_TRUE(
-        eval("var reader = lk._Reader.create(); var root = reader.load('builder/sequences');"
-             "root.retain(); var mgr = root.getUserObject(); mgr.setCompletedAnimationCallback({}, 5);"
-             "mgr.runAnimationsForSequenceNamed('turn');"));
-    Node* root = nativeOf<Node>("root");
-    ASSERT_NE(root, nullptr);
-    root->onEnter();
+    ASSERT_NE(
+        playDocument("builder/sequences",
+                     "mgr.setCompletedAnimationCallback({}, 5); mgr.runAnimationsForSequenceNamed('turn');"),
+        nullptr);
     const size_t errorsBefore = _host->errorLog().errorCount();
     advance(0.0f);
     advance(1.1f);
     EXPECT_EQ(_host->errorLog().errorCount(), errorsBefore + 1);
     EXPECT_NE(_host->errorLog().lastError().headline().find("not a function"), std::string::npos);
     EXPECT_EQ(evalToString("mgr.getLastCompletedSequenceName()"), "turn");
-    root->onExit();
-    ASSERT_TRUE(eval("root.release();"));
 }
 
 TEST_F(BuilderBindingTest, TheScriptLayerLoaderMakesCallbackProxiesThatTakeOutletsAndCallbacks) {
-    ASSERT_TRUE(eval(
-        "var reader = lk._Reader.create(); var root = reader.load('builder/script-layer');"
-        "root.retain(); var calls = []; var owner = {onPress: function () { calls.push(this === owner); },"
-        "  onTap: function () { calls.push('tap'); }};"));
-    auto* proxy = dynamic_cast<LKBScriptCallbackProxy*>(nativeOf<Node>("root"));
+    auto* proxy = dynamic_cast<LKBScriptCallbackProxy*>(
+        playDocument("builder/script-layer",
+                     "var calls = []; var owner = {onPress: function () {"
+                     "  calls.push(this === owner); }, onTap: function () { calls.push('tap'); }};"));
     ASSERT_NE(proxy, nullptr);
     // Both names resolved through the root; the last one stays.
     EXPECT_EQ(proxy->getCallbackName(), "onPress");
@@ -274,7 +253,6 @@ TEST_F(BuilderBindingTest, TheScriptLayerLoaderMakesCallbackProxiesThatTakeOutle
     EXPECT_EQ(clone->getCallbackName(), "");
     clone->release();
     EXPECT_EQ(_host->errorLog().errorCount(), errorsBefore);
-    ASSERT_TRUE(eval("root.release();"));
 }
 
 struct CallbackNameCase {

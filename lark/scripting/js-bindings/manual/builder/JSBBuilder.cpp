@@ -25,89 +25,75 @@ bool plainFailure(JSContext* cx, const char* message) {
     return false;
 }
 
-// What `load` and `loadScene` read: the file name, the owner argument as
-// given, and the parent size (the window's unless one is given).
-struct ReadArguments {
+// One `load` or `loadScene` call once its arguments are checked: the
+// reader, the file name, the owner's native (none when the script gave
+// none or an object without one) and the parent size.
+struct DocumentRead {
+    LKBReader* reader = nullptr;
+    unsigned count = 0;
     std::string file;
+    lark::Ref* owner = nullptr;
     lark::Size parentSize;
 };
 
-// Converts the file name and the parent size; a failed conversion is the
-// binding's logged failure.
-bool convertReadArguments(JSContext* cx, const JS::CallArgs& args, const char* bindingName,
-                          ReadArguments* out) {
-    bool ok = jsval_to_std_string(cx, args[0], &out->file);
-    if (ok && args.length() == 3) {
-        ok = jsval_to_size(cx, args[2], &out->parentSize);
-    }
-    if (!ok) {
-        jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "%s : Error processing arguments",
-                                   bindingName);
-    }
-    return ok;
-}
-
-// `load` (file[, owner[, parentSize]]) on a reader.
-bool js_lark_LKBReader_readNodeGraphFromFile(JSContext* cx, unsigned argc, JS::Value* vp) {
+// Both reads (file[, owner[, parentSize]]): `this` must be a reader; other
+// counts are refused without a message, as the reader's script API has
+// it; a file or size that does not convert is the binding's logged
+// failure. With `ownerNeedsNative` an owner without a native is refused.
+// `read` gives the document's node (or scene) for the checked call.
+template <typename Read>
+bool readDocument(JSContext* cx, unsigned argc, JS::Value* vp, const char* bindingName, bool ownerNeedsNative,
+                  const char* resultType, Read read) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (jsb_this_native<LKBReader>(args, nullptr) == nullptr) {
         return plainFailure(cx, "Invalid Native Object");
     }
     if (argc < 1 || argc > 3) {
-        return false;  // refused without a message, as the reader's script API has it
-    }
-    ReadArguments read;
-    if (!convertReadArguments(cx, args, __func__, &read)) {
         return false;
     }
-    // The size's getters may have run script that let the reader go.
-    auto* reader = jsb_this_native<LKBReader>(args, nullptr);
-    if (reader == nullptr) {
+    DocumentRead call;
+    call.count = argc;
+    bool ok = jsval_to_std_string(cx, args[0], &call.file);
+    if (ok && argc == 3) {
+        ok = jsval_to_size(cx, args[2], &call.parentSize);
+    }
+    if (!ok) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "%s : Error processing arguments",
+                                   bindingName);
+        return false;
+    }
+    // The size's getters may have run script that let the reader or the
+    // owner go: both are looked up after them.
+    call.reader = jsb_this_native<LKBReader>(args, nullptr);
+    call.owner = argc >= 2 ? jsb_ref_argument<lark::Ref>(args[1]) : nullptr;
+    if (call.reader == nullptr || (ownerNeedsNative && argc >= 2 && call.owner == nullptr)) {
         return plainFailure(cx, "Invalid Native Object");
     }
-    // An owner without a native reads the document without an owner.
-    lark::Ref* owner = argc >= 2 ? jsb_ref_argument<lark::Ref>(args[1]) : nullptr;
-    lark::Node* root = nullptr;
-    if (argc == 1) {
-        root = reader->readNodeGraphFromFile(read.file);
-    } else if (argc == 2) {
-        root = reader->readNodeGraphFromFile(read.file, owner);
-    } else {
-        root = reader->readNodeGraphFromFile(read.file, owner, read.parentSize);
-    }
-    jsb_set_ref_result(cx, root, "lark::Node", args.rval());
+    jsb_set_ref_result(cx, read(call), resultType, args.rval());
     return true;
+}
+
+// `load` (file[, owner[, parentSize]]) on a reader; an owner without a
+// native reads the document without an owner.
+bool js_lark_LKBReader_readNodeGraphFromFile(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return readDocument(cx, argc, vp, __func__, false, "lark::Node", [](const DocumentRead& call) {
+        LKBReader* reader = call.reader;
+        return call.count == 1   ? reader->readNodeGraphFromFile(call.file)
+               : call.count == 2 ? reader->readNodeGraphFromFile(call.file, call.owner)
+                                 : reader->readNodeGraphFromFile(call.file, call.owner, call.parentSize);
+    });
 }
 
 // `loadScene` (file[, owner[, parentSize]]) on lk._Reader, called with a
 // reader as `this`.
 bool js_lark_LKBReader_createSceneWithNodeGraphFromFile(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (jsb_this_native<LKBReader>(args, nullptr) == nullptr) {
-        return plainFailure(cx, "Invalid Native Object");
-    }
-    if (argc < 1 || argc > 3) {
-        return false;  // refused without a message, as the reader's script API has it
-    }
-    ReadArguments read;
-    if (!convertReadArguments(cx, args, __func__, &read)) {
-        return false;
-    }
-    auto* reader = jsb_this_native<LKBReader>(args, nullptr);
-    lark::Ref* owner = argc >= 2 ? jsb_ref_argument<lark::Ref>(args[1]) : nullptr;
-    if (reader == nullptr || (argc >= 2 && owner == nullptr)) {
-        return plainFailure(cx, "Invalid Native Object");
-    }
-    lark::Scene* scene = nullptr;
-    if (argc == 1) {
-        scene = reader->createSceneWithNodeGraphFromFile(read.file);
-    } else if (argc == 2) {
-        scene = reader->createSceneWithNodeGraphFromFile(read.file, owner);
-    } else {
-        scene = reader->createSceneWithNodeGraphFromFile(read.file, owner, read.parentSize);
-    }
-    jsb_set_ref_result(cx, scene, "lark::Scene", args.rval());
-    return true;
+    return readDocument(cx, argc, vp, __func__, true, "lark::Scene", [](const DocumentRead& call) {
+        LKBReader* reader = call.reader;
+        return call.count == 1 ? reader->createSceneWithNodeGraphFromFile(call.file)
+               : call.count == 2
+                   ? reader->createSceneWithNodeGraphFromFile(call.file, call.owner)
+                   : reader->createSceneWithNodeGraphFromFile(call.file, call.owner, call.parentSize);
+    });
 }
 
 // setAnimationManager(manager) on a reader: every read fills the reader's
