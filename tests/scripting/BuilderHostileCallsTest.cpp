@@ -203,6 +203,8 @@ TEST_F(BuilderHostileCallsTest, EveryFunctionOfTheBuilderClassesSurvivesHostileA
             ASSERT_EQ(evalToString("1 + 1"), "2");
             advance(0.05f);
         }
+        outcome("Reflect.construct(lk._Reader, " + std::string(arguments) + ")");
+        outcome("Reflect.construct(lk.BuilderAnimationManager, " + std::string(arguments) + ")");
         drainPool();
     }
     nativeOf<Node>("root")->onExit();
