@@ -204,6 +204,28 @@ TEST_F(BuilderBindingTest, CallbacksThatReplaceThemselvesOrThrowLeaveThePlayback
     EXPECT_STREQ(dynamic_cast<LKBAnimationManager*>(root->getUserObject())->getRunningSequenceName(), "loop");
 }
 
+// The boot scripts keep what a native holds linked to its owner's script
+// object; a replaced callback's function and this-object are unlinked, so
+// they do not pile up on the manager.
+TEST_F(BuilderBindingTest, ReplacedCallbacksLetGoOfTheManagersScriptObject) {
+    ASSERT_NE(playDocument("builder/sequences",
+                           "var links = []; jsb = this.jsb || {}; this.jsb = jsb;"
+                           "jsb.registerNativeRef = function (owner, target) {"
+                           "  if (links.indexOf(target) < 0) links.push(target); };"
+                           "jsb.unregisterNativeRef = function (owner, target) {"
+                           "  var at = links.indexOf(target); if (at >= 0) links.splice(at, 1); };"
+                           "var me = {}; for (var i = 0; i < 5; ++i) {"
+                           "  mgr.setCompletedAnimationCallback({}, function () {}); }"
+                           "var last = function () {}; mgr.setCompletedAnimationCallback(me, last);"),
+              nullptr);
+    EXPECT_EQ(
+        evalToString("links.length + ' ' + (links.indexOf(me) >= 0) + ' ' + (links.indexOf(last) >= 0)"),
+        "2 true true");
+    // The same pair installed again stays linked.
+    ASSERT_TRUE(eval("mgr.setCompletedAnimationCallback(me, last);"));
+    EXPECT_EQ(evalToString("links.length"), "2");
+}
+
 TEST_F(BuilderBindingTest, ACallbackThatIsNotAFunctionIsReportedWhenTheSequenceCompletes) {
     ASSERT_NE(
         playDocument("builder/sequences",
