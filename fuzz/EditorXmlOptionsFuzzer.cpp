@@ -16,13 +16,22 @@
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/scene/Node.h"
+#include "lark/studio/readers/ButtonReader.h"
+#include "lark/studio/readers/CheckBoxReader.h"
 #include "lark/studio/readers/FlatOptionsBuilder.h"
+#include "lark/studio/readers/ImageViewReader.h"
 #include "lark/studio/readers/LayoutReader.h"
 #include "lark/studio/readers/ListViewReader.h"
+#include "lark/studio/readers/LoadingBarReader.h"
 #include "lark/studio/readers/NodeReaders.h"
 #include "lark/studio/readers/PageViewReader.h"
 #include "lark/studio/readers/ReaderOptions_generated.h"
 #include "lark/studio/readers/ScrollViewReader.h"
+#include "lark/studio/readers/SliderReader.h"
+#include "lark/studio/readers/TextAtlasReader.h"
+#include "lark/studio/readers/TextBMFontReader.h"
+#include "lark/studio/readers/TextFieldReader.h"
+#include "lark/studio/readers/TextReader.h"
 #include "lark/studio/readers/WidgetReader.h"
 
 namespace lark {
@@ -73,6 +82,15 @@ void fuzzEditorXmlOptions(const uint8_t* data, size_t size) {
         {SpriteReader::getInstance(), &verifiesAs<flat::SpriteOptionTable>, true},
         {ParticleReader::getInstance(), &verifiesAs<flat::ParticleOptionTable>, false},
         {GameMapReader::getInstance(), &verifiesAs<flat::GameMapOptionTable>, false},
+        {ButtonReader::getInstance(), &verifiesAs<flat::ButtonOptionTable>, true},
+        {CheckBoxReader::getInstance(), &verifiesAs<flat::CheckBoxOptionTable>, true},
+        {ImageViewReader::getInstance(), &verifiesAs<flat::ImageViewOptionTable>, true},
+        {TextBMFontReader::getInstance(), &verifiesAs<flat::TextBMFontOptionTable>, true},
+        {TextReader::getInstance(), &verifiesAs<flat::TextOptionTable>, true},
+        {TextFieldReader::getInstance(), &verifiesAs<flat::TextFieldOptionTable>, true},
+        {TextAtlasReader::getInstance(), &verifiesAs<flat::TextAtlasOptionTable>, true},
+        {LoadingBarReader::getInstance(), &verifiesAs<flat::LoadingBarOptionTable>, true},
+        {SliderReader::getInstance(), &verifiesAs<flat::SliderOptionTable>, true},
     };
     FuzzInput input(data, size);
     const XmlReaderCase& chosen = cases[input.byte() % (sizeof(cases) / sizeof(cases[0]))];

@@ -1,8 +1,10 @@
 // Editor UI files (larkstudio::GUIReader): a byte whose bit 0 chooses binary
 // studio data over JSON, then the file. Whatever the bytes, the load ends
 // with a widget tree or null, the tree is no deeper than the readers allow,
-// and its widgets read back finite sizes and positions. Missing images are
-// skipped by the widgets, so the load runs headless.
+// and its widgets read back finite sizes and positions. Every widget class
+// the editor writes has its reader on this path (panels, views and the
+// leaf widgets). Missing images are skipped by the widgets, so the load
+// runs headless.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

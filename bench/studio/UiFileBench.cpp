@@ -1,6 +1,9 @@
-// The UI-file reader on a screen of 941 panels, scroll, list and page
-// views (tests/fixtures/ui_descriptions.py), in both forms. Prints, as
-// medians of runs taken in turns with their references, two figures:
+// The UI-file reader on two screens (tests/fixtures/ui_descriptions.py),
+// in both forms: 941 panels, scroll, list and page views, and 1,002 leaf
+// widgets of the full mix (image views, texts, buttons, check boxes,
+// sliders, loading bars, bitmap-font and character-map labels, their
+// images, fonts and maps loaded on a headless GL context). Prints for each,
+// as medians of runs taken in turns with their references, two figures:
 //
 //   JSON    GUIReader::loadJsonUiText against RapidJSON's parse of the same
 //           text plus building the same tree by direct calls     (<= 1.3x)
@@ -25,14 +28,23 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/DirectorOnPbuffer.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/scene/Director.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/ui/Button.h"
+#include "lark/ui/CheckBox.h"
+#include "lark/ui/ImageView.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/ListView.h"
+#include "lark/ui/LoadingBar.h"
 #include "lark/ui/PageView.h"
 #include "lark/ui/ScrollView.h"
+#include "lark/ui/Slider.h"
+#include "lark/ui/Text.h"
+#include "lark/ui/TextAtlas.h"
+#include "lark/ui/TextBMFont.h"
 
 namespace {
 
@@ -55,8 +67,28 @@ struct ElementSpec {
     int tag = 0;
     lark::Color3B background;
     float innerWidth = 0, innerHeight = 0;
+    // Leaf widgets: images in the order the class loads them (resolved
+    // against the file's directory), text, percent, direction.
+    std::vector<std::string> images;
+    std::string text;
+    float fontSize = 0;
+    int percent = 0, direction = 0;
     std::vector<ElementSpec> children;
 };
+
+std::string gLeafDirectory;
+
+std::string text(const rapidjson::Value& options, const char* key) {
+    const auto found = options.FindMember(key);
+    return found != options.MemberEnd() && found->value.IsString() ? found->value.GetString() : "";
+}
+
+std::string resource(const rapidjson::Value& options, const char* key) {
+    const auto found = options.FindMember(key);
+    return found != options.MemberEnd() && found->value.IsObject()
+               ? gLeafDirectory + text(found->value, "path")
+               : "";
+}
 
 float number(const rapidjson::Value& options, const char* key) {
     const auto found = options.FindMember(key);
@@ -78,12 +110,70 @@ ElementSpec specOf(const rapidjson::Value& element) {
                       uint8_t(number(options, "bgColorB")));
     spec.innerWidth = number(options, "innerWidth");
     spec.innerHeight = number(options, "innerHeight");
+    for (const char* key : {"fileNameData", "normalData", "pressedData", "disabledData", "backGroundBoxData",
+                            "backGroundBoxSelectedData", "frontCrossData", "backGroundBoxDisabledData",
+                            "frontCrossDisabledData", "barFileNameData", "ballNormalData", "ballPressedData",
+                            "ballDisabledData", "progressBarData", "textureData", "charMapFileData"}) {
+        const std::string path = resource(options, key);
+        if (!path.empty()) spec.images.push_back(path);
+    }
+    spec.text = spec.kind == "TextAtlas" ? text(options, "stringValue") : text(options, "text");
+    spec.fontSize = number(options, "fontSize");
+    spec.percent = int(number(options, "percent"));
+    spec.direction = int(number(options, "direction"));
     for (const auto& child : element["children"].GetArray()) spec.children.push_back(specOf(child));
     return spec;
 }
 
+// A leaf widget by direct calls.
+Widget* buildLeaf(const ElementSpec& spec) {
+    using namespace lark::ui;
+    const std::vector<std::string>& images = spec.images;
+    Widget* widget = nullptr;
+    if (spec.kind == "ImageView") {
+        widget = ImageView::create(images[0]);
+    } else if (spec.kind == "Text") {
+        widget = Text::create(spec.text, "", spec.fontSize);
+    } else if (spec.kind == "Button") {
+        auto* button = Button::create(images[0], images[1], images[2]);
+        // The file's buttons carry a title of its colour, size and font.
+        button->setTitleColor(lark::Color3B::WHITE);
+        button->setTitleFontSize(spec.fontSize);
+        button->setTitleFontName("");
+        widget = button;
+    } else if (spec.kind == "CheckBox") {
+        widget = CheckBox::create(images[0], images[1], images[2], images[3], images[4]);
+    } else if (spec.kind == "Slider") {
+        auto* slider = Slider::create(images[0], images[1]);
+        slider->loadSlidBallTexturePressed(images[2]);
+        slider->loadSlidBallTextureDisabled(images[3]);
+        slider->loadProgressBarTexture(images[4]);
+        slider->setPercent(spec.percent);
+        widget = slider;
+    } else if (spec.kind == "LoadingBar") {
+        auto* bar = LoadingBar::create(images[0], float(spec.percent));
+        bar->setDirection(LoadingBar::Direction(spec.direction));
+        widget = bar;
+    } else if (spec.kind == "TextBMFont") {
+        widget = TextBMFont::create(spec.text, images[0]);
+    } else {
+        widget = TextAtlas::create(spec.text, images[0], 16, 32, "0");
+    }
+    widget->setName(spec.name);
+    widget->setTag(spec.tag);
+    widget->setTouchEnabled(false);
+    widget->setContentSize(lark::Size(spec.width, spec.height));
+    widget->setPosition(lark::Vec2(spec.x, spec.y));
+    widget->setAnchorPoint(lark::Vec2::ZERO);
+    return widget;
+}
+
 // The tree by direct calls: what a screen written in code does.
 Widget* buildDirectly(const ElementSpec& spec) {
+    if (spec.kind != "Panel" && spec.kind != "ScrollView" && spec.kind != "ListView" &&
+        spec.kind != "PageView") {
+        return buildLeaf(spec);
+    }
     Layout* layout = nullptr;
     if (spec.kind == "ScrollView") {
         auto* scroll = lark::ui::ScrollView::create();
@@ -153,18 +243,20 @@ uint32_t headerWord(const std::vector<unsigned char>& file, size_t at) {
            uint32_t(file[at + 3]) << 24;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-    const std::string dir = LARK_STUDIO_BENCH_FILES;
-    const std::vector<unsigned char> json = readUiFile(dir + "/studio/ui/containers1000.json");
-    const std::vector<unsigned char> binary = readUiFile(dir + "/studio/ui/containers1000.lsb");
+// One screen in both forms against its references; false when its files
+// are missing.
+bool measureScreen(const char* title, const std::string& dir, const std::string& name, int repetitions) {
+    const std::vector<unsigned char> json = readUiFile(dir + "/studio/ui/" + name + ".json");
+    const std::vector<unsigned char> binary = readUiFile(dir + "/studio/ui/" + name + ".lsb");
     if (json.empty() || binary.size() < 88) {
-        std::fprintf(stderr, "lark_ui_file_bench: the workload is missing under %s\n", dir.c_str());
-        return 1;
+        std::fprintf(stderr, "lark_ui_file_bench: the workload %s is missing under %s\n", name.c_str(),
+                     dir.c_str());
+        return false;
     }
-    lark::Director::getInstance();
+    // The readers resolve resources against the file's directory.
+    const std::string jsonName = dir + "/studio/ui/" + name + ".json";
+    const std::string binaryName = dir + "/studio/ui/" + name + ".lsb";
+    gLeafDirectory = dir + "/studio/ui/";
     rapidjson::Document parsed;
     parsed.Parse(reinterpret_cast<const char*>(json.data()), json.size());
     const ElementSpec screen = specOf(parsed["widgetTree"]);
@@ -173,8 +265,8 @@ int main(int argc, char** argv) {
     const auto jsonTimes = medianUiSeconds(
         repetitions,
         [&] {
-            Widget* root = reader->loadJsonUiText(reinterpret_cast<const char*>(json.data()), json.size(),
-                                                  "bench/containers1000.json");
+            Widget* root =
+                reader->loadJsonUiText(reinterpret_cast<const char*>(json.data()), json.size(), jsonName);
             gUiSink = gUiSink + root->getChildrenCount();
         },
         [&] {
@@ -188,7 +280,7 @@ int main(int argc, char** argv) {
     const auto binaryTimes = medianUiSeconds(
         repetitions,
         [&] {
-            Widget* root = reader->loadBinaryUiData(binary.data(), binary.size(), "bench/containers1000.lsb");
+            Widget* root = reader->loadBinaryUiData(binary.data(), binary.size(), binaryName);
             gUiSink = gUiSink + root->getChildrenCount();
         },
         [&] {
@@ -198,10 +290,28 @@ int main(int argc, char** argv) {
             Widget* root = buildDirectly(screen);
             gUiSink = gUiSink + root->getChildrenCount() + body[0];
         });
+    std::printf("%s\n", title);
     printUiRatio("JSON", jsonTimes.first, "RapidJSON parse + direct build", jsonTimes.second, 1.3);
     printUiRatio("binary", binaryTimes.first, "uncompress + direct build", binaryTimes.second, 1.2);
     std::printf("binary load %s the JSON load (%.3f ms against %.3f ms)\n",
                 binaryTimes.first < jsonTimes.first ? "beats" : "does NOT beat", binaryTimes.first * 1e3,
                 jsonTimes.first * 1e3);
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const std::string dir = LARK_STUDIO_BENCH_FILES;
+    std::string reason;
+    const auto director = lark::bench::DirectorOnPbuffer::start(960, 640, &reason);
+    if (!director) {
+        std::fprintf(stderr, "lark_ui_file_bench: no headless GL context (%s)\n", reason.c_str());
+        return 1;
+    }
+    const bool containers =
+        measureScreen("941 panels, scroll, list and page views", dir, "containers1000", repetitions);
+    const bool leaves = measureScreen("1,002 widgets of the full leaf mix", dir, "mix1000", repetitions);
+    return containers && leaves ? 0 : 1;
 }

@@ -42,6 +42,7 @@ import particle_files  # noqa: E402
 import sprite_sheets  # noqa: E402
 from tiny_font import tiny_truetype  # noqa: E402
 from tmx_seeds import tmx_map_seeds  # noqa: E402
+from builder_seeds import builder_document_seeds  # noqa: E402
 from studio_seeds import (  # noqa: E402
     component_description_seeds, editor_xml_options_seeds, language_table_seeds, studio_document_seeds,
     studio_json_seeds, ui_file_seeds,
@@ -981,6 +982,7 @@ def all_seeds(work):
         "RenderComponent": render_component_seeds(),
         "EditorAction": editor_action_seeds(),
         "UiFile": ui_file_seeds(),
+        "BuilderDocument": builder_document_seeds(),
         "EditorXmlOptions": editor_xml_options_seeds(),
         "SkeletonJson": skeleton_json_seeds(),
         "SkeletonBinary": skeleton_binary_seeds(),

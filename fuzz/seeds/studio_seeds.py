@@ -135,10 +135,24 @@ EDITOR_XML_ELEMENTS = {
     "list": b'<N DirectionType="Vertical" HorizontalType="Align_Right" ItemMargin="3"><N/></N>',
     "sprite": b'<S FlipX="True"><FileData Type="MarkedSubImage" Path="f.png" Plist="s.plist"/>'
               b'<BlendFunc Src="770" Dst="771"/></S>',
+    "button": b'<B Scale9Enable="True" ButtonText="Go" IsLocalized="True" FontSize="-9" DisplayState="x" '
+              b'OutlineEnabled="True" OutlineSize="99999999999" ShadowEnabled="True" ShadowOffsetX="nan">'
+              b'<Size X="1e40" Y="-3"/><TextColor R="300"/><NormalFileData Type="MarkedSubImage" Path="n.png"/>'
+              b'<FontResource Path=""/><OutlineColor A="1"/><ShadowColor B="2"/></B>',
+    "check_box": b'<C CheckedState="True" DisplayState="False"><NormalBackFileData Path="a.png"/>'
+                 b'<NodeDisableFileData Type="PlistSubImage" Path="b" Plist="p"/></C>',
+    "slider_bar": b'<S PercentInfo="-5" ProgressType="Right_To_Left" ProgressInfo="1000">'
+                  b'<BackGroundData Path="x"/><ImageFileData Type="Default" Path="y"/></S>',
+    "texts": b'<T LabelText="Greeting" IsLocalized="True" FontSize="0" AreaWidth="-1" AreaHeight="1e9" '
+             b'HorizontalAlignmentType="HT_Right" VerticalAlignmentType="VT_Bogus" IsCustomSize="True" '
+             b'PlaceHolderText="" PasswordEnable="True" PasswordStyleText="" MaxLengthEnable="True" '
+             b'MaxLengthText="-1" CharWidth="0" CharHeight="-32" StartChar="" Scale9Enable="True">'
+             b'<FontResource Path="f.ttf"/><LabelBMFontFile_CNB Path="f.fnt"/>'
+             b'<LabelAtlasFileImage_CNB Path="m.png"/><FileData Type="Normal" Path="i.png"/></T>',
 }
 
 
 def editor_xml_options_seeds():
     """EditorXmlOptions: a reader byte, then an editor XML element."""
     return {f"{name}-{reader}.xml": bytes([reader]) + xml
-            for name, xml in EDITOR_XML_ELEMENTS.items() for reader in range(10)}
+            for name, xml in EDITOR_XML_ELEMENTS.items() for reader in range(19)}

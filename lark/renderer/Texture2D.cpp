@@ -7,6 +7,7 @@
 #include "lark/base/Configuration.h"
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
+#include "lark/base/math/SaturatingCast.h"
 #include "lark/gl/GLCalls.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ImagePixels.h"
@@ -266,7 +267,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
 
     const float scale = FrameDriver::installedContentScaleFactor();
     FontDefinition definition = fontDefinition;
-    definition._fontSize = static_cast<int32_t>(static_cast<float>(definition._fontSize) * scale);
+    definition._fontSize = saturatingInt(static_cast<float>(definition._fontSize) * scale);
     definition._dimensions.width *= scale;
     definition._dimensions.height *= scale;
     definition._strokeSize *= scale;

@@ -100,6 +100,9 @@ Node::Node()
 }
 
 Node::~Node() {
+    if (_lifeFlag) {
+        *_lifeFlag = false;
+    }
     if (_updateScriptHandler != 0) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
             engine->releaseScriptHandler(_updateScriptHandler);
@@ -471,6 +474,13 @@ void Node::setUserObject(Ref* userObject) {
         _userObject->release();
     }
     _userObject = userObject;
+}
+
+std::shared_ptr<const bool> Node::getLifeFlag() {
+    if (!_lifeFlag) {
+        _lifeFlag = std::make_shared<bool>(true);
+    }
+    return _lifeFlag;
 }
 
 }  // namespace lark

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "lark/base/Ref.h"
@@ -206,6 +207,10 @@ public:
     virtual const Ref* getUserObject() const { return _userObject; }
     // Retained.
     virtual void setUserObject(Ref* userObject);
+    // A flag that reads true while this node lives and false once it died:
+    // what an object that keeps a plain pointer to the node without owning
+    // it checks before use. Made on the first call.
+    std::shared_ptr<const bool> getLifeFlag();
 
     // --- shaders
     virtual void setGLProgram(GLProgram* program);
@@ -528,6 +533,8 @@ protected:
     std::size_t _hashOfName;
     void* _userData;
     Ref* _userObject;
+    // Null until getLifeFlag asks; cleared by the destructor.
+    std::shared_ptr<bool> _lifeFlag;
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;

@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "lark/base/Log.h"
+#include "lark/base/math/SaturatingCast.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/GLStateCache.h"
@@ -267,7 +268,7 @@ void Label::setFontDefinition(const FontDefinition& textDefinition) {
 FontDefinition Label::systemFontDefinition() const {
     FontDefinition definition;
     definition._fontName = _systemFont;
-    definition._fontSize = static_cast<int32_t>(_systemFontSize);
+    definition._fontSize = saturatingInt(_systemFontSize);
     definition._alignment = _hAlignment;
     definition._vertAlignment = _vAlignment;
     definition._dimensions = Size(_labelWidth, _labelHeight);

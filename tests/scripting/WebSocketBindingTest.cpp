@@ -154,6 +154,8 @@ TEST_F(WebSocketBindingTest, AfterOncloseTheObjectHasNoNativeObject) {
 
 TEST_F(WebSocketBindingTest, WithoutARunningSceneTheCloseStillDropsTheRecord) {
     open("ws", "echo");
+    // The open state is the socket's; its event reaches the script on a later frame.
+    ASSERT_TRUE(runUntil("seen.indexOf('open') >= 0"));
     // The director's reset closes every socket; no scene runs then.
     shutDownDirector();
     EXPECT_EQ(seen(), "open");

@@ -2,10 +2,12 @@
 // handed out, effects' bookkeeping and atlas purges.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/base/math/SaturatingCast.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/DrawNode.h"
@@ -26,6 +28,25 @@ namespace lark {
 namespace {
 
 class LabelTest : public test::TextGLTest {};
+
+TEST(SaturatingIntTest, FloatsBeyondTheIntRangeHoldAtItsEnds) {
+    const std::pair<float, int32_t> cases[] = {
+        {3e9f, INT32_MAX}, {2147483648.0f, INT32_MAX}, {-3e9f, INT32_MIN},    {23.9f, 23},
+        {-23.9f, -23},     {std::nanf(""), 0},         {INFINITY, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(saturatingInt(c.first), c.second) << c.first;
+    }
+}
+
+TEST_F(LabelTest, SystemFontSizesBeyondTheIntRangeStayDefined) {
+    // A size a file gave as the largest int reads back as 2^31 in a float.
+    for (float size : {2147483648.0f, 3e9f, -3e9f}) {
+        Label* label = Label::createWithSystemFont("12", "Helvetica", size);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(std::isfinite(label->getContentSize().width)) << size;
+    }
+}
 
 TEST_F(LabelTest, ANewLabelIsAnEmptyHelveticaSystemFontLabel) {
     Label* label = Label::create();

@@ -32,24 +32,6 @@ namespace {
 
 using lark::ui::Widget;
 
-// One XML element built into a finished table by a reader.
-struct XmlTable {
-    XmlTable(NodeReaderProtocol* reader, const char* xml) {
-        EXPECT_EQ(document.Parse(xml), tinyxml2::XML_SUCCESS) << xml;
-        const uint32_t offset = reader->createFlatOptionsFromXml(document.RootElement(), &builder);
-        builder.Finish(flatbuffers::Offset<flatbuffers::Table>(offset));
-    }
-    const flatbuffers::Table* table() const {
-        return flatbuffers::GetRoot<flatbuffers::Table>(builder.GetBufferPointer());
-    }
-    template <typename Table>
-    const Table* as() const {
-        return flatbuffers::GetRoot<Table>(builder.GetBufferPointer());
-    }
-    tinyxml2::XMLDocument document;
-    FlatOptionsBuilder builder;
-};
-
 using FlatOptionsTest = ReaderTest;
 
 TEST_F(FlatOptionsTest, WidgetTableConversions) {

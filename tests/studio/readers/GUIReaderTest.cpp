@@ -119,44 +119,6 @@ TEST_F(GUIReaderTest, ContainersLoadInBothForms) {
         GUIReader::getInstance()->getDesignSize(uiFixture("containers.lsb")).equals(lark::Size(480, 320)));
 }
 
-// Name, tag, transform, size, colours and children, widget by widget.
-void expectSameTree(Widget* a, Widget* b, const std::string& path) {
-    ASSERT_NE(a, nullptr) << path;
-    ASSERT_NE(b, nullptr) << path;
-    SCOPED_TRACE(path);
-    EXPECT_EQ(a->getDescription(), b->getDescription());
-    EXPECT_EQ(a->getName(), b->getName());
-    EXPECT_EQ(a->getTag(), b->getTag());
-    EXPECT_EQ(a->getActionTag(), b->getActionTag());
-    EXPECT_EQ(a->getPosition(), b->getPosition());
-    EXPECT_TRUE(a->getContentSize().equals(b->getContentSize()));
-    EXPECT_EQ(a->getAnchorPoint(), b->getAnchorPoint());
-    EXPECT_FLOAT_EQ(a->getScaleX(), b->getScaleX());
-    EXPECT_FLOAT_EQ(a->getScaleY(), b->getScaleY());
-    EXPECT_FLOAT_EQ(a->getRotation(), b->getRotation());
-    EXPECT_EQ(a->isVisible(), b->isVisible());
-    EXPECT_EQ(a->getColor(), b->getColor());
-    EXPECT_EQ(a->getOpacity(), b->getOpacity());
-    EXPECT_EQ(a->isTouchEnabled(), b->isTouchEnabled());
-    EXPECT_EQ(a->isFlippedX(), b->isFlippedX());
-    EXPECT_EQ(a->isFlippedY(), b->isFlippedY());
-    auto* layoutA = dynamic_cast<lark::ui::Layout*>(a);
-    auto* layoutB = dynamic_cast<lark::ui::Layout*>(b);
-    if (layoutA != nullptr && layoutB != nullptr) {
-        EXPECT_EQ(layoutA->getBackGroundColor(), layoutB->getBackGroundColor());
-        EXPECT_EQ(layoutA->getBackGroundColorType(), layoutB->getBackGroundColorType());
-        EXPECT_EQ(layoutA->getBackGroundColorOpacity(), layoutB->getBackGroundColorOpacity());
-        EXPECT_EQ(layoutA->getLayoutType(), layoutB->getLayoutType());
-    }
-    const auto& childrenA = a->getChildren();
-    const auto& childrenB = b->getChildren();
-    ASSERT_EQ(childrenA.size(), childrenB.size());
-    for (size_t i = 0; i < childrenA.size(); ++i) {
-        expectSameTree(dynamic_cast<Widget*>(childrenA.at(i)), dynamic_cast<Widget*>(childrenB.at(i)),
-                       path + "/" + childrenA.at(i)->getName());
-    }
-}
-
 TEST_F(GUIReaderTest, BothFormsGiveEqualTrees) {
     for (const char* name : {"containers", "anchored_children", "odd_class_names"}) {
         expectSameTree(loadJson(name), loadBinary(name), name);

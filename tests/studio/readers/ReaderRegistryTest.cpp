@@ -7,12 +7,21 @@
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/ObjectFactory.h"
 #include "lark/base/PoolManager.h"
+#include "lark/studio/readers/ButtonReader.h"
+#include "lark/studio/readers/CheckBoxReader.h"
+#include "lark/studio/readers/ImageViewReader.h"
 #include "lark/studio/readers/LayoutReader.h"
 #include "lark/studio/readers/ListViewReader.h"
+#include "lark/studio/readers/LoadingBarReader.h"
 #include "lark/studio/readers/NodeReaderRegistry.h"
 #include "lark/studio/readers/NodeReaders.h"
 #include "lark/studio/readers/PageViewReader.h"
 #include "lark/studio/readers/ScrollViewReader.h"
+#include "lark/studio/readers/SliderReader.h"
+#include "lark/studio/readers/TextAtlasReader.h"
+#include "lark/studio/readers/TextBMFontReader.h"
+#include "lark/studio/readers/TextFieldReader.h"
+#include "lark/studio/readers/TextReader.h"
 
 namespace larkstudio {
 namespace test {
@@ -45,6 +54,15 @@ TEST(ReaderRegistryTest, EveryReaderNameGivesItsOwnClass) {
         {"SpriteReader", SpriteReader::getInstance()},
         {"ParticleReader", ParticleReader::getInstance()},
         {"GameMapReader", GameMapReader::getInstance()},
+        {"ButtonReader", ButtonReader::getInstance()},
+        {"CheckBoxReader", CheckBoxReader::getInstance()},
+        {"ImageViewReader", ImageViewReader::getInstance()},
+        {"TextBMFontReader", TextBMFontReader::getInstance()},
+        {"TextReader", TextReader::getInstance()},
+        {"TextFieldReader", TextFieldReader::getInstance()},
+        {"TextAtlasReader", TextAtlasReader::getInstance()},
+        {"LoadingBarReader", LoadingBarReader::getInstance()},
+        {"SliderReader", SliderReader::getInstance()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lark::ObjectFactory::getInstance()->createObject(c.name), c.instance) << c.name;
@@ -60,6 +78,7 @@ TEST(ReaderRegistryTest, RegistryIsOneObjectAndKeepsFirstRegistrations) {
         "LayoutReader", []() -> lark::Ref* { return ListViewReader::getInstance(); }));
     EXPECT_EQ(lark::ObjectFactory::getInstance()->createObject("LayoutReader"), LayoutReader::getInstance());
     EXPECT_EQ(NodeReaderRegistry::readerTypeNames().front(), "NodeReader");
+    EXPECT_EQ(NodeReaderRegistry::readerTypeNames().size(), 18u);
 }
 
 TEST(ReaderRegistryTest, ResourceTypeFromText) {
@@ -68,6 +87,8 @@ TEST(ReaderRegistryTest, ResourceTypeFromText) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SpriteReader::resourceTypeFromText(c.first), c.second) << c.first;
+        EXPECT_EQ(ImageViewReader::resourceTypeFromText(c.first), c.second) << c.first;
+        EXPECT_EQ(CheckBoxReader::getInstance()->resourceTypeFromText(c.first), c.second) << c.first;
     }
 }
 

@@ -1,0 +1,394 @@
+#include "lark/builder/LKBAnimationManager.h"
+
+#include <unordered_set>
+
+#include "lark/actions/CallFunc.h"
+#include "lark/actions/CallFuncN.h"
+#include "lark/actions/DelayTime.h"
+#include "lark/actions/Sequence.h"
+#include "lark/builder/LKBActions.h"
+#include "lark/builder/LKBTypes.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/Node.h"
+
+namespace larkbuilder {
+
+namespace {
+
+const lark::Value kNoValue;
+
+bool isAlive(const std::shared_ptr<const bool>& flag) {
+    return flag && *flag;
+}
+
+}  // namespace
+
+LKBAnimationManager::LKBAnimationManager() {
+    init();
+}
+
+LKBAnimationManager::~LKBAnimationManager() {
+    if (lark::Node* root = getRootNode()) {
+        root->stopAllActions();
+    }
+    _rootNode = nullptr;
+    _rootAlive.reset();
+    setDelegate(nullptr);
+    if (_completionTarget != nullptr) {
+        _completionTarget->release();
+    }
+}
+
+bool LKBAnimationManager::init() {
+    _completionCallback = nullptr;
+    if (_completionTarget != nullptr) {
+        _completionTarget->release();
+        _completionTarget = nullptr;
+    }
+    return true;
+}
+
+lark::Node* LKBAnimationManager::getRootNode() const {
+    return isAlive(_rootAlive) ? _rootNode : nullptr;
+}
+
+void LKBAnimationManager::setRootNode(lark::Node* node) {
+    _rootNode = node;
+    _rootAlive = node != nullptr ? node->getLifeFlag() : nullptr;
+}
+
+void LKBAnimationManager::setDelegate(LKBAnimationManagerDelegate* delegate) {
+    auto* newRef = dynamic_cast<lark::Ref*>(delegate);
+    if (newRef != nullptr) {
+        newRef->retain();
+    }
+    if (auto* oldRef = dynamic_cast<lark::Ref*>(_delegate)) {
+        oldRef->release();
+    }
+    _delegate = delegate;
+}
+
+lark::Size LKBAnimationManager::getContainerSize(const lark::Node* node) const {
+    return node != nullptr ? node->getContentSize() : _rootContainerSize;
+}
+
+int32_t LKBAnimationManager::getSequenceId(const std::string& name) const {
+    for (LKBSequence* sequence : _sequences) {
+        if (sequence->getName() == name) {
+            return sequence->getSequenceId();
+        }
+    }
+    return -1;
+}
+
+LKBSequence* LKBAnimationManager::findSequence(int32_t id) const {
+    for (LKBSequence* sequence : _sequences) {
+        if (sequence->getSequenceId() == id) {
+            return sequence;
+        }
+    }
+    return nullptr;
+}
+
+float LKBAnimationManager::getSequenceDuration(const std::string& name) const {
+    const int32_t id = getSequenceId(name);
+    LKBSequence* sequence = id != -1 ? findSequence(id) : nullptr;
+    return sequence != nullptr ? sequence->getDuration() : 0.0f;
+}
+
+const char* LKBAnimationManager::getRunningSequenceName() const {
+    return _runningSequence != nullptr ? _runningSequence->getName().c_str() : nullptr;
+}
+
+LKBAnimationManager::NodeRecord& LKBAnimationManager::recordOf(lark::Node* node) {
+    auto found = _nodes.find(node);
+    if (found != _nodes.end() && !isAlive(found->second.alive)) {
+        _nodes.erase(found);
+        found = _nodes.end();
+    }
+    if (found == _nodes.end()) {
+        found = _nodes.emplace(node, NodeRecord()).first;
+        found->second.alive = node->getLifeFlag();
+    }
+    return found->second;
+}
+
+const LKBAnimationManager::NodeRecord* LKBAnimationManager::findRecord(const lark::Node* node) const {
+    auto found = _nodes.find(node);
+    if (found == _nodes.end() || !isAlive(found->second.alive)) {
+        return nullptr;
+    }
+    return &found->second;
+}
+
+void LKBAnimationManager::forgetDeadNodes() {
+    for (auto entry = _nodes.begin(); entry != _nodes.end();) {
+        entry = isAlive(entry->second.alive) ? std::next(entry) : _nodes.erase(entry);
+    }
+}
+
+void LKBAnimationManager::addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences) {
+    if (node != nullptr) {
+        recordOf(node).sequences = sequences;
+    }
+}
+
+void LKBAnimationManager::setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name) {
+    if (node != nullptr) {
+        recordOf(node).baseValues[name] = value;
+    }
+}
+
+const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const std::string& name) const {
+    const NodeRecord* record = findRecord(node);
+    if (record == nullptr) {
+        return kNoValue;
+    }
+    auto found = record->baseValues.find(name);
+    return found != record->baseValues.end() ? found->second : kNoValue;
+}
+
+void LKBAnimationManager::setObject(lark::Ref* object, lark::Node* node, const std::string& name) {
+    if (node == nullptr) {
+        return;
+    }
+    NodeRecord& record = recordOf(node);
+    if (object != nullptr) {
+        record.objects.insert(name, object);
+    } else {
+        record.objects.erase(name);
+    }
+}
+
+lark::Ref* LKBAnimationManager::lookUpObject(lark::Node* node, const std::string& name) const {
+    const NodeRecord* record = findRecord(node);
+    return record != nullptr ? record->objects.at(name) : nullptr;
+}
+
+void LKBAnimationManager::moveAnimationsFromNode(lark::Node* from, lark::Node* to) {
+    auto found = _nodes.find(from);
+    if (found == _nodes.end() || to == nullptr || from == to) {
+        return;
+    }
+    NodeRecord moved = std::move(found->second);
+    _nodes.erase(found);
+    moved.alive = to->getLifeFlag();
+    _nodes[to] = std::move(moved);
+}
+
+void LKBAnimationManager::addDocumentOutletNode(lark::Node* node) {
+    if (node != nullptr) {
+        _documentOutletNodes.pushBack(node);
+    }
+}
+
+void LKBAnimationManager::addDocumentCallbackNode(lark::Node* node) {
+    if (node != nullptr) {
+        _documentCallbackNodes.pushBack(node);
+    }
+}
+
+void LKBAnimationManager::setCompletedAnimationCallback(lark::Ref* target, LKBCompletionHandler callback) {
+    lark::assignRetained(_completionTarget, target);
+    _completionCallback = callback;
+}
+
+void LKBAnimationManager::setCallFunc(lark::CallFunc* callFunc, const std::string& key) {
+    if (callFunc == nullptr) {
+        _keyframeCallFuncs.erase(key);
+        return;
+    }
+    _keyframeCallFuncs.insert(key, callFunc);
+}
+
+void LKBAnimationManager::runAnimationsForSequenceNamedTweenDuration(const std::string& name,
+                                                                     float tweenDuration) {
+    runAnimationsForSequenceIdTweenDuration(getSequenceId(name), tweenDuration);
+}
+
+void LKBAnimationManager::runAnimationsForSequenceNamed(const std::string& name) {
+    runAnimationsForSequenceNamedTweenDuration(name, 0.0f);
+}
+
+void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, float tweenDuration) {
+    lark::Node* root = getRootNode();
+    if (root == nullptr) {
+        _runningSequence = nullptr;
+        return;
+    }
+    // The completion action of a chained run may hold the last other
+    // reference to this manager.
+    retain();
+    root->stopAllActions();
+    forgetDeadNodes();
+    for (const auto& entry : _nodes) {
+        runNodeSequence(const_cast<lark::Node*>(entry.first), entry.second, id, tweenDuration);
+    }
+
+    LKBSequence* sequence = findSequence(id);
+    _runningSequence = nullptr;
+    if (sequence != nullptr) {
+        auto* finished = lark::CallFunc::create(
+            this, static_cast<lark::SEL_CallFunc>(&LKBAnimationManager::onSequenceFinished));
+        root->runAction(lark::Sequence::create(
+            lark::DelayTime::create(sequence->getDuration() + tweenDuration), finished));
+        if (lark::Sequence* callbacks = actionForCallbackChannel(sequence->getCallbackChannel())) {
+            root->runAction(callbacks);
+        }
+        if (lark::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel())) {
+            root->runAction(sounds);
+        }
+        _runningSequence = sequence;
+    }
+    release();
+}
+
+void LKBAnimationManager::runNodeSequence(lark::Node* node, const NodeRecord& record, int32_t id,
+                                          float tweenDuration) {
+    node->stopAllActions();
+    std::unordered_set<std::string> animated;
+    auto properties = record.sequences.find(id);
+    if (properties != record.sequences.end()) {
+        for (const auto& property : properties->second) {
+            animated.insert(property.first);
+            applyFirstKeyframe(node, property.second, tweenDuration);
+            runPropertyTimeline(node, property.second, tweenDuration);
+        }
+    }
+    // Properties another sequence moved go back to their document values.
+    for (const auto& base : record.baseValues) {
+        if (animated.count(base.first) == 0) {
+            applyAnimatedValue(base.first, node, base.second, nullptr, tweenDuration);
+        }
+    }
+    for (const auto& object : record.objects) {
+        if (animated.count(object.first) == 0) {
+            applyAnimatedValue(object.first, node, kNoValue, object.second, tweenDuration);
+        }
+    }
+}
+
+void LKBAnimationManager::applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property,
+                                             float tweenDuration) {
+    const std::string& name = property->getName();
+    const lark::Vector<LKBKeyframe*>& keyframes = property->getKeyframes();
+    if (keyframes.empty()) {
+        applyAnimatedValue(name, node, lookUpBaseValue(node, name), lookUpObject(node, name), tweenDuration);
+        return;
+    }
+    LKBKeyframe* first = keyframes.at(0);
+    applyAnimatedValue(name, node, first->getValue(), first->getObject(), tweenDuration);
+}
+
+void LKBAnimationManager::runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property,
+                                              float tweenDuration) {
+    const lark::Vector<LKBKeyframe*>& keyframes = property->getKeyframes();
+    if (keyframes.size() < 2) {
+        return;
+    }
+    lark::Vector<lark::FiniteTimeAction*> steps;
+    const float lead = keyframes.at(0)->getTime() + tweenDuration;
+    if (lead > 0.0f) {
+        steps.pushBack(lark::DelayTime::create(lead));
+    }
+    for (std::size_t i = 0; i + 1 < keyframes.size(); ++i) {
+        LKBKeyframe* from = keyframes.at(i);
+        lark::ActionInterval* step =
+            makeActionForKeyframes(from, keyframes.at(i + 1), property->getName(), node);
+        if (step != nullptr) {
+            steps.pushBack(wrapWithEasing(step, from->getEasingType(), from->getEasingOpt()));
+        }
+    }
+    // A lone step needs no sequence around it; it plays the same.
+    if (steps.size() == 1) {
+        node->runAction(steps.at(0));
+    } else if (!steps.empty()) {
+        node->runAction(lark::Sequence::create(steps));
+    }
+}
+
+template <typename MakeAction>
+lark::Sequence* LKBAnimationManager::channelAction(LKBSequenceProperty* channel, MakeAction makeAction) {
+    if (channel == nullptr) {
+        return nullptr;
+    }
+    lark::Vector<lark::FiniteTimeAction*> actions;
+    float lastTime = 0.0f;
+    for (LKBKeyframe* keyframe : channel->getKeyframes()) {
+        const float gap = keyframe->getTime() - lastTime;
+        lastTime = keyframe->getTime();
+        if (gap > 0.0f) {
+            actions.pushBack(lark::DelayTime::create(gap));
+        }
+        const lark::Value& value = keyframe->getValue();
+        if (value.getType() != lark::Value::Type::VECTOR || value.asValueVector().empty()) {
+            continue;
+        }
+        if (lark::FiniteTimeAction* action = makeAction(value.asValueVector())) {
+            actions.pushBack(action);
+        }
+    }
+    return actions.empty() ? nullptr : lark::Sequence::create(actions);
+}
+
+lark::Sequence* LKBAnimationManager::actionForCallbackChannel(LKBSequenceProperty* channel) {
+    return channelAction(channel,
+                         [this](const lark::ValueVector& callback) { return callbackAction(callback); });
+}
+
+lark::Sequence* LKBAnimationManager::actionForSoundChannel(LKBSequenceProperty* channel) {
+    return channelAction(channel, [](const lark::ValueVector& sound) -> lark::FiniteTimeAction* {
+        return LKBSoundEffect::create(sound[0].asString());
+    });
+}
+
+lark::FiniteTimeAction* LKBAnimationManager::callbackAction(const lark::ValueVector& callback) {
+    if (callback.size() < 2) {
+        return nullptr;
+    }
+    const std::string name = callback[0].asString();
+    const int32_t targetKind = callback[1].asInt();
+    if (_scriptControlled) {
+        lark::CallFunc* registered = _keyframeCallFuncs.at(std::to_string(targetKind) + ":" + name);
+        return registered != nullptr ? registered->clone() : nullptr;
+    }
+    lark::Ref* target = nullptr;
+    if (targetKind == static_cast<int32_t>(LKBTargetKind::DOCUMENT)) {
+        target = getRootNode();
+    } else if (targetKind == static_cast<int32_t>(LKBTargetKind::OWNER)) {
+        target = _owner;
+    }
+    auto* resolver = dynamic_cast<LKBSelectorResolver*>(target);
+    if (resolver == nullptr || name.empty()) {
+        return nullptr;
+    }
+    LKBCallFuncHandler handler = resolver->resolveCallFuncSelector(target, name.c_str());
+    return handler != nullptr ? lark::CallFuncN::create(target, handler) : nullptr;
+}
+
+void LKBAnimationManager::onSequenceFinished() {
+    if (_runningSequence == nullptr) {
+        return;
+    }
+    // The delegate or the callback may drop the last other reference.
+    retain();
+    const std::string name = _runningSequence->getName();
+    const int32_t chainedId = _runningSequence->getChainedSequenceId();
+    _runningSequence = nullptr;
+    _lastCompletedSequenceName = name;
+    if (chainedId != -1) {
+        runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);
+    }
+    if (_delegate != nullptr) {
+        _delegate->sequenceCompleted(name.c_str());
+    }
+    if (_completionCallback != nullptr && _completionTarget != nullptr) {
+        lark::Ref* target = _completionTarget;
+        target->retain();
+        (target->*_completionCallback)();
+        target->release();
+    }
+    release();
+}
+
+}  // namespace larkbuilder

@@ -1,0 +1,189 @@
+// The sequence player of one builder document: its sequences, the animated
+// properties of each node per sequence, every animated property's document
+// value (its base value), and the lists a script-controlled document hands
+// to the script side. Running a sequence stops what the previous run
+// started, puts every property on its first keyframe (or back on its base
+// value), starts the keyframe timelines, and reports completion through
+// an action on the root node: first the chained sequence starts, then the
+// delegate and the completion callback hear of it.
+//
+// The root node is not owned (it holds the manager as user object); a
+// manager whose root died runs nothing. Nodes that died since they were
+// recorded are forgotten at the next run. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "lark/actions/CallFunc.h"
+#include "lark/base/Map.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Value.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/Size.h"
+#include "lark/base/math/Vec2.h"
+#include "lark/builder/LKBSequence.h"
+#include "lark/scene/Node.h"
+
+namespace lark {
+class ActionInterval;
+class FiniteTimeAction;
+class Sequence;
+}  // namespace lark
+
+namespace larkbuilder {
+
+class LKBAnimationManagerDelegate {
+public:
+    virtual ~LKBAnimationManagerDelegate() = default;
+    virtual void sequenceCompleted(const char* name) = 0;
+};
+
+using LKBCompletionHandler = void (lark::Ref::*)();
+using LKBPropertyMap = lark::Map<std::string, LKBSequenceProperty*>;
+// Sequence id to the node's animated properties in that sequence.
+using LKBNodeSequences = std::unordered_map<int32_t, LKBPropertyMap>;
+
+// The wrapper a keyframe's easing kind asks for; a sequence stays as it is
+// whatever the kind, and an unknown kind logs and leaves the action as it is.
+lark::ActionInterval* wrapWithEasing(lark::ActionInterval* action, int32_t easingKind, float parameter);
+
+class LKBAnimationManager : public lark::Ref {
+public:
+    LKBAnimationManager();
+    ~LKBAnimationManager() override;
+
+    // Clears the completion callback and its target.
+    virtual bool init();
+
+    // --- sequences and state
+    lark::Vector<LKBSequence*>& getSequenceList() { return _sequences; }
+    void setSequences(const lark::Vector<LKBSequence*>& sequences) { _sequences = sequences; }
+    int32_t getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
+    void setAutoPlaySequenceId(int32_t id) { _autoPlaySequenceId = id; }
+    // Null when none was set or the root died.
+    lark::Node* getRootNode() const;
+    void setRootNode(lark::Node* node);
+    bool isScriptControlled() const { return _scriptControlled; }
+    void setScriptControlled(bool scriptControlled) { _scriptControlled = scriptControlled; }
+    lark::Ref* getOwner() const { return _owner; }
+    void setOwner(lark::Ref* owner) { _owner = owner; }
+    // Retains the delegate when it is also a reference-counted object.
+    void setDelegate(LKBAnimationManagerDelegate* delegate);
+    LKBAnimationManagerDelegate* getDelegate() const { return _delegate; }
+
+    const lark::Size& getRootContainerSize() const { return _rootContainerSize; }
+    void setRootContainerSize(const lark::Size& size) { _rootContainerSize = size; }
+    // The node's content size; the root container size for null.
+    lark::Size getContainerSize(const lark::Node* node) const;
+
+    int32_t getSequenceId(const std::string& name) const;
+    LKBSequence* findSequence(int32_t id) const;
+    float getSequenceDuration(const std::string& name) const;
+    // Null when no sequence runs.
+    const char* getRunningSequenceName() const;
+    std::string getLastCompletedSequenceName() const { return _lastCompletedSequenceName; }
+
+    void addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences);
+    void setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name);
+    // NONE when none was recorded.
+    const lark::Value& lookUpBaseValue(lark::Node* node, const std::string& name) const;
+    // Retains the object, releases the one stored under the name before.
+    void setObject(lark::Ref* object, lark::Node* node, const std::string& name);
+    lark::Ref* lookUpObject(lark::Node* node, const std::string& name) const;
+    // Hands everything recorded for `from` over to `to`.
+    void moveAnimationsFromNode(lark::Node* from, lark::Node* to);
+
+    // --- running
+    void runAnimationsForSequenceIdTweenDuration(int32_t id, float tweenDuration);
+    void runAnimationsForSequenceNamedTweenDuration(const std::string& name, float tweenDuration);
+    void runAnimationsForSequenceNamed(const std::string& name);
+    lark::Sequence* actionForCallbackChannel(LKBSequenceProperty* channel);
+    lark::Sequence* actionForSoundChannel(LKBSequenceProperty* channel);
+    // Retains the target, releases the previous one.
+    void setCompletedAnimationCallback(lark::Ref* target, LKBCompletionHandler callback);
+    void setCallFunc(lark::CallFunc* callFunc, const std::string& key);
+    void debug() {}
+
+    // The step from one keyframe to the next (earlier may be null), or null
+    // with a log line for a property no action can animate.
+    lark::ActionInterval* makeActionForKeyframes(LKBKeyframe* earlier, LKBKeyframe* later,
+                                                 const std::string& name, lark::Node* node);
+    // Sets the property at once, or tweens it in over a positive duration.
+    void applyAnimatedValue(const std::string& name, lark::Node* node, const lark::Value& value,
+                            lark::Ref* object, float tweenDuration);
+
+    // --- what a script-controlled document hands to the script side
+    void addDocumentOutletName(const std::string& name) { _documentOutletNames.push_back(lark::Value(name)); }
+    void addDocumentOutletNode(lark::Node* node);
+    const lark::ValueVector& getDocumentOutletNames() const { return _documentOutletNames; }
+    lark::Vector<lark::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+    void addDocumentCallbackName(const std::string& name) {
+        _documentCallbackNames.push_back(lark::Value(name));
+    }
+    void addDocumentCallbackNode(lark::Node* node);
+    void addDocumentCallbackControlEvents(int32_t events) {
+        _documentCallbackControlEvents.push_back(lark::Value(events));
+    }
+    const lark::ValueVector& getDocumentCallbackNames() const { return _documentCallbackNames; }
+    lark::Vector<lark::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+    const lark::ValueVector& getDocumentCallbackControlEvents() const {
+        return _documentCallbackControlEvents;
+    }
+    lark::ValueVector& getKeyframeCallbacks() { return _keyframeCallbacks; }
+    void setDocumentControllerName(const std::string& name) { _documentControllerName = name; }
+    std::string getDocumentControllerName() const { return _documentControllerName; }
+
+private:
+    struct NodeRecord {
+        std::shared_ptr<const bool> alive;
+        LKBNodeSequences sequences;
+        lark::ValueMap baseValues;
+        lark::Map<std::string, lark::Ref*> objects;
+    };
+
+    // The node's record, made on first use; a record left by a dead node at
+    // the same address is dropped first.
+    NodeRecord& recordOf(lark::Node* node);
+    const NodeRecord* findRecord(const lark::Node* node) const;
+    void forgetDeadNodes();
+    void runNodeSequence(lark::Node* node, const NodeRecord& record, int32_t id, float tweenDuration);
+    void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
+    void runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
+    // Delays between keyframe times with one action per keyframe; null for
+    // no action.
+    template <typename MakeAction>
+    lark::Sequence* channelAction(LKBSequenceProperty* channel, MakeAction makeAction);
+    lark::FiniteTimeAction* callbackAction(const lark::ValueVector& callback);
+    void onSequenceFinished();
+    lark::Vec2 animatedPosition(lark::Node* node, const lark::Value& value) const;
+    lark::Vec2 animatedScale(lark::Node* node, const lark::Value& value) const;
+    void setAnimatedValueAtOnce(const std::string& name, lark::Node* node, const lark::Value& value,
+                                lark::Ref* object);
+
+    bool _scriptControlled = false;
+    lark::Ref* _owner = nullptr;
+    lark::Vector<LKBSequence*> _sequences;
+    std::unordered_map<const lark::Node*, NodeRecord> _nodes;
+    int32_t _autoPlaySequenceId = 0;
+    lark::Node* _rootNode = nullptr;
+    std::shared_ptr<const bool> _rootAlive;
+    lark::Size _rootContainerSize;
+    LKBAnimationManagerDelegate* _delegate = nullptr;
+    LKBSequence* _runningSequence = nullptr;
+    lark::ValueVector _documentOutletNames;
+    lark::Vector<lark::Node*> _documentOutletNodes;
+    lark::ValueVector _documentCallbackNames;
+    lark::Vector<lark::Node*> _documentCallbackNodes;
+    lark::ValueVector _documentCallbackControlEvents;
+    lark::ValueVector _keyframeCallbacks;
+    lark::Map<std::string, lark::CallFunc*> _keyframeCallFuncs;
+    std::string _documentControllerName;
+    std::string _lastCompletedSequenceName;
+    LKBCompletionHandler _completionCallback = nullptr;
+    lark::Ref* _completionTarget = nullptr;
+};
+
+}  // namespace larkbuilder

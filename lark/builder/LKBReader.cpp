@@ -1,0 +1,663 @@
+#include "lark/builder/LKBReader.h"
+
+#include <algorithm>
+
+#include "lark/base/Log.h"
+#include "lark/builder/LKBAnimationManager.h"
+#include "lark/builder/LKBFile.h"
+#include "lark/builder/LKBPlacement.h"
+#include "lark/builder/NodeLoader.h"
+#include "lark/builder/NodeLoaderLibrary.h"
+#include "lark/platform/FileUtils.h"
+#include "lark/renderer/Texture2D.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/Node.h"
+#include "lark/scene/Scene.h"
+#include "lark/scene/SpriteFrame.h"
+#include "lark/scene/SpriteFrameCache.h"
+#include "lark/scene/TextureCache.h"
+
+namespace larkbuilder {
+
+namespace {
+
+const char kMagic[4] = {'i', 'b', 'c', 'c'};
+const char kExtension[] = ".lkbi";
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::shared_ptr<lark::Data> readWholeFile(const std::string& fullPath) {
+    auto data = std::make_shared<lark::Data>();
+    if (!fullPath.empty()) {
+        *data = lark::FileUtils::getInstance()->getDataFromFile(fullPath);
+    }
+    return data;
+}
+
+}  // namespace
+
+LKBReader::LKBReader(NodeLoaderLibrary* library, LKBMemberVariableAssigner* assigner,
+                     LKBSelectorResolver* resolver, NodeLoaderListener* listener)
+    : _library(library), _listener(listener), _assigner(assigner), _resolver(resolver) {
+    if (_library != nullptr) {
+        _library->retain();
+    }
+    setUpAnimationManager();
+}
+
+LKBReader::LKBReader(LKBReader* other)
+    : LKBReader(other->_library, other->_assigner, other->_resolver, other->_listener) {
+    _rootPath = other->_rootPath;
+    _loadedSpriteSheets = other->_loadedSpriteSheets;
+    _openDocuments = other->_openDocuments;
+    _depth = other->_depth;
+}
+
+LKBReader::LKBReader() : LKBReader(static_cast<NodeLoaderLibrary*>(nullptr)) {}
+
+LKBReader::~LKBReader() {
+    setOwner(nullptr);
+    if (_library != nullptr) {
+        _library->release();
+    }
+    setAnimationManager(nullptr);
+}
+
+void LKBReader::setUpAnimationManager() {
+    auto* manager = new LKBAnimationManager();
+    manager->setRootContainerSize(lark::Director::getInstance()->getWinSize());
+    setAnimationManager(manager);
+    manager->release();
+}
+
+void LKBReader::setAnimationManager(LKBAnimationManager* manager) {
+    lark::assignRetained(_animationManager, manager);
+}
+
+void LKBReader::setOwner(lark::Ref* owner) {
+    lark::assignRetained(_owner, owner);
+}
+
+void LKBReader::setResolutionScale(float scale) {
+    larkbuilder::setResolutionScale(scale);
+}
+
+float LKBReader::currentResolutionScale() {
+    return larkbuilder::currentResolutionScale();
+}
+
+std::string LKBReader::lastPathEntry(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LKBReader::stripExtension(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+// --- reading a file
+
+lark::Node* LKBReader::readNodeGraphFromFile(const std::string& fileName) {
+    return readNodeGraphFromFile(fileName, nullptr);
+}
+
+lark::Node* LKBReader::readNodeGraphFromFile(const std::string& fileName, lark::Ref* owner) {
+    return readNodeGraphFromFile(fileName, owner, lark::Director::getInstance()->getWinSize());
+}
+
+lark::Node* LKBReader::readNodeGraphFromFile(const std::string& fileName, lark::Ref* owner,
+                                             const lark::Size& parentSize) {
+    if (fileName.empty()) {
+        return nullptr;
+    }
+    const std::string name = endsWith(fileName, kExtension) ? fileName : fileName + kExtension;
+    const std::string fullPath = lark::FileUtils::getInstance()->fullPathForFilename(name);
+    _openDocuments.assign(1, fullPath);
+    return readTopLevel(readWholeFile(fullPath), owner, parentSize);
+}
+
+lark::Scene* LKBReader::createSceneWithNodeGraphFromFile(const std::string& fileName) {
+    return createSceneWithNodeGraphFromFile(fileName, nullptr);
+}
+
+lark::Scene* LKBReader::createSceneWithNodeGraphFromFile(const std::string& fileName, lark::Ref* owner) {
+    return createSceneWithNodeGraphFromFile(fileName, owner, lark::Director::getInstance()->getWinSize());
+}
+
+lark::Scene* LKBReader::createSceneWithNodeGraphFromFile(const std::string& fileName, lark::Ref* owner,
+                                                         const lark::Size& parentSize) {
+    lark::Node* root = readNodeGraphFromFile(fileName, owner, parentSize);
+    if (root == nullptr) {
+        return nullptr;
+    }
+    lark::Scene* scene = lark::Scene::create();
+    if (scene != nullptr) {
+        scene->addChild(root);
+    }
+    return scene;
+}
+
+void LKBReader::takeData(const std::shared_ptr<lark::Data>& data) {
+    _data = data;
+    if (_data != nullptr && !_data->isNull()) {
+        _cursor.reset(_data->getBytes(), static_cast<std::size_t>(_data->getSize()));
+    } else {
+        _cursor.reset(nullptr, 0);
+    }
+}
+
+lark::Node* LKBReader::readNodeGraphFromBytes(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
+                                              const lark::Size& parentSize) {
+    _openDocuments.clear();
+    return readTopLevel(data, owner, parentSize);
+}
+
+lark::Node* LKBReader::readTopLevel(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
+                                    const lark::Size& parentSize) {
+    _depth = 0;
+    takeData(data);
+    setOwner(owner);
+    _animationManager->setRootContainerSize(parentSize);
+    _animationManager->setOwner(owner);
+    auto managers = std::make_shared<LKBAnimationManagerMap>();
+    lark::Node* root = readDocument(true, managers);
+    if (root == nullptr) {
+        return nullptr;
+    }
+    if (_animationManager->getAutoPlaySequenceId() != -1) {
+        _animationManager->runAnimationsForSequenceIdTweenDuration(_animationManager->getAutoPlaySequenceId(),
+                                                                   0.0f);
+    }
+    for (const auto& entry : *managers) {
+        entry.first->setUserObject(entry.second);
+        if (_scriptControlled) {
+            _nodesWithAnimationManagers.pushBack(entry.first);
+            _animationManagersForNodes.pushBack(entry.second);
+        }
+    }
+    return root;
+}
+
+// --- one document
+
+lark::Node* LKBReader::readDocument(bool cleanUp, const std::shared_ptr<LKBAnimationManagerMap>& managers) {
+    _strings.clear();
+    if (!checkHeader() || !loadStringCache() || !loadSequences()) {
+        return nullptr;
+    }
+    _animationManagers = managers;
+    lark::Node* root = readNodeTree(nullptr);
+    if (root == nullptr || _cursor.failed()) {
+        return nullptr;
+    }
+    _animationManagers->insert(root, _animationManager);
+    if (cleanUp) {
+        clearUserObjects(root);
+    }
+    return root;
+}
+
+bool LKBReader::checkHeader() {
+    if (!_cursor.hasBytes() || !_cursor.readMagic(kMagic)) {
+        return false;
+    }
+    const int32_t version = _cursor.readPackedInt(false);
+    if (_cursor.failed()) {
+        return false;
+    }
+    if (version != kVersion) {
+        lark::log("WARNING! Incompatible lkbi file version (file: %d reader: %d)", version, kVersion);
+        return false;
+    }
+    _scriptControlled = _cursor.readFlag();
+    _animationManager->setScriptControlled(_scriptControlled);
+    return !_cursor.failed();
+}
+
+bool LKBReader::loadStringCache() {
+    const uint32_t count = static_cast<uint32_t>(_cursor.readPackedInt(false));
+    // Each text takes at least its two length bytes.
+    for (uint32_t i = 0; i < count && !_cursor.failed(); ++i) {
+        _strings.push_back(_cursor.readUTF8());
+    }
+    return !_cursor.failed();
+}
+
+std::string LKBReader::readStringRef() {
+    const uint32_t index = static_cast<uint32_t>(_cursor.readPackedInt(false));
+    if (_cursor.failed()) {
+        return std::string();
+    }
+    if (index >= _strings.size()) {
+        lark::log("LKBReader: string reference %u outside the table of %zu", index, _strings.size());
+        _cursor.fail();
+        return std::string();
+    }
+    return _strings[index];
+}
+
+bool LKBReader::loadSequences() {
+    const uint32_t count = static_cast<uint32_t>(_cursor.readPackedInt(false));
+    lark::Vector<LKBSequence*>& sequences = _animationManager->getSequenceList();
+    for (uint32_t i = 0; i < count && !_cursor.failed(); ++i) {
+        LKBSequence* sequence = LKBSequence::create();
+        sequence->setDuration(_cursor.readPackedFloat());
+        sequence->setName(readStringRef());
+        sequence->setSequenceId(_cursor.readPackedInt(false));
+        sequence->setChainedSequenceId(_cursor.readPackedInt(true));
+        readCallbackKeyframesForSeq(sequence);
+        readSoundKeyframesForSeq(sequence);
+        if (!_cursor.failed()) {
+            sequences.pushBack(sequence);
+        }
+    }
+    _animationManager->setAutoPlaySequenceId(_cursor.readPackedInt(true));
+    return !_cursor.failed();
+}
+
+bool LKBReader::readCallbackKeyframesForSeq(LKBSequence* sequence) {
+    const uint32_t count = static_cast<uint32_t>(_cursor.readPackedInt(false));
+    if (count == 0 || _cursor.failed()) {
+        return true;
+    }
+    LKBSequenceProperty* channel = LKBSequenceProperty::create();
+    for (uint32_t i = 0; i < count && !_cursor.failed(); ++i) {
+        LKBKeyframe* keyframe = LKBKeyframe::create();
+        keyframe->setTime(_cursor.readPackedFloat());
+        const std::string name = readStringRef();
+        const int32_t targetKind = _cursor.readPackedInt(false);
+        keyframe->setValue(lark::Value(lark::ValueVector{lark::Value(name), lark::Value(targetKind)}));
+        channel->getKeyframes().pushBack(keyframe);
+        if (_scriptControlled && !_cursor.failed()) {
+            _animationManager->getKeyframeCallbacks().push_back(
+                lark::Value(std::to_string(targetKind) + ":" + name));
+        }
+    }
+    sequence->setCallbackChannel(channel);
+    return true;
+}
+
+bool LKBReader::readSoundKeyframesForSeq(LKBSequence* sequence) {
+    const uint32_t count = static_cast<uint32_t>(_cursor.readPackedInt(false));
+    if (count == 0 || _cursor.failed()) {
+        return true;
+    }
+    LKBSequenceProperty* channel = LKBSequenceProperty::create();
+    for (uint32_t i = 0; i < count && !_cursor.failed(); ++i) {
+        LKBKeyframe* keyframe = LKBKeyframe::create();
+        keyframe->setTime(_cursor.readPackedFloat());
+        const std::string file = readStringRef();
+        const float pitch = _cursor.readPackedFloat();
+        const float pan = _cursor.readPackedFloat();
+        const float gain = _cursor.readPackedFloat();
+        keyframe->setValue(lark::Value(
+            lark::ValueVector{lark::Value(file), lark::Value(pitch), lark::Value(pan), lark::Value(gain)}));
+        channel->getKeyframes().pushBack(keyframe);
+    }
+    sequence->setSoundChannel(channel);
+    return true;
+}
+
+// --- one node record
+
+lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
+    if (_depth >= kMaxTreeDepth) {
+        lark::log("LKBReader: node records nest deeper than %d", kMaxTreeDepth);
+        _cursor.fail();
+        return nullptr;
+    }
+    ++_depth;
+    lark::Node* node = readNodeRecord(parent);
+    --_depth;
+    return node;
+}
+
+lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
+    const std::string className = readStringRef();
+    const std::string controllerName = _scriptControlled ? readStringRef() : std::string();
+    const auto targetKind = static_cast<LKBTargetKind>(_cursor.readPackedInt(false));
+    const std::string assignmentName = targetKind != LKBTargetKind::NONE ? readStringRef() : std::string();
+    if (_cursor.failed()) {
+        return nullptr;
+    }
+    NodeLoader* loader = _library != nullptr ? _library->findLoader(className) : nullptr;
+    if (loader == nullptr) {
+        lark::log("no corresponding node loader for %s", className.c_str());
+        _cursor.fail();
+        return nullptr;
+    }
+    lark::Node* node = loader->buildNode(parent, this);
+    if (node == nullptr) {
+        lark::log("LKBReader: the loader of %s made no node", className.c_str());
+        _cursor.fail();
+        return nullptr;
+    }
+    if (parent == nullptr && dynamic_cast<LKBFile*>(node) != nullptr) {
+        lark::log("LKBReader: a nested document's placeholder cannot be the document root");
+        _cursor.fail();
+        return nullptr;
+    }
+    if (_animationManager->getRootNode() == nullptr) {
+        _animationManager->setRootNode(node);
+    }
+    if (_scriptControlled && node == _animationManager->getRootNode()) {
+        _animationManager->setDocumentControllerName(controllerName);
+    }
+
+    _animatedProperties.clear();
+    if (!readAnimatedProperties(node) || !loader->readProperties(node, parent, this)) {
+        _cursor.fail();
+        return nullptr;
+    }
+    const bool wasPlaceholder = dynamic_cast<LKBFile*>(node) != nullptr;
+    node = replacePlaceholder(node);
+    if (targetKind != LKBTargetKind::NONE) {
+        assignOutlet(node, targetKind, assignmentName);
+    }
+    assignCustomProperties(node, loader);
+    _animatedProperties.clear();
+
+    const uint32_t childCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
+    for (uint32_t i = 0; i < childCount && !_cursor.failed(); ++i) {
+        lark::Node* child = readNodeTree(node);
+        if (child == nullptr) {
+            _cursor.fail();
+            return nullptr;
+        }
+        node->addChild(child);
+    }
+    if (_cursor.failed()) {
+        return nullptr;
+    }
+    if (!wasPlaceholder || dynamic_cast<LKBFile*>(node) != nullptr) {
+        announce(node, loader);
+    }
+    return node;
+}
+
+bool LKBReader::readAnimatedProperties(lark::Node* node) {
+    const uint32_t sequenceCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
+    LKBNodeSequences sequences;
+    for (uint32_t i = 0; i < sequenceCount && !_cursor.failed(); ++i) {
+        const int32_t sequenceId = _cursor.readPackedInt(false);
+        const uint32_t propertyCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
+        LKBPropertyMap properties;
+        for (uint32_t j = 0; j < propertyCount && !_cursor.failed(); ++j) {
+            LKBSequenceProperty* property = LKBSequenceProperty::create();
+            property->setName(readStringRef());
+            property->setType(_cursor.readPackedInt(false));
+            _animatedProperties.insert(property->getName());
+            const uint32_t keyframeCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
+            for (uint32_t k = 0; k < keyframeCount && !_cursor.failed(); ++k) {
+                if (LKBKeyframe* keyframe = loadKeyframe(property->getType())) {
+                    property->getKeyframes().pushBack(keyframe);
+                }
+            }
+            properties.insert(property->getName(), property);
+        }
+        sequences[sequenceId] = std::move(properties);
+    }
+    if (_cursor.failed()) {
+        return false;
+    }
+    if (!sequences.empty()) {
+        _animationManager->addNodeSequences(node, sequences);
+    }
+    return true;
+}
+
+LKBKeyframe* LKBReader::loadKeyframe(int32_t propertyKind) {
+    LKBKeyframe* keyframe = LKBKeyframe::create();
+    keyframe->setTime(_cursor.readPackedFloat());
+    const int32_t easing = _cursor.readPackedInt(false);
+    keyframe->setEasingType(easing);
+    const bool hasParameter = easing >= static_cast<int32_t>(LKBEasingKind::RATE_IN) &&
+                              easing <= static_cast<int32_t>(LKBEasingKind::ELASTIC_IN_OUT);
+    keyframe->setEasingOpt(hasParameter ? _cursor.readPackedFloat() : 0.0f);
+    switch (static_cast<LKBPropertyKind>(propertyKind)) {
+        case LKBPropertyKind::POSITION:
+        case LKBPropertyKind::SCALE_PAIR:
+        case LKBPropertyKind::FLOAT_PAIR: {
+            const float x = _cursor.readPackedFloat();
+            const float y = _cursor.readPackedFloat();
+            keyframe->setValue(lark::Value(lark::ValueVector{lark::Value(x), lark::Value(y)}));
+            break;
+        }
+        case LKBPropertyKind::DEGREES:
+            keyframe->setValue(lark::Value(_cursor.readPackedFloat()));
+            break;
+        case LKBPropertyKind::FLAG:
+            keyframe->setValue(lark::Value(_cursor.readFlag()));
+            break;
+        case LKBPropertyKind::SPRITE_FRAME:
+            keyframe->setObject(readSpriteFrame());
+            break;
+        case LKBPropertyKind::BYTE:
+            keyframe->setValue(lark::Value(_cursor.readByte()));
+            break;
+        case LKBPropertyKind::COLOR: {
+            const uint8_t r = _cursor.readByte();
+            const uint8_t g = _cursor.readByte();
+            const uint8_t b = _cursor.readByte();
+            keyframe->setValue(lark::Value(
+                lark::ValueMap{{"r", lark::Value(r)}, {"g", lark::Value(g)}, {"b", lark::Value(b)}}));
+            break;
+        }
+        default:
+            break;
+    }
+    return _cursor.failed() ? nullptr : keyframe;
+}
+
+lark::SpriteFrame* LKBReader::readSpriteFrame() {
+    const std::string sheet = readStringRef();
+    const std::string name = readStringRef();
+    if (name.empty() || _cursor.failed()) {
+        return nullptr;
+    }
+    if (sheet.empty()) {
+        lark::Texture2D* texture =
+            lark::Director::getInstance()->getTextureCache()->addImage(_rootPath + name);
+        if (texture == nullptr) {
+            return nullptr;
+        }
+        return lark::SpriteFrame::createWithTexture(texture,
+                                                    lark::Rect(lark::Vec2::ZERO, texture->getContentSize()));
+    }
+    const std::string sheetPath = _rootPath + sheet;
+    lark::SpriteFrameCache* cache = lark::SpriteFrameCache::getInstance();
+    if (_loadedSpriteSheets.insert(sheetPath).second) {
+        cache->addSpriteFramesWithFile(sheetPath);
+    }
+    return cache->getSpriteFrameByName(name);
+}
+
+lark::Node* LKBReader::replacePlaceholder(lark::Node* node) {
+    auto* placeholder = dynamic_cast<LKBFile*>(node);
+    if (placeholder == nullptr || placeholder->getNestedRoot() == nullptr) {
+        return node;
+    }
+    lark::Node* root = placeholder->getNestedRoot();
+    root->setPosition(placeholder->getPosition());
+    root->setRotation(placeholder->getRotation());
+    root->setScaleX(placeholder->getScaleX());
+    root->setScaleY(placeholder->getScaleY());
+    root->setTag(placeholder->getTag());
+    root->setVisible(true);
+    _animationManager->moveAnimationsFromNode(placeholder, root);
+    // The parent will hold the root once it is added; until then it lives
+    // through the autorelease pool like any node just read.
+    root->retain();
+    root->autorelease();
+    placeholder->setNestedRoot(nullptr);
+    return root;
+}
+
+void LKBReader::assignOutlet(lark::Node* node, LKBTargetKind kind, const std::string& name) {
+    if (_scriptControlled) {
+        if (kind == LKBTargetKind::DOCUMENT) {
+            _animationManager->addDocumentOutletName(name);
+            _animationManager->addDocumentOutletNode(node);
+        } else {
+            addOwnerOutletName(name);
+            addOwnerOutletNode(node);
+        }
+        return;
+    }
+    lark::Ref* target = nullptr;
+    if (kind == LKBTargetKind::DOCUMENT) {
+        target = _animationManager->getRootNode();
+    } else if (kind == LKBTargetKind::OWNER) {
+        target = _owner;
+    }
+    if (target == nullptr) {
+        return;
+    }
+    auto* assigner = dynamic_cast<LKBMemberVariableAssigner*>(target);
+    if (assigner != nullptr && assigner->assignMemberVariable(target, name.c_str(), node)) {
+        return;
+    }
+    if (_assigner != nullptr) {
+        _assigner->assignMemberVariable(target, name.c_str(), node);
+    }
+}
+
+void LKBReader::assignCustomProperties(lark::Node* node, NodeLoader* loader) {
+    if (_scriptControlled) {
+        return;
+    }
+    auto* assigner = dynamic_cast<LKBMemberVariableAssigner*>(node);
+    if (assigner == nullptr) {
+        return;
+    }
+    for (const auto& property : loader->customProperties()) {
+        if (!assigner->assignCustomProperty(node, property.first.c_str(), property.second) &&
+            _assigner != nullptr) {
+            _assigner->assignCustomProperty(node, property.first.c_str(), property.second);
+        }
+    }
+}
+
+void LKBReader::announce(lark::Node* node, NodeLoader* loader) {
+    if (auto* listener = dynamic_cast<NodeLoaderListener*>(node)) {
+        listener->nodeLoaded(node, loader);
+    } else if (_listener != nullptr) {
+        _listener->nodeLoaded(node, loader);
+    }
+}
+
+void LKBReader::clearUserObjects(lark::Node* node) {
+    node->setUserObject(nullptr);
+    for (lark::Node* child : node->getChildren()) {
+        clearUserObjects(child);
+    }
+}
+
+// --- nested documents
+
+lark::Node* LKBReader::readNestedDocument(const std::string& reference, lark::Node* placeholderParent) {
+    const std::string name = stripExtension(_rootPath + reference) + kExtension;
+    const std::string fullPath = lark::FileUtils::getInstance()->fullPathForFilename(name);
+    if (std::find(_openDocuments.begin(), _openDocuments.end(), fullPath) != _openDocuments.end() &&
+        !fullPath.empty()) {
+        lark::log("LKBReader: %s nests itself; its placeholder stays empty", name.c_str());
+        return nullptr;
+    }
+    if (static_cast<int>(_openDocuments.size()) >= kMaxNestingDepth) {
+        lark::log("LKBReader: %s lies deeper than %d nested documents; its placeholder stays empty",
+                  name.c_str(), kMaxNestingDepth);
+        return nullptr;
+    }
+    auto* nested = new LKBReader(this);
+    nested->autorelease();
+    nested->_openDocuments.push_back(fullPath);
+    nested->_animationManager->setRootContainerSize(_animationManager->getContainerSize(placeholderParent));
+    nested->takeData(readWholeFile(fullPath));
+    nested->setOwner(_owner);
+    nested->_animationManager->setOwner(_owner);
+    lark::Node* root = nested->readDocument(false, _animationManagers);
+    _loadedSpriteSheets.insert(nested->_loadedSpriteSheets.begin(), nested->_loadedSpriteSheets.end());
+    if (root == nullptr) {
+        return nullptr;
+    }
+    LKBAnimationManager* manager = nested->getAnimationManager();
+    if (manager->getAutoPlaySequenceId() != -1) {
+        manager->runAnimationsForSequenceIdTweenDuration(manager->getAutoPlaySequenceId(), 0.0f);
+    }
+    if (_scriptControlled && nested->_scriptControlled && _owner == nullptr) {
+        carryOwnerListsFrom(nested);
+    }
+    return root;
+}
+
+void LKBReader::carryOwnerListsFrom(LKBReader* nested) {
+    // The control events travel with their names and nodes, so the three
+    // owner-callback lists stay in step.
+    if (!nested->_ownerCallbackNames.empty() && !nested->_ownerCallbackNodes.empty()) {
+        const std::size_t count =
+            std::min(nested->_ownerCallbackNames.size(), nested->_ownerCallbackNodes.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            addOwnerCallbackName(nested->_ownerCallbackNames[i]);
+            addOwnerCallbackNode(nested->_ownerCallbackNodes.at(i));
+            addOwnerCallbackControlEvents(i < nested->_ownerCallbackControlEvents.size()
+                                              ? nested->_ownerCallbackControlEvents[i].asInt()
+                                              : 1);
+        }
+    }
+    if (!nested->_ownerOutletNames.empty() && !nested->_ownerOutletNodes.empty()) {
+        const std::size_t count =
+            std::min(nested->_ownerOutletNames.size(), nested->_ownerOutletNodes.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            addOwnerOutletName(nested->_ownerOutletNames[i]);
+            addOwnerOutletNode(nested->_ownerOutletNodes.at(i));
+        }
+    }
+}
+
+// --- lists of script-controlled documents
+
+void LKBReader::addOwnerOutletNode(lark::Node* node) {
+    if (node != nullptr) {
+        _ownerOutletNodes.pushBack(node);
+    }
+}
+
+void LKBReader::addOwnerCallbackNode(lark::Node* node) {
+    if (node != nullptr) {
+        _ownerCallbackNodes.pushBack(node);
+    }
+}
+
+lark::ValueVector LKBReader::getOwnerOutletNames() const {
+    lark::ValueVector names;
+    for (const std::string& name : _ownerOutletNames) {
+        names.push_back(lark::Value(name));
+    }
+    return names;
+}
+
+lark::ValueVector LKBReader::getOwnerCallbackNames() const {
+    lark::ValueVector names;
+    for (const std::string& name : _ownerCallbackNames) {
+        names.push_back(lark::Value(name));
+    }
+    return names;
+}
+
+void LKBReader::addDocumentCallbackName(const std::string& name) {
+    _animationManager->addDocumentCallbackName(name);
+}
+
+void LKBReader::addDocumentCallbackNode(lark::Node* node) {
+    _animationManager->addDocumentCallbackNode(node);
+}
+
+void LKBReader::addDocumentCallbackControlEvents(int32_t events) {
+    _animationManager->addDocumentCallbackControlEvents(events);
+}
+
+}  // namespace larkbuilder

@@ -1,0 +1,190 @@
+// The reader of builder documents (".lkbi"): a header ("ibcc", version 5,
+// the script-controlled flag), the string table, the sequences, then the
+// tree of node records, each made and filled by the loader of its class
+// (NodeLoaderLibrary). The reader fills one animation manager per document
+// with its sequences and keyframes, binds named nodes and callbacks to the
+// owner or the document root (or, in script-controlled documents, collects
+// their names for the script side), reads nested documents in place of
+// their placeholders and starts the auto-play sequence.
+//
+// Hostile documents fail the whole read with null: every read checks the
+// end of the data; packed integers wider than 32 bits, string references
+// outside the table, unknown property kinds, classes without a loader, a
+// placeholder as document root and node trees deeper than kMaxTreeDepth
+// all stop it. A nested document that nests itself through any chain, or
+// lies deeper than kMaxNestingDepth, is refused like an unreadable one: its
+// placeholder stays, empty. Nodes built before a failure are autoreleased
+// and go with the pool. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "lark/base/Data.h"
+#include "lark/base/Map.h"
+#include "lark/base/Ref.h"
+#include "lark/base/Value.h"
+#include "lark/base/Vector.h"
+#include "lark/base/math/Size.h"
+#include "lark/builder/LKBAnimationManager.h"
+#include "lark/builder/LKBByteCursor.h"
+#include "lark/builder/LKBTypes.h"
+#include "lark/scene/Node.h"
+
+namespace lark {
+class Scene;
+class SpriteFrame;
+}  // namespace lark
+
+namespace larkbuilder {
+
+class NodeLoaderLibrary;
+
+using LKBAnimationManagerMap = lark::Map<lark::Node*, LKBAnimationManager*>;
+
+class LKBReader : public lark::Ref {
+public:
+    static constexpr int32_t kVersion = 5;
+    // How deep node records may nest, nested documents included.
+    static constexpr int kMaxTreeDepth = 256;
+    // How many documents may be open inside one another.
+    static constexpr int kMaxNestingDepth = 16;
+
+    LKBReader(NodeLoaderLibrary* library, LKBMemberVariableAssigner* assigner = nullptr,
+              LKBSelectorResolver* resolver = nullptr, NodeLoaderListener* listener = nullptr);
+    // For a nested document: the same library, links, root path and loaded
+    // sheets, a fresh manager.
+    explicit LKBReader(LKBReader* other);
+    LKBReader();
+    ~LKBReader() override;
+
+    // --- reading
+    lark::Node* readNodeGraphFromFile(const std::string& fileName);
+    lark::Node* readNodeGraphFromFile(const std::string& fileName, lark::Ref* owner);
+    lark::Node* readNodeGraphFromFile(const std::string& fileName, lark::Ref* owner,
+                                      const lark::Size& parentSize);
+    lark::Node* readNodeGraphFromBytes(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
+                                       const lark::Size& parentSize);
+    // Null when the document cannot be read.
+    lark::Scene* createSceneWithNodeGraphFromFile(const std::string& fileName);
+    lark::Scene* createSceneWithNodeGraphFromFile(const std::string& fileName, lark::Ref* owner);
+    lark::Scene* createSceneWithNodeGraphFromFile(const std::string& fileName, lark::Ref* owner,
+                                                  const lark::Size& parentSize);
+
+    // --- primitives (for the loaders)
+    int32_t readPackedInt(bool isSigned) { return _cursor.readPackedInt(isSigned); }
+    float readPackedFloat() { return _cursor.readPackedFloat(); }
+    uint8_t readRawByte() { return _cursor.readByte(); }
+    bool readFlag() { return _cursor.readFlag(); }
+    std::string readUTF8() { return _cursor.readUTF8(); }
+    // A copy of the string-table entry; a reference outside the table fails
+    // the read and gives "".
+    std::string readStringRef();
+    // A sheet and a frame name (or an image name with an empty sheet); null
+    // when the name is empty or nothing loads.
+    lark::SpriteFrame* readSpriteFrame();
+    // A nested document's root, or null; see the file comment.
+    lark::Node* readNestedDocument(const std::string& name, lark::Node* placeholderParent);
+    bool readCallbackKeyframesForSeq(LKBSequence* sequence);
+    bool readSoundKeyframesForSeq(LKBSequence* sequence);
+    // Stops the read: everything from here reads as nothing.
+    void fail() { _cursor.fail(); }
+    bool hasFailed() const { return _cursor.failed(); }
+
+    static std::string lastPathEntry(const std::string& path);
+    static std::string stripExtension(const std::string& path);
+
+    // --- state the loaders consult
+    LKBAnimationManager* getAnimationManager() const { return _animationManager; }
+    void setAnimationManager(LKBAnimationManager* manager);
+    const std::string& getLKBRootPath() const { return _rootPath; }
+    void setLKBRootPath(const std::string& rootPath) { _rootPath = rootPath; }
+    bool isScriptControlled() const { return _scriptControlled; }
+    lark::Ref* getOwner() const { return _owner; }
+    LKBSelectorResolver* getSelectorResolver() const { return _resolver; }
+    LKBMemberVariableAssigner* getMemberVariableAssigner() const { return _assigner; }
+    NodeLoaderListener* getNodeLoaderListener() const { return _listener; }
+    NodeLoaderLibrary* getNodeLoaderLibrary() const { return _library; }
+    // True while a node record is read whose property of that name has
+    // keyframes in some sequence.
+    bool isAnimated(const std::string& name) const { return _animatedProperties.count(name) != 0; }
+    static void setResolutionScale(float scale);
+    static float currentResolutionScale();
+
+    lark::Vector<lark::Node*>& getNodesWithAnimationManagers() { return _nodesWithAnimationManagers; }
+    lark::Vector<LKBAnimationManager*>& getAnimationManagersForNodes() { return _animationManagersForNodes; }
+
+    // --- what a script-controlled document hands to the script side
+    void addOwnerOutletName(const std::string& name) { _ownerOutletNames.push_back(name); }
+    void addOwnerOutletNode(lark::Node* node);
+    lark::ValueVector getOwnerOutletNames() const;
+    lark::Vector<lark::Node*>& getOwnerOutletNodes() { return _ownerOutletNodes; }
+    void addOwnerCallbackName(const std::string& name) { _ownerCallbackNames.push_back(name); }
+    void addOwnerCallbackNode(lark::Node* node);
+    void addOwnerCallbackControlEvents(int32_t events) {
+        _ownerCallbackControlEvents.push_back(lark::Value(events));
+    }
+    lark::ValueVector getOwnerCallbackNames() const;
+    lark::Vector<lark::Node*>& getOwnerCallbackNodes() { return _ownerCallbackNodes; }
+    const lark::ValueVector& getOwnerCallbackControlEvents() const { return _ownerCallbackControlEvents; }
+    void addDocumentCallbackName(const std::string& name);
+    void addDocumentCallbackNode(lark::Node* node);
+    void addDocumentCallbackControlEvents(int32_t events);
+
+private:
+    void setUpAnimationManager();
+    void setOwner(lark::Ref* owner);
+    // Takes the bytes and starts at byte 0, bit 0.
+    void takeData(const std::shared_ptr<lark::Data>& data);
+    lark::Node* readDocument(bool cleanUp, const std::shared_ptr<LKBAnimationManagerMap>& managers);
+    bool checkHeader();
+    bool loadStringCache();
+    bool loadSequences();
+    lark::Node* readTopLevel(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
+                             const lark::Size& parentSize);
+    // Counts the depth (across nested documents) around readNodeRecord.
+    lark::Node* readNodeTree(lark::Node* parent);
+    lark::Node* readNodeRecord(lark::Node* parent);
+    bool readAnimatedProperties(lark::Node* node);
+    LKBKeyframe* loadKeyframe(int32_t propertyKind);
+    // Steps of one node record after its properties; false on failure.
+    lark::Node* replacePlaceholder(lark::Node* node);
+    void assignOutlet(lark::Node* node, LKBTargetKind kind, const std::string& name);
+    void assignCustomProperties(lark::Node* node, NodeLoader* loader);
+    void announce(lark::Node* node, NodeLoader* loader);
+    void carryOwnerListsFrom(LKBReader* nested);
+    static void clearUserObjects(lark::Node* node);
+
+    std::shared_ptr<lark::Data> _data;
+    LKBByteCursor _cursor;
+    std::vector<std::string> _strings;
+    std::set<std::string> _loadedSpriteSheets;
+    lark::Ref* _owner = nullptr;
+    LKBAnimationManager* _animationManager = nullptr;
+    std::shared_ptr<LKBAnimationManagerMap> _animationManagers;
+    std::unordered_set<std::string> _animatedProperties;
+    NodeLoaderLibrary* _library = nullptr;
+    NodeLoaderListener* _listener = nullptr;
+    LKBMemberVariableAssigner* _assigner = nullptr;
+    LKBSelectorResolver* _resolver = nullptr;
+    std::vector<std::string> _ownerOutletNames;
+    lark::Vector<lark::Node*> _ownerOutletNodes;
+    lark::Vector<lark::Node*> _nodesWithAnimationManagers;
+    lark::Vector<LKBAnimationManager*> _animationManagersForNodes;
+    std::vector<std::string> _ownerCallbackNames;
+    lark::Vector<lark::Node*> _ownerCallbackNodes;
+    lark::ValueVector _ownerCallbackControlEvents;
+    std::string _rootPath;
+    bool _scriptControlled = false;
+    // Full paths of the documents open around this one, outermost first;
+    // shared down the chain of nested readers.
+    std::vector<std::string> _openDocuments;
+    // Node records open around the one being read, nested documents' too.
+    int _depth = 0;
+};
+
+}  // namespace larkbuilder

@@ -1,0 +1,27 @@
+// The reader of a check box (lark::ui::CheckBox): its five images (box, box selected,
+// cross, box disabled, cross disabled), the selected and enabled states, on top of the
+// widget reader's common properties, in the JSON, binary and editor XML
+// forms. Registered as "CheckBoxReader". A widget of another class gets the
+// common properties only, with a log line.
+#pragma once
+
+#include "lark/studio/readers/WidgetReader.h"
+
+namespace larkstudio {
+
+class CheckBoxReader : public WidgetReader {
+public:
+    static CheckBoxReader* getInstance();
+    static lark::Ref* createInstance();
+
+    void applyJsonProperties(lark::ui::Widget* widget, const rapidjson::Value& options) override;
+    void applyBinaryProperties(lark::ui::Widget* widget, const BinaryDataDocument* document,
+                               const BinaryDataNode* options) override;
+    uint32_t createFlatOptionsFromXml(const tinyxml2::XMLElement* element,
+                                      FlatOptionsBuilder* builder) override;
+    void applyFlatOptions(lark::Node* node, const flatbuffers::Table* options) override;
+    lark::Node* createNodeFromFlatOptions(const flatbuffers::Table* options) override;
+    virtual int resourceTypeFromText(const char* text) const;
+};
+
+}  // namespace larkstudio

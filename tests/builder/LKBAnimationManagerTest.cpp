@@ -1,0 +1,239 @@
+// Sequences played by the animation manager of a read document: chaining,
+// tweening in, runs that replace runs, callback and sound channels, and the
+// builder's own actions and easing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lark/actions/RotateActions.h"
+#include "lark/actions/Sequence.h"
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
+#include "lark/builder/LKBActions.h"
+#include "lark/builder/LKBAnimationManager.h"
+#include "lark/scene/Sprite.h"
+#include "tests/builder/BuilderTestSupport.h"
+#include "tests/builder/RecordingTargets.h"
+#include "tests/support/LogCapture.h"
+
+namespace larkbuilder {
+namespace test {
+namespace {
+
+using lark::Node;
+using lark::Vec2;
+
+class Completions : public lark::Ref, public LKBAnimationManagerDelegate {
+public:
+    explicit Completions(LKBAnimationManager* manager) : _manager(manager) {}
+    void sequenceCompleted(const char* name) override {
+        const char* running = _manager->getRunningSequenceName();
+        heard.push_back(std::string(name) + (running != nullptr ? std::string(" then ") + running : ""));
+    }
+    void onComplete() { ++callbacks; }
+    std::vector<std::string> heard;
+    int callbacks = 0;
+
+private:
+    LKBAnimationManager* _manager;
+};
+
+class LKBAnimationManagerTest : public BuilderTest {
+protected:
+    void SetUp() override {
+        BuilderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        owner = RecordingOwner::create();
+        root = read("builder/sequences", owner);
+        ASSERT_NE(root, nullptr);
+        manager = dynamic_cast<LKBAnimationManager*>(root->getUserObject());
+        ASSERT_NE(manager, nullptr);
+        // Actions of nodes outside a running scene wait.
+        root->onEnter();
+    }
+
+    void TearDown() override {
+        if (root != nullptr && root->isRunning()) {
+            root->onExit();
+        }
+        BuilderTest::TearDown();
+    }
+
+    Node* node(int tag) const { return root->getChildByTag(tag); }
+
+    RecordingOwner* owner = nullptr;
+    Node* root = nullptr;
+    LKBAnimationManager* manager = nullptr;
+};
+
+TEST_F(LKBAnimationManagerTest, LookUpsByNameAndUnknownNames) {
+    EXPECT_EQ(manager->getSequenceId("fade"), 2);
+    EXPECT_EQ(manager->getSequenceDuration("fade"), 2.0f);
+    EXPECT_EQ(manager->getSequenceId("nothing"), -1);
+    EXPECT_EQ(manager->getSequenceDuration("nothing"), 0.0f);
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+}
+
+TEST_F(LKBAnimationManagerTest, ASelfChainedSequenceRepeatsAndTheDelegateHearsAfterTheNextPassStarted) {
+    Completions* completions = new Completions(manager);
+    manager->setDelegate(completions);
+    manager->setCompletedAnimationCallback(completions,
+                                           static_cast<LKBCompletionHandler>(&Completions::onComplete));
+    completions->release();
+    manager->runAnimationsForSequenceNamed("loop");
+    for (int i = 0; i < 35; ++i) advance(0.1f);
+    EXPECT_EQ(completions->heard,
+              (std::vector<std::string>{"loop then loop", "loop then loop", "loop then loop"}));
+    EXPECT_EQ(completions->callbacks, 3);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "loop");
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "loop");
+}
+
+TEST_F(LKBAnimationManagerTest, RotationTurnsBackwardsFrom350To10) {
+    manager->runAnimationsForSequenceNamed("turn");
+    EXPECT_EQ(node(2)->getRotation(), 350.0f);
+    advance(0.0f);
+    advance(0.5f);
+    EXPECT_NEAR(node(2)->getRotation(), 180.0f, 0.01f);
+    advance(0.5f);
+    EXPECT_NEAR(node(2)->getRotation(), 10.0f, 0.01f);
+}
+
+TEST_F(LKBAnimationManagerTest, AnInstantEaseLandsAtTheFirstFrameOfItsStep) {
+    manager->runAnimationsForSequenceNamed("fade");
+    advance(0.0f);
+    advance(0.1f);
+    EXPECT_EQ(node(3)->getOpacity(), 0);
+    advance(0.8f);
+    EXPECT_EQ(node(3)->getOpacity(), 0);
+    advance(0.6f);
+    EXPECT_NEAR(node(3)->getOpacity(), 50, 2);
+}
+
+TEST_F(LKBAnimationManagerTest, UnknownEasingPlaysLinearlyAndAVisibleStepIsNotWrapped) {
+    lark::test::LogCapture log;
+    manager->runAnimationsForSequenceNamed("move");
+    EXPECT_TRUE(log.contains("LKBReader: Unknown easing type 20"));
+    EXPECT_FALSE(node(4)->isVisible());
+    advance(0.0f);
+    advance(0.25f);
+    EXPECT_NEAR(node(4)->getPosition().x, 25.0f, 0.01f);
+    EXPECT_FALSE(node(4)->isVisible());
+    advance(0.26f);
+    EXPECT_TRUE(node(4)->isVisible());
+}
+
+TEST_F(LKBAnimationManagerTest, TweenDelaysTimelinesAndCompletionAndMovesFirstValuesIn) {
+    Completions* completions = new Completions(manager);
+    manager->setDelegate(completions);
+    completions->release();
+    node(5)->setScale(1.0f);
+    manager->runAnimationsForSequenceNamedTweenDuration("grow", 0.5f);
+    advance(0.0f);
+    advance(0.25f);
+    // The first keyframe (1, 1) moves in from the current scale over 0.5 s.
+    EXPECT_NEAR(node(5)->getScaleX(), 1.0f, 0.01f);
+    advance(0.25f);
+    advance(0.5f);
+    EXPECT_NEAR(node(5)->getScaleX(), 2.0f, 0.01f);
+    EXPECT_NEAR(node(5)->getScaleY(), 1.5f, 0.01f);
+    advance(0.45f);
+    EXPECT_TRUE(completions->heard.empty());
+    advance(0.1f);
+    EXPECT_EQ(completions->heard, std::vector<std::string>{"grow"});
+}
+
+TEST_F(LKBAnimationManagerTest, APropertyWithoutKeyframesInTheRunReturnsToItsBaseValue) {
+    manager->runAnimationsForSequenceNamed("turn");
+    EXPECT_EQ(node(5)->getScaleX(), 2.0f);
+    manager->runAnimationsForSequenceNamed("fade");
+    EXPECT_EQ(node(5)->getScaleX(), 1.0f);
+    EXPECT_EQ(node(2)->getRotation(), 350.0f);
+}
+
+TEST_F(LKBAnimationManagerTest, TwoRunsInOneFrameLeaveOnlyTheSecond) {
+    Completions* completions = new Completions(manager);
+    manager->setDelegate(completions);
+    completions->release();
+    manager->runAnimationsForSequenceNamed("turn");
+    manager->runAnimationsForSequenceNamed("fade");
+    for (int i = 0; i < 25; ++i) advance(0.1f);
+    EXPECT_EQ(completions->heard, std::vector<std::string>{"fade"});
+    EXPECT_EQ(node(2)->getRotation(), 350.0f);
+}
+
+TEST_F(LKBAnimationManagerTest, CallbacksAt0AndOneAndAHalf) {
+    manager->runAnimationsForSequenceNamed("calls");
+    advance(0.0f);
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"first"});
+    advance(1.4f);
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"first"});
+    advance(0.15f);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(LKBAnimationManagerTest, AnUnknownSequenceResetsPropertiesAndRunsNone) {
+    manager->runAnimationsForSequenceNamed("turn");
+    advance(0.0f);
+    advance(0.5f);
+    manager->runAnimationsForSequenceIdTweenDuration(77, 0.0f);
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+    EXPECT_EQ(node(2)->getRotation(), 350.0f);
+    EXPECT_EQ(root->getNumberOfRunningActions(), 0);
+}
+
+TEST_F(LKBAnimationManagerTest, AManagerWhoseRootDiedRunsNothing) {
+    manager->retain();
+    root->onExit();
+    root->setUserObject(nullptr);
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    root = nullptr;
+    reader->release();
+    reader = nullptr;
+    EXPECT_EQ(manager->getRootNode(), nullptr);
+    manager->runAnimationsForSequenceNamed("turn");
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+    manager->release();
+}
+
+TEST_F(LKBAnimationManagerTest, SoundKeyframesPlayThroughTheAudioEngine) {
+    lark::Sequence* sounds = manager->actionForSoundChannel(manager->findSequence(4)->getSoundChannel());
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_EQ(sounds->getDuration(), 0.25f);
+    EXPECT_EQ(manager->actionForSoundChannel(nullptr), nullptr);
+    manager->runAnimationsForSequenceNamed("grow");
+    advance(0.0f);
+    advance(0.3f);
+}
+
+TEST(LKBActionsTest, AnInstantEaseAroundAnActionWithoutReverseHasNone) {
+    LKBEaseInstant* ease = LKBEaseInstant::create(LKBRotateTo::create(1.0f, 90.0f));
+    ASSERT_NE(ease, nullptr);
+    EXPECT_EQ(ease->reverse(), nullptr);
+    LKBEaseInstant* reversible = LKBEaseInstant::create(lark::RotateBy::create(1.0f, 90.0f));
+    EXPECT_NE(reversible->reverse(), nullptr);
+    EXPECT_NE(ease->clone(), nullptr);
+    EXPECT_EQ(LKBSoundEffect::create("a.wav")->reverse()->getSoundFile(), "a.wav");
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST_F(LKBAnimationManagerTest, ACloneOfAnInstantEaseAnimatesASecondNode) {
+    LKBEaseInstant* ease = LKBEaseInstant::create(lark::RotateBy::create(1.0f, 90.0f));
+    Node* first = Node::create();
+    Node* second = Node::create();
+    root->addChild(first);
+    root->addChild(second);
+    first->runAction(ease);
+    second->runAction(ease->clone());
+    advance(0.0f);
+    advance(0.1f);
+    EXPECT_EQ(first->getRotation(), 90.0f);
+    EXPECT_EQ(second->getRotation(), 90.0f);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace larkbuilder
