@@ -114,7 +114,8 @@ void TextReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument*
     }
     Text* label = widgetAs<Text>(widget, kTextReaderName);
     beginBasicProperties(widget);
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    const BinaryOptions decoded(document, options);
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             (key != ReaderKey::AdaptScreen && applyRecordBinaryKey(widget, key, value)) || label == nullptr) {
             return;
