@@ -177,15 +177,11 @@ void LKBAnimationManager::moveAnimationsFromNode(lark::Node* from, lark::Node* t
 }
 
 void LKBAnimationManager::addDocumentOutletNode(lark::Node* node) {
-    if (node != nullptr) {
-        _documentOutletNodes.pushBack(node);
-    }
+    _documentOutletNodes.add(node, getRootNode());
 }
 
 void LKBAnimationManager::addDocumentCallbackNode(lark::Node* node) {
-    if (node != nullptr) {
-        _documentCallbackNodes.pushBack(node);
-    }
+    _documentCallbackNodes.add(node, getRootNode());
 }
 
 void LKBAnimationManager::setCompletedAnimationCallback(lark::Ref* target, LKBCompletionHandler callback) {

@@ -24,6 +24,7 @@
 #include "lark/base/Vector.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
+#include "lark/builder/LKBDocumentNodeList.h"
 #include "lark/builder/LKBSequence.h"
 #include "lark/scene/Node.h"
 
@@ -117,18 +118,20 @@ public:
 
     // --- what a script-controlled document hands to the script side
     void addDocumentOutletName(const std::string& name) { _documentOutletNames.push_back(lark::Value(name)); }
+    // Retains the node unless it is the root node (LKBDocumentNodeList.h).
     void addDocumentOutletNode(lark::Node* node);
     const lark::ValueVector& getDocumentOutletNames() const { return _documentOutletNames; }
-    lark::Vector<lark::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+    lark::Vector<lark::Node*> getDocumentOutletNodes() const { return _documentOutletNodes.nodes(); }
     void addDocumentCallbackName(const std::string& name) {
         _documentCallbackNames.push_back(lark::Value(name));
     }
+    // Retains the node unless it is the root node.
     void addDocumentCallbackNode(lark::Node* node);
     void addDocumentCallbackControlEvents(int32_t events) {
         _documentCallbackControlEvents.push_back(lark::Value(events));
     }
     const lark::ValueVector& getDocumentCallbackNames() const { return _documentCallbackNames; }
-    lark::Vector<lark::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+    lark::Vector<lark::Node*> getDocumentCallbackNodes() const { return _documentCallbackNodes.nodes(); }
     const lark::ValueVector& getDocumentCallbackControlEvents() const {
         return _documentCallbackControlEvents;
     }
@@ -174,9 +177,9 @@ private:
     LKBAnimationManagerDelegate* _delegate = nullptr;
     LKBSequence* _runningSequence = nullptr;
     lark::ValueVector _documentOutletNames;
-    lark::Vector<lark::Node*> _documentOutletNodes;
+    LKBDocumentNodeList _documentOutletNodes;
     lark::ValueVector _documentCallbackNames;
-    lark::Vector<lark::Node*> _documentCallbackNodes;
+    LKBDocumentNodeList _documentCallbackNodes;
     lark::ValueVector _documentCallbackControlEvents;
     lark::ValueVector _keyframeCallbacks;
     lark::Map<std::string, lark::CallFunc*> _keyframeCallFuncs;
