@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "lark/actions/CallFunc.h"
 #include "lark/base/Map.h"
@@ -25,6 +27,7 @@
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
 #include "lark/builder/LKBDocumentNodeList.h"
+#include "lark/builder/LKBNodeProperties.h"
 #include "lark/builder/LKBSequence.h"
 #include "lark/scene/Node.h"
 
@@ -88,7 +91,10 @@ public:
     std::string getLastCompletedSequenceName() const { return _lastCompletedSequenceName; }
 
     void addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences);
+    // The same in the flat form the reader builds.
+    void addNodeSequences(lark::Node* node, LKBNodeProperties&& properties);
     void setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name);
+    void setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name);
     // NONE when none was recorded.
     const lark::Value& lookUpBaseValue(lark::Node* node, const std::string& name) const;
     // Retains the object, releases the one stored under the name before.
@@ -142,8 +148,9 @@ public:
 private:
     struct NodeRecord {
         std::shared_ptr<const bool> alive;
-        LKBNodeSequences sequences;
-        lark::ValueMap baseValues;
+        LKBNodeProperties properties;
+        // By property name, in the order first recorded.
+        std::vector<std::pair<std::string, lark::Value>> baseValues;
         lark::Map<std::string, lark::Ref*> objects;
     };
 
@@ -152,7 +159,7 @@ private:
     NodeRecord& recordOf(lark::Node* node);
     const NodeRecord* findRecord(const lark::Node* node) const;
     void forgetDeadNodes();
-    void runNodeSequence(lark::Node* node, const NodeRecord& record, int32_t id, float tweenDuration);
+    void runNodeSequence(lark::Node* node, NodeRecord& record, int32_t id, float tweenDuration);
     void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
     void runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
     // Delays between keyframe times with one action per keyframe; null for

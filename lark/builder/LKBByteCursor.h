@@ -36,6 +36,7 @@ public:
     // Marks the read failed (for checks the caller makes on what it read).
     void fail() { _failed = true; }
     std::size_t bytePosition() const { return _byte; }
+    std::size_t bytesLeft() const { return _byte < _size ? _size - _byte : 0; }
     int bitPosition() const { return _bit; }
     bool hasBytes() const { return _bytes != nullptr && _size > 0; }
 
@@ -44,6 +45,11 @@ private:
     // the end.
     bool readBit();
     bool canRead(std::size_t count);
+    // The value v of a packed integer: from one 64-bit word when the
+    // integer lies whole in the next eight bytes (false, nothing consumed,
+    // otherwise), or bit by bit with every bit checked against the end.
+    bool readPackedWord(uint64_t* value);
+    bool readPackedBits(uint64_t* value);
 
     const unsigned char* _bytes = nullptr;
     std::size_t _size = 0;
