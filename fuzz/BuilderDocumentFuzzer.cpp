@@ -2,8 +2,11 @@
 // input is the ".lkbi" file itself, read under a 320 x 480 parent. Whatever
 // the bytes, the read ends with a tree or null, the tree is no deeper than
 // the reader allows, and when a tree came back every sequence of its
-// manager runs and plays a few frames without a report. Nested documents,
-// pictures and sounds are looked up nowhere, so the read runs headless.
+// manager runs and plays a few frames without a report, and the tree dies
+// once the reader and the autorelease pool let it go (a root kept alive by
+// its own manager hides from the leak checker behind stale pool memory).
+// Nested documents, pictures and sounds are looked up nowhere, so the read
+// runs headless.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,7 +62,9 @@ void fuzzBuilderDocument(const uint8_t* data, size_t size) {
     }
     auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
     Node* root = reader->readNodeGraphFromBytes(bytes, nullptr, Size(320.0f, 480.0f));
+    std::shared_ptr<const bool> rootAlive;
     if (root != nullptr) {
+        rootAlive = root->getLifeFlag();
         builderTreeDepth(root, 0);
         auto* manager = dynamic_cast<larkbuilder::LKBAnimationManager*>(root->getUserObject());
         fuzzCheck(manager != nullptr, "BuilderDocument", "the root holds its manager");
@@ -75,6 +80,7 @@ void fuzzBuilderDocument(const uint8_t* data, size_t size) {
     }
     reader->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
+    fuzzCheck(!rootAlive || !*rootAlive, "BuilderDocument", "the tree dies once released");
 }
 
 }  // namespace fuzz

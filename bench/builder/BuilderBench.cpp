@@ -8,6 +8,9 @@
 //          2-second sequence (a move and a turn each) against the same
 //          actions run directly                                    (<= 1.1x)
 //
+// Both reading figures include tearing the tree down again (the autorelease
+// pool). Measured without mallopt tuning; fix LP_NUM_THREADS when comparing.
+//
 //   lark_builder_bench [repetitions]
 #include <algorithm>
 #include <chrono>

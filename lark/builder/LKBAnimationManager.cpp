@@ -1,6 +1,8 @@
 #include "lark/builder/LKBAnimationManager.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "lark/actions/CallFunc.h"
 #include "lark/actions/CallFuncN.h"
@@ -128,15 +130,37 @@ void LKBAnimationManager::forgetDeadNodes() {
 }
 
 void LKBAnimationManager::addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences) {
+    LKBNodeProperties properties;
+    for (const auto& sequence : sequences) {
+        for (const auto& property : sequence.second) {
+            properties.set(sequence.first, property.first, property.second);
+        }
+    }
+    addNodeSequences(node, std::move(properties));
+}
+
+void LKBAnimationManager::addNodeSequences(lark::Node* node, LKBNodeProperties&& properties) {
     if (node != nullptr) {
-        recordOf(node).sequences = sequences;
+        recordOf(node).properties = std::move(properties);
     }
 }
 
 void LKBAnimationManager::setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name) {
-    if (node != nullptr) {
-        recordOf(node).baseValues[name] = value;
+    setBaseValue(lark::Value(value), node, name);
+}
+
+void LKBAnimationManager::setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name) {
+    if (node == nullptr) {
+        return;
     }
+    auto& baseValues = recordOf(node).baseValues;
+    for (auto& base : baseValues) {
+        if (base.first == name) {
+            base.second = std::move(value);
+            return;
+        }
+    }
+    baseValues.emplace_back(name, std::move(value));
 }
 
 const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const std::string& name) const {
@@ -144,8 +168,12 @@ const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const 
     if (record == nullptr) {
         return kNoValue;
     }
-    auto found = record->baseValues.find(name);
-    return found != record->baseValues.end() ? found->second : kNoValue;
+    for (const auto& base : record->baseValues) {
+        if (base.first == name) {
+            return base.second;
+        }
+    }
+    return kNoValue;
 }
 
 void LKBAnimationManager::setObject(lark::Ref* object, lark::Node* node, const std::string& name) {
@@ -177,15 +205,11 @@ void LKBAnimationManager::moveAnimationsFromNode(lark::Node* from, lark::Node* t
 }
 
 void LKBAnimationManager::addDocumentOutletNode(lark::Node* node) {
-    if (node != nullptr) {
-        _documentOutletNodes.pushBack(node);
-    }
+    _documentOutletNodes.add(node, getRootNode());
 }
 
 void LKBAnimationManager::addDocumentCallbackNode(lark::Node* node) {
-    if (node != nullptr) {
-        _documentCallbackNodes.pushBack(node);
-    }
+    _documentCallbackNodes.add(node, getRootNode());
 }
 
 void LKBAnimationManager::setCompletedAnimationCallback(lark::Ref* target, LKBCompletionHandler callback) {
@@ -221,7 +245,7 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
     retain();
     root->stopAllActions();
     forgetDeadNodes();
-    for (const auto& entry : _nodes) {
+    for (auto& entry : _nodes) {
         runNodeSequence(const_cast<lark::Node*>(entry.first), entry.second, id, tweenDuration);
     }
 
@@ -243,26 +267,31 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
     release();
 }
 
-void LKBAnimationManager::runNodeSequence(lark::Node* node, const NodeRecord& record, int32_t id,
+void LKBAnimationManager::runNodeSequence(lark::Node* node, NodeRecord& record, int32_t id,
                                           float tweenDuration) {
     node->stopAllActions();
-    std::unordered_set<std::string> animated;
-    auto properties = record.sequences.find(id);
-    if (properties != record.sequences.end()) {
-        for (const auto& property : properties->second) {
-            animated.insert(property.first);
-            applyFirstKeyframe(node, property.second, tweenDuration);
-            runPropertyTimeline(node, property.second, tweenDuration);
+    std::vector<const std::string*> animated;
+    for (std::size_t i = 0; i < record.properties.size(); ++i) {
+        const LKBNodeProperties::Entry& entry = record.properties.entry(i);
+        if (entry.sequenceId == id) {
+            animated.push_back(&entry.name);
+            LKBSequenceProperty* property = record.properties.property(i);
+            applyFirstKeyframe(node, property, tweenDuration);
+            runPropertyTimeline(node, property, tweenDuration);
         }
     }
+    auto isAnimated = [&animated](const std::string& name) {
+        return std::any_of(animated.begin(), animated.end(),
+                           [&name](const std::string* noted) { return *noted == name; });
+    };
     // Properties another sequence moved go back to their document values.
     for (const auto& base : record.baseValues) {
-        if (animated.count(base.first) == 0) {
+        if (!isAnimated(base.first)) {
             applyAnimatedValue(base.first, node, base.second, nullptr, tweenDuration);
         }
     }
     for (const auto& object : record.objects) {
-        if (animated.count(object.first) == 0) {
+        if (!isAnimated(object.first)) {
             applyAnimatedValue(object.first, node, kNoValue, object.second, tweenDuration);
         }
     }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "lark/actions/CallFunc.h"
 #include "lark/base/Map.h"
@@ -24,6 +26,8 @@
 #include "lark/base/Vector.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
+#include "lark/builder/LKBDocumentNodeList.h"
+#include "lark/builder/LKBNodeProperties.h"
 #include "lark/builder/LKBSequence.h"
 #include "lark/scene/Node.h"
 
@@ -87,7 +91,10 @@ public:
     std::string getLastCompletedSequenceName() const { return _lastCompletedSequenceName; }
 
     void addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences);
+    // The same in the flat form the reader builds.
+    void addNodeSequences(lark::Node* node, LKBNodeProperties&& properties);
     void setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name);
+    void setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name);
     // NONE when none was recorded.
     const lark::Value& lookUpBaseValue(lark::Node* node, const std::string& name) const;
     // Retains the object, releases the one stored under the name before.
@@ -118,18 +125,20 @@ public:
 
     // --- what a script-controlled document hands to the script side
     void addDocumentOutletName(const std::string& name) { _documentOutletNames.push_back(lark::Value(name)); }
+    // Retains the node unless it is the root node (LKBDocumentNodeList.h).
     void addDocumentOutletNode(lark::Node* node);
     const lark::ValueVector& getDocumentOutletNames() const { return _documentOutletNames; }
-    lark::Vector<lark::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+    lark::Vector<lark::Node*> getDocumentOutletNodes() const { return _documentOutletNodes.nodes(); }
     void addDocumentCallbackName(const std::string& name) {
         _documentCallbackNames.push_back(lark::Value(name));
     }
+    // Retains the node unless it is the root node.
     void addDocumentCallbackNode(lark::Node* node);
     void addDocumentCallbackControlEvents(int32_t events) {
         _documentCallbackControlEvents.push_back(lark::Value(events));
     }
     const lark::ValueVector& getDocumentCallbackNames() const { return _documentCallbackNames; }
-    lark::Vector<lark::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+    lark::Vector<lark::Node*> getDocumentCallbackNodes() const { return _documentCallbackNodes.nodes(); }
     const lark::ValueVector& getDocumentCallbackControlEvents() const {
         return _documentCallbackControlEvents;
     }
@@ -140,8 +149,9 @@ public:
 private:
     struct NodeRecord {
         std::shared_ptr<const bool> alive;
-        LKBNodeSequences sequences;
-        lark::ValueMap baseValues;
+        LKBNodeProperties properties;
+        // By property name, in the order first recorded.
+        std::vector<std::pair<std::string, lark::Value>> baseValues;
         lark::Map<std::string, lark::Ref*> objects;
     };
 
@@ -150,7 +160,7 @@ private:
     NodeRecord& recordOf(lark::Node* node);
     const NodeRecord* findRecord(const lark::Node* node) const;
     void forgetDeadNodes();
-    void runNodeSequence(lark::Node* node, const NodeRecord& record, int32_t id, float tweenDuration);
+    void runNodeSequence(lark::Node* node, NodeRecord& record, int32_t id, float tweenDuration);
     void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
     void runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
     // Delays between keyframe times with one action per keyframe; null for
@@ -175,9 +185,9 @@ private:
     LKBAnimationManagerDelegate* _delegate = nullptr;
     LKBSequence* _runningSequence = nullptr;
     lark::ValueVector _documentOutletNames;
-    lark::Vector<lark::Node*> _documentOutletNodes;
+    LKBDocumentNodeList _documentOutletNodes;
     lark::ValueVector _documentCallbackNames;
-    lark::Vector<lark::Node*> _documentCallbackNodes;
+    LKBDocumentNodeList _documentCallbackNodes;
     lark::ValueVector _documentCallbackControlEvents;
     lark::ValueVector _keyframeCallbacks;
     lark::Map<std::string, lark::CallFunc*> _keyframeCallFuncs;

@@ -4,13 +4,6 @@
 
 namespace larkbuilder {
 
-namespace {
-
-// A packed integer is used as a 32-bit int: v may hold at most 32 bits.
-constexpr int kMaxPackedIntegerBits = 31;
-
-}  // namespace
-
 void LKBByteCursor::reset(const unsigned char* bytes, std::size_t size) {
     _bytes = bytes;
     _size = bytes != nullptr ? size : 0;
@@ -46,33 +39,30 @@ bool LKBByteCursor::readBit() {
     return bit;
 }
 
-int32_t LKBByteCursor::readPackedInt(bool isSigned) {
+bool LKBByteCursor::readPackedBits(uint64_t* value) {
     int zeroBits = 0;
     while (!readBit()) {
         if (_failed) {
-            return 0;
+            return false;
         }
-        if (++zeroBits > kMaxPackedIntegerBits) {
+        if (++zeroBits > kMaxPackedZeroBits) {
             _failed = true;
-            return 0;
+            return false;
         }
     }
-    uint64_t value = 1;
+    uint64_t result = 1;
     for (int i = 0; i < zeroBits; ++i) {
-        value = (value << 1) | (readBit() ? 1u : 0u);
+        result = (result << 1) | (readBit() ? 1u : 0u);
     }
     if (_failed) {
-        return 0;
+        return false;
     }
     if (_bit != 0) {
         _bit = 0;
         ++_byte;
     }
-    if (!isSigned) {
-        return static_cast<int32_t>(static_cast<uint32_t>(value - 1));
-    }
-    const int64_t half = static_cast<int64_t>(value / 2);
-    return static_cast<int32_t>((value & 1u) != 0 ? half : -half);
+    *value = result;
+    return true;
 }
 
 float LKBByteCursor::readPackedFloat() {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace larkbuilder {
@@ -36,14 +37,30 @@ public:
     // Marks the read failed (for checks the caller makes on what it read).
     void fail() { _failed = true; }
     std::size_t bytePosition() const { return _byte; }
+    std::size_t bytesLeft() const { return _byte < _size ? _size - _byte : 0; }
     int bitPosition() const { return _bit; }
     bool hasBytes() const { return _bytes != nullptr && _size > 0; }
 
 private:
+    // A packed integer is used as a 32-bit int: v may hold at most 32 bits.
+    static constexpr int kMaxPackedZeroBits = 31;
+
+    static uint32_t reverseBits32(uint32_t bits) {
+        bits = ((bits >> 1) & 0x55555555u) | ((bits & 0x55555555u) << 1);
+        bits = ((bits >> 2) & 0x33333333u) | ((bits & 0x33333333u) << 2);
+        bits = ((bits >> 4) & 0x0F0F0F0Fu) | ((bits & 0x0F0F0F0Fu) << 4);
+        bits = ((bits >> 8) & 0x00FF00FFu) | ((bits & 0x00FF00FFu) << 8);
+        return (bits >> 16) | (bits << 16);
+    }
     // The next bit of a packed integer; false (with the cursor failed) past
     // the end.
     bool readBit();
     bool canRead(std::size_t count);
+    // The value v of a packed integer: from one 64-bit word when the
+    // integer lies whole in the next eight bytes (false, nothing consumed,
+    // otherwise), or bit by bit with every bit checked against the end.
+    bool readPackedWord(uint64_t* value);
+    bool readPackedBits(uint64_t* value);
 
     const unsigned char* _bytes = nullptr;
     std::size_t _size = 0;
@@ -51,5 +68,46 @@ private:
     int _bit = 0;
     bool _failed = false;
 };
+
+// Packed integers are the most frequent field of a document: the word
+// path is inline.
+inline int32_t LKBByteCursor::readPackedInt(bool isSigned) {
+    uint64_t value = 0;
+    if (!readPackedWord(&value) && !readPackedBits(&value)) {
+        return 0;
+    }
+    if (!isSigned) {
+        return static_cast<int32_t>(static_cast<uint32_t>(value - 1));
+    }
+    const int64_t half = static_cast<int64_t>(value / 2);
+    return static_cast<int32_t>((value & 1u) != 0 ? half : -half);
+}
+
+inline bool LKBByteCursor::readPackedWord(uint64_t* value) {
+    // A packed integer starts on a byte boundary; with eight bytes left its
+    // at most 63 bits (31 zeros, the one, 31 more) lie in one word, read
+    // without a branch per bit.
+    if (_failed || _bit != 0 || _byte > _size || _size - _byte < 8) {
+        return false;
+    }
+    uint64_t word = 0;
+    std::memcpy(&word, _bytes + _byte, sizeof(word));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    if (word == 0) {
+        return false;
+    }
+    const int zeroBits = __builtin_ctzll(word);
+    if (zeroBits > kMaxPackedZeroBits) {
+        return false;
+    }
+    // The zeroBits bits after the one come first-most-significant: reversed.
+    const uint32_t field = static_cast<uint32_t>((word >> (zeroBits + 1)) & ((uint64_t(1) << zeroBits) - 1));
+    const uint64_t low = zeroBits > 0 ? reverseBits32(field) >> (32 - zeroBits) : 0;
+    _byte += std::size_t(2 * zeroBits + 1 + 7) / 8;
+    *value = (uint64_t(1) << zeroBits) | low;
+    return true;
+}
 
 }  // namespace larkbuilder

@@ -1,6 +1,7 @@
 #include "lark/builder/LKBReader.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "lark/base/Log.h"
 #include "lark/builder/LKBAnimationManager.h"
@@ -228,14 +229,19 @@ bool LKBReader::loadStringCache() {
 }
 
 std::string LKBReader::readStringRef() {
+    return readStringRefInPlace();
+}
+
+const std::string& LKBReader::readStringRefInPlace() {
+    static const std::string kNone;
     const uint32_t index = static_cast<uint32_t>(_cursor.readPackedInt(false));
     if (_cursor.failed()) {
-        return std::string();
+        return kNone;
     }
     if (index >= _strings.size()) {
         lark::log("LKBReader: string reference %u outside the table of %zu", index, _strings.size());
         _cursor.fail();
-        return std::string();
+        return kNone;
     }
     return _strings[index];
 }
@@ -317,10 +323,11 @@ lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
 }
 
 lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
-    const std::string className = readStringRef();
-    const std::string controllerName = _scriptControlled ? readStringRef() : std::string();
+    static const std::string kNone;
+    const std::string& className = readStringRefInPlace();
+    const std::string& controllerName = _scriptControlled ? readStringRefInPlace() : kNone;
     const auto targetKind = static_cast<LKBTargetKind>(_cursor.readPackedInt(false));
-    const std::string assignmentName = targetKind != LKBTargetKind::NONE ? readStringRef() : std::string();
+    const std::string& assignmentName = targetKind != LKBTargetKind::NONE ? readStringRefInPlace() : kNone;
     if (_cursor.failed()) {
         return nullptr;
     }
@@ -336,7 +343,8 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
         _cursor.fail();
         return nullptr;
     }
-    if (parent == nullptr && dynamic_cast<LKBFile*>(node) != nullptr) {
+    auto* placeholder = classTraits(node).placeholder ? dynamic_cast<LKBFile*>(node) : nullptr;
+    if (parent == nullptr && placeholder != nullptr) {
         lark::log("LKBReader: a nested document's placeholder cannot be the document root");
         _cursor.fail();
         return nullptr;
@@ -353,8 +361,9 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
         _cursor.fail();
         return nullptr;
     }
-    const bool wasPlaceholder = dynamic_cast<LKBFile*>(node) != nullptr;
-    node = replacePlaceholder(node);
+    if (placeholder != nullptr) {
+        node = replacePlaceholder(placeholder);
+    }
     if (targetKind != LKBTargetKind::NONE) {
         assignOutlet(node, targetKind, assignmentName);
     }
@@ -373,95 +382,102 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
     if (_cursor.failed()) {
         return nullptr;
     }
-    if (!wasPlaceholder || dynamic_cast<LKBFile*>(node) != nullptr) {
+    if (placeholder == nullptr || node == placeholder || classTraits(node).placeholder) {
         announce(node, loader);
     }
     return node;
 }
 
+bool LKBReader::isAnimated(const std::string& name) const {
+    return std::find(_animatedProperties.begin(), _animatedProperties.end(), name) !=
+           _animatedProperties.end();
+}
+
 bool LKBReader::readAnimatedProperties(lark::Node* node) {
     const uint32_t sequenceCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
-    LKBNodeSequences sequences;
+    if (sequenceCount == 0 || _cursor.failed()) {
+        return !_cursor.failed();
+    }
+    LKBNodeProperties properties;
+    // A sequence takes at least two bytes, a keyframe three: no room is
+    // reserved beyond the data.
+    properties.reserve(std::min<std::size_t>(sequenceCount, _cursor.bytesLeft() / 2),
+                       std::min<std::size_t>(2 * sequenceCount, _cursor.bytesLeft() / 3));
+    LKBKeyframeRecord keyframe;
     for (uint32_t i = 0; i < sequenceCount && !_cursor.failed(); ++i) {
         const int32_t sequenceId = _cursor.readPackedInt(false);
         const uint32_t propertyCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
-        LKBPropertyMap properties;
+        // A repeated sequence id replaces what the earlier one listed.
+        properties.clearSequence(sequenceId);
         for (uint32_t j = 0; j < propertyCount && !_cursor.failed(); ++j) {
-            LKBSequenceProperty* property = LKBSequenceProperty::create();
-            property->setName(readStringRef());
-            property->setType(_cursor.readPackedInt(false));
-            _animatedProperties.insert(property->getName());
+            const std::string& name = readStringRefInPlace();
+            const int32_t kind = _cursor.readPackedInt(false);
+            if (!isAnimated(name)) {
+                _animatedProperties.push_back(name);
+            }
+            properties.begin(sequenceId, name, kind);
             const uint32_t keyframeCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
             for (uint32_t k = 0; k < keyframeCount && !_cursor.failed(); ++k) {
-                if (LKBKeyframe* keyframe = loadKeyframe(property->getType())) {
-                    property->getKeyframes().pushBack(keyframe);
+                if (loadKeyframe(kind, &keyframe)) {
+                    properties.addRecord(keyframe);
                 }
             }
-            properties.insert(property->getName(), property);
         }
-        sequences[sequenceId] = std::move(properties);
     }
     if (_cursor.failed()) {
         return false;
     }
-    if (!sequences.empty()) {
-        _animationManager->addNodeSequences(node, sequences);
-    }
+    _animationManager->addNodeSequences(node, std::move(properties));
     return true;
 }
 
-LKBKeyframe* LKBReader::loadKeyframe(int32_t propertyKind) {
-    LKBKeyframe* keyframe = LKBKeyframe::create();
-    keyframe->setTime(_cursor.readPackedFloat());
-    const int32_t easing = _cursor.readPackedInt(false);
-    keyframe->setEasingType(easing);
-    const bool hasParameter = easing >= static_cast<int32_t>(LKBEasingKind::RATE_IN) &&
-                              easing <= static_cast<int32_t>(LKBEasingKind::ELASTIC_IN_OUT);
-    keyframe->setEasingOpt(hasParameter ? _cursor.readPackedFloat() : 0.0f);
+bool LKBReader::loadKeyframe(int32_t propertyKind, LKBKeyframeRecord* keyframe) {
+    *keyframe = LKBKeyframeRecord();
+    keyframe->time = _cursor.readPackedFloat();
+    keyframe->easingType = _cursor.readPackedInt(false);
+    const bool hasParameter = keyframe->easingType >= static_cast<int32_t>(LKBEasingKind::RATE_IN) &&
+                              keyframe->easingType <= static_cast<int32_t>(LKBEasingKind::ELASTIC_IN_OUT);
+    keyframe->easingOpt = hasParameter ? _cursor.readPackedFloat() : 0.0f;
     switch (static_cast<LKBPropertyKind>(propertyKind)) {
         case LKBPropertyKind::POSITION:
         case LKBPropertyKind::SCALE_PAIR:
-        case LKBPropertyKind::FLOAT_PAIR: {
-            const float x = _cursor.readPackedFloat();
-            const float y = _cursor.readPackedFloat();
-            keyframe->setValue(lark::Value(lark::ValueVector{lark::Value(x), lark::Value(y)}));
+        case LKBPropertyKind::FLOAT_PAIR:
+            keyframe->x = _cursor.readPackedFloat();
+            keyframe->y = _cursor.readPackedFloat();
             break;
-        }
         case LKBPropertyKind::DEGREES:
-            keyframe->setValue(lark::Value(_cursor.readPackedFloat()));
+            keyframe->x = _cursor.readPackedFloat();
             break;
         case LKBPropertyKind::FLAG:
-            keyframe->setValue(lark::Value(_cursor.readFlag()));
+            keyframe->flag = _cursor.readFlag();
             break;
         case LKBPropertyKind::SPRITE_FRAME:
-            keyframe->setObject(readSpriteFrame());
+            keyframe->object = readSpriteFrame();
             break;
         case LKBPropertyKind::BYTE:
-            keyframe->setValue(lark::Value(_cursor.readByte()));
+            keyframe->bytes[0] = _cursor.readByte();
             break;
-        case LKBPropertyKind::COLOR: {
-            const uint8_t r = _cursor.readByte();
-            const uint8_t g = _cursor.readByte();
-            const uint8_t b = _cursor.readByte();
-            keyframe->setValue(lark::Value(
-                lark::ValueMap{{"r", lark::Value(r)}, {"g", lark::Value(g)}, {"b", lark::Value(b)}}));
+        case LKBPropertyKind::COLOR:
+            keyframe->bytes[0] = _cursor.readByte();
+            keyframe->bytes[1] = _cursor.readByte();
+            keyframe->bytes[2] = _cursor.readByte();
             break;
-        }
         default:
             break;
     }
-    return _cursor.failed() ? nullptr : keyframe;
+    return !_cursor.failed();
 }
 
 lark::SpriteFrame* LKBReader::readSpriteFrame() {
-    const std::string sheet = readStringRef();
-    const std::string name = readStringRef();
+    const std::string& sheet = readStringRefInPlace();
+    const std::string& name = readStringRefInPlace();
     if (name.empty() || _cursor.failed()) {
         return nullptr;
     }
     if (sheet.empty()) {
+        lark::TextureCache* textures = lark::Director::getInstance()->getTextureCache();
         lark::Texture2D* texture =
-            lark::Director::getInstance()->getTextureCache()->addImage(_rootPath + name);
+            _rootPath.empty() ? textures->addImage(name) : textures->addImage(_rootPath + name);
         if (texture == nullptr) {
             return nullptr;
         }
@@ -476,10 +492,9 @@ lark::SpriteFrame* LKBReader::readSpriteFrame() {
     return cache->getSpriteFrameByName(name);
 }
 
-lark::Node* LKBReader::replacePlaceholder(lark::Node* node) {
-    auto* placeholder = dynamic_cast<LKBFile*>(node);
-    if (placeholder == nullptr || placeholder->getNestedRoot() == nullptr) {
-        return node;
+lark::Node* LKBReader::replacePlaceholder(LKBFile* placeholder) {
+    if (placeholder->getNestedRoot() == nullptr) {
+        return placeholder;
     }
     lark::Node* root = placeholder->getNestedRoot();
     root->setPosition(placeholder->getPosition());
@@ -527,7 +542,7 @@ void LKBReader::assignOutlet(lark::Node* node, LKBTargetKind kind, const std::st
 }
 
 void LKBReader::assignCustomProperties(lark::Node* node, NodeLoader* loader) {
-    if (_scriptControlled) {
+    if (_scriptControlled || loader->customProperties().empty()) {
         return;
     }
     auto* assigner = dynamic_cast<LKBMemberVariableAssigner*>(node);
@@ -543,11 +558,25 @@ void LKBReader::assignCustomProperties(lark::Node* node, NodeLoader* loader) {
 }
 
 void LKBReader::announce(lark::Node* node, NodeLoader* loader) {
-    if (auto* listener = dynamic_cast<NodeLoaderListener*>(node)) {
+    auto* listener = classTraits(node).listener ? dynamic_cast<NodeLoaderListener*>(node) : nullptr;
+    if (listener != nullptr) {
         listener->nodeLoaded(node, loader);
     } else if (_listener != nullptr) {
         _listener->nodeLoaded(node, loader);
     }
+}
+
+LKBReader::NodeClassTraits LKBReader::classTraits(lark::Node* node) {
+    const std::type_info* type = &typeid(*node);
+    for (const NodeClassTraits& traits : _classTraits) {
+        if (traits.type == type) {
+            return traits;
+        }
+    }
+    const NodeClassTraits traits{type, dynamic_cast<LKBFile*>(node) != nullptr,
+                                 dynamic_cast<NodeLoaderListener*>(node) != nullptr};
+    _classTraits.push_back(traits);
+    return traits;
 }
 
 void LKBReader::clearUserObjects(lark::Node* node) {

@@ -21,7 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <typeinfo>
 #include <vector>
 
 #include "lark/base/Data.h"
@@ -42,6 +42,7 @@ class SpriteFrame;
 
 namespace larkbuilder {
 
+class LKBFile;
 class NodeLoaderLibrary;
 
 using LKBAnimationManagerMap = lark::Map<lark::Node*, LKBAnimationManager*>;
@@ -84,6 +85,8 @@ public:
     // A copy of the string-table entry; a reference outside the table fails
     // the read and gives "".
     std::string readStringRef();
+    // The same entry in place: valid while this reader reads its document.
+    const std::string& readStringRefInPlace();
     // A sheet and a frame name (or an image name with an empty sheet); null
     // when the name is empty or nothing loads.
     lark::SpriteFrame* readSpriteFrame();
@@ -111,7 +114,7 @@ public:
     NodeLoaderLibrary* getNodeLoaderLibrary() const { return _library; }
     // True while a node record is read whose property of that name has
     // keyframes in some sequence.
-    bool isAnimated(const std::string& name) const { return _animatedProperties.count(name) != 0; }
+    bool isAnimated(const std::string& name) const;
     static void setResolutionScale(float scale);
     static float currentResolutionScale();
 
@@ -150,12 +153,22 @@ private:
     lark::Node* readNodeTree(lark::Node* parent);
     lark::Node* readNodeRecord(lark::Node* parent);
     bool readAnimatedProperties(lark::Node* node);
-    LKBKeyframe* loadKeyframe(int32_t propertyKind);
-    // Steps of one node record after its properties; false on failure.
-    lark::Node* replacePlaceholder(lark::Node* node);
+    // One keyframe of a property of the kind; false when the read failed.
+    bool loadKeyframe(int32_t propertyKind, LKBKeyframeRecord* keyframe);
+    // Steps of one node record after its properties. replacePlaceholder
+    // gives the nested root in the placeholder's place, or the placeholder.
+    lark::Node* replacePlaceholder(LKBFile* placeholder);
     void assignOutlet(lark::Node* node, LKBTargetKind kind, const std::string& name);
     void assignCustomProperties(lark::Node* node, NodeLoader* loader);
     void announce(lark::Node* node, NodeLoader* loader);
+    // Whether a node's class is a placeholder and hears of its loading:
+    // asked of each class once rather than of every node.
+    struct NodeClassTraits {
+        const std::type_info* type;
+        bool placeholder;
+        bool listener;
+    };
+    NodeClassTraits classTraits(lark::Node* node);
     void carryOwnerListsFrom(LKBReader* nested);
     static void clearUserObjects(lark::Node* node);
 
@@ -166,7 +179,8 @@ private:
     lark::Ref* _owner = nullptr;
     LKBAnimationManager* _animationManager = nullptr;
     std::shared_ptr<LKBAnimationManagerMap> _animationManagers;
-    std::unordered_set<std::string> _animatedProperties;
+    // A node has a few animated properties: a list kept for its room.
+    std::vector<std::string> _animatedProperties;
     NodeLoaderLibrary* _library = nullptr;
     NodeLoaderListener* _listener = nullptr;
     LKBMemberVariableAssigner* _assigner = nullptr;
@@ -185,6 +199,7 @@ private:
     std::vector<std::string> _openDocuments;
     // Node records open around the one being read, nested documents' too.
     int _depth = 0;
+    std::vector<NodeClassTraits> _classTraits;
 };
 
 }  // namespace larkbuilder

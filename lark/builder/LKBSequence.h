@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "lark/base/Ref.h"
 #include "lark/base/Value.h"
@@ -20,6 +21,7 @@ public:
 
     const lark::Value& getValue() const { return _value; }
     void setValue(const lark::Value& value) { _value = value; }
+    void setValue(lark::Value&& value) { _value = std::move(value); }
     lark::Ref* getObject() const { return _object; }
     // Retains the new object, releases the old one.
     void setObject(lark::Ref* object);

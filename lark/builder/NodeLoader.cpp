@@ -133,7 +133,7 @@ bool NodeLoader::readProperties(lark::Node* node, lark::Node* parent, LKBReader*
     bool forwarding = false;
     for (int64_t i = 0; i < regularCount + extraCount; ++i) {
         const int32_t kind = reader->readPackedInt(false);
-        const std::string name = reader->readStringRef();
+        const std::string& name = reader->readStringRefInPlace();
         const uint8_t platform = reader->readRawByte();
         if (reader->hasFailed()) {
             return false;

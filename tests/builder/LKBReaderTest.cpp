@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "lark/base/AutoreleasePool.h"
 #include "lark/base/LegacyArray.h"
+#include "lark/base/PoolManager.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBFile.h"
 #include "lark/builder/LKBPlacement.h"
@@ -259,6 +263,63 @@ TEST_F(LKBReaderTest, ScriptControlledDocumentsCollectNamesForTheScriptSide) {
     EXPECT_EQ(outlets[1].asString(), "nestedButton");
     EXPECT_EQ(reader->getNodesWithAnimationManagers().size(), 2u);
     EXPECT_EQ(reader->getAnimationManagersForNodes().size(), 2u);
+}
+
+// A script-controlled document may bind its root to the document itself,
+// as an outlet or as the node of a callback. The root holds the manager as
+// user object and the manager lists the root, yet the root dies with its
+// tree and the manager then lists it no more.
+TEST_F(LKBReaderTest, ARootListedByItsOwnDocumentDiesWithItsTree) {
+    struct Case {
+        const char* what;
+        HandBytes bytes;
+        lark::Vector<Node*> (LKBAnimationManager::*listed)() const;
+    };
+    auto header = [](std::initializer_list<const char*> strings) {
+        HandBytes bytes;
+        bytes.magic().unsignedInt(5).raw({1}).unsignedInt(uint32_t(strings.size()));
+        for (const char* text : strings) bytes.text(text);
+        bytes.unsignedInt(0).signedInt(-1);
+        return bytes;
+    };
+    std::vector<Case> cases;
+    {
+        // LKNode, controller "Panel", target DOCUMENT named "self", nothing else.
+        HandBytes bytes = header({"LKNode", "Panel", "self"});
+        bytes.unsignedInt(0).unsignedInt(1).unsignedInt(1).unsignedInt(2);
+        bytes.unsignedInt(0).unsignedInt(0).unsignedInt(0).unsignedInt(0);
+        cases.push_back({"outlet", bytes, &LKBAnimationManager::getDocumentOutletNodes});
+    }
+    {
+        // LKMenuItemImage whose "block" selector names "onTap" on the document.
+        HandBytes bytes = header({"LKMenuItemImage", "Panel", "block", "onTap"});
+        bytes.unsignedInt(0).unsignedInt(1).unsignedInt(0).unsignedInt(0);
+        bytes.unsignedInt(1)
+            .unsignedInt(0)
+            .unsignedInt(21)
+            .unsignedInt(2)
+            .raw({0})
+            .unsignedInt(3)
+            .unsignedInt(1);
+        bytes.unsignedInt(0);
+        cases.push_back({"callback node", bytes, &LKBAnimationManager::getDocumentCallbackNodes});
+    }
+    for (const Case& c : cases) {
+        auto* fresh = new LKBReader(NodeLoaderLibrary::getInstance());
+        Node* root = fresh->readNodeGraphFromBytes(c.bytes.data(), nullptr, Size(320, 480));
+        ASSERT_NE(root, nullptr) << c.what;
+        LKBAnimationManager* manager = fresh->getAnimationManager();
+        manager->retain();
+        ASSERT_EQ((manager->*c.listed)().size(), 1u) << c.what;
+        EXPECT_EQ((manager->*c.listed)().at(0), root) << c.what;
+        const std::shared_ptr<const bool> alive = root->getLifeFlag();
+        fresh->release();
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_FALSE(*alive) << c.what;
+        EXPECT_EQ(manager->getReferenceCount(), 1u) << c.what;
+        EXPECT_TRUE((manager->*c.listed)().empty()) << c.what;
+        manager->release();
+    }
 }
 
 TEST_F(LKBReaderTest, OtherDocumentsCollectNoKeyframeCallbacks) {

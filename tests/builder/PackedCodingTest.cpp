@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "lark/builder/LKBByteCursor.h"
+#include "tests/builder/BuilderTestSupport.h"
 #include "tests/support/GeneratedFixtures.h"
 
 namespace larkbuilder {
@@ -40,6 +42,46 @@ TEST(PackedCodingTest, HandLaidIntegersReadAsTheirValuesAndTheWriterLaysThemTheS
         EXPECT_EQ(cursor.bytePosition(), c.bytes.size()) << c.fixture;
         EXPECT_EQ(lark::test::readFixture(std::string("builder/codings/") + c.fixture + ".bin"), c.bytes)
             << c.fixture;
+    }
+}
+
+// Integers of every width, laid out after their definition: read alone at
+// the end of the data and read among others with more bytes behind them,
+// each gives its value and ends on its own last byte.
+TEST(PackedCodingTest, IntegersOfEveryWidthReadAloneOrAmongOthers) {
+    std::vector<int64_t> values;
+    for (int k = 0; k < 32; ++k) {
+        values.push_back((int64_t(1) << k) - 1);
+        values.push_back((int64_t(1) << k) + k);
+        values.push_back(-(int64_t(1) << k) + 1);
+    }
+    for (int64_t value : values) {
+        const bool isSigned = value < 0 || value % 3 == 0;
+        if ((isSigned && (value > INT32_MAX || value < -INT32_MAX)) || (!isSigned && value > 0xFFFFFFFEll)) {
+            continue;
+        }
+        HandBytes alone;
+        HandBytes among;
+        if (isSigned) {
+            alone.signedInt(int32_t(value));
+            among.unsignedInt(5).signedInt(int32_t(value));
+        } else {
+            alone.unsignedInt(uint32_t(value));
+            among.unsignedInt(5).unsignedInt(uint32_t(value));
+        }
+        among.signedInt(-3).raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+        const int32_t expected = int32_t(uint32_t(value));
+        LKBByteCursor single(alone.bytes().data(), alone.bytes().size());
+        EXPECT_EQ(single.readPackedInt(isSigned), expected) << value;
+        EXPECT_EQ(single.bytePosition(), alone.bytes().size()) << value;
+        EXPECT_FALSE(single.failed()) << value;
+        LKBByteCursor cursor(among.bytes().data(), among.bytes().size());
+        EXPECT_EQ(cursor.readPackedInt(false), 5) << value;
+        EXPECT_EQ(cursor.readPackedInt(isSigned), expected) << value;
+        EXPECT_EQ(cursor.bytePosition(), 1 + alone.bytes().size()) << value;
+        EXPECT_EQ(cursor.readPackedInt(true), -3) << value;
+        EXPECT_EQ(cursor.readByte(), 0xFF) << value;
+        EXPECT_FALSE(cursor.failed()) << value;
     }
 }
 
