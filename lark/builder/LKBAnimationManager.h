@@ -104,6 +104,7 @@ public:
     lark::Sequence* actionForSoundChannel(LKBSequenceProperty* channel);
     // Retains the target, releases the previous one.
     void setCompletedAnimationCallback(lark::Ref* target, LKBCompletionHandler callback);
+    lark::Ref* getCompletedAnimationCallbackTarget() const { return _completionTarget; }
     void setCallFunc(lark::CallFunc* callFunc, const std::string& key);
     void debug() {}
 

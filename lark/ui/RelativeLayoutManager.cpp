@@ -1,6 +1,5 @@
 #include "lark/ui/RelativeLayoutManager.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,8 +85,9 @@ constexpr Placement kPlacements[kLastAlign + 1] = {
 }  // namespace
 
 // Relative names to the first entry in child order that carries each: open
-// addressing in one array, the names read where they are stored (no copy,
-// no allocation per name). Empty names are never entered or found.
+// addressing in one array of hashes and entry indexes, the names read where
+// they are stored (no copy, no allocation per name). Empty names are never
+// entered or found.
 class RelativeNameTable {
 public:
     explicit RelativeNameTable(size_t count) {
@@ -98,38 +98,40 @@ public:
         _slots.assign(capacity, Slot());
     }
 
-    // Keeps the first entry entered under a name.
-    void addFirst(const std::string& name, int32_t index) {
+    // Keeps the first entry entered under a name; nameOf(index) gives the
+    // name of an entry already entered.
+    template <typename NameOf>
+    void addFirst(const std::string& name, int32_t index, NameOf nameOf) {
         if (name.empty()) {
             return;
         }
         const uint32_t hash = hashOf(name);
         for (size_t at = hash & (_slots.size() - 1);; at = (at + 1) & (_slots.size() - 1)) {
             Slot& slot = _slots[at];
-            if (slot.name == nullptr) {
-                slot.name = &name;
+            if (slot.index < 0) {
                 slot.hash = hash;
                 slot.index = index;
                 return;
             }
-            if (slot.hash == hash && sameName(*slot.name, name)) {
+            if (slot.hash == hash && sameName(nameOf(slot.index), name)) {
                 return;
             }
         }
     }
 
     // The entry carrying the name, -1 when none does.
-    int32_t find(const std::string& name) const {
+    template <typename NameOf>
+    int32_t find(const std::string& name, NameOf nameOf) const {
         if (name.empty()) {
             return -1;
         }
         const uint32_t hash = hashOf(name);
         for (size_t at = hash & (_slots.size() - 1);; at = (at + 1) & (_slots.size() - 1)) {
             const Slot& slot = _slots[at];
-            if (slot.name == nullptr) {
+            if (slot.index < 0) {
                 return -1;
             }
-            if (slot.hash == hash && sameName(*slot.name, name)) {
+            if (slot.hash == hash && sameName(nameOf(slot.index), name)) {
                 return slot.index;
             }
         }
@@ -137,8 +139,8 @@ public:
 
 private:
     struct Slot {
-        const std::string* name = nullptr;
         uint32_t hash = 0;
+        // -1 for an empty slot.
         int32_t index = -1;
     };
 
@@ -180,13 +182,15 @@ void RelativeLayoutManager::arrange(LayoutProtocol* layout) {
     if (layout == nullptr) {
         return;
     }
-    RelativeNameTable named(layout->getLayoutChildren().size());
-    collect(layout, &named);
-    findRelatives(named);
+    {
+        RelativeNameTable named(layout->getLayoutChildren().size());
+        collect(layout, &named);
+        findLaterSiblings(named);
+    }
     for (size_t i = 0; i < _entries.size(); ++i) {
         const Entry& entry = _entries[i];
-        if (entry.parameter != nullptr && !entry.waits) {
-            placeWithFollowers(static_cast<int32_t>(i));
+        if (entry.parameter != nullptr && entry.progress == Progress::WAITING) {
+            placeAfterSiblings(static_cast<int32_t>(i));
         }
     }
     if (_unplacedCount > 0) {
@@ -194,8 +198,20 @@ void RelativeLayoutManager::arrange(LayoutProtocol* layout) {
             "their positions",
             _unplacedCount);
     }
-    _entries.clear();
-    _widgetChildren.clear();
+    releaseScratch();
+}
+
+void RelativeLayoutManager::releaseScratch() {
+    // Handed back rather than kept: a manager lives until the autorelease
+    // pool drains, and memory freed now is what the next arrange of the
+    // frame gets back, still warm, instead of fresh pages.
+    std::vector<Entry>().swap(_entries);
+    std::vector<int32_t>().swap(_chain);
+    _widgetChildren = Vector<Widget*>();
+}
+
+const std::string& RelativeLayoutManager::ownNameOf(int32_t index) const {
+    return _entries[static_cast<size_t>(index)].parameter->getRelativeName();
 }
 
 void RelativeLayoutManager::collect(LayoutProtocol* layout, RelativeNameTable* named) {
@@ -208,63 +224,85 @@ void RelativeLayoutManager::collect(LayoutProtocol* layout, RelativeNameTable* n
     _entries.clear();
     _entries.reserve(children.size());
     _unplacedCount = 0;
+    const auto nameOf = [this](int32_t index) -> const std::string& { return ownNameOf(index); };
     for (Node* node : children) {
         auto* widget = dynamic_cast<Widget*>(node);
         if (widget == nullptr) {
             continue;
         }
-        Entry entry;
+        const auto index = static_cast<int32_t>(_entries.size());
+        _widgetChildren.pushBack(widget);
+        _entries.emplace_back();
+        Entry& entry = _entries.back();
         entry.widget = widget;
         entry.parameter = RelativeLayoutParameter::of(widget->getLayoutParameter());
-        if (entry.parameter != nullptr) {
-            entry.parameter->setPlaced(false);
-            ++_unplacedCount;
-            named->addFirst(entry.parameter->getRelativeName(), static_cast<int32_t>(_entries.size()));
-        }
-        _widgetChildren.pushBack(widget);
-        _entries.push_back(entry);
-    }
-}
-
-void RelativeLayoutManager::findRelatives(const RelativeNameTable& named) {
-    // Backwards, so that each follower list comes out in child order.
-    for (size_t i = _entries.size(); i-- > 0;) {
-        Entry& entry = _entries[i];
         if (entry.parameter == nullptr) {
             continue;
         }
-        entry.relative = named.find(entry.parameter->getRelativeToWidgetName());
-        if (entry.relative >= 0 && alignsToSibling(entry.parameter->getAlign())) {
-            entry.waits = true;
-            Entry& sibling = _entries[static_cast<size_t>(entry.relative)];
-            entry.nextFollower = sibling.firstFollower;
-            sibling.firstFollower = static_cast<int32_t>(i);
+        entry.parameter->setPlaced(false);
+        ++_unplacedCount;
+        named->addFirst(entry.parameter->getRelativeName(), index, nameOf);
+        // Found now, it is the first carrier in child order: one later in
+        // order could not come first.
+        const std::string& siblingName = entry.parameter->getRelativeToWidgetName();
+        if (alignsToSibling(entry.parameter->getAlign()) && !siblingName.empty()) {
+            entry.sibling = named->find(siblingName, nameOf);
+            if (entry.sibling < 0) {
+                entry.sibling = kLaterSibling;
+            }
         }
     }
 }
 
-void RelativeLayoutManager::placeWithFollowers(int32_t index) {
-    // Iterative: a chain of a thousand widgets is a thousand steps deep.
-    _ready.clear();
-    _ready.push_back(index);
-    while (!_ready.empty()) {
-        const int32_t current = _ready.back();
-        _ready.pop_back();
-        const Entry& entry = _entries[static_cast<size_t>(current)];
-        if (entry.parameter->isPlaced()) {
-            continue;
+void RelativeLayoutManager::findLaterSiblings(const RelativeNameTable& named) {
+    const auto nameOf = [this](int32_t index) -> const std::string& { return ownNameOf(index); };
+    for (Entry& entry : _entries) {
+        if (entry.sibling == kLaterSibling) {
+            entry.sibling = named.find(entry.parameter->getRelativeToWidgetName(), nameOf);
         }
-        entry.widget->setPosition(computePosition(entry));
-        entry.parameter->setPlaced(true);
-        --_unplacedCount;
-        // Pushed last to first, so that they are placed in child order.
-        const size_t mark = _ready.size();
-        for (int32_t follower = entry.firstFollower; follower >= 0;
-             follower = _entries[static_cast<size_t>(follower)].nextFollower) {
-            _ready.push_back(follower);
-        }
-        std::reverse(_ready.begin() + static_cast<std::ptrdiff_t>(mark), _ready.end());
     }
+}
+
+void RelativeLayoutManager::placeAfterSiblings(int32_t index) {
+    // Follows the siblings up to one placed, or one that waits for none,
+    // then places back down the chain. Iterative: a chain of a thousand
+    // widgets is a thousand steps deep.
+    _chain.clear();
+    int32_t at = index;
+    for (;;) {
+        Entry& entry = _entries[static_cast<size_t>(at)];
+        // A parameter shared with a widget placed before counts as placed.
+        if (entry.progress == Progress::PLACED || entry.parameter->isPlaced()) {
+            break;
+        }
+        if (entry.progress != Progress::WAITING) {
+            // Back on the chain (a cycle) or onto a stuck widget: nothing
+            // on the chain is ever placed.
+            for (const int32_t stuck : _chain) {
+                _entries[static_cast<size_t>(stuck)].progress = Progress::STUCK;
+            }
+            return;
+        }
+        entry.progress = Progress::ON_CHAIN;
+        _chain.push_back(at);
+        if (entry.sibling < 0) {
+            break;
+        }
+        at = entry.sibling;
+    }
+    for (size_t i = _chain.size(); i-- > 0;) {
+        place(&_entries[static_cast<size_t>(_chain[i])]);
+    }
+}
+
+void RelativeLayoutManager::place(Entry* entry) {
+    entry->progress = Progress::PLACED;
+    if (entry->parameter->isPlaced()) {
+        return;
+    }
+    entry->widget->setPosition(computePosition(*entry));
+    entry->parameter->setPlaced(true);
+    --_unplacedCount;
 }
 
 Vec2 RelativeLayoutManager::computePosition(const Entry& entry) const {
@@ -278,7 +316,7 @@ Vec2 RelativeLayoutManager::computePosition(const Entry& entry) const {
     const Placement& placement = kPlacements[code];
     // Against a sibling that is not there: (0, 0) and the margins.
     const Widget* sibling =
-        entry.relative >= 0 ? _entries[static_cast<size_t>(entry.relative)].widget : nullptr;
+        entry.sibling >= 0 ? _entries[static_cast<size_t>(entry.sibling)].widget : nullptr;
     const bool againstSibling = code >= kFirstSiblingAlign;
     Vec2 position = Vec2::ZERO;
     if (!againstSibling || sibling != nullptr) {

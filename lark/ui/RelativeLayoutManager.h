@@ -11,13 +11,15 @@
 // relative name: the first in child order is the one aligned to. Codes
 // above 21 place the widget at (0, 0), with a log line.
 //
-// The siblings are found through a map of relative names and each widget is
-// placed the moment its sibling is, so a chain of n widgets costs n
-// placements in any order. Scratch state lives for one arrange. Main
-// thread only.
+// Siblings are found through a table of relative names, and a widget is
+// placed right after the sibling it waits for, so a chain of n widgets
+// costs at most 2n lookups and n placements in any order. Scratch
+// memory lives for one arrange and is handed back at its end. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "lark/base/Vector.h"
@@ -42,33 +44,49 @@ public:
     void arrange(LayoutProtocol* layout) override;
 
 private:
+    // Where a widget child stands while the arrange runs.
+    enum class Progress : int8_t {
+        WAITING,
+        // On the chain of siblings being followed to one already placed.
+        ON_CHAIN,
+        PLACED,
+        // Waits, directly or through others, for a sibling in a cycle.
+        STUCK,
+    };
+
+    static constexpr int32_t kLaterSibling = -2;
+
     // One widget child during an arrange.
     struct Entry {
         Widget* widget = nullptr;
         // Null when the current parameter is not a relative one.
         RelativeLayoutParameter* parameter = nullptr;
-        // Index of the sibling it is placed against, -1 for none.
-        int32_t relative = -1;
-        // Whether it waits for that sibling to be placed first.
-        bool waits = false;
-        // The entries waiting for this one, a list in child order: the
-        // first, then each one's next.
-        int32_t firstFollower = -1;
-        int32_t nextFollower = -1;
+        // The sibling it is placed against and waits for, -1 for none;
+        // kLaterSibling while the children after it are not all entered.
+        int32_t sibling = -1;
+        Progress progress = Progress::WAITING;
     };
 
-    // The widget children, their own relative names entered in the table.
+    // The widget children; each one's own relative name is entered in the
+    // table and its sibling looked up when an earlier child carries it.
     void collect(LayoutProtocol* layout, RelativeNameTable* named);
-    void findRelatives(const RelativeNameTable& named);
-    // Places the entry, then every entry that was waiting for it.
-    void placeWithFollowers(int32_t index);
+    // The siblings that come later in child order than the widgets aligned
+    // to them.
+    void findLaterSiblings(const RelativeNameTable& named);
+    // The relative name an entry entered in the table.
+    const std::string& ownNameOf(int32_t index) const;
+    // Places the entry after the chain of siblings it waits for.
+    void placeAfterSiblings(int32_t index);
+    void place(Entry* entry);
     Vec2 computePosition(const Entry& entry) const;
+    // Hands the scratch memory back.
+    void releaseScratch();
 
     // The layout's widget children, retained while the arrange runs.
     Vector<Widget*> _widgetChildren;
     std::vector<Entry> _entries;
-    // Scratch of placeWithFollowers.
-    std::vector<int32_t> _ready;
+    // The chain being followed by placeAfterSiblings.
+    std::vector<int32_t> _chain;
     // Widgets with a relative parameter not yet placed.
     int32_t _unplacedCount;
     float _layoutWidth;

@@ -15,6 +15,7 @@
 #include "lark/scene/Director.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/Node.h"
+#include "lark/scene/Scene.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBClassKinds.h"

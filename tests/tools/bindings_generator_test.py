@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The bindings generator writes the same files twice from the same table,
-and refuses a table that names a class the headers do not define."""
+and refuses a table that names a class the headers do not define or a
+method no class of the headers (nor a base of one) declares."""
 import filecmp
 import json
 import os
@@ -38,4 +39,15 @@ with tempfile.TemporaryDirectory() as tmp:
     result = run(stale_path, os.path.join(tmp, "c"))
     if result.returncode == 0 or "lark::NoSuchClass" not in result.stderr:
         sys.exit("a stale table entry was accepted")
+
+    # Methods may be named by the base that declares them, but only methods
+    # it does declare.
+    with open(table, encoding="utf-8") as f:
+        stale = json.load(f)
+    stale["exclude_methods"]["lark::Ref::noSuchMethod"] = "a stale entry"
+    with open(stale_path, "w", encoding="utf-8") as f:
+        json.dump(stale, f)
+    result = run(stale_path, os.path.join(tmp, "d"))
+    if result.returncode == 0 or "lark::Ref::noSuchMethod" not in result.stderr:
+        sys.exit("a stale method entry was accepted")
 print("ok")

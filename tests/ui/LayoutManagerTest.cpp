@@ -225,6 +225,39 @@ TEST_F(LayoutManagerTest, CyclesAndSelfAlignmentKeepPositionsAndCodesAbove21GoTo
     EXPECT_TRUE(isAt(free, 95.0f, 45.0f));
 }
 
+// Siblings before and after their followers in one box, and followers of a
+// cycle: the chain is placed whatever the order, what waits on the cycle
+// keeps its position like the cycle itself.
+TEST_F(LayoutManagerTest, FollowersOfACycleStayAndAMixedChainIsPlaced) {
+    ui::RelativeBox* box = ui::RelativeBox::create(Size(200.0f, 100.0f));
+    PlacedWidget* below = aligned(box, "below", Align::BELOW_LEFT, "below", "right");
+    PlacedWidget* top = aligned(box, "top", Align::IN_PARENT_TOP_LEFT, "top");
+    PlacedWidget* right = aligned(box, "right", Align::RIGHT_OF_TOP, "right", "top");
+    PlacedWidget* waiting = aligned(box, "waiting", Align::ABOVE_LEFT, "", "d");
+    PlacedWidget* d = aligned(box, "d", Align::ABOVE_LEFT, "d", "x");
+    PlacedWidget* x = aligned(box, "x", Align::BELOW_LEFT, "x", "d");
+    PlacedWidget* last = aligned(box, "last", Align::RIGHT_OF_BOTTOM, "", "below");
+    for (PlacedWidget* kept : {waiting, d, x}) {
+        kept->setPosition(Vec2(7.0f, 8.0f));
+        kept->placements = 0;
+    }
+
+    test::LogCapture log;
+    box->forceDoLayout();
+    EXPECT_TRUE(isAt(top, 0.0f, 90.0f));
+    EXPECT_TRUE(isAt(right, 10.0f, 90.0f));
+    EXPECT_TRUE(isAt(below, 10.0f, 80.0f));
+    EXPECT_TRUE(isAt(last, 20.0f, 80.0f));
+    for (PlacedWidget* placed : {below, top, right, last}) {
+        EXPECT_EQ(placed->placements, 1) << placed->getName();
+    }
+    for (PlacedWidget* kept : {waiting, d, x}) {
+        EXPECT_TRUE(isAt(kept, 7.0f, 8.0f));
+        EXPECT_EQ(kept->placements, 0) << kept->getName();
+    }
+    EXPECT_TRUE(log.contains("3 widgets align to each other in a cycle"));
+}
+
 // A thousand widgets chained by name, each right of the one before, in
 // child order and in reverse child order: every one placed, once.
 TEST_F(LayoutManagerTest, AChainOfAThousandIsPlacedInEitherOrder) {

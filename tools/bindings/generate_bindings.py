@@ -264,10 +264,16 @@ class Binder:
             for name in self.m.table.get(section, {}):
                 if name not in names:
                     sys.exit("bindings: %s lists %s, which the headers do not define" % (section, name))
+        # Methods a listed class inherits (lark::Ref's own) may be named by
+        # their declaring base.
+        declared = dict(self.m.classes)
+        for cursor in self.m.classes.values():
+            for base in self.ancestors(cursor):
+                declared.setdefault(qualified_name(base), base)
         for section in ("exclude_methods", "renames", "native_defaults"):
             for key in self.m.table.get(section, {}):
                 cls, _, method = key.rpartition("::")
-                cursor = self.m.classes.get(cls)
+                cursor = declared.get(cls)
                 if cursor is None or not any(c.spelling == method for c in cursor.get_children()
                                              if c.kind == K.CXX_METHOD):
                     sys.exit("bindings: %s lists %s, which the headers do not declare" % (section, key))
@@ -357,8 +363,10 @@ class Binder:
                 element = args[0].get_pointee()
                 element_name, element_decl = self._record_name(element)
                 definition = element_decl.get_definition()
+                # Results hand out script objects of the element class, which
+                # this module or another one (an external class) registers.
                 if definition is not None and self.m.is_ref(definition) and \
-                        (direction == "argument" or element_name in self.bound):
+                        (direction == "argument" or element_name in self.bound or element_name in self.external):
                     return "vector", ("lark::Vector<%s*>" % element_name, element_name)
             if name == "std::function" and direction == "argument" and args:
                 return "function", self.callback_type(args[0], t)

@@ -14,10 +14,12 @@
 #include "lark/scripting/js-bindings/auto/jsb_lark_extension_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_ui_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_zarel_auto.hpp"
+#include "lark/scripting/js-bindings/auto/jsb_larkbuilder_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_skel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBObjCBridge.h"
+#include "lark/scripting/js-bindings/manual/builder/JSBBuilder.h"
 #include "lark/scripting/js-bindings/manual/extension/JSBExtension.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGL.h"
 #include "lark/scripting/js-bindings/manual/larkstudio/JSBStudioArmature.h"
@@ -70,8 +72,6 @@ std::string clientBootFolder() {
 }
 
 const std::vector<ShellRegistration>& shellRegistrations() {
-    // Modules whose bindings are not built yet (the builder reader) take
-    // their places when they land.
     static const std::vector<ShellRegistration> registrations = {
         {"lark", register_all_lark},
         {"lark_js_core", register_lark_js_core},
@@ -83,6 +83,10 @@ const std::vector<ShellRegistration>& shellRegistrations() {
         {"extension", register_lark_js_extension},
         // `gl` and lk.GLNode (lk.Node must be registered first).
         {"opengl", register_lark_js_opengl},
+        // lk._Reader and lk.BuilderAnimationManager, then the reader's
+        // create, load and loadScene and the completion callback.
+        {"larkbuilder", register_all_larkbuilder},
+        {"larkbuilder_manual", register_lark_js_builder},
         // The widgets on lkui, then margins and edit-box delegates.
         {"lkui", register_all_lark_ui},
         {"lkui_manual", register_lark_js_ui},

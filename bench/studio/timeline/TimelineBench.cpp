@@ -15,9 +15,9 @@
 //   sprites as plain children at the same places; the sets take turns, and
 //   the first turn checks that both draw the same pixels. Counters: median
 //   milliseconds per frame of each, their ratio, and the draw calls the
-//   racks add per skeleton when debug drawing is on (the bones' batch and
-//   the skeleton's own cross, and the break they make in the sprites'
-//   batch: about 3).
+//   racks add per skeleton when debug drawing is on (the one command of the
+//   skeleton's own cross and its bones' racks, and the break it makes in
+//   the sprites' batch: about 2).
 //
 // Measured without the client's allocator settings.
 #include <benchmark/benchmark.h>

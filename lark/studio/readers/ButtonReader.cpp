@@ -135,16 +135,17 @@ void ButtonReader::applyJsonProperties(Widget* widget, const rapidjson::Value& o
 
 void ButtonReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
                                          const BinaryDataNode* options) {
-    WidgetReader::applyBinaryProperties(widget, document, options);
     if (widget == nullptr) {
         return;
     }
+    const BinaryOptions decoded(document, options);
+    applyBinaryCommon(widget, decoded);
     Button* button = widgetAs<Button>(widget, kButtonReaderName);
     beginBasicProperties(widget);
     lark::Rect insets;
     lark::Size nineSliceSize;
     lark::Color3B titleColor(255, 255, 255);
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             (key != ReaderKey::AdaptScreen && applyRecordBinaryKey(widget, key, value)) ||
             button == nullptr) {

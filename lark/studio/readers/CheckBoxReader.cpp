@@ -63,7 +63,8 @@ void CheckBoxReader::applyBinaryProperties(Widget* widget, const BinaryDataDocum
     }
     CheckBox* box = widgetAs<CheckBox>(widget, kCheckBoxReaderName);
     beginBasicProperties(widget);
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    const BinaryOptions decoded(document, options);
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             (key != ReaderKey::AdaptScreen && applyRecordBinaryKey(widget, key, value)) || box == nullptr) {
             return;

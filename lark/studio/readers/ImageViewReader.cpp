@@ -59,14 +59,15 @@ void ImageViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value
 
 void ImageViewReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
                                             const BinaryDataNode* options) {
-    WidgetReader::applyBinaryProperties(widget, document, options);
     if (widget == nullptr) {
         return;
     }
+    const BinaryOptions decoded(document, options);
+    applyBinaryCommon(widget, decoded);
     ImageView* image = widgetAs<ImageView>(widget, kImageViewReaderName);
     beginBasicProperties(widget);
     lark::Rect insets;
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             applyRecordBinaryKey(widget, key, value) || image == nullptr) {
             return;

@@ -32,14 +32,16 @@ struct PanelDefaultColors {
     lark::Color3B end;
 };
 
-PanelDefaultColors panelDefaultColors(const Layout* layout) {
-    if (dynamic_cast<const lark::ui::PageView*>(layout) != nullptr) {
+// The kind is told by what the widget is: a page view is also a list view,
+// a list view also a scroll view.
+PanelDefaultColors panelDefaultColors(bool pageView, bool listView, bool scrollView) {
+    if (pageView) {
         return {lark::Color3B(150, 150, 100), lark::Color3B(255, 150, 100)};
     }
-    if (dynamic_cast<const lark::ui::ListView*>(layout) != nullptr) {
+    if (listView) {
         return {lark::Color3B(150, 150, 255), lark::Color3B(150, 150, 255)};
     }
-    if (dynamic_cast<const lark::ui::ScrollView*>(layout) != nullptr) {
+    if (scrollView) {
         return {lark::Color3B(255, 150, 100), lark::Color3B(255, 150, 100)};
     }
     return {lark::Color3B(150, 200, 255), lark::Color3B(150, 200, 255)};
@@ -57,7 +59,7 @@ lark::Ref* LayoutReader::createInstance() {
 
 void LayoutReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);
-    Layout* layout = panel_options::layoutOf(widget, "LayoutReader");
+    Layout* layout = panel_options::layoutOf(widget, "LayoutReader", &_layouts);
     if (layout == nullptr) {
         WidgetReader::applyJsonColorProperties(widget, options);
         return;
@@ -73,7 +75,9 @@ void LayoutReader::applyJsonProperties(Widget* widget, const rapidjson::Value& o
     const bool scale9 = json->getBool(options, "backGroundScale9Enable");
     layout->setBackGroundImageScale9Enabled(scale9);
 
-    const PanelDefaultColors defaults = panelDefaultColors(layout);
+    const PanelDefaultColors defaults =
+        panelDefaultColors(_pageViews.cast(layout) != nullptr, _listViews.cast(layout) != nullptr,
+                           _scrollViews.cast(layout) != nullptr);
     const auto channel = [&](const char* key, uint8_t fallback) {
         return lowByte(json->getInt(options, key, fallback));
     };
@@ -116,11 +120,16 @@ void LayoutReader::applyJsonProperties(Widget* widget, const rapidjson::Value& o
 
 void LayoutReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
                                          const BinaryDataNode* options) {
-    WidgetReader::applyBinaryProperties(widget, document, options);
     if (widget == nullptr) {
         return;
     }
-    Layout* layout = panel_options::layoutOf(widget, "LayoutReader");
+    applyBinaryPanel(widget, BinaryOptions(document, options));
+}
+
+void LayoutReader::applyBinaryPanel(Widget* widget, const BinaryOptions& options) {
+    applyBinaryCommon(widget, options);
+    const BinaryDataDocument* document = options.document();
+    Layout* layout = panel_options::layoutOf(widget, "LayoutReader", &_layouts);
     beginBasicProperties(widget);
     lark::Color3B single(0, 0, 0), start(0, 0, 0), end(0, 0, 0);
     lark::Vec2 vector;
@@ -128,12 +137,10 @@ void LayoutReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
     lark::Rect insets;
     int layoutType = 0;
 
-    const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
-    const int count = children != nullptr ? options->getChildCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        const BinaryDataNode& child = children[i];
-        const ReaderKey key = readerKeyOf(child.getName(document));
-        const char* value = child.getValue(document);
+    for (const BinaryOptions::Entry& entry : options) {
+        const BinaryDataNode& child = *entry.node;
+        const ReaderKey key = entry.key;
+        const char* value = entry.value;
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             applyRecordBinaryKey(widget, key, value) || layout == nullptr) {
             continue;

@@ -30,6 +30,11 @@ public:
                                       FlatOptionsBuilder* builder) override;
     void applyFlatOptions(lark::Node* node, const flatbuffers::Table* options) override;
     lark::Node* createNodeFromFlatOptions(const flatbuffers::Table* options) override;
+
+protected:
+    // applyBinaryProperties on options already read, for the readers that
+    // build on this one.
+    void applyBinaryPanel(lark::ui::Widget* widget, const BinaryOptions& options);
 };
 
 }  // namespace larkstudio

@@ -17,6 +17,7 @@
 #include "lark/base/math/Size.h"
 #include "lark/scene/Node.h"
 #include "lark/studio/BinaryDataDocument.h"
+#include "lark/studio/readers/BinaryOptions.h"
 #include "lark/studio/readers/FlatOptionsBuilder.h"
 #include "lark/studio/readers/NodeReaderRegistry.h"
 #include "lark/studio/readers/ReaderKeys.h"
@@ -59,14 +60,12 @@ LoadableResource jsonResource(const rapidjson::Value& options, const char* key);
 // A binary resource object: type at its third child, path resolved.
 LoadableResource binaryResource(const BinaryDataDocument* document, const BinaryDataNode& resource);
 
-// Calls visit(child, key, value) for each child of a binary options node,
-// in document order.
+// Calls visit(child, key, value) for each child of a binary options node
+// (read once, BinaryOptions), in document order.
 template <typename Visit>
-void forEachOption(const BinaryDataDocument* document, const BinaryDataNode* options, Visit&& visit) {
-    const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
-    const int count = children != nullptr ? options->getChildCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        visit(children[i], readerKeyOf(children[i].getName(document)), children[i].getValue(document));
+void forEachOption(const BinaryOptions& options, Visit&& visit) {
+    for (const BinaryOptions::Entry& entry : options) {
+        visit(*entry.node, entry.key, entry.value);
     }
 }
 

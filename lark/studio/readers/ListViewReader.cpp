@@ -24,8 +24,8 @@ ListViewReader* listViewReaderInstance = nullptr;
 const lark::ObjectFactory::TInfo kListViewReaderRegistration("ListViewReader",
                                                              &ListViewReader::createInstance);
 
-ListView* listViewOf(Widget* widget) {
-    auto* listView = dynamic_cast<ListView*>(widget);
+ListView* listViewOf(Widget* widget, CastMemo<ListView>* memo = nullptr) {
+    auto* listView = memo != nullptr ? memo->cast(widget) : dynamic_cast<ListView*>(widget);
     if (listView == nullptr && widget != nullptr) {
         lark::log("ListViewReader: widget \"%s\" (%s) is no ListView; its list properties are skipped",
                   widget->getName().c_str(), widget->getDescription().c_str());
@@ -74,7 +74,7 @@ lark::Ref* ListViewReader::createInstance() {
 
 void ListViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     ScrollViewReader::applyJsonProperties(widget, options);
-    ListView* listView = listViewOf(widget);
+    ListView* listView = listViewOf(widget, &_listViews);
     if (listView == nullptr) {
         return;
     }
@@ -87,16 +87,18 @@ void ListViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value&
 
 void ListViewReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
                                            const BinaryDataNode* options) {
-    ScrollViewReader::applyBinaryProperties(widget, document, options);
-    ListView* listView = listViewOf(widget);
+    if (widget == nullptr) {
+        return;
+    }
+    const BinaryOptions decoded(document, options);
+    applyBinaryScroll(widget, decoded);
+    ListView* listView = listViewOf(widget, &_listViews);
     if (listView == nullptr) {
         return;
     }
-    const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
-    const int count = children != nullptr ? options->getChildCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        const ReaderKey key = readerKeyOf(children[i].getName(document));
-        const char* value = children[i].getValue(document);
+    for (const BinaryOptions::Entry& entry : decoded) {
+        const ReaderKey key = entry.key;
+        const char* value = entry.value;
         if (key == ReaderKey::Direction) {
             listView->setDirection(static_cast<ScrollView::Direction>(toInt(value)));
         } else if (key == ReaderKey::Gravity) {

@@ -64,15 +64,16 @@ void LoadingBarReader::applyJsonProperties(Widget* widget, const rapidjson::Valu
 
 void LoadingBarReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
                                              const BinaryDataNode* options) {
-    WidgetReader::applyBinaryProperties(widget, document, options);
     if (widget == nullptr) {
         return;
     }
+    const BinaryOptions decoded(document, options);
+    applyBinaryCommon(widget, decoded);
     LoadingBar* bar = widgetAs<LoadingBar>(widget, kLoadingBarReaderName);
     beginBasicProperties(widget);
     int percent = bar != nullptr ? floatToInt(bar->getPercent()) : 0;
     lark::Rect insets;
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             (key != ReaderKey::AdaptScreen && applyRecordBinaryKey(widget, key, value)) || bar == nullptr ||
             loadBinaryImage(bar, document, child, key, kLoadingBarImage)) {

@@ -21,8 +21,8 @@ bool panelNameIs(const char* name, const char* expected) {
 
 }  // namespace
 
-lark::ui::Layout* layoutOf(lark::ui::Widget* widget, const char* reader) {
-    auto* layout = dynamic_cast<lark::ui::Layout*>(widget);
+lark::ui::Layout* layoutOf(lark::ui::Widget* widget, const char* reader, CastMemo<lark::ui::Layout>* memo) {
+    auto* layout = memo != nullptr ? memo->cast(widget) : dynamic_cast<lark::ui::Layout*>(widget);
     if (layout == nullptr && widget != nullptr) {
         lark::log("%s: widget \"%s\" (%s) is no Layout; only its common properties are read", reader,
                   widget->getName().c_str(), widget->getDescription().c_str());

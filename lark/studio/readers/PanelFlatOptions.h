@@ -118,8 +118,10 @@ void applyPanelSize(lark::ui::Layout* layout, const Table* options) {
     }
 }
 
-// The widget as a Layout, or null with a log line naming the reader.
-lark::ui::Layout* layoutOf(lark::ui::Widget* widget, const char* reader);
+// The widget as a Layout, or null with a log line naming the reader; asked
+// through the reader's memo when it has one.
+lark::ui::Layout* layoutOf(lark::ui::Widget* widget, const char* reader,
+                           CastMemo<lark::ui::Layout>* memo = nullptr);
 
 // Applies a panel-shaped table in the order every panel reader keeps:
 // background, the widget's colour, the kind's own fields (applyOwn, given

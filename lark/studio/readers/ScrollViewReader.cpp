@@ -22,8 +22,8 @@ ScrollViewReader* scrollViewReaderInstance = nullptr;
 const lark::ObjectFactory::TInfo kScrollViewReaderRegistration("ScrollViewReader",
                                                                &ScrollViewReader::createInstance);
 
-ScrollView* scrollViewOf(Widget* widget) {
-    auto* scrollView = dynamic_cast<ScrollView*>(widget);
+ScrollView* scrollViewOf(Widget* widget, CastMemo<ScrollView>* memo = nullptr) {
+    auto* scrollView = memo != nullptr ? memo->cast(widget) : dynamic_cast<ScrollView*>(widget);
     if (scrollView == nullptr && widget != nullptr) {
         lark::log("ScrollViewReader: widget \"%s\" (%s) is no ScrollView; its scroll properties are skipped",
                   widget->getName().c_str(), widget->getDescription().c_str());
@@ -52,7 +52,7 @@ lark::Ref* ScrollViewReader::createInstance() {
 
 void ScrollViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     LayoutReader::applyJsonProperties(widget, options);
-    ScrollView* scrollView = scrollViewOf(widget);
+    ScrollView* scrollView = scrollViewOf(widget, &_scrollViews);
     if (scrollView == nullptr) {
         return;
     }
@@ -67,18 +67,23 @@ void ScrollViewReader::applyJsonProperties(Widget* widget, const rapidjson::Valu
 
 void ScrollViewReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
                                              const BinaryDataNode* options) {
-    LayoutReader::applyBinaryProperties(widget, document, options);
-    ScrollView* scrollView = scrollViewOf(widget);
+    if (widget == nullptr) {
+        return;
+    }
+    applyBinaryScroll(widget, BinaryOptions(document, options));
+}
+
+void ScrollViewReader::applyBinaryScroll(Widget* widget, const BinaryOptions& options) {
+    applyBinaryPanel(widget, options);
+    ScrollView* scrollView = scrollViewOf(widget, &_scrollViews);
     if (scrollView == nullptr) {
         return;
     }
     // A node without an inner width or height keeps the view's own.
     lark::Size inner = scrollView->getInnerContainerSize();
-    const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
-    const int count = children != nullptr ? options->getChildCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        const ReaderKey key = readerKeyOf(children[i].getName(document));
-        const char* value = children[i].getValue(document);
+    for (const BinaryOptions::Entry& entry : options) {
+        const ReaderKey key = entry.key;
+        const char* value = entry.value;
         if (key == ReaderKey::InnerWidth) {
             inner.width = toFloat(value);
         } else if (key == ReaderKey::InnerHeight) {

@@ -75,7 +75,8 @@ void SliderReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
     beginBasicProperties(widget);
     int percent = slider != nullptr ? slider->getPercent() : 0;
     float length = 0.0f;
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    const BinaryOptions decoded(document, options);
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             (key != ReaderKey::AdaptScreen && applyRecordBinaryKey(widget, key, value)) ||
             slider == nullptr || loadBinaryImage(slider, document, child, key, kAllImages)) {

@@ -83,7 +83,8 @@ void TextAtlasReader::applyBinaryProperties(Widget* widget, const BinaryDataDocu
     beginBasicProperties(widget);
     CharMap map;
     int imageType = -1;
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    const BinaryOptions decoded(document, options);
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             (key != ReaderKey::AdaptScreen && applyRecordBinaryKey(widget, key, value))) {
             return;

@@ -70,7 +70,8 @@ void TextBMFontReader::applyBinaryProperties(Widget* widget, const BinaryDataDoc
     }
     TextBMFont* label = widgetAs<TextBMFont>(widget, kTextBMFontReaderName);
     beginBasicProperties(widget);
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    const BinaryOptions decoded(document, options);
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             (key != ReaderKey::AdaptScreen && applyRecordBinaryKey(widget, key, value)) || label == nullptr) {
             return;

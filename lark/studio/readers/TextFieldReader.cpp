@@ -74,7 +74,8 @@ void TextFieldReader::applyBinaryProperties(Widget* widget, const BinaryDataDocu
     }
     TextField* field = widgetAs<TextField>(widget, kTextFieldReaderName);
     beginBasicProperties(widget);
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    const BinaryOptions decoded(document, options);
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             applyRecordBinaryKey(widget, key, value) || field == nullptr) {
             return;

@@ -143,7 +143,8 @@ void TextReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument*
             text = nullptr;
         }
     };
-    forEachOption(document, options, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+    const BinaryOptions decoded(document, options);
+    forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
         if (label != nullptr && !isTextOwnKey(key)) {
             applyText();
         }

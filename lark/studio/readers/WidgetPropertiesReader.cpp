@@ -105,16 +105,40 @@ bool WidgetPropertiesReader::enterElement() {
     return true;
 }
 
+void WidgetPropertiesReader::nameClass(const std::string& className) {
+    if (_classNamed && className == _className) {
+        return;
+    }
+    _className = className;
+    _widgetClass = widgetClassForName(className);
+    _readerName = _widgetClass + "Reader";
+    _classNamed = true;
+}
+
+Widget* WidgetPropertiesReader::createWidgetForClass(const std::string& className) {
+    nameClass(className);
+    return _widgets.cast(lark::ObjectFactory::getInstance()->createObject(_widgetClass));
+}
+
+WidgetReaderProtocol* WidgetPropertiesReader::createReaderForClass(const std::string& className) {
+    nameClass(className);
+    return _readers.cast(lark::ObjectFactory::getInstance()->createObject(_readerName));
+}
+
+WidgetReaderProtocol* WidgetPropertiesReader::createReaderForWidget(const Widget* widget) {
+    return _readers.cast(lark::ObjectFactory::getInstance()->createObject(readerNameForWidget(widget)));
+}
+
 void WidgetPropertiesReader::attachChild(Widget* parent, Widget* child) {
-    if (auto* pageView = dynamic_cast<lark::ui::PageView*>(parent)) {
+    if (auto* pageView = _pageViews.cast(parent)) {
         pageView->addPage(child);
         return;
     }
-    if (auto* listView = dynamic_cast<lark::ui::ListView*>(parent)) {
+    if (auto* listView = _listViews.cast(parent)) {
         listView->pushBackCustomItem(child);
         return;
     }
-    if (dynamic_cast<lark::ui::Layout*>(parent) != nullptr) {
+    if (_layouts.cast(parent) != nullptr) {
         parent->addChild(child);
         return;
     }
@@ -131,7 +155,7 @@ void WidgetPropertiesReader::attachChild(Widget* parent, Widget* child) {
 }
 
 void WidgetPropertiesReader::buildJsonChildren(const rapidjson::Value& element, Widget* widget,
-                                               void (*attach)(Widget* parent, Widget* child)) {
+                                               Attach attach) {
     if (!enterElement()) {
         return;
     }
@@ -141,7 +165,11 @@ void WidgetPropertiesReader::buildJsonChildren(const rapidjson::Value& element, 
         // Children of an element that made no widget are built and dropped.
         Widget* child = buildWidgetFromJson(json->getObjectAt(element, "children", unsigned(i)));
         if (child != nullptr && widget != nullptr) {
-            attach(widget, child);
+            if (attach == Attach::AsPlainChildren) {
+                widget->addChild(child);
+            } else {
+                attachChild(widget, child);
+            }
         }
     }
     leaveElement();
@@ -171,7 +199,7 @@ Widget* WidgetPropertiesReader::readJsonFile(const rapidjson::Value& document,
     if (root == nullptr) {
         return nullptr;
     }
-    if (root->getContentSize().equals(lark::Size::ZERO) && dynamic_cast<lark::ui::Layout*>(root) != nullptr) {
+    if (root->getContentSize().equals(lark::Size::ZERO) && _layouts.cast(root) != nullptr) {
         root->setContentSize(lark::Size(designWidth, designHeight));
     }
     if (UiFileActionLoader* actions = gui->getActionLoader()) {
@@ -196,8 +224,8 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromJson(const rapidjson::Value& 
     }
     const std::string className = classNameText;
     const rapidjson::Value& options = json->getObject(element, "options");
-    Widget* widget = createWidgetByClassName(className);
-    WidgetReaderProtocol* reader = createReaderByName(readerNameForClass(className));
+    Widget* widget = createWidgetForClass(className);
+    WidgetReaderProtocol* reader = createReaderForClass(className);
     {
         // The readers ask the options for each of their keys, several
         // readers of a kind's chain the same ones.
@@ -207,14 +235,14 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromJson(const rapidjson::Value& 
                 applyReaderJsonProperties(reader, widget, options);
             }
         } else if (widget != nullptr) {
-            reader = createReaderByName(readerNameForWidget(widget));
+            reader = createReaderForWidget(widget);
             if (reader != nullptr) {
                 applyReaderJsonProperties(reader, widget, options);
                 applyCustomText(className, widget, json->getString(options, "customProperty"));
             }
         }
     }
-    buildJsonChildren(element, widget, &attachChild);
+    buildJsonChildren(element, widget, Attach::ByParentKind);
     return widget;
 }
 
@@ -277,7 +305,7 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
                 widget = buildWidgetFromStudioNode(document, &child);
             }
             if (widget != nullptr && widget->getContentSize().equals(lark::Size::ZERO) &&
-                dynamic_cast<lark::ui::Layout*>(widget) != nullptr) {
+                _layouts.cast(widget) != nullptr) {
                 widget->setContentSize(lark::Size(designWidth, designHeight));
             }
         }
@@ -310,7 +338,7 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromStudioNode(const BinaryDataDo
             const char* value = members[i].getValue(document);
             if (value[0] != '\0') {
                 className = value;
-                widget = createWidgetByClassName(className);
+                widget = createWidgetForClass(className);
             }
         } else if (std::strcmp(key, "children") == 0) {
             childrenNode = &members[i];
@@ -318,13 +346,13 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromStudioNode(const BinaryDataDo
             optionsNode = &members[i];
         }
     }
-    WidgetReaderProtocol* reader = createReaderByName(readerNameForClass(className));
+    WidgetReaderProtocol* reader = createReaderForClass(className);
     if (reader != nullptr) {
         if (widget != nullptr && optionsNode != nullptr) {
             applyReaderBinaryProperties(reader, widget, document, optionsNode);
         }
     } else if (widget != nullptr) {
-        reader = createReaderByName(readerNameForWidget(widget));
+        reader = createReaderForWidget(widget);
         if (reader != nullptr && optionsNode != nullptr) {
             applyReaderBinaryProperties(reader, widget, document, optionsNode);
             const char* custom = nullptr;
@@ -425,7 +453,7 @@ Widget* WidgetPropertiesReader0250::buildWidgetFromJson(const rapidjson::Value& 
         }
     }
     // The older format adds children as they are.
-    buildJsonChildren(element, widget, [](Widget* parent, Widget* child) { parent->addChild(child); });
+    buildJsonChildren(element, widget, Attach::AsPlainChildren);
     return widget;
 }
 

@@ -18,9 +18,13 @@
 #include <string>
 
 #include "lark/base/Ref.h"
+#include "lark/studio/readers/CastMemo.h"
 
 namespace lark {
 namespace ui {
+class Layout;
+class ListView;
+class PageView;
 class Widget;
 }  // namespace ui
 }  // namespace lark
@@ -80,12 +84,20 @@ protected:
     // Puts the child under its parent: a page of a page view, an item of a
     // list view, a child of another layout, or a child of any other widget
     // moved by the parent's anchor point.
-    static void attachChild(lark::ui::Widget* parent, lark::ui::Widget* child);
+    void attachChild(lark::ui::Widget* parent, lark::ui::Widget* child);
 
     // Builds the element's "children" with the virtual buildWidgetFromJson
-    // and attaches each to the widget, within the tree guard.
-    void buildJsonChildren(const rapidjson::Value& element, lark::ui::Widget* widget,
-                           void (*attach)(lark::ui::Widget* parent, lark::ui::Widget* child));
+    // and attaches each to the widget (attachChild; plain children in the
+    // older format), within the tree guard.
+    enum class Attach { ByParentKind, AsPlainChildren };
+    void buildJsonChildren(const rapidjson::Value& element, lark::ui::Widget* widget, Attach attach);
+
+    // What createWidgetByClassName and createReaderByName give, for the
+    // class names of one file: the names worked out once per run of
+    // elements of one class, the casts by class (CastMemo).
+    lark::ui::Widget* createWidgetForClass(const std::string& className);
+    WidgetReaderProtocol* createReaderForClass(const std::string& className);
+    WidgetReaderProtocol* createReaderForWidget(const lark::ui::Widget* widget);
     // The tree guard: enter before building an element's children; false
     // (with a log line, once) when the tree is too deep or over budget.
     bool enterElement();
@@ -94,10 +106,23 @@ protected:
 
     std::string _resourceDirectory;
 
+    CastMemo<lark::ui::Layout> _layouts;
+
 private:
+    // The names of the class last asked for.
+    void nameClass(const std::string& className);
+
     int _depth = 0;
     size_t _elementsLeft = static_cast<size_t>(-1);
     bool _reportedCut = false;
+    bool _classNamed = false;
+    std::string _className;
+    std::string _widgetClass;
+    std::string _readerName;
+    CastMemo<lark::ui::Widget> _widgets;
+    CastMemo<WidgetReaderProtocol> _readers;
+    CastMemo<lark::ui::PageView> _pageViews;
+    CastMemo<lark::ui::ListView> _listViews;
 };
 
 class WidgetPropertiesReader0300 : public WidgetPropertiesReader {

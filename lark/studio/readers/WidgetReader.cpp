@@ -181,12 +181,13 @@ void WidgetReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
     if (widget == nullptr) {
         return;
     }
+    applyBinaryCommon(widget, BinaryOptions(document, options));
+}
+
+void WidgetReader::applyBinaryCommon(Widget* widget, const BinaryOptions& options) {
     beginBasicProperties(widget);
-    const BinaryDataNode* children = options != nullptr ? options->getChildren(document) : nullptr;
-    const int count = children != nullptr ? options->getChildCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        applyCommonBinaryKey(widget, document, children[i], readerKeyOf(children[i].getName(document)),
-                             children[i].getValue(document));
+    for (const BinaryOptions::Entry& entry : options) {
+        applyCommonBinaryKey(widget, options.document(), *entry.node, entry.key, entry.value);
     }
     endBasicProperties(widget);
 }

@@ -26,11 +26,19 @@
 #include "lark/base/math/Color.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
+#include "lark/studio/readers/BinaryOptions.h"
+#include "lark/studio/readers/CastMemo.h"
 #include "lark/studio/readers/ReaderKeys.h"
 #include "lark/studio/readers/ReaderProtocols.h"
 
 namespace lark {
 class ObjectFactory;
+namespace ui {
+class Layout;
+class ListView;
+class PageView;
+class ScrollView;
+}  // namespace ui
 }  // namespace lark
 
 namespace larkstudio {
@@ -87,6 +95,10 @@ public:
     WidgetReader& operator=(const WidgetReader&) = delete;
 
 protected:
+    // applyBinaryProperties on options already read: the begin of the
+    // record, the common keys, the end of the record.
+    void applyBinaryCommon(lark::ui::Widget* widget, const BinaryOptions& options);
+
     // One child of a binary options node, its key looked up (readerKeyOf).
     // True when the key is one of the common ones (applied) or a record key
     // (kept in the record).
@@ -111,6 +123,13 @@ protected:
         lark::Vec2 anchorPoint;
     };
     BasicProperties _record;
+
+    // The kinds of the widgets this reader is given, one question each per
+    // widget.
+    CastMemo<lark::ui::Layout> _layouts;
+    CastMemo<lark::ui::ScrollView> _scrollViews;
+    CastMemo<lark::ui::ListView> _listViews;
+    CastMemo<lark::ui::PageView> _pageViews;
 
 private:
     void applyBinaryLayoutParameter(lark::ui::Widget* widget, const BinaryDataDocument* document,

@@ -146,7 +146,11 @@ void SkeletonNode::visit(lark::Renderer* renderer, const lark::Mat4& parentTrans
         visitBoneSkins(renderer, _drawBones.at(i));
     }
     if (_debugDrawEnabled) {
-        draw(renderer, _modelViewTransform, flags);
+        // The cross is drawn by the bones' batch command, first: one command
+        // for all racks, so the skins' batch breaks once, not twice, and the
+        // program is set up once.
+        _rackRenderer = renderer;
+        toViewSpace(_squareVertices, 8, _viewSquareVertices);
         _batchCommand.init(_globalZOrder, _modelViewTransform, parentFlags);
         const lark::Mat4 transform = _modelViewTransform;
         _batchCommand.func = [this, transform]() { drawBatchedRacks(transform); };
@@ -167,17 +171,21 @@ void SkeletonNode::drawRack(const lark::Mat4& transform, uint32_t /*flags*/) {
     getGLProgramState()->apply(transform);
     lark::GLStateCache::enableVertexAttribs(kSkeletonPositionAndColor);
     lark::gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
-    lark::gl::calls.vertexAttribPointer(lark::GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0,
-                                        _viewSquareVertices);
-    lark::gl::calls.vertexAttribPointer(lark::GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0,
-                                        _squareColors);
     lark::GLStateCache::blendFunc(_blendFunc.src, _blendFunc.dst);
-    lark::gl::calls.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    lark::gl::calls.drawArrays(GL_TRIANGLE_STRIP, 4, 4);
+    drawCross();
     if (_rackRenderer != nullptr) {
         _rackRenderer->addDrawnBatches(1);
         _rackRenderer->addDrawnVertices(8);
     }
+}
+
+void SkeletonNode::drawCross() {
+    lark::gl::calls.vertexAttribPointer(lark::GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0,
+                                        _viewSquareVertices);
+    lark::gl::calls.vertexAttribPointer(lark::GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0,
+                                        _squareColors);
+    lark::gl::calls.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    lark::gl::calls.drawArrays(GL_TRIANGLE_STRIP, 4, 4);
 }
 
 void SkeletonNode::refreshDrawBones() {
@@ -220,17 +228,18 @@ void SkeletonNode::drawBatchedRacks(const lark::Mat4& transform) {
     getGLProgramState()->apply(transform);
     lark::GLStateCache::enableVertexAttribs(kSkeletonPositionAndColor);
     lark::gl::calls.bindBuffer(GL_ARRAY_BUFFER, 0);
+    lark::GLStateCache::blendFunc(_blendFunc.src, _blendFunc.dst);
+    drawCross();
     lark::gl::calls.vertexAttribPointer(lark::GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0,
                                         _batchedVertices.data());
     lark::gl::calls.vertexAttribPointer(lark::GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0,
                                         _batchedColors.data());
-    lark::GLStateCache::blendFunc(_blendFunc.src, _blendFunc.dst);
     for (int32_t first = 0; first < _batchedCount; first += 4) {
         lark::gl::calls.drawArrays(GL_TRIANGLE_FAN, first, 4);
     }
     if (_rackRenderer != nullptr) {
         _rackRenderer->addDrawnBatches(1);
-        _rackRenderer->addDrawnVertices(static_cast<uint64_t>(_batchedCount));
+        _rackRenderer->addDrawnVertices(8 + static_cast<uint64_t>(_batchedCount));
     }
 }
 

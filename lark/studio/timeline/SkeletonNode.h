@@ -2,8 +2,8 @@
 // keeps every bone of its tree in a map by name and named skin groups (the
 // skin each bone shows), draws the skins of all visible bones in one order
 // sorted by the bones' z order, and, with debug drawing on, its own rack (a
-// cross of two thin diamonds) and the racks of all visible bones in one
-// batched command. Main thread only.
+// cross of two thin diamonds) and then the racks of all visible bones in one
+// command. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +55,11 @@ protected:
     void refreshDrawBones();
     // The visible bones, depth first; a hidden bone hides its subtree.
     void collectDrawBones();
+    // The skeleton's own cross, then the racks of the draw bones, in one
+    // command.
     void drawBatchedRacks(const lark::Mat4& transform);
+    // The two strips of the cross, the program and blending already set.
+    void drawCross();
 
     lark::Map<std::string, BoneNode*> _subBonesMap;
     lark::Vec2 _squareVertices[8];

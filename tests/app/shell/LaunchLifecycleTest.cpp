@@ -235,11 +235,13 @@ TEST_F(LaunchLifecycleTest, RegistrationsRunInTheirListedOrder) {
     for (const pelu::ShellRegistration& registration : pelu::shellRegistrations()) {
         names.push_back(registration.name);
     }
-    const std::vector<std::string> expected = {
-        "lark",        "lark_js_core", "localstorage",   "lark_extension", "extension",
-        "opengl",      "lkui",         "lkui_manual",    "larkstudio",     "larkstudio_manual",
-        "skel",        "skeleton",     "xmlhttprequest", "websocket",      "socketio",
-        "audioengine", "zarel",        "zarel_manual",   "objc_bridge"};
+    const std::vector<std::string> expected = {"lark",           "lark_js_core",       "localstorage",
+                                               "lark_extension", "extension",          "opengl",
+                                               "larkbuilder",    "larkbuilder_manual", "lkui",
+                                               "lkui_manual",    "larkstudio",         "larkstudio_manual",
+                                               "skel",           "skeleton",           "xmlhttprequest",
+                                               "websocket",      "socketio",           "audioengine",
+                                               "zarel",          "zarel_manual",       "objc_bridge"};
     EXPECT_EQ(names, expected);
 }
 

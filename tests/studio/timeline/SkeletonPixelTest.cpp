@@ -104,8 +104,9 @@ TEST_F(SkeletonPixelTest, ThirtyBoneRacksAreOneCommandOfAHundredTwentyVertices) 
     }
     drawFresh(skeleton);
     EXPECT_EQ(skeleton->getBatchedVertexCount(), 120);
-    // The skeleton's own rack (8 vertices, still transparent) and the batch.
-    EXPECT_EQ(renderer->getDrawnBatches(), 2u);
+    // One command: the skeleton's own rack (8 vertices, still transparent)
+    // and the bones' racks.
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
     EXPECT_EQ(renderer->getDrawnVertices(), 128u);
     // A rack in white near the root of the 28th bone (x 2 + 0, y 2 + 58).
     EXPECT_EQ(pixel(5, 60), packedColor(0xFFFFFFFF));
@@ -113,6 +114,27 @@ TEST_F(SkeletonPixelTest, ThirtyBoneRacksAreOneCommandOfAHundredTwentyVertices) 
     skeleton->setDebugDrawEnabled(false);
     drawFresh(skeleton);
     EXPECT_EQ(renderer->getDrawnBatches(), 0u);
+}
+
+// The skeleton's own cross at (40, 40): over the skins, under the bones'
+// racks.
+TEST_F(SkeletonPixelTest, TheCrossLiesOverTheSkinsAndUnderTheBoneRacks) {
+    SkeletonNode* skeleton = SkeletonNode::create();
+    skeleton->setPosition(lark::Vec2(40.0f, 40.0f));
+    skeleton->setDebugDrawEnabled(true);
+    skeleton->setDebugDrawColor(lark::Color4F(1.0f, 0.0f, 0.0f, 1.0f));
+    BoneNode* bone = BoneNode::create(20);
+    bone->setName("bone");
+    bone->setDebugDrawColor(lark::Color4F(0.0f, 0.0f, 1.0f, 1.0f));
+    skeleton->addChild(bone);
+    bone->addSkin(solidSprite(kGreen, 4, 4, 0.0f, -6.0f), true);
+    drawFresh(skeleton);
+    EXPECT_EQ(pixel(40, 34), packedColor(kRed));    // the cross over the skin
+    EXPECT_EQ(pixel(38, 32), packedColor(kGreen));  // the skin beside the cross
+    EXPECT_EQ(pixel(45, 40), packedColor(kBlue));   // the bone's rack over the cross
+    EXPECT_EQ(pixel(34, 40), packedColor(kRed));    // the cross alone
+    // The skin's batch and the racks' one command.
+    EXPECT_EQ(renderer->getDrawnBatches(), 2u);
 }
 
 TEST_F(SkeletonPixelTest, SkinsFollowBoneZOrderWhateverTheTree) {
