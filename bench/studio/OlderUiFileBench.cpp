@@ -11,7 +11,8 @@
 //
 // and the widget count of each tree (equal when both formats built the same
 // tree). The files name no picture or font that exists: the loads measure
-// reading and setting, and run without a GL context.
+// reading and setting. They run on a headless GL context, as a game's do:
+// the texts draw their letters into textures as they would on a screen.
 //
 //   lark_older_ui_file_bench [repetitions]
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/DirectorOnPbuffer.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/scene/Director.h"
@@ -104,7 +106,12 @@ bool compareScreen(const std::string& dir, const char* screen, int repetitions) 
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const std::string dir = LARK_OLDER_UI_BENCH_FILES;
-    lark::Director::getInstance();
+    std::string reason;
+    const auto director = lark::bench::DirectorOnPbuffer::start(960, 640, &reason);
+    if (!director) {
+        std::fprintf(stderr, "lark_older_ui_file_bench: no headless GL context (%s)\n", reason.c_str());
+        return 1;
+    }
     bool ok = compareScreen(dir, "panels1000", repetitions);
     ok = compareScreen(dir, "mix1000", repetitions) && ok;
     return ok ? 0 : 1;

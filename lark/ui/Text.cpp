@@ -70,7 +70,7 @@ void Text::createRenderers() {
 // --- text and font
 
 void Text::refitToLabel() {
-    fitContentSizeToTexture(_labelRenderer->getContentSize());
+    fitContentSizeToRenderer(*_labelRenderer);
     _labelRendererAdaptDirty = true;
 }
 

@@ -40,7 +40,7 @@ void TextAtlas::createRenderers() {
 }
 
 void TextAtlas::refitToLabel() {
-    fitContentSizeToTexture(_labelAtlasRenderer->getContentSize());
+    fitContentSizeToRenderer(*_labelAtlasRenderer);
     _labelAtlasRendererAdaptDirty = true;
 }
 

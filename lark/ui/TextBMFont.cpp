@@ -38,7 +38,7 @@ void TextBMFont::createRenderers() {
 }
 
 void TextBMFont::refitToLabel() {
-    fitContentSizeToTexture(_labelBMFontRenderer->getContentSize());
+    fitContentSizeToRenderer(*_labelBMFontRenderer);
     _labelBMFontRendererAdaptDirty = true;
 }
 

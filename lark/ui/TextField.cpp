@@ -147,7 +147,7 @@ Size TextField::getVirtualRendererSize() const {
 
 void TextField::refitToRenderer() {
     _textFieldRendererAdaptDirty = true;
-    fitContentSizeToTexture(_textFieldRenderer->getContentSize());
+    fitContentSizeToRenderer(*_textFieldRenderer);
 }
 
 void TextField::handleSizeChanged() {

@@ -286,6 +286,10 @@ protected:
     LayoutComponent* obtainLayoutComponent();
     // After a renderer took a new natural size.
     void fitContentSizeToTexture(const Size& size);
+    // The same for a renderer that measures itself on demand (a label): it
+    // is measured only when the content size follows it, so a label with a
+    // custom size is not laid out and drawn to a texture once per setter.
+    void fitContentSizeToRenderer(const Node& renderer);
     // Pushes the displayed colour and opacity down to the renderers.
     void refreshRendererColors();
     GLProgramState* normalProgramState(Texture2D* texture) const;

@@ -156,6 +156,10 @@ void Widget::fitContentSizeToTexture(const Size& size) {
     setContentSize(_unifySize || _ignoreSize ? size : _customSize);
 }
 
+void Widget::fitContentSizeToRenderer(const Node& renderer) {
+    setContentSize(_unifySize || _ignoreSize ? renderer.getContentSize() : _customSize);
+}
+
 // --- position
 
 void Widget::setPosition(const Vec2& position) {

@@ -102,6 +102,30 @@ TEST_F(TextWidgetsTest, AnEmptyTextKeepingItsSizeLeavesTheLabelAlone) {
     EXPECT_EQ(text->getLabelRenderer()->getPosition(), Vec2(7.0f, 8.0f));
 }
 
+TEST_F(TextWidgetsTest, ATextKeepingItsSizeDrawsItsLettersOnlyOnceFitted) {
+    // Letters at size 0 cannot be drawn, and the label says so when it
+    // draws them: a text that follows its label draws at each setter, one
+    // that keeps its own size leaves the label alone until it is fitted.
+    test::LogCapture log;
+    Text* following = Text::create();
+    following->setFontSize(0.0f);
+    following->setString("abc");
+    EXPECT_TRUE(log.contains("cannot be rendered"));
+
+    test::LogCapture keptLog;
+    Text* kept = Text::create();
+    kept->ignoreContentAdaptWithSize(false);
+    kept->setContentSize(Size(40.0f, 20.0f));
+    kept->setFontSize(0.0f);
+    kept->setString("abc");
+    kept->setFontName("Nowhere Sans");
+    EXPECT_FALSE(keptLog.contains("cannot be rendered"));
+    EXPECT_TRUE(kept->getContentSize().equals(Size(40.0f, 20.0f)));
+    kept->ignoreContentAdaptWithSize(true);
+    EXPECT_TRUE(keptLog.contains("cannot be rendered"));
+    EXPECT_TRUE(kept->getContentSize().equals(Size::ZERO));
+}
+
 TEST_F(TextWidgetsTest, ATextCloneHasTheModelsFontTextAndEffects) {
     Text* text = Text::create("Copy", kTextFont, 18.0f);
     text->setTextColor(Color4B(10, 20, 30, 255));

@@ -202,7 +202,6 @@ void WidgetPropertiesReader0250::applyLabelOptions(Widget* widget, const rapidjs
     if (auto* text = olderWidgetAs<lark::ui::Text>(widget, "Text")) {
         const JsonValueHelper* json = olderJson();
         text->setTouchScaleChangeEnabled(json->getBool(options, "touchScaleEnable"));
-        text->setString(olderText(options, "text"));
         if (json->hasKey(options, "fontSize")) {
             text->setFontSize(static_cast<float>(json->getInt(options, "fontSize")));
         }
@@ -221,6 +220,9 @@ void WidgetPropertiesReader0250::applyLabelOptions(Widget* widget, const rapidjs
             text->setTextVerticalAlignment(
                 static_cast<lark::TextVAlignment>(json->getInt(options, "vAlignment")));
         }
+        // The text comes last: the label, sized to its text, is then drawn
+        // once with its font instead of once per font setter.
+        text->setString(olderText(options, "text"));
     }
     applyWidgetColorOptions(widget, options);
 }

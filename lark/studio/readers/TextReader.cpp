@@ -75,6 +75,23 @@ void readTextXml(const tinyxml2::XMLElement* element, TextXml& xml) {
     }
 }
 
+// The keys of the text's own setters, among which the text may move last.
+bool isTextOwnKey(ReaderKey key) {
+    switch (key) {
+        case ReaderKey::TouchScaleEnable:
+        case ReaderKey::Text:
+        case ReaderKey::FontSize:
+        case ReaderKey::FontName:
+        case ReaderKey::AreaWidth:
+        case ReaderKey::AreaHeight:
+        case ReaderKey::HAlignment:
+        case ReaderKey::VAlignment:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 TextReader* TextReader::getInstance() {
@@ -90,7 +107,6 @@ void TextReader::applyJsonProperties(Widget* widget, const rapidjson::Value& opt
     if (Text* label = widgetAs<Text>(widget, kTextReaderName)) {
         const JsonValueHelper* json = JsonValueHelper::getInstance();
         label->setTouchScaleChangeEnabled(json->getBool(options, "touchScaleEnable"));
-        label->setString(json->getString(options, "text", "Text Label"));
         label->setFontSize(float(json->getInt(options, "fontSize", 20)));
         label->setFontName(fontFileOrName(json->getString(options, "fontName", "")));
         if (json->hasKey(options, "areaWidth") && json->hasKey(options, "areaHeight")) {
@@ -103,6 +119,9 @@ void TextReader::applyJsonProperties(Widget* widget, const rapidjson::Value& opt
         if (json->hasKey(options, "vAlignment")) {
             label->setTextVerticalAlignment(lark::TextVAlignment(json->getInt(options, "vAlignment")));
         }
+        // The text comes last: the label, sized to its text, is then drawn
+        // once with its font instead of once per font setter.
+        label->setString(json->getString(options, "text", "Text Label"));
     }
     WidgetReader::applyJsonColorProperties(widget, options);
 }
@@ -114,8 +133,21 @@ void TextReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument*
     }
     Text* label = widgetAs<Text>(widget, kTextReaderName);
     beginBasicProperties(widget);
+    // The text waits for the font and the area that follow it, as in the
+    // JSON form; it still comes before the next common key, which may size
+    // the widget after it.
+    const char* text = nullptr;
+    const auto applyText = [&] {
+        if (text != nullptr) {
+            label->setString(text);
+            text = nullptr;
+        }
+    };
     const BinaryOptions decoded(document, options);
     forEachOption(decoded, [&](const BinaryDataNode& child, ReaderKey key, const char* value) {
+        if (label != nullptr && !isTextOwnKey(key)) {
+            applyText();
+        }
         if (applyCommonBinaryKey(widget, document, child, key, value) ||
             (key != ReaderKey::AdaptScreen && applyRecordBinaryKey(widget, key, value)) || label == nullptr) {
             return;
@@ -123,7 +155,7 @@ void TextReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument*
         if (key == ReaderKey::TouchScaleEnable)
             label->setTouchScaleChangeEnabled(toBool(value));
         else if (key == ReaderKey::Text)
-            label->setString(value);
+            text = value;
         else if (key == ReaderKey::FontSize)
             label->setFontSize(float(toInt(value)));
         else if (key == ReaderKey::FontName)
@@ -137,6 +169,7 @@ void TextReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument*
         else if (key == ReaderKey::VAlignment)
             label->setTextVerticalAlignment(lark::TextVAlignment(toInt(value)));
     });
+    applyText();
     endBasicProperties(widget);
 }
 

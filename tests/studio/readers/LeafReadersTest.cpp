@@ -244,6 +244,21 @@ TEST_F(LeafReadersTest, TextAreasAlignmentsAndDefaults) {
     }
 }
 
+TEST_F(LeafReadersTest, ATextAheadOfItsFontEndsAsTheTextBuiltInCode) {
+    Text* code = Text::create("sized last", "", 30.0f);
+    code->setTextHorizontalAlignment(lark::TextHAlignment::CENTER);
+    code->setTextVerticalAlignment(lark::TextVAlignment::CENTER);
+    TextReader* reader = TextReader::getInstance();
+    for (Text* text :
+         {json<Text>(reader, "text_before_its_font"), binary<Text>(reader, "text_before_its_font")}) {
+        EXPECT_EQ(text->getString(), "sized last");
+        EXPECT_EQ(text->getFontSize(), 30.0f);
+        EXPECT_GT(text->getContentSize().width, 60.0f);
+        EXPECT_TRUE(text->getContentSize().equals(code->getContentSize()));
+        EXPECT_TRUE(text->getCustomSize().equals(code->getCustomSize()));
+    }
+}
+
 TEST_F(LeafReadersTest, FontNamesBesideTheUiFile) {
     const std::string fonts = "/usr/share/fonts/truetype/dejavu/";
     GUIReader::getInstance()->loadJsonUiText("{}", 2, fonts + "screen.json");
