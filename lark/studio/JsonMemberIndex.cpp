@@ -19,6 +19,11 @@ bool nameIs(const rapidjson::Value& name, const ShortKey& key) {
 
 JsonMemberIndex::JsonMemberIndex(const rapidjson::Value& object) : _object(&object), _outer(currentIndex) {
     currentIndex = this;
+}
+
+bool JsonMemberIndex::build() {
+    _built = true;
+    const rapidjson::Value& object = *_object;
     const size_t count = object.IsObject() ? object.MemberCount() : 0;
     size_t size = 16;
     while (size < 2 * count) size *= 2;
@@ -27,7 +32,7 @@ JsonMemberIndex::JsonMemberIndex(const rapidjson::Value& object) : _object(&obje
         if (_heapSlots == nullptr) {
             // Unindexed: lookups of this object compare names in turn.
             _object = nullptr;
-            return;
+            return false;
         }
         _slots = _heapSlots.get();
     }
@@ -49,6 +54,7 @@ JsonMemberIndex::JsonMemberIndex(const rapidjson::Value& object) : _object(&obje
             }
         }
     }
+    return true;
 }
 
 JsonMemberIndex::~JsonMemberIndex() {
@@ -56,8 +62,8 @@ JsonMemberIndex::~JsonMemberIndex() {
 }
 
 bool JsonMemberIndex::find(const rapidjson::Value& object, const char* key, const rapidjson::Value** member) {
-    const JsonMemberIndex* index = currentIndex;
-    if (index == nullptr || index->_object != &object) {
+    JsonMemberIndex* index = currentIndex;
+    if (index == nullptr || index->_object != &object || (!index->_built && !index->build())) {
         return false;
     }
     const ShortKey wanted(key, std::strlen(key));

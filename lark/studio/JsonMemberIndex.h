@@ -35,8 +35,15 @@ private:
     // allocation.
     static constexpr size_t kInlineSlots = 64;
 
+    // Fills the slots; false when they could not be allocated (the object
+    // is then left unindexed).
+    bool build();
+
     const rapidjson::Value* _object;
     JsonMemberIndex* _outer;
+    // The slots are filled at the first lookup: readers that find their
+    // keys another way (JsonOptions) never pay for them.
+    bool _built = false;
     // Member position + 1 in each used slot, 0 in an empty one; power-of-two
     // sized, at most half full.
     uint32_t* _slots = _inlineSlots;

@@ -47,24 +47,20 @@ const rapidjson::Value* JsonValueHelper::findMember(const rapidjson::Value& valu
 }
 
 int JsonValueHelper::getInt(const rapidjson::Value& value, const char* key, int defaultValue) const {
-    const rapidjson::Value* member = findMember(value, key);
-    return member != nullptr && member->IsNumber() ? jsonNumberToInt(*member) : defaultValue;
+    return jsonMemberInt(findMember(value, key), defaultValue);
 }
 
 float JsonValueHelper::getFloat(const rapidjson::Value& value, const char* key, float defaultValue) const {
-    const rapidjson::Value* member = findMember(value, key);
-    return member != nullptr && member->IsNumber() ? jsonNumberToFloat(*member) : defaultValue;
+    return jsonMemberFloat(findMember(value, key), defaultValue);
 }
 
 bool JsonValueHelper::getBool(const rapidjson::Value& value, const char* key, bool defaultValue) const {
-    const rapidjson::Value* member = findMember(value, key);
-    return member != nullptr && !member->IsNull() ? member->IsTrue() : defaultValue;
+    return jsonMemberBool(findMember(value, key), defaultValue);
 }
 
 const char* JsonValueHelper::getString(const rapidjson::Value& value, const char* key,
                                        const char* defaultValue) const {
-    const rapidjson::Value* member = findMember(value, key);
-    return member != nullptr && member->IsString() ? member->GetString() : defaultValue;
+    return jsonMemberString(findMember(value, key), defaultValue);
 }
 
 int JsonValueHelper::getArrayCount(const rapidjson::Value& value, const char* key, int defaultValue) const {

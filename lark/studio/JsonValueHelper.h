@@ -69,4 +69,19 @@ float jsonNumberToFloat(const rapidjson::Value& number);
 // int range.
 int jsonNumberToInt(const rapidjson::Value& number);
 
+// What the keyed getters give for the member they found (null for none), for
+// readers that find members their own way.
+inline int jsonMemberInt(const rapidjson::Value* member, int defaultValue) {
+    return member != nullptr && member->IsNumber() ? jsonNumberToInt(*member) : defaultValue;
+}
+inline float jsonMemberFloat(const rapidjson::Value* member, float defaultValue) {
+    return member != nullptr && member->IsNumber() ? jsonNumberToFloat(*member) : defaultValue;
+}
+inline bool jsonMemberBool(const rapidjson::Value* member, bool defaultValue) {
+    return member != nullptr && !member->IsNull() ? member->IsTrue() : defaultValue;
+}
+inline const char* jsonMemberString(const rapidjson::Value* member, const char* defaultValue) {
+    return member != nullptr && member->IsString() ? member->GetString() : defaultValue;
+}
+
 }  // namespace larkstudio

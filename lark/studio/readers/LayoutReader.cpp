@@ -7,6 +7,7 @@
 #include "lark/scene/Director.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/ui/Layout.h"
@@ -58,64 +59,72 @@ lark::Ref* LayoutReader::createInstance() {
 }
 
 void LayoutReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
-    WidgetReader::applyJsonProperties(widget, options);
-    Layout* layout = panel_options::layoutOf(widget, "LayoutReader", &_layouts);
-    if (layout == nullptr) {
-        WidgetReader::applyJsonColorProperties(widget, options);
+    if (widget == nullptr) {
         return;
     }
-    const JsonValueHelper* json = JsonValueHelper::getInstance();
-    if (json->getBool(options, "adaptScreen")) {
+    JsonOptions::read(options, [&](const JsonOptions& keyed) { applyJsonPanel(widget, keyed); });
+}
+
+void LayoutReader::applyJsonPanel(Widget* widget, const JsonOptions& options) {
+    applyJsonCommon(widget, options);
+    Layout* layout = panel_options::layoutOf(widget, "LayoutReader", &_layouts);
+    if (layout == nullptr) {
+        applyJsonColors(widget, options);
+        return;
+    }
+    if (options.getBool(ReaderKey::AdaptScreen)) {
         layout->setContentSize(lark::Director::getInstance()->getWinSize());
     } else {
         layout->setContentSize(
-            lark::Size(json->getFloat(options, "width"), json->getFloat(options, "height")));
+            lark::Size(options.getFloat(ReaderKey::Width), options.getFloat(ReaderKey::Height)));
     }
-    layout->setClippingEnabled(json->getBool(options, "clipAble"));
-    const bool scale9 = json->getBool(options, "backGroundScale9Enable");
+    layout->setClippingEnabled(options.getBool(ReaderKey::ClipAble));
+    const bool scale9 = options.getBool(ReaderKey::BackGroundScale9Enable);
     layout->setBackGroundImageScale9Enabled(scale9);
 
     const PanelDefaultColors defaults =
         panelDefaultColors(_pageViews.cast(layout) != nullptr, _listViews.cast(layout) != nullptr,
                            _scrollViews.cast(layout) != nullptr);
-    const auto channel = [&](const char* key, uint8_t fallback) {
-        return lowByte(json->getInt(options, key, fallback));
+    const auto channel = [&](ReaderKey key, uint8_t fallback) {
+        return lowByte(options.getInt(key, fallback));
     };
-    const lark::Color3B single(channel("bgColorR", defaults.single.r), channel("bgColorG", defaults.single.g),
-                               channel("bgColorB", defaults.single.b));
-    const lark::Color3B start(channel("bgStartColorR", 255), channel("bgStartColorG", 255),
-                              channel("bgStartColorB", 255));
-    const lark::Color3B end(channel("bgEndColorR", defaults.end.r), channel("bgEndColorG", defaults.end.g),
-                            channel("bgEndColorB", defaults.end.b));
+    const lark::Color3B single(channel(ReaderKey::BgColorR, defaults.single.r),
+                               channel(ReaderKey::BgColorG, defaults.single.g),
+                               channel(ReaderKey::BgColorB, defaults.single.b));
+    const lark::Color3B start(channel(ReaderKey::BgStartColorR, 255), channel(ReaderKey::BgStartColorG, 255),
+                              channel(ReaderKey::BgStartColorB, 255));
+    const lark::Color3B end(channel(ReaderKey::BgEndColorR, defaults.end.r),
+                            channel(ReaderKey::BgEndColorG, defaults.end.g),
+                            channel(ReaderKey::BgEndColorB, defaults.end.b));
     layout->setBackGroundColorVector(
-        lark::Vec2(json->getFloat(options, "vectorX"), json->getFloat(options, "vectorY", -0.5f)));
-    const int colorOpacity = json->getInt(options, "bgColorOpacity", 100);
+        lark::Vec2(options.getFloat(ReaderKey::VectorX), options.getFloat(ReaderKey::VectorY, -0.5f)));
+    const int colorOpacity = options.getInt(ReaderKey::BgColorOpacity, 100);
     layout->setBackGroundColorType(
-        static_cast<Layout::BackGroundColorType>(json->getInt(options, "colorType", 1)));
+        static_cast<Layout::BackGroundColorType>(options.getInt(ReaderKey::ColorType, 1)));
     layout->setBackGroundColor(start, end);
     layout->setBackGroundColor(single);
     layout->setBackGroundColorOpacity(lowByte(colorOpacity));
 
-    const rapidjson::Value& image = json->getObject(options, "backGroundImageData");
-    const int imageType = json->getInt(image, "resourceType");
+    const rapidjson::Value& image = options.getObject(ReaderKey::BackGroundImageData);
+    const int imageType = JsonValueHelper::getInstance()->getInt(image, "resourceType");
     const std::string imageName = resolveResourcePath(image, "path", imageType);
     if (!imageName.empty()) {
         layout->setBackGroundImage(imageName, static_cast<Widget::TextureSource>(imageType));
     }
     if (scale9) {
-        layout->setBackGroundImageCapInsets(lark::Rect(json->getFloat(options, "capInsetsX"),
-                                                       json->getFloat(options, "capInsetsY"),
-                                                       json->getFloat(options, "capInsetsWidth", 1.0f),
-                                                       json->getFloat(options, "capInsetsHeight", 1.0f)));
+        layout->setBackGroundImageCapInsets(lark::Rect(options.getFloat(ReaderKey::CapInsetsX),
+                                                       options.getFloat(ReaderKey::CapInsetsY),
+                                                       options.getFloat(ReaderKey::CapInsetsWidth, 1.0f),
+                                                       options.getFloat(ReaderKey::CapInsetsHeight, 1.0f)));
     }
-    if (json->hasKey(options, "layoutType")) {
-        layout->setLayoutType(static_cast<Layout::Type>(json->getInt(options, "layoutType")));
+    if (options.has(ReaderKey::LayoutType)) {
+        layout->setLayoutType(static_cast<Layout::Type>(options.getInt(ReaderKey::LayoutType)));
     }
-    layout->setBackGroundImageColor(lark::Color3B(lowByte(json->getInt(options, "colorR", 255)),
-                                                  lowByte(json->getInt(options, "colorG", 255)),
-                                                  lowByte(json->getInt(options, "colorB", 255))));
-    layout->setBackGroundImageOpacity(lowByte(json->getInt(options, "opacity", 255)));
-    WidgetReader::applyJsonColorProperties(widget, options);
+    layout->setBackGroundImageColor(lark::Color3B(lowByte(options.getInt(ReaderKey::ColorR, 255)),
+                                                  lowByte(options.getInt(ReaderKey::ColorG, 255)),
+                                                  lowByte(options.getInt(ReaderKey::ColorB, 255))));
+    layout->setBackGroundImageOpacity(lowByte(options.getInt(ReaderKey::Opacity, 255)));
+    applyJsonColors(widget, options);
 }
 
 void LayoutReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,

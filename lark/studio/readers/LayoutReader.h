@@ -32,8 +32,9 @@ public:
     lark::Node* createNodeFromFlatOptions(const flatbuffers::Table* options) override;
 
 protected:
-    // applyBinaryProperties on options already read, for the readers that
-    // build on this one.
+    // applyJsonProperties and applyBinaryProperties on options already read,
+    // for the readers that build on this one; the widget is not null.
+    void applyJsonPanel(lark::ui::Widget* widget, const JsonOptions& options);
     void applyBinaryPanel(lark::ui::Widget* widget, const BinaryOptions& options);
 };
 

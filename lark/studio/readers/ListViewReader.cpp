@@ -6,7 +6,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/ObjectFactory.h"
 #include "lark/studio/BinaryDataDocument.h"
-#include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/ui/ListView.h"
@@ -73,16 +73,20 @@ lark::Ref* ListViewReader::createInstance() {
 }
 
 void ListViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
-    ScrollViewReader::applyJsonProperties(widget, options);
-    ListView* listView = listViewOf(widget, &_listViews);
-    if (listView == nullptr) {
+    if (widget == nullptr) {
         return;
     }
-    const JsonValueHelper* json = JsonValueHelper::getInstance();
-    listView->setDirection(
-        static_cast<ScrollView::Direction>(floatToInt(json->getFloat(options, "direction", 2.0f))));
-    listView->setGravity(static_cast<ListView::Gravity>(json->getInt(options, "gravity", 3)));
-    listView->setItemsMargin(json->getFloat(options, "itemMargin"));
+    JsonOptions::read(options, [&](const JsonOptions& keyed) {
+        applyJsonScroll(widget, keyed);
+        ListView* listView = listViewOf(widget, &_listViews);
+        if (listView == nullptr) {
+            return;
+        }
+        listView->setDirection(
+            static_cast<ScrollView::Direction>(floatToInt(keyed.getFloat(ReaderKey::Direction, 2.0f))));
+        listView->setGravity(static_cast<ListView::Gravity>(keyed.getInt(ReaderKey::Gravity, 3)));
+        listView->setItemsMargin(keyed.getFloat(ReaderKey::ItemMargin));
+    });
 }
 
 void ListViewReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,

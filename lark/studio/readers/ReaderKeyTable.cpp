@@ -27,7 +27,11 @@ ReaderKeyTable::ReaderKeyTable(std::initializer_list<std::pair<std::string_view,
 }
 
 ReaderKey ReaderKeyTable::find(const char* text) const {
-    const ShortKey wanted(text, std::strlen(text));
+    return find(text, std::strlen(text));
+}
+
+ReaderKey ReaderKeyTable::find(const char* text, size_t length) const {
+    const ShortKey wanted(text, length);
     for (uint32_t at = wanted.hash() & _mask;; at = (at + 1) & _mask) {
         const Slot& slot = _slots[at];
         if (slot.text == nullptr) {

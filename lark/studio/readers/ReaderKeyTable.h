@@ -4,6 +4,7 @@
 // every hit confirmed by comparing the whole text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -21,6 +22,8 @@ public:
 
     // The key of a NUL-terminated text; Unknown for any other text.
     ReaderKey find(const char* text) const;
+    // The key of `length` bytes at `text`.
+    ReaderKey find(const char* text, size_t length) const;
 
 private:
     struct Slot {

@@ -5,7 +5,9 @@
 
 namespace larkstudio {
 
-ReaderKey readerKeyOf(const char* key) {
+namespace {
+
+const ReaderKeyTable& readerKeyTable() {
     static const ReaderKeyTable keys = {
         {"ignoreSize", ReaderKey::IgnoreSize},
         {"sizeType", ReaderKey::SizeType},
@@ -108,10 +110,23 @@ ReaderKey readerKeyOf(const char* key) {
         {"itemHeight", ReaderKey::ItemHeight},
         {"startCharMap", ReaderKey::StartCharMap},
     };
+    return keys;
+}
+
+}  // namespace
+
+ReaderKey readerKeyOf(const char* key) {
     if (key == nullptr) {
         return ReaderKey::Unknown;
     }
-    return ReaderKeyMemo::find(key, keys);
+    return ReaderKeyMemo::find(key, readerKeyTable());
+}
+
+ReaderKey readerKeyOf(const char* key, size_t length) {
+    if (key == nullptr) {
+        return ReaderKey::Unknown;
+    }
+    return readerKeyTable().find(key, length);
 }
 
 }  // namespace larkstudio

@@ -4,6 +4,8 @@
 // costs more than the rest of the read.
 #pragma once
 
+#include <cstddef>
+
 namespace larkstudio {
 
 enum class ReaderKey {
@@ -113,9 +115,16 @@ enum class ReaderKey {
     ItemWidth,
     ItemHeight,
     StartCharMap,
+    // Not a key: the number of the enumerators above, Unknown included.
+    Count,
 };
+
+constexpr int kReaderKeyCount = static_cast<int>(ReaderKey::Count);
 
 // Unknown for any other text (and for null).
 ReaderKey readerKeyOf(const char* key);
+// The same for `length` bytes at `key`, which may hold NUL bytes (a JSON
+// name may): a key matches only a text of its own length.
+ReaderKey readerKeyOf(const char* key, size_t length);
 
 }  // namespace larkstudio

@@ -5,7 +5,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/ObjectFactory.h"
 #include "lark/studio/BinaryDataDocument.h"
-#include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/ui/ScrollView.h"
@@ -51,18 +51,24 @@ lark::Ref* ScrollViewReader::createInstance() {
 }
 
 void ScrollViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
-    LayoutReader::applyJsonProperties(widget, options);
+    if (widget == nullptr) {
+        return;
+    }
+    JsonOptions::read(options, [&](const JsonOptions& keyed) { applyJsonScroll(widget, keyed); });
+}
+
+void ScrollViewReader::applyJsonScroll(Widget* widget, const JsonOptions& options) {
+    applyJsonPanel(widget, options);
     ScrollView* scrollView = scrollViewOf(widget, &_scrollViews);
     if (scrollView == nullptr) {
         return;
     }
-    const JsonValueHelper* json = JsonValueHelper::getInstance();
-    scrollView->setInnerContainerSize(lark::Size(json->getFloat(options, "innerWidth", 200.0f),
-                                                 json->getFloat(options, "innerHeight", 200.0f)));
+    scrollView->setInnerContainerSize(lark::Size(options.getFloat(ReaderKey::InnerWidth, 200.0f),
+                                                 options.getFloat(ReaderKey::InnerHeight, 200.0f)));
     scrollView->setDirection(
-        static_cast<ScrollView::Direction>(floatToInt(json->getFloat(options, "direction", 1.0f))));
-    scrollView->setBounceEnabled(json->getBool(options, "bounceEnable"));
-    WidgetReader::applyJsonColorProperties(widget, options);
+        static_cast<ScrollView::Direction>(floatToInt(options.getFloat(ReaderKey::Direction, 1.0f))));
+    scrollView->setBounceEnabled(options.getBool(ReaderKey::BounceEnable));
+    applyJsonColors(widget, options);
 }
 
 void ScrollViewReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,

@@ -24,8 +24,9 @@ public:
     lark::Node* createNodeFromFlatOptions(const flatbuffers::Table* options) override;
 
 protected:
-    // applyBinaryProperties on options already read, for the list view
-    // reader.
+    // applyJsonProperties and applyBinaryProperties on options already read,
+    // for the list view reader; the widget is not null.
+    void applyJsonScroll(lark::ui::Widget* widget, const JsonOptions& options);
     void applyBinaryScroll(lark::ui::Widget* widget, const BinaryOptions& options);
 };
 

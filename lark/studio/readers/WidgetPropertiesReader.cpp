@@ -11,6 +11,7 @@
 #include "lark/studio/JsonMemberIndex.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/ReaderKeyMemo.h"
 #include "lark/studio/readers/ReaderProtocols.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -228,7 +229,9 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromJson(const rapidjson::Value& 
     WidgetReaderProtocol* reader = createReaderForClass(className);
     {
         // The readers ask the options for each of their keys, several
-        // readers of a kind's chain the same ones.
+        // readers of a kind's chain the same ones: the keys they share are
+        // looked up once, the rest (a leaf kind's own) in an index.
+        const JsonOptions keyedOptions(options);
         const JsonMemberIndex indexedOptions(options);
         if (reader != nullptr) {
             if (widget != nullptr) {

@@ -7,6 +7,7 @@
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/ReaderKeys.h"
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/ui/LayoutParameter.h"
@@ -47,39 +48,43 @@ void WidgetReader::applyJsonProperties(Widget* widget, const rapidjson::Value& o
     if (widget == nullptr) {
         return;
     }
-    const JsonValueHelper* json = JsonValueHelper::getInstance();
-    if (json->hasKey(options, "ignoreSize")) {
-        widget->ignoreContentAdaptWithSize(json->getBool(options, "ignoreSize"));
+    JsonOptions::read(options, [&](const JsonOptions& keyed) { applyJsonCommon(widget, keyed); });
+}
+
+void WidgetReader::applyJsonCommon(Widget* widget, const JsonOptions& options) {
+    if (options.has(ReaderKey::IgnoreSize)) {
+        widget->ignoreContentAdaptWithSize(options.getBool(ReaderKey::IgnoreSize));
     }
-    widget->setSizeType(static_cast<Widget::SizeType>(json->getInt(options, "sizeType")));
-    widget->setPositionType(static_cast<Widget::PositionType>(json->getInt(options, "positionType")));
+    widget->setSizeType(static_cast<Widget::SizeType>(options.getInt(ReaderKey::SizeType)));
+    widget->setPositionType(static_cast<Widget::PositionType>(options.getInt(ReaderKey::PositionType)));
     widget->setSizePercent(
-        lark::Vec2(json->getFloat(options, "sizePercentX"), json->getFloat(options, "sizePercentY")));
-    widget->setPositionPercent(
-        lark::Vec2(json->getFloat(options, "positionPercentX"), json->getFloat(options, "positionPercentY")));
-    if (json->getBool(options, "adaptScreen")) {
+        lark::Vec2(options.getFloat(ReaderKey::SizePercentX), options.getFloat(ReaderKey::SizePercentY)));
+    widget->setPositionPercent(lark::Vec2(options.getFloat(ReaderKey::PositionPercentX),
+                                          options.getFloat(ReaderKey::PositionPercentY)));
+    if (options.getBool(ReaderKey::AdaptScreen)) {
         widget->setContentSize(lark::Director::getInstance()->getWinSize());
     } else {
         widget->setContentSize(
-            lark::Size(json->getFloat(options, "width"), json->getFloat(options, "height")));
+            lark::Size(options.getFloat(ReaderKey::Width), options.getFloat(ReaderKey::Height)));
     }
-    widget->setTag(json->getInt(options, "tag"));
-    widget->setActionTag(json->getInt(options, "actiontag"));
-    widget->setTouchEnabled(json->getBool(options, "touchAble"));
-    widget->setName(json->getString(options, "name", "default"));
-    widget->setPosition(lark::Vec2(json->getFloat(options, "x"), json->getFloat(options, "y")));
-    widget->setScaleX(json->getFloat(options, "scaleX", 1.0f));
-    widget->setScaleY(json->getFloat(options, "scaleY", 1.0f));
-    widget->setRotation(json->getFloat(options, "rotation"));
-    if (json->hasKey(options, "visible")) {
-        widget->setVisible(json->getBool(options, "visible"));
+    widget->setTag(options.getInt(ReaderKey::Tag));
+    widget->setActionTag(options.getInt(ReaderKey::ActionTag));
+    widget->setTouchEnabled(options.getBool(ReaderKey::TouchAble));
+    widget->setName(options.getString(ReaderKey::Name, "default"));
+    widget->setPosition(lark::Vec2(options.getFloat(ReaderKey::X), options.getFloat(ReaderKey::Y)));
+    widget->setScaleX(options.getFloat(ReaderKey::ScaleX, 1.0f));
+    widget->setScaleY(options.getFloat(ReaderKey::ScaleY, 1.0f));
+    widget->setRotation(options.getFloat(ReaderKey::Rotation));
+    if (options.has(ReaderKey::Visible)) {
+        widget->setVisible(options.getBool(ReaderKey::Visible));
     }
-    widget->setLocalZOrder(json->getInt(options, "ZOrder"));
+    widget->setLocalZOrder(options.getInt(ReaderKey::ZOrder));
 
-    if (!json->hasKey(options, "layoutParameter")) {
+    if (!options.has(ReaderKey::LayoutParameter)) {
         return;
     }
-    const rapidjson::Value& parameterJson = json->getObject(options, "layoutParameter");
+    const JsonValueHelper* json = JsonValueHelper::getInstance();
+    const rapidjson::Value& parameterJson = options.getObject(ReaderKey::LayoutParameter);
     const int type = json->getInt(parameterJson, "type");
     lark::ui::LayoutParameter* parameter = nullptr;
     if (type == 1) {
@@ -113,24 +118,29 @@ void WidgetReader::applyJsonColorProperties(Widget* widget, const rapidjson::Val
     if (widget == nullptr) {
         return;
     }
-    const JsonValueHelper* json = JsonValueHelper::getInstance();
-    if (json->hasKey(options, "opacity")) {
-        widget->setOpacity(lowByte(json->getInt(options, "opacity")));
-    }
-    const auto component = [&](const char* key) {
-        return json->hasKey(options, key) ? lowByte(json->getInt(options, key)) : uint8_t(255);
-    };
-    widget->setColor(lark::Color3B(component("colorR"), component("colorG"), component("colorB")));
+    JsonOptions::read(options, [&](const JsonOptions& keyed) { applyJsonColors(widget, keyed); });
+}
 
-    const bool hasAnchorX = json->hasKey(options, "anchorPointX");
-    const bool hasAnchorY = json->hasKey(options, "anchorPointY");
+void WidgetReader::applyJsonColors(Widget* widget, const JsonOptions& options) {
+    if (options.has(ReaderKey::Opacity)) {
+        widget->setOpacity(lowByte(options.getInt(ReaderKey::Opacity)));
+    }
+    const auto component = [&](ReaderKey key) {
+        return options.has(key) ? lowByte(options.getInt(key)) : uint8_t(255);
+    };
+    widget->setColor(lark::Color3B(component(ReaderKey::ColorR), component(ReaderKey::ColorG),
+                                   component(ReaderKey::ColorB)));
+
+    const bool hasAnchorX = options.has(ReaderKey::AnchorPointX);
+    const bool hasAnchorY = options.has(ReaderKey::AnchorPointY);
     if (hasAnchorX || hasAnchorY) {
         const lark::Vec2& current = widget->getAnchorPoint();
-        widget->setAnchorPoint(lark::Vec2(hasAnchorX ? json->getFloat(options, "anchorPointX") : current.x,
-                                          hasAnchorY ? json->getFloat(options, "anchorPointY") : current.y));
+        widget->setAnchorPoint(
+            lark::Vec2(hasAnchorX ? options.getFloat(ReaderKey::AnchorPointX) : current.x,
+                       hasAnchorY ? options.getFloat(ReaderKey::AnchorPointY) : current.y));
     }
-    widget->setFlippedX(json->getBool(options, "flipX"));
-    widget->setFlippedY(json->getBool(options, "flipY"));
+    widget->setFlippedX(options.getBool(ReaderKey::FlipX));
+    widget->setFlippedY(options.getBool(ReaderKey::FlipY));
 }
 
 std::string WidgetReader::resolveResourcePath(const rapidjson::Value& resource, const char* key,

@@ -5,6 +5,8 @@
 // per-widget reader, which calls these operations around its own keys:
 //
 //   JSON    applyJsonProperties, the kind's keys, applyJsonColorProperties
+//           (containers: applyJsonCommon, their keys, applyJsonColors, on
+//           options looked up once, JsonOptions)
 //   binary  beginBasicProperties, one pass over the node's children
 //           (applyCommonBinaryKey, applyRecordBinaryKey, the kind's keys),
 //           endBasicProperties
@@ -42,6 +44,8 @@ class ScrollView;
 }  // namespace lark
 
 namespace larkstudio {
+
+class JsonOptions;
 
 namespace flat {
 struct WidgetOptionTable;
@@ -95,6 +99,11 @@ public:
     WidgetReader& operator=(const WidgetReader&) = delete;
 
 protected:
+    // applyJsonProperties and applyJsonColorProperties on options whose keys
+    // are looked up; the widget is not null.
+    void applyJsonCommon(lark::ui::Widget* widget, const JsonOptions& options);
+    void applyJsonColors(lark::ui::Widget* widget, const JsonOptions& options);
+
     // applyBinaryProperties on options already read: the begin of the
     // record, the common keys, the end of the record.
     void applyBinaryCommon(lark::ui::Widget* widget, const BinaryOptions& options);

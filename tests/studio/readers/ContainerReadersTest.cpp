@@ -164,6 +164,30 @@ TEST_F(ContainerReadersTest, HostileOptionsStayDefined) {
     }
 }
 
+// A repeated key reads its first member; a member of another type (or null)
+// reads as the key's default, though it counts as present where presence
+// matters (a null opacity is present).
+TEST_F(ContainerReadersTest, RepeatedAndMistypedJsonKeys) {
+    const std::string text = R"({"tag": "7", "tag": 3, "name": 9, "bgColorR": 10, "bgColorR": 20,
+        "clipAble": 1, "opacity": null, "colorR": "x", "colorG": 40, "colorG": "y",
+        "innerWidth": "wide", "innerHeight": 500, "direction": true, "bgColorOpacity": 1e12})";
+    rapidjson::Document options;
+    ASSERT_TRUE(parseJsonDocument(options, text.data(), text.size(), "options"));
+    ScrollView* scrollView = ScrollView::create();
+    ScrollViewReader::getInstance()->applyJsonProperties(scrollView, options);
+    EXPECT_EQ(scrollView->getTag(), 0);
+    EXPECT_EQ(scrollView->getName(), "default");
+    EXPECT_EQ(scrollView->getBackGroundColor(), Color3B(10, 150, 100));
+    EXPECT_FALSE(scrollView->isClippingEnabled());
+    EXPECT_EQ(scrollView->getOpacity(), 0);
+    EXPECT_EQ(scrollView->getBackGroundImageOpacity(), 255);
+    EXPECT_EQ(scrollView->getColor(), Color3B(0, 40, 255));
+    EXPECT_EQ(scrollView->getBackGroundImageColor(), Color3B(255, 40, 255));
+    EXPECT_EQ(scrollView->getInnerContainerSize(), lark::Size(200.0f, 500.0f));
+    EXPECT_EQ(scrollView->getDirection(), ScrollView::Direction::VERTICAL);
+    EXPECT_EQ(scrollView->getBackGroundColorOpacity(), 255);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace larkstudio
