@@ -103,8 +103,14 @@ const char* LKBAnimationManager::getRunningSequenceName() const {
 }
 
 LKBAnimationManager::NodeRecord& LKBAnimationManager::recordOf(lark::Node* node) {
+    // The reader records a node's sequences and then its base values, one
+    // node after the other.
+    if (node == _lastRecordNode && isAlive(_lastRecord->alive)) {
+        return *_lastRecord;
+    }
     auto found = _nodes.find(node);
     if (found != _nodes.end() && !isAlive(found->second.alive)) {
+        forgetLastRecord();
         _nodes.erase(found);
         found = _nodes.end();
     }
@@ -112,7 +118,14 @@ LKBAnimationManager::NodeRecord& LKBAnimationManager::recordOf(lark::Node* node)
         found = _nodes.emplace(node, NodeRecord()).first;
         found->second.alive = node->getLifeFlag();
     }
+    _lastRecordNode = node;
+    _lastRecord = &found->second;
     return found->second;
+}
+
+void LKBAnimationManager::forgetLastRecord() {
+    _lastRecordNode = nullptr;
+    _lastRecord = nullptr;
 }
 
 const LKBAnimationManager::NodeRecord* LKBAnimationManager::findRecord(const lark::Node* node) const {
@@ -124,6 +137,7 @@ const LKBAnimationManager::NodeRecord* LKBAnimationManager::findRecord(const lar
 }
 
 void LKBAnimationManager::forgetDeadNodes() {
+    forgetLastRecord();
     for (auto entry = _nodes.begin(); entry != _nodes.end();) {
         entry = isAlive(entry->second.alive) ? std::next(entry) : _nodes.erase(entry);
     }
@@ -140,9 +154,15 @@ void LKBAnimationManager::addNodeSequences(lark::Node* node, const LKBNodeSequen
 }
 
 void LKBAnimationManager::addNodeSequences(lark::Node* node, LKBNodeProperties&& properties) {
-    if (node != nullptr) {
-        recordOf(node).properties = std::move(properties);
+    if (node == nullptr) {
+        return;
     }
+    NodeRecord& record = recordOf(node);
+    record.properties = std::move(properties);
+    // Most animated properties have a document value too: room for a
+    // node's few in one allocation.
+    constexpr std::size_t kUsualBaseValues = 4;
+    record.baseValues.reserve(std::min(record.properties.size(), kUsualBaseValues));
 }
 
 void LKBAnimationManager::setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name) {
@@ -198,6 +218,7 @@ void LKBAnimationManager::moveAnimationsFromNode(lark::Node* from, lark::Node* t
     if (found == _nodes.end() || to == nullptr || from == to) {
         return;
     }
+    forgetLastRecord();
     NodeRecord moved = std::move(found->second);
     _nodes.erase(found);
     moved.alive = to->getLifeFlag();

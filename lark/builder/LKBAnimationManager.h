@@ -159,6 +159,8 @@ private:
     // the same address is dropped first.
     NodeRecord& recordOf(lark::Node* node);
     const NodeRecord* findRecord(const lark::Node* node) const;
+    // Before any record leaves the map.
+    void forgetLastRecord();
     void forgetDeadNodes();
     void runNodeSequence(lark::Node* node, NodeRecord& record, int32_t id, float tweenDuration);
     void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
@@ -178,6 +180,10 @@ private:
     lark::Ref* _owner = nullptr;
     lark::Vector<LKBSequence*> _sequences;
     std::unordered_map<const lark::Node*, NodeRecord> _nodes;
+    // The record recordOf gave last (records stay put in the map until
+    // erased).
+    const lark::Node* _lastRecordNode = nullptr;
+    NodeRecord* _lastRecord = nullptr;
     int32_t _autoPlaySequenceId = 0;
     lark::Node* _rootNode = nullptr;
     std::shared_ptr<const bool> _rootAlive;

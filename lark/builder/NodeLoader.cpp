@@ -1,5 +1,7 @@
 #include "lark/builder/NodeLoader.h"
 
+#include <utility>
+
 #include "lark/actions/Animation.h"
 #include "lark/actions/AnimationCache.h"
 #include "lark/base/LegacyArray.h"
@@ -66,7 +68,13 @@ lark::Color4F readColor4F(LKBReader* reader) {
 }
 
 lark::Value pairValue(float x, float y, int32_t type) {
-    return lark::Value(lark::ValueVector{lark::Value(x), lark::Value(y), lark::Value(type)});
+    // Built in place: a braced list would copy each value once more.
+    lark::ValueVector values;
+    values.reserve(3);
+    values.emplace_back(x);
+    values.emplace_back(y);
+    values.emplace_back(type);
+    return lark::Value(std::move(values));
 }
 
 // The object a callback of this kind resolves against; null when there is
