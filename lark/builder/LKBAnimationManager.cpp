@@ -115,7 +115,7 @@ LKBAnimationManager::NodeRecord& LKBAnimationManager::recordOf(lark::Node* node)
         found = _nodes.end();
     }
     if (found == _nodes.end()) {
-        found = _nodes.emplace(node, NodeRecord()).first;
+        found = _nodes.try_emplace(node).first;
         found->second.alive = node->getLifeFlag();
     }
     _lastRecordNode = node;
@@ -169,18 +169,51 @@ void LKBAnimationManager::setBaseValue(const lark::Value& value, lark::Node* nod
     setBaseValue(lark::Value(value), node, name);
 }
 
-void LKBAnimationManager::setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name) {
+LKBAnimationManager::BaseValue* LKBAnimationManager::baseValueSlot(lark::Node* node,
+                                                                   const std::string& name) {
     if (node == nullptr) {
-        return;
+        return nullptr;
     }
     auto& baseValues = recordOf(node).baseValues;
     for (auto& base : baseValues) {
-        if (base.first == name) {
-            base.second = std::move(value);
-            return;
+        if (base.name == name) {
+            base.pairPending = false;
+            return &base;
         }
     }
-    baseValues.emplace_back(name, std::move(value));
+    baseValues.emplace_back();
+    baseValues.back().name = name;
+    return &baseValues.back();
+}
+
+void LKBAnimationManager::setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name) {
+    if (BaseValue* base = baseValueSlot(node, name)) {
+        base->value = std::move(value);
+    }
+}
+
+void LKBAnimationManager::setBasePair(float x, float y, int32_t type, lark::Node* node,
+                                      const std::string& name) {
+    if (BaseValue* base = baseValueSlot(node, name)) {
+        base->value = lark::Value();
+        base->x = x;
+        base->y = y;
+        base->type = type;
+        base->pairPending = true;
+    }
+}
+
+const lark::Value& LKBAnimationManager::BaseValue::get() const {
+    if (pairPending) {
+        lark::ValueVector numbers;
+        numbers.reserve(3);
+        numbers.emplace_back(x);
+        numbers.emplace_back(y);
+        numbers.emplace_back(type);
+        value = lark::Value(std::move(numbers));
+        pairPending = false;
+    }
+    return value;
 }
 
 const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const std::string& name) const {
@@ -189,8 +222,8 @@ const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const 
         return kNoValue;
     }
     for (const auto& base : record->baseValues) {
-        if (base.first == name) {
-            return base.second;
+        if (base.name == name) {
+            return base.get();
         }
     }
     return kNoValue;
@@ -307,8 +340,8 @@ void LKBAnimationManager::runNodeSequence(lark::Node* node, NodeRecord& record, 
     };
     // Properties another sequence moved go back to their document values.
     for (const auto& base : record.baseValues) {
-        if (!isAnimated(base.first)) {
-            applyAnimatedValue(base.first, node, base.second, nullptr, tweenDuration);
+        if (!isAnimated(base.name)) {
+            applyAnimatedValue(base.name, node, base.get(), nullptr, tweenDuration);
         }
     }
     for (const auto& object : record.objects) {

@@ -1,7 +1,5 @@
 #include "lark/builder/NodeLoader.h"
 
-#include <utility>
-
 #include "lark/actions/Animation.h"
 #include "lark/actions/AnimationCache.h"
 #include "lark/base/LegacyArray.h"
@@ -65,16 +63,6 @@ lark::Color4F readColor4F(LKBReader* reader) {
     color.b = reader->readPackedFloat();
     color.a = reader->readPackedFloat();
     return color;
-}
-
-lark::Value pairValue(float x, float y, int32_t type) {
-    // Built in place: a braced list would copy each value once more.
-    lark::ValueVector values;
-    values.reserve(3);
-    values.emplace_back(x);
-    values.emplace_back(y);
-    values.emplace_back(type);
-    return lark::Value(std::move(values));
 }
 
 // The object a callback of this kind resolves against; null when there is
@@ -275,7 +263,7 @@ lark::Vec2 NodeLoader::parsePosition(lark::Node* node, lark::Node* parent, LKBRe
     const lark::Vec2 position = absolutePosition(point, type, manager->getContainerSize(parent));
     node->setPosition(position);
     if (reader->isAnimated(name)) {
-        manager->setBaseValue(pairValue(point.x, point.y, type), node, name);
+        manager->setBasePair(point.x, point.y, type, node, name);
     }
     return position;
 }
@@ -301,7 +289,7 @@ lark::Vec2 NodeLoader::parseScalePair(lark::Node* node, lark::Node* /*parent*/, 
     const int32_t type = reader->readPackedInt(false);
     applyRelativeScale(node, numbers.x, numbers.y, type);
     if (reader->isAnimated(name)) {
-        reader->getAnimationManager()->setBaseValue(pairValue(numbers.x, numbers.y, type), node, name);
+        reader->getAnimationManager()->setBasePair(numbers.x, numbers.y, type, node, name);
     }
     return scaledPair(numbers.x, numbers.y, type);
 }
