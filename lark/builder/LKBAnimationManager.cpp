@@ -103,16 +103,29 @@ const char* LKBAnimationManager::getRunningSequenceName() const {
 }
 
 LKBAnimationManager::NodeRecord& LKBAnimationManager::recordOf(lark::Node* node) {
+    // The reader records a node's sequences and then its base values, one
+    // node after the other.
+    if (node == _lastRecordNode && isAlive(_lastRecord->alive)) {
+        return *_lastRecord;
+    }
     auto found = _nodes.find(node);
     if (found != _nodes.end() && !isAlive(found->second.alive)) {
+        forgetLastRecord();
         _nodes.erase(found);
         found = _nodes.end();
     }
     if (found == _nodes.end()) {
-        found = _nodes.emplace(node, NodeRecord()).first;
+        found = _nodes.try_emplace(node).first;
         found->second.alive = node->getLifeFlag();
     }
+    _lastRecordNode = node;
+    _lastRecord = &found->second;
     return found->second;
+}
+
+void LKBAnimationManager::forgetLastRecord() {
+    _lastRecordNode = nullptr;
+    _lastRecord = nullptr;
 }
 
 const LKBAnimationManager::NodeRecord* LKBAnimationManager::findRecord(const lark::Node* node) const {
@@ -124,6 +137,7 @@ const LKBAnimationManager::NodeRecord* LKBAnimationManager::findRecord(const lar
 }
 
 void LKBAnimationManager::forgetDeadNodes() {
+    forgetLastRecord();
     for (auto entry = _nodes.begin(); entry != _nodes.end();) {
         entry = isAlive(entry->second.alive) ? std::next(entry) : _nodes.erase(entry);
     }
@@ -140,27 +154,66 @@ void LKBAnimationManager::addNodeSequences(lark::Node* node, const LKBNodeSequen
 }
 
 void LKBAnimationManager::addNodeSequences(lark::Node* node, LKBNodeProperties&& properties) {
-    if (node != nullptr) {
-        recordOf(node).properties = std::move(properties);
+    if (node == nullptr) {
+        return;
     }
+    NodeRecord& record = recordOf(node);
+    record.properties = std::move(properties);
+    // Most animated properties have a document value too: room for a
+    // node's few in one allocation.
+    constexpr std::size_t kUsualBaseValues = 4;
+    record.baseValues.reserve(std::min(record.properties.size(), kUsualBaseValues));
 }
 
 void LKBAnimationManager::setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name) {
     setBaseValue(lark::Value(value), node, name);
 }
 
-void LKBAnimationManager::setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name) {
+LKBAnimationManager::BaseValue* LKBAnimationManager::baseValueSlot(lark::Node* node,
+                                                                   const std::string& name) {
     if (node == nullptr) {
-        return;
+        return nullptr;
     }
     auto& baseValues = recordOf(node).baseValues;
     for (auto& base : baseValues) {
-        if (base.first == name) {
-            base.second = std::move(value);
-            return;
+        if (base.name == name) {
+            base.pairPending = false;
+            return &base;
         }
     }
-    baseValues.emplace_back(name, std::move(value));
+    baseValues.emplace_back();
+    baseValues.back().name = name;
+    return &baseValues.back();
+}
+
+void LKBAnimationManager::setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name) {
+    if (BaseValue* base = baseValueSlot(node, name)) {
+        base->value = std::move(value);
+    }
+}
+
+void LKBAnimationManager::setBasePair(float x, float y, int32_t type, lark::Node* node,
+                                      const std::string& name) {
+    if (BaseValue* base = baseValueSlot(node, name)) {
+        base->value = lark::Value();
+        base->x = x;
+        base->y = y;
+        base->type = type;
+        base->pairPending = true;
+    }
+}
+
+const lark::Value& LKBAnimationManager::BaseValue::get() const {
+    if (pairPending) {
+        lark::ValueVector numbers;
+        numbers.reserve(3);
+        numbers.emplace_back(x);
+        numbers.emplace_back(y);
+        numbers.emplace_back(type);
+        value = lark::Value(std::move(numbers));
+        pairPending = false;
+    }
+    return value;
 }
 
 const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const std::string& name) const {
@@ -169,8 +222,8 @@ const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const 
         return kNoValue;
     }
     for (const auto& base : record->baseValues) {
-        if (base.first == name) {
-            return base.second;
+        if (base.name == name) {
+            return base.get();
         }
     }
     return kNoValue;
@@ -198,6 +251,7 @@ void LKBAnimationManager::moveAnimationsFromNode(lark::Node* from, lark::Node* t
     if (found == _nodes.end() || to == nullptr || from == to) {
         return;
     }
+    forgetLastRecord();
     NodeRecord moved = std::move(found->second);
     _nodes.erase(found);
     moved.alive = to->getLifeFlag();
@@ -286,8 +340,8 @@ void LKBAnimationManager::runNodeSequence(lark::Node* node, NodeRecord& record, 
     };
     // Properties another sequence moved go back to their document values.
     for (const auto& base : record.baseValues) {
-        if (!isAnimated(base.first)) {
-            applyAnimatedValue(base.first, node, base.second, nullptr, tweenDuration);
+        if (!isAnimated(base.name)) {
+            applyAnimatedValue(base.name, node, base.get(), nullptr, tweenDuration);
         }
     }
     for (const auto& object : record.objects) {

@@ -95,6 +95,9 @@ public:
     void addNodeSequences(lark::Node* node, LKBNodeProperties&& properties);
     void setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name);
     void setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name);
+    // The same as the value [x (FLOAT), y (FLOAT), type (INTEGER)] of a
+    // position or scale pair; made into that value only when asked for.
+    void setBasePair(float x, float y, int32_t type, lark::Node* node, const std::string& name);
     // NONE when none was recorded.
     const lark::Value& lookUpBaseValue(lark::Node* node, const std::string& name) const;
     // Retains the object, releases the one stored under the name before.
@@ -147,11 +150,24 @@ public:
     std::string getDocumentControllerName() const { return _documentControllerName; }
 
 private:
+    // A document value. Every animated position and scale of a document
+    // has one and few are ever asked for: a pair stays three numbers until
+    // then.
+    struct BaseValue {
+        std::string name;
+        mutable lark::Value value;
+        mutable bool pairPending = false;
+        float x = 0.0f;
+        float y = 0.0f;
+        int32_t type = 0;
+
+        const lark::Value& get() const;
+    };
     struct NodeRecord {
         std::shared_ptr<const bool> alive;
         LKBNodeProperties properties;
         // By property name, in the order first recorded.
-        std::vector<std::pair<std::string, lark::Value>> baseValues;
+        std::vector<BaseValue> baseValues;
         lark::Map<std::string, lark::Ref*> objects;
     };
 
@@ -159,7 +175,11 @@ private:
     // the same address is dropped first.
     NodeRecord& recordOf(lark::Node* node);
     const NodeRecord* findRecord(const lark::Node* node) const;
+    // Before any record leaves the map.
+    void forgetLastRecord();
     void forgetDeadNodes();
+    // The node's document value of that name, made empty, or a new one.
+    BaseValue* baseValueSlot(lark::Node* node, const std::string& name);
     void runNodeSequence(lark::Node* node, NodeRecord& record, int32_t id, float tweenDuration);
     void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
     void runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
@@ -178,6 +198,10 @@ private:
     lark::Ref* _owner = nullptr;
     lark::Vector<LKBSequence*> _sequences;
     std::unordered_map<const lark::Node*, NodeRecord> _nodes;
+    // The record recordOf gave last (records stay put in the map until
+    // erased).
+    const lark::Node* _lastRecordNode = nullptr;
+    NodeRecord* _lastRecord = nullptr;
     int32_t _autoPlaySequenceId = 0;
     lark::Node* _rootNode = nullptr;
     std::shared_ptr<const bool> _rootAlive;

@@ -65,22 +65,7 @@ bool LKBByteCursor::readPackedBits(uint64_t* value) {
     return true;
 }
 
-float LKBByteCursor::readPackedFloat() {
-    const uint8_t type = readByte();
-    switch (type) {
-        case 0:
-            return 0.0f;
-        case 1:
-            return 1.0f;
-        case 2:
-            return -1.0f;
-        case 3:
-            return 0.5f;
-        case 4:
-            return static_cast<float>(readPackedInt(true));
-        default:
-            break;
-    }
+float LKBByteCursor::readRawFloat() {
     if (!canRead(4)) {
         return 0.0f;
     }

@@ -7,12 +7,41 @@
 // so a caller may finish a record and check failed() once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace larkbuilder {
+
+namespace packed_coding {
+
+// The value v of a packed integer that lies whole in one byte (at most
+// three zero bits: 2 * 3 + 1 bits), by that byte; 0 for the bytes that do
+// not hold a whole one. The bits above the integer are padding.
+constexpr std::array<uint8_t, 256> singleByteValues() {
+    std::array<uint8_t, 256> values{};
+    for (int byte = 1; byte < 256; ++byte) {
+        int zeroBits = 0;
+        while (((byte >> zeroBits) & 1) == 0) {
+            ++zeroBits;
+        }
+        if (2 * zeroBits + 1 > 8) {
+            continue;
+        }
+        int value = 1;
+        for (int i = 0; i < zeroBits; ++i) {
+            value = (value << 1) | ((byte >> (zeroBits + 1 + i)) & 1);
+        }
+        values[std::size_t(byte)] = uint8_t(value);
+    }
+    return values;
+}
+
+inline constexpr std::array<uint8_t, 256> kSingleByteValues = singleByteValues();
+
+}  // namespace packed_coding
 
 class LKBByteCursor {
 public:
@@ -27,6 +56,8 @@ public:
     // Unsigned: v - 1; signed: v / 2 for odd v, -(v / 2) for even v.
     int32_t readPackedInt(bool isSigned);
     float readPackedFloat();
+    // The four bytes of a single-precision number, little-endian.
+    float readRawFloat();
     // A 16-bit big-endian length, then that many bytes; the text stops at
     // the first zero byte among them.
     std::string readUTF8();
@@ -59,6 +90,7 @@ private:
     // The value v of a packed integer: from one 64-bit word when the
     // integer lies whole in the next eight bytes (false, nothing consumed,
     // otherwise), or bit by bit with every bit checked against the end.
+    bool readPackedByte(uint64_t* value);
     bool readPackedWord(uint64_t* value);
     bool readPackedBits(uint64_t* value);
 
@@ -73,7 +105,7 @@ private:
 // path is inline.
 inline int32_t LKBByteCursor::readPackedInt(bool isSigned) {
     uint64_t value = 0;
-    if (!readPackedWord(&value) && !readPackedBits(&value)) {
+    if (!readPackedByte(&value) && !readPackedWord(&value) && !readPackedBits(&value)) {
         return 0;
     }
     if (!isSigned) {
@@ -81,6 +113,45 @@ inline int32_t LKBByteCursor::readPackedInt(bool isSigned) {
     }
     const int64_t half = static_cast<int64_t>(value / 2);
     return static_cast<int32_t>((value & 1u) != 0 ? half : -half);
+}
+
+// Most floats of a document are one of the four constants or a whole
+// number: that much is inline.
+inline float LKBByteCursor::readPackedFloat() {
+    if (_failed || _byte >= _size) {
+        _failed = true;
+        return 0.0f;
+    }
+    const uint8_t type = _bytes[_byte++];
+    switch (type) {
+        case 0:
+            return 0.0f;
+        case 1:
+            return 1.0f;
+        case 2:
+            return -1.0f;
+        case 3:
+            return 0.5f;
+        case 4:
+            return static_cast<float>(readPackedInt(true));
+        default:
+            return readRawFloat();
+    }
+}
+
+inline bool LKBByteCursor::readPackedByte(uint64_t* value) {
+    // Counts, kinds, ids and the first string references of a document
+    // mostly fit one byte.
+    if (_failed || _bit != 0 || _byte >= _size) {
+        return false;
+    }
+    const uint8_t small = packed_coding::kSingleByteValues[_bytes[_byte]];
+    if (small == 0) {
+        return false;
+    }
+    ++_byte;
+    *value = small;
+    return true;
 }
 
 inline bool LKBByteCursor::readPackedWord(uint64_t* value) {

@@ -123,6 +123,12 @@ void LKBNodeProperties::addRecord(const LKBKeyframeRecord& record) {
 }
 
 void LKBNodeProperties::clearSequence(int32_t sequenceId) {
+    // Ids rarely repeat: most calls find nothing to drop.
+    if (std::none_of(_entries.begin(), _entries.end(),
+                     [sequenceId](const Entry& entry) { return entry.sequenceId == sequenceId; })) {
+        _begun = _entries.size();
+        return;
+    }
     auto kept = std::stable_partition(_entries.begin(), _entries.end(), [sequenceId](const Entry& entry) {
         return entry.sequenceId != sequenceId;
     });

@@ -60,6 +60,7 @@ LKBReader::LKBReader(LKBReader* other)
 LKBReader::LKBReader() : LKBReader(static_cast<NodeLoaderLibrary*>(nullptr)) {}
 
 LKBReader::~LKBReader() {
+    forgetDocumentLookups();
     setOwner(nullptr);
     if (_library != nullptr) {
         _library->release();
@@ -186,12 +187,16 @@ lark::Node* LKBReader::readTopLevel(const std::shared_ptr<lark::Data>& data, lar
 // --- one document
 
 lark::Node* LKBReader::readDocument(bool cleanUp, const std::shared_ptr<LKBAnimationManagerMap>& managers) {
+    forgetDocumentLookups();
     _strings.clear();
     if (!checkHeader() || !loadStringCache() || !loadSequences()) {
         return nullptr;
     }
     _animationManagers = managers;
+    _loadersByString.assign(_strings.size(), nullptr);
+    _texturesByString.assign(_strings.size(), nullptr);
     lark::Node* root = readNodeTree(nullptr);
+    forgetDocumentLookups();
     if (root == nullptr || _cursor.failed()) {
         return nullptr;
     }
@@ -234,16 +239,21 @@ std::string LKBReader::readStringRef() {
 
 const std::string& LKBReader::readStringRefInPlace() {
     static const std::string kNone;
+    const uint32_t index = readStringIndex();
+    return index != kNoString ? _strings[index] : kNone;
+}
+
+uint32_t LKBReader::readStringIndex() {
     const uint32_t index = static_cast<uint32_t>(_cursor.readPackedInt(false));
     if (_cursor.failed()) {
-        return kNone;
+        return kNoString;
     }
     if (index >= _strings.size()) {
         lark::log("LKBReader: string reference %u outside the table of %zu", index, _strings.size());
         _cursor.fail();
-        return kNone;
+        return kNoString;
     }
-    return _strings[index];
+    return index;
 }
 
 bool LKBReader::loadSequences() {
@@ -324,14 +334,15 @@ lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
 
 lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
     static const std::string kNone;
-    const std::string& className = readStringRefInPlace();
+    const uint32_t classIndex = readStringIndex();
+    const std::string& className = classIndex != kNoString ? _strings[classIndex] : kNone;
     const std::string& controllerName = _scriptControlled ? readStringRefInPlace() : kNone;
     const auto targetKind = static_cast<LKBTargetKind>(_cursor.readPackedInt(false));
     const std::string& assignmentName = targetKind != LKBTargetKind::NONE ? readStringRefInPlace() : kNone;
     if (_cursor.failed()) {
         return nullptr;
     }
-    NodeLoader* loader = _library != nullptr ? _library->findLoader(className) : nullptr;
+    NodeLoader* loader = loaderForClass(classIndex);
     if (loader == nullptr) {
         lark::log("no corresponding node loader for %s", className.c_str());
         _cursor.fail();
@@ -470,14 +481,13 @@ bool LKBReader::loadKeyframe(int32_t propertyKind, LKBKeyframeRecord* keyframe) 
 
 lark::SpriteFrame* LKBReader::readSpriteFrame() {
     const std::string& sheet = readStringRefInPlace();
-    const std::string& name = readStringRefInPlace();
-    if (name.empty() || _cursor.failed()) {
+    const uint32_t nameIndex = readStringIndex();
+    if (_cursor.failed() || _strings[nameIndex].empty()) {
         return nullptr;
     }
+    const std::string& name = _strings[nameIndex];
     if (sheet.empty()) {
-        lark::TextureCache* textures = lark::Director::getInstance()->getTextureCache();
-        lark::Texture2D* texture =
-            _rootPath.empty() ? textures->addImage(name) : textures->addImage(_rootPath + name);
+        lark::Texture2D* texture = documentTexture(nameIndex);
         if (texture == nullptr) {
             return nullptr;
         }
@@ -577,6 +587,58 @@ LKBReader::NodeClassTraits LKBReader::classTraits(lark::Node* node) {
                                  dynamic_cast<NodeLoaderListener*>(node) != nullptr};
     _classTraits.push_back(traits);
     return traits;
+}
+
+NodeLoader* LKBReader::loaderForClass(uint32_t classIndex) {
+    if (_library == nullptr || classIndex >= _strings.size()) {
+        return nullptr;
+    }
+    if (classIndex >= _loadersByString.size()) {
+        return _library->findLoader(_strings[classIndex]);
+    }
+    NodeLoader*& loader = _loadersByString[classIndex];
+    if (loader == nullptr) {
+        loader = _library->findLoader(_strings[classIndex]);
+        // Held for the document: a script-side loader may empty the library
+        // while the document is read.
+        if (loader != nullptr) {
+            loader->retain();
+        }
+    }
+    return loader;
+}
+
+lark::Texture2D* LKBReader::documentTexture(uint32_t nameIndex) {
+    const bool cached = nameIndex < _texturesByString.size();
+    if (cached && _texturesByString[nameIndex] != nullptr) {
+        return _texturesByString[nameIndex];
+    }
+    const std::string& name = _strings[nameIndex];
+    lark::TextureCache* textures = lark::Director::getInstance()->getTextureCache();
+    lark::Texture2D* texture =
+        _rootPath.empty() ? textures->addImage(name) : textures->addImage(_rootPath + name);
+    // Held for the document, in case a script empties the cache meanwhile;
+    // an image that did not load is asked for again.
+    if (cached && texture != nullptr) {
+        texture->retain();
+        _texturesByString[nameIndex] = texture;
+    }
+    return texture;
+}
+
+void LKBReader::forgetDocumentLookups() {
+    for (NodeLoader* loader : _loadersByString) {
+        if (loader != nullptr) {
+            loader->release();
+        }
+    }
+    for (lark::Texture2D* texture : _texturesByString) {
+        if (texture != nullptr) {
+            texture->release();
+        }
+    }
+    _loadersByString.clear();
+    _texturesByString.clear();
 }
 
 void LKBReader::clearUserObjects(lark::Node* node) {

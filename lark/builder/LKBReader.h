@@ -38,6 +38,7 @@
 namespace lark {
 class Scene;
 class SpriteFrame;
+class Texture2D;
 }  // namespace lark
 
 namespace larkbuilder {
@@ -87,6 +88,10 @@ public:
     std::string readStringRef();
     // The same entry in place: valid while this reader reads its document.
     const std::string& readStringRefInPlace();
+    // The index of the entry, kNoString (with the read failed) when the
+    // reference lies outside the table.
+    static constexpr uint32_t kNoString = UINT32_MAX;
+    uint32_t readStringIndex();
     // A sheet and a frame name (or an image name with an empty sheet); null
     // when the name is empty or nothing loads.
     lark::SpriteFrame* readSpriteFrame();
@@ -171,6 +176,15 @@ private:
     NodeClassTraits classTraits(lark::Node* node);
     void carryOwnerListsFrom(LKBReader* nested);
     static void clearUserObjects(lark::Node* node);
+    // The loader of the class named by a string-table entry, looked up in
+    // the library once per document.
+    NodeLoader* loaderForClass(uint32_t classIndex);
+    // The image of a string-table entry, loaded through the texture cache
+    // once per document: a document names the same few images for many
+    // nodes, and each load asks the file system where the image lies.
+    lark::Texture2D* documentTexture(uint32_t nameIndex);
+    // Releases what the per-document lookups hold.
+    void forgetDocumentLookups();
 
     std::shared_ptr<lark::Data> _data;
     LKBByteCursor _cursor;
@@ -200,6 +214,9 @@ private:
     // Node records open around the one being read, nested documents' too.
     int _depth = 0;
     std::vector<NodeClassTraits> _classTraits;
+    // By string-table index; retained, null where not looked up yet.
+    std::vector<NodeLoader*> _loadersByString;
+    std::vector<lark::Texture2D*> _texturesByString;
 };
 
 }  // namespace larkbuilder

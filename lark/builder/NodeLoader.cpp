@@ -65,10 +65,6 @@ lark::Color4F readColor4F(LKBReader* reader) {
     return color;
 }
 
-lark::Value pairValue(float x, float y, int32_t type) {
-    return lark::Value(lark::ValueVector{lark::Value(x), lark::Value(y), lark::Value(type)});
-}
-
 // The object a callback of this kind resolves against; null when there is
 // none to resolve, and always in a script-controlled document, which hands
 // the name, node and events to the script side instead (a control callback
@@ -267,7 +263,7 @@ lark::Vec2 NodeLoader::parsePosition(lark::Node* node, lark::Node* parent, LKBRe
     const lark::Vec2 position = absolutePosition(point, type, manager->getContainerSize(parent));
     node->setPosition(position);
     if (reader->isAnimated(name)) {
-        manager->setBaseValue(pairValue(point.x, point.y, type), node, name);
+        manager->setBasePair(point.x, point.y, type, node, name);
     }
     return position;
 }
@@ -293,7 +289,7 @@ lark::Vec2 NodeLoader::parseScalePair(lark::Node* node, lark::Node* /*parent*/, 
     const int32_t type = reader->readPackedInt(false);
     applyRelativeScale(node, numbers.x, numbers.y, type);
     if (reader->isAnimated(name)) {
-        reader->getAnimationManager()->setBaseValue(pairValue(numbers.x, numbers.y, type), node, name);
+        reader->getAnimationManager()->setBasePair(numbers.x, numbers.y, type, node, name);
     }
     return scaledPair(numbers.x, numbers.y, type);
 }

@@ -2,6 +2,7 @@
 // property names, nested documents and script-controlled documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "lark/scene/ParticleSystemQuad.h"
 #include "lark/scene/Scene.h"
 #include "lark/scene/Sprite.h"
+#include "lark/scene/TextureCache.h"
 #include "lark/text/Label.h"
 #include "lark/ui/Scale9Sprite.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -332,6 +334,44 @@ TEST_F(LKBReaderTest, PercentsBeyondEveryIntegerStillTruncate) {
     EXPECT_EQ(far.x, std::trunc(320 * 1e30f / 100));
     EXPECT_EQ(far.y, 33.0f);
     EXPECT_EQ(relativeSize(Size(-1e35f, 50), 1, Size(320, 100)).width, std::trunc(320 * -1e35f / 100));
+}
+
+// The textures of every sprite below the ten layers of the reading
+// benchmark's document.
+std::vector<lark::Texture2D*> spriteTextures(Node* root) {
+    std::vector<lark::Texture2D*> textures;
+    for (Node* layer : root->getChildren()) {
+        for (Node* child : layer->getChildren()) {
+            if (auto* sprite = dynamic_cast<lark::Sprite*>(child)) {
+                textures.push_back(sprite->getTexture());
+            }
+        }
+    }
+    return textures;
+}
+
+TEST_F(LKBReaderTest, AnImageNamedByManyNodesIsLoadedOncePerDocument) {
+    Node* first = read("builder/bench-read");
+    ASSERT_NE(first, nullptr);
+    first->retain();
+    const std::vector<lark::Texture2D*> before = spriteTextures(first);
+    ASSERT_EQ(before.size(), 660u);
+    EXPECT_NE(before.front(), nullptr);
+    EXPECT_EQ(std::count(before.begin(), before.end(), before.front()), 660);
+
+    // A later document asks the cache again: a picture dropped meanwhile
+    // is loaded anew, not taken over from the earlier document.
+    lark::TextureCache* cache = lark::Director::getInstance()->getTextureCache();
+    cache->removeAllTextures();
+    Node* second = read("builder/bench-read");
+    ASSERT_NE(second, nullptr);
+    const std::vector<lark::Texture2D*> after = spriteTextures(second);
+    ASSERT_EQ(after.size(), 660u);
+    lark::Texture2D* reloaded = cache->addImage("builder/pictures/sprite.png");
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(reloaded, before.front());
+    EXPECT_EQ(std::count(after.begin(), after.end(), reloaded), 660);
+    first->release();
 }
 
 TEST_F(LKBReaderTest, PathHelpers) {

@@ -85,6 +85,32 @@ TEST(PackedCodingTest, IntegersOfEveryWidthReadAloneOrAmongOthers) {
     }
 }
 
+// Every byte that holds a whole integer reads the same alone at the end of
+// the data (bit by bit) and with bytes of either kind behind it.
+TEST(PackedCodingTest, OneByteIntegersReadTheSameWhateverFollows) {
+    int wholeIntegers = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+        const Bytes alone{static_cast<unsigned char>(byte)};
+        LKBByteCursor bitByBit(alone.data(), alone.size());
+        const int32_t expected = bitByBit.readPackedInt(false);
+        if (bitByBit.failed()) {
+            continue;
+        }
+        ++wholeIntegers;
+        for (unsigned char filler : {0x00, 0xFF}) {
+            Bytes followed(9, filler);
+            followed[0] = static_cast<unsigned char>(byte);
+            LKBByteCursor cursor(followed.data(), followed.size());
+            EXPECT_EQ(cursor.readPackedInt(false), expected) << byte;
+            EXPECT_FALSE(cursor.failed()) << byte;
+            EXPECT_EQ(cursor.bytePosition(), 1u) << byte;
+        }
+    }
+    // One, three, five or seven bits: the bytes whose lowest one bit is
+    // among their lowest four.
+    EXPECT_EQ(wholeIntegers, 128 + 64 + 32 + 16);
+}
+
 TEST(PackedCodingTest, TwoIntegersNeverShareAByte) {
     // Unsigned 0 is one bit; the 2 after it starts at the next byte.
     const Bytes bytes = {0x01, 0x06};
