@@ -154,13 +154,21 @@ int main() {
     std::vector<double> notifyTimes;
     std::vector<double> directTimes;
     JSContext* cx = host->getGlobalContext();
-    for (int round = 0; round < kRounds; ++round) {
+    // Both sides call onNative with the same JSON text, one call per
+    // notification. Each round starts from a collected heap and the two
+    // take turns going first, so neither pays for the other's garbage or
+    // always runs on the warmer caches.
+    const auto notifyRound = [&] {
+        JS_GC(cx);
         notifyTimes.push_back(secondsOf([&] {
             for (int i = 0; i < kNotifications; ++i) {
                 ZODudovozi::callback(171, values);
             }
             pelu::MainDispatchQueue::main().drain();
         }));
+    };
+    const auto directRound = [&] {
+        JS_GC(cx);
         directTimes.push_back(secondsOf([&] {
             JS::RootedObject global(cx, host->getGlobalObject());
             JSAutoRealm realm(cx, global);
@@ -171,7 +179,27 @@ int main() {
                 host->callFunctionOfOwner(owner, "onNative", args);
             }
         }));
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            notifyRound();
+            directRound();
+        } else {
+            directRound();
+            notifyRound();
+        }
     }
+    // Both sides delivered every notification.
+    double delivered = 0;
+    {
+        JS::RootedObject global(cx, host->getGlobalObject());
+        JSAutoRealm realm(cx, global);
+        JS::RootedValue count(cx);
+        if (JS_GetProperty(cx, global, "count", &count) && count.isNumber()) {
+            delivered = count.toNumber();
+        }
+    }
+    const double expected = 2.0 * kRounds * kNotifications * static_cast<double>(json.size());
 
     std::fflush(stdout);
     dup2(savedStdout, 1);
@@ -194,6 +222,9 @@ int main() {
     std::printf(
         "notifications of 1 KiB x %d: %.1f ms; callFunctionOfOwner: %.1f ms; ratio %.2f (target 1.30)\n",
         kNotifications, notify * 1e3, direct * 1e3, notify / direct);
+    if (delivered != expected) {
+        std::printf("  the script received %.0f bytes of JSON, not %.0f\n", delivered, expected);
+    }
     std::fflush(stdout);
     ZODudovozi::reset();
     ScriptingCore::destroyInstance();
