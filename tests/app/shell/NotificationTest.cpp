@@ -5,6 +5,7 @@
 // their order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -205,6 +206,38 @@ TEST_F(NotificationTest, NotificationsKeepTheirPlaceAmongOtherMainQueueBlocks) {
         order.push_back(text.front() == '{' ? evalToString("JSON.parse('" + text + "').vals") : text);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "block", "c", "late", "d", "e", "later", "f"}));
+}
+
+// Raised on other threads while the main thread drains: none is left
+// behind in a batch that already ran, and each thread's order holds.
+TEST_F(NotificationTest, RaisedWhileTheMainThreadDrainsNoneIsLeftBehind) {
+    ASSERT_TRUE(
+        eval("var next = {}, wrong = 0, count = 0; function tally(json) { var n = JSON.parse(json);"
+             " if ((next[n.code] || 0) != Number(n.vals)) ++wrong; next[n.code] = Number(n.vals) + 1;"
+             " ++count; }"));
+    ZODudovozi::jsCall(std::string("5#@$tally"));
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &running] {
+            for (int i = 0; i < kEach; ++i) {
+                ZODudovozi::callback(2000 + t, std::to_string(i));
+            }
+            --running;
+        });
+    }
+    while (running > 0) {
+        drainMain();
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    drainMain();
+    EXPECT_EQ(evalToString("count"), std::to_string(kThreads * kEach));
+    EXPECT_EQ(evalToString("wrong"), "0");
+    EXPECT_EQ(pelu::MainDispatchQueue::main().pendingCount(), 0u);
 }
 
 // A notification raised while a burst is being delivered (by the script
