@@ -4,7 +4,9 @@
 //    that returns the same text (target: within 2x);
 //  - 10,000 notifications with 1 KiB of values, queued and delivered by the
 //    bridge, against ScriptingCore::callFunctionOfOwner with the same
-//    prebuilt JSON (target: within 1.3x).
+//    prebuilt JSON (target: within 1.3x); both call the same script
+//    function once per notification with the same text, and the bench
+//    checks that it received every one.
 // Prints medians of several rounds and the ratios; beside the first, the
 // reflection bridge's own cost (a class method answering at once) and the
 // cost of command 1's own operation (a bound native reading the bundle
@@ -222,6 +224,10 @@ int main() {
     std::printf(
         "notifications of 1 KiB x %d: %.1f ms; callFunctionOfOwner: %.1f ms; ratio %.2f (target 1.30)\n",
         kNotifications, notify * 1e3, direct * 1e3, notify / direct);
+    const auto [fewestNotify, mostNotify] = std::minmax_element(notifyTimes.begin(), notifyTimes.end());
+    const auto [fewestDirect, mostDirect] = std::minmax_element(directTimes.begin(), directTimes.end());
+    std::printf("  rounds from %.1f to %.1f ms; callFunctionOfOwner from %.1f to %.1f ms\n",
+                *fewestNotify * 1e3, *mostNotify * 1e3, *fewestDirect * 1e3, *mostDirect * 1e3);
     if (delivered != expected) {
         std::printf("  the script received %.0f bytes of JSON, not %.0f\n", delivered, expected);
     }
