@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ios/shell/IOSSDKFuncs.h"
@@ -79,6 +80,14 @@ double secondsOf(Run run) {
     const auto start = std::chrono::steady_clock::now();
     run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A full collection, and time for the engine's helper threads to free
+// what it swept, so a round does not share the allocator with the freeing
+// of the previous round's strings.
+void collectGarbage(JSContext* cx) {
+    JS_GC(cx);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 bool evaluate(ScriptingCore* host, const std::string& source) {
@@ -161,7 +170,7 @@ int main() {
     // take turns going first, so neither pays for the other's garbage or
     // always runs on the warmer caches.
     const auto notifyRound = [&] {
-        JS_GC(cx);
+        collectGarbage(cx);
         notifyTimes.push_back(secondsOf([&] {
             for (int i = 0; i < kNotifications; ++i) {
                 ZODudovozi::callback(171, values);
@@ -170,7 +179,7 @@ int main() {
         }));
     };
     const auto directRound = [&] {
-        JS_GC(cx);
+        collectGarbage(cx);
         directTimes.push_back(secondsOf([&] {
             JS::RootedObject global(cx, host->getGlobalObject());
             JSAutoRealm realm(cx, global);
