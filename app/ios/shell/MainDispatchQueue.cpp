@@ -28,9 +28,44 @@ void MainDispatchQueue::after(std::chrono::nanoseconds delay, Block block) {
         return;
     }
     std::lock_guard<std::mutex> lock(_mutex);
-    const std::chrono::nanoseconds current = _clock ? _clock() : steadyNow();
+    const std::chrono::nanoseconds current = currentLocked();
     const std::chrono::nanoseconds due = delay.count() > 0 ? current + delay : current;
-    _entries.push_back(Entry{due, _nextSerial++, std::move(block)});
+    if (due > current) {
+        _earliestDelayedDue = std::min(_earliestDelayedDue, due);
+    }
+    pushLocked(due, std::move(block), nullptr);
+}
+
+std::chrono::nanoseconds MainDispatchQueue::currentLocked() const {
+    return _clock ? _clock() : steadyNow();
+}
+
+void MainDispatchQueue::pushLocked(std::chrono::nanoseconds due, Block block,
+                                   std::unique_ptr<DispatchBatch> batch) {
+    _entries.push_back(Entry{due, _nextSerial++, std::move(block), std::move(batch)});
+    // Whatever comes after the open batch closes it: an item raised later
+    // must run after this entry.
+    _openBatch = nullptr;
+}
+
+DispatchBatch* MainDispatchQueue::joinableBatchLocked(const void* kind) const {
+    if (_openBatch == nullptr || _openBatchKind != kind) {
+        return nullptr;
+    }
+    // A delayed block that came due after the batch was queued runs before
+    // an item raised now, so the item cannot join the batch that runs
+    // before it. The usual case has no delayed block and reads no clock.
+    if (_earliestDelayedDue != kNever && _earliestDelayedDue <= currentLocked()) {
+        return nullptr;
+    }
+    return _openBatch;
+}
+
+void MainDispatchQueue::openBatchLocked(std::unique_ptr<DispatchBatch> batch, const void* kind) {
+    DispatchBatch* opened = batch.get();
+    pushLocked(currentLocked(), nullptr, std::move(batch));
+    _openBatch = opened;
+    _openBatchKind = kind;
 }
 
 std::size_t MainDispatchQueue::drain() {
@@ -40,16 +75,23 @@ std::size_t MainDispatchQueue::drain() {
         if (_entries.empty()) {
             return 0;
         }
-        const std::chrono::nanoseconds current = _clock ? _clock() : steadyNow();
+        // A batch taken to run takes no more items.
+        _openBatch = nullptr;
+        const std::chrono::nanoseconds current = currentLocked();
         const auto isDue = [current](const Entry& entry) { return entry.due <= current; };
         if (std::all_of(_entries.begin(), _entries.end(), isDue)) {
             // The usual case (blocks queued for now): all of them run, taken
             // whole instead of partitioned and moved one by one.
             ready.swap(_entries);
+            _earliestDelayedDue = kNever;
         } else {
             auto notDue = std::stable_partition(_entries.begin(), _entries.end(), isDue);
             ready.assign(std::make_move_iterator(_entries.begin()), std::make_move_iterator(notDue));
             _entries.erase(_entries.begin(), notDue);
+            _earliestDelayedDue = kNever;
+            for (const Entry& entry : _entries) {
+                _earliestDelayedDue = std::min(_earliestDelayedDue, entry.due);
+            }
         }
     }
     const auto earlier = [](const Entry& a, const Entry& b) {
@@ -60,7 +102,11 @@ std::size_t MainDispatchQueue::drain() {
         std::sort(ready.begin(), ready.end(), earlier);
     }
     for (Entry& entry : ready) {
-        entry.block();
+        if (entry.batch) {
+            entry.batch->run();
+        } else {
+            entry.block();
+        }
     }
     return ready.size();
 }
@@ -75,6 +121,8 @@ void MainDispatchQueue::discardAll() {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         dropped.swap(_entries);
+        _openBatch = nullptr;
+        _earliestDelayedDue = kNever;
     }
     // The blocks die outside the lock: what they hold may queue again.
 }
@@ -86,7 +134,7 @@ void MainDispatchQueue::setClock(Clock clock) {
 
 std::chrono::nanoseconds MainDispatchQueue::now() const {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _clock ? _clock() : steadyNow();
+    return currentLocked();
 }
 
 }  // namespace pelu

@@ -22,8 +22,38 @@ RootViewController* s_bridgeViewController = nullptr;
 std::function<void()> s_exitFunction;
 
 // Read on any thread (callback), written on the main thread (command 5).
+// The version changes with every store, so a reader that keeps a copy
+// knows without the lock whether the copy still holds; callback asks only
+// whether there is a name.
 std::mutex s_callbackNameMutex;
 std::string s_callbackName;
+std::atomic<uint64_t> s_callbackNameVersion{1};
+std::atomic<bool> s_hasCallbackName{false};
+
+void setCallbackName(std::string name) {
+    std::lock_guard<std::mutex> lock(s_callbackNameMutex);
+    s_callbackName = std::move(name);
+    s_hasCallbackName = !s_callbackName.empty();
+    s_callbackNameVersion.fetch_add(1, std::memory_order_release);
+}
+
+// The stored name as a notification's delivery reads it: copied again only
+// after a store, so a burst of notifications copies it once.
+class CallbackNameReader {
+public:
+    const std::string& current() {
+        if (s_callbackNameVersion.load(std::memory_order_acquire) != _version) {
+            std::lock_guard<std::mutex> lock(s_callbackNameMutex);
+            _name = s_callbackName;
+            _version = s_callbackNameVersion.load(std::memory_order_relaxed);
+        }
+        return _name;
+    }
+
+private:
+    std::string _name;
+    uint64_t _version = 0;
+};
 
 // How much of a command text the log shows.
 constexpr std::size_t kLoggedCommandBytes = 256;
@@ -90,9 +120,35 @@ void storeCallbackName(const pelu::BridgeFields& fields) {
         lark::log("#jsCall:5 without a function name; ignored");
         return;
     }
-    std::lock_guard<std::mutex> lock(s_callbackNameMutex);
-    s_callbackName = fields[1];
+    setCallbackName(fields[1]);
 }
+
+// The notifications raised since the last block was queued, delivered by
+// one block in the order raised.
+class NotificationBatch : public pelu::DispatchBatch {
+public:
+    void add(pelu::NotificationJson json) { _notifications.push_back(std::move(json)); }
+
+    void run() override {
+        CallbackNameReader reader;
+        for (pelu::NotificationJson& json : _notifications) {
+            // Read for each: a notification's function may send command 5,
+            // which redirects those not yet delivered.
+            const std::string& name = reader.current();
+            if (name.empty()) {
+                continue;
+            }
+            // The values may hold a login text or a token: only their size.
+            if (s_bridgeTrace) {
+                lark::log("#callback %d (%zu bytes of JSON) to %s", json.code(), json.size(), name.c_str());
+            }
+            pelu::ScriptNotifier::deliverJson(name, json);
+        }
+    }
+
+private:
+    std::vector<pelu::NotificationJson> _notifications;
+};
 
 }  // namespace
 
@@ -192,27 +248,15 @@ pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
 }
 
 void ZODudovozi::callback(int code, const std::string& values) {
-    {
-        std::lock_guard<std::mutex> lock(s_callbackNameMutex);
-        if (s_callbackName.empty()) {
-            return;
-        }
+    if (!s_hasCallbackName) {
+        return;
     }
     // The JSON text does not depend on the function it goes to: written
     // here, it is the one copy of the values the queue holds, and the
     // script string takes it over.
-    pelu::MainDispatchQueue::main().async(
-        [size = values.size(), json = pelu::NotificationJson(code, values)]() mutable {
-            const std::string name = callbackFunctionName();
-            if (name.empty()) {
-                return;
-            }
-            // The values may hold a login text or a token: only their size.
-            if (s_bridgeTrace) {
-                lark::log("#callback %d (%zu bytes) to %s", json.code(), size, name.c_str());
-            }
-            pelu::ScriptNotifier::deliverJson(name, json);
-        });
+    pelu::NotificationJson json(code, values);
+    pelu::MainDispatchQueue::main().asyncInBatch<NotificationBatch>(
+        [&json](NotificationBatch& batch) { batch.add(std::move(json)); });
 }
 
 void ZODudovozi::callback(int code, std::string&& values) {
@@ -260,6 +304,5 @@ void ZODudovozi::setTraceEnabled(bool enabled) {
 void ZODudovozi::reset() {
     s_bridgeTarget = nullptr;
     s_bridgeViewController = nullptr;
-    std::lock_guard<std::mutex> lock(s_callbackNameMutex);
-    s_callbackName.clear();
+    setCallbackName(std::string());
 }

@@ -59,7 +59,7 @@ public:
     static void registerWithScriptBridge();
 
     // A log line per command ("#jsCall:<number>, <text>") and per delivered
-    // notification ("#callback <code> (<size> bytes) to <function>"); off
+    // notification ("#callback <code> (<size> bytes of JSON) to <function>"); off
     // unless the environment sets LARK_BRIDGE_TRACE.
     static void setTraceEnabled(bool enabled);
 

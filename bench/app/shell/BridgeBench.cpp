@@ -4,7 +4,9 @@
 //    that returns the same text (target: within 2x);
 //  - 10,000 notifications with 1 KiB of values, queued and delivered by the
 //    bridge, against ScriptingCore::callFunctionOfOwner with the same
-//    prebuilt JSON (target: within 1.3x).
+//    prebuilt JSON (target: within 1.3x); both call the same script
+//    function once per notification with the same text, and the bench
+//    checks that it received every one.
 // Prints medians of several rounds and the ratios; beside the first, the
 // reflection bridge's own cost (a class method answering at once) and the
 // cost of command 1's own operation (a bound native reading the bundle
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ios/shell/IOSSDKFuncs.h"
@@ -77,6 +80,14 @@ double secondsOf(Run run) {
     const auto start = std::chrono::steady_clock::now();
     run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A full collection, and time for the engine's helper threads to free
+// what it swept, so a round does not share the allocator with the freeing
+// of the previous round's strings.
+void collectGarbage(JSContext* cx) {
+    JS_GC(cx);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 bool evaluate(ScriptingCore* host, const std::string& source) {
@@ -154,13 +165,21 @@ int main() {
     std::vector<double> notifyTimes;
     std::vector<double> directTimes;
     JSContext* cx = host->getGlobalContext();
-    for (int round = 0; round < kRounds; ++round) {
+    // Both sides call onNative with the same JSON text, one call per
+    // notification. Each round starts from a collected heap and the two
+    // take turns going first, so neither pays for the other's garbage or
+    // always runs on the warmer caches.
+    const auto notifyRound = [&] {
+        collectGarbage(cx);
         notifyTimes.push_back(secondsOf([&] {
             for (int i = 0; i < kNotifications; ++i) {
                 ZODudovozi::callback(171, values);
             }
             pelu::MainDispatchQueue::main().drain();
         }));
+    };
+    const auto directRound = [&] {
+        collectGarbage(cx);
         directTimes.push_back(secondsOf([&] {
             JS::RootedObject global(cx, host->getGlobalObject());
             JSAutoRealm realm(cx, global);
@@ -171,7 +190,27 @@ int main() {
                 host->callFunctionOfOwner(owner, "onNative", args);
             }
         }));
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            notifyRound();
+            directRound();
+        } else {
+            directRound();
+            notifyRound();
+        }
     }
+    // Both sides delivered every notification.
+    double delivered = 0;
+    {
+        JS::RootedObject global(cx, host->getGlobalObject());
+        JSAutoRealm realm(cx, global);
+        JS::RootedValue count(cx);
+        if (JS_GetProperty(cx, global, "count", &count) && count.isNumber()) {
+            delivered = count.toNumber();
+        }
+    }
+    const double expected = 2.0 * kRounds * kNotifications * static_cast<double>(json.size());
 
     std::fflush(stdout);
     dup2(savedStdout, 1);
@@ -194,6 +233,13 @@ int main() {
     std::printf(
         "notifications of 1 KiB x %d: %.1f ms; callFunctionOfOwner: %.1f ms; ratio %.2f (target 1.30)\n",
         kNotifications, notify * 1e3, direct * 1e3, notify / direct);
+    const auto [fewestNotify, mostNotify] = std::minmax_element(notifyTimes.begin(), notifyTimes.end());
+    const auto [fewestDirect, mostDirect] = std::minmax_element(directTimes.begin(), directTimes.end());
+    std::printf("  rounds from %.1f to %.1f ms; callFunctionOfOwner from %.1f to %.1f ms\n",
+                *fewestNotify * 1e3, *mostNotify * 1e3, *fewestDirect * 1e3, *mostDirect * 1e3);
+    if (delivered != expected) {
+        std::printf("  the script received %.0f bytes of JSON, not %.0f\n", delivered, expected);
+    }
     std::fflush(stdout);
     ZODudovozi::reset();
     ScriptingCore::destroyInstance();

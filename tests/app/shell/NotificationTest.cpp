@@ -5,6 +5,8 @@
 // their order.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +175,85 @@ TEST_F(NotificationTest, OtherThreadsKeepTheirOrderAndArriveOnTheMainThread) {
                            "  if ((next[c] || 0) != Number(n.vals)) return 'out of order ' + c;"
                            "  next[c] = Number(n.vals) + 1; } return 'ordered'; })()"),
               "ordered");
+}
+
+// Notifications raised in a burst share one queued block, yet each still
+// runs where a block of its own would have: after the blocks queued before
+// it, before those queued after it, and after a delayed block that came due
+// in between.
+TEST_F(NotificationTest, NotificationsKeepTheirPlaceAmongOtherMainQueueBlocks) {
+    ZODudovozi::jsCall(std::string("5#@$collect"));
+    pelu::MainDispatchQueue& queue = pelu::MainDispatchQueue::main();
+    const auto mark = [this](const char* text) {
+        return [this, text] { eval(std::string("received.push('") + text + "')"); };
+    };
+    queue.after(std::chrono::milliseconds(5), mark("late"));
+    queue.after(std::chrono::milliseconds(20), mark("later"));
+    ZODudovozi::callback(1, "a");
+    ZODudovozi::callback(2, "b");
+    queue.async(mark("block"));
+    ZODudovozi::callback(3, "c");
+    advance(std::chrono::milliseconds(10));
+    // "late" has come due: what is raised now runs after it.
+    ZODudovozi::callback(4, "d");
+    ZODudovozi::callback(5, "e");
+    drainMain();
+    advance(std::chrono::milliseconds(20));
+    ZODudovozi::callback(6, "f");
+    drainMain();
+    std::vector<std::string> order;
+    for (const std::string& text : received()) {
+        order.push_back(text.front() == '{' ? evalToString("JSON.parse('" + text + "').vals") : text);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "block", "c", "late", "d", "e", "later", "f"}));
+}
+
+// Raised on other threads while the main thread drains: none is left
+// behind in a batch that already ran, and each thread's order holds.
+TEST_F(NotificationTest, RaisedWhileTheMainThreadDrainsNoneIsLeftBehind) {
+    ASSERT_TRUE(
+        eval("var next = {}, wrong = 0, count = 0; function tally(json) { var n = JSON.parse(json);"
+             " if ((next[n.code] || 0) != Number(n.vals)) ++wrong; next[n.code] = Number(n.vals) + 1;"
+             " ++count; }"));
+    ZODudovozi::jsCall(std::string("5#@$tally"));
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &running] {
+            for (int i = 0; i < kEach; ++i) {
+                ZODudovozi::callback(2000 + t, std::to_string(i));
+            }
+            --running;
+        });
+    }
+    while (running > 0) {
+        drainMain();
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    drainMain();
+    EXPECT_EQ(evalToString("count"), std::to_string(kThreads * kEach));
+    EXPECT_EQ(evalToString("wrong"), "0");
+    EXPECT_EQ(pelu::MainDispatchQueue::main().pendingCount(), 0u);
+}
+
+// A notification raised while a burst is being delivered (by the script
+// function itself) waits for the next drain, as a block queued then would.
+TEST_F(NotificationTest, RaisedWhileABurstIsDeliveredArrivesAtTheNextDrain) {
+    ASSERT_TRUE(
+        eval("var echoed = 0; function echo(json) { received.push(json);"
+             " if (echoed++ === 0) jsCall('54'); }"));
+    ZODudovozi::jsCall(std::string("5#@$echo"));
+    ZODudovozi::callback(1, "a");
+    ZODudovozi::callback(2, "b");
+    drainMain();
+    EXPECT_EQ(evalToString("received.length"), "2");
+    drainMain();
+    EXPECT_EQ(evalToString("received.length"), "3");
+    EXPECT_EQ(evalToString("JSON.parse(received[2]).code"), "171");
 }
 
 // A notification written where it was raised is handed to one script
