@@ -43,8 +43,9 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_TRUE(echoPeer->running() && rawPeer->running()) << "a peer did not start (npm packages?)";
+        // The host first: the tear-down runs on it even when a peer is missing.
         WebBindingTest::SetUp();
+        ASSERT_TRUE(echoPeer->running() && rawPeer->running()) << "a peer did not start (npm packages?)";
         ASSERT_TRUE(eval(kRecorder));
         ASSERT_TRUE(eval("var echo = 'ws://127.0.0.1:" + std::to_string(echoPeer->port()) +
                          "/', raw = 'ws://127.0.0.1:" + std::to_string(rawPeer->port()) + "/';"));
@@ -52,6 +53,10 @@ protected:
 
     void TearDown() override {
         // Every socket a test opened is closed, so none outlives the test.
+        if (HasFatalFailure() && evalToString("typeof opened") != "object") {
+            WebBindingTest::TearDown();
+            return;
+        }
         eval(
             "(function () { for (var i = 0; i < opened.length; i++) {"
             " try { opened[i].close(); } catch (e) {} } })();");

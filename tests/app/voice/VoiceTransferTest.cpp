@@ -13,6 +13,7 @@
 #include "tests/app/voice/VoiceFixture.h"
 #include "tests/support/Base64Text.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/PythonPeer.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
