@@ -350,6 +350,16 @@ bool WidgetReader::applyRecordBinaryKey(Widget* widget, ReaderKey key, const cha
     }
 }
 
+void WidgetReader::reapplyCommonBinaryKey(Widget* widget, ReaderKey key, const char* value) {
+    if (key == ReaderKey::IgnoreSize) {
+        widget->ignoreContentAdaptWithSize(toBool(value));
+    } else if (key == ReaderKey::Width) {
+        _record.size.width = toFloat(value);
+    } else if (key == ReaderKey::Height) {
+        _record.size.height = toFloat(value);
+    }
+}
+
 void WidgetReader::beginBasicProperties(Widget* widget) {
     _record.position = widget->getPosition();
     _record.color = lark::Color3B(255, 255, 255);
