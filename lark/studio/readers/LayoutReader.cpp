@@ -136,12 +136,12 @@ void LayoutReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
 }
 
 void LayoutReader::applyBinaryPanel(Widget* widget, const BinaryOptions& options) {
-    applyBinaryCommon(widget, options);
+    applyBinaryCommon(widget, options, RecordEnd::LaterColour);
     // The second pass over the node. Recording the widget's state again
-    // would find what the first pass's end has just set from the record
-    // (its position and anchor, white, its own opacity), so the record is
-    // kept as it stands (repeatCommonBinaryKey says what meeting the common
-    // keys again still changes).
+    // would find what the first pass has just set from the record (its
+    // position and anchor, white, its own opacity), so the record is kept
+    // as it stands (repeatCommonBinaryKey says what meeting the common keys
+    // again still changes).
     const bool sizeFromWindow = _record.adaptScreen;
     const BinaryDataDocument* document = options.document();
     Layout* layout = panel_options::layoutOf(widget, "LayoutReader", &_layouts);

@@ -105,8 +105,14 @@ protected:
     void applyJsonColors(lark::ui::Widget* widget, const JsonOptions& options);
 
     // applyBinaryProperties on options already read: the begin of the
-    // record, the common keys, the end of the record.
-    void applyBinaryCommon(lark::ui::Widget* widget, const BinaryOptions& options);
+    // record, the common keys, the end of the record. A reader that ends
+    // the record again after a second pass (the panel readers) may leave
+    // colour and opacity out of this end: the common keys set neither, so
+    // it would only set again the white the begin has set and the
+    // widget's own opacity.
+    enum class RecordEnd { Whole, LaterColour };
+    void applyBinaryCommon(lark::ui::Widget* widget, const BinaryOptions& options,
+                           RecordEnd end = RecordEnd::Whole);
 
     // One child of a binary options node, its key looked up (readerKeyOf).
     // True when the key is one of the common ones (applied) or a record key
@@ -161,6 +167,7 @@ protected:
     CastMemo<lark::ui::PageView> _pageViews;
 
 private:
+    void endRecord(lark::ui::Widget* widget, RecordEnd end);
     // "ignoreSize" on the widget, "width" or "height" in the record.
     void reapplyCommonBinaryKey(lark::ui::Widget* widget, ReaderKey key, const char* value);
     void applyBinaryLayoutParameter(lark::ui::Widget* widget, const BinaryDataDocument* document,
