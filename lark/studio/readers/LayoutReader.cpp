@@ -136,10 +136,15 @@ void LayoutReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
 }
 
 void LayoutReader::applyBinaryPanel(Widget* widget, const BinaryOptions& options) {
-    applyBinaryCommon(widget, options);
+    applyBinaryCommon(widget, options, RecordEnd::LaterColour);
+    // The second pass over the node. Recording the widget's state again
+    // would find what the first pass has just set from the record (its
+    // position and anchor, white, its own opacity), so the record is kept
+    // as it stands (repeatCommonBinaryKey says what meeting the common keys
+    // again still changes).
+    const bool sizeFromWindow = _record.adaptScreen;
     const BinaryDataDocument* document = options.document();
     Layout* layout = panel_options::layoutOf(widget, "LayoutReader", &_layouts);
-    beginBasicProperties(widget);
     lark::Color3B single(0, 0, 0), start(0, 0, 0), end(0, 0, 0);
     lark::Vec2 vector;
     uint8_t colorOpacity = layout != nullptr ? layout->getBackGroundColorOpacity() : 255;
@@ -150,7 +155,7 @@ void LayoutReader::applyBinaryPanel(Widget* widget, const BinaryOptions& options
         const BinaryDataNode& child = *entry.node;
         const ReaderKey key = entry.key;
         const char* value = entry.value;
-        if (applyCommonBinaryKey(widget, document, child, key, value) ||
+        if (repeatCommonBinaryKey(widget, key, value, sizeFromWindow) ||
             applyRecordBinaryKey(widget, key, value) || layout == nullptr) {
             continue;
         }

@@ -22,17 +22,17 @@ ReaderKeyMemo::~ReaderKeyMemo() {
     currentMemo = _outer;
 }
 
-ReaderKey ReaderKeyMemo::find(const char* text, const ReaderKeyTable& table) {
+ReaderKey ReaderKeyMemo::find(const char* text, const ReaderKeyTable& (*table)()) {
     ReaderKeyMemo* memo = currentMemo;
     const uintptr_t at = reinterpret_cast<uintptr_t>(text);
     if (memo == nullptr || at < memo->_begin || at - memo->_begin >= memo->_size) {
-        return table.find(text);
+        return table().find(text);
     }
     const uint32_t place = uint32_t(at - memo->_begin);
     Entry& entry = memo->_entries[(place * 2654435761u) >> (32 - kPlaceBits)];
     if (entry.place != place + 1) {
         entry.place = place + 1;
-        entry.key = table.find(text);
+        entry.key = table().find(text);
     }
     return entry.key;
 }

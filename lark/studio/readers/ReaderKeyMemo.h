@@ -26,9 +26,11 @@ public:
     ReaderKeyMemo(const ReaderKeyMemo&) = delete;
     ReaderKeyMemo& operator=(const ReaderKeyMemo&) = delete;
 
-    // The key of `text` in `table`, remembered when the text lies in the
-    // strings of this thread's current memo.
-    static ReaderKey find(const char* text, const ReaderKeyTable& table);
+    // The key of `text` in the table `table` gives, remembered when the
+    // text lies in the strings of this thread's current memo. The table is
+    // asked for only when the memo cannot answer: nearly every name of a
+    // document is one asked before.
+    static ReaderKey find(const char* text, const ReaderKeyTable& (*table)());
 
 private:
     static constexpr int kPlaceBits = 9;

@@ -119,7 +119,7 @@ ReaderKey readerKeyOf(const char* key) {
     if (key == nullptr) {
         return ReaderKey::Unknown;
     }
-    return ReaderKeyMemo::find(key, readerKeyTable());
+    return ReaderKeyMemo::find(key, &readerKeyTable);
 }
 
 ReaderKey readerKeyOf(const char* key, size_t length) {

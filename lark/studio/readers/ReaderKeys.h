@@ -10,7 +10,7 @@ namespace larkstudio {
 
 enum class ReaderKey {
     Unknown,
-    // common
+    // common (IgnoreSize to LayoutParameter, kept together: isCommonKey)
     IgnoreSize,
     SizeType,
     PositionType,
@@ -120,6 +120,11 @@ enum class ReaderKey {
 };
 
 constexpr int kReaderKeyCount = static_cast<int>(ReaderKey::Count);
+
+// One of the keys every widget reader handles (WidgetReader's common keys).
+constexpr bool isCommonKey(ReaderKey key) {
+    return key >= ReaderKey::IgnoreSize && key <= ReaderKey::LayoutParameter;
+}
 
 // Unknown for any other text (and for null).
 ReaderKey readerKeyOf(const char* key);

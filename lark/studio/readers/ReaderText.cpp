@@ -72,6 +72,19 @@ int64_t toInt64(const char* text) {
 }
 
 int toInt(const char* text) {
+    // The common case on its own: nine digits or fewer cannot leave the int
+    // range.
+    if (text != nullptr) {
+        const char* digit = *text == '-' ? text + 1 : text;
+        const char* const first = digit;
+        int magnitude = 0;
+        for (; *digit >= '0' && *digit <= '9' && digit - first < 9; ++digit) {
+            magnitude = magnitude * 10 + (*digit - '0');
+        }
+        if (digit != first && *digit == '\0') {
+            return first != text ? -magnitude : magnitude;
+        }
+    }
     const int64_t value = toInt64(text);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

@@ -194,12 +194,12 @@ void WidgetReader::applyBinaryProperties(Widget* widget, const BinaryDataDocumen
     applyBinaryCommon(widget, BinaryOptions(document, options));
 }
 
-void WidgetReader::applyBinaryCommon(Widget* widget, const BinaryOptions& options) {
+void WidgetReader::applyBinaryCommon(Widget* widget, const BinaryOptions& options, RecordEnd end) {
     beginBasicProperties(widget);
     for (const BinaryOptions::Entry& entry : options) {
         applyCommonBinaryKey(widget, options.document(), *entry.node, entry.key, entry.value);
     }
-    endBasicProperties(widget);
+    endRecord(widget, end);
 }
 
 bool WidgetReader::applyCommonBinaryKey(Widget* widget, const BinaryDataDocument* document,
@@ -350,6 +350,16 @@ bool WidgetReader::applyRecordBinaryKey(Widget* widget, ReaderKey key, const cha
     }
 }
 
+void WidgetReader::reapplyCommonBinaryKey(Widget* widget, ReaderKey key, const char* value) {
+    if (key == ReaderKey::IgnoreSize) {
+        widget->ignoreContentAdaptWithSize(toBool(value));
+    } else if (key == ReaderKey::Width) {
+        _record.size.width = toFloat(value);
+    } else if (key == ReaderKey::Height) {
+        _record.size.height = toFloat(value);
+    }
+}
+
 void WidgetReader::beginBasicProperties(Widget* widget) {
     _record.position = widget->getPosition();
     _record.color = lark::Color3B(255, 255, 255);
@@ -359,13 +369,19 @@ void WidgetReader::beginBasicProperties(Widget* widget) {
 }
 
 void WidgetReader::endBasicProperties(Widget* widget) {
+    endRecord(widget, RecordEnd::Whole);
+}
+
+void WidgetReader::endRecord(Widget* widget, RecordEnd end) {
     widget->setPositionPercent(_record.positionPercent);
     widget->setSizePercent(_record.sizePercent);
     if (_record.adaptScreen) {
         _record.size = lark::Director::getInstance()->getWinSize();
     }
-    widget->setColor(_record.color);
-    widget->setOpacity(lowByte(_record.opacity));
+    if (end == RecordEnd::Whole) {
+        widget->setColor(_record.color);
+        widget->setOpacity(lowByte(_record.opacity));
+    }
     if (!widget->isIgnoreContentAdaptWithSize()) {
         widget->setContentSize(_record.size);
     }

@@ -105,8 +105,14 @@ protected:
     void applyJsonColors(lark::ui::Widget* widget, const JsonOptions& options);
 
     // applyBinaryProperties on options already read: the begin of the
-    // record, the common keys, the end of the record.
-    void applyBinaryCommon(lark::ui::Widget* widget, const BinaryOptions& options);
+    // record, the common keys, the end of the record. A reader that ends
+    // the record again after a second pass (the panel readers) may leave
+    // colour and opacity out of this end: the common keys set neither, so
+    // it would only set again the white the begin has set and the
+    // widget's own opacity.
+    enum class RecordEnd { Whole, LaterColour };
+    void applyBinaryCommon(lark::ui::Widget* widget, const BinaryOptions& options,
+                           RecordEnd end = RecordEnd::Whole);
 
     // One child of a binary options node, its key looked up (readerKeyOf).
     // True when the key is one of the common ones (applied) or a record key
@@ -114,6 +120,26 @@ protected:
     bool applyCommonBinaryKey(lark::ui::Widget* widget, const BinaryDataDocument* document,
                               const BinaryDataNode& child, ReaderKey key, const char* value);
     bool applyRecordBinaryKey(lark::ui::Widget* widget, ReaderKey key, const char* value);
+    // A reader that passes over a node again right after applyBinaryCommon
+    // (the panel readers: the record keys and their own) meets the common
+    // keys a second time. True for one of them, having done what meeting it
+    // again still changes. The widget's setters hold these very values, but
+    // for "ignoreSize": a node may give it twice, and switching it takes the
+    // custom size from what the kind's keys have loaded in between. The
+    // record keeps its values but for the size, which the end of the first
+    // pass replaced with the window's when the adapt flag was set
+    // (`sizeFromWindow`) and the node's width and height keys set again.
+    bool repeatCommonBinaryKey(lark::ui::Widget* widget, ReaderKey key, const char* value,
+                               bool sizeFromWindow) {
+        if (!isCommonKey(key)) {
+            return false;
+        }
+        if (key == ReaderKey::IgnoreSize ||
+            (sizeFromWindow && (key == ReaderKey::Width || key == ReaderKey::Height))) {
+            reapplyCommonBinaryKey(widget, key, value);
+        }
+        return true;
+    }
 
     // The widget's part of a table, built by the widget reader itself (the
     // node reader leaves the callback texts out).
@@ -141,6 +167,9 @@ protected:
     CastMemo<lark::ui::PageView> _pageViews;
 
 private:
+    void endRecord(lark::ui::Widget* widget, RecordEnd end);
+    // "ignoreSize" on the widget, "width" or "height" in the record.
+    void reapplyCommonBinaryKey(lark::ui::Widget* widget, ReaderKey key, const char* value);
     void applyBinaryLayoutParameter(lark::ui::Widget* widget, const BinaryDataDocument* document,
                                     const BinaryDataNode& parameter);
 };

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "lark/scene/Director.h"
 #include "lark/studio/readers/LayoutReader.h"
 #include "lark/studio/readers/ListViewReader.h"
 #include "lark/studio/readers/PageViewReader.h"
 #include "lark/studio/readers/ScrollViewReader.h"
 #include "lark/ui/Layout.h"
+#include "lark/ui/LayoutParameter.h"
 #include "lark/ui/ListView.h"
 #include "lark/ui/PageView.h"
 #include "lark/ui/ScrollView.h"
@@ -135,6 +137,60 @@ TEST_F(ContainerReadersTest, ListViewDirectionAndMargin) {
         EXPECT_EQ(list->getDirection(), ScrollView::Direction::VERTICAL);
         EXPECT_FLOAT_EQ(list->getItemsMargin(), 6.5f);
     }
+}
+
+// The size a binary panel reader records carries to the next node it reads;
+// after a node that adapted to the screen, the next one's own width and
+// height still count, whatever its adapt flag says.
+TEST_F(ContainerReadersTest, BinarySizeAndAdaptFlagCarryToTheNextPanel) {
+    const lark::Size window = lark::Director::getInstance()->getWinSize();
+    ASSERT_FALSE(window.equals(lark::Size(30, 40)));
+    struct Case {
+        const char* before;
+        const char* node;
+        lark::Size size;
+    };
+    const Case cases[] = {
+        {"adapt_screen", "adapt_off_sized", lark::Size(30, 40)},
+        {"adapt_screen", "adapt_off_width_only", lark::Size(30, window.height)},
+        {"adapt_screen", "adapt_off", window},
+        {"adapt_screen", "unsized", window},
+        {"adapt_screen", "adapt_screen", window},
+        {"sized", "unsized", lark::Size(120, 80)},
+        {"sized", "adapt_off_width_only", lark::Size(30, 80)},
+    };
+    for (WidgetReaderProtocol* reader :
+         {static_cast<WidgetReaderProtocol*>(LayoutReader::getInstance()),
+          static_cast<WidgetReaderProtocol*>(ScrollViewReader::getInstance())}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.before) + " then " + c.node);
+            binary<ScrollView>(reader, "adapt_off_sized");  // no flag from earlier cases
+            binary<ScrollView>(reader, c.before);
+            const ScrollView* panel = binary<ScrollView>(reader, c.node);
+            EXPECT_TRUE(panel->getContentSize().equals(c.size))
+                << panel->getContentSize().width << " x " << panel->getContentSize().height;
+        }
+    }
+}
+
+// A binary panel's common keys hold whatever the record and panel keys
+// around them do: a flip ahead of the scale it mirrors, a layout parameter.
+TEST_F(ContainerReadersTest, BinaryPanelCommonKeysAroundItsOwn) {
+    Layout* panel = binary<Layout>(LayoutReader::getInstance(), "panel_flip_then_scale");
+    EXPECT_TRUE(panel->isFlippedX());
+    EXPECT_FLOAT_EQ(panel->getScaleX(), 2.0f);
+    EXPECT_EQ(panel->getName(), "flipped");
+    EXPECT_EQ(panel->getTag(), 4);
+    EXPECT_EQ(panel->getPosition(), lark::Vec2(3, 4));
+    EXPECT_EQ(panel->getColor(), Color3B(9, 255, 255));
+    EXPECT_EQ(panel->getOpacity(), 128);
+    EXPECT_EQ(panel->getBackGroundImageColor(), Color3B(9, 255, 255));
+    EXPECT_EQ(panel->getBackGroundImageOpacity(), 128);
+    EXPECT_TRUE(panel->isClippingEnabled());
+    EXPECT_FALSE(panel->isIgnoreContentAdaptWithSize());
+    auto* parameter = dynamic_cast<lark::ui::LinearLayoutParameter*>(panel->getLayoutParameter());
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->getGravity(), lark::ui::LinearLayoutParameter::LinearGravity::TOP);
 }
 
 TEST_F(ContainerReadersTest, AWidgetOfAnotherClassGetsWhatFits) {
