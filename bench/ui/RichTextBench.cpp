@@ -5,7 +5,8 @@
 // BM_RichTextParagraph/<wrap mode>: a 10,000-character paragraph of words
 // formatted into a 300-point rich text (0 by words, 1 by characters),
 // beside one Label of the same text, font and width wrapping it itself.
-// Each pass builds the widget or label anew, so both start from the text.
+// Each pass builds the widget or label anew, so both start from the text;
+// the font's atlas stays cached across passes, so neither pays for it.
 //
 // BM_RichTextMarkup: markup of 1,000 tags (bold, italics, fonts, links,
 // breaks around short texts) turned into elements by createWithXML, beside
@@ -74,6 +75,15 @@ void BM_RichTextParagraph(benchmark::State& state) {
     double richSeconds = 0.0;
     double labelSeconds = 0.0;
     size_t rows = 0;
+    // Keeps the font's atlas and glyphs cached across passes: otherwise the
+    // rich text, made first, would make them anew each pass and the label
+    // would find them ready.
+    Label* warmFont = Label::createWithTTF(paragraph, kRichTextBenchFont, kRichTextBenchSize);
+    if (warmFont == nullptr) {
+        state.SkipWithError("no label in the benchmark font");
+        return;
+    }
+    warmFont->retain();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         RichText* rich = RichText::create();
@@ -99,6 +109,7 @@ void BM_RichTextParagraph(benchmark::State& state) {
     state.counters["label_us"] = labelSeconds / passes * 1e6;
     state.counters["ratio"] = labelSeconds > 0.0 ? richSeconds / labelSeconds : 0.0;
     state.counters["rows"] = static_cast<double>(rows);
+    warmFont->release();
     lark::test::shutDownDirector();
 }
 BENCHMARK(BM_RichTextParagraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

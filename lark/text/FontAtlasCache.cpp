@@ -40,15 +40,21 @@ std::string formatKey(const char* format, ...) __attribute__((format(printf, 1, 
 std::string formatKey(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    std::string key(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) {
-        std::vsnprintf(&key[0], key.size() + 1, format, arguments);
-    }
+    va_list retry;
+    va_copy(retry, arguments);
+    // Keys are looked up for every label made: most fit the stack buffer
+    // and are formatted once.
+    char buffer[256];
+    const int length = std::vsnprintf(buffer, sizeof(buffer), format, arguments);
     va_end(arguments);
+    std::string key;
+    if (length > 0 && static_cast<size_t>(length) < sizeof(buffer)) {
+        key.assign(buffer, static_cast<size_t>(length));
+    } else if (length > 0) {
+        key.assign(static_cast<size_t>(length), '\0');
+        std::vsnprintf(&key[0], key.size() + 1, format, retry);
+    }
+    va_end(retry);
     return key;
 }
 

@@ -561,7 +561,14 @@ bool Label::layOutLetters() {
     const size_t pages = textures.empty() ? 0 : static_cast<size_t>(textures.rbegin()->first) + 1;
     for (size_t index = _batchNodes.size(); index < pages; ++index) {
         Texture2D* page = _fontAtlas->getTexture(static_cast<int>(index));
-        SpriteBatchNode* batchNode = page != nullptr ? SpriteBatchNode::createWithTexture(page) : nullptr;
+        // The first page draws every letter unless the atlas spills over:
+        // made that large at once, it is not grown again (and re-uploaded)
+        // as soon as the text is drawn.
+        const int64_t capacity =
+            index == 0 ? std::max(SpriteBatchNode::kDefaultCapacity, static_cast<int64_t>(_utf16Text.size()))
+                       : SpriteBatchNode::kDefaultCapacity;
+        SpriteBatchNode* batchNode =
+            page != nullptr ? SpriteBatchNode::createWithTexture(page, capacity) : nullptr;
         if (batchNode == nullptr) {
             log("Label::alignText: page %zu of the atlas has no texture", index);
             break;

@@ -165,7 +165,7 @@ private:
     void startNewRow();
     void appendToRow(Node* renderer);
     Label* makeTextLabel(const std::string& text, const TextRun& run) const;
-    void styleTextLabel(Label* label, const TextRun& run);
+    void styleTextLabel(Label* label, const TextRun& run, uint32_t flags);
     void layoutTextRun(const TextRun& run);
     Label* placeRunLabel(RunMeasurer& measurer, size_t start, size_t length, const TextRun& run);
     size_t wordSplitLength(RunMeasurer& measurer, const std::u32string& characters, size_t start,

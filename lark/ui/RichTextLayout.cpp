@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/base/StringUtils.h"
@@ -93,10 +94,19 @@ size_t firstCutAfterGuess(const std::u32string& characters, size_t start, size_t
     return length;
 }
 
-std::string richTextUtf8(const std::u32string& characters, size_t start, size_t length) {
-    std::string text;
-    StringUtils::UTF32ToUTF8(characters.substr(start, length), text);
-    return text;
+// Byte offset of every character of valid UTF-8 text, and its byte length
+// last, so that any run of characters is cut from the text without
+// converting it back.
+std::vector<size_t> utf8CharacterOffsets(const std::string& text, size_t characters) {
+    std::vector<size_t> offsets;
+    offsets.reserve(characters + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u) {
+            offsets.push_back(i);
+        }
+    }
+    offsets.push_back(text.size());
+    return offsets;
 }
 
 }  // namespace
@@ -115,6 +125,8 @@ struct RichText::TextRun {
     Size shadowOffset;
     int shadowBlurRadius = 0;
     Color3B glowColor;
+    // Looked up once per run: every label of the run is made the same way.
+    bool fontIsFile = false;
 
     explicit TextRun(const RichElementText* element)
         : text(element->getText()),
@@ -133,6 +145,7 @@ struct RichText::TextRun {
         if (!(fontSize <= kRichTextMaxFontSize)) {
             fontSize = kRichTextMaxFontSize;
         }
+        fontIsFile = FileUtils::getInstance()->isFileExist(fontName);
     }
 };
 
@@ -201,7 +214,7 @@ void RichText::buildRendererUnwrapped(RichElement* element) {
             TextRun run(textElement);
             Label* label = makeTextLabel(textElement->getText(), run);
             if (label != nullptr) {
-                styleTextLabel(label, run);
+                styleTextLabel(label, run, run.flags);
             }
             renderer = label;
             break;
@@ -233,7 +246,7 @@ void RichText::buildRendererUnwrapped(RichElement* element) {
 // --- text runs
 
 Label* RichText::makeTextLabel(const std::string& text, const TextRun& run) const {
-    if (FileUtils::getInstance()->isFileExist(run.fontName)) {
+    if (run.fontIsFile) {
         return Label::createWithTTF(text, run.fontName, run.fontSize, Size::ZERO, TextHAlignment::LEFT,
                                     TextVAlignment::TOP);
     }
@@ -241,24 +254,24 @@ Label* RichText::makeTextLabel(const std::string& text, const TextRun& run) cons
                                        TextVAlignment::TOP);
 }
 
-void RichText::styleTextLabel(Label* label, const TextRun& run) {
-    if ((run.flags & RichElementText::ITALICS_FLAG) != 0) label->enableItalics();
-    if ((run.flags & RichElementText::BOLD_FLAG) != 0) label->enableBold();
-    if ((run.flags & RichElementText::UNDERLINE_FLAG) != 0) label->enableUnderline();
-    if ((run.flags & RichElementText::STRIKETHROUGH_FLAG) != 0) label->enableStrikethrough();
-    if ((run.flags & RichElementText::URL_FLAG) != 0) {
+void RichText::styleTextLabel(Label* label, const TextRun& run, uint32_t flags) {
+    if ((flags & RichElementText::ITALICS_FLAG) != 0) label->enableItalics();
+    if ((flags & RichElementText::BOLD_FLAG) != 0) label->enableBold();
+    if ((flags & RichElementText::UNDERLINE_FLAG) != 0) label->enableUnderline();
+    if ((flags & RichElementText::STRIKETHROUGH_FLAG) != 0) label->enableStrikethrough();
+    if ((flags & RichElementText::URL_FLAG) != 0) {
         label->addComponent(
             RichTextLinkListener::create(label, run.url, [this](const std::string& url) { openUrl(url); }));
     }
-    if ((run.flags & RichElementText::OUTLINE_FLAG) != 0) {
+    if ((flags & RichElementText::OUTLINE_FLAG) != 0) {
         label->enableOutline(Color4B(run.outlineColor.r, run.outlineColor.g, run.outlineColor.b, 255),
                              run.outlineSize);
     }
-    if ((run.flags & RichElementText::SHADOW_FLAG) != 0) {
+    if ((flags & RichElementText::SHADOW_FLAG) != 0) {
         label->enableShadow(Color4B(run.shadowColor.r, run.shadowColor.g, run.shadowColor.b, 255),
                             run.shadowOffset, run.shadowBlurRadius);
     }
-    if ((run.flags & RichElementText::GLOW_FLAG) != 0) {
+    if ((flags & RichElementText::GLOW_FLAG) != 0) {
         label->enableGlow(Color4B(run.glowColor.r, run.glowColor.g, run.glowColor.b, 255));
     }
 }
@@ -268,8 +281,8 @@ void RichText::styleTextLabel(Label* label, const TextRun& run) {
 // labels.
 class RichText::RunMeasurer {
 public:
-    RunMeasurer(RichText* owner, const TextRun& run, const std::u32string& characters)
-        : _owner(owner), _run(run), _characters(characters) {}
+    RunMeasurer(RichText* owner, const TextRun& run, size_t characterCount)
+        : _owner(owner), _run(run), _offsets(utf8CharacterOffsets(run.text, characterCount)) {}
     ~RunMeasurer() {
         if (_label != nullptr) {
             _label->release();
@@ -281,7 +294,8 @@ public:
     // Width of `length` characters from `start`; negative when no label
     // can be made for them.
     float width(size_t start, size_t length) {
-        const std::string text = richTextUtf8(_characters, start, length);
+        _text.assign(_run.text, _offsets[start], _offsets[start + length] - _offsets[start]);
+        const std::string& text = _text;
         if (_label == nullptr) {
             _label = _owner->makeTextLabel(text, _run);
             if (_label == nullptr) {
@@ -329,15 +343,13 @@ public:
     float advance() const { return _advance; }
 
 private:
-    void styleWithoutLink() {
-        TextRun plain = _run;
-        plain.flags &= ~RichElementText::URL_FLAG;
-        _owner->styleTextLabel(_label, plain);
-    }
+    void styleWithoutLink() { _owner->styleTextLabel(_label, _run, _run.flags & ~RichElementText::URL_FLAG); }
 
     RichText* _owner;
     const TextRun& _run;
-    const std::u32string& _characters;
+    const std::vector<size_t> _offsets;
+    // The text of the last probe, its buffer kept from probe to probe.
+    std::string _text;
     Label* _label = nullptr;
     size_t _start = 0;
     size_t _length = 0;
@@ -372,7 +384,7 @@ void RichText::layoutTextRun(const TextRun& run) {
         return;
     }
     const WrapMode wrapMode = getWrapMode();
-    RunMeasurer measurer(this, run, characters);
+    RunMeasurer measurer(this, run, characters.size());
     size_t start = 0;
     bool firstPass = true;
     for (;;) {
