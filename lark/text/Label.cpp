@@ -513,8 +513,15 @@ void Label::updateContent() {
 
     bool finished = true;
     if (_fontAtlas != nullptr) {
-        updateKernings();
+        _reuseMeasuredLayout = measuredLayoutHolds();
+        // Serves one layout only: a layout that does not finish may leave
+        // the letters other than the measurement did.
+        _measuredLayout.laidOut = false;
+        if (!_reuseMeasuredLayout) {
+            updateKernings();
+        }
         finished = alignText();
+        _reuseMeasuredLayout = false;
     } else {
         FontDefinition fontDef = systemFontDefinition();
         createSpriteForSystemFont(fontDef);
@@ -537,8 +544,30 @@ const Size& Label::measureContentSize() {
         return getContentSize();
     }
     updateKernings();
-    layOutLetters();
+    _measuredLayout.laidOut = layOutLetters();
+    _measuredLayout.dirtySets = _contentDirty.sets();
+    _measuredLayout.atlas = _fontAtlas;
+    _measuredLayout.pages = _batchNodes.size();
+    _measuredLayout.contentSize = Node::getContentSize();
     return Node::getContentSize();
+}
+
+// The full layout that follows a measurement would lay the letters out again
+// exactly as the measurement did, unless the content was marked dirty since,
+// the atlas changed or grew a page, or someone resized the label.
+bool Label::measuredLayoutHolds() const {
+    const MeasuredLayout& measured = _measuredLayout;
+    return measured.laidOut && measured.dirtySets == _contentDirty.sets() && !_systemFontDirty &&
+           _fontAtlas != nullptr && measured.atlas == _fontAtlas && _overflow != Overflow::SHRINK &&
+           typeid(*this) == typeid(Label) && !_batchNodes.empty() && measured.pages == _batchNodes.size() &&
+           atlasPageCount() == _batchNodes.size() && !atlasPagesAreStale() &&
+           Node::getContentSize().width == measured.contentSize.width &&
+           Node::getContentSize().height == measured.contentSize.height;
+}
+
+size_t Label::atlasPageCount() const {
+    const FontAtlas::PageMap& textures = _fontAtlas->getTextures();
+    return textures.empty() ? 0 : static_cast<size_t>(textures.rbegin()->first) + 1;
 }
 
 void Label::updateKernings() {
@@ -557,8 +586,7 @@ bool Label::layOutLetters() {
         return false;
     }
     _fontAtlas->prepareLetterDefinitions(_utf16Text);
-    const FontAtlas::PageMap& textures = _fontAtlas->getTextures();
-    const size_t pages = textures.empty() ? 0 : static_cast<size_t>(textures.rbegin()->first) + 1;
+    const size_t pages = atlasPageCount();
     for (size_t index = _batchNodes.size(); index < pages; ++index) {
         Texture2D* page = _fontAtlas->getTexture(static_cast<int>(index));
         // The first page draws every letter unless the atlas spills over:
@@ -590,7 +618,9 @@ bool Label::layOutLetters() {
 }
 
 bool Label::alignText() {
-    if (!layOutLetters()) {
+    const bool laidOut = _reuseMeasuredLayout || layOutLetters();
+    _reuseMeasuredLayout = false;
+    if (!laidOut) {
         return true;
     }
     if (_batchNodes.size() == 1) {

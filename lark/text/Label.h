@@ -36,6 +36,7 @@
 #include "lark/renderer/QuadCommand.h"
 #include "lark/scene/BlendProtocol.h"
 #include "lark/scene/Node.h"
+#include "lark/text/CountedDirtyFlag.h"
 #include "lark/text/FontLetterDefinition.h"
 #include "lark/text/TTFConfig.h"
 
@@ -154,7 +155,8 @@ public:
     // --- without a virtual slot
     // The size getContentSize would give, from the letter layout alone:
     // the quads that draw the text are left to the next full layout, which
-    // a later getContentSize, visit or letter request runs. For callers
+    // a later getContentSize, visit or letter request runs (and which keeps
+    // the measured letters while nothing changed since). For callers
     // that try many texts to find one that fits. Labels drawn by the
     // system font, that shrink to fit, or of a subclass (which may lay out
     // its own way) run the full layout.
@@ -269,6 +271,8 @@ protected:
     // The layout (LabelLayout.cpp).
     void updateKernings();
     bool layOutLetters();
+    size_t atlasPageCount() const;
+    bool measuredLayoutHolds() const;
     bool multilineTextWrapByChar();
     bool multilineTextWrapByWord();
     bool multilineTextWrap(bool byWord);
@@ -308,7 +312,18 @@ protected:
     bool drawPagesThroughRenderer(Renderer* renderer, const Mat4& transform, uint32_t flags);
 
     LabelType _currentLabelType = LabelType::STRING_TEXTURE;
-    bool _contentDirty = false;
+    CountedDirtyFlag _contentDirty;
+    // The letter layout measureContentSize made, kept for the full layout
+    // that follows while nothing has marked the content dirty since.
+    struct MeasuredLayout {
+        bool laidOut = false;
+        uint64_t dirtySets = 0;
+        const FontAtlas* atlas = nullptr;
+        size_t pages = 0;
+        Size contentSize;
+    };
+    MeasuredLayout _measuredLayout;
+    bool _reuseMeasuredLayout = false;
     std::string _utf8Text;
     std::u16string _utf16Text;
     int _numberOfLines = 0;

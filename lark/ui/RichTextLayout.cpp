@@ -247,8 +247,15 @@ void RichText::buildRendererUnwrapped(RichElement* element) {
 
 Label* RichText::makeTextLabel(const std::string& text, const TextRun& run) const {
     if (run.fontIsFile) {
-        return Label::createWithTTF(text, run.fontName, run.fontSize, Size::ZERO, TextHAlignment::LEFT,
-                                    TextVAlignment::TOP);
+        // Made as createWithTTF makes it, less its check that the font file
+        // exists: the run found the file when it was read, and a long run
+        // makes a label per row.
+        Label* label = Label::create();
+        if (label != nullptr && label->setTTFConfig(TTFConfig(run.fontName, run.fontSize))) {
+            label->setDimensions(0.0f, 0.0f);
+            label->setString(text);
+        }
+        return label;
     }
     return Label::createWithSystemFont(text, run.fontName, run.fontSize, Size::ZERO, TextHAlignment::LEFT,
                                        TextVAlignment::TOP);

@@ -214,5 +214,53 @@ TEST_F(LabelLayoutTest, MeasuringLeavesTheQuadsToTheFullLayout) {
     EXPECT_EQ(quadsOf(label), 6);
 }
 
+struct ChangeAfterMeasuring {
+    const char* name;
+    void (*change)(Label*);
+};
+
+// The full layout after a measurement lays the letters out as a label never
+// measured does, whatever changed in between.
+TEST_F(LabelLayoutTest, TheFullLayoutAfterMeasuringMatchesOneNeverMeasured) {
+    const ChangeAfterMeasuring cases[] = {
+        {"nothing", [](Label*) {}},
+        {"colour", [](Label* l) { l->setColor(Color3B(255, 0, 0)); }},
+        {"text", [](Label* l) { l->setString("zy xw vu ts rq po"); }},
+        {"dimensions", [](Label* l) { l->setDimensions(50.0f, 0.0f); }},
+        {"line spacing", [](Label* l) { l->setLineSpacing(7.0f); }},
+        {"kerning", [](Label* l) { l->setAdditionalKerning(3.0f); }},
+        {"alignment", [](Label* l) { l->setAlignment(TextHAlignment::RIGHT); }},
+        {"content size", [](Label* l) { l->setContentSize(Size(1.0f, 2.0f)); }},
+    };
+    for (const ChangeAfterMeasuring& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* measured = mono("x");
+        Label* fresh = mono("x");
+        for (Label* label : {measured, fresh}) {
+            label->setDimensions(90.0f, 0.0f);
+            label->getContentSize();
+            label->setString("ab cdef gh\nijk lmnop");
+        }
+        measured->measureContentSize();
+        c.change(measured);
+        c.change(fresh);
+        EXPECT_EQ(quadsOf(measured), quadsOf(fresh));
+        EXPECT_EQ(measured->getContentSize().width, fresh->getContentSize().width);
+        EXPECT_EQ(measured->getContentSize().height, fresh->getContentSize().height);
+        EXPECT_EQ(measured->getLinesWidth(), fresh->getLinesWidth());
+        EXPECT_EQ(measured->getLinesOffsetX(), fresh->getLinesOffsetX());
+        // The letter records are kept grown between texts: only the text's own are compared.
+        ASSERT_EQ(measured->getStringLength(), fresh->getStringLength());
+        for (size_t i = 0; i < static_cast<size_t>(fresh->getStringLength()); ++i) {
+            const Label::LetterInfo& got = measured->getLettersInfo()[i];
+            const Label::LetterInfo& want = fresh->getLettersInfo()[i];
+            EXPECT_EQ(got.valid, want.valid) << i;
+            EXPECT_EQ(got.positionX, want.positionX) << i;
+            EXPECT_EQ(got.positionY, want.positionY) << i;
+            EXPECT_EQ(got.lineIndex, want.lineIndex) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lark
