@@ -184,8 +184,12 @@ TEST_F(WebSocketTest, MessagesQueuedBeforeCloseAndWaitAreWrittenFirst) {
     open(socket, recorder);
     socket.send("close:4001");  // the peer closes with 4001 once it reads this
     socket.closeAndWait();
-    EXPECT_EQ(recorder.closeCount(), 1);
-    EXPECT_TRUE(recorder.lastCloseOnCallingThread());
+    // The peer's own close, sent once it has read the message, may win the race: the service
+    // thread's closed step then reports on a later frame. Otherwise closeAndWait reports at once.
+    if (recorder.closeCount() == 1) {
+        EXPECT_TRUE(recorder.lastCloseOnCallingThread());
+    }
+    ASSERT_TRUE(runUntil([&] { return recorder.closeCount() == 1; }));
     EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
     EXPECT_TRUE(peer.waitForLine("CLOSED 4001", 5) || peer.waitForLine("CLOSED 1000", 1)) << peer.output();
     runFor(0.2);
