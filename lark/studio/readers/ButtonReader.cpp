@@ -16,8 +16,6 @@ using namespace reader_text;
 
 namespace {
 
-ButtonReader* buttonReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kButtonReaderRegistration("ButtonReader", &ButtonReader::createInstance);
 constexpr const char* kButtonReaderName = "ButtonReader";
 
 const ImageSlot<Button> kStateImages[] = {
@@ -93,13 +91,7 @@ void readButtonChildren(const tinyxml2::XMLElement* element, ButtonXml& xml) {
 
 }  // namespace
 
-ButtonReader* ButtonReader::getInstance() {
-    return processWideReader(buttonReaderInstance);
-}
-
-lark::Ref* ButtonReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(ButtonReader);
 
 int ButtonReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

@@ -15,9 +15,6 @@ using namespace reader_text;
 
 namespace {
 
-CheckBoxReader* checkBoxReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kCheckBoxReaderRegistration("CheckBoxReader",
-                                                             &CheckBoxReader::createInstance);
 constexpr const char* kCheckBoxReaderName = "CheckBoxReader";
 
 // The same order in every form.
@@ -36,13 +33,7 @@ const ImageSlot<AbstractCheckButton> kBoxImages[] = {
 
 }  // namespace
 
-CheckBoxReader* CheckBoxReader::getInstance() {
-    return processWideReader(checkBoxReaderInstance);
-}
-
-lark::Ref* CheckBoxReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(CheckBoxReader);
 
 int CheckBoxReader::resourceTypeFromText(const char* text) const {
     return leaf_options::resourceTypeFromText(text);

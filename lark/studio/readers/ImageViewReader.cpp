@@ -15,20 +15,11 @@ using namespace reader_text;
 
 namespace {
 
-ImageViewReader* imageViewReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kImageViewReaderRegistration("ImageViewReader",
-                                                              &ImageViewReader::createInstance);
 constexpr const char* kImageViewReaderName = "ImageViewReader";
 
 }  // namespace
 
-ImageViewReader* ImageViewReader::getInstance() {
-    return processWideReader(imageViewReaderInstance);
-}
-
-lark::Ref* ImageViewReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(ImageViewReader);
 
 int ImageViewReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

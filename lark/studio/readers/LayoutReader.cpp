@@ -23,9 +23,6 @@ using namespace reader_text;
 
 namespace {
 
-LayoutReader* layoutReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kLayoutReaderRegistration("LayoutReader", &LayoutReader::createInstance);
-
 // The background colours a JSON panel takes without colour keys, by kind:
 // single colour, gradient end.
 struct PanelDefaultColors {
@@ -50,13 +47,7 @@ PanelDefaultColors panelDefaultColors(bool pageView, bool listView, bool scrollV
 
 }  // namespace
 
-LayoutReader* LayoutReader::getInstance() {
-    return processWideReader(layoutReaderInstance);
-}
-
-lark::Ref* LayoutReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(LayoutReader);
 
 void LayoutReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     if (widget == nullptr) {

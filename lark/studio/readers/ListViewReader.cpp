@@ -20,10 +20,6 @@ using namespace reader_text;
 
 namespace {
 
-ListViewReader* listViewReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kListViewReaderRegistration("ListViewReader",
-                                                             &ListViewReader::createInstance);
-
 ListView* listViewOf(Widget* widget, CastMemo<ListView>* memo = nullptr) {
     auto* listView = memo != nullptr ? memo->cast(widget) : dynamic_cast<ListView*>(widget);
     if (listView == nullptr && widget != nullptr) {
@@ -64,13 +60,7 @@ void applyListAlignment(ListView* listView, const flat::ListViewOptionTable* opt
 
 }  // namespace
 
-ListViewReader* ListViewReader::getInstance() {
-    return processWideReader(listViewReaderInstance);
-}
-
-lark::Ref* ListViewReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(ListViewReader);
 
 void ListViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     if (widget == nullptr) {

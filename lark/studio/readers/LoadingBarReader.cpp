@@ -15,9 +15,6 @@ using namespace reader_text;
 
 namespace {
 
-LoadingBarReader* loadingBarReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kLoadingBarReaderRegistration("LoadingBarReader",
-                                                               &LoadingBarReader::createInstance);
 constexpr const char* kLoadingBarReaderName = "LoadingBarReader";
 
 const ImageSlot<LoadingBar> kLoadingBarImage[] = {
@@ -30,13 +27,7 @@ LoadingBar::Direction directionOf(int value) {
 
 }  // namespace
 
-LoadingBarReader* LoadingBarReader::getInstance() {
-    return processWideReader(loadingBarReaderInstance);
-}
-
-lark::Ref* LoadingBarReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(LoadingBarReader);
 
 int LoadingBarReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

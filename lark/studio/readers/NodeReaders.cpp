@@ -28,20 +28,6 @@ using namespace reader_text;
 
 namespace {
 
-NodeReader* nodeReaderInstance = nullptr;
-SingleNodeReader* singleNodeReaderInstance = nullptr;
-SpriteReader* spriteReaderInstance = nullptr;
-ParticleReader* particleReaderInstance = nullptr;
-GameMapReader* gameMapReaderInstance = nullptr;
-
-const lark::ObjectFactory::TInfo kNodeReaderRegistration("NodeReader", &NodeReader::createInstance);
-const lark::ObjectFactory::TInfo kSingleNodeReaderRegistration("SingleNodeReader",
-                                                               &SingleNodeReader::createInstance);
-const lark::ObjectFactory::TInfo kSpriteReaderRegistration("SpriteReader", &SpriteReader::createInstance);
-const lark::ObjectFactory::TInfo kParticleReaderRegistration("ParticleReader",
-                                                             &ParticleReader::createInstance);
-const lark::ObjectFactory::TInfo kGameMapReaderRegistration("GameMapReader", &GameMapReader::createInstance);
-
 constexpr uint32_t kDefaultBlendSource = 1;         // GL_ONE
 constexpr uint32_t kDefaultBlendDestination = 771;  // GL_ONE_MINUS_SRC_ALPHA
 
@@ -105,22 +91,17 @@ std::string resourcePath(const flat::ResourceRef* file) {
 
 }  // namespace
 
-#define LARK_STUDIO_NODE_READER_INSTANCE(Name, instance)  \
-    Name* Name::getInstance() {                           \
-        return processWideReader(instance);               \
-    }                                                     \
-    lark::Ref* Name::createInstance() {                   \
-        return getInstance();                             \
-    }                                                     \
+#define LARK_STUDIO_NODE_READER_INSTANCE(Name)            \
+    LARK_STUDIO_READER_INSTANCE(Name);                    \
     int Name::resourceTypeFromText(const char* text) {    \
         return typeFromText(text != nullptr ? text : ""); \
     }
 
-LARK_STUDIO_NODE_READER_INSTANCE(NodeReader, nodeReaderInstance)
-LARK_STUDIO_NODE_READER_INSTANCE(SingleNodeReader, singleNodeReaderInstance)
-LARK_STUDIO_NODE_READER_INSTANCE(SpriteReader, spriteReaderInstance)
-LARK_STUDIO_NODE_READER_INSTANCE(ParticleReader, particleReaderInstance)
-LARK_STUDIO_NODE_READER_INSTANCE(GameMapReader, gameMapReaderInstance)
+LARK_STUDIO_NODE_READER_INSTANCE(NodeReader)
+LARK_STUDIO_NODE_READER_INSTANCE(SingleNodeReader)
+LARK_STUDIO_NODE_READER_INSTANCE(SpriteReader)
+LARK_STUDIO_NODE_READER_INSTANCE(ParticleReader)
+LARK_STUDIO_NODE_READER_INSTANCE(GameMapReader)
 
 #undef LARK_STUDIO_NODE_READER_INSTANCE
 

@@ -6,21 +6,7 @@
 
 namespace larkstudio {
 
-namespace {
-
-PageViewReader* pageViewReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kPageViewReaderRegistration("PageViewReader",
-                                                             &PageViewReader::createInstance);
-
-}  // namespace
-
-PageViewReader* PageViewReader::getInstance() {
-    return processWideReader(pageViewReaderInstance);
-}
-
-lark::Ref* PageViewReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(PageViewReader);
 
 void PageViewReader::applyJsonProperties(lark::ui::Widget* widget, const rapidjson::Value& options) {
     LayoutReader::applyJsonProperties(widget, options);

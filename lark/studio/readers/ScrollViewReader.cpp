@@ -18,10 +18,6 @@ using namespace reader_text;
 
 namespace {
 
-ScrollViewReader* scrollViewReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kScrollViewReaderRegistration("ScrollViewReader",
-                                                               &ScrollViewReader::createInstance);
-
 ScrollView* scrollViewOf(Widget* widget, CastMemo<ScrollView>* memo = nullptr) {
     auto* scrollView = memo != nullptr ? memo->cast(widget) : dynamic_cast<ScrollView*>(widget);
     if (scrollView == nullptr && widget != nullptr) {
@@ -42,13 +38,7 @@ int scrollDirectionFromText(const char* text, int current) {
 
 }  // namespace
 
-ScrollViewReader* ScrollViewReader::getInstance() {
-    return processWideReader(scrollViewReaderInstance);
-}
-
-lark::Ref* ScrollViewReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(ScrollViewReader);
 
 void ScrollViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     if (widget == nullptr) {

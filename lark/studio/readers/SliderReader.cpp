@@ -15,8 +15,6 @@ using namespace reader_text;
 
 namespace {
 
-SliderReader* sliderReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kSliderReaderRegistration("SliderReader", &SliderReader::createInstance);
 constexpr const char* kSliderReaderName = "SliderReader";
 
 // The bar first: the JSON form sizes the slider between the bar and the
@@ -37,13 +35,7 @@ const ImageSlot<Slider> kAllImages[] = {kSliderBarImage[0], kBallAndProgressImag
 
 }  // namespace
 
-SliderReader* SliderReader::getInstance() {
-    return processWideReader(sliderReaderInstance);
-}
-
-lark::Ref* SliderReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(SliderReader);
 
 int SliderReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

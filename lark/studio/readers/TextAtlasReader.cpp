@@ -18,9 +18,6 @@ using namespace reader_text;
 
 namespace {
 
-TextAtlasReader* textAtlasReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kTextAtlasReaderRegistration("TextAtlasReader",
-                                                              &TextAtlasReader::createInstance);
 constexpr const char* kTextAtlasReaderName = "TextAtlasReader";
 
 // What one setProperty call takes.
@@ -45,13 +42,7 @@ void setCharMap(TextAtlas* label, const CharMap& map) {
 
 }  // namespace
 
-TextAtlasReader* TextAtlasReader::getInstance() {
-    return processWideReader(textAtlasReaderInstance);
-}
-
-lark::Ref* TextAtlasReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(TextAtlasReader);
 
 void TextAtlasReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);

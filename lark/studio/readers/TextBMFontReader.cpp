@@ -18,9 +18,6 @@ using namespace reader_text;
 
 namespace {
 
-TextBMFontReader* textBMFontReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kTextBMFontReaderRegistration("TextBMFontReader",
-                                                               &TextBMFontReader::createInstance);
 constexpr const char* kTextBMFontReaderName = "TextBMFontReader";
 
 // Whether the file loads as a bitmap font; the atlas the check makes is
@@ -39,13 +36,7 @@ bool loadsAsBitmapFont(const std::string& path) {
 
 }  // namespace
 
-TextBMFontReader* TextBMFontReader::getInstance() {
-    return processWideReader(textBMFontReaderInstance);
-}
-
-lark::Ref* TextBMFontReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(TextBMFontReader);
 
 void TextBMFontReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);

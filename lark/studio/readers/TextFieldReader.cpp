@@ -16,9 +16,6 @@ using namespace reader_text;
 
 namespace {
 
-TextFieldReader* textFieldReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kTextFieldReaderRegistration("TextFieldReader",
-                                                              &TextFieldReader::createInstance);
 constexpr const char* kTextFieldReaderName = "TextFieldReader";
 
 // A password field always shows some style text: an empty one would
@@ -31,13 +28,7 @@ void setPasswordStyle(TextField* field, const std::string& style) {
 
 }  // namespace
 
-TextFieldReader* TextFieldReader::getInstance() {
-    return processWideReader(textFieldReaderInstance);
-}
-
-lark::Ref* TextFieldReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(TextFieldReader);
 
 void TextFieldReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);

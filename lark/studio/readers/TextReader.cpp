@@ -15,8 +15,6 @@ using namespace reader_text;
 
 namespace {
 
-TextReader* textReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kTextReaderRegistration("TextReader", &TextReader::createInstance);
 constexpr const char* kTextReaderName = "TextReader";
 
 int alignmentOf(const char* text, const char* first, const char* second, const char* third, int current) {
@@ -94,13 +92,7 @@ bool isTextOwnKey(ReaderKey key) {
 
 }  // namespace
 
-TextReader* TextReader::getInstance() {
-    return processWideReader(textReaderInstance);
-}
-
-lark::Ref* TextReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(TextReader);
 
 void TextReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);

@@ -22,22 +22,13 @@ using namespace reader_text;
 
 namespace {
 
-WidgetReader* widgetReaderInstance = nullptr;
-const lark::ObjectFactory::TInfo kWidgetReaderRegistration("WidgetReader", &WidgetReader::createInstance);
-
 bool keyIs(const char* key, const char* name) {
     return std::strcmp(key, name) == 0;
 }
 
 }  // namespace
 
-WidgetReader* WidgetReader::getInstance() {
-    return processWideReader(widgetReaderInstance);
-}
-
-lark::Ref* WidgetReader::createInstance() {
-    return getInstance();
-}
+LARK_STUDIO_READER_INSTANCE(WidgetReader);
 
 WidgetReader::WidgetReader() = default;
 WidgetReader::~WidgetReader() = default;

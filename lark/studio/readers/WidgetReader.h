@@ -24,6 +24,7 @@
 #include <new>
 #include <string>
 
+#include "lark/base/ObjectFactory.h"
 #include "lark/base/Ref.h"
 #include "lark/base/math/Color.h"
 #include "lark/base/math/Size.h"
@@ -185,3 +186,16 @@ Reader* processWideReader(Reader*& instance) {
 }
 
 }  // namespace larkstudio
+
+// In a reader's source file, inside namespace larkstudio: the reader's
+// getInstance (its process-wide reader) and createInstance, and its
+// registration with the object factory under the class's own name.
+#define LARK_STUDIO_READER_INSTANCE(Name)   \
+    Name* Name::getInstance() {             \
+        static Name* instance = nullptr;    \
+        return processWideReader(instance); \
+    }                                       \
+    lark::Ref* Name::createInstance() {     \
+        return getInstance();               \
+    }                                       \
+    static const lark::ObjectFactory::TInfo k##Name##Registration(#Name, &Name::createInstance)
