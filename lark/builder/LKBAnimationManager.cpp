@@ -25,6 +25,10 @@ bool isAlive(const std::shared_ptr<const bool>& flag) {
 
 }  // namespace
 
+std::string keyframeCallbackKey(int32_t targetKind, const std::string& name) {
+    return std::to_string(targetKind) + ":" + name;
+}
+
 LKBAnimationManager::LKBAnimationManager() {
     init();
 }
@@ -432,7 +436,7 @@ lark::FiniteTimeAction* LKBAnimationManager::callbackAction(const lark::ValueVec
     const std::string name = callback[0].asString();
     const int32_t targetKind = callback[1].asInt();
     if (_scriptControlled) {
-        lark::CallFunc* registered = _keyframeCallFuncs.at(std::to_string(targetKind) + ":" + name);
+        lark::CallFunc* registered = _keyframeCallFuncs.at(keyframeCallbackKey(targetKind, name));
         return registered != nullptr ? registered->clone() : nullptr;
     }
     lark::Ref* target = nullptr;

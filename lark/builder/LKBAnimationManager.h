@@ -54,6 +54,11 @@ using LKBNodeSequences = std::unordered_map<int32_t, LKBPropertyMap>;
 // whatever the kind, and an unknown kind logs and leaves the action as it is.
 lark::ActionInterval* wrapWithEasing(lark::ActionInterval* action, int32_t easingKind, float parameter);
 
+// The key a keyframe callback of a script-controlled document goes by: the
+// reader lists it for the script side, which registers its function under
+// it.
+std::string keyframeCallbackKey(int32_t targetKind, const std::string& name);
+
 class LKBAnimationManager : public lark::Ref {
 public:
     LKBAnimationManager();

@@ -152,6 +152,14 @@ void LKBReader::takeData(const std::shared_ptr<lark::Data>& data) {
     }
 }
 
+void LKBReader::startDocument(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
+                              const lark::Size& containerSize) {
+    takeData(data);
+    setOwner(owner);
+    _animationManager->setRootContainerSize(containerSize);
+    _animationManager->setOwner(owner);
+}
+
 lark::Node* LKBReader::readNodeGraphFromBytes(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
                                               const lark::Size& parentSize) {
     _openDocuments.clear();
@@ -161,10 +169,7 @@ lark::Node* LKBReader::readNodeGraphFromBytes(const std::shared_ptr<lark::Data>&
 lark::Node* LKBReader::readTopLevel(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
                                     const lark::Size& parentSize) {
     _depth = 0;
-    takeData(data);
-    setOwner(owner);
-    _animationManager->setRootContainerSize(parentSize);
-    _animationManager->setOwner(owner);
+    startDocument(data, owner, parentSize);
     auto managers = std::make_shared<LKBAnimationManagerMap>();
     lark::Node* root = readDocument(true, managers);
     if (root == nullptr) {
@@ -290,7 +295,7 @@ bool LKBReader::readCallbackKeyframesForSeq(LKBSequence* sequence) {
         channel->getKeyframes().pushBack(keyframe);
         if (_scriptControlled && !_cursor.failed()) {
             _animationManager->getKeyframeCallbacks().push_back(
-                lark::Value(std::to_string(targetKind) + ":" + name));
+                lark::Value(keyframeCallbackKey(targetKind, name)));
         }
     }
     sequence->setCallbackChannel(channel);
@@ -666,10 +671,8 @@ lark::Node* LKBReader::readNestedDocument(const std::string& reference, lark::No
     auto* nested = new LKBReader(this);
     nested->autorelease();
     nested->_openDocuments.push_back(fullPath);
-    nested->_animationManager->setRootContainerSize(_animationManager->getContainerSize(placeholderParent));
-    nested->takeData(readWholeFile(fullPath));
-    nested->setOwner(_owner);
-    nested->_animationManager->setOwner(_owner);
+    nested->startDocument(readWholeFile(fullPath), _owner,
+                          _animationManager->getContainerSize(placeholderParent));
     lark::Node* root = nested->readDocument(false, _animationManagers);
     _loadedSpriteSheets.insert(nested->_loadedSpriteSheets.begin(), nested->_loadedSpriteSheets.end());
     if (root == nullptr) {

@@ -148,6 +148,9 @@ private:
     void setOwner(lark::Ref* owner);
     // Takes the bytes and starts at byte 0, bit 0.
     void takeData(const std::shared_ptr<lark::Data>& data);
+    // Takes the bytes, the owner and the size the root is laid out in.
+    void startDocument(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
+                       const lark::Size& containerSize);
     lark::Node* readDocument(bool cleanUp, const std::shared_ptr<LKBAnimationManagerMap>& managers);
     bool checkHeader();
     bool loadStringCache();
