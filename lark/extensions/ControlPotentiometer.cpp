@@ -7,6 +7,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/Touch.h"
+#include "lark/extensions/FiniteValues.h"
 #include "lark/extensions/KeptAlive.h"
 #include "lark/scene/ProgressTimer.h"
 #include "lark/scene/Sprite.h"
@@ -20,14 +21,6 @@ const Color3B kTurningThumbTint(166, 166, 166);
 constexpr uint8_t kDimmedKnobOpacity = 128;
 constexpr int kThumbZOrder = 2;
 constexpr int kProgressZOrder = 1;
-
-bool refusedKnobNumber(float value, const char* operation) {
-    if (std::isfinite(value)) {
-        return false;
-    }
-    log("ControlPotentiometer::%s: %f is not a finite number; ignored", operation, value);
-    return true;
-}
 
 }  // namespace
 
@@ -84,7 +77,7 @@ void ControlPotentiometer::setProgressTimer(ProgressTimer* timer) {
 // --- the value
 
 void ControlPotentiometer::setValue(float value) {
-    if (refusedKnobNumber(value, "setValue")) {
+    if (refusedNonFinite(value, "ControlPotentiometer", "setValue")) {
         return;
     }
     if (value < _minimumValue) {
@@ -107,7 +100,7 @@ void ControlPotentiometer::setValue(float value) {
 }
 
 void ControlPotentiometer::setMinimumValue(float minimum) {
-    if (refusedKnobNumber(minimum, "setMinimumValue")) {
+    if (refusedNonFinite(minimum, "ControlPotentiometer", "setMinimumValue")) {
         return;
     }
     _minimumValue = minimum;
@@ -118,7 +111,7 @@ void ControlPotentiometer::setMinimumValue(float minimum) {
 }
 
 void ControlPotentiometer::setMaximumValue(float maximum) {
-    if (refusedKnobNumber(maximum, "setMaximumValue")) {
+    if (refusedNonFinite(maximum, "ControlPotentiometer", "setMaximumValue")) {
         return;
     }
     _maximumValue = maximum;

@@ -7,6 +7,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/ControlSupport.h"
+#include "lark/extensions/FiniteValues.h"
 #include "lark/extensions/KeptAlive.h"
 #include "lark/scene/Sprite.h"
 
@@ -17,14 +18,6 @@ namespace {
 
 const Color3B kSelectedThumbTint(166, 166, 166);
 constexpr uint8_t kDimmedOpacity = 128;
-
-bool refusedSliderNumber(float value, const char* operation) {
-    if (std::isfinite(value)) {
-        return false;
-    }
-    log("ControlSlider::%s: %f is not a finite number; ignored", operation, value);
-    return true;
-}
 
 }  // namespace
 
@@ -118,7 +111,7 @@ bool ControlSlider::initWithSprites(Sprite* background, Sprite* progress, Sprite
 // --- the value and its ranges
 
 void ControlSlider::setValue(float value) {
-    if (refusedSliderNumber(value, "setValue")) {
+    if (refusedNonFinite(value, "ControlSlider", "setValue")) {
         return;
     }
     if (value < _minimumValue) {
@@ -133,7 +126,7 @@ void ControlSlider::setValue(float value) {
 }
 
 void ControlSlider::setMinimumValue(float value) {
-    if (refusedSliderNumber(value, "setMinimumValue")) {
+    if (refusedNonFinite(value, "ControlSlider", "setMinimumValue")) {
         return;
     }
     _minimumValue = value;
@@ -145,7 +138,7 @@ void ControlSlider::setMinimumValue(float value) {
 }
 
 void ControlSlider::setMaximumValue(float value) {
-    if (refusedSliderNumber(value, "setMaximumValue")) {
+    if (refusedNonFinite(value, "ControlSlider", "setMaximumValue")) {
         return;
     }
     _maximumValue = value;
@@ -157,13 +150,13 @@ void ControlSlider::setMaximumValue(float value) {
 }
 
 void ControlSlider::setMinimumAllowedValue(float value) {
-    if (!refusedSliderNumber(value, "setMinimumAllowedValue")) {
+    if (!refusedNonFinite(value, "ControlSlider", "setMinimumAllowedValue")) {
         _minimumAllowedValue = value;
     }
 }
 
 void ControlSlider::setMaximumAllowedValue(float value) {
-    if (!refusedSliderNumber(value, "setMaximumAllowedValue")) {
+    if (!refusedNonFinite(value, "ControlSlider", "setMaximumAllowedValue")) {
         _maximumAllowedValue = value;
     }
 }

@@ -8,6 +8,7 @@
 #include "lark/base/Timer.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/ControlSupport.h"
+#include "lark/extensions/FiniteValues.h"
 #include "lark/extensions/KeptAlive.h"
 #include "lark/scene/Sprite.h"
 #include "lark/text/Label.h"
@@ -26,14 +27,6 @@ constexpr float kAutorepeatDelay = 0.45f;
 // The first twelve ticks step on every third; from then on every tick.
 constexpr int kSlowTicks = 12;
 constexpr int kSlowTickSpacing = 3;
-
-bool refusedStepperNumber(double value, const char* operation) {
-    if (std::isfinite(value)) {
-        return false;
-    }
-    log("ControlStepper::%s: %f is not a finite number; ignored", operation, value);
-    return true;
-}
 
 Label* partLabel(const char* text, const Color3B& colour, Sprite* part) {
     Label* label = Label::createWithSystemFont(text, "CourierNewPSMT", kPartLabelSize);
@@ -144,7 +137,7 @@ void ControlStepper::setWraps(bool wraps) {
 }
 
 void ControlStepper::setMinimumValue(double minimum) {
-    if (refusedStepperNumber(minimum, "setMinimumValue")) {
+    if (refusedNonFinite(minimum, "ControlStepper", "setMinimumValue")) {
         return;
     }
     _minimumValue = minimum;
@@ -152,7 +145,7 @@ void ControlStepper::setMinimumValue(double minimum) {
 }
 
 void ControlStepper::setMaximumValue(double maximum) {
-    if (refusedStepperNumber(maximum, "setMaximumValue")) {
+    if (refusedNonFinite(maximum, "ControlStepper", "setMaximumValue")) {
         return;
     }
     _maximumValue = maximum;
@@ -164,13 +157,13 @@ void ControlStepper::setValue(double value) {
 }
 
 void ControlStepper::setStepValue(double step) {
-    if (!refusedStepperNumber(step, "setStepValue")) {
+    if (!refusedNonFinite(step, "ControlStepper", "setStepValue")) {
         _stepValue = step;
     }
 }
 
 void ControlStepper::setValueWithSendingEvent(double value, bool send) {
-    if (refusedStepperNumber(value, "setValue")) {
+    if (refusedNonFinite(value, "ControlStepper", "setValue")) {
         return;
     }
     if (value < _minimumValue) {

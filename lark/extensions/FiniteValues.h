@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "lark/base/Log.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
 
@@ -17,6 +18,16 @@ inline bool isFinitePoint(const Vec2& point) {
 
 inline bool isFiniteSize(const Size& size) {
     return std::isfinite(size.width) && std::isfinite(size.height);
+}
+
+// True, with a log line naming the operation, when the value is NaN or
+// infinite: the caller then leaves its state as it was.
+inline bool refusedNonFinite(double value, const char* className, const char* operation) {
+    if (std::isfinite(value)) {
+        return false;
+    }
+    log("%s::%s: %f is not a finite number; ignored", className, operation, value);
+    return true;
 }
 
 }  // namespace extension

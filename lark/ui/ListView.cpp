@@ -67,17 +67,17 @@ void ListView::addChild(Node* child, int32_t localZOrder) {
 
 void ListView::addChild(Node* child, int32_t localZOrder, int32_t tag) {
     ScrollView::addChild(child, localZOrder, tag);
-    auto* widget = dynamic_cast<Widget*>(child);
-    // Only a child the container did adopt, and only once.
-    if (widget != nullptr && widget->getParent() == _innerContainer && _items.getIndex(widget) < 0) {
-        _items.pushBack(widget);
-        markItemsChanged();
-    }
+    noteAddedItem(child);
 }
 
 void ListView::addChild(Node* child, int32_t localZOrder, const std::string& name) {
     ScrollView::addChild(child, localZOrder, name);
+    noteAddedItem(child);
+}
+
+void ListView::noteAddedItem(Node* child) {
     auto* widget = dynamic_cast<Widget*>(child);
+    // Only a child the container did adopt, and only once.
     if (widget != nullptr && widget->getParent() == _innerContainer && _items.getIndex(widget) < 0) {
         _items.pushBack(widget);
         markItemsChanged();

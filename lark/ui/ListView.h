@@ -186,6 +186,8 @@ private:
     void applyHorizontalItemParameter(LinearLayoutParameter* parameter, std::ptrdiff_t index);
     void fitInnerContainerToItems();
     void notifySelectedItem(TouchEventType type);
+    // The child an addChild gave the inner container becomes the last item.
+    void noteAddedItem(Node* child);
     // Adjusts the selection for the removal of the item at `index`.
     void adjustSelectionForRemoval(std::ptrdiff_t index);
     // Why an item cannot join the list, or null when it can.

@@ -100,7 +100,6 @@ private:
     // anything else is queued or a drain has taken it), and its kind.
     DispatchBatch* _openBatch = nullptr;
     const void* _openBatchKind = nullptr;
-    std::chrono::nanoseconds _openBatchDue{0};
     // The earliest due time of the pending delayed blocks (kNever: none).
     std::chrono::nanoseconds _earliestDelayedDue = kNever;
 };
