@@ -28,7 +28,8 @@
 // Made and freed while the script engine's context lives.
 class JavaScriptObjCBridge {
 public:
-    explicit JavaScriptObjCBridge(JSContext* cx) : lastClassString(cx), lastSelectorString(cx) {}
+    explicit JavaScriptObjCBridge(JSContext* cx)
+        : lastClassString(cx), lastSelectorString(cx), lastResultString(cx) {}
 
     std::vector<JSBBridgeObject> arguments;
     bool argumentsInUse = false;
@@ -39,6 +40,12 @@ public:
     JS::PersistentRooted<JSString*> lastSelectorString;
     const JSBBridgeMethod* lastMethod = nullptr;
     uint64_t lastGeneration = 0;
+
+    // The text the last call answered and the script string made of it:
+    // script strings cannot change, so the same answer again (a version, a
+    // state) is handed out as that string instead of a new one.
+    std::string lastResult;
+    JS::PersistentRooted<JSString*> lastResultString;
 };
 
 // Registers the class on the global object (the last registration).
