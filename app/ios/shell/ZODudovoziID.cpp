@@ -83,6 +83,12 @@ std::string deviceInfoUuidFromMachineId() {
 
 }  // namespace
 
+struct ZODudovoziID::KnownInfoText {
+    // Held, so that a list read again later is never mistaken for it.
+    std::shared_ptr<const lark::ValueMap> list;
+    std::string text;
+};
+
 std::string ZODudovoziID::getAdId() {
     const std::string identifier =
         s_advertisingIdentifier.empty() ? deviceInfoUuidFromMachineId() : s_advertisingIdentifier;
@@ -91,23 +97,28 @@ std::string ZODudovoziID::getAdId() {
 }
 
 std::string ZODudovoziID::getAppName() {
-    return describedInfoValue("CFBundleDisplayName");
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("CFBundleDisplayName", t_known);
 }
 
 std::string ZODudovoziID::getShortVersionCode() {
-    return describedInfoValue("CFBundleShortVersionString");
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("CFBundleShortVersionString", t_known);
 }
 
 std::string ZODudovoziID::getBigVersionCode() {
-    return describedInfoValue("CFBundleVersion");
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("CFBundleVersion", t_known);
 }
 
 std::string ZODudovoziID::getAppPackageName() {
-    return describedInfoValue("CFBundleIdentifier");
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("CFBundleIdentifier", t_known);
 }
 
 std::string ZODudovoziID::getPlatformVersion() {
-    return describedInfoValue("DTPlatformVersion");
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("DTPlatformVersion", t_known);
 }
 
 std::string ZODudovoziID::modelNameOf(const std::string& machine) {
@@ -334,9 +345,17 @@ std::optional<std::string> ZODudovoziID::infoValue(const std::string& key) {
     return deviceInfoKnownText(cachedPlist("Info"), key);
 }
 
-std::string ZODudovoziID::describedInfoValue(std::string_view key) {
-    const std::optional<std::string>& text = deviceInfoKnownText(cachedPlist("Info"), key);
-    return text ? *text : std::string("(null)");
+std::string ZODudovoziID::describedInfoValue(std::string_view key, KnownInfoText& known) {
+    const std::shared_ptr<const lark::ValueMap>& info = cachedPlist("Info");
+    if (info == nullptr) {
+        return "(null)";
+    }
+    if (known.list != info) {
+        const std::optional<std::string> text = deviceInfoTextIn(info, std::string(key));
+        known.text = text ? *text : std::string("(null)");
+        known.list = info;
+    }
+    return known.text;
 }
 
 std::optional<lark::ValueMap> ZODudovoziID::infoDictionary(const std::string& key) {

@@ -129,6 +129,16 @@ inline bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text
            nameIsByCharacters(cx, value, text, known);
 }
 
+// Whether the kept list's first box already holds the first argument: the
+// very script string it was last boxed from (strings cannot change). A box
+// made again since (emptied, or filled from another value) is not a string
+// box, or its string was recorded.
+bool firstArgumentIsKept(const JavaScriptObjCBridge* bridge, JS::HandleValue value,
+                         const JSBBridgeObject& box) {
+    return value.isString() && value.toString() == bridge->firstArgumentString.get() &&
+           box.kind() == JSBBridgeObject::Kind::kString;
+}
+
 // Remembers the method a call found, with its names.
 void rememberMethod(JavaScriptObjCBridge* bridge, const JS::CallArgs& args, const JSBBridgeCall& call,
                     uint64_t generation) {
@@ -296,11 +306,19 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
     std::vector<JSBBridgeObject>& arguments = bridge->argumentsInUse ? ownList : bridge->arguments;
     ArgumentsInUse inUse(bridge, &arguments == &bridge->arguments);
     arguments.resize(argc - 2);
+    const bool keptList = &arguments == &bridge->arguments;
     for (unsigned i = 2; i < argc; ++i) {
-        if (!boxArgument(cx, args[i], &arguments[i - 2])) {
+        JSBBridgeObject& box = arguments[i - 2];
+        if (i == 2 && keptList && firstArgumentIsKept(bridge, args[i], box)) {
+            continue;
+        }
+        if (!boxArgument(cx, args[i], &box)) {
             arguments.resize(i - 2);
             call.fail(JSBBridgeCall::kUnsupportedType);
             break;
+        }
+        if (i == 2 && keptList) {
+            bridge->firstArgumentString = args[i].isString() ? args[i].toString() : nullptr;
         }
     }
     // Arguments are judged first: an object argument is -1 whatever the

@@ -29,10 +29,13 @@
 class JavaScriptObjCBridge {
 public:
     explicit JavaScriptObjCBridge(JSContext* cx)
-        : lastClassString(cx), lastSelectorString(cx), lastResultString(cx) {}
+        : firstArgumentString(cx), lastClassString(cx), lastSelectorString(cx), lastResultString(cx) {}
 
     std::vector<JSBBridgeObject> arguments;
     bool argumentsInUse = false;
+    // The script string the first box was last filled from (null when it
+    // was not filled from a string).
+    JS::PersistentRooted<JSString*> firstArgumentString;
 
     std::string lastClass;
     std::string lastSelector;
