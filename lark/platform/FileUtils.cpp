@@ -34,11 +34,24 @@ bool endsWithSlash(const std::string& text) {
     return !text.empty() && text.back() == '/';
 }
 
+// Epochs of resolved names, taken from one sequence so that an instance
+// made where an old one lived never repeats the old one's epoch.
+uint64_t nextFullPathCacheEpoch() {
+    static std::atomic<uint64_t> s_epochs{0};
+    return s_epochs.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
 
-FileUtils::FileUtils() : _preKey(kDefaultPreKey), _encryKey(kDefaultEncryKey) {}
+FileUtils::FileUtils()
+    : _fullPathCacheEpoch(nextFullPathCacheEpoch()), _preKey(kDefaultPreKey), _encryKey(kDefaultEncryKey) {}
+
+void FileUtils::forgetFullPaths() {
+    _fullPathCache.clear();
+    _fullPathCacheEpoch.store(nextFullPathCacheEpoch(), std::memory_order_release);
+}
 
 std::string FileUtils::getPreKey() const {
     std::lock_guard<std::mutex> guard(_protectionKeysMutex);
@@ -79,7 +92,7 @@ bool FileUtils::init() {
 }
 
 void FileUtils::purgeCachedEntries() {
-    _fullPathCache.clear();
+    forgetFullPaths();
 }
 
 // ---------------------------------------------------------------- reading
@@ -224,7 +237,7 @@ std::string FileUtils::getNewFilename(const std::string& filename) const {
 }
 
 void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) {
-    _fullPathCache.clear();
+    forgetFullPaths();
     _filenameLookupDict = filenameLookupDict;
 }
 
@@ -265,7 +278,7 @@ std::string FileUtils::formSearchPath(const std::string& path) const {
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
-    _fullPathCache.clear();
+    forgetFullPaths();
     _searchPathArray.clear();
     bool hasDefaultRoot = false;
     for (const auto& path : searchPaths) {
@@ -294,7 +307,7 @@ void FileUtils::setDefaultResourceRootPath(const std::string& path) {
 }
 
 void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder) {
-    _fullPathCache.clear();
+    forgetFullPaths();
     _searchResolutionsOrderArray.clear();
     bool hasEmpty = false;
     for (const auto& order : searchResolutionsOrder) {

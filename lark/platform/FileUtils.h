@@ -20,6 +20,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -54,6 +56,12 @@ public:
     virtual void purgeCachedEntries();
     // Requested names and the full paths they resolved to (debug reports).
     const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
+    // Changes whenever the resolved names are forgotten (search paths,
+    // resolution order or lookup dictionary replaced, entries purged) and
+    // never repeats, not even in another instance: a resolution a caller
+    // kept holds while the epoch is the one it was made in. Any thread may
+    // read it.
+    uint64_t fullPathCacheEpoch() const { return _fullPathCacheEpoch.load(std::memory_order_acquire); }
 
     // Whole-file readers. The name is resolved through the singleton.
     virtual std::string getStringFromFile(const std::string& filename);
@@ -169,6 +177,8 @@ protected:
     // Reads an already resolved path whole into the buffer.
     Status readResolvedFile(const std::string& fullPath, ResizableBuffer* buffer) const;
     std::string formSearchPath(const std::string& path) const;
+    // Empties the resolved names and starts a new epoch.
+    void forgetFullPaths();
 
     static FileUtils* s_sharedFileUtils;
 
@@ -177,6 +187,7 @@ protected:
     std::vector<std::string> _searchPathArray;
     std::string _defaultResRootPath;
     std::unordered_map<std::string, std::string> _fullPathCache;
+    std::atomic<uint64_t> _fullPathCacheEpoch;
     std::string _writablePath;
     mutable std::mutex _protectionKeysMutex;
     std::string _preKey;

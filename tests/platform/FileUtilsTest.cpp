@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,35 @@ TEST_F(FileUtilsTest, AddCallsKeepTheCacheWhileSetCallsAndPurgeEmptyIt) {
     EXPECT_EQ(utils->fullPathForFilename("a.png"), inRoot("new/a.png"));
     utils->purgeCachedEntries();
     EXPECT_EQ(utils->fullPathForFilename("a.png"), inRoot("old/a.png"));
+}
+
+// Callers keep what a name resolved to while the epoch stands: it moves on
+// every call that forgets resolved names, on no other, and never repeats.
+TEST_F(FileUtilsTest, TheCacheEpochMovesExactlyWhenResolvedNamesAreForgotten) {
+    writeFile(inRoot("a.png"), "a");
+    const uint64_t start = utils->fullPathCacheEpoch();
+    utils->fullPathForFilename("a.png");
+    utils->addSearchPath("more");
+    utils->addSearchResolutionsOrder("hd");
+    EXPECT_EQ(utils->fullPathCacheEpoch(), start);
+
+    std::vector<uint64_t> seen = {start};
+    const std::vector<std::pair<const char*, std::function<void()>>> forgetting = {
+        {"purge", [&] { utils->purgeCachedEntries(); }},
+        {"search paths", [&] { utils->setSearchPaths({"old"}); }},
+        {"resolution order", [&] { utils->setSearchResolutionsOrder({}); }},
+        {"lookup dictionary", [&] { utils->setFilenameLookupDictionary({}); }},
+        {"resource root", [&] { utils->setResourceRootPath(tmp / "other"); }},
+    };
+    for (const auto& [name, forget] : forgetting) {
+        SCOPED_TRACE(name);
+        forget();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), utils->fullPathCacheEpoch()), 0);
+        seen.push_back(utils->fullPathCacheEpoch());
+    }
+    // Another instance, even at the same address, starts an epoch of its own.
+    PortableFileUtils other;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), other.fullPathCacheEpoch()), 0);
 }
 
 TEST_F(FileUtilsTest, LookupDictionaryMapsNamesAndCachesUnderTheRequestedName) {

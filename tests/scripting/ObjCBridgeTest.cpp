@@ -82,6 +82,15 @@ protected:
         enter("take:", {P::kObject}, "v", JSBBridgeObject());
         enter("pair:with:", {P::kObject, P::kObject}, "v", JSBBridgeObject());
         enter("flag:", {P::kBool}, "c", JSBBridgeObject::boolean(true));
+        JSBBridgeMethod mirror;
+        mirror.parameters = {P::kObject};
+        mirror.returnType = "@";
+        mirror.call = [](const std::vector<JSBBridgeObject>& arguments) {
+            probeCalls().push_back("mirror: " + describe(arguments.front()));
+            return JSBBridgeObject::string(describe(arguments.front()));
+        };
+        ASSERT_TRUE(
+            JSBBridgeRegistry::getInstance().addClassMethod(kTestClass, "mirror:", std::move(mirror)));
         _host = startHost({register_javascript_objc_bridge});
         ASSERT_TRUE(_host->isLive());
         ASSERT_TRUE(eval("var bridge = new JavaScriptObjCBridge();"));
@@ -205,6 +214,40 @@ TEST_F(ObjCBridgeTest, ARepeatedCallIsFoundByWhatItsNamesSpell) {
     EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'yesB')"), "true");
     EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'seven')"), "7");
     EXPECT_EQ(probeCalls(), (std::vector<std::string>{"seven", "seven", "yes", "yesB", "yesB", "seven"}));
+}
+
+// A bridge object keeps its argument boxes and its last answer between
+// calls: each call still receives exactly its own arguments and answers its
+// own text, across kinds, lengths and collections.
+TEST_F(ObjCBridgeTest, RepeatedCallsReceiveAndAnswerExactlyTheirOwnValues) {
+    const std::string longText(5000, 'z');
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"'abc'", "s:abc"},
+        {"'abc'", "s:abc"},
+        {"''", "s:"},
+        {"0.5", "f:0.5"},
+        {"''", "s:"},
+        {"null", "nil"},
+        {"'\u03a9x'", "s:\u03a9x"},
+        {"'" + longText + "'", "s:" + longText},
+        {"'ab'", "s:ab"},
+        {"'ab'", "s:ab"},
+    };
+    for (const auto& [argument, expected] : calls) {
+        SCOPED_TRACE(argument.substr(0, 16));
+        probeCalls().clear();
+        EXPECT_EQ(evalToString("bridge.callStaticMethod('LarkBridgeProbe', 'mirror:', " + argument + ")"),
+                  evalToString("'" + expected + "'"));
+        ASSERT_EQ(probeCalls().size(), 1u);
+        EXPECT_EQ(probeCalls().front(), "mirror: " + evalToString("'" + expected + "'"));
+        JS_GC(cx());
+    }
+    // The same answer twice is the same text, also after a compacting pass.
+    ASSERT_TRUE(eval("var first = bridge.callStaticMethod('LarkBridgeProbe', 'mirror:', 'same');"));
+    compactingGC();
+    EXPECT_EQ(evalToString("String(bridge.callStaticMethod('LarkBridgeProbe', 'mirror:', 'same') === first)"),
+              "true");
+    EXPECT_EQ(evalToString("first"), "s:same");
 }
 
 TEST_F(ObjCBridgeTest, BridgeObjectsSurviveCollections) {

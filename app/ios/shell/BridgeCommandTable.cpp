@@ -29,7 +29,7 @@ BridgeCommand targetCommand(int number, const char* operation,
 template <typename Result>
 BridgeCommand deviceCommand(int number, const char* operation, Result (*query)()) {
     return BridgeCommand{number, operation,
-                         [query](BaseSDKFuncs&, const Fields&) { return BridgeReply(query()); }};
+                         [query](BaseSDKFuncs&, const Fields&) { return BridgeReply(query()); }, false};
 }
 
 std::vector<BridgeCommand> buildCommandTable() {

@@ -15,6 +15,9 @@ struct BridgeCommand {
     // The operation's name as the platform spells it, for logs and tests.
     const char* operation;
     std::function<BridgeReply(BaseSDKFuncs& target, const BridgeFields& fields)> perform;
+    // False for operations that take no field (the device facts): the
+    // dispatch then hands them no field list and need not split the text.
+    bool readsFields = true;
 };
 
 const std::vector<BridgeCommand>& bridgeCommandTable();

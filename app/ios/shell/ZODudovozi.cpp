@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -55,6 +56,9 @@ private:
     uint64_t _version = 0;
 };
 
+// The length of ZODudovozi::kFieldSeparator.
+constexpr std::size_t kSeparatorSize = 3;
+
 // How much of a command text the log shows.
 constexpr std::size_t kLoggedCommandBytes = 256;
 
@@ -72,19 +76,34 @@ void traceCommand(int32_t number, const std::string& text) {
     }
 }
 
-// The text's fields at "#@$", appended to `fields`.
+// Field `index` of a list being refilled: the string already there is
+// reused, and left alone when it holds those bytes (scripts send the same
+// commands over and over).
+void storeCommandField(pelu::BridgeFields* fields, std::size_t index, const char* bytes, std::size_t length) {
+    if (index == fields->size()) {
+        fields->emplace_back(bytes, length);
+        return;
+    }
+    std::string& field = (*fields)[index];
+    if (field.size() != length || std::memcmp(field.data(), bytes, length) != 0) {
+        field.assign(bytes, length);
+    }
+}
+
+// The text's fields at "#@$": `fields` becomes exactly those.
 void splitCommandFields(const std::string& text, pelu::BridgeFields* fields) {
-    constexpr std::size_t kSeparatorSize = 3;
     std::string::size_type start = 0;
+    std::size_t count = 0;
     while (true) {
         const std::string::size_type found = text.find(ZODudovozi::kFieldSeparator, start, kSeparatorSize);
+        const std::string::size_type end = found == std::string::npos ? text.size() : found;
+        storeCommandField(fields, count++, text.data() + start, end - start);
         if (found == std::string::npos) {
-            fields->emplace_back(text, start);
-            return;
+            break;
         }
-        fields->emplace_back(text, start, found - start);
         start = found + kSeparatorSize;
     }
+    fields->resize(count);
 }
 
 // A command's field list. Scripts send commands over and over, so the list
@@ -95,8 +114,15 @@ class CommandFieldList {
 public:
     CommandFieldList() { _fields.swap(spare()); }
     ~CommandFieldList() {
-        _fields.clear();
-        if (spare().capacity() < _fields.capacity()) {
+        // Kept with its texts, unless one is too long to keep around.
+        constexpr std::size_t kKeptFieldBytes = 4096;
+        for (const std::string& field : _fields) {
+            if (field.capacity() > kKeptFieldBytes) {
+                _fields.clear();
+                break;
+            }
+        }
+        if (spare().capacity() <= _fields.capacity()) {
             spare().swap(_fields);
         }
     }
@@ -153,21 +179,25 @@ private:
 }  // namespace
 
 int32_t ZODudovozi::intValueOf(const std::string& text) {
-    std::size_t i = 0;
+    return intValueOf(text.data(), text.data() + text.size());
+}
+
+int32_t ZODudovozi::intValueOf(const char* begin, const char* end) {
+    const char* at = begin;
     // The C locale's white space, without a call per character.
     const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (i < text.size() && isSpace(text[i])) {
-        ++i;
+    while (at != end && isSpace(*at)) {
+        ++at;
     }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+    if (at != end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
     }
     // Held at the 32-bit limits rather than wrapped: "4294967297" is not 1.
     int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
+    for (; at != end && *at >= '0' && *at <= '9'; ++at) {
+        value = value * 10 + (*at - '0');
         if (value > static_cast<int64_t>(INT32_MAX) + 1) {
             value = static_cast<int64_t>(INT32_MAX) + 1;
         }
@@ -229,19 +259,27 @@ pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
     if (text == nullptr || stored == nullptr) {
         return std::string();
     }
-    CommandFieldList list;
-    pelu::BridgeFields& fields = list.fields();
-    splitCommandFields(*text, &fields);
-    const int32_t number = intValueOf(fields.front());
+    // The number is read from field 0 in place; the fields are split only
+    // for operations that take them.
+    const std::string::size_type firstEnd = text->find(kFieldSeparator, 0, kSeparatorSize);
+    const int32_t number =
+        intValueOf(text->data(), text->data() + (firstEnd == std::string::npos ? text->size() : firstEnd));
     if (s_bridgeTrace) {
         traceCommand(number, *text);
     }
-    if (number == 5) {
-        storeCallbackName(fields);
+    const pelu::BridgeCommand* command = number == 5 ? nullptr : pelu::findBridgeCommand(number);
+    if (number != 5 && command == nullptr) {
         return std::string();
     }
-    const pelu::BridgeCommand* command = pelu::findBridgeCommand(number);
-    if (command == nullptr) {
+    if (command != nullptr && !command->readsFields) {
+        static const pelu::BridgeFields s_noFields;
+        return command->perform(*stored, s_noFields);
+    }
+    CommandFieldList list;
+    pelu::BridgeFields& fields = list.fields();
+    splitCommandFields(*text, &fields);
+    if (number == 5) {
+        storeCallbackName(fields);
         return std::string();
     }
     return command->perform(*stored, fields);

@@ -37,11 +37,11 @@ std::map<std::string, CachedPlist> s_plistCache;
 // only while there was none since.
 std::atomic<uint64_t> s_plistPurges{0};
 
-// A list a thread asked for, with where it was found.
+// A list a thread asked for, with the epoch of the file utilities'
+// resolved names its file was found in.
 struct PlistSnapshot {
     std::string name;
-    std::string fileName;
-    std::string fullPath;
+    uint64_t pathEpoch;
     uint64_t purges;
     std::shared_ptr<const lark::ValueMap> dictionary;
 };
@@ -61,11 +61,6 @@ int64_t deviceInfoPhysicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : 0;
-}
-
-// "%@" of a value that may be absent.
-std::string deviceInfoDescribe(std::optional<std::string> value) {
-    return value ? std::move(*value) : std::string("(null)");
 }
 
 // A machine id ("0123…", 32 hex digits) as upper-case UUID text.
@@ -88,6 +83,12 @@ std::string deviceInfoUuidFromMachineId() {
 
 }  // namespace
 
+struct ZODudovoziID::KnownInfoText {
+    // Held, so that a list read again later is never mistaken for it.
+    std::shared_ptr<const lark::ValueMap> list;
+    std::string text;
+};
+
 std::string ZODudovoziID::getAdId() {
     const std::string identifier =
         s_advertisingIdentifier.empty() ? deviceInfoUuidFromMachineId() : s_advertisingIdentifier;
@@ -96,23 +97,28 @@ std::string ZODudovoziID::getAdId() {
 }
 
 std::string ZODudovoziID::getAppName() {
-    return deviceInfoDescribe(infoValue("CFBundleDisplayName"));
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("CFBundleDisplayName", t_known);
 }
 
 std::string ZODudovoziID::getShortVersionCode() {
-    return deviceInfoDescribe(infoValue("CFBundleShortVersionString"));
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("CFBundleShortVersionString", t_known);
 }
 
 std::string ZODudovoziID::getBigVersionCode() {
-    return deviceInfoDescribe(infoValue("CFBundleVersion"));
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("CFBundleVersion", t_known);
 }
 
 std::string ZODudovoziID::getAppPackageName() {
-    return deviceInfoDescribe(infoValue("CFBundleIdentifier"));
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("CFBundleIdentifier", t_known);
 }
 
 std::string ZODudovoziID::getPlatformVersion() {
-    return deviceInfoDescribe(infoValue("DTPlatformVersion"));
+    thread_local KnownInfoText t_known;
+    return describedInfoValue("DTPlatformVersion", t_known);
 }
 
 std::string ZODudovoziID::modelNameOf(const std::string& machine) {
@@ -206,11 +212,11 @@ std::string ZODudovoziID::getUsedMemory() {
     return text;
 }
 
-const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(const std::string& name) {
+const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(std::string_view name) {
     // Scripts ask for bundle facts over and over: each thread keeps the
     // lists it asked for last and takes them again, without a lock or a
-    // copy, while the file utilities hold the same resolution of the file
-    // name and nothing was purged.
+    // copy, while the file utilities have forgotten no resolved name (so
+    // the file name still resolves where it did) and nothing was purged.
     static const std::shared_ptr<const lark::ValueMap> s_none;
     lark::FileUtils* files = lark::FileUtils::getInstance();
     if (files == nullptr) {
@@ -225,16 +231,14 @@ const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(const std
             break;
         }
     }
-    if (snapshot != nullptr && snapshot->purges == purges) {
-        // What fullPathForFilename would answer from its cache.
-        const auto& resolved = files->getFullPathCache();
-        const auto found = resolved.find(snapshot->fileName);
-        if (found != resolved.end() && found->second == snapshot->fullPath) {
-            return snapshot->dictionary;
-        }
+    // Read before resolving: names forgotten meanwhile make the next call
+    // look again.
+    const uint64_t pathEpoch = files->fullPathCacheEpoch();
+    if (snapshot != nullptr && snapshot->purges == purges && snapshot->pathEpoch == pathEpoch) {
+        return snapshot->dictionary;
     }
     std::string fullPath;
-    std::shared_ptr<const lark::ValueMap> dictionary = sharedPlist(files, name, &fullPath);
+    std::shared_ptr<const lark::ValueMap> dictionary = sharedPlist(files, std::string(name), &fullPath);
     if (dictionary == nullptr) {
         // Not kept: a file that appears later is found then.
         return s_none;
@@ -244,10 +248,10 @@ const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(const std
         if (t_snapshots.size() >= kKeptLists) {
             t_snapshots.erase(t_snapshots.begin());
         }
-        t_snapshots.push_back(PlistSnapshot{name, name + ".plist", std::string(), 0, nullptr});
+        t_snapshots.push_back(PlistSnapshot{std::string(name), 0, 0, nullptr});
         snapshot = &t_snapshots.back();
     }
-    snapshot->fullPath = std::move(fullPath);
+    snapshot->pathEpoch = pathEpoch;
     snapshot->purges = purges;
     snapshot->dictionary = std::move(dictionary);
     return snapshot->dictionary;
@@ -286,9 +290,6 @@ namespace {
 
 std::optional<std::string> deviceInfoTextIn(const std::shared_ptr<const lark::ValueMap>& dictionary,
                                             const std::string& key) {
-    if (!dictionary) {
-        return std::nullopt;
-    }
     const auto it = dictionary->find(key);
     if (it == dictionary->end() || it->second.isNull() || it->second.getType() == lark::Value::Type::MAP ||
         it->second.getType() == lark::Value::Type::VECTOR ||
@@ -311,10 +312,12 @@ struct KnownText {
     std::optional<std::string> text;
 };
 
-std::optional<std::string> deviceInfoKnownText(const std::shared_ptr<const lark::ValueMap>& dictionary,
-                                               const std::string& key) {
+// The reference holds until this thread's next call.
+const std::optional<std::string>& deviceInfoKnownText(const std::shared_ptr<const lark::ValueMap>& dictionary,
+                                                      std::string_view key) {
+    static const std::optional<std::string> s_absent;
     if (!dictionary) {
-        return std::nullopt;
+        return s_absent;
     }
     thread_local std::vector<KnownText> t_known;
     for (const KnownText& known : t_known) {
@@ -322,13 +325,14 @@ std::optional<std::string> deviceInfoKnownText(const std::shared_ptr<const lark:
             return known.text;
         }
     }
-    std::optional<std::string> text = deviceInfoTextIn(dictionary, key);
+    std::string keyText(key);
+    std::optional<std::string> text = deviceInfoTextIn(dictionary, keyText);
     constexpr std::size_t kKnownTexts = 16;
     if (t_known.size() >= kKnownTexts) {
         t_known.erase(t_known.begin());
     }
-    t_known.push_back(KnownText{dictionary, key, text});
-    return text;
+    t_known.push_back(KnownText{dictionary, std::move(keyText), std::move(text)});
+    return t_known.back().text;
 }
 
 }  // namespace
@@ -339,6 +343,19 @@ std::optional<std::string> ZODudovoziID::parameter(const std::string& key) {
 
 std::optional<std::string> ZODudovoziID::infoValue(const std::string& key) {
     return deviceInfoKnownText(cachedPlist("Info"), key);
+}
+
+std::string ZODudovoziID::describedInfoValue(std::string_view key, KnownInfoText& known) {
+    const std::shared_ptr<const lark::ValueMap>& info = cachedPlist("Info");
+    if (info == nullptr) {
+        return "(null)";
+    }
+    if (known.list != info) {
+        const std::optional<std::string> text = deviceInfoTextIn(info, std::string(key));
+        known.text = text ? *text : std::string("(null)");
+        known.list = info;
+    }
+    return known.text;
 }
 
 std::optional<lark::ValueMap> ZODudovoziID::infoDictionary(const std::string& key) {

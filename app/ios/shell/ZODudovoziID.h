@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lark/base/Value.h"
 
@@ -68,7 +69,12 @@ public:
 private:
     // The dictionary of "<name>.plist" (null when the file is missing). The
     // reference holds until this thread's next call.
-    static const std::shared_ptr<const lark::ValueMap>& cachedPlist(const std::string& name);
+    static const std::shared_ptr<const lark::ValueMap>& cachedPlist(std::string_view name);
+    // "%@" of a value of the information property list, as this thread read
+    // it last from the list it still finds (`known`: the caller's own record
+    // for that key, kept per thread).
+    struct KnownInfoText;
+    static std::string describedInfoValue(std::string_view key, KnownInfoText& known);
     static std::shared_ptr<const lark::ValueMap> sharedPlist(lark::FileUtils* files, const std::string& name,
                                                              std::string* fullPath);
 };

@@ -89,10 +89,11 @@ bool JSBBridgeCall::invokeMethod(const JSBBridgeMethod& found, std::vector<JSBBr
             arguments[i] = JSBBridgeObject::boolean(false);
         }
     }
-    JSBBridgeObject result = method->call(arguments);
+    _result = method->call(arguments);
+    const JSBBridgeObject& result = _result;
     switch (type) {
         case '@':
-            storeObject(result);
+            storeObject();
             break;
         case 'c':
         case 'B':
@@ -113,7 +114,8 @@ bool JSBBridgeCall::invokeMethod(const JSBBridgeMethod& found, std::vector<JSBBr
     return true;
 }
 
-void JSBBridgeCall::storeObject(JSBBridgeObject& object) {
+void JSBBridgeCall::storeObject() {
+    const JSBBridgeObject& object = _result;
     switch (object.kind()) {
         case JSBBridgeObject::Kind::kNil:
         case JSBBridgeObject::Kind::kDictionary:
@@ -134,7 +136,6 @@ void JSBBridgeCall::storeObject(JSBBridgeObject& object) {
         case JSBBridgeObject::Kind::kString:
         case JSBBridgeObject::Kind::kOther:
             _resultKind = ResultKind::kString;
-            _string = object.takeText();
             break;
     }
 }

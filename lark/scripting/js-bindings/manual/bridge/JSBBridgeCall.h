@@ -28,6 +28,7 @@ public:
 
     enum class ResultKind { kNone, kInteger, kFloat, kBoolean, kString };
 
+    JSBBridgeCall() = default;
     JSBBridgeCall(std::string className, std::string methodName)
         : _className(std::move(className)), _methodName(std::move(methodName)) {}
 
@@ -56,11 +57,12 @@ public:
     int32_t intResult() const { return _int; }
     float floatResult() const { return _float; }
     bool boolResult() const { return _bool; }
-    const std::string& stringResult() const { return _string; }
+    const std::string& stringResult() const { return _result.text(); }
 
 private:
     bool argumentsFit(const JSBBridgeMethod& method, const std::vector<JSBBridgeObject>& arguments) const;
-    void storeObject(JSBBridgeObject& object);
+    // Reads the kind of an object result, which stays in _result.
+    void storeObject();
 
     int32_t _errorCode = 0;
     const JSBBridgeMethod* _method = nullptr;
@@ -70,5 +72,6 @@ private:
     int32_t _int = 0;
     float _float = 0;
     bool _bool = false;
-    std::string _string;
+    // What the method returned: a string result is read from it in place.
+    JSBBridgeObject _result;
 };

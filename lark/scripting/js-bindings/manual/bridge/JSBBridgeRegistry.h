@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,9 +29,10 @@ public:
     enum class Kind { kNil, kString, kNumber, kDictionary, kOther };
 
     static JSBBridgeObject nil() { return JSBBridgeObject(); }
-    static JSBBridgeObject string(std::string text) {
+    static JSBBridgeObject string(std::string&& text) {
         return JSBBridgeObject(Kind::kString, std::move(text));
     }
+    static JSBBridgeObject string(const std::string& text) { return string(std::string(text)); }
     // `type` is the number's type encoding: 'B' bool, 'c' char (a BOOL),
     // 'i' int, 'f' float, 'd' double, 'q' long long ...
     static JSBBridgeObject number(char type, double value);
@@ -45,10 +47,13 @@ public:
     JSBBridgeObject() = default;
 
     // Makes this object the string of those bytes, reusing its storage
-    // (a kept argument box refilled call after call).
+    // (a kept argument box refilled call after call, mostly with the text
+    // it already holds: that is not copied again).
     void assignString(const char* bytes, std::size_t length) {
         _kind = Kind::kString;
-        _text.assign(bytes, length);
+        if (_text.size() != length || std::memcmp(_text.data(), bytes, length) != 0) {
+            _text.assign(bytes, length);
+        }
         _numberType = 0;
         _number = 0;
     }
@@ -57,8 +62,6 @@ public:
     bool isNil() const { return _kind == Kind::kNil; }
     // A string's text, or another object's description.
     const std::string& text() const { return _text; }
-    // The text, moved out (the object keeps an empty one).
-    std::string takeText() { return std::move(_text); }
     char numberType() const { return _numberType; }
     // Numbers as the platform reads them; 0 for anything else.
     bool boolValue() const { return _number != 0; }
@@ -67,7 +70,7 @@ public:
     double doubleValue() const { return _number; }
 
 private:
-    JSBBridgeObject(Kind kind, std::string text) : _kind(kind), _text(std::move(text)) {}
+    JSBBridgeObject(Kind kind, std::string&& text) : _kind(kind), _text(std::move(text)) {}
 
     Kind _kind = Kind::kNil;
     std::string _text;

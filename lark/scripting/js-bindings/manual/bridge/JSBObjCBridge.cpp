@@ -98,16 +98,12 @@ bool nameText(JSContext* cx, JS::HandleValue value, std::string* text, bool* nam
     return true;
 }
 
-// Whether a script value is the string `text` (compared without making a
-// copy of it): at once when it is the very string `known` that named it
-// last; else by its characters, and then it becomes `known`.
-bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text,
-            JS::PersistentRooted<JSString*>& known) {
+// Whether a script value is the string `text` by its characters (compared
+// without making a copy of it); then it becomes `known`.
+bool nameIsByCharacters(JSContext* cx, JS::HandleValue value, const std::string& text,
+                        JS::PersistentRooted<JSString*>& known) {
     if (!value.isString()) {
         return false;
-    }
-    if (value.toString() == known.get()) {
-        return true;
     }
     JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
     if (linear == nullptr || !JS::LinearStringHasLatin1Chars(linear) ||
@@ -125,6 +121,24 @@ bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text,
     return true;
 }
 
+// Whether a script value is the string `text`: at once when it is the very
+// string `known` that named it last.
+inline bool nameIs(JSContext* cx, JS::HandleValue value, const std::string& text,
+                   JS::PersistentRooted<JSString*>& known) {
+    return (value.isString() && value.toString() == known.get()) ||
+           nameIsByCharacters(cx, value, text, known);
+}
+
+// Whether the kept list's first box already holds the first argument: the
+// very script string it was last boxed from (strings cannot change). A box
+// made again since (emptied, or filled from another value) is not a string
+// box, or its string was recorded.
+bool firstArgumentIsKept(const JavaScriptObjCBridge* bridge, JS::HandleValue value,
+                         const JSBBridgeObject& box) {
+    return value.isString() && value.toString() == bridge->firstArgumentString.get() &&
+           box.kind() == JSBBridgeObject::Kind::kString;
+}
+
 // Remembers the method a call found, with its names.
 void rememberMethod(JavaScriptObjCBridge* bridge, const JS::CallArgs& args, const JSBBridgeCall& call,
                     uint64_t generation) {
@@ -136,7 +150,26 @@ void rememberMethod(JavaScriptObjCBridge* bridge, const JS::CallArgs& args, cons
     bridge->lastGeneration = generation;
 }
 
-void setResult(JSContext* cx, const JSBBridgeCall& call, JS::MutableHandleValue result) {
+// How long a text (an argument or an answer) a bridge object keeps for the
+// next call.
+constexpr std::size_t kKeptTextBytes = 4096;
+
+// The script string of a text result; the last one again when the text is
+// the same.
+JS::Value resultText(JSContext* cx, JavaScriptObjCBridge* bridge, const std::string& text) {
+    if (bridge->lastResultString.get() != nullptr && text == bridge->lastResult) {
+        return JS::StringValue(bridge->lastResultString.get());
+    }
+    const JS::Value value = c_string_to_jsval(cx, text.data(), text.size());
+    if (value.isString() && text.size() <= kKeptTextBytes) {
+        bridge->lastResult = text;
+        bridge->lastResultString = value.toString();
+    }
+    return value;
+}
+
+void setResult(JSContext* cx, JavaScriptObjCBridge* bridge, const JSBBridgeCall& call,
+               JS::MutableHandleValue result) {
     switch (call.resultKind()) {
         case JSBBridgeCall::ResultKind::kInteger:
             result.setInt32(call.intResult());
@@ -148,7 +181,7 @@ void setResult(JSContext* cx, const JSBBridgeCall& call, JS::MutableHandleValue 
             result.setBoolean(call.boolResult());
             break;
         case JSBBridgeCall::ResultKind::kString:
-            result.set(c_string_to_jsval(cx, call.stringResult().data(), call.stringResult().size()));
+            result.set(resultText(cx, bridge, call.stringResult()));
             break;
         case JSBBridgeCall::ResultKind::kNone:
             result.setNull();
@@ -182,7 +215,14 @@ public:
     }
     ~ArgumentsInUse() {
         if (_bridge != nullptr) {
-            _bridge->arguments.clear();
+            // The boxes stay for the next call, unless one holds a text
+            // too long to keep around.
+            for (const JSBBridgeObject& argument : _bridge->arguments) {
+                if (argument.text().capacity() > kKeptTextBytes) {
+                    _bridge->arguments.clear();
+                    break;
+                }
+            }
             _bridge->argumentsInUse = false;
         }
     }
@@ -249,26 +289,36 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
                 nameIs(cx, args[1], bridge->lastSelector, bridge->lastSelectorString)
             ? bridge->lastMethod
             : nullptr;
-    std::string classText;
-    std::string methodText;
+    JSBBridgeCall call;
     bool named = true;
-    if (known == nullptr &&
-        (!nameText(cx, args[0], &classText, &named) || !nameText(cx, args[1], &methodText, &named))) {
-        return false;
+    if (known == nullptr) {
+        std::string classText;
+        std::string methodText;
+        if (!nameText(cx, args[0], &classText, &named) || !nameText(cx, args[1], &methodText, &named)) {
+            return false;
+        }
+        call = JSBBridgeCall(std::move(classText), std::move(methodText));
     }
-    JSBBridgeCall call(std::move(classText), std::move(methodText));
-    // The bridge object's own list, kept between calls so a call allocates
-    // none; a call made from inside a bridged method uses a list of its own.
+    // The bridge object's own list, kept between calls with its boxes so a
+    // call allocates none and a repeated argument is not copied again; a
+    // call made from inside a bridged method uses a list of its own.
     std::vector<JSBBridgeObject> ownList;
     std::vector<JSBBridgeObject>& arguments = bridge->argumentsInUse ? ownList : bridge->arguments;
     ArgumentsInUse inUse(bridge, &arguments == &bridge->arguments);
-    arguments.clear();
+    arguments.resize(argc - 2);
+    const bool keptList = &arguments == &bridge->arguments;
     for (unsigned i = 2; i < argc; ++i) {
-        arguments.emplace_back();
-        if (!boxArgument(cx, args[i], &arguments.back())) {
-            arguments.pop_back();
+        JSBBridgeObject& box = arguments[i - 2];
+        if (i == 2 && keptList && firstArgumentIsKept(bridge, args[i], box)) {
+            continue;
+        }
+        if (!boxArgument(cx, args[i], &box)) {
+            arguments.resize(i - 2);
             call.fail(JSBBridgeCall::kUnsupportedType);
             break;
+        }
+        if (i == 2 && keptList) {
+            bridge->firstArgumentString = args[i].isString() ? args[i].toString() : nullptr;
         }
     }
     // Arguments are judged first: an object argument is -1 whatever the
@@ -289,7 +339,7 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
         JS_ReportErrorUTF8(cx, "js_lark_JSObjCBridge : call result code: %d", call.errorCode());
         return false;
     }
-    setResult(cx, call, args.rval());
+    setResult(cx, bridge, call, args.rval());
     return true;
 }
 

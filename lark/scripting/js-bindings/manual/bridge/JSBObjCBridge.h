@@ -28,10 +28,14 @@
 // Made and freed while the script engine's context lives.
 class JavaScriptObjCBridge {
 public:
-    explicit JavaScriptObjCBridge(JSContext* cx) : lastClassString(cx), lastSelectorString(cx) {}
+    explicit JavaScriptObjCBridge(JSContext* cx)
+        : firstArgumentString(cx), lastClassString(cx), lastSelectorString(cx), lastResultString(cx) {}
 
     std::vector<JSBBridgeObject> arguments;
     bool argumentsInUse = false;
+    // The script string the first box was last filled from (null when it
+    // was not filled from a string).
+    JS::PersistentRooted<JSString*> firstArgumentString;
 
     std::string lastClass;
     std::string lastSelector;
@@ -39,6 +43,12 @@ public:
     JS::PersistentRooted<JSString*> lastSelectorString;
     const JSBBridgeMethod* lastMethod = nullptr;
     uint64_t lastGeneration = 0;
+
+    // The text the last call answered and the script string made of it:
+    // script strings cannot change, so the same answer again (a version, a
+    // state) is handed out as that string instead of a new one.
+    std::string lastResult;
+    JS::PersistentRooted<JSString*> lastResultString;
 };
 
 // Registers the class on the global object (the last registration).
