@@ -84,8 +84,9 @@ std::string deviceInfoUuidFromMachineId() {
 }  // namespace
 
 struct ZODudovoziID::KnownInfoText {
-    // Held, so that a list read again later is never mistaken for it.
-    std::shared_ptr<const lark::ValueMap> list;
+    // What the kept lists were read under (epochs start at 1: none yet).
+    uint64_t purges = 0;
+    uint64_t pathEpoch = 0;
     std::string text;
 };
 
@@ -346,15 +347,26 @@ std::optional<std::string> ZODudovoziID::infoValue(const std::string& key) {
 }
 
 std::string ZODudovoziID::describedInfoValue(std::string_view key, KnownInfoText& known) {
-    const std::shared_ptr<const lark::ValueMap>& info = cachedPlist("Info");
-    if (info == nullptr) {
+    // The text stands while the list it came from would be taken again:
+    // nothing purged and no resolved name forgotten since.
+    lark::FileUtils* files = lark::FileUtils::getInstance();
+    if (files == nullptr) {
         return "(null)";
     }
-    if (known.list != info) {
-        const std::optional<std::string> text = deviceInfoTextIn(info, std::string(key));
-        known.text = text ? *text : std::string("(null)");
-        known.list = info;
+    const uint64_t purges = s_plistPurges.load(std::memory_order_acquire);
+    const uint64_t pathEpoch = files->fullPathCacheEpoch();
+    if (known.pathEpoch == pathEpoch && known.purges == purges) {
+        return known.text;
     }
+    const std::shared_ptr<const lark::ValueMap>& info = cachedPlist("Info");
+    if (info == nullptr) {
+        // Not kept: a list that appears later is read then.
+        return "(null)";
+    }
+    const std::optional<std::string> text = deviceInfoTextIn(info, std::string(key));
+    known.text = text ? *text : std::string("(null)");
+    known.purges = purges;
+    known.pathEpoch = pathEpoch;
     return known.text;
 }
 

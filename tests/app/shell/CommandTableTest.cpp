@@ -3,6 +3,7 @@
 // 0 to 1100 replies "" and does nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -220,6 +221,14 @@ TEST_F(CommandTableTest, BundleFactsFollowTheListFoundNow) {
     ZODudovoziID::purgeCachedPlists();
     EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("314"));
     FileUtils::getInstance()->setSearchPaths({_dir.path()});
+    EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("312"));
+    // A list that is missing is looked for again, and read once it appears.
+    const std::filesystem::path info = std::filesystem::path(_dir.path()) / "Info.plist";
+    std::filesystem::rename(info, info.string() + ".away");
+    FileUtils::getInstance()->purgeCachedEntries();
+    EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("(null)"));
+    EXPECT_EQ(ZODudovozi::jsCall("2"), std::optional<std::string>("(null)"));
+    std::filesystem::rename(info.string() + ".away", info);
     EXPECT_EQ(ZODudovozi::jsCall("1"), std::optional<std::string>("312"));
 }
 

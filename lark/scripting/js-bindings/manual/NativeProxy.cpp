@@ -259,8 +259,7 @@ void jsb_unbind_native(JSContext*, void* native) {
 void* jsb_native_of(JSObject* object) {
     // The bound classes' fast path: the native sits in slot 0 while bound.
     if (object != nullptr && jsb_is_bound_class(JS::GetClass(object))) {
-        const JS::Value& slot = JS::GetReservedSlot(object, 0);
-        return slot.isDouble() ? slot.toPrivate() : nullptr;
+        return jsb_bound_native_of(object);
     }
     JSNativeProxy* proxy = jsb_find_proxy_by_script_object(object);
     return proxy != nullptr ? proxy->native : nullptr;

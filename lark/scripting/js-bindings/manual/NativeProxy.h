@@ -16,6 +16,7 @@
 #pragma once
 
 #include <js/GCHashTable.h>
+#include <js/Object.h>
 #include <jsapi.h>
 
 #include <memory>
@@ -111,6 +112,12 @@ void jsb_erase_proxy_pair(JSNativeProxy* nativeSide, JSNativeProxy* scriptSide);
 void jsb_unbind_native(JSContext* cx, void* native);
 // The bound native of a script object, or null.
 void* jsb_native_of(JSObject* object);
+// The same for an object known to be of a bound class (jsb_is_bound_class):
+// the native sits in its first slot while bound. For hot calls.
+inline void* jsb_bound_native_of(JSObject* object) {
+    const JS::Value& slot = JS::GetReservedSlot(object, 0);
+    return slot.isDouble() ? slot.toPrivate() : nullptr;
+}
 
 // --- create flavours ----------------------------------------------------------
 // Each returns the script object (null when it could not be made).

@@ -202,7 +202,7 @@ JavaScriptObjCBridge* thisBridge(const JS::CallArgs& args) {
     if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != bridgeClass()) {
         return nullptr;
     }
-    return static_cast<JavaScriptObjCBridge*>(jsb_native_of(&args.thisv().toObject()));
+    return static_cast<JavaScriptObjCBridge*>(jsb_bound_native_of(&args.thisv().toObject()));
 }
 
 // Marks the bridge object's argument list taken for one call.
