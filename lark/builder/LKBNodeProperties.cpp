@@ -49,6 +49,20 @@ LKBKeyframe* makeKeyframe(const LKBKeyframeRecord& record, int32_t kind) {
 
 }  // namespace
 
+LKBSequenceProperty* makeSequenceProperty(const std::string& name, int32_t kind,
+                                          const LKBKeyframeRecord* records, std::size_t count) {
+    auto* made = new LKBSequenceProperty();
+    made->setName(name);
+    made->setType(kind);
+    made->getKeyframes().reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        LKBKeyframe* keyframe = makeKeyframe(records[i], kind);
+        made->getKeyframes().pushBack(keyframe);
+        keyframe->release();
+    }
+    return made;
+}
+
 LKBNodeProperties::~LKBNodeProperties() {
     releaseAll();
 }
@@ -71,14 +85,24 @@ LKBNodeProperties& LKBNodeProperties::operator=(LKBNodeProperties&& other) noexc
     return *this;
 }
 
+void LKBNodeProperties::clear() {
+    releaseAll();
+    _entries.clear();
+    _records.clear();
+    _begun = 0;
+}
+
 void LKBNodeProperties::reserve(std::size_t entries, std::size_t records) {
     _entries.reserve(entries);
     _records.reserve(records);
 }
 
-LKBNodeProperties::Entry& LKBNodeProperties::place(int32_t sequenceId, const std::string& name) {
+LKBNodeProperties::Entry& LKBNodeProperties::place(int32_t sequenceId, const std::string& name,
+                                                   uint32_t nameId) {
     for (Entry& entry : _entries) {
-        if (entry.sequenceId == sequenceId && entry.name == name) {
+        const bool sameName =
+            nameId != kNoNameId && entry.nameId != kNoNameId ? entry.nameId == nameId : entry.name == name;
+        if (entry.sequenceId == sequenceId && sameName) {
             if (entry.property != nullptr) {
                 entry.property->release();
                 entry.property = nullptr;
@@ -88,7 +112,7 @@ LKBNodeProperties::Entry& LKBNodeProperties::place(int32_t sequenceId, const std
             return entry;
         }
     }
-    _entries.push_back({sequenceId, name, 0, nullptr, 0, 0});
+    _entries.push_back({sequenceId, name, nameId, 0, nullptr, 0, 0});
     return _entries.back();
 }
 
@@ -97,13 +121,13 @@ void LKBNodeProperties::set(int32_t sequenceId, const std::string& name, LKBSequ
         return;
     }
     property->retain();
-    Entry& entry = place(sequenceId, name);
+    Entry& entry = place(sequenceId, name, kNoNameId);
     entry.kind = property->getType();
     entry.property = property;
 }
 
-void LKBNodeProperties::begin(int32_t sequenceId, const std::string& name, int32_t kind) {
-    Entry& entry = place(sequenceId, name);
+void LKBNodeProperties::begin(int32_t sequenceId, const std::string& name, int32_t kind, uint32_t nameId) {
+    Entry& entry = place(sequenceId, name, nameId);
     entry.kind = kind;
     // The records of one entry lie together: they are added before the
     // next entry begins.
@@ -144,16 +168,8 @@ void LKBNodeProperties::clearSequence(int32_t sequenceId) {
 LKBSequenceProperty* LKBNodeProperties::property(std::size_t index) {
     Entry& entry = _entries[index];
     if (entry.property == nullptr) {
-        auto* made = new LKBSequenceProperty();
-        made->setName(entry.name);
-        made->setType(entry.kind);
-        made->getKeyframes().reserve(entry.recordCount);
-        for (std::size_t i = 0; i < entry.recordCount; ++i) {
-            LKBKeyframe* keyframe = makeKeyframe(_records[entry.firstRecord + i], entry.kind);
-            made->getKeyframes().pushBack(keyframe);
-            keyframe->release();
-        }
-        entry.property = made;
+        entry.property = makeSequenceProperty(entry.name, entry.kind, _records.data() + entry.firstRecord,
+                                              entry.recordCount);
     }
     return entry.property;
 }

@@ -1,0 +1,338 @@
+#include "lark/builder/LKBAnimatedNodes.h"
+
+#include <utility>
+
+#include "lark/base/Ref.h"
+#include "lark/builder/LKBSequence.h"
+#include "lark/scene/Node.h"
+
+namespace larkbuilder {
+
+namespace {
+
+// Below this many names a scan beats hashing the name.
+constexpr std::size_t kScannedNames = 8;
+
+uint64_t hashNode(const lark::Node* node) {
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 32);
+}
+
+}  // namespace
+
+LKBAnimatedNodes::~LKBAnimatedNodes() {
+    releaseEntries(0, static_cast<uint32_t>(_entries.size()));
+    for (const LKBKeyframeRecord& record : _records) {
+        if (record.object != nullptr) {
+            record.object->release();
+        }
+    }
+    for (const Object& object : _objects) {
+        if (object.object != nullptr) {
+            object.object->release();
+        }
+    }
+}
+
+// --- names
+
+uint32_t LKBAnimatedNodes::findName(const std::string& name) const {
+    if (_names.size() <= kScannedNames) {
+        for (std::size_t i = 0; i < _names.size(); ++i) {
+            if (*_names[i] == name) {
+                return static_cast<uint32_t>(i);
+            }
+        }
+        return kNone;
+    }
+    auto found = _nameIds.find(name);
+    return found != _nameIds.end() ? found->second : kNone;
+}
+
+uint32_t LKBAnimatedNodes::nameId(const std::string& name) {
+    const uint32_t found = findName(name);
+    if (found != kNone) {
+        return found;
+    }
+    const auto id = static_cast<uint32_t>(_names.size());
+    // The map's keys stay put, so the list points at them.
+    auto entry = _nameIds.emplace(name, id).first;
+    _names.push_back(&entry->first);
+    return id;
+}
+
+// --- slots
+
+lark::Node* LKBAnimatedNodes::liveNode(uint32_t slot) const {
+    const Slot& s = _slots[slot];
+    return s.node != nullptr && isLive(s) ? const_cast<lark::Node*>(s.node) : nullptr;
+}
+
+uint32_t LKBAnimatedNodes::findSlot(const lark::Node* node) const {
+    if (node == nullptr || _index.empty()) {
+        return kNone;
+    }
+    const uint32_t position = indexPosition(node);
+    if (_index[position].node != node) {
+        return kNone;
+    }
+    const uint32_t slot = _index[position].slot;
+    return isLive(_slots[slot]) ? slot : kNone;
+}
+
+uint32_t LKBAnimatedNodes::slotOf(lark::Node* node) {
+    if (_lastSlot != kNone && _slots[_lastSlot].node == node && isLive(_slots[_lastSlot])) {
+        return _lastSlot;
+    }
+    if (!_index.empty()) {
+        const uint32_t position = indexPosition(node);
+        if (_index[position].node == node) {
+            const uint32_t slot = _index[position].slot;
+            if (isLive(_slots[slot])) {
+                _lastSlot = slot;
+                return slot;
+            }
+            // A node that died left its slot at this address.
+            dropSlot(slot);
+        }
+    }
+    const auto slot = static_cast<uint32_t>(_slots.size());
+    _slots.push_back({node, node->getLifeFlag(), 0, 0, kNone, kNone, kNone});
+    indexInsert(node, slot);
+    _lastSlot = slot;
+    return slot;
+}
+
+void LKBAnimatedNodes::forgetDeadNodes() {
+    for (uint32_t slot = 0; slot < _slots.size(); ++slot) {
+        if (_slots[slot].node != nullptr && !isLive(_slots[slot])) {
+            dropSlot(slot);
+        }
+    }
+}
+
+void LKBAnimatedNodes::moveNode(lark::Node* from, lark::Node* to) {
+    if (from == nullptr || to == nullptr || from == to || _index.empty()) {
+        return;
+    }
+    const uint32_t position = indexPosition(from);
+    if (_index[position].node != from) {
+        return;
+    }
+    const uint32_t moved = _index[position].slot;
+    indexErase(from);
+    if (!_index.empty() && _index[indexPosition(to)].node == to) {
+        dropSlot(_index[indexPosition(to)].slot);
+    }
+    _slots[moved].node = to;
+    _slots[moved].alive = to->getLifeFlag();
+    indexInsert(to, moved);
+}
+
+void LKBAnimatedNodes::dropSlot(uint32_t slot) {
+    Slot& s = _slots[slot];
+    if (s.node == nullptr) {
+        return;
+    }
+    indexErase(s.node);
+    releaseEntries(s.firstEntry, s.entryCount);
+    for (uint32_t i = s.firstObject; i != kNone; i = _objects[i].next) {
+        if (_objects[i].object != nullptr) {
+            _objects[i].object->release();
+            _objects[i].object = nullptr;
+        }
+    }
+    // What the slot listed stays in the lists, unused, until they go.
+    s = Slot{nullptr, nullptr, 0, 0, kNone, kNone, kNone};
+    if (_lastSlot == slot) {
+        _lastSlot = kNone;
+    }
+}
+
+void LKBAnimatedNodes::releaseEntries(uint32_t first, uint32_t count) {
+    for (uint32_t i = first; i < first + count; ++i) {
+        if (_entries[i].property != nullptr) {
+            _entries[i].property->release();
+            _entries[i].property = nullptr;
+        }
+    }
+}
+
+// --- node index
+
+uint32_t LKBAnimatedNodes::indexPosition(const lark::Node* node) const {
+    const std::size_t mask = _index.size() - 1;
+    std::size_t position = hashNode(node) & mask;
+    while (_index[position].node != nullptr && _index[position].node != node) {
+        position = (position + 1) & mask;
+    }
+    return static_cast<uint32_t>(position);
+}
+
+void LKBAnimatedNodes::indexInsert(const lark::Node* node, uint32_t slot) {
+    // At most half full, so every probe ends at an empty cell.
+    if (2 * (_indexUsed + 1) > _index.size()) {
+        indexGrow();
+    }
+    IndexCell& cell = _index[indexPosition(node)];
+    if (cell.node == nullptr) {
+        ++_indexUsed;
+    }
+    cell = IndexCell{node, slot};
+}
+
+void LKBAnimatedNodes::indexErase(const lark::Node* node) {
+    if (_index.empty()) {
+        return;
+    }
+    const std::size_t mask = _index.size() - 1;
+    std::size_t hole = indexPosition(node);
+    if (_index[hole].node != node) {
+        return;
+    }
+    _index[hole].node = nullptr;
+    --_indexUsed;
+    // Later cells of the run move up into the hole when their own start
+    // lies at or before it, so no probe stops short of them.
+    for (std::size_t next = (hole + 1) & mask; _index[next].node != nullptr; next = (next + 1) & mask) {
+        const std::size_t home = hashNode(_index[next].node) & mask;
+        const bool movable = next > hole ? (home <= hole || home > next) : (home <= hole && home > next);
+        if (movable) {
+            _index[hole] = _index[next];
+            _index[next].node = nullptr;
+            hole = next;
+        }
+    }
+}
+
+void LKBAnimatedNodes::indexGrow() {
+    std::vector<IndexCell> old = std::move(_index);
+    _index.assign(old.empty() ? 64 : 2 * old.size(), IndexCell{nullptr, 0});
+    _indexUsed = 0;
+    for (const IndexCell& cell : old) {
+        if (cell.node != nullptr) {
+            _index[indexPosition(cell.node)] = cell;
+            ++_indexUsed;
+        }
+    }
+}
+
+// --- properties
+
+void LKBAnimatedNodes::setProperties(uint32_t slot, const LKBNodeProperties& properties) {
+    Slot& s = _slots[slot];
+    releaseEntries(s.firstEntry, s.entryCount);
+    s.firstEntry = static_cast<uint32_t>(_entries.size());
+    s.entryCount = static_cast<uint32_t>(properties.size());
+    const auto recordBase = static_cast<uint32_t>(_records.size());
+    for (const LKBKeyframeRecord& record : properties.records()) {
+        if (record.object != nullptr) {
+            record.object->retain();
+        }
+        _records.push_back(record);
+    }
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        const LKBNodeProperties::Entry& from = properties.entry(i);
+        if (from.property != nullptr) {
+            from.property->retain();
+        }
+        const uint32_t id = from.nameId != LKBNodeProperties::kNoNameId ? from.nameId : nameId(from.name);
+        _entries.push_back(Entry{from.sequenceId, id, from.kind, from.property,
+                                 recordBase + static_cast<uint32_t>(from.firstRecord),
+                                 static_cast<uint32_t>(from.recordCount)});
+    }
+}
+
+LKBSequenceProperty* LKBAnimatedNodes::property(uint32_t index) {
+    Entry& entry = _entries[index];
+    if (entry.property == nullptr) {
+        entry.property = makeSequenceProperty(name(entry.nameId), entry.kind, &_records[entry.firstRecord],
+                                              entry.recordCount);
+    }
+    return entry.property;
+}
+
+// --- base values
+
+const lark::Value& LKBAnimatedNodes::BaseValue::get() const {
+    if (pairPending) {
+        lark::ValueVector numbers;
+        numbers.reserve(3);
+        numbers.emplace_back(x);
+        numbers.emplace_back(y);
+        numbers.emplace_back(type);
+        value = lark::Value(std::move(numbers));
+        pairPending = false;
+    }
+    return value;
+}
+
+LKBAnimatedNodes::BaseValue& LKBAnimatedNodes::baseValueSlot(uint32_t slot, uint32_t nameId) {
+    Slot& s = _slots[slot];
+    for (uint32_t i = s.firstBase; i != kNone; i = _baseValues[i].next) {
+        if (_baseValues[i].nameId == nameId) {
+            _baseValues[i].pairPending = false;
+            return _baseValues[i];
+        }
+    }
+    const auto index = static_cast<uint32_t>(_baseValues.size());
+    _baseValues.push_back(BaseValue{nameId, kNone, lark::Value(), false, 0.0f, 0.0f, 0});
+    if (s.lastBase != kNone) {
+        _baseValues[s.lastBase].next = index;
+    } else {
+        s.firstBase = index;
+    }
+    s.lastBase = index;
+    return _baseValues.back();
+}
+
+const LKBAnimatedNodes::BaseValue* LKBAnimatedNodes::findBaseValue(uint32_t slot, uint32_t nameId) const {
+    for (uint32_t i = _slots[slot].firstBase; i != kNone; i = _baseValues[i].next) {
+        if (_baseValues[i].nameId == nameId) {
+            return &_baseValues[i];
+        }
+    }
+    return nullptr;
+}
+
+// --- objects
+
+void LKBAnimatedNodes::setObject(uint32_t slot, uint32_t nameId, lark::Ref* object) {
+    Slot& s = _slots[slot];
+    uint32_t* link = &s.firstObject;
+    while (*link != kNone && _objects[*link].nameId != nameId) {
+        link = &_objects[*link].next;
+    }
+    if (*link != kNone) {
+        Object& stored = _objects[*link];
+        if (object != nullptr) {
+            object->retain();
+        }
+        if (stored.object != nullptr) {
+            stored.object->release();
+        }
+        stored.object = object;
+        if (object == nullptr) {
+            *link = stored.next;
+        }
+        return;
+    }
+    if (object == nullptr) {
+        return;
+    }
+    object->retain();
+    // New objects go last, so a walk meets them in the order first stored.
+    *link = static_cast<uint32_t>(_objects.size());
+    _objects.push_back(Object{nameId, kNone, object});
+}
+
+lark::Ref* LKBAnimatedNodes::findObject(uint32_t slot, uint32_t nameId) const {
+    for (uint32_t i = _slots[slot].firstObject; i != kNone; i = _objects[i].next) {
+        if (_objects[i].nameId == nameId) {
+            return _objects[i].object;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace larkbuilder

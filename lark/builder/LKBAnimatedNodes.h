@@ -1,0 +1,156 @@
+// What an animation manager knows of every animated node of its document:
+// the node's properties per sequence with their keyframes, its document
+// values (base values) and the sprite frames of its animated sprite-frame
+// properties.
+//
+// A large document animates a few properties of each of many nodes, so
+// everything lies in a handful of lists shared by all nodes, freed in one
+// go; a node is known by a small slot number, found through one open
+// table. Property names are kept once and referred to by number. A slot
+// holds the node's life flag: a node that died is dropped, and a node made
+// later at the same address starts afresh.
+//
+// Properties, keyframe sprite frames and objects are retained while listed.
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lark/base/Value.h"
+#include "lark/builder/LKBNodeProperties.h"
+
+namespace lark {
+class Node;
+class Ref;
+}  // namespace lark
+
+namespace larkbuilder {
+
+class LKBSequenceProperty;
+
+class LKBAnimatedNodes {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    struct Entry {
+        int32_t sequenceId;
+        uint32_t nameId;
+        int32_t kind;
+        // Null until first asked for when the keyframes are records.
+        LKBSequenceProperty* property;
+        uint32_t firstRecord;
+        uint32_t recordCount;
+    };
+
+    LKBAnimatedNodes() = default;
+    ~LKBAnimatedNodes();
+    LKBAnimatedNodes(const LKBAnimatedNodes&) = delete;
+    LKBAnimatedNodes& operator=(const LKBAnimatedNodes&) = delete;
+
+    // --- names
+    uint32_t nameId(const std::string& name);
+    // kNone when the name was never listed.
+    uint32_t findName(const std::string& name) const;
+    const std::string& name(uint32_t id) const { return *_names[id]; }
+    std::size_t nameCount() const { return _names.size(); }
+
+    // --- slots
+    // The node's slot, made on first use.
+    uint32_t slotOf(lark::Node* node);
+    // The live node's slot, or kNone.
+    uint32_t findSlot(const lark::Node* node) const;
+    std::size_t slotCount() const { return _slots.size(); }
+    // Null when the slot was dropped or its node died.
+    lark::Node* liveNode(uint32_t slot) const;
+    void forgetDeadNodes();
+    // Everything listed for `from` now belongs to `to`, in place of what
+    // `to` had.
+    void moveNode(lark::Node* from, lark::Node* to);
+
+    // --- properties
+    // Replaces the slot's properties by a copy of the list.
+    void setProperties(uint32_t slot, const LKBNodeProperties& properties);
+    uint32_t firstEntry(uint32_t slot) const { return _slots[slot].firstEntry; }
+    uint32_t entryCount(uint32_t slot) const { return _slots[slot].entryCount; }
+    const Entry& entry(uint32_t index) const { return _entries[index]; }
+    // The property of an entry, made from its records on first use.
+    LKBSequenceProperty* property(uint32_t index);
+
+    // --- base values
+    struct BaseValue {
+        uint32_t nameId;
+        uint32_t next;
+        mutable lark::Value value;
+        // A position or scale pair stays three numbers until asked for.
+        mutable bool pairPending;
+        float x;
+        float y;
+        int32_t type;
+
+        const lark::Value& get() const;
+    };
+    // The slot's base value of that name, made empty, or a new one.
+    BaseValue& baseValueSlot(uint32_t slot, uint32_t nameId);
+    // Null when none was recorded.
+    const BaseValue* findBaseValue(uint32_t slot, uint32_t nameId) const;
+    uint32_t firstBaseValue(uint32_t slot) const { return _slots[slot].firstBase; }
+    const BaseValue& baseValue(uint32_t index) const { return _baseValues[index]; }
+
+    // --- objects
+    struct Object {
+        uint32_t nameId;
+        uint32_t next;
+        lark::Ref* object;
+    };
+    // Retains the object and releases the one stored before; null removes.
+    void setObject(uint32_t slot, uint32_t nameId, lark::Ref* object);
+    lark::Ref* findObject(uint32_t slot, uint32_t nameId) const;
+    uint32_t firstObject(uint32_t slot) const { return _slots[slot].firstObject; }
+    const Object& object(uint32_t index) const { return _objects[index]; }
+
+private:
+    struct Slot {
+        const lark::Node* node;
+        std::shared_ptr<const bool> alive;
+        uint32_t firstEntry;
+        uint32_t entryCount;
+        uint32_t firstBase;
+        uint32_t lastBase;
+        uint32_t firstObject;
+    };
+
+    bool isLive(const Slot& slot) const { return slot.alive && *slot.alive; }
+    // Releases what the slot lists and forgets its node.
+    void dropSlot(uint32_t slot);
+    void releaseEntries(uint32_t first, uint32_t count);
+
+    // The node index: open addressing, linear probing, power-of-two size.
+    uint32_t indexPosition(const lark::Node* node) const;
+    void indexInsert(const lark::Node* node, uint32_t slot);
+    void indexErase(const lark::Node* node);
+    void indexGrow();
+
+    std::vector<Slot> _slots;
+    std::vector<Entry> _entries;
+    std::vector<LKBKeyframeRecord> _records;
+    std::vector<BaseValue> _baseValues;
+    std::vector<Object> _objects;
+    struct IndexCell {
+        const lark::Node* node;
+        uint32_t slot;
+    };
+    std::vector<IndexCell> _index;
+    std::size_t _indexUsed = 0;
+    // The slot slotOf gave last: the reader asks for one node many times
+    // in a row.
+    uint32_t _lastSlot = kNone;
+    std::vector<const std::string*> _names;
+    std::unordered_map<std::string, uint32_t> _nameIds;
+};
+
+}  // namespace larkbuilder
