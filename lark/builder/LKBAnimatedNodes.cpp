@@ -246,37 +246,26 @@ void LKBAnimatedNodes::setProperties(uint32_t slot, const LKBNodeProperties& pro
 LKBSequenceProperty* LKBAnimatedNodes::property(uint32_t index) {
     Entry& entry = _entries[index];
     if (entry.property == nullptr) {
-        entry.property = makeSequenceProperty(name(entry.nameId), entry.kind, &_records[entry.firstRecord],
-                                              entry.recordCount);
+        // A property without keyframes may begin past the last record.
+        entry.property = makeSequenceProperty(name(entry.nameId), entry.kind,
+                                              _records.data() + entry.firstRecord, entry.recordCount);
     }
     return entry.property;
 }
 
 // --- base values
 
-const lark::Value& LKBAnimatedNodes::BaseValue::get() const {
-    if (pairPending) {
-        lark::ValueVector numbers;
-        numbers.reserve(3);
-        numbers.emplace_back(x);
-        numbers.emplace_back(y);
-        numbers.emplace_back(type);
-        value = lark::Value(std::move(numbers));
-        pairPending = false;
-    }
-    return value;
-}
-
 LKBAnimatedNodes::BaseValue& LKBAnimatedNodes::baseValueSlot(uint32_t slot, uint32_t nameId) {
     Slot& s = _slots[slot];
     for (uint32_t i = s.firstBase; i != kNone; i = _baseValues[i].next) {
         if (_baseValues[i].nameId == nameId) {
-            _baseValues[i].pairPending = false;
+            // A value made before stays where it was for whoever holds it.
+            _baseValues[i].boxed = kNone;
             return _baseValues[i];
         }
     }
     const auto index = static_cast<uint32_t>(_baseValues.size());
-    _baseValues.push_back(BaseValue{nameId, kNone, lark::Value(), false, 0.0f, 0.0f, 0});
+    _baseValues.push_back(BaseValue{nameId, kNone, BaseForm::NUMBER, 0.0f, 0.0f, 0, kNone});
     if (s.lastBase != kNone) {
         _baseValues[s.lastBase].next = index;
     } else {
@@ -286,13 +275,51 @@ LKBAnimatedNodes::BaseValue& LKBAnimatedNodes::baseValueSlot(uint32_t slot, uint
     return _baseValues.back();
 }
 
-const LKBAnimatedNodes::BaseValue* LKBAnimatedNodes::findBaseValue(uint32_t slot, uint32_t nameId) const {
+void LKBAnimatedNodes::setBaseValue(uint32_t slot, uint32_t nameId, lark::Value&& value) {
+    BaseValue& base = baseValueSlot(slot, nameId);
+    if (value.getType() == lark::Value::Type::FLOAT) {
+        base.form = BaseForm::NUMBER;
+        base.x = value.asFloat();
+        return;
+    }
+    base.form = BaseForm::BOXED;
+    base.boxed = static_cast<uint32_t>(_boxedValues.size());
+    _boxedValues.push_back(std::move(value));
+}
+
+void LKBAnimatedNodes::setBasePair(uint32_t slot, uint32_t nameId, float x, float y, int32_t type) {
+    BaseValue& base = baseValueSlot(slot, nameId);
+    base.form = BaseForm::PAIR;
+    base.x = x;
+    base.y = y;
+    base.type = type;
+}
+
+uint32_t LKBAnimatedNodes::findBaseValue(uint32_t slot, uint32_t nameId) const {
     for (uint32_t i = _slots[slot].firstBase; i != kNone; i = _baseValues[i].next) {
         if (_baseValues[i].nameId == nameId) {
-            return &_baseValues[i];
+            return i;
         }
     }
-    return nullptr;
+    return kNone;
+}
+
+const lark::Value& LKBAnimatedNodes::baseValue(uint32_t index) const {
+    BaseValue& base = _baseValues[index];
+    if (base.boxed == kNone) {
+        base.boxed = static_cast<uint32_t>(_boxedValues.size());
+        if (base.form == BaseForm::PAIR) {
+            lark::ValueVector numbers;
+            numbers.reserve(3);
+            numbers.emplace_back(base.x);
+            numbers.emplace_back(base.y);
+            numbers.emplace_back(base.type);
+            _boxedValues.emplace_back(std::move(numbers));
+        } else {
+            _boxedValues.emplace_back(base.x);
+        }
+    }
+    return _boxedValues[base.boxed];
 }
 
 // --- objects

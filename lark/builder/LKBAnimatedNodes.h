@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -81,25 +82,20 @@ public:
     // The property of an entry, made from its records on first use.
     LKBSequenceProperty* property(uint32_t index);
 
-    // --- base values
-    struct BaseValue {
-        uint32_t nameId;
-        uint32_t next;
-        mutable lark::Value value;
-        // A position or scale pair stays three numbers until asked for.
-        mutable bool pairPending;
-        float x;
-        float y;
-        int32_t type;
-
-        const lark::Value& get() const;
-    };
-    // The slot's base value of that name, made empty, or a new one.
-    BaseValue& baseValueSlot(uint32_t slot, uint32_t nameId);
-    // Null when none was recorded.
-    const BaseValue* findBaseValue(uint32_t slot, uint32_t nameId) const;
+    // --- base values, in the order first recorded under their names
+    // Replaces the slot's base value of that name. A number (FLOAT) is kept
+    // as one, and a position or scale pair as its three numbers, until the
+    // value is asked for: most never are.
+    void setBaseValue(uint32_t slot, uint32_t nameId, lark::Value&& value);
+    // The pair's value is [x (FLOAT), y (FLOAT), type (INTEGER)].
+    void setBasePair(uint32_t slot, uint32_t nameId, float x, float y, int32_t type);
+    // The index of the slot's base value of that name, kNone when none.
+    uint32_t findBaseValue(uint32_t slot, uint32_t nameId) const;
     uint32_t firstBaseValue(uint32_t slot) const { return _slots[slot].firstBase; }
-    const BaseValue& baseValue(uint32_t index) const { return _baseValues[index]; }
+    uint32_t nextBaseValue(uint32_t index) const { return _baseValues[index].next; }
+    uint32_t baseValueName(uint32_t index) const { return _baseValues[index].nameId; }
+    // Stays valid while the store lives, whatever is set later.
+    const lark::Value& baseValue(uint32_t index) const;
 
     // --- objects
     struct Object {
@@ -124,7 +120,21 @@ private:
         uint32_t firstObject;
     };
 
+    enum class BaseForm : uint8_t { NUMBER, PAIR, BOXED };
+    struct BaseValue {
+        uint32_t nameId;
+        uint32_t next;
+        BaseForm form;
+        float x;
+        float y;
+        int32_t type;
+        // The made value in _boxedValues; kNone until asked for.
+        uint32_t boxed;
+    };
+
     bool isLive(const Slot& slot) const { return slot.alive && *slot.alive; }
+    // The slot's base value of that name, or a new one, without its value.
+    BaseValue& baseValueSlot(uint32_t slot, uint32_t nameId);
     // Releases what the slot lists and forgets its node.
     void dropSlot(uint32_t slot);
     void releaseEntries(uint32_t first, uint32_t count);
@@ -138,7 +148,10 @@ private:
     std::vector<Slot> _slots;
     std::vector<Entry> _entries;
     std::vector<LKBKeyframeRecord> _records;
-    std::vector<BaseValue> _baseValues;
+    // Mutable: values are made when first asked for. Made values never
+    // move, so what baseValue hands out stays put.
+    mutable std::vector<BaseValue> _baseValues;
+    mutable std::deque<lark::Value> _boxedValues;
     std::vector<Object> _objects;
     struct IndexCell {
         const lark::Node* node;

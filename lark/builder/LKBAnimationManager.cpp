@@ -126,13 +126,6 @@ void LKBAnimationManager::setBaseValue(const lark::Value& value, lark::Node* nod
     setBaseValue(lark::Value(value), node, name);
 }
 
-LKBAnimatedNodes::BaseValue* LKBAnimationManager::baseValueSlot(lark::Node* node, uint32_t nameId) {
-    if (node == nullptr || nameId >= _animated.nameCount()) {
-        return nullptr;
-    }
-    return &_animated.baseValueSlot(_animated.slotOf(node), nameId);
-}
-
 void LKBAnimationManager::setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name) {
     if (node != nullptr) {
         setBaseValueById(std::move(value), node, _animated.nameId(name));
@@ -140,18 +133,14 @@ void LKBAnimationManager::setBaseValue(lark::Value&& value, lark::Node* node, co
 }
 
 void LKBAnimationManager::setBaseValueById(lark::Value&& value, lark::Node* node, uint32_t nameId) {
-    if (LKBAnimatedNodes::BaseValue* base = baseValueSlot(node, nameId)) {
-        base->value = std::move(value);
+    if (node != nullptr && nameId < _animated.nameCount()) {
+        _animated.setBaseValue(_animated.slotOf(node), nameId, std::move(value));
     }
 }
 
 void LKBAnimationManager::setBasePair(float x, float y, int32_t type, lark::Node* node, uint32_t nameId) {
-    if (LKBAnimatedNodes::BaseValue* base = baseValueSlot(node, nameId)) {
-        base->value = lark::Value();
-        base->x = x;
-        base->y = y;
-        base->type = type;
-        base->pairPending = true;
+    if (node != nullptr && nameId < _animated.nameCount()) {
+        _animated.setBasePair(_animated.slotOf(node), nameId, x, y, type);
     }
 }
 
@@ -159,9 +148,9 @@ const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const 
     const uint32_t slot = findSlot(node);
     const uint32_t nameId =
         slot != LKBAnimatedNodes::kNone ? _animated.findName(name) : LKBAnimatedNodes::kNone;
-    const LKBAnimatedNodes::BaseValue* base =
-        nameId != LKBAnimatedNodes::kNone ? _animated.findBaseValue(slot, nameId) : nullptr;
-    return base != nullptr ? base->get() : kNoValue;
+    const uint32_t base =
+        nameId != LKBAnimatedNodes::kNone ? _animated.findBaseValue(slot, nameId) : LKBAnimatedNodes::kNone;
+    return base != LKBAnimatedNodes::kNone ? _animated.baseValue(base) : kNoValue;
 }
 
 void LKBAnimationManager::setObject(lark::Ref* object, lark::Node* node, const std::string& name) {
@@ -264,10 +253,10 @@ void LKBAnimationManager::runNodeSequence(lark::Node* node, uint32_t slot, int32
     };
     // Properties another sequence moved go back to their document values.
     for (uint32_t i = _animated.firstBaseValue(slot); i != LKBAnimatedNodes::kNone;
-         i = _animated.baseValue(i).next) {
-        const LKBAnimatedNodes::BaseValue& base = _animated.baseValue(i);
-        if (!isAnimated(base.nameId)) {
-            applyAnimatedValue(_animated.name(base.nameId), node, base.get(), nullptr, tweenDuration);
+         i = _animated.nextBaseValue(i)) {
+        const uint32_t nameId = _animated.baseValueName(i);
+        if (!isAnimated(nameId)) {
+            applyAnimatedValue(_animated.name(nameId), node, _animated.baseValue(i), nullptr, tweenDuration);
         }
     }
     for (uint32_t i = _animated.firstObject(slot); i != LKBAnimatedNodes::kNone;

@@ -162,8 +162,6 @@ public:
 private:
     // The node's slot among the animated nodes, kNone when there is none.
     uint32_t findSlot(const lark::Node* node) const { return _animated.findSlot(node); }
-    // The node's document value of that name, made empty, or a new one.
-    LKBAnimatedNodes::BaseValue* baseValueSlot(lark::Node* node, uint32_t nameId);
     void runNodeSequence(lark::Node* node, uint32_t slot, int32_t id, float tweenDuration);
     void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
     void runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);

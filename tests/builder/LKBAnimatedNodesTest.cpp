@@ -34,7 +34,7 @@ TEST(LKBAnimatedNodesTest, ManyNodesKeepTheirSlotsWhileOthersGo) {
         nodes.push_back(new lark::Node());
         const uint32_t slot = store.slotOf(nodes.back());
         EXPECT_EQ(store.slotOf(nodes.back()), slot);
-        store.baseValueSlot(slot, store.nameId("rotation")).value = lark::Value(float(i));
+        store.setBaseValue(slot, store.nameId("rotation"), lark::Value(float(i)));
     }
     // Every third node dies; the others are still found, through probe
     // runs the dead ones shared.
@@ -49,12 +49,26 @@ TEST(LKBAnimatedNodesTest, ManyNodesKeepTheirSlotsWhileOthersGo) {
         const uint32_t slot = store.findSlot(nodes[i]);
         ASSERT_NE(slot, kNone) << i;
         EXPECT_EQ(store.liveNode(slot), nodes[i]);
-        ASSERT_NE(store.findBaseValue(slot, rotation), nullptr);
-        EXPECT_EQ(store.findBaseValue(slot, rotation)->get().asFloat(), float(i));
+        ASSERT_NE(store.findBaseValue(slot, rotation), kNone);
+        EXPECT_EQ(store.baseValue(store.findBaseValue(slot, rotation)).asFloat(), float(i));
     }
     for (lark::Node* node : nodes) {
         if (node != nullptr) node->release();
     }
+}
+
+TEST(LKBAnimatedNodesTest, APropertyWithoutKeyframesAloneInTheStorePlaysNone) {
+    LKBAnimatedNodes store;
+    auto* node = new lark::Node();
+    LKBNodeProperties properties;
+    properties.begin(0, "rotation", static_cast<int32_t>(LKBPropertyKind::DEGREES));
+    const uint32_t slot = store.slotOf(node);
+    store.setProperties(slot, properties);
+    ASSERT_EQ(store.entryCount(slot), 1u);
+    LKBSequenceProperty* property = store.property(store.firstEntry(slot));
+    ASSERT_NE(property, nullptr);
+    EXPECT_TRUE(property->getKeyframes().empty());
+    node->release();
 }
 
 TEST(LKBAnimatedNodesTest, ANodeMadeWhereADeadOneLayStartsAfresh) {
@@ -86,9 +100,9 @@ TEST(LKBAnimatedNodesTest, MovingHandsEverythingOverInPlaceOfTheTargets) {
     auto* to = new lark::Node();
     const uint32_t rotation = store.nameId("rotation");
     store.setProperties(store.slotOf(to), oneProperty(0, "rotation", 9.0f));
-    store.baseValueSlot(store.slotOf(to), rotation).value = lark::Value(9.0f);
+    store.setBaseValue(store.slotOf(to), rotation, lark::Value(9.0f));
     store.setProperties(store.slotOf(from), oneProperty(1, "rotation", 2.0f));
-    store.baseValueSlot(store.slotOf(from), rotation).value = lark::Value(2.0f);
+    store.setBaseValue(store.slotOf(from), rotation, lark::Value(2.0f));
 
     store.moveNode(from, to);
     EXPECT_EQ(store.findSlot(from), kNone);
@@ -97,7 +111,7 @@ TEST(LKBAnimatedNodesTest, MovingHandsEverythingOverInPlaceOfTheTargets) {
     ASSERT_EQ(store.entryCount(slot), 1u);
     EXPECT_EQ(store.entry(store.firstEntry(slot)).sequenceId, 1);
     EXPECT_EQ(store.property(store.firstEntry(slot))->getKeyframes().at(0)->getTime(), 2.0f);
-    EXPECT_EQ(store.findBaseValue(slot, rotation)->get().asFloat(), 2.0f);
+    EXPECT_EQ(store.baseValue(store.findBaseValue(slot, rotation)).asFloat(), 2.0f);
     from->release();
     EXPECT_EQ(store.findSlot(to), slot) << "the moved record follows the target's life";
     to->release();
@@ -109,14 +123,26 @@ TEST(LKBAnimatedNodesTest, BaseValuesAndObjectsKeepTheirFirstOrder) {
     auto* a = new lark::SpriteFrame();
     auto* b = new lark::SpriteFrame();
     const uint32_t slot = store.slotOf(node);
-    for (const char* name : {"position", "rotation", "opacity", "rotation"}) {
-        store.baseValueSlot(slot, store.nameId(name));
-    }
+    store.setBasePair(slot, store.nameId("position"), 1.0f, 2.0f, 3);
+    store.setBaseValue(slot, store.nameId("rotation"), lark::Value(4.0f));
+    store.setBaseValue(slot, store.nameId("opacity"), lark::Value(static_cast<unsigned char>(5)));
+    const lark::Value& early = store.baseValue(store.findBaseValue(slot, store.nameId("rotation")));
+    store.setBaseValue(slot, store.nameId("rotation"), lark::Value("six"));
+    EXPECT_EQ(early.asFloat(), 4.0f) << "a value handed out stays as it was";
     std::vector<std::string> names;
-    for (uint32_t i = store.firstBaseValue(slot); i != kNone; i = store.baseValue(i).next) {
-        names.push_back(store.name(store.baseValue(i).nameId));
+    for (uint32_t i = store.firstBaseValue(slot); i != kNone; i = store.nextBaseValue(i)) {
+        names.push_back(store.name(store.baseValueName(i)));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"position", "rotation", "opacity"}));
+    const lark::Value& pair = store.baseValue(store.findBaseValue(slot, store.nameId("position")));
+    ASSERT_EQ(pair.getType(), lark::Value::Type::VECTOR);
+    ASSERT_EQ(pair.asValueVector().size(), 3u);
+    EXPECT_EQ(pair.asValueVector()[0].asFloat(), 1.0f);
+    EXPECT_EQ(pair.asValueVector()[1].asFloat(), 2.0f);
+    EXPECT_EQ(pair.asValueVector()[2].getType(), lark::Value::Type::INTEGER);
+    EXPECT_EQ(pair.asValueVector()[2].asInt(), 3);
+    EXPECT_EQ(store.baseValue(store.findBaseValue(slot, store.nameId("rotation"))).asString(), "six");
+    EXPECT_EQ(store.baseValue(store.findBaseValue(slot, store.nameId("opacity"))).asInt(), 5);
 
     store.setObject(slot, store.nameId("normal"), a);
     store.setObject(slot, store.nameId("selected"), b);
