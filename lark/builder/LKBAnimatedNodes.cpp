@@ -1,9 +1,11 @@
 #include "lark/builder/LKBAnimatedNodes.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "lark/base/Ref.h"
 #include "lark/builder/LKBSequence.h"
+#include "lark/builder/LKBTypes.h"
 #include "lark/scene/Node.h"
 
 namespace larkbuilder {
@@ -12,6 +14,42 @@ namespace {
 
 // Below this many names a scan beats hashing the name.
 constexpr std::size_t kScannedNames = 8;
+
+// The keyframe a record stands for: the value by property kind, as the
+// reader has always made it.
+LKBKeyframe* makeKeyframe(const LKBKeyframeRecord& record, int32_t kind) {
+    auto* keyframe = new LKBKeyframe();
+    keyframe->setTime(record.time);
+    keyframe->setEasingType(record.easingType);
+    keyframe->setEasingOpt(record.easingOpt);
+    switch (static_cast<LKBPropertyKind>(kind)) {
+        case LKBPropertyKind::POSITION:
+        case LKBPropertyKind::SCALE_PAIR:
+        case LKBPropertyKind::FLOAT_PAIR:
+            keyframe->setValue(lark::Value(lark::ValueVector{lark::Value(record.x), lark::Value(record.y)}));
+            break;
+        case LKBPropertyKind::DEGREES:
+            keyframe->setValue(lark::Value(record.x));
+            break;
+        case LKBPropertyKind::FLAG:
+            keyframe->setValue(lark::Value(record.flag));
+            break;
+        case LKBPropertyKind::SPRITE_FRAME:
+            keyframe->setObject(record.object);
+            break;
+        case LKBPropertyKind::BYTE:
+            keyframe->setValue(lark::Value(record.bytes[0]));
+            break;
+        case LKBPropertyKind::COLOR:
+            keyframe->setValue(lark::Value(lark::ValueMap{{"r", lark::Value(record.bytes[0])},
+                                                          {"g", lark::Value(record.bytes[1])},
+                                                          {"b", lark::Value(record.bytes[2])}}));
+            break;
+        default:
+            break;
+    }
+    return keyframe;
+}
 
 uint64_t hashNode(const lark::Node* node) {
     uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) * 0x9E3779B97F4A7C15ull;
@@ -147,6 +185,10 @@ void LKBAnimatedNodes::dropSlot(uint32_t slot) {
     if (_lastSlot == slot) {
         _lastSlot = kNone;
     }
+    if (_filling == slot) {
+        _filling = kNone;
+        _currentEntry = kNone;
+    }
 }
 
 void LKBAnimatedNodes::releaseEntries(uint32_t first, uint32_t count) {
@@ -219,36 +261,121 @@ void LKBAnimatedNodes::indexGrow() {
 
 // --- properties
 
-void LKBAnimatedNodes::setProperties(uint32_t slot, const LKBNodeProperties& properties) {
+void LKBAnimatedNodes::beginProperties(uint32_t slot) {
     Slot& s = _slots[slot];
     releaseEntries(s.firstEntry, s.entryCount);
     s.firstEntry = static_cast<uint32_t>(_entries.size());
-    s.entryCount = static_cast<uint32_t>(properties.size());
-    const auto recordBase = static_cast<uint32_t>(_records.size());
-    for (const LKBKeyframeRecord& record : properties.records()) {
-        if (record.object != nullptr) {
-            record.object->retain();
+    s.entryCount = 0;
+    _filling = slot;
+    _currentEntry = kNone;
+    _fillingRecords = _records.size();
+}
+
+LKBAnimatedNodes::Entry& LKBAnimatedNodes::placeEntry(int32_t sequenceId, uint32_t nameId, int32_t kind) {
+    Slot& s = _slots[_filling];
+    // The node being filled lists its entries last.
+    for (uint32_t i = s.firstEntry; i < s.firstEntry + s.entryCount; ++i) {
+        Entry& entry = _entries[i];
+        if (entry.sequenceId == sequenceId && entry.nameId == nameId) {
+            releaseEntries(i, 1);
+            // Records of a replaced entry stay unused in the list.
+            entry.kind = kind;
+            entry.firstRecord = static_cast<uint32_t>(_records.size());
+            entry.recordCount = 0;
+            _currentEntry = i;
+            return entry;
         }
-        _records.push_back(record);
     }
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-        const LKBNodeProperties::Entry& from = properties.entry(i);
-        if (from.property != nullptr) {
-            from.property->retain();
+    _currentEntry = static_cast<uint32_t>(_entries.size());
+    _entries.push_back(Entry{sequenceId, nameId, kind, nullptr, static_cast<uint32_t>(_records.size()), 0});
+    ++s.entryCount;
+    return _entries.back();
+}
+
+void LKBAnimatedNodes::clearSequence(int32_t sequenceId) {
+    if (_filling == kNone) {
+        return;
+    }
+    Slot& s = _slots[_filling];
+    const auto begin = _entries.begin() + s.firstEntry;
+    const auto end = begin + s.entryCount;
+    // Ids rarely repeat within a node: most calls find nothing to drop.
+    if (std::none_of(begin, end,
+                     [sequenceId](const Entry& entry) { return entry.sequenceId == sequenceId; })) {
+        return;
+    }
+    uint32_t kept = s.firstEntry;
+    for (uint32_t i = s.firstEntry; i < s.firstEntry + s.entryCount; ++i) {
+        if (_entries[i].sequenceId == sequenceId) {
+            releaseEntries(i, 1);
+        } else {
+            _entries[kept++] = _entries[i];
         }
-        const uint32_t id = from.nameId != LKBNodeProperties::kNoNameId ? from.nameId : nameId(from.name);
-        _entries.push_back(Entry{from.sequenceId, id, from.kind, from.property,
-                                 recordBase + static_cast<uint32_t>(from.firstRecord),
-                                 static_cast<uint32_t>(from.recordCount)});
     }
+    _entries.resize(kept);
+    s.entryCount = kept - s.firstEntry;
+    _currentEntry = kNone;
+}
+
+void LKBAnimatedNodes::beginProperty(int32_t sequenceId, uint32_t nameId, int32_t kind) {
+    if (_filling != kNone) {
+        placeEntry(sequenceId, nameId, kind);
+    }
+}
+
+void LKBAnimatedNodes::addRecord(const LKBKeyframeRecord& record) {
+    if (_currentEntry == kNone) {
+        return;
+    }
+    if (record.object != nullptr) {
+        record.object->retain();
+    }
+    _records.push_back(record);
+    ++_entries[_currentEntry].recordCount;
+}
+
+void LKBAnimatedNodes::addProperty(int32_t sequenceId, uint32_t nameId, LKBSequenceProperty* property) {
+    if (_filling == kNone || property == nullptr) {
+        return;
+    }
+    property->retain();
+    placeEntry(sequenceId, nameId, property->getType()).property = property;
+    _currentEntry = kNone;
+}
+
+void LKBAnimatedNodes::abandonProperties() {
+    if (_filling == kNone) {
+        return;
+    }
+    Slot& s = _slots[_filling];
+    releaseEntries(s.firstEntry, s.entryCount);
+    _entries.resize(s.firstEntry);
+    s.entryCount = 0;
+    for (std::size_t i = _fillingRecords; i < _records.size(); ++i) {
+        if (_records[i].object != nullptr) {
+            _records[i].object->release();
+        }
+    }
+    _records.resize(_fillingRecords);
+    _filling = kNone;
+    _currentEntry = kNone;
 }
 
 LKBSequenceProperty* LKBAnimatedNodes::property(uint32_t index) {
     Entry& entry = _entries[index];
     if (entry.property == nullptr) {
-        // A property without keyframes may begin past the last record.
-        entry.property = makeSequenceProperty(name(entry.nameId), entry.kind,
-                                              _records.data() + entry.firstRecord, entry.recordCount);
+        auto* made = new LKBSequenceProperty();
+        made->setName(name(entry.nameId));
+        made->setType(entry.kind);
+        made->getKeyframes().reserve(entry.recordCount);
+        // A property without keyframes may begin past the last record:
+        // nothing is read there.
+        for (uint32_t i = 0; i < entry.recordCount; ++i) {
+            LKBKeyframe* keyframe = makeKeyframe(_records[entry.firstRecord + i], entry.kind);
+            made->getKeyframes().pushBack(keyframe);
+            keyframe->release();
+        }
+        entry.property = made;
     }
     return entry.property;
 }

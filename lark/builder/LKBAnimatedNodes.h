@@ -6,7 +6,10 @@
 // A large document animates a few properties of each of many nodes, so
 // everything lies in a handful of lists shared by all nodes, freed in one
 // go; a node is known by a small slot number, found through one open
-// table. Property names are kept once and referred to by number. A slot
+// table. Property names are kept once and referred to by number. Keyframes
+// are kept as the small plain records the reader decodes; the property and
+// keyframe objects a run plays (LKBSequenceProperty, LKBKeyframe) are made
+// from them the first time a run asks for them, then kept. A slot
 // holds the node's life flag: a node that died is dropped, and a node made
 // later at the same address starts afresh.
 //
@@ -23,7 +26,6 @@
 #include <vector>
 
 #include "lark/base/Value.h"
-#include "lark/builder/LKBNodeProperties.h"
 
 namespace lark {
 class Node;
@@ -33,6 +35,20 @@ class Ref;
 namespace larkbuilder {
 
 class LKBSequenceProperty;
+
+// One keyframe as a document codes it; which fields count depends on the
+// property kind (a pair, degrees, a flag, a byte, a colour, a sprite frame).
+struct LKBKeyframeRecord {
+    float time = 0.0f;
+    int32_t easingType = 0;
+    float easingOpt = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    uint8_t bytes[3] = {0, 0, 0};
+    bool flag = false;
+    // Retained by the store the record joins.
+    lark::Ref* object = nullptr;
+};
 
 class LKBAnimatedNodes {
 public:
@@ -73,9 +89,22 @@ public:
     // `to` had.
     void moveNode(lark::Node* from, lark::Node* to);
 
-    // --- properties
-    // Replaces the slot's properties by a copy of the list.
-    void setProperties(uint32_t slot, const LKBNodeProperties& properties);
+    // --- properties, filled one node at a time
+    // Starts the slot's properties afresh; the calls below add to them
+    // until endProperties or abandonProperties.
+    void beginProperties(uint32_t slot);
+    // Drops what the node lists under the sequence.
+    void clearSequence(int32_t sequenceId);
+    // Starts a property of keyframe records, in place of one listed under
+    // the id and name; addRecord appends to it.
+    void beginProperty(int32_t sequenceId, uint32_t nameId, int32_t kind);
+    void addRecord(const LKBKeyframeRecord& record);
+    // Lists a made property (retained) in place of one listed under the id
+    // and name.
+    void addProperty(int32_t sequenceId, uint32_t nameId, LKBSequenceProperty* property);
+    void endProperties() { _filling = kNone; }
+    // Takes back everything added since beginProperties.
+    void abandonProperties();
     uint32_t firstEntry(uint32_t slot) const { return _slots[slot].firstEntry; }
     uint32_t entryCount(uint32_t slot) const { return _slots[slot].entryCount; }
     const Entry& entry(uint32_t index) const { return _entries[index]; }
@@ -138,6 +167,9 @@ private:
     // Releases what the slot lists and forgets its node.
     void dropSlot(uint32_t slot);
     void releaseEntries(uint32_t first, uint32_t count);
+    // The entry of the node being filled under the id and name, emptied,
+    // or a new one.
+    Entry& placeEntry(int32_t sequenceId, uint32_t nameId, int32_t kind);
 
     // The node index: open addressing, linear probing, power-of-two size.
     uint32_t indexPosition(const lark::Node* node) const;
@@ -162,6 +194,11 @@ private:
     // The slot slotOf gave last: the reader asks for one node many times
     // in a row.
     uint32_t _lastSlot = kNone;
+    // The slot being filled, the entry addRecord appends to and where the
+    // node's records began.
+    uint32_t _filling = kNone;
+    uint32_t _currentEntry = kNone;
+    std::size_t _fillingRecords = 0;
     std::vector<const std::string*> _names;
     std::unordered_map<std::string, uint32_t> _nameIds;
 };

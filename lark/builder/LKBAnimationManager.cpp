@@ -107,19 +107,16 @@ const char* LKBAnimationManager::getRunningSequenceName() const {
 }
 
 void LKBAnimationManager::addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences) {
-    LKBNodeProperties properties;
+    if (node == nullptr) {
+        return;
+    }
+    _animated.beginProperties(_animated.slotOf(node));
     for (const auto& sequence : sequences) {
         for (const auto& property : sequence.second) {
-            properties.set(sequence.first, property.first, property.second);
+            _animated.addProperty(sequence.first, _animated.nameId(property.first), property.second);
         }
     }
-    addNodeSequences(node, properties);
-}
-
-void LKBAnimationManager::addNodeSequences(lark::Node* node, const LKBNodeProperties& properties) {
-    if (node != nullptr) {
-        _animated.setProperties(_animated.slotOf(node), properties);
-    }
+    _animated.endProperties();
 }
 
 void LKBAnimationManager::setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name) {

@@ -28,7 +28,6 @@
 #include "lark/base/math/Vec2.h"
 #include "lark/builder/LKBAnimatedNodes.h"
 #include "lark/builder/LKBDocumentNodeList.h"
-#include "lark/builder/LKBNodeProperties.h"
 #include "lark/builder/LKBSequence.h"
 #include "lark/scene/Node.h"
 
@@ -97,13 +96,13 @@ public:
     std::string getLastCompletedSequenceName() const { return _lastCompletedSequenceName; }
 
     void addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences);
-    // The same in the flat form the reader builds; the list is copied.
-    void addNodeSequences(lark::Node* node, const LKBNodeProperties& properties);
+    // Where the reader records keyframes and numbers property names while
+    // it reads.
+    LKBAnimatedNodes& getAnimatedNodes() { return _animated; }
     void setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name);
     void setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name);
-    // The number the reader knows an animated property name by while it
-    // reads, for the two setters below.
-    uint32_t propertyNameId(const std::string& name) { return _animated.nameId(name); }
+    // The same by the number the reader knows the name by
+    // (LKBAnimatedNodes::nameId).
     void setBaseValueById(lark::Value&& value, lark::Node* node, uint32_t nameId);
     // The same as the value [x (FLOAT), y (FLOAT), type (INTEGER)] of a
     // position or scale pair; made into that value only when asked for.

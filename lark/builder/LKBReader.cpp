@@ -426,18 +426,16 @@ bool LKBReader::readAnimatedProperties(lark::Node* node) {
     if (sequenceCount == 0 || _cursor.failed()) {
         return !_cursor.failed();
     }
-    LKBNodeProperties& properties = _nodeProperties;
-    properties.clear();
-    // A sequence takes at least two bytes, a keyframe three: no room is
-    // reserved beyond the data.
-    properties.reserve(std::min<std::size_t>(sequenceCount, _cursor.bytesLeft() / 2),
-                       std::min<std::size_t>(2 * sequenceCount, _cursor.bytesLeft() / 3));
+    LKBAnimatedNodes& store = _animationManager->getAnimatedNodes();
+    // Recorded straight into the manager's lists, taken back if the record
+    // turns out broken.
+    store.beginProperties(store.slotOf(node));
     LKBKeyframeRecord keyframe;
     for (uint32_t i = 0; i < sequenceCount && !_cursor.failed(); ++i) {
         const int32_t sequenceId = _cursor.readPackedInt(false);
         const uint32_t propertyCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
         // A repeated sequence id replaces what the earlier one listed.
-        properties.clearSequence(sequenceId);
+        store.clearSequence(sequenceId);
         for (uint32_t j = 0; j < propertyCount && !_cursor.failed(); ++j) {
             const uint32_t nameIndex = readStringIndex();
             const int32_t kind = _cursor.readPackedInt(false);
@@ -447,25 +445,28 @@ bool LKBReader::readAnimatedProperties(lark::Node* node) {
             const std::string& name = _strings[nameIndex];
             uint32_t& nameId = _nameIdsByString[nameIndex];
             if (nameId == kNoString) {
-                nameId = _animationManager->propertyNameId(name);
+                nameId = store.nameId(name);
             }
-            if (!isAnimated(name)) {
+            const bool listed =
+                std::any_of(_animatedProperties.begin(), _animatedProperties.end(),
+                            [nameId](const AnimatedName& named) { return named.nameId == nameId; });
+            if (!listed) {
                 _animatedProperties.push_back({&name, nameId});
             }
-            properties.begin(sequenceId, name, kind, nameId);
+            store.beginProperty(sequenceId, nameId, kind);
             const uint32_t keyframeCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
             for (uint32_t k = 0; k < keyframeCount && !_cursor.failed(); ++k) {
                 if (loadKeyframe(kind, &keyframe)) {
-                    properties.addRecord(keyframe);
+                    store.addRecord(keyframe);
                 }
             }
         }
     }
     if (_cursor.failed()) {
+        store.abandonProperties();
         return false;
     }
-    _animationManager->addNodeSequences(node, properties);
-    properties.clear();
+    store.endProperties();
     return true;
 }
 

@@ -120,8 +120,8 @@ public:
     // True while a node record is read whose property of that name has
     // keyframes in some sequence.
     bool isAnimated(const std::string& name) const { return animatedNameId(name) != kNoString; }
-    // The manager's number for the name (LKBAnimationManager::
-    // propertyNameId) when isAnimated, kNoString otherwise.
+    // The manager's number for the name (LKBAnimatedNodes::nameId) when
+    // isAnimated, kNoString otherwise.
     uint32_t animatedNameId(const std::string& name) const;
     static void setResolutionScale(float scale);
     static float currentResolutionScale();
@@ -210,9 +210,6 @@ private:
     // The manager's property-name numbers by string-table index; kNoString
     // where not looked up yet.
     std::vector<uint32_t> _nameIdsByString;
-    // The animated properties of the node record being read, copied into
-    // the manager; kept for its room.
-    LKBNodeProperties _nodeProperties;
     NodeLoaderLibrary* _library = nullptr;
     NodeLoaderListener* _listener = nullptr;
     LKBMemberVariableAssigner* _assigner = nullptr;
