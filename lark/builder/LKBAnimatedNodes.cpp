@@ -122,21 +122,27 @@ uint32_t LKBAnimatedNodes::slotOf(lark::Node* node) {
     if (_lastSlot != kNone && _slots[_lastSlot].node == node && isLive(_slots[_lastSlot])) {
         return _lastSlot;
     }
-    if (!_index.empty()) {
-        const uint32_t position = indexPosition(node);
-        if (_index[position].node == node) {
-            const uint32_t slot = _index[position].slot;
-            if (isLive(_slots[slot])) {
-                _lastSlot = slot;
-                return slot;
-            }
-            // A node that died left its slot at this address.
-            dropSlot(slot);
+    uint32_t position = _index.empty() ? kNone : indexPosition(node);
+    if (position != kNone && _index[position].node == node) {
+        const uint32_t slot = _index[position].slot;
+        if (isLive(_slots[slot])) {
+            _lastSlot = slot;
+            return slot;
         }
+        // A node that died left its slot at this address.
+        dropSlot(slot);
+        position = kNone;
     }
     const auto slot = static_cast<uint32_t>(_slots.size());
     _slots.push_back({node, node->getLifeFlag(), 0, 0, kNone, kNone, kNone});
-    indexInsert(node, slot);
+    // The probe above found the empty cell the node goes in, unless the
+    // table must grow first.
+    if (position != kNone && 2 * (_indexUsed + 1) <= _index.size()) {
+        _index[position] = IndexCell{node, slot};
+        ++_indexUsed;
+    } else {
+        indexInsert(node, slot);
+    }
     _lastSlot = slot;
     return slot;
 }

@@ -431,11 +431,17 @@ bool LKBReader::readAnimatedProperties(lark::Node* node) {
     // turns out broken.
     store.beginProperties(store.slotOf(node));
     LKBKeyframeRecord keyframe;
+    _nodeSequenceIds.clear();
     for (uint32_t i = 0; i < sequenceCount && !_cursor.failed(); ++i) {
         const int32_t sequenceId = _cursor.readPackedInt(false);
         const uint32_t propertyCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
         // A repeated sequence id replaces what the earlier one listed.
-        store.clearSequence(sequenceId);
+        if (std::find(_nodeSequenceIds.begin(), _nodeSequenceIds.end(), sequenceId) !=
+            _nodeSequenceIds.end()) {
+            store.clearSequence(sequenceId);
+        } else {
+            _nodeSequenceIds.push_back(sequenceId);
+        }
         for (uint32_t j = 0; j < propertyCount && !_cursor.failed(); ++j) {
             const uint32_t nameIndex = readStringIndex();
             const int32_t kind = _cursor.readPackedInt(false);

@@ -207,6 +207,8 @@ private:
         uint32_t nameId;
     };
     std::vector<AnimatedName> _animatedProperties;
+    // The sequence ids the node record being read listed so far.
+    std::vector<int32_t> _nodeSequenceIds;
     // The manager's property-name numbers by string-table index; kNoString
     // where not looked up yet.
     std::vector<uint32_t> _nameIdsByString;
