@@ -106,160 +106,65 @@ const char* LKBAnimationManager::getRunningSequenceName() const {
     return _runningSequence != nullptr ? _runningSequence->getName().c_str() : nullptr;
 }
 
-LKBAnimationManager::NodeRecord& LKBAnimationManager::recordOf(lark::Node* node) {
-    // The reader records a node's sequences and then its base values, one
-    // node after the other.
-    if (node == _lastRecordNode && isAlive(_lastRecord->alive)) {
-        return *_lastRecord;
-    }
-    auto found = _nodes.find(node);
-    if (found != _nodes.end() && !isAlive(found->second.alive)) {
-        forgetLastRecord();
-        _nodes.erase(found);
-        found = _nodes.end();
-    }
-    if (found == _nodes.end()) {
-        found = _nodes.try_emplace(node).first;
-        found->second.alive = node->getLifeFlag();
-    }
-    _lastRecordNode = node;
-    _lastRecord = &found->second;
-    return found->second;
-}
-
-void LKBAnimationManager::forgetLastRecord() {
-    _lastRecordNode = nullptr;
-    _lastRecord = nullptr;
-}
-
-const LKBAnimationManager::NodeRecord* LKBAnimationManager::findRecord(const lark::Node* node) const {
-    auto found = _nodes.find(node);
-    if (found == _nodes.end() || !isAlive(found->second.alive)) {
-        return nullptr;
-    }
-    return &found->second;
-}
-
-void LKBAnimationManager::forgetDeadNodes() {
-    forgetLastRecord();
-    for (auto entry = _nodes.begin(); entry != _nodes.end();) {
-        entry = isAlive(entry->second.alive) ? std::next(entry) : _nodes.erase(entry);
-    }
-}
-
 void LKBAnimationManager::addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences) {
-    LKBNodeProperties properties;
-    for (const auto& sequence : sequences) {
-        for (const auto& property : sequence.second) {
-            properties.set(sequence.first, property.first, property.second);
-        }
-    }
-    addNodeSequences(node, std::move(properties));
-}
-
-void LKBAnimationManager::addNodeSequences(lark::Node* node, LKBNodeProperties&& properties) {
     if (node == nullptr) {
         return;
     }
-    NodeRecord& record = recordOf(node);
-    record.properties = std::move(properties);
-    // Most animated properties have a document value too: room for a
-    // node's few in one allocation.
-    constexpr std::size_t kUsualBaseValues = 4;
-    record.baseValues.reserve(std::min(record.properties.size(), kUsualBaseValues));
+    _animated.beginProperties(_animated.slotOf(node));
+    for (const auto& sequence : sequences) {
+        for (const auto& property : sequence.second) {
+            _animated.addProperty(sequence.first, _animated.nameId(property.first), property.second);
+        }
+    }
+    _animated.endProperties();
 }
 
 void LKBAnimationManager::setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name) {
     setBaseValue(lark::Value(value), node, name);
 }
 
-LKBAnimationManager::BaseValue* LKBAnimationManager::baseValueSlot(lark::Node* node,
-                                                                   const std::string& name) {
-    if (node == nullptr) {
-        return nullptr;
-    }
-    auto& baseValues = recordOf(node).baseValues;
-    for (auto& base : baseValues) {
-        if (base.name == name) {
-            base.pairPending = false;
-            return &base;
-        }
-    }
-    baseValues.emplace_back();
-    baseValues.back().name = name;
-    return &baseValues.back();
-}
-
 void LKBAnimationManager::setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name) {
-    if (BaseValue* base = baseValueSlot(node, name)) {
-        base->value = std::move(value);
+    if (node != nullptr) {
+        setBaseValueById(std::move(value), node, _animated.nameId(name));
     }
 }
 
-void LKBAnimationManager::setBasePair(float x, float y, int32_t type, lark::Node* node,
-                                      const std::string& name) {
-    if (BaseValue* base = baseValueSlot(node, name)) {
-        base->value = lark::Value();
-        base->x = x;
-        base->y = y;
-        base->type = type;
-        base->pairPending = true;
+void LKBAnimationManager::setBaseValueById(lark::Value&& value, lark::Node* node, uint32_t nameId) {
+    if (node != nullptr && nameId < _animated.nameCount()) {
+        _animated.setBaseValue(_animated.slotOf(node), nameId, std::move(value));
     }
 }
 
-const lark::Value& LKBAnimationManager::BaseValue::get() const {
-    if (pairPending) {
-        lark::ValueVector numbers;
-        numbers.reserve(3);
-        numbers.emplace_back(x);
-        numbers.emplace_back(y);
-        numbers.emplace_back(type);
-        value = lark::Value(std::move(numbers));
-        pairPending = false;
+void LKBAnimationManager::setBasePair(float x, float y, int32_t type, lark::Node* node, uint32_t nameId) {
+    if (node != nullptr && nameId < _animated.nameCount()) {
+        _animated.setBasePair(_animated.slotOf(node), nameId, x, y, type);
     }
-    return value;
 }
 
 const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const std::string& name) const {
-    const NodeRecord* record = findRecord(node);
-    if (record == nullptr) {
-        return kNoValue;
-    }
-    for (const auto& base : record->baseValues) {
-        if (base.name == name) {
-            return base.get();
-        }
-    }
-    return kNoValue;
+    const uint32_t slot = findSlot(node);
+    const uint32_t nameId =
+        slot != LKBAnimatedNodes::kNone ? _animated.findName(name) : LKBAnimatedNodes::kNone;
+    const uint32_t base =
+        nameId != LKBAnimatedNodes::kNone ? _animated.findBaseValue(slot, nameId) : LKBAnimatedNodes::kNone;
+    return base != LKBAnimatedNodes::kNone ? _animated.baseValue(base) : kNoValue;
 }
 
 void LKBAnimationManager::setObject(lark::Ref* object, lark::Node* node, const std::string& name) {
-    if (node == nullptr) {
-        return;
-    }
-    NodeRecord& record = recordOf(node);
-    if (object != nullptr) {
-        record.objects.insert(name, object);
-    } else {
-        record.objects.erase(name);
+    if (node != nullptr) {
+        _animated.setObject(_animated.slotOf(node), _animated.nameId(name), object);
     }
 }
 
 lark::Ref* LKBAnimationManager::lookUpObject(lark::Node* node, const std::string& name) const {
-    const NodeRecord* record = findRecord(node);
-    return record != nullptr ? record->objects.at(name) : nullptr;
+    const uint32_t slot = findSlot(node);
+    const uint32_t nameId =
+        slot != LKBAnimatedNodes::kNone ? _animated.findName(name) : LKBAnimatedNodes::kNone;
+    return nameId != LKBAnimatedNodes::kNone ? _animated.findObject(slot, nameId) : nullptr;
 }
 
 void LKBAnimationManager::moveAnimationsFromNode(lark::Node* from, lark::Node* to) {
-    auto found = _nodes.find(from);
-    if (found == _nodes.end() || to == nullptr || from == to) {
-        return;
-    }
-    forgetLastRecord();
-    NodeRecord moved = std::move(found->second);
-    _nodes.erase(found);
-    moved.alive = to->getLifeFlag();
-    _nodes[to] = std::move(moved);
+    _animated.moveNode(from, to);
 }
 
 void LKBAnimationManager::addDocumentOutletNode(lark::Node* node) {
@@ -302,9 +207,11 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
     // reference to this manager.
     retain();
     root->stopAllActions();
-    forgetDeadNodes();
-    for (auto& entry : _nodes) {
-        runNodeSequence(const_cast<lark::Node*>(entry.first), entry.second, id, tweenDuration);
+    _animated.forgetDeadNodes();
+    for (uint32_t slot = 0; slot < _animated.slotCount(); ++slot) {
+        if (lark::Node* node = _animated.liveNode(slot)) {
+            runNodeSequence(node, slot, id, tweenDuration);
+        }
     }
 
     LKBSequence* sequence = findSequence(id);
@@ -325,32 +232,35 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
     release();
 }
 
-void LKBAnimationManager::runNodeSequence(lark::Node* node, NodeRecord& record, int32_t id,
-                                          float tweenDuration) {
+void LKBAnimationManager::runNodeSequence(lark::Node* node, uint32_t slot, int32_t id, float tweenDuration) {
     node->stopAllActions();
-    std::vector<const std::string*> animated;
-    for (std::size_t i = 0; i < record.properties.size(); ++i) {
-        const LKBNodeProperties::Entry& entry = record.properties.entry(i);
+    std::vector<uint32_t> animated;
+    const uint32_t first = _animated.firstEntry(slot);
+    for (uint32_t i = first; i < first + _animated.entryCount(slot); ++i) {
+        const LKBAnimatedNodes::Entry& entry = _animated.entry(i);
         if (entry.sequenceId == id) {
-            animated.push_back(&entry.name);
-            LKBSequenceProperty* property = record.properties.property(i);
+            animated.push_back(entry.nameId);
+            LKBSequenceProperty* property = _animated.property(i);
             applyFirstKeyframe(node, property, tweenDuration);
             runPropertyTimeline(node, property, tweenDuration);
         }
     }
-    auto isAnimated = [&animated](const std::string& name) {
-        return std::any_of(animated.begin(), animated.end(),
-                           [&name](const std::string* noted) { return *noted == name; });
+    auto isAnimated = [&animated](uint32_t nameId) {
+        return std::find(animated.begin(), animated.end(), nameId) != animated.end();
     };
     // Properties another sequence moved go back to their document values.
-    for (const auto& base : record.baseValues) {
-        if (!isAnimated(base.name)) {
-            applyAnimatedValue(base.name, node, base.get(), nullptr, tweenDuration);
+    for (uint32_t i = _animated.firstBaseValue(slot); i != LKBAnimatedNodes::kNone;
+         i = _animated.nextBaseValue(i)) {
+        const uint32_t nameId = _animated.baseValueName(i);
+        if (!isAnimated(nameId)) {
+            applyAnimatedValue(_animated.name(nameId), node, _animated.baseValue(i), nullptr, tweenDuration);
         }
     }
-    for (const auto& object : record.objects) {
-        if (!isAnimated(object.first)) {
-            applyAnimatedValue(object.first, node, kNoValue, object.second, tweenDuration);
+    for (uint32_t i = _animated.firstObject(slot); i != LKBAnimatedNodes::kNone;
+         i = _animated.object(i).next) {
+        const LKBAnimatedNodes::Object& object = _animated.object(i);
+        if (!isAnimated(object.nameId)) {
+            applyAnimatedValue(_animated.name(object.nameId), node, kNoValue, object.object, tweenDuration);
         }
     }
 }

@@ -26,8 +26,8 @@
 #include "lark/base/Vector.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
+#include "lark/builder/LKBAnimatedNodes.h"
 #include "lark/builder/LKBDocumentNodeList.h"
-#include "lark/builder/LKBNodeProperties.h"
 #include "lark/builder/LKBSequence.h"
 #include "lark/scene/Node.h"
 
@@ -96,13 +96,17 @@ public:
     std::string getLastCompletedSequenceName() const { return _lastCompletedSequenceName; }
 
     void addNodeSequences(lark::Node* node, const LKBNodeSequences& sequences);
-    // The same in the flat form the reader builds.
-    void addNodeSequences(lark::Node* node, LKBNodeProperties&& properties);
+    // Where the reader records keyframes and numbers property names while
+    // it reads.
+    LKBAnimatedNodes& getAnimatedNodes() { return _animated; }
     void setBaseValue(const lark::Value& value, lark::Node* node, const std::string& name);
     void setBaseValue(lark::Value&& value, lark::Node* node, const std::string& name);
+    // The same by the number the reader knows the name by
+    // (LKBAnimatedNodes::nameId).
+    void setBaseValueById(lark::Value&& value, lark::Node* node, uint32_t nameId);
     // The same as the value [x (FLOAT), y (FLOAT), type (INTEGER)] of a
     // position or scale pair; made into that value only when asked for.
-    void setBasePair(float x, float y, int32_t type, lark::Node* node, const std::string& name);
+    void setBasePair(float x, float y, int32_t type, lark::Node* node, uint32_t nameId);
     // NONE when none was recorded.
     const lark::Value& lookUpBaseValue(lark::Node* node, const std::string& name) const;
     // Retains the object, releases the one stored under the name before.
@@ -155,37 +159,9 @@ public:
     std::string getDocumentControllerName() const { return _documentControllerName; }
 
 private:
-    // A document value. Every animated position and scale of a document
-    // has one and few are ever asked for: a pair stays three numbers until
-    // then.
-    struct BaseValue {
-        std::string name;
-        mutable lark::Value value;
-        mutable bool pairPending = false;
-        float x = 0.0f;
-        float y = 0.0f;
-        int32_t type = 0;
-
-        const lark::Value& get() const;
-    };
-    struct NodeRecord {
-        std::shared_ptr<const bool> alive;
-        LKBNodeProperties properties;
-        // By property name, in the order first recorded.
-        std::vector<BaseValue> baseValues;
-        lark::Map<std::string, lark::Ref*> objects;
-    };
-
-    // The node's record, made on first use; a record left by a dead node at
-    // the same address is dropped first.
-    NodeRecord& recordOf(lark::Node* node);
-    const NodeRecord* findRecord(const lark::Node* node) const;
-    // Before any record leaves the map.
-    void forgetLastRecord();
-    void forgetDeadNodes();
-    // The node's document value of that name, made empty, or a new one.
-    BaseValue* baseValueSlot(lark::Node* node, const std::string& name);
-    void runNodeSequence(lark::Node* node, NodeRecord& record, int32_t id, float tweenDuration);
+    // The node's slot among the animated nodes, kNone when there is none.
+    uint32_t findSlot(const lark::Node* node) const { return _animated.findSlot(node); }
+    void runNodeSequence(lark::Node* node, uint32_t slot, int32_t id, float tweenDuration);
     void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
     void runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
     // Delays between keyframe times with one action per keyframe; null for
@@ -202,11 +178,7 @@ private:
     bool _scriptControlled = false;
     lark::Ref* _owner = nullptr;
     lark::Vector<LKBSequence*> _sequences;
-    std::unordered_map<const lark::Node*, NodeRecord> _nodes;
-    // The record recordOf gave last (records stay put in the map until
-    // erased).
-    const lark::Node* _lastRecordNode = nullptr;
-    NodeRecord* _lastRecord = nullptr;
+    LKBAnimatedNodes _animated;
     int32_t _autoPlaySequenceId = 0;
     lark::Node* _rootNode = nullptr;
     std::shared_ptr<const bool> _rootAlive;

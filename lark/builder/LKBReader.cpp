@@ -77,6 +77,8 @@ void LKBReader::setUpAnimationManager() {
 
 void LKBReader::setAnimationManager(LKBAnimationManager* manager) {
     lark::assignRetained(_animationManager, manager);
+    // Name numbers belong to the manager that gave them.
+    std::fill(_nameIdsByString.begin(), _nameIdsByString.end(), kNoString);
 }
 
 void LKBReader::setOwner(lark::Ref* owner) {
@@ -199,6 +201,7 @@ lark::Node* LKBReader::readDocument(bool cleanUp, const std::shared_ptr<LKBAnima
     }
     _animationManagers = managers;
     _loadersByString.assign(_strings.size(), nullptr);
+    _nameIdsByString.assign(_strings.size(), kNoString);
     _texturesByString.assign(_strings.size(), nullptr);
     lark::Node* root = readNodeTree(nullptr);
     forgetDocumentLookups();
@@ -404,9 +407,18 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
     return node;
 }
 
-bool LKBReader::isAnimated(const std::string& name) const {
-    return std::find(_animatedProperties.begin(), _animatedProperties.end(), name) !=
-           _animatedProperties.end();
+uint32_t LKBReader::animatedNameId(const std::string& name) const {
+    for (const AnimatedName& animated : _animatedProperties) {
+        if (animated.name == &name) {
+            return animated.nameId;
+        }
+    }
+    for (const AnimatedName& animated : _animatedProperties) {
+        if (*animated.name == name) {
+            return animated.nameId;
+        }
+    }
+    return kNoString;
 }
 
 bool LKBReader::readAnimatedProperties(lark::Node* node) {
@@ -414,36 +426,53 @@ bool LKBReader::readAnimatedProperties(lark::Node* node) {
     if (sequenceCount == 0 || _cursor.failed()) {
         return !_cursor.failed();
     }
-    LKBNodeProperties properties;
-    // A sequence takes at least two bytes, a keyframe three: no room is
-    // reserved beyond the data.
-    properties.reserve(std::min<std::size_t>(sequenceCount, _cursor.bytesLeft() / 2),
-                       std::min<std::size_t>(2 * sequenceCount, _cursor.bytesLeft() / 3));
+    LKBAnimatedNodes& store = _animationManager->getAnimatedNodes();
+    // Recorded straight into the manager's lists, taken back if the record
+    // turns out broken.
+    store.beginProperties(store.slotOf(node));
     LKBKeyframeRecord keyframe;
+    _nodeSequenceIds.clear();
     for (uint32_t i = 0; i < sequenceCount && !_cursor.failed(); ++i) {
         const int32_t sequenceId = _cursor.readPackedInt(false);
         const uint32_t propertyCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
         // A repeated sequence id replaces what the earlier one listed.
-        properties.clearSequence(sequenceId);
+        if (std::find(_nodeSequenceIds.begin(), _nodeSequenceIds.end(), sequenceId) !=
+            _nodeSequenceIds.end()) {
+            store.clearSequence(sequenceId);
+        } else {
+            _nodeSequenceIds.push_back(sequenceId);
+        }
         for (uint32_t j = 0; j < propertyCount && !_cursor.failed(); ++j) {
-            const std::string& name = readStringRefInPlace();
+            const uint32_t nameIndex = readStringIndex();
             const int32_t kind = _cursor.readPackedInt(false);
-            if (!isAnimated(name)) {
-                _animatedProperties.push_back(name);
+            if (_cursor.failed()) {
+                break;
             }
-            properties.begin(sequenceId, name, kind);
+            const std::string& name = _strings[nameIndex];
+            uint32_t& nameId = _nameIdsByString[nameIndex];
+            if (nameId == kNoString) {
+                nameId = store.nameId(name);
+            }
+            const bool listed =
+                std::any_of(_animatedProperties.begin(), _animatedProperties.end(),
+                            [nameId](const AnimatedName& named) { return named.nameId == nameId; });
+            if (!listed) {
+                _animatedProperties.push_back({&name, nameId});
+            }
+            store.beginProperty(sequenceId, nameId, kind);
             const uint32_t keyframeCount = static_cast<uint32_t>(_cursor.readPackedInt(false));
             for (uint32_t k = 0; k < keyframeCount && !_cursor.failed(); ++k) {
                 if (loadKeyframe(kind, &keyframe)) {
-                    properties.addRecord(keyframe);
+                    store.addRecord(keyframe);
                 }
             }
         }
     }
     if (_cursor.failed()) {
+        store.abandonProperties();
         return false;
     }
-    _animationManager->addNodeSequences(node, std::move(properties));
+    store.endProperties();
     return true;
 }
 
@@ -644,6 +673,7 @@ void LKBReader::forgetDocumentLookups() {
     }
     _loadersByString.clear();
     _texturesByString.clear();
+    _nameIdsByString.clear();
 }
 
 void LKBReader::clearUserObjects(lark::Node* node) {

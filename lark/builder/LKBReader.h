@@ -119,7 +119,10 @@ public:
     NodeLoaderLibrary* getNodeLoaderLibrary() const { return _library; }
     // True while a node record is read whose property of that name has
     // keyframes in some sequence.
-    bool isAnimated(const std::string& name) const;
+    bool isAnimated(const std::string& name) const { return animatedNameId(name) != kNoString; }
+    // The manager's number for the name (LKBAnimatedNodes::nameId) when
+    // isAnimated, kNoString otherwise.
+    uint32_t animatedNameId(const std::string& name) const;
     static void setResolutionScale(float scale);
     static float currentResolutionScale();
 
@@ -196,8 +199,19 @@ private:
     lark::Ref* _owner = nullptr;
     LKBAnimationManager* _animationManager = nullptr;
     std::shared_ptr<LKBAnimationManagerMap> _animationManagers;
-    // A node has a few animated properties: a list kept for its room.
-    std::vector<std::string> _animatedProperties;
+    // A node has a few animated properties: a list kept for its room. The
+    // loaders name properties by the string-table entries themselves, so
+    // the entry's address finds most names.
+    struct AnimatedName {
+        const std::string* name;
+        uint32_t nameId;
+    };
+    std::vector<AnimatedName> _animatedProperties;
+    // The sequence ids the node record being read listed so far.
+    std::vector<int32_t> _nodeSequenceIds;
+    // The manager's property-name numbers by string-table index; kNoString
+    // where not looked up yet.
+    std::vector<uint32_t> _nameIdsByString;
     NodeLoaderLibrary* _library = nullptr;
     NodeLoaderListener* _listener = nullptr;
     LKBMemberVariableAssigner* _assigner = nullptr;

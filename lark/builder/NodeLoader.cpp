@@ -262,8 +262,9 @@ lark::Vec2 NodeLoader::parsePosition(lark::Node* node, lark::Node* parent, LKBRe
     LKBAnimationManager* manager = reader->getAnimationManager();
     const lark::Vec2 position = absolutePosition(point, type, manager->getContainerSize(parent));
     node->setPosition(position);
-    if (reader->isAnimated(name)) {
-        manager->setBasePair(point.x, point.y, type, node, name);
+    const uint32_t animated = reader->animatedNameId(name);
+    if (animated != LKBReader::kNoString) {
+        manager->setBasePair(point.x, point.y, type, node, animated);
     }
     return position;
 }
@@ -288,8 +289,9 @@ lark::Vec2 NodeLoader::parseScalePair(lark::Node* node, lark::Node* /*parent*/, 
     const lark::Vec2 numbers = readPair(reader);
     const int32_t type = reader->readPackedInt(false);
     applyRelativeScale(node, numbers.x, numbers.y, type);
-    if (reader->isAnimated(name)) {
-        reader->getAnimationManager()->setBasePair(numbers.x, numbers.y, type, node, name);
+    const uint32_t animated = reader->animatedNameId(name);
+    if (animated != LKBReader::kNoString) {
+        reader->getAnimationManager()->setBasePair(numbers.x, numbers.y, type, node, animated);
     }
     return scaledPair(numbers.x, numbers.y, type);
 }
@@ -297,8 +299,9 @@ lark::Vec2 NodeLoader::parseScalePair(lark::Node* node, lark::Node* /*parent*/, 
 float NodeLoader::parseDegrees(lark::Node* node, lark::Node* /*parent*/, LKBReader* reader,
                                const std::string& name) {
     const float degrees = reader->readPackedFloat();
-    if (reader->isAnimated(name)) {
-        reader->getAnimationManager()->setBaseValue(lark::Value(degrees), node, name);
+    const uint32_t animated = reader->animatedNameId(name);
+    if (animated != LKBReader::kNoString) {
+        reader->getAnimationManager()->setBaseValueById(lark::Value(degrees), node, animated);
     }
     return degrees;
 }
@@ -329,8 +332,9 @@ LKBFloatPair NodeLoader::parseFloatPair(lark::Node* /*node*/, lark::Node* /*pare
 bool NodeLoader::parseFlag(lark::Node* node, lark::Node* /*parent*/, LKBReader* reader,
                            const std::string& name) {
     const bool flag = reader->readFlag();
-    if (reader->isAnimated(name)) {
-        reader->getAnimationManager()->setBaseValue(lark::Value(flag), node, name);
+    const uint32_t animated = reader->animatedNameId(name);
+    if (animated != LKBReader::kNoString) {
+        reader->getAnimationManager()->setBaseValueById(lark::Value(flag), node, animated);
     }
     return flag;
 }
@@ -355,8 +359,9 @@ lark::Texture2D* NodeLoader::parseTexture(lark::Node* /*node*/, lark::Node* /*pa
 uint8_t NodeLoader::parseByte(lark::Node* node, lark::Node* /*parent*/, LKBReader* reader,
                               const std::string& name) {
     const uint8_t byte = reader->readRawByte();
-    if (reader->isAnimated(name)) {
-        reader->getAnimationManager()->setBaseValue(lark::Value(byte), node, name);
+    const uint32_t animated = reader->animatedNameId(name);
+    if (animated != LKBReader::kNoString) {
+        reader->getAnimationManager()->setBaseValueById(lark::Value(byte), node, animated);
     }
     return byte;
 }
