@@ -62,7 +62,8 @@ run_target() {
   local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target" log="$build/logs/$target.log"
   mkdir -p "$corpus" "$artifacts" "$build/logs"
   rm -f "$artifacts"/*
-  local inputs=("$corpus" "$build/seeds/$target")
+  local inputs=("$corpus")
+  [[ -d "$build/seeds/$target" ]] && inputs+=("$build/seeds/$target")
   [[ -d "$LARK_ROOT/fuzz/regressions/$target" ]] && inputs+=("$LARK_ROOT/fuzz/regressions/$target")
   # Standard output is the engine log: closed (-close_fd_mask=1), it costs
   # nothing; the sanitizers report on standard error. An input counts as too
@@ -93,7 +94,12 @@ run_target() {
   done
   if ((found == 0)); then
     local runs
-    runs="$(grep -m1 -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')"
+    runs="$(grep -m1 -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || true)"
+    if [[ -z "$runs" ]]; then
+      # A run that never reached its statistics did not fuzz: not a pass.
+      echo "$target: FAILED to run: $(tail -n 1 "$log") (build-fuzz/logs/$target.log)"
+      return
+    fi
     echo "$target: nothing found in ${seconds}s ($runs runs, corpus $(ls "$corpus" | wc -l) inputs)"
   fi
 }
@@ -105,6 +111,10 @@ echo "fuzz: ${#targets[@]} targets, ${seconds}s each, $jobs at a time"
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_target "$1"' _ {} | tee "$build/logs/summary.txt"
 if grep -q "FOUND" "$build/logs/summary.txt"; then
   echo "fuzz: inputs kept in fuzz/$keep_in (logs in build-fuzz/logs)"
+  exit 1
+fi
+if grep -q "FAILED to run" "$build/logs/summary.txt"; then
+  echo "fuzz: some targets did not run (logs in build-fuzz/logs)"
   exit 1
 fi
 echo "fuzz: nothing found"

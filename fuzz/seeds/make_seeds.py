@@ -931,6 +931,52 @@ def audio_decoder_seeds(work):
     return seeds
 
 
+def bridge_command_seeds():
+    # Command texts as scripts send them; each is also a notification's values.
+    texts = {
+        "version": "1",
+        "version-extra": "1#@$x#@$y",
+        "callback": "5#@$onNative",
+        "sdk-id": "6",
+        "host": "7#@$localhost",
+        "battery": "18",
+        "wifi": "17",
+        "margins": "221",
+        "frame-rate": "99#@$1000",
+        "login-name": "30#@$\u540d\u5b57",
+        "form": "143#@$a,1|b|c,3,4",
+        "pay-short": "24#@$1#@$2",
+        "notify": "44#@$title#@$body#@$60",
+        "clamped": "4294967297",
+        "negative": "-5",
+        "spaced": " \t12",
+        "not-a-number": "abc",
+        "separator-only": "#@$",
+        "empty": "",
+        "quotes": "30#@$a\"b\\\"c\u2028d",
+    }
+    seeds = {name: text.encode("utf-8") for name, text in texts.items()}
+    seeds["invalid-utf8"] = b"30#@$\xff\xfe\xc3"
+    return seeds
+
+
+def native_text_seeds():
+    # A mode byte (bit 0: UTF-16 units, bit 1: a cut length byte follows), then the payload.
+    seeds = {
+        "ascii": b"\x00hello",
+        "utf8": b"\x00h\xc3\xa9 \xf0\x9f\x98\x80",
+        "broken-utf8": b"\x00a\xc3\xff\xed\xa0\x80z",
+        "utf16-pair": b"\x01" + "a\U0001F600b".encode("utf-16-le"),
+        "utf16-lone": b"\x01" + b"\x00\xd8a\x00",
+        "cut": b"\x02\x03abcdef",
+        "cut-in-pair": b"\x03\x02" + "a\U0001F600".encode("utf-16-le"),
+        "file-url": b"\x00file:///tmp/a%20b",
+        "path": b"\x00/tmp/x y",
+        "web-url": b"\x00https://example.com/a?b=c",
+    }
+    return seeds
+
+
 def all_seeds(work):
     encoder = Encoder(work)
     files = image_files(encoder)
@@ -990,6 +1036,8 @@ def all_seeds(work):
         "WavWalk": voice_wav_seeds(),
         "AmrToWav": amr_seeds(),
         "RecognitionResult": recognition_result_seeds(),
+        "BridgeCommand": bridge_command_seeds(),
+        "NativeText": native_text_seeds(),
     }
     corpora.update(armature_seeds())
     corpora["UiFile"].update(older_ui_file_seeds())

@@ -242,6 +242,13 @@ TEST_F(ObjCBridgeTest, RepeatedCallsReceiveAndAnswerExactlyTheirOwnValues) {
         EXPECT_EQ(probeCalls().front(), "mirror: " + evalToString("'" + expected + "'"));
         JS_GC(cx());
     }
+    // A repeated call that the method cannot take is still refused whole.
+    probeCalls().clear();
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'mirror:', true)"),
+              "js_lark_JSObjCBridge : call result code: -1");
+    EXPECT_EQ(resultOrError("bridge.callStaticMethod('LarkBridgeProbe', 'mirror:', 'a', 'b')"),
+              "js_lark_JSObjCBridge : call result code: -4");
+    EXPECT_TRUE(probeCalls().empty());
     // The same answer twice is the same text, also after a compacting pass.
     ASSERT_TRUE(eval("var first = bridge.callStaticMethod('LarkBridgeProbe', 'mirror:', 'same');"));
     compactingGC();

@@ -90,23 +90,19 @@ bool JSBBridgeCall::invokeMethod(const JSBBridgeMethod& found, std::vector<JSBBr
         }
     }
     _result = method->call(arguments);
-    const JSBBridgeObject& result = _result;
     switch (type) {
         case '@':
-            storeObject();
+            _resultKind = objectKind(_result);
             break;
         case 'c':
         case 'B':
             _resultKind = ResultKind::kBoolean;
-            _bool = result.boolValue();
             break;
         case 'i':
             _resultKind = ResultKind::kInteger;
-            _int = result.intValue();
             break;
         case 'f':
             _resultKind = ResultKind::kFloat;
-            _float = result.floatValue();
             break;
         default:
             break;
@@ -114,28 +110,19 @@ bool JSBBridgeCall::invokeMethod(const JSBBridgeMethod& found, std::vector<JSBBr
     return true;
 }
 
-void JSBBridgeCall::storeObject() {
-    const JSBBridgeObject& object = _result;
+JSBBridgeCall::ResultKind JSBBridgeCall::objectKind(const JSBBridgeObject& object) {
     switch (object.kind()) {
-        case JSBBridgeObject::Kind::kNil:
-        case JSBBridgeObject::Kind::kDictionary:
-            _resultKind = ResultKind::kNone;
-            break;
         case JSBBridgeObject::Kind::kNumber:
             if (object.numberType() == 'B') {
-                _resultKind = ResultKind::kBoolean;
-                _bool = object.boolValue();
-            } else if (object.numberType() == 'i') {
-                _resultKind = ResultKind::kInteger;
-                _int = object.intValue();
-            } else {
-                _resultKind = ResultKind::kFloat;
-                _float = object.floatValue();
+                return ResultKind::kBoolean;
             }
-            break;
+            return object.numberType() == 'i' ? ResultKind::kInteger : ResultKind::kFloat;
         case JSBBridgeObject::Kind::kString:
         case JSBBridgeObject::Kind::kOther:
-            _resultKind = ResultKind::kString;
+            return ResultKind::kString;
+        case JSBBridgeObject::Kind::kNil:
+        case JSBBridgeObject::Kind::kDictionary:
             break;
     }
+    return ResultKind::kNone;
 }

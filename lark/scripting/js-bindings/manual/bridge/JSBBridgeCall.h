@@ -53,25 +53,23 @@ public:
     const std::string& methodName() const { return _methodName; }
 
     int32_t errorCode() const { return _errorCode; }
+    // How the result reaches the script; its value is read from result()
+    // by that kind (boolValue, intValue, floatValue or text).
     ResultKind resultKind() const { return _resultKind; }
-    int32_t intResult() const { return _int; }
-    float floatResult() const { return _float; }
-    bool boolResult() const { return _bool; }
-    const std::string& stringResult() const { return _result.text(); }
+    const JSBBridgeObject& result() const { return _result; }
+
+    // The kind of a method's object ("@") result: a number by its type, a
+    // string or another object as text, nil and dictionaries as nothing.
+    static ResultKind objectKind(const JSBBridgeObject& object);
 
 private:
     bool argumentsFit(const JSBBridgeMethod& method, const std::vector<JSBBridgeObject>& arguments) const;
-    // Reads the kind of an object result, which stays in _result.
-    void storeObject();
 
     int32_t _errorCode = 0;
     const JSBBridgeMethod* _method = nullptr;
     std::string _className;
     std::string _methodName;
     ResultKind _resultKind = ResultKind::kNone;
-    int32_t _int = 0;
-    float _float = 0;
-    bool _bool = false;
-    // What the method returned: a string result is read from it in place.
+    // What the method returned: the result is read from it in place.
     JSBBridgeObject _result;
 };

@@ -139,6 +139,43 @@ bool firstArgumentIsKept(const JavaScriptObjCBridge* bridge, JS::HandleValue val
            box.kind() == JSBBridgeObject::Kind::kString;
 }
 
+// The script arguments (from the third on) boxed into `arguments`, which
+// is the bridge object's kept list or a list of a nested call's own; false
+// at the first one the platform cannot take (the list then holds those
+// before it).
+bool boxArguments(JSContext* cx, const JS::CallArgs& args, JavaScriptObjCBridge* bridge,
+                  std::vector<JSBBridgeObject>& arguments) {
+    const unsigned argc = args.length();
+    arguments.resize(argc - 2);
+    const bool keptList = &arguments == &bridge->arguments;
+    for (unsigned i = 2; i < argc; ++i) {
+        JSBBridgeObject& box = arguments[i - 2];
+        if (i == 2 && keptList && firstArgumentIsKept(bridge, args[i], box)) {
+            continue;
+        }
+        if (!boxArgument(cx, args[i], &box)) {
+            arguments.resize(i - 2);
+            return false;
+        }
+        if (i == 2 && keptList) {
+            bridge->firstArgumentString = args[i].isString() ? args[i].toString() : nullptr;
+        }
+    }
+    return true;
+}
+
+// A method whose parameters all take objects and which answers an object:
+// strings and numbers always fit it, so a call passing only those has
+// nothing to refuse.
+bool takesAndAnswersObjects(const JSBBridgeMethod& method) {
+    for (const JSBBridgeParameter parameter : method.parameters) {
+        if (parameter != JSBBridgeParameter::kObject) {
+            return false;
+        }
+    }
+    return method.returnType == "@";
+}
+
 // Remembers the method a call found, with its names.
 void rememberMethod(JavaScriptObjCBridge* bridge, const JS::CallArgs& args, const JSBBridgeCall& call,
                     uint64_t generation) {
@@ -147,6 +184,7 @@ void rememberMethod(JavaScriptObjCBridge* bridge, const JS::CallArgs& args, cons
     bridge->lastClassString = args[0].toString();
     bridge->lastSelectorString = args[1].toString();
     bridge->lastMethod = call.foundMethod();
+    bridge->lastMethodTakesAndAnswersObjects = takesAndAnswersObjects(*call.foundMethod());
     bridge->lastGeneration = generation;
 }
 
@@ -168,25 +206,23 @@ JS::Value resultText(JSContext* cx, JavaScriptObjCBridge* bridge, const std::str
     return value;
 }
 
-void setResult(JSContext* cx, JavaScriptObjCBridge* bridge, const JSBBridgeCall& call,
-               JS::MutableHandleValue result) {
-    switch (call.resultKind()) {
+// A result as the script receives it: read from the method's result by
+// its kind.
+JS::Value resultValue(JSContext* cx, JavaScriptObjCBridge* bridge, JSBBridgeCall::ResultKind kind,
+                      const JSBBridgeObject& result) {
+    switch (kind) {
         case JSBBridgeCall::ResultKind::kInteger:
-            result.setInt32(call.intResult());
-            break;
+            return JS::Int32Value(result.intValue());
         case JSBBridgeCall::ResultKind::kFloat:
-            result.setDouble(JS::CanonicalizeNaN(static_cast<double>(call.floatResult())));
-            break;
+            return JS::DoubleValue(JS::CanonicalizeNaN(static_cast<double>(result.floatValue())));
         case JSBBridgeCall::ResultKind::kBoolean:
-            result.setBoolean(call.boolResult());
-            break;
+            return JS::BooleanValue(result.boolValue());
         case JSBBridgeCall::ResultKind::kString:
-            result.set(resultText(cx, bridge, call.stringResult()));
-            break;
+            return resultText(cx, bridge, result.text());
         case JSBBridgeCall::ResultKind::kNone:
-            result.setNull();
             break;
     }
+    return JS::NullValue();
 }
 
 // The class record of bridge objects (kept for the process).
@@ -232,6 +268,30 @@ public:
 private:
     JavaScriptObjCBridge* _bridge;
 };
+
+// The usual call, to the method the last call found when it takes and
+// answers objects and the script passes as many strings and numbers as it
+// has parameters: run at once, as the general path would run it, without a
+// call record. False, with nothing run, for any other call.
+bool callKnownObjectMethod(JSContext* cx, const JS::CallArgs& args, JavaScriptObjCBridge* bridge,
+                           const JSBBridgeMethod& method) {
+    if (!bridge->lastMethodTakesAndAnswersObjects || bridge->argumentsInUse ||
+        args.length() - 2 != method.parameters.size()) {
+        return false;
+    }
+    for (unsigned i = 2; i < args.length(); ++i) {
+        if (!args[i].isString() && !args[i].isNumber()) {
+            return false;
+        }
+    }
+    ArgumentsInUse inUse(bridge, true);
+    if (!boxArguments(cx, args, bridge, bridge->arguments)) {
+        return false;
+    }
+    const JSBBridgeObject result = method.call(bridge->arguments);
+    args.rval().set(resultValue(cx, bridge, JSBBridgeCall::objectKind(result), result));
+    return true;
+}
 
 const JSPropertySpec kBridgeProperties[] = {JS_PSG("__nativeObj", js_get_nativeObj, kJsbEnumerable),
                                             JS_PS_END};
@@ -289,6 +349,9 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
                 nameIs(cx, args[1], bridge->lastSelector, bridge->lastSelectorString)
             ? bridge->lastMethod
             : nullptr;
+    if (known != nullptr && callKnownObjectMethod(cx, args, bridge, *known)) {
+        return true;
+    }
     JSBBridgeCall call;
     bool named = true;
     if (known == nullptr) {
@@ -305,21 +368,8 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
     std::vector<JSBBridgeObject> ownList;
     std::vector<JSBBridgeObject>& arguments = bridge->argumentsInUse ? ownList : bridge->arguments;
     ArgumentsInUse inUse(bridge, &arguments == &bridge->arguments);
-    arguments.resize(argc - 2);
-    const bool keptList = &arguments == &bridge->arguments;
-    for (unsigned i = 2; i < argc; ++i) {
-        JSBBridgeObject& box = arguments[i - 2];
-        if (i == 2 && keptList && firstArgumentIsKept(bridge, args[i], box)) {
-            continue;
-        }
-        if (!boxArgument(cx, args[i], &box)) {
-            arguments.resize(i - 2);
-            call.fail(JSBBridgeCall::kUnsupportedType);
-            break;
-        }
-        if (i == 2 && keptList) {
-            bridge->firstArgumentString = args[i].isString() ? args[i].toString() : nullptr;
-        }
+    if (!boxArguments(cx, args, bridge, arguments)) {
+        call.fail(JSBBridgeCall::kUnsupportedType);
     }
     // Arguments are judged first: an object argument is -1 whatever the
     // names.
@@ -339,7 +389,7 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
         JS_ReportErrorUTF8(cx, "js_lark_JSObjCBridge : call result code: %d", call.errorCode());
         return false;
     }
-    setResult(cx, bridge, call, args.rval());
+    args.rval().set(resultValue(cx, bridge, call.resultKind(), call.result()));
     return true;
 }
 

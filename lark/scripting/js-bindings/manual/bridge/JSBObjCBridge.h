@@ -42,6 +42,7 @@ public:
     JS::PersistentRooted<JSString*> lastClassString;
     JS::PersistentRooted<JSString*> lastSelectorString;
     const JSBBridgeMethod* lastMethod = nullptr;
+    bool lastMethodTakesAndAnswersObjects = false;
     uint64_t lastGeneration = 0;
 
     // The text the last call answered and the script string made of it:
