@@ -83,6 +83,9 @@ void fuzzBridgeCommand(const uint8_t* data, size_t size) {
     fuzzCheck(ZODudovozi::pkgParamsToStr(*fields) == text, kBridgeTarget, "the fields join back to the text");
     fuzzCheck(ZODudovozi::intValueOf(fields->front()) == referenceIntValue(fields->front()), kBridgeTarget,
               "the command number reads like the platform's conversion");
+    // The dispatch reads the number from the whole text.
+    fuzzCheck(ZODudovozi::intValueOf(text) == ZODudovozi::intValueOf(fields->front()), kBridgeTarget,
+              "the text's number is its first field's");
 
     const pelu::BridgeReply reply = ZODudovozi::jsCall(text);
     if (reply) {

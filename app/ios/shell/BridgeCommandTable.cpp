@@ -25,18 +25,19 @@ BridgeCommand targetCommand(int number, const char* operation,
                          }};
 }
 
-// A class operation of ZODudovoziID.
-template <typename Result>
-BridgeCommand deviceCommand(int number, const char* operation, Result (*query)()) {
-    return BridgeCommand{number, operation,
-                         [query](BaseSDKFuncs&, const Fields&) { return BridgeReply(query()); }, false};
+// A class operation of ZODudovoziID, called directly (scripts ask for
+// these facts over and over).
+template <auto Query>
+BridgeCommand deviceCommand(int number, const char* operation) {
+    return BridgeCommand{number, operation, [](BaseSDKFuncs&, const Fields&) { return BridgeReply(Query()); },
+                         false};
 }
 
 std::vector<BridgeCommand> buildCommandTable() {
     std::vector<BridgeCommand> table = {
-        deviceCommand(1, "getBigVersionCode", &ZODudovoziID::getBigVersionCode),
-        deviceCommand(2, "getAppName", &ZODudovoziID::getAppName),
-        deviceCommand(3, "getAppPackageName", &ZODudovoziID::getAppPackageName),
+        deviceCommand<&ZODudovoziID::getBigVersionCode>(1, "getBigVersionCode"),
+        deviceCommand<&ZODudovoziID::getAppName>(2, "getAppName"),
+        deviceCommand<&ZODudovoziID::getAppPackageName>(3, "getAppPackageName"),
         // 5 stores the callback function's name: the bridge itself.
         {6, "sdkId",
          [](BaseSDKFuncs&, const Fields&) {
@@ -96,10 +97,10 @@ std::vector<BridgeCommand> buildCommandTable() {
         targetCommand(59, "playVoiceStop:", &BaseSDKFuncs::playVoiceStop),
         targetCommand(61, "pressCustomerService:", &BaseSDKFuncs::pressCustomerService),
         targetCommand(62, "pressSVIP:", &BaseSDKFuncs::pressSVIP),
-        deviceCommand(71, "getDeviceName", &ZODudovoziID::getDeviceName),
-        deviceCommand(72, "getMacAddress", &ZODudovoziID::getMacAddress),
-        deviceCommand(73, "getTotalMemory", &ZODudovoziID::getTotalMemory),
-        deviceCommand(74, "getUsedMemory", &ZODudovoziID::getUsedMemory),
+        deviceCommand<&ZODudovoziID::getDeviceName>(71, "getDeviceName"),
+        deviceCommand<&ZODudovoziID::getMacAddress>(72, "getMacAddress"),
+        deviceCommand<&ZODudovoziID::getTotalMemory>(73, "getTotalMemory"),
+        deviceCommand<&ZODudovoziID::getUsedMemory>(74, "getUsedMemory"),
         targetCommand(76, "closeKeyBoard:", &BaseSDKFuncs::closeKeyBoard),
         targetCommand(77, "chkServerlist:", &BaseSDKFuncs::chkServerlist),
         targetCommand(81, "chkANTI:", &BaseSDKFuncs::chkANTI),

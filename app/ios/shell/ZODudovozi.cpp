@@ -179,11 +179,8 @@ private:
 }  // namespace
 
 int32_t ZODudovozi::intValueOf(const std::string& text) {
-    return intValueOf(text.data(), text.data() + text.size());
-}
-
-int32_t ZODudovozi::intValueOf(const char* begin, const char* end) {
-    const char* at = begin;
+    const char* at = text.data();
+    const char* const end = at + text.size();
     // The C locale's white space, without a call per character.
     const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (at != end && isSpace(*at)) {
@@ -259,11 +256,10 @@ pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
     if (text == nullptr || stored == nullptr) {
         return std::string();
     }
-    // The number is read from field 0 in place; the fields are split only
-    // for operations that take them.
-    const std::string::size_type firstEnd = text->find(kFieldSeparator, 0, kSeparatorSize);
-    const int32_t number =
-        intValueOf(text->data(), text->data() + (firstEnd == std::string::npos ? text->size() : firstEnd));
+    // The number is read from the text in place: its reading stops at the
+    // separator's '#' as at field 0's end, so it is field 0's. The fields
+    // are split only for operations that take them.
+    const int32_t number = intValueOf(*text);
     if (s_bridgeTrace) {
         traceCommand(number, *text);
     }

@@ -52,7 +52,6 @@ public:
     // an optional sign, the digits up to the first other character (none:
     // 0); values beyond 32 bits are held at INT32_MAX / INT32_MIN.
     static int32_t intValueOf(const std::string& text);
-    static int32_t intValueOf(const char* begin, const char* end);
 
     // The name command 5 stored (empty when none).
     static std::string callbackFunctionName();

@@ -109,20 +109,3 @@ bool JSBBridgeCall::invokeMethod(const JSBBridgeMethod& found, std::vector<JSBBr
     }
     return true;
 }
-
-JSBBridgeCall::ResultKind JSBBridgeCall::objectKind(const JSBBridgeObject& object) {
-    switch (object.kind()) {
-        case JSBBridgeObject::Kind::kNumber:
-            if (object.numberType() == 'B') {
-                return ResultKind::kBoolean;
-            }
-            return object.numberType() == 'i' ? ResultKind::kInteger : ResultKind::kFloat;
-        case JSBBridgeObject::Kind::kString:
-        case JSBBridgeObject::Kind::kOther:
-            return ResultKind::kString;
-        case JSBBridgeObject::Kind::kNil:
-        case JSBBridgeObject::Kind::kDictionary:
-            break;
-    }
-    return ResultKind::kNone;
-}

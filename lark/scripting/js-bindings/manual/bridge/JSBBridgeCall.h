@@ -60,7 +60,22 @@ public:
 
     // The kind of a method's object ("@") result: a number by its type, a
     // string or another object as text, nil and dictionaries as nothing.
-    static ResultKind objectKind(const JSBBridgeObject& object);
+    static ResultKind objectKind(const JSBBridgeObject& object) {
+        switch (object.kind()) {
+            case JSBBridgeObject::Kind::kNumber:
+                if (object.numberType() == 'B') {
+                    return ResultKind::kBoolean;
+                }
+                return object.numberType() == 'i' ? ResultKind::kInteger : ResultKind::kFloat;
+            case JSBBridgeObject::Kind::kString:
+            case JSBBridgeObject::Kind::kOther:
+                return ResultKind::kString;
+            case JSBBridgeObject::Kind::kNil:
+            case JSBBridgeObject::Kind::kDictionary:
+                break;
+        }
+        return ResultKind::kNone;
+    }
 
 private:
     bool argumentsFit(const JSBBridgeMethod& method, const std::vector<JSBBridgeObject>& arguments) const;

@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kBridgeTypeName = "JavaScriptObjCBridge";
 
+// How long a text (an argument or an answer) a bridge object keeps for the
+// next call.
+constexpr std::size_t kKeptTextBytes = 4096;
+
 // One script argument as the platform boxes it, written over `boxed`;
 // false for an object (or a symbol), which the bridge cannot pass.
 bool boxArgument(JSContext* cx, JS::HandleValue value, JSBBridgeObject* boxed) {
@@ -142,9 +146,10 @@ bool firstArgumentIsKept(const JavaScriptObjCBridge* bridge, JS::HandleValue val
 // The script arguments (from the third on) boxed into `arguments`, which
 // is the bridge object's kept list or a list of a nested call's own; false
 // at the first one the platform cannot take (the list then holds those
-// before it).
-bool boxArguments(JSContext* cx, const JS::CallArgs& args, JavaScriptObjCBridge* bridge,
-                  std::vector<JSBBridgeObject>& arguments) {
+// before it). Inlined into both calls: it runs on every bridge call.
+[[gnu::always_inline]] inline bool boxArguments(JSContext* cx, const JS::CallArgs& args,
+                                                JavaScriptObjCBridge* bridge,
+                                                std::vector<JSBBridgeObject>& arguments) {
     const unsigned argc = args.length();
     arguments.resize(argc - 2);
     const bool keptList = &arguments == &bridge->arguments;
@@ -156,6 +161,9 @@ bool boxArguments(JSContext* cx, const JS::CallArgs& args, JavaScriptObjCBridge*
         if (!boxArgument(cx, args[i], &box)) {
             arguments.resize(i - 2);
             return false;
+        }
+        if (keptList && box.text().capacity() > kKeptTextBytes) {
+            bridge->argumentsHoldLongText = true;
         }
         if (i == 2 && keptList) {
             bridge->firstArgumentString = args[i].isString() ? args[i].toString() : nullptr;
@@ -188,10 +196,6 @@ void rememberMethod(JavaScriptObjCBridge* bridge, const JS::CallArgs& args, cons
     bridge->lastGeneration = generation;
 }
 
-// How long a text (an argument or an answer) a bridge object keeps for the
-// next call.
-constexpr std::size_t kKeptTextBytes = 4096;
-
 // The script string of a text result; the last one again when the text is
 // the same.
 JS::Value resultText(JSContext* cx, JavaScriptObjCBridge* bridge, const std::string& text) {
@@ -207,9 +211,10 @@ JS::Value resultText(JSContext* cx, JavaScriptObjCBridge* bridge, const std::str
 }
 
 // A result as the script receives it: read from the method's result by
-// its kind.
-JS::Value resultValue(JSContext* cx, JavaScriptObjCBridge* bridge, JSBBridgeCall::ResultKind kind,
-                      const JSBBridgeObject& result) {
+// its kind. Inlined into both calls, like boxArguments.
+[[gnu::always_inline]] inline JS::Value resultValue(JSContext* cx, JavaScriptObjCBridge* bridge,
+                                                    JSBBridgeCall::ResultKind kind,
+                                                    const JSBBridgeObject& result) {
     switch (kind) {
         case JSBBridgeCall::ResultKind::kInteger:
             return JS::Int32Value(result.intValue());
@@ -253,11 +258,9 @@ public:
         if (_bridge != nullptr) {
             // The boxes stay for the next call, unless one holds a text
             // too long to keep around.
-            for (const JSBBridgeObject& argument : _bridge->arguments) {
-                if (argument.text().capacity() > kKeptTextBytes) {
-                    _bridge->arguments.clear();
-                    break;
-                }
+            if (_bridge->argumentsHoldLongText) {
+                _bridge->arguments.clear();
+                _bridge->argumentsHoldLongText = false;
             }
             _bridge->argumentsInUse = false;
         }
@@ -342,7 +345,7 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
     // The method the last call found, when these are its names and the
     // registry is as it was; else the names as whole texts, so a NUL
     // inside a name cannot shorten it into another.
-    const uint64_t generation = JSBBridgeRegistry::getInstance().generation();
+    const uint64_t generation = bridge->registry.generation();
     const JSBBridgeMethod* known =
         bridge->lastMethod != nullptr && bridge->lastGeneration == generation &&
                 nameIs(cx, args[0], bridge->lastClass, bridge->lastClassString) &&

@@ -31,8 +31,12 @@ public:
     explicit JavaScriptObjCBridge(JSContext* cx)
         : firstArgumentString(cx), lastClassString(cx), lastSelectorString(cx), lastResultString(cx) {}
 
+    // The process-wide table, kept at hand (each call reads its generation).
+    const JSBBridgeRegistry& registry = JSBBridgeRegistry::getInstance();
     std::vector<JSBBridgeObject> arguments;
     bool argumentsInUse = false;
+    // A box of the kept list holds a text too long to keep for the next call.
+    bool argumentsHoldLongText = false;
     // The script string the first box was last filled from (null when it
     // was not filled from a string).
     JS::PersistentRooted<JSString*> firstArgumentString;
