@@ -241,27 +241,13 @@ bool LKBReader::loadStringCache() {
     return !_cursor.failed();
 }
 
-std::string LKBReader::readStringRef() {
-    return readStringRefInPlace();
-}
-
-const std::string& LKBReader::readStringRefInPlace() {
-    static const std::string kNone;
-    const uint32_t index = readStringIndex();
-    return index != kNoString ? _strings[index] : kNone;
-}
-
-uint32_t LKBReader::readStringIndex() {
-    const uint32_t index = static_cast<uint32_t>(_cursor.readPackedInt(false));
+uint32_t LKBReader::refuseStringIndex(uint32_t index) {
     if (_cursor.failed()) {
         return kNoString;
     }
-    if (index >= _strings.size()) {
-        lark::log("LKBReader: string reference %u outside the table of %zu", index, _strings.size());
-        _cursor.fail();
-        return kNoString;
-    }
-    return index;
+    lark::log("LKBReader: string reference %u outside the table of %zu", index, _strings.size());
+    _cursor.fail();
+    return kNoString;
 }
 
 bool LKBReader::loadSequences() {
@@ -341,12 +327,11 @@ lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
 }
 
 lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
-    static const std::string kNone;
     const uint32_t classIndex = readStringIndex();
-    const std::string& className = classIndex != kNoString ? _strings[classIndex] : kNone;
-    const std::string& controllerName = _scriptControlled ? readStringRefInPlace() : kNone;
+    const std::string& className = classIndex != kNoString ? _strings[classIndex] : kNoText;
+    const std::string& controllerName = _scriptControlled ? readStringRefInPlace() : kNoText;
     const auto targetKind = static_cast<LKBTargetKind>(_cursor.readPackedInt(false));
-    const std::string& assignmentName = targetKind != LKBTargetKind::NONE ? readStringRefInPlace() : kNone;
+    const std::string& assignmentName = targetKind != LKBTargetKind::NONE ? readStringRefInPlace() : kNoText;
     if (_cursor.failed()) {
         return nullptr;
     }

@@ -85,13 +85,22 @@ public:
     std::string readUTF8() { return _cursor.readUTF8(); }
     // A copy of the string-table entry; a reference outside the table fails
     // the read and gives "".
-    std::string readStringRef();
+    std::string readStringRef() { return readStringRefInPlace(); }
     // The same entry in place: valid while this reader reads its document.
-    const std::string& readStringRefInPlace();
+    const std::string& readStringRefInPlace() {
+        const uint32_t index = readStringIndex();
+        return index != kNoString ? _strings[index] : kNoText;
+    }
     // The index of the entry, kNoString (with the read failed) when the
     // reference lies outside the table.
     static constexpr uint32_t kNoString = UINT32_MAX;
-    uint32_t readStringIndex();
+    uint32_t readStringIndex() {
+        const auto index = static_cast<uint32_t>(_cursor.readPackedInt(false));
+        if (index < _strings.size() && !_cursor.failed()) {
+            return index;
+        }
+        return refuseStringIndex(index);
+    }
     // A sheet and a frame name (or an image name with an empty sheet); null
     // when the name is empty or nothing loads.
     lark::SpriteFrame* readSpriteFrame();
@@ -147,6 +156,9 @@ public:
     void addDocumentCallbackControlEvents(int32_t events);
 
 private:
+    // What a reference outside the table (or a failed read) gives.
+    static inline const std::string kNoText;
+    uint32_t refuseStringIndex(uint32_t index);
     void setUpAnimationManager();
     void setOwner(lark::Ref* owner);
     // Takes the bytes and starts at byte 0, bit 0.
