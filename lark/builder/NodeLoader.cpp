@@ -107,7 +107,10 @@ NodeLoader* NodeLoader::create() {
 
 lark::Node* NodeLoader::buildNode(lark::Node* parent, LKBReader* reader) {
     lark::Node* node = makeNode(parent, reader);
-    _customProperties.clear();
+    // Most nodes have none: an empty map is left as it is.
+    if (!_customProperties.empty()) {
+        _customProperties.clear();
+    }
     return node;
 }
 
