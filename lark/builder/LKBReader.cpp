@@ -347,7 +347,8 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
         _cursor.fail();
         return nullptr;
     }
-    auto* placeholder = classTraits(node).placeholder ? dynamic_cast<LKBFile*>(node) : nullptr;
+    const NodeClassTraits traits = classTraits(node);
+    auto* placeholder = traits.placeholder ? dynamic_cast<LKBFile*>(node) : nullptr;
     if (parent == nullptr && placeholder != nullptr) {
         lark::log("LKBReader: a nested document's placeholder cannot be the document root");
         _cursor.fail();
@@ -386,8 +387,10 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
     if (_cursor.failed()) {
         return nullptr;
     }
-    if (placeholder == nullptr || node == placeholder || classTraits(node).placeholder) {
-        announce(node, loader);
+    if (placeholder == nullptr) {
+        announce(node, loader, traits.listener);
+    } else if (node == placeholder || classTraits(node).placeholder) {
+        announce(node, loader, classTraits(node).listener);
     }
     return node;
 }
@@ -586,8 +589,8 @@ void LKBReader::assignCustomProperties(lark::Node* node, NodeLoader* loader) {
     }
 }
 
-void LKBReader::announce(lark::Node* node, NodeLoader* loader) {
-    auto* listener = classTraits(node).listener ? dynamic_cast<NodeLoaderListener*>(node) : nullptr;
+void LKBReader::announce(lark::Node* node, NodeLoader* loader, bool nodeListens) {
+    auto* listener = nodeListens ? dynamic_cast<NodeLoaderListener*>(node) : nullptr;
     if (listener != nullptr) {
         listener->nodeLoaded(node, loader);
     } else if (_listener != nullptr) {

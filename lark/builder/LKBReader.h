@@ -183,7 +183,8 @@ private:
     lark::Node* replacePlaceholder(LKBFile* placeholder);
     void assignOutlet(lark::Node* node, LKBTargetKind kind, const std::string& name);
     void assignCustomProperties(lark::Node* node, NodeLoader* loader);
-    void announce(lark::Node* node, NodeLoader* loader);
+    // nodeListens: the node's class is a NodeLoaderListener (classTraits).
+    void announce(lark::Node* node, NodeLoader* loader, bool nodeListens);
     // Whether a node's class is a placeholder and hears of its loading:
     // asked of each class once rather than of every node.
     struct NodeClassTraits {
