@@ -395,12 +395,7 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
     return node;
 }
 
-uint32_t LKBReader::animatedNameId(const std::string& name) const {
-    for (const AnimatedName& animated : _animatedProperties) {
-        if (animated.name == &name) {
-            return animated.nameId;
-        }
-    }
+uint32_t LKBReader::animatedNameIdByText(const std::string& name) const {
     for (const AnimatedName& animated : _animatedProperties) {
         if (*animated.name == name) {
             return animated.nameId;

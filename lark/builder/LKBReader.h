@@ -131,7 +131,16 @@ public:
     bool isAnimated(const std::string& name) const { return animatedNameId(name) != kNoString; }
     // The manager's number for the name (LKBAnimatedNodes::nameId) when
     // isAnimated, kNoString otherwise.
-    uint32_t animatedNameId(const std::string& name) const;
+    // Inline: every position, angle and flag of a document asks; most are
+    // found by the entry's address or the node animates nothing.
+    uint32_t animatedNameId(const std::string& name) const {
+        for (const AnimatedName& animated : _animatedProperties) {
+            if (animated.name == &name) {
+                return animated.nameId;
+            }
+        }
+        return _animatedProperties.empty() ? kNoString : animatedNameIdByText(name);
+    }
     static void setResolutionScale(float scale);
     static float currentResolutionScale();
 
@@ -159,6 +168,7 @@ private:
     // What a reference outside the table (or a failed read) gives.
     static inline const std::string kNoText;
     uint32_t refuseStringIndex(uint32_t index);
+    uint32_t animatedNameIdByText(const std::string& name) const;
     void setUpAnimationManager();
     void setOwner(lark::Ref* owner);
     // Takes the bytes and starts at byte 0, bit 0.
