@@ -15,7 +15,7 @@ lark::Node* ScrollViewLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*read
 
 void ScrollViewLoader::applySize(lark::Node* node, lark::Node* parent, const std::string& name,
                                  const lark::Size& value, LKBReader* reader) {
-    if (name == "contentSize") {
+    if (isNamed(name, "contentSize")) {
         static_cast<lark::extension::ScrollView*>(node)->setViewSize(value);
     } else {
         NodeLoader::applySize(node, parent, name, value, reader);
@@ -25,9 +25,9 @@ void ScrollViewLoader::applySize(lark::Node* node, lark::Node* parent, const std
 void ScrollViewLoader::applyFlag(lark::Node* node, lark::Node* parent, const std::string& name, bool value,
                                  LKBReader* reader) {
     auto* view = static_cast<lark::extension::ScrollView*>(node);
-    if (name == "clipsToBounds") {
+    if (isNamed(name, "clipsToBounds")) {
         view->setClippingToBounds(value);
-    } else if (name == "bounces") {
+    } else if (isNamed(name, "bounces")) {
         view->setBounceable(value);
     } else {
         NodeLoader::applyFlag(node, parent, name, value, reader);
@@ -36,7 +36,7 @@ void ScrollViewLoader::applyFlag(lark::Node* node, lark::Node* parent, const std
 
 void ScrollViewLoader::applyNestedFile(lark::Node* node, lark::Node* parent, const std::string& name,
                                        lark::Node* value, LKBReader* reader) {
-    if (name == "container") {
+    if (isNamed(name, "container")) {
         auto* view = static_cast<lark::extension::ScrollView*>(node);
         view->setContainer(value);
         view->updateInset();
@@ -47,7 +47,7 @@ void ScrollViewLoader::applyNestedFile(lark::Node* node, lark::Node* parent, con
 
 void ScrollViewLoader::applyFloat(lark::Node* node, lark::Node* parent, const std::string& name, float value,
                                   LKBReader* reader) {
-    if (name == "scale") {
+    if (isNamed(name, "scale")) {
         node->setScale(value);
     } else {
         NodeLoader::applyFloat(node, parent, name, value, reader);
@@ -57,7 +57,7 @@ void ScrollViewLoader::applyFloat(lark::Node* node, lark::Node* parent, const st
 void ScrollViewLoader::applyLabeledInteger(lark::Node* node, lark::Node* parent, const std::string& name,
                                            int32_t value, LKBReader* reader) {
     using Direction = lark::extension::ScrollView::Direction;
-    if (name != "direction") {
+    if (!isNamed(name, "direction")) {
         NodeLoader::applyLabeledInteger(node, parent, name, value, reader);
     } else if (value < static_cast<int32_t>(Direction::NONE) ||
                value > static_cast<int32_t>(Direction::BOTH)) {
@@ -75,7 +75,7 @@ void LKBFileLoader::applyNestedFile(lark::Node* node, lark::Node* parent, const 
                                     lark::Node* value, LKBReader* reader) {
     // Extra properties forwarded to a nested root reach other classes here.
     auto* placeholder = dynamic_cast<LKBFile*>(node);
-    if (name == "lkbFile" && placeholder != nullptr) {
+    if (isNamed(name, "lkbFile") && placeholder != nullptr) {
         placeholder->setNestedRoot(value);
     } else {
         NodeLoader::applyNestedFile(node, parent, name, value, reader);

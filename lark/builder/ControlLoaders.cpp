@@ -1,5 +1,7 @@
 // Controls and control buttons; per-state names end in "|1" (normal),
 // "|2" (highlighted) or "|3" (disabled).
+#include <string_view>
+
 #include "lark/builder/ConcreteLoaders.h"
 #include "lark/extensions/Control.h"
 #include "lark/extensions/ControlButton.h"
@@ -16,9 +18,10 @@ using lark::extension::Control;
 
 // The control state of `name` when it is `stem` followed by "|1", "|2" or
 // "|3"; 0 otherwise.
-int stateOf(const std::string& name, const char* stem) {
-    const std::string prefix = std::string(stem) + "|";
-    if (name.size() != prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0) {
+int stateOf(const std::string& name, std::string_view stem) {
+    const std::string_view whole(name);
+    if (whole.size() != stem.size() + 2 || whole[stem.size()] != '|' ||
+        whole.substr(0, stem.size()) != stem) {
         return 0;
     }
     switch (name.back()) {
@@ -42,9 +45,9 @@ lark::extension::ControlButton* buttonOf(lark::Node* node) {
 void ControlLoader::applyFlag(lark::Node* node, lark::Node* parent, const std::string& name, bool value,
                               LKBReader* reader) {
     auto* control = static_cast<Control*>(node);
-    if (name == "enabled") {
+    if (isNamed(name, "enabled")) {
         control->setEnabled(value);
-    } else if (name == "selected") {
+    } else if (isNamed(name, "selected")) {
         control->setSelected(value);
     } else {
         NodeLoader::applyFlag(node, parent, name, value, reader);
@@ -53,7 +56,7 @@ void ControlLoader::applyFlag(lark::Node* node, lark::Node* parent, const std::s
 
 void ControlLoader::applyControlSelector(lark::Node* node, lark::Node* parent, const std::string& name,
                                          const LKBControlBinding* value, LKBReader* reader) {
-    if (name != "lkControl") {
+    if (!isNamed(name, "lkControl")) {
         NodeLoader::applyControlSelector(node, parent, name, value, reader);
     } else if (value != nullptr) {
         static_cast<Control*>(node)->addTargetWithActionForControlEvents(value->target, value->handler,
@@ -67,7 +70,7 @@ lark::Node* ControlButtonLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*r
 
 void ControlButtonLoader::applyFlag(lark::Node* node, lark::Node* parent, const std::string& name, bool value,
                                     LKBReader* reader) {
-    if (name == "zoomOnTouchDown") {
+    if (isNamed(name, "zoomOnTouchDown")) {
         buttonOf(node)->setZoomOnTouchDown(value);
     } else {
         ControlLoader::applyFlag(node, parent, name, value, reader);
@@ -124,7 +127,7 @@ void ControlButtonLoader::applySpriteFrame(lark::Node* node, lark::Node* parent,
 
 void ControlButtonLoader::applyPoint(lark::Node* node, lark::Node* parent, const std::string& name,
                                      const lark::Vec2& value, LKBReader* reader) {
-    if (name == "labelAnchorPoint") {
+    if (isNamed(name, "labelAnchorPoint")) {
         buttonOf(node)->setLabelAnchorPoint(value);
     } else {
         ControlLoader::applyPoint(node, parent, name, value, reader);
@@ -133,7 +136,7 @@ void ControlButtonLoader::applyPoint(lark::Node* node, lark::Node* parent, const
 
 void ControlButtonLoader::applySize(lark::Node* node, lark::Node* parent, const std::string& name,
                                     const lark::Size& value, LKBReader* reader) {
-    if (name == "preferedSize") {
+    if (isNamed(name, "preferedSize")) {
         buttonOf(node)->setPreferredSize(value);
     } else {
         ControlLoader::applySize(node, parent, name, value, reader);

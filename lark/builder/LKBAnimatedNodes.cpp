@@ -409,15 +409,20 @@ LKBAnimatedNodes::BaseValue& LKBAnimatedNodes::baseValueSlot(uint32_t slot, uint
 }
 
 void LKBAnimatedNodes::setBaseValue(uint32_t slot, uint32_t nameId, lark::Value&& value) {
-    BaseValue& base = baseValueSlot(slot, nameId);
     if (value.getType() == lark::Value::Type::FLOAT) {
-        base.form = BaseForm::NUMBER;
-        base.x = value.asFloat();
+        setBaseNumber(slot, nameId, value.asFloat());
         return;
     }
+    BaseValue& base = baseValueSlot(slot, nameId);
     base.form = BaseForm::BOXED;
     base.boxed = static_cast<uint32_t>(_boxedValues.size());
     _boxedValues.push_back(std::move(value));
+}
+
+void LKBAnimatedNodes::setBaseNumber(uint32_t slot, uint32_t nameId, float number) {
+    BaseValue& base = baseValueSlot(slot, nameId);
+    base.form = BaseForm::NUMBER;
+    base.x = number;
 }
 
 void LKBAnimatedNodes::setBasePair(uint32_t slot, uint32_t nameId, float x, float y, int32_t type) {

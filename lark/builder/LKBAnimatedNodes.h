@@ -118,6 +118,7 @@ public:
     void setBaseValue(uint32_t slot, uint32_t nameId, lark::Value&& value);
     // The pair's value is [x (FLOAT), y (FLOAT), type (INTEGER)].
     void setBasePair(uint32_t slot, uint32_t nameId, float x, float y, int32_t type);
+    void setBaseNumber(uint32_t slot, uint32_t nameId, float number);
     // The index of the slot's base value of that name, kNone when none.
     uint32_t findBaseValue(uint32_t slot, uint32_t nameId) const;
     uint32_t firstBaseValue(uint32_t slot) const { return _slots[slot].firstBase; }

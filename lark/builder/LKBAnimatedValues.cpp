@@ -109,39 +109,39 @@ lark::ActionInterval* LKBAnimationManager::makeActionForKeyframes(LKBKeyframe* e
                                                                   const std::string& name, lark::Node* node) {
     const float duration = later->getTime() - (earlier != nullptr ? earlier->getTime() : 0.0f);
     const lark::Value& value = later->getValue();
-    if (name == "rotationX") {
+    if (isNamed(name, "rotationX")) {
         return LKBRotateXTo::create(duration, value.asFloat());
     }
-    if (name == "rotationY") {
+    if (isNamed(name, "rotationY")) {
         return LKBRotateYTo::create(duration, value.asFloat());
     }
-    if (name == "rotation") {
+    if (isNamed(name, "rotation")) {
         return LKBRotateTo::create(duration, value.asFloat());
     }
-    if (name == "opacity") {
+    if (isNamed(name, "opacity")) {
         return lark::FadeTo::create(duration, value.asByte());
     }
-    if (name == "color") {
+    if (isNamed(name, "color")) {
         return lark::TintTo::create(duration, colorOf(value));
     }
-    if (name == "visible") {
+    if (isNamed(name, "visible")) {
         lark::FiniteTimeAction* change = value.asBool()
                                              ? static_cast<lark::FiniteTimeAction*>(lark::Show::create())
                                              : static_cast<lark::FiniteTimeAction*>(lark::Hide::create());
         return lark::Sequence::create(lark::DelayTime::create(duration), change);
     }
-    if (name == "displayFrame") {
+    if (isNamed(name, "displayFrame")) {
         auto* frame = dynamic_cast<lark::SpriteFrame*>(later->getObject());
         return lark::Sequence::create(lark::DelayTime::create(duration), LKBSetSpriteFrame::create(frame));
     }
-    if (name == "position") {
+    if (isNamed(name, "position")) {
         return lark::MoveTo::create(duration, animatedPosition(node, value));
     }
-    if (name == "scale") {
+    if (isNamed(name, "scale")) {
         const lark::Vec2 scale = animatedScale(node, value);
         return lark::ScaleTo::create(duration, scale.x, scale.y);
     }
-    if (name == "skew") {
+    if (isNamed(name, "skew")) {
         return lark::SkewTo::create(duration, elementAsFloat(value, 0), elementAsFloat(value, 1));
     }
     lark::log("LKBReader: Failed to create animation for property: %s", name.c_str());
@@ -167,31 +167,31 @@ void LKBAnimationManager::applyAnimatedValue(const std::string& name, lark::Node
 
 void LKBAnimationManager::setAnimatedValueAtOnce(const std::string& name, lark::Node* node,
                                                  const lark::Value& value, lark::Ref* object) {
-    if (name == "position") {
+    if (isNamed(name, "position")) {
         node->setPosition(animatedPosition(node, value));
-    } else if (name == "scale") {
+    } else if (isNamed(name, "scale")) {
         applyRelativeScale(node, elementAsFloat(value, 0), elementAsFloat(value, 1),
                            elementAsInt(lookUpBaseValue(node, "scale"), 2));
-    } else if (name == "skew") {
+    } else if (isNamed(name, "skew")) {
         node->setSkewX(elementAsFloat(value, 0));
         node->setSkewY(elementAsFloat(value, 1));
-    } else if (name == "rotation") {
+    } else if (isNamed(name, "rotation")) {
         node->setRotation(value.asFloat());
-    } else if (name == "rotationX") {
+    } else if (isNamed(name, "rotationX")) {
         node->setRotationSkewX(value.asFloat());
-    } else if (name == "rotationY") {
+    } else if (isNamed(name, "rotationY")) {
         node->setRotationSkewY(value.asFloat());
-    } else if (name == "opacity") {
+    } else if (isNamed(name, "opacity")) {
         node->setOpacity(value.asByte());
-    } else if (name == "displayFrame") {
+    } else if (isNamed(name, "displayFrame")) {
         auto* sprite = dynamic_cast<lark::Sprite*>(node);
         auto* frame = dynamic_cast<lark::SpriteFrame*>(object);
         if (sprite != nullptr && frame != nullptr) {
             sprite->setSpriteFrame(frame);
         }
-    } else if (name == "color") {
+    } else if (isNamed(name, "color")) {
         node->setColor(colorOf(value));
-    } else if (name == "visible") {
+    } else if (isNamed(name, "visible")) {
         node->setVisible(value.asBool());
     } else {
         lark::log("unsupported property name is %s", name.c_str());

@@ -141,6 +141,12 @@ void LKBAnimationManager::setBasePair(float x, float y, int32_t type, lark::Node
     }
 }
 
+void LKBAnimationManager::setBaseNumber(float number, lark::Node* node, uint32_t nameId) {
+    if (node != nullptr && nameId < _animated.nameCount()) {
+        _animated.setBaseNumber(_animated.slotOf(node), nameId, number);
+    }
+}
+
 const lark::Value& LKBAnimationManager::lookUpBaseValue(lark::Node* node, const std::string& name) const {
     const uint32_t slot = findSlot(node);
     const uint32_t nameId =

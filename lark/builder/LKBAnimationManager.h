@@ -107,6 +107,8 @@ public:
     // The same as the value [x (FLOAT), y (FLOAT), type (INTEGER)] of a
     // position or scale pair; made into that value only when asked for.
     void setBasePair(float x, float y, int32_t type, lark::Node* node, uint32_t nameId);
+    // The same as a FLOAT value, without making one.
+    void setBaseNumber(float number, lark::Node* node, uint32_t nameId);
     // NONE when none was recorded.
     const lark::Value& lookUpBaseValue(lark::Node* node, const std::string& name) const;
     // Retains the object, releases the one stored under the name before.

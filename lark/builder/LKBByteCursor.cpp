@@ -5,38 +5,51 @@
 namespace larkbuilder {
 
 void LKBByteCursor::reset(const unsigned char* bytes, std::size_t size) {
-    _bytes = bytes;
     _size = bytes != nullptr ? size : 0;
-    _byte = 0;
+    _begin = bytes;
+    _position = bytes;
+    _end = bytes != nullptr ? bytes + _size : nullptr;
     _bit = 0;
     _failed = false;
 }
 
-bool LKBByteCursor::canRead(std::size_t count) {
-    if (_failed || _byte > _size || _size - _byte < count) {
-        _failed = true;
-        return false;
-    }
-    return true;
-}
-
-uint8_t LKBByteCursor::readByte() {
-    if (!canRead(1)) {
-        return 0;
-    }
-    return _bytes[_byte++];
-}
-
 bool LKBByteCursor::readBit() {
-    if (!canRead(1)) {
+    if (_position == _end) {
+        fail();
         return false;
     }
-    const bool bit = (_bytes[_byte] & (1u << _bit)) != 0;
+    const bool bit = (*_position & (1u << _bit)) != 0;
     if (++_bit == 8) {
         _bit = 0;
-        ++_byte;
+        ++_position;
     }
     return bit;
+}
+
+uint64_t LKBByteCursor::readPackedValueSlow() {
+    // A packed integer starts on a byte boundary; with eight bytes left its
+    // at most 63 bits (31 zeros, the one, 31 more) lie in one word, read
+    // without a branch per bit.
+    if (_end - _position >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, _position, sizeof(word));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        const int zeroBits = word != 0 ? __builtin_ctzll(word) : 64;
+        if (zeroBits > kMaxPackedZeroBits) {
+            fail();
+            return 0;
+        }
+        // The zeroBits bits after the one come first-most-significant: reversed.
+        const uint32_t field =
+            static_cast<uint32_t>((word >> (zeroBits + 1)) & ((uint64_t(1) << zeroBits) - 1));
+        const uint64_t low = zeroBits > 0 ? reverseBits32(field) >> (32 - zeroBits) : 0;
+        _position += std::size_t(2 * zeroBits + 1 + 7) / 8;
+        return (uint64_t(1) << zeroBits) | low;
+    }
+    uint64_t value = 0;
+    return readPackedBits(&value) ? value : 0;
 }
 
 bool LKBByteCursor::readPackedBits(uint64_t* value) {
@@ -46,7 +59,7 @@ bool LKBByteCursor::readPackedBits(uint64_t* value) {
             return false;
         }
         if (++zeroBits > kMaxPackedZeroBits) {
-            _failed = true;
+            fail();
             return false;
         }
     }
@@ -59,43 +72,33 @@ bool LKBByteCursor::readPackedBits(uint64_t* value) {
     }
     if (_bit != 0) {
         _bit = 0;
-        ++_byte;
+        ++_position;
     }
     *value = result;
     return true;
-}
-
-float LKBByteCursor::readRawFloat() {
-    if (!canRead(4)) {
-        return 0.0f;
-    }
-    const uint32_t bits = uint32_t(_bytes[_byte]) | (uint32_t(_bytes[_byte + 1]) << 8) |
-                          (uint32_t(_bytes[_byte + 2]) << 16) | (uint32_t(_bytes[_byte + 3]) << 24);
-    _byte += 4;
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
 }
 
 std::string LKBByteCursor::readUTF8() {
     const uint32_t high = readByte();
     const uint32_t low = readByte();
     const std::size_t length = (high << 8) | low;
-    if (!canRead(length)) {
+    if (_failed || std::size_t(_end - _position) < length) {
+        fail();
         return std::string();
     }
-    const char* start = reinterpret_cast<const char*>(_bytes + _byte);
-    _byte += length;
+    const char* start = reinterpret_cast<const char*>(_position);
+    _position += length;
     const void* zero = std::memchr(start, 0, length);
     return std::string(start, zero != nullptr ? static_cast<const char*>(zero) - start : length);
 }
 
 bool LKBByteCursor::readMagic(const char magic[4]) {
-    if (!canRead(4)) {
+    if (_end - _position < 4) {
+        fail();
         return false;
     }
-    const bool same = std::memcmp(_bytes + _byte, magic, 4) == 0;
-    _byte += 4;
+    const bool same = std::memcmp(_position, magic, 4) == 0;
+    _position += 4;
     return same;
 }
 

@@ -41,12 +41,27 @@ constexpr std::array<uint8_t, 256> singleByteValues() {
 
 inline constexpr std::array<uint8_t, 256> kSingleByteValues = singleByteValues();
 
+// Each byte with its bits in reverse order.
+constexpr std::array<uint8_t, 256> reversedBytes() {
+    std::array<uint8_t, 256> reversed{};
+    for (int byte = 0; byte < 256; ++byte) {
+        int bits = 0;
+        for (int i = 0; i < 8; ++i) {
+            bits |= ((byte >> i) & 1) << (7 - i);
+        }
+        reversed[std::size_t(byte)] = uint8_t(bits);
+    }
+    return reversed;
+}
+
+inline constexpr std::array<uint8_t, 256> kReversedBytes = reversedBytes();
+
 }  // namespace packed_coding
 
 class LKBByteCursor {
 public:
     LKBByteCursor() = default;
-    LKBByteCursor(const unsigned char* bytes, std::size_t size) : _bytes(bytes), _size(size) {}
+    LKBByteCursor(const unsigned char* bytes, std::size_t size) { reset(bytes, size); }
 
     // Back to byte 0, bit 0 of these bytes; clears the failure.
     void reset(const unsigned char* bytes, std::size_t size);
@@ -66,11 +81,16 @@ public:
 
     bool failed() const { return _failed; }
     // Marks the read failed (for checks the caller makes on what it read).
-    void fail() { _failed = true; }
-    std::size_t bytePosition() const { return _byte; }
-    std::size_t bytesLeft() const { return _byte < _size ? _size - _byte : 0; }
+    // The end moves to the position, so every later read meets the end at
+    // its one check and reads as nothing.
+    void fail() {
+        _failed = true;
+        _end = _position;
+    }
+    std::size_t bytePosition() const { return std::size_t(_position - _begin); }
+    std::size_t bytesLeft() const { return std::size_t(_end - _position); }
     int bitPosition() const { return _bit; }
-    bool hasBytes() const { return _bytes != nullptr && _size > 0; }
+    bool hasBytes() const { return _begin != nullptr && _size > 0; }
 
 private:
     // A packed integer is used as a 32-bit int: v may hold at most 32 bits.
@@ -86,27 +106,56 @@ private:
     // The next bit of a packed integer; false (with the cursor failed) past
     // the end.
     bool readBit();
-    bool canRead(std::size_t count);
-    // The value v of a packed integer: from one 64-bit word when the
-    // integer lies whole in the next eight bytes (false, nothing consumed,
-    // otherwise), or bit by bit with every bit checked against the end.
-    bool readPackedByte(uint64_t* value);
-    bool readPackedWord(uint64_t* value);
+    // The value v of a packed integer that is not whole in its first byte:
+    // from one 64-bit word when the integer lies whole in the next eight
+    // bytes, bit by bit (every bit checked against the end) otherwise. 0
+    // with the cursor failed when there is none.
+    uint64_t readPackedValueSlow();
     bool readPackedBits(uint64_t* value);
+    uint8_t failedByte() {
+        fail();
+        return 0;
+    }
 
-    const unsigned char* _bytes = nullptr;
+    // Between reads the position always lies on a byte boundary (bit 0) and
+    // never beyond the end; only the bit-by-bit path moves the bit.
+    const unsigned char* _begin = nullptr;
+    const unsigned char* _position = nullptr;
+    const unsigned char* _end = nullptr;
     std::size_t _size = 0;
-    std::size_t _byte = 0;
     int _bit = 0;
     bool _failed = false;
 };
 
-// Packed integers are the most frequent field of a document: the word
-// path is inline.
+inline uint8_t LKBByteCursor::readByte() {
+    if (_position == _end) {
+        return failedByte();
+    }
+    return *_position++;
+}
+
+// Packed integers are the most frequent field of a document, and most fit
+// their first byte (counts, kinds, ids, early string references): that
+// path is one end check and a table look-up.
 inline int32_t LKBByteCursor::readPackedInt(bool isSigned) {
     uint64_t value = 0;
-    if (!readPackedByte(&value) && !readPackedWord(&value) && !readPackedBits(&value)) {
-        return 0;
+    const std::ptrdiff_t left = _end - _position;
+    const uint32_t pair = left >= 2 ? uint32_t(_position[0]) | (uint32_t(_position[1]) << 8) : 0;
+    if (left > 0 && packed_coding::kSingleByteValues[*_position] != 0) {
+        value = packed_coding::kSingleByteValues[*_position];
+        ++_position;
+    } else if (pair != 0 && __builtin_ctz(pair) <= 7) {
+        // Four to seven zero bits: 9 to 15 bits, whole in two bytes; the
+        // bits after the one come first-most-significant.
+        const int zeroBits = __builtin_ctz(pair);
+        const uint32_t field = (pair >> (zeroBits + 1)) & ((1u << zeroBits) - 1);
+        value = (1u << zeroBits) | (packed_coding::kReversedBytes[field] >> (8 - zeroBits));
+        _position += 2;
+    } else {
+        value = readPackedValueSlow();
+        if (value == 0) {
+            return 0;
+        }
     }
     if (!isSigned) {
         return static_cast<int32_t>(static_cast<uint32_t>(value - 1));
@@ -115,70 +164,38 @@ inline int32_t LKBByteCursor::readPackedInt(bool isSigned) {
     return static_cast<int32_t>((value & 1u) != 0 ? half : -half);
 }
 
+inline float LKBByteCursor::readRawFloat() {
+    if (_end - _position < 4) {
+        fail();
+        return 0.0f;
+    }
+    uint32_t bits = 0;
+    std::memcpy(&bits, _position, sizeof(bits));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    bits = __builtin_bswap32(bits);
+#endif
+    _position += 4;
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
 // Most floats of a document are one of the four constants or a whole
 // number: that much is inline.
 inline float LKBByteCursor::readPackedFloat() {
-    if (_failed || _byte >= _size) {
-        _failed = true;
+    static constexpr float kConstants[4] = {0.0f, 1.0f, -1.0f, 0.5f};
+    if (_position == _end) {
+        fail();
         return 0.0f;
     }
-    const uint8_t type = _bytes[_byte++];
-    switch (type) {
-        case 0:
-            return 0.0f;
-        case 1:
-            return 1.0f;
-        case 2:
-            return -1.0f;
-        case 3:
-            return 0.5f;
-        case 4:
-            return static_cast<float>(readPackedInt(true));
-        default:
-            return readRawFloat();
+    const uint8_t type = *_position++;
+    if (type < 4) {
+        return kConstants[type];
     }
-}
-
-inline bool LKBByteCursor::readPackedByte(uint64_t* value) {
-    // Counts, kinds, ids and the first string references of a document
-    // mostly fit one byte.
-    if (_failed || _bit != 0 || _byte >= _size) {
-        return false;
+    if (type == 4) {
+        return static_cast<float>(readPackedInt(true));
     }
-    const uint8_t small = packed_coding::kSingleByteValues[_bytes[_byte]];
-    if (small == 0) {
-        return false;
-    }
-    ++_byte;
-    *value = small;
-    return true;
-}
-
-inline bool LKBByteCursor::readPackedWord(uint64_t* value) {
-    // A packed integer starts on a byte boundary; with eight bytes left its
-    // at most 63 bits (31 zeros, the one, 31 more) lie in one word, read
-    // without a branch per bit.
-    if (_failed || _bit != 0 || _byte > _size || _size - _byte < 8) {
-        return false;
-    }
-    uint64_t word = 0;
-    std::memcpy(&word, _bytes + _byte, sizeof(word));
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    if (word == 0) {
-        return false;
-    }
-    const int zeroBits = __builtin_ctzll(word);
-    if (zeroBits > kMaxPackedZeroBits) {
-        return false;
-    }
-    // The zeroBits bits after the one come first-most-significant: reversed.
-    const uint32_t field = static_cast<uint32_t>((word >> (zeroBits + 1)) & ((uint64_t(1) << zeroBits) - 1));
-    const uint64_t low = zeroBits > 0 ? reverseBits32(field) >> (32 - zeroBits) : 0;
-    _byte += std::size_t(2 * zeroBits + 1 + 7) / 8;
-    *value = (uint64_t(1) << zeroBits) | low;
-    return true;
+    return readRawFloat();
 }
 
 }  // namespace larkbuilder

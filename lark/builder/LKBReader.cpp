@@ -241,27 +241,13 @@ bool LKBReader::loadStringCache() {
     return !_cursor.failed();
 }
 
-std::string LKBReader::readStringRef() {
-    return readStringRefInPlace();
-}
-
-const std::string& LKBReader::readStringRefInPlace() {
-    static const std::string kNone;
-    const uint32_t index = readStringIndex();
-    return index != kNoString ? _strings[index] : kNone;
-}
-
-uint32_t LKBReader::readStringIndex() {
-    const uint32_t index = static_cast<uint32_t>(_cursor.readPackedInt(false));
+uint32_t LKBReader::refuseStringIndex(uint32_t index) {
     if (_cursor.failed()) {
         return kNoString;
     }
-    if (index >= _strings.size()) {
-        lark::log("LKBReader: string reference %u outside the table of %zu", index, _strings.size());
-        _cursor.fail();
-        return kNoString;
-    }
-    return index;
+    lark::log("LKBReader: string reference %u outside the table of %zu", index, _strings.size());
+    _cursor.fail();
+    return kNoString;
 }
 
 bool LKBReader::loadSequences() {
@@ -341,12 +327,11 @@ lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
 }
 
 lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
-    static const std::string kNone;
     const uint32_t classIndex = readStringIndex();
-    const std::string& className = classIndex != kNoString ? _strings[classIndex] : kNone;
-    const std::string& controllerName = _scriptControlled ? readStringRefInPlace() : kNone;
+    const std::string& className = classIndex != kNoString ? _strings[classIndex] : kNoText;
+    const std::string& controllerName = _scriptControlled ? readStringRefInPlace() : kNoText;
     const auto targetKind = static_cast<LKBTargetKind>(_cursor.readPackedInt(false));
-    const std::string& assignmentName = targetKind != LKBTargetKind::NONE ? readStringRefInPlace() : kNone;
+    const std::string& assignmentName = targetKind != LKBTargetKind::NONE ? readStringRefInPlace() : kNoText;
     if (_cursor.failed()) {
         return nullptr;
     }
@@ -362,7 +347,8 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
         _cursor.fail();
         return nullptr;
     }
-    auto* placeholder = classTraits(node).placeholder ? dynamic_cast<LKBFile*>(node) : nullptr;
+    const NodeClassTraits traits = classTraits(node);
+    auto* placeholder = traits.placeholder ? dynamic_cast<LKBFile*>(node) : nullptr;
     if (parent == nullptr && placeholder != nullptr) {
         lark::log("LKBReader: a nested document's placeholder cannot be the document root");
         _cursor.fail();
@@ -401,18 +387,15 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
     if (_cursor.failed()) {
         return nullptr;
     }
-    if (placeholder == nullptr || node == placeholder || classTraits(node).placeholder) {
-        announce(node, loader);
+    if (placeholder == nullptr) {
+        announce(node, loader, traits.listener);
+    } else if (node == placeholder || classTraits(node).placeholder) {
+        announce(node, loader, classTraits(node).listener);
     }
     return node;
 }
 
-uint32_t LKBReader::animatedNameId(const std::string& name) const {
-    for (const AnimatedName& animated : _animatedProperties) {
-        if (animated.name == &name) {
-            return animated.nameId;
-        }
-    }
+uint32_t LKBReader::animatedNameIdByText(const std::string& name) const {
     for (const AnimatedName& animated : _animatedProperties) {
         if (*animated.name == name) {
             return animated.nameId;
@@ -601,8 +584,8 @@ void LKBReader::assignCustomProperties(lark::Node* node, NodeLoader* loader) {
     }
 }
 
-void LKBReader::announce(lark::Node* node, NodeLoader* loader) {
-    auto* listener = classTraits(node).listener ? dynamic_cast<NodeLoaderListener*>(node) : nullptr;
+void LKBReader::announce(lark::Node* node, NodeLoader* loader, bool nodeListens) {
+    auto* listener = nodeListens ? dynamic_cast<NodeLoaderListener*>(node) : nullptr;
     if (listener != nullptr) {
         listener->nodeLoaded(node, loader);
     } else if (_listener != nullptr) {

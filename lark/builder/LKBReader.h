@@ -85,13 +85,22 @@ public:
     std::string readUTF8() { return _cursor.readUTF8(); }
     // A copy of the string-table entry; a reference outside the table fails
     // the read and gives "".
-    std::string readStringRef();
+    std::string readStringRef() { return readStringRefInPlace(); }
     // The same entry in place: valid while this reader reads its document.
-    const std::string& readStringRefInPlace();
+    const std::string& readStringRefInPlace() {
+        const uint32_t index = readStringIndex();
+        return index != kNoString ? _strings[index] : kNoText;
+    }
     // The index of the entry, kNoString (with the read failed) when the
     // reference lies outside the table.
     static constexpr uint32_t kNoString = UINT32_MAX;
-    uint32_t readStringIndex();
+    uint32_t readStringIndex() {
+        const auto index = static_cast<uint32_t>(_cursor.readPackedInt(false));
+        if (index < _strings.size() && !_cursor.failed()) {
+            return index;
+        }
+        return refuseStringIndex(index);
+    }
     // A sheet and a frame name (or an image name with an empty sheet); null
     // when the name is empty or nothing loads.
     lark::SpriteFrame* readSpriteFrame();
@@ -122,7 +131,16 @@ public:
     bool isAnimated(const std::string& name) const { return animatedNameId(name) != kNoString; }
     // The manager's number for the name (LKBAnimatedNodes::nameId) when
     // isAnimated, kNoString otherwise.
-    uint32_t animatedNameId(const std::string& name) const;
+    // Inline: every position, angle and flag of a document asks; most are
+    // found by the entry's address or the node animates nothing.
+    uint32_t animatedNameId(const std::string& name) const {
+        for (const AnimatedName& animated : _animatedProperties) {
+            if (animated.name == &name) {
+                return animated.nameId;
+            }
+        }
+        return _animatedProperties.empty() ? kNoString : animatedNameIdByText(name);
+    }
     static void setResolutionScale(float scale);
     static float currentResolutionScale();
 
@@ -147,6 +165,10 @@ public:
     void addDocumentCallbackControlEvents(int32_t events);
 
 private:
+    // What a reference outside the table (or a failed read) gives.
+    static inline const std::string kNoText;
+    uint32_t refuseStringIndex(uint32_t index);
+    uint32_t animatedNameIdByText(const std::string& name) const;
     void setUpAnimationManager();
     void setOwner(lark::Ref* owner);
     // Takes the bytes and starts at byte 0, bit 0.
@@ -171,7 +193,8 @@ private:
     lark::Node* replacePlaceholder(LKBFile* placeholder);
     void assignOutlet(lark::Node* node, LKBTargetKind kind, const std::string& name);
     void assignCustomProperties(lark::Node* node, NodeLoader* loader);
-    void announce(lark::Node* node, NodeLoader* loader);
+    // nodeListens: the node's class is a NodeLoaderListener (classTraits).
+    void announce(lark::Node* node, NodeLoader* loader, bool nodeListens);
     // Whether a node's class is a placeholder and hears of its loading:
     // asked of each class once rather than of every node.
     struct NodeClassTraits {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "lark/base/Ref.h"
 #include "lark/base/Value.h"
@@ -17,6 +19,13 @@ class Node;
 namespace larkbuilder {
 
 class NodeLoader;
+
+// Whether a property name is this known one. Lengths are compared before
+// letters, and the letters of a known name without a call: a loader is
+// mostly asked about names that are not its own, along chains of them.
+inline bool isNamed(const std::string& name, std::string_view known) {
+    return std::string_view(name) == known;
+}
 
 // Who receives an outlet or a callback.
 enum class LKBTargetKind : int32_t { NONE = 0, DOCUMENT = 1, OWNER = 2 };

@@ -15,15 +15,15 @@ namespace {
 // other names.
 bool applyLabelLook(lark::Node* node, const std::string& name, const lark::Color3B* color,
                     const uint8_t* opacity, const lark::BlendFunc* blend) {
-    if (color != nullptr && name == "color") {
+    if (color != nullptr && isNamed(name, "color")) {
         node->setColor(*color);
         return true;
     }
-    if (opacity != nullptr && name == "opacity") {
+    if (opacity != nullptr && isNamed(name, "opacity")) {
         node->setOpacity(*opacity);
         return true;
     }
-    if (blend != nullptr && name == "blendFunc") {
+    if (blend != nullptr && isNamed(name, "blendFunc")) {
         static_cast<lark::Label*>(node)->setBlendFunc(*blend);
         return true;
     }
@@ -38,7 +38,7 @@ lark::Node* LabelBMFontLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*rea
 
 void LabelBMFontLoader::applyFontFile(lark::Node* node, lark::Node* parent, const std::string& name,
                                       const std::string& value, LKBReader* reader) {
-    if (name == "fntFile") {
+    if (isNamed(name, "fntFile")) {
         static_cast<lark::Label*>(node)->setBMFontFilePath(value, lark::Vec2::ZERO, 0.0f);
     } else {
         NodeLoader::applyFontFile(node, parent, name, value, reader);
@@ -47,7 +47,7 @@ void LabelBMFontLoader::applyFontFile(lark::Node* node, lark::Node* parent, cons
 
 void LabelBMFontLoader::applyText(lark::Node* node, lark::Node* parent, const std::string& name,
                                   const std::string& value, LKBReader* reader) {
-    if (name == "string") {
+    if (isNamed(name, "string")) {
         static_cast<lark::Label*>(node)->setString(value);
     } else {
         NodeLoader::applyText(node, parent, name, value, reader);
@@ -81,7 +81,7 @@ lark::Node* LabelTTFLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*reader
 
 void LabelTTFLoader::applyFontName(lark::Node* node, lark::Node* parent, const std::string& name,
                                    const std::string& value, LKBReader* reader) {
-    if (name == "fontName") {
+    if (isNamed(name, "fontName")) {
         static_cast<lark::Label*>(node)->setSystemFontName(value);
     } else {
         NodeLoader::applyFontName(node, parent, name, value, reader);
@@ -90,7 +90,7 @@ void LabelTTFLoader::applyFontName(lark::Node* node, lark::Node* parent, const s
 
 void LabelTTFLoader::applyText(lark::Node* node, lark::Node* parent, const std::string& name,
                                const std::string& value, LKBReader* reader) {
-    if (name == "string") {
+    if (isNamed(name, "string")) {
         static_cast<lark::Label*>(node)->setString(value);
     } else {
         NodeLoader::applyText(node, parent, name, value, reader);
@@ -99,7 +99,7 @@ void LabelTTFLoader::applyText(lark::Node* node, lark::Node* parent, const std::
 
 void LabelTTFLoader::applyScaledFloat(lark::Node* node, lark::Node* parent, const std::string& name,
                                       float value, LKBReader* reader) {
-    if (name == "fontSize") {
+    if (isNamed(name, "fontSize")) {
         static_cast<lark::Label*>(node)->setSystemFontSize(value);
     } else {
         NodeLoader::applyScaledFloat(node, parent, name, value, reader);
@@ -110,11 +110,11 @@ void LabelTTFLoader::applyLabeledInteger(lark::Node* node, lark::Node* parent, c
                                          int32_t value, LKBReader* reader) {
     auto* label = static_cast<lark::Label*>(node);
     const bool known = value >= 0 && value <= 2;
-    if ((name == "horizontalAlignment" || name == "verticalAlignment") && !known) {
+    if ((isNamed(name, "horizontalAlignment") || isNamed(name, "verticalAlignment")) && !known) {
         lark::log("LabelTTFLoader: alignment %d of '%s' is none of 0, 1, 2", value, name.c_str());
-    } else if (name == "horizontalAlignment") {
+    } else if (isNamed(name, "horizontalAlignment")) {
         label->setAlignment(static_cast<lark::TextHAlignment>(value), label->getVerticalAlignment());
-    } else if (name == "verticalAlignment") {
+    } else if (isNamed(name, "verticalAlignment")) {
         label->setAlignment(label->getHorizontalAlignment(), static_cast<lark::TextVAlignment>(value));
     } else {
         NodeLoader::applyLabeledInteger(node, parent, name, value, reader);
@@ -123,7 +123,7 @@ void LabelTTFLoader::applyLabeledInteger(lark::Node* node, lark::Node* parent, c
 
 void LabelTTFLoader::applySize(lark::Node* node, lark::Node* parent, const std::string& name,
                                const lark::Size& value, LKBReader* reader) {
-    if (name == "dimensions") {
+    if (isNamed(name, "dimensions")) {
         static_cast<lark::Label*>(node)->setDimensions(value.width, value.height);
     } else {
         NodeLoader::applySize(node, parent, name, value, reader);

@@ -19,11 +19,11 @@ lark::Node* LayerLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*reader*/)
 void LayerLoader::applyFlag(lark::Node* node, lark::Node* parent, const std::string& name, bool value,
                             LKBReader* reader) {
     auto* layer = static_cast<lark::Layer*>(node);
-    if (name == "isTouchEnabled") {
+    if (isNamed(name, "isTouchEnabled")) {
         layer->setTouchEnabled(value);
-    } else if (name == "isAccelerometerEnabled") {
+    } else if (isNamed(name, "isAccelerometerEnabled")) {
         layer->setAccelerometerEnabled(value);
-    } else if (name != "isMouseEnabled" && name != "isKeyboardEnabled") {
+    } else if (!isNamed(name, "isMouseEnabled") && !isNamed(name, "isKeyboardEnabled")) {
         NodeLoader::applyFlag(node, parent, name, value, reader);
     }
 }
@@ -34,7 +34,7 @@ lark::Node* LayerColorLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*read
 
 void LayerColorLoader::applyColor(lark::Node* node, lark::Node* parent, const std::string& name,
                                   const lark::Color3B& value, LKBReader* reader) {
-    if (name == "color") {
+    if (isNamed(name, "color")) {
         node->setColor(value);
     } else {
         LayerLoader::applyColor(node, parent, name, value, reader);
@@ -43,7 +43,7 @@ void LayerColorLoader::applyColor(lark::Node* node, lark::Node* parent, const st
 
 void LayerColorLoader::applyByte(lark::Node* node, lark::Node* parent, const std::string& name, uint8_t value,
                                  LKBReader* reader) {
-    if (name == "opacity") {
+    if (isNamed(name, "opacity")) {
         node->setOpacity(value);
     } else {
         LayerLoader::applyByte(node, parent, name, value, reader);
@@ -52,7 +52,7 @@ void LayerColorLoader::applyByte(lark::Node* node, lark::Node* parent, const std
 
 void LayerColorLoader::applyBlendFunc(lark::Node* node, lark::Node* parent, const std::string& name,
                                       const lark::BlendFunc& value, LKBReader* reader) {
-    if (name == "blendFunc") {
+    if (isNamed(name, "blendFunc")) {
         static_cast<lark::LayerColor*>(node)->setBlendFunc(value);
     } else {
         LayerLoader::applyBlendFunc(node, parent, name, value, reader);
@@ -66,9 +66,9 @@ lark::Node* LayerGradientLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*r
 void LayerGradientLoader::applyColor(lark::Node* node, lark::Node* parent, const std::string& name,
                                      const lark::Color3B& value, LKBReader* reader) {
     auto* gradient = static_cast<lark::LayerGradient*>(node);
-    if (name == "startColor") {
+    if (isNamed(name, "startColor")) {
         gradient->setStartColor(value);
-    } else if (name == "endColor") {
+    } else if (isNamed(name, "endColor")) {
         gradient->setEndColor(value);
     } else {
         LayerLoader::applyColor(node, parent, name, value, reader);
@@ -78,9 +78,9 @@ void LayerGradientLoader::applyColor(lark::Node* node, lark::Node* parent, const
 void LayerGradientLoader::applyByte(lark::Node* node, lark::Node* parent, const std::string& name,
                                     uint8_t value, LKBReader* reader) {
     auto* gradient = static_cast<lark::LayerGradient*>(node);
-    if (name == "startOpacity") {
+    if (isNamed(name, "startOpacity")) {
         gradient->setStartOpacity(value);
-    } else if (name == "endOpacity") {
+    } else if (isNamed(name, "endOpacity")) {
         gradient->setEndOpacity(value);
     } else {
         LayerLoader::applyByte(node, parent, name, value, reader);
@@ -89,7 +89,7 @@ void LayerGradientLoader::applyByte(lark::Node* node, lark::Node* parent, const 
 
 void LayerGradientLoader::applyBlendFunc(lark::Node* node, lark::Node* parent, const std::string& name,
                                          const lark::BlendFunc& value, LKBReader* reader) {
-    if (name == "blendFunc") {
+    if (isNamed(name, "blendFunc")) {
         static_cast<lark::LayerGradient*>(node)->setBlendFunc(value);
     } else {
         LayerLoader::applyBlendFunc(node, parent, name, value, reader);
@@ -98,7 +98,7 @@ void LayerGradientLoader::applyBlendFunc(lark::Node* node, lark::Node* parent, c
 
 void LayerGradientLoader::applyPoint(lark::Node* node, lark::Node* parent, const std::string& name,
                                      const lark::Vec2& value, LKBReader* reader) {
-    if (name == "vector") {
+    if (isNamed(name, "vector")) {
         static_cast<lark::LayerGradient*>(node)->setVector(value);
     } else {
         LayerLoader::applyPoint(node, parent, name, value, reader);

@@ -9,7 +9,7 @@ LKB_DEFINE_LOADER_CREATE(MenuItemImageLoader)
 
 void MenuItemLoader::applySelector(lark::Node* node, lark::Node* parent, const std::string& name,
                                    const LKBSelectorBinding* value, LKBReader* reader) {
-    if (name != "block") {
+    if (!isNamed(name, "block")) {
         NodeLoader::applySelector(node, parent, name, value, reader);
         return;
     }
@@ -25,7 +25,7 @@ void MenuItemLoader::applySelector(lark::Node* node, lark::Node* parent, const s
 
 void MenuItemLoader::applyFlag(lark::Node* node, lark::Node* parent, const std::string& name, bool value,
                                LKBReader* reader) {
-    if (name == "isEnabled") {
+    if (isNamed(name, "isEnabled")) {
         static_cast<lark::MenuItem*>(node)->setEnabled(value);
     } else {
         NodeLoader::applyFlag(node, parent, name, value, reader);
@@ -39,15 +39,15 @@ lark::Node* MenuItemImageLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*r
 void MenuItemImageLoader::applySpriteFrame(lark::Node* node, lark::Node* parent, const std::string& name,
                                            lark::SpriteFrame* value, LKBReader* reader) {
     auto* item = static_cast<lark::MenuItemImage*>(node);
-    if (name == "normalSpriteFrame") {
+    if (isNamed(name, "normalSpriteFrame")) {
         if (value != nullptr) {
             item->setNormalSpriteFrame(value);
         }
-    } else if (name == "selectedSpriteFrame") {
+    } else if (isNamed(name, "selectedSpriteFrame")) {
         if (value != nullptr) {
             item->setSelectedSpriteFrame(value);
         }
-    } else if (name == "disabledSpriteFrame") {
+    } else if (isNamed(name, "disabledSpriteFrame")) {
         if (value != nullptr) {
             item->setDisabledSpriteFrame(value);
         }

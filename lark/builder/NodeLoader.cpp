@@ -107,7 +107,10 @@ NodeLoader* NodeLoader::create() {
 
 lark::Node* NodeLoader::buildNode(lark::Node* parent, LKBReader* reader) {
     lark::Node* node = makeNode(parent, reader);
-    _customProperties.clear();
+    // Most nodes have none: an empty map is left as it is.
+    if (!_customProperties.empty()) {
+        _customProperties.clear();
+    }
     return node;
 }
 
@@ -301,7 +304,7 @@ float NodeLoader::parseDegrees(lark::Node* node, lark::Node* /*parent*/, LKBRead
     const float degrees = reader->readPackedFloat();
     const uint32_t animated = reader->animatedNameId(name);
     if (animated != LKBReader::kNoString) {
-        reader->getAnimationManager()->setBaseValueById(lark::Value(degrees), node, animated);
+        reader->getAnimationManager()->setBaseNumber(degrees, node, animated);
     }
     return degrees;
 }
@@ -486,7 +489,7 @@ float NodeLoader::parseScaledFloat(lark::Node* /*node*/, lark::Node* /*parent*/,
 
 void NodeLoader::applyPosition(lark::Node* node, lark::Node* /*parent*/, const std::string& name,
                                const lark::Vec2& value, LKBReader* /*reader*/) {
-    if (name == "position") {
+    if (isNamed(name, "position")) {
         node->setPosition(value);
     } else {
         unexpectedProperty(name);
@@ -495,7 +498,7 @@ void NodeLoader::applyPosition(lark::Node* node, lark::Node* /*parent*/, const s
 
 void NodeLoader::applyPoint(lark::Node* node, lark::Node* /*parent*/, const std::string& name,
                             const lark::Vec2& value, LKBReader* /*reader*/) {
-    if (name == "anchorPoint") {
+    if (isNamed(name, "anchorPoint")) {
         node->setAnchorPoint(value);
     } else {
         unexpectedProperty(name);
@@ -509,7 +512,7 @@ void NodeLoader::applyLockedPoint(lark::Node* /*node*/, lark::Node* /*parent*/, 
 
 void NodeLoader::applySize(lark::Node* node, lark::Node* /*parent*/, const std::string& name,
                            const lark::Size& value, LKBReader* /*reader*/) {
-    if (name == "contentSize") {
+    if (isNamed(name, "contentSize")) {
         node->setContentSize(value);
     } else {
         unexpectedProperty(name);
@@ -518,7 +521,7 @@ void NodeLoader::applySize(lark::Node* node, lark::Node* /*parent*/, const std::
 
 void NodeLoader::applyScalePair(lark::Node* node, lark::Node* /*parent*/, const std::string& name,
                                 const lark::Vec2& value, LKBReader* /*reader*/) {
-    if (name == "scale") {
+    if (isNamed(name, "scale")) {
         node->setScaleX(value.x);
         node->setScaleY(value.y);
     } else {
@@ -533,11 +536,11 @@ void NodeLoader::applyFloat(lark::Node* /*node*/, lark::Node* /*parent*/, const 
 
 void NodeLoader::applyDegrees(lark::Node* node, lark::Node* /*parent*/, const std::string& name, float value,
                               LKBReader* /*reader*/) {
-    if (name == "rotation") {
+    if (isNamed(name, "rotation")) {
         node->setRotation(value);
-    } else if (name == "rotationX") {
+    } else if (isNamed(name, "rotationX")) {
         node->setRotationSkewX(value);
-    } else if (name == "rotationY") {
+    } else if (isNamed(name, "rotationY")) {
         node->setRotationSkewY(value);
     } else {
         unexpectedProperty(name);
@@ -551,7 +554,7 @@ void NodeLoader::applyScaledFloat(lark::Node* /*node*/, lark::Node* /*parent*/, 
 
 void NodeLoader::applyInteger(lark::Node* node, lark::Node* /*parent*/, const std::string& name,
                               int32_t value, LKBReader* /*reader*/) {
-    if (name == "tag") {
+    if (isNamed(name, "tag")) {
         node->setTag(value);
     } else {
         _customProperties[name] = lark::Value(value);
@@ -570,7 +573,7 @@ void NodeLoader::applyFloatWithVariance(lark::Node* /*node*/, lark::Node* /*pare
 
 void NodeLoader::applyFloatPair(lark::Node* node, lark::Node* /*parent*/, const std::string& name,
                                 const LKBFloatPair& value, LKBReader* /*reader*/) {
-    if (name == "skew") {
+    if (isNamed(name, "skew")) {
         node->setSkewX(value.first);
         node->setSkewY(value.second);
     } else {
@@ -580,9 +583,9 @@ void NodeLoader::applyFloatPair(lark::Node* node, lark::Node* /*parent*/, const 
 
 void NodeLoader::applyFlag(lark::Node* node, lark::Node* /*parent*/, const std::string& name, bool value,
                            LKBReader* /*reader*/) {
-    if (name == "visible") {
+    if (isNamed(name, "visible")) {
         node->setVisible(value);
-    } else if (name == "ignoreAnchorPointForPosition") {
+    } else if (isNamed(name, "ignoreAnchorPointForPosition")) {
         node->setIgnoreAnchorPointForPosition(value);
     } else {
         _customProperties[name] = lark::Value(value);

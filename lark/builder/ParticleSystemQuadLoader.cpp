@@ -46,7 +46,7 @@ lark::Node* ParticleSystemQuadLoader::makeNode(lark::Node* /*parent*/, LKBReader
 void ParticleSystemQuadLoader::applyLabeledInteger(lark::Node* node, lark::Node* parent,
                                                    const std::string& name, int32_t value,
                                                    LKBReader* reader) {
-    if (name != "emitterMode") {
+    if (!isNamed(name, "emitterMode")) {
         NodeLoader::applyLabeledInteger(node, parent, name, value, reader);
     } else if (value != 0 && value != 1) {
         lark::log("ParticleSystemQuadLoader: emitter mode %d is neither 0 nor 1", value);
@@ -57,9 +57,9 @@ void ParticleSystemQuadLoader::applyLabeledInteger(lark::Node* node, lark::Node*
 
 void ParticleSystemQuadLoader::applyPoint(lark::Node* node, lark::Node* parent, const std::string& name,
                                           const lark::Vec2& value, LKBReader* reader) {
-    if (name == "posVar") {
+    if (isNamed(name, "posVar")) {
         systemOf(node)->setPosVar(value);
-    } else if (name == "gravity") {
+    } else if (isNamed(name, "gravity")) {
         systemOf(node)->setGravity(value);
     } else {
         NodeLoader::applyPoint(node, parent, name, value, reader);
@@ -68,9 +68,9 @@ void ParticleSystemQuadLoader::applyPoint(lark::Node* node, lark::Node* parent, 
 
 void ParticleSystemQuadLoader::applyFloat(lark::Node* node, lark::Node* parent, const std::string& name,
                                           float value, LKBReader* reader) {
-    if (name == "emissionRate") {
+    if (isNamed(name, "emissionRate")) {
         systemOf(node)->setEmissionRate(value);
-    } else if (name == "duration") {
+    } else if (isNamed(name, "duration")) {
         systemOf(node)->setDuration(value);
     } else {
         NodeLoader::applyFloat(node, parent, name, value, reader);
@@ -79,7 +79,7 @@ void ParticleSystemQuadLoader::applyFloat(lark::Node* node, lark::Node* parent, 
 
 void ParticleSystemQuadLoader::applyInteger(lark::Node* node, lark::Node* parent, const std::string& name,
                                             int32_t value, LKBReader* reader) {
-    if (name == "totalParticles") {
+    if (isNamed(name, "totalParticles")) {
         systemOf(node)->setTotalParticles(value);
     } else {
         NodeLoader::applyInteger(node, parent, name, value, reader);
@@ -102,10 +102,10 @@ void ParticleSystemQuadLoader::applyFloatWithVariance(lark::Node* node, lark::No
 void ParticleSystemQuadLoader::applyColorWithVariance(lark::Node* node, lark::Node* parent,
                                                       const std::string& name, const LKBColorPair& value,
                                                       LKBReader* reader) {
-    if (name == "startColor") {
+    if (isNamed(name, "startColor")) {
         systemOf(node)->setStartColor(value.value);
         systemOf(node)->setStartColorVar(value.variance);
-    } else if (name == "endColor") {
+    } else if (isNamed(name, "endColor")) {
         systemOf(node)->setEndColor(value.value);
         systemOf(node)->setEndColorVar(value.variance);
     } else {
@@ -115,7 +115,7 @@ void ParticleSystemQuadLoader::applyColorWithVariance(lark::Node* node, lark::No
 
 void ParticleSystemQuadLoader::applyBlendFunc(lark::Node* node, lark::Node* parent, const std::string& name,
                                               const lark::BlendFunc& value, LKBReader* reader) {
-    if (name == "blendFunc") {
+    if (isNamed(name, "blendFunc")) {
         systemOf(node)->setBlendFunc(value);
     } else {
         NodeLoader::applyBlendFunc(node, parent, name, value, reader);
@@ -124,7 +124,7 @@ void ParticleSystemQuadLoader::applyBlendFunc(lark::Node* node, lark::Node* pare
 
 void ParticleSystemQuadLoader::applyTexture(lark::Node* node, lark::Node* parent, const std::string& name,
                                             lark::Texture2D* value, LKBReader* reader) {
-    if (name == "texture") {
+    if (isNamed(name, "texture")) {
         systemOf(node)->setTexture(value);
         if (value != nullptr) {
             systemOf(node)->setBlendAdditive(true);

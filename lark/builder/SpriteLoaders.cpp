@@ -15,7 +15,7 @@ lark::Node* SpriteLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*reader*/
 
 void SpriteLoader::applySpriteFrame(lark::Node* node, lark::Node* parent, const std::string& name,
                                     lark::SpriteFrame* value, LKBReader* reader) {
-    if (name == "displayFrame") {
+    if (isNamed(name, "displayFrame")) {
         if (value != nullptr) {
             static_cast<lark::Sprite*>(node)->setSpriteFrame(value);
         }
@@ -26,7 +26,7 @@ void SpriteLoader::applySpriteFrame(lark::Node* node, lark::Node* parent, const 
 
 void SpriteLoader::applyFlipPair(lark::Node* node, lark::Node* parent, const std::string& name,
                                  const LKBFloatPair& value, LKBReader* reader) {
-    if (name == "flip") {
+    if (isNamed(name, "flip")) {
         auto* sprite = static_cast<lark::Sprite*>(node);
         sprite->setFlippedX(value.first != 0.0f);
         sprite->setFlippedY(value.second != 0.0f);
@@ -37,7 +37,7 @@ void SpriteLoader::applyFlipPair(lark::Node* node, lark::Node* parent, const std
 
 void SpriteLoader::applyColor(lark::Node* node, lark::Node* parent, const std::string& name,
                               const lark::Color3B& value, LKBReader* reader) {
-    if (name == "color") {
+    if (isNamed(name, "color")) {
         node->setColor(value);
     } else {
         NodeLoader::applyColor(node, parent, name, value, reader);
@@ -46,7 +46,7 @@ void SpriteLoader::applyColor(lark::Node* node, lark::Node* parent, const std::s
 
 void SpriteLoader::applyByte(lark::Node* node, lark::Node* parent, const std::string& name, uint8_t value,
                              LKBReader* reader) {
-    if (name == "opacity") {
+    if (isNamed(name, "opacity")) {
         node->setOpacity(value);
     } else {
         NodeLoader::applyByte(node, parent, name, value, reader);
@@ -55,7 +55,7 @@ void SpriteLoader::applyByte(lark::Node* node, lark::Node* parent, const std::st
 
 void SpriteLoader::applyBlendFunc(lark::Node* node, lark::Node* parent, const std::string& name,
                                   const lark::BlendFunc& value, LKBReader* reader) {
-    if (name == "blendFunc") {
+    if (isNamed(name, "blendFunc")) {
         static_cast<lark::Sprite*>(node)->setBlendFunc(value);
     } else {
         NodeLoader::applyBlendFunc(node, parent, name, value, reader);
@@ -72,7 +72,7 @@ lark::Node* Scale9SpriteLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*re
 
 void Scale9SpriteLoader::applySpriteFrame(lark::Node* node, lark::Node* parent, const std::string& name,
                                           lark::SpriteFrame* value, LKBReader* reader) {
-    if (name == "spriteFrame") {
+    if (isNamed(name, "spriteFrame")) {
         if (value != nullptr) {
             static_cast<lark::ui::Scale9Sprite*>(node)->setSpriteFrame(value);
         }
@@ -83,9 +83,9 @@ void Scale9SpriteLoader::applySpriteFrame(lark::Node* node, lark::Node* parent, 
 
 void Scale9SpriteLoader::applySize(lark::Node* node, lark::Node* parent, const std::string& name,
                                    const lark::Size& value, LKBReader* reader) {
-    if (name == "preferedSize") {
+    if (isNamed(name, "preferedSize")) {
         static_cast<lark::ui::Scale9Sprite*>(node)->setPreferredSize(value);
-    } else if (name != "contentSize") {
+    } else if (!isNamed(name, "contentSize")) {
         NodeLoader::applySize(node, parent, name, value, reader);
     }
 }
@@ -93,13 +93,13 @@ void Scale9SpriteLoader::applySize(lark::Node* node, lark::Node* parent, const s
 void Scale9SpriteLoader::applyFloat(lark::Node* node, lark::Node* parent, const std::string& name,
                                     float value, LKBReader* reader) {
     auto* sprite = static_cast<lark::ui::Scale9Sprite*>(node);
-    if (name == "insetLeft") {
+    if (isNamed(name, "insetLeft")) {
         sprite->setInsetLeft(value);
-    } else if (name == "insetTop") {
+    } else if (isNamed(name, "insetTop")) {
         sprite->setInsetTop(value);
-    } else if (name == "insetRight") {
+    } else if (isNamed(name, "insetRight")) {
         sprite->setInsetRight(value);
-    } else if (name == "insetBottom") {
+    } else if (isNamed(name, "insetBottom")) {
         sprite->setInsetBottom(value);
     } else {
         NodeLoader::applyFloat(node, parent, name, value, reader);
@@ -108,7 +108,7 @@ void Scale9SpriteLoader::applyFloat(lark::Node* node, lark::Node* parent, const 
 
 void Scale9SpriteLoader::applyColor(lark::Node* node, lark::Node* parent, const std::string& name,
                                     const lark::Color3B& value, LKBReader* reader) {
-    if (name == "color") {
+    if (isNamed(name, "color")) {
         node->setColor(value);
     } else {
         NodeLoader::applyColor(node, parent, name, value, reader);
@@ -117,7 +117,7 @@ void Scale9SpriteLoader::applyColor(lark::Node* node, lark::Node* parent, const 
 
 void Scale9SpriteLoader::applyByte(lark::Node* node, lark::Node* parent, const std::string& name,
                                    uint8_t value, LKBReader* reader) {
-    if (name == "opacity") {
+    if (isNamed(name, "opacity")) {
         node->setOpacity(value);
     } else {
         NodeLoader::applyByte(node, parent, name, value, reader);
@@ -127,7 +127,7 @@ void Scale9SpriteLoader::applyByte(lark::Node* node, lark::Node* parent, const s
 void Scale9SpriteLoader::applyBlendFunc(lark::Node* node, lark::Node* parent, const std::string& name,
                                         const lark::BlendFunc& value, LKBReader* reader) {
     // The nine-slice sprite keeps its own blending.
-    if (name != "blendFunc") {
+    if (!isNamed(name, "blendFunc")) {
         NodeLoader::applyBlendFunc(node, parent, name, value, reader);
     }
 }
