@@ -206,6 +206,56 @@ void LKBAnimatedNodes::releaseEntries(uint32_t first, uint32_t count) {
     }
 }
 
+// --- sizes
+
+namespace {
+
+// The index cells for that many nodes: a power of two, at most half full.
+std::size_t indexCellsFor(std::size_t nodes, std::size_t smallest) {
+    std::size_t cells = smallest;
+    while (cells < 2 * nodes) {
+        cells *= 2;
+    }
+    return cells;
+}
+
+}  // namespace
+
+void LKBAnimatedNodes::reserveFor(std::size_t bytes) {
+    if (_records.capacity() != 0) {
+        return;
+    }
+    // A hint, so bounded: past this the lists grow as they fill.
+    constexpr std::size_t kMostHintedBytes = 256 * 1024;
+    bytes = std::min(bytes, kMostHintedBytes);
+    // A keyframe takes about a dozen bytes of a document, a property twice
+    // that, a node's record with its base values a few dozen more.
+    _records.reserve(bytes / 12);
+    _entries.reserve(bytes / 24);
+    _baseValues.reserve(bytes / 32);
+    const std::size_t nodes = bytes / 64;
+    _slots.reserve(nodes);
+    if (_index.empty()) {
+        _index.assign(indexCellsFor(nodes, kSmallestIndex), IndexCell{nullptr, 0});
+    }
+}
+
+void LKBAnimatedNodes::fitToSize() {
+    const auto fit = [](auto& list) {
+        if (list.capacity() > 2 * list.size() + 64) {
+            list.shrink_to_fit();
+        }
+    };
+    fit(_records);
+    fit(_entries);
+    fit(_baseValues);
+    fit(_slots);
+    const std::size_t cells = indexCellsFor(_indexUsed, kSmallestIndex);
+    if (_index.size() > 2 * cells) {
+        indexResize(cells);
+    }
+}
+
 // --- node index
 
 uint32_t LKBAnimatedNodes::indexPosition(const lark::Node* node) const {
@@ -254,8 +304,12 @@ void LKBAnimatedNodes::indexErase(const lark::Node* node) {
 }
 
 void LKBAnimatedNodes::indexGrow() {
+    indexResize(_index.empty() ? kSmallestIndex : 2 * _index.size());
+}
+
+void LKBAnimatedNodes::indexResize(std::size_t cells) {
     std::vector<IndexCell> old = std::move(_index);
-    _index.assign(old.empty() ? 64 : 2 * old.size(), IndexCell{nullptr, 0});
+    _index.assign(cells, IndexCell{nullptr, 0});
     _indexUsed = 0;
     for (const IndexCell& cell : old) {
         if (cell.node != nullptr) {

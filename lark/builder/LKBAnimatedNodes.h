@@ -89,6 +89,14 @@ public:
     // `to` had.
     void moveNode(lark::Node* from, lark::Node* to);
 
+    // --- sizes
+    // Room, before a document's first animated node, for what its remaining
+    // `bytes` usually hold (a hint: the lists still grow past it), so they
+    // do not grow step by step while it is read.
+    void reserveFor(std::size_t bytes);
+    // Gives back room that a document left mostly unused.
+    void fitToSize();
+
     // --- properties, filled one node at a time
     // Starts the slot's properties afresh; the calls below add to them
     // until endProperties or abandonProperties.
@@ -177,6 +185,10 @@ private:
     void indexInsert(const lark::Node* node, uint32_t slot);
     void indexErase(const lark::Node* node);
     void indexGrow();
+    // Rebuilds the index with that many cells (a power of two, at least
+    // twice the nodes listed).
+    void indexResize(std::size_t cells);
+    static constexpr std::size_t kSmallestIndex = 64;
 
     std::vector<Slot> _slots;
     std::vector<Entry> _entries;

@@ -205,6 +205,7 @@ lark::Node* LKBReader::readDocument(bool cleanUp, const std::shared_ptr<LKBAnima
     _texturesByString.assign(_strings.size(), nullptr);
     lark::Node* root = readNodeTree(nullptr);
     forgetDocumentLookups();
+    _animationManager->getAnimatedNodes().fitToSize();
     if (root == nullptr || _cursor.failed()) {
         return nullptr;
     }
@@ -410,6 +411,7 @@ bool LKBReader::readAnimatedProperties(lark::Node* node) {
         return !_cursor.failed();
     }
     LKBAnimatedNodes& store = _animationManager->getAnimatedNodes();
+    store.reserveFor(_cursor.bytesLeft());
     // Recorded straight into the manager's lists, taken back if the record
     // turns out broken.
     store.beginProperties(store.slotOf(node));

@@ -207,33 +207,58 @@ TEST(LKBAnimatedNodesTest, AnAbandonedNodeListsNothingAndHoldsNothing) {
     frame->release();
 }
 
+// With no size hint, a hint too small, a large one, and room given back
+// before the last look-ups.
 TEST(LKBAnimatedNodesTest, ManyNodesKeepTheirSlotsWhileOthersGo) {
-    LKBAnimatedNodes store;
-    std::vector<lark::Node*> nodes;
-    for (int i = 0; i < 300; ++i) {
-        nodes.push_back(new lark::Node());
-        const uint32_t slot = store.slotOf(nodes.back());
-        EXPECT_EQ(store.slotOf(nodes.back()), slot);
-        store.setBaseValue(slot, store.nameId("rotation"), lark::Value(float(i)));
-    }
-    // Every third node dies; the others are still found, through probe
-    // runs the dead ones shared.
-    for (int i = 0; i < 300; i += 3) {
-        nodes[i]->release();
-        nodes[i] = nullptr;
-    }
-    store.forgetDeadNodes();
-    const uint32_t rotation = store.findName("rotation");
-    for (int i = 0; i < 300; ++i) {
-        if (nodes[i] == nullptr) continue;
-        const uint32_t slot = store.findSlot(nodes[i]);
-        ASSERT_NE(slot, kNone) << i;
-        EXPECT_EQ(store.liveNode(slot), nodes[i]);
-        ASSERT_NE(store.findBaseValue(slot, rotation), kNone);
-        EXPECT_EQ(store.baseValue(store.findBaseValue(slot, rotation)).asFloat(), float(i));
-    }
-    for (lark::Node* node : nodes) {
-        if (node != nullptr) node->release();
+    struct Sizing {
+        const char* name;
+        std::size_t hintedBytes;
+        bool fitAtEnd;
+    };
+    const Sizing sizings[] = {{"no hint", 0, false},
+                              {"small hint", 100, false},
+                              {"large hint", 256 * 1024, false},
+                              {"large hint, then fitted", 256 * 1024, true}};
+    for (const Sizing& sizing : sizings) {
+        SCOPED_TRACE(sizing.name);
+        LKBAnimatedNodes store;
+        if (sizing.hintedBytes != 0) {
+            store.reserveFor(sizing.hintedBytes);
+        }
+        std::vector<lark::Node*> nodes;
+        for (int i = 0; i < 300; ++i) {
+            nodes.push_back(new lark::Node());
+            const uint32_t slot = store.slotOf(nodes.back());
+            EXPECT_EQ(store.slotOf(nodes.back()), slot);
+            store.setBaseValue(slot, store.nameId("rotation"), lark::Value(float(i)));
+        }
+        // Every third node dies; the others are still found, through probe
+        // runs the dead ones shared.
+        for (int i = 0; i < 300; i += 3) {
+            nodes[i]->release();
+            nodes[i] = nullptr;
+        }
+        store.forgetDeadNodes();
+        if (sizing.fitAtEnd) {
+            store.fitToSize();
+        }
+        const uint32_t rotation = store.findName("rotation");
+        for (int i = 0; i < 300; ++i) {
+            if (nodes[i] == nullptr) continue;
+            const uint32_t slot = store.findSlot(nodes[i]);
+            ASSERT_NE(slot, kNone) << i;
+            EXPECT_EQ(store.liveNode(slot), nodes[i]);
+            ASSERT_NE(store.findBaseValue(slot, rotation), kNone);
+            EXPECT_EQ(store.baseValue(store.findBaseValue(slot, rotation)).asFloat(), float(i));
+        }
+        // A node listed after the room was given back is found too.
+        auto* later = new lark::Node();
+        const uint32_t laterSlot = store.slotOf(later);
+        EXPECT_EQ(store.findSlot(later), laterSlot);
+        later->release();
+        for (lark::Node* node : nodes) {
+            if (node != nullptr) node->release();
+        }
     }
 }
 
