@@ -129,7 +129,11 @@ public:
     CommandFieldList(const CommandFieldList&) = delete;
     CommandFieldList& operator=(const CommandFieldList&) = delete;
 
-    pelu::BridgeFields& fields() { return _fields; }
+    // The text's fields, in the kept list.
+    const pelu::BridgeFields& split(const std::string& text) {
+        splitCommandFields(text, &_fields);
+        return _fields;
+    }
 
 private:
     static pelu::BridgeFields& spare() {
@@ -263,22 +267,21 @@ pelu::BridgeReply ZODudovozi::jsCall(const std::string* text) {
     if (s_bridgeTrace) {
         traceCommand(number, *text);
     }
-    const pelu::BridgeCommand* command = number == 5 ? nullptr : pelu::findBridgeCommand(number);
-    if (number != 5 && command == nullptr) {
+    if (number == 5) {
+        CommandFieldList list;
+        storeCallbackName(list.split(*text));
         return std::string();
     }
-    if (command != nullptr && !command->readsFields) {
+    const pelu::BridgeCommand* command = pelu::findBridgeCommand(number);
+    if (command == nullptr) {
+        return std::string();
+    }
+    if (!command->readsFields) {
         static const pelu::BridgeFields s_noFields;
         return command->perform(*stored, s_noFields);
     }
     CommandFieldList list;
-    pelu::BridgeFields& fields = list.fields();
-    splitCommandFields(*text, &fields);
-    if (number == 5) {
-        storeCallbackName(fields);
-        return std::string();
-    }
-    return command->perform(*stored, fields);
+    return command->perform(*stored, list.split(*text));
 }
 
 void ZODudovozi::callback(int code, const std::string& values) {

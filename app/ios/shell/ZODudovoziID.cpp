@@ -37,12 +37,35 @@ std::map<std::string, CachedPlist> s_plistCache;
 // only while there was none since.
 std::atomic<uint64_t> s_plistPurges{0};
 
-// A list a thread asked for, with the epoch of the file utilities'
-// resolved names its file was found in.
+}  // namespace
+
+// Named, not anonymous: the class's own record of a known text holds one.
+namespace device_lists {
+
+// What a kept list stands on: no purge since, and the file utilities'
+// resolved names as they were (so the file name still resolves where it
+// did). Epochs of resolved names start at 1: a default one matches none.
+struct PlistEpoch {
+    uint64_t purges = 0;
+    uint64_t paths = 0;
+
+    bool operator==(const PlistEpoch& other) const { return purges == other.purges && paths == other.paths; }
+};
+
+PlistEpoch currentPlistEpoch(const lark::FileUtils& files) {
+    return PlistEpoch{s_plistPurges.load(std::memory_order_acquire), files.fullPathCacheEpoch()};
+}
+
+}  // namespace device_lists
+
+namespace {
+
+using device_lists::PlistEpoch;
+
+// A list a thread asked for, with the epoch its file was found in.
 struct PlistSnapshot {
     std::string name;
-    uint64_t pathEpoch;
-    uint64_t purges;
+    PlistEpoch epoch;
     std::shared_ptr<const lark::ValueMap> dictionary;
 };
 
@@ -84,9 +107,7 @@ std::string deviceInfoUuidFromMachineId() {
 }  // namespace
 
 struct ZODudovoziID::KnownInfoText {
-    // What the kept lists were read under (epochs start at 1: none yet).
-    uint64_t purges = 0;
-    uint64_t pathEpoch = 0;
+    device_lists::PlistEpoch epoch;
     std::string text;
 };
 
@@ -216,14 +237,15 @@ std::string ZODudovoziID::getUsedMemory() {
 const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(std::string_view name) {
     // Scripts ask for bundle facts over and over: each thread keeps the
     // lists it asked for last and takes them again, without a lock or a
-    // copy, while the file utilities have forgotten no resolved name (so
-    // the file name still resolves where it did) and nothing was purged.
+    // copy, while their epoch stands.
     static const std::shared_ptr<const lark::ValueMap> s_none;
     lark::FileUtils* files = lark::FileUtils::getInstance();
     if (files == nullptr) {
         return s_none;
     }
-    const uint64_t purges = s_plistPurges.load(std::memory_order_acquire);
+    // Read before resolving: names forgotten meanwhile make the next call
+    // look again.
+    const PlistEpoch epoch = device_lists::currentPlistEpoch(*files);
     thread_local std::vector<PlistSnapshot> t_snapshots;
     PlistSnapshot* snapshot = nullptr;
     for (PlistSnapshot& kept : t_snapshots) {
@@ -232,10 +254,7 @@ const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(std::stri
             break;
         }
     }
-    // Read before resolving: names forgotten meanwhile make the next call
-    // look again.
-    const uint64_t pathEpoch = files->fullPathCacheEpoch();
-    if (snapshot != nullptr && snapshot->purges == purges && snapshot->pathEpoch == pathEpoch) {
+    if (snapshot != nullptr && snapshot->epoch == epoch) {
         return snapshot->dictionary;
     }
     std::string fullPath;
@@ -249,11 +268,10 @@ const std::shared_ptr<const lark::ValueMap>& ZODudovoziID::cachedPlist(std::stri
         if (t_snapshots.size() >= kKeptLists) {
             t_snapshots.erase(t_snapshots.begin());
         }
-        t_snapshots.push_back(PlistSnapshot{std::string(name), 0, 0, nullptr});
+        t_snapshots.push_back(PlistSnapshot{std::string(name), PlistEpoch{}, nullptr});
         snapshot = &t_snapshots.back();
     }
-    snapshot->pathEpoch = pathEpoch;
-    snapshot->purges = purges;
+    snapshot->epoch = epoch;
     snapshot->dictionary = std::move(dictionary);
     return snapshot->dictionary;
 }
@@ -300,10 +318,6 @@ std::optional<std::string> deviceInfoTextIn(const std::shared_ptr<const lark::Va
     return it->second.asString();
 }
 
-}  // namespace
-
-namespace {
-
 // A value's text as a thread read it last from a list it still finds
 // (scripts ask for the same bundle facts over and over). The list is held,
 // so a list read again later is never mistaken for it.
@@ -347,15 +361,13 @@ std::optional<std::string> ZODudovoziID::infoValue(const std::string& key) {
 }
 
 std::string ZODudovoziID::describedInfoValue(std::string_view key, KnownInfoText& known) {
-    // The text stands while the list it came from would be taken again:
-    // nothing purged and no resolved name forgotten since.
+    // The text stands while the list it came from would be taken again.
     lark::FileUtils* files = lark::FileUtils::getInstance();
     if (files == nullptr) {
         return "(null)";
     }
-    const uint64_t purges = s_plistPurges.load(std::memory_order_acquire);
-    const uint64_t pathEpoch = files->fullPathCacheEpoch();
-    if (known.pathEpoch == pathEpoch && known.purges == purges) {
+    const PlistEpoch epoch = device_lists::currentPlistEpoch(*files);
+    if (known.epoch == epoch) {
         return known.text;
     }
     const std::shared_ptr<const lark::ValueMap>& info = cachedPlist("Info");
@@ -365,8 +377,7 @@ std::string ZODudovoziID::describedInfoValue(std::string_view key, KnownInfoText
     }
     const std::optional<std::string> text = deviceInfoTextIn(info, std::string(key));
     known.text = text ? *text : std::string("(null)");
-    known.purges = purges;
-    known.pathEpoch = pathEpoch;
+    known.epoch = epoch;
     return known.text;
 }
 

@@ -32,7 +32,6 @@ public:
     static JSBBridgeObject string(std::string&& text) {
         return JSBBridgeObject(Kind::kString, std::move(text));
     }
-    static JSBBridgeObject string(const std::string& text) { return string(std::string(text)); }
     // `type` is the number's type encoding: 'B' bool, 'c' char (a BOOL),
     // 'i' int, 'f' float, 'd' double, 'q' long long ...
     static JSBBridgeObject number(char type, double value);

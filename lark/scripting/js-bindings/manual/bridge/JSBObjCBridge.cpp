@@ -345,7 +345,7 @@ bool js_lark_JSObjCBridge_callStaticMethod(JSContext* cx, unsigned argc, JS::Val
     // The method the last call found, when these are its names and the
     // registry is as it was; else the names as whole texts, so a NUL
     // inside a name cannot shorten it into another.
-    const uint64_t generation = bridge->registry.generation();
+    const uint64_t generation = JSBBridgeRegistry::getInstance().generation();
     const JSBBridgeMethod* known =
         bridge->lastMethod != nullptr && bridge->lastGeneration == generation &&
                 nameIs(cx, args[0], bridge->lastClass, bridge->lastClassString) &&

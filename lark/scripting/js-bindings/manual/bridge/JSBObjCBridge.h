@@ -31,8 +31,6 @@ public:
     explicit JavaScriptObjCBridge(JSContext* cx)
         : firstArgumentString(cx), lastClassString(cx), lastSelectorString(cx), lastResultString(cx) {}
 
-    // The process-wide table, kept at hand (each call reads its generation).
-    const JSBBridgeRegistry& registry = JSBBridgeRegistry::getInstance();
     std::vector<JSBBridgeObject> arguments;
     bool argumentsInUse = false;
     // A box of the kept list holds a text too long to keep for the next call.
