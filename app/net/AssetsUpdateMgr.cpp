@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/net/AssetsUpdateMgrCallback.h"
 #include "app/net/DownloadPercent.h"
 #include "lark/base/Log.h"
 #include "lark/base/Scheduler.h"
@@ -103,6 +104,14 @@ AssetsUpdateMgr* AssetsUpdateMgr::create(Function error, Function progress, Func
         std::make_shared<CallBackImpl>(manager, std::move(error), std::move(progress), std::move(success)));
     manager->retain();
     return manager;
+}
+
+AssetsUpdateMgrCallback* AssetsUpdateMgr::getCallbackHandle() const {
+    return AssetsUpdateMgrCallback::create(_callback);
+}
+
+void AssetsUpdateMgr::setCallbackHandle(AssetsUpdateMgrCallback* handle) {
+    setCallback(handle != nullptr ? handle->callback() : nullptr);
 }
 
 void AssetsUpdateMgr::setVersion(const std::string& version) {

@@ -32,6 +32,7 @@ class Downloader;
 }
 }  // namespace lark
 
+class AssetsUpdateMgrCallback;
 class AssetsUpdateMgrCallbackProtocol;
 
 class AssetsUpdateMgr : public lark::Ref {
@@ -79,6 +80,10 @@ public:
     void setCallback(std::shared_ptr<AssetsUpdateMgrCallbackProtocol> callback) {
         _callback = std::move(callback);
     }
+    // The same for scripts (bound as getCallback and setCallback): a new
+    // handle on the callback, or null; a null handle removes the callback.
+    AssetsUpdateMgrCallback* getCallbackHandle() const;
+    void setCallbackHandle(AssetsUpdateMgrCallback* handle);
 
     bool createDirectory(const std::string& path);
     // The path with a final "/", made when missing; "" when it cannot be.

@@ -22,7 +22,14 @@ ParticleBatchNode* ParticleBatchNode::createWithTexture(Texture2D* texture, int3
     return createAutoreleased<ParticleBatchNode>(&ParticleBatchNode::initWithTexture, texture, capacity);
 }
 
-ParticleBatchNode::ParticleBatchNode() : _textureAtlas(nullptr), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
+// A node made without an initialiser (a script's `new`) still has an atlas:
+// empty, without a texture, growing as systems come.
+ParticleBatchNode::ParticleBatchNode()
+    : _textureAtlas(new (std::nothrow) TextureAtlas()), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {
+    if (_textureAtlas != nullptr) {
+        _textureAtlas->initWithTexture(nullptr, 0);
+    }
+}
 
 ParticleBatchNode::~ParticleBatchNode() {
     if (_textureAtlas != nullptr) {
@@ -127,6 +134,10 @@ void ParticleBatchNode::addSystem(Node* child, int32_t localZOrder, int32_t tag,
 }
 
 bool ParticleBatchNode::makeRoomFor(int64_t extra) {
+    if (_textureAtlas == nullptr) {
+        log("ParticleBatchNode::addChild: the batch node has no atlas");
+        return false;
+    }
     const int64_t needed = _textureAtlas->getTotalQuads() + extra;
     if (needed <= _textureAtlas->getCapacity()) {
         return true;
@@ -276,7 +287,8 @@ void ParticleBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, u
 }
 
 void ParticleBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (renderer == nullptr || _textureAtlas->getTotalQuads() == 0 || getGLProgram() == nullptr) {
+    if (renderer == nullptr || _textureAtlas == nullptr || _textureAtlas->getTotalQuads() == 0 ||
+        getGLProgram() == nullptr) {
         return;
     }
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, flags);

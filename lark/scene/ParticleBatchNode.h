@@ -49,6 +49,9 @@ public:
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
+    // Without a texture yet, room for the default capacity (what a script's
+    // `new` reaches).
+    bool init() override { return initWithTexture(nullptr, kDefaultCapacity); }
     bool initWithTexture(Texture2D* texture, int32_t capacity);
     bool initWithFile(const std::string& imageFile, int32_t capacity);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "lark/base/Log.h"
@@ -55,7 +56,14 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, int64_t c
     return createAutoreleased<SpriteBatchNode>(&SpriteBatchNode::initWithFile, fileImage, capacity);
 }
 
-SpriteBatchNode::SpriteBatchNode() : _textureAtlas(nullptr), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
+// A node no initialiser ran on (a script subclass overriding `init`) still
+// has an atlas: empty, growing as sprites come; `init` replaces it.
+SpriteBatchNode::SpriteBatchNode()
+    : _textureAtlas(new (std::nothrow) TextureAtlas()), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {
+    if (_textureAtlas != nullptr) {
+        _textureAtlas->initWithTexture(nullptr, 0);
+    }
+}
 
 SpriteBatchNode::~SpriteBatchNode() {
     // Sprites that outlive the batch (held elsewhere) must not keep
@@ -460,7 +468,7 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (_textureAtlas->getTotalQuads() == 0 || getGLProgram() == nullptr) {
+    if (_textureAtlas == nullptr || _textureAtlas->getTotalQuads() == 0 || getGLProgram() == nullptr) {
         return;
     }
     for (Node* child : _children) {

@@ -100,7 +100,7 @@ void AbstractCheckButton::loadTextureFrontCrossDisabled(const std::string& name,
     loadImage(CROSS_DISABLED, name, source, "AbstractCheckButton::loadTextureFrontCrossDisabled");
 }
 
-RenderFileRef AbstractCheckButton::fileOf(ImageIndex index) const {
+ResourceInfo AbstractCheckButton::fileOf(ImageIndex index) const {
     return widget_image::fileRef(_images[index].source, _images[index].file);
 }
 

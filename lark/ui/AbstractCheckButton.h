@@ -19,7 +19,7 @@
 #include <string>
 
 #include "lark/base/math/Size.h"
-#include "lark/ui/RenderFileRef.h"
+#include "lark/ui/ResourceInfo.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
@@ -75,11 +75,11 @@ public:
     Sprite* getRendererBackgroundDisabled() const { return _images[BACKGROUND_DISABLED].renderer; }
     Sprite* getRendererFrontCrossDisabled() const { return _images[CROSS_DISABLED].renderer; }
 
-    RenderFileRef getBackNormalFile() const { return fileOf(BACKGROUND); }
-    RenderFileRef getBackPressedFile() const { return fileOf(BACKGROUND_SELECTED); }
-    RenderFileRef getCrossNormalFile() const { return fileOf(CROSS); }
-    RenderFileRef getBackDisabledFile() const { return fileOf(BACKGROUND_DISABLED); }
-    RenderFileRef getCrossDisabledFile() const { return fileOf(CROSS_DISABLED); }
+    ResourceInfo getBackNormalFile() const { return fileOf(BACKGROUND); }
+    ResourceInfo getBackPressedFile() const { return fileOf(BACKGROUND_SELECTED); }
+    ResourceInfo getCrossNormalFile() const { return fileOf(CROSS); }
+    ResourceInfo getBackDisabledFile() const { return fileOf(BACKGROUND_DISABLED); }
+    ResourceInfo getCrossDisabledFile() const { return fileOf(CROSS_DISABLED); }
 
 protected:
     // --- new operation: after the selection changed through a touch; the
@@ -124,7 +124,7 @@ protected:
     float _backgroundScaleY;
 
 private:
-    RenderFileRef fileOf(ImageIndex index) const;
+    ResourceInfo fileOf(ImageIndex index) const;
     // Stores the name, shows the image, refreshes the colours and marks it
     // for fitting.
     void loadImage(ImageIndex index, const std::string& name, TextureSource source, const char* caller);

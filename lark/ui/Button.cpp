@@ -143,15 +143,15 @@ void Button::resetDisabledRender() {
     resetState(&_disabled);
 }
 
-RenderFileRef Button::getNormalFile() const {
+ResourceInfo Button::getNormalFile() const {
     return widget_image::fileRef(_normal.source, _normal.file);
 }
 
-RenderFileRef Button::getPressedFile() const {
+ResourceInfo Button::getPressedFile() const {
     return widget_image::fileRef(_pressed.source, _pressed.file);
 }
 
-RenderFileRef Button::getDisabledFile() const {
+ResourceInfo Button::getDisabledFile() const {
     return widget_image::fileRef(_disabled.source, _disabled.file);
 }
 

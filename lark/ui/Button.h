@@ -27,7 +27,7 @@
 #include "lark/base/math/Color.h"
 #include "lark/base/math/Rect.h"
 #include "lark/base/math/Size.h"
-#include "lark/ui/RenderFileRef.h"
+#include "lark/ui/ResourceInfo.h"
 #include "lark/ui/TitleFont.h"
 #include "lark/ui/Widget.h"
 
@@ -82,9 +82,9 @@ public:
     void resetNormalRender();
     void resetPressedRender();
     void resetDisabledRender();
-    RenderFileRef getNormalFile() const;
-    RenderFileRef getPressedFile() const;
-    RenderFileRef getDisabledFile() const;
+    ResourceInfo getNormalFile() const;
+    ResourceInfo getPressedFile() const;
+    ResourceInfo getDisabledFile() const;
     Scale9Sprite* getRendererNormal() const { return _normal.renderer; }
     Scale9Sprite* getRendererClicked() const { return _pressed.renderer; }
     Scale9Sprite* getRendererDisabled() const { return _disabled.renderer; }

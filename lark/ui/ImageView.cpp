@@ -119,7 +119,7 @@ void ImageView::setCapInsets(const Rect& capInsets) {
     }
 }
 
-RenderFileRef ImageView::getRenderFile() const {
+ResourceInfo ImageView::getRenderFile() const {
     return widget_image::fileRef(_imageSource, _textureFile);
 }
 

@@ -37,7 +37,7 @@
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GroupCommand.h"
 #include "lark/ui/LayoutProtocol.h"
-#include "lark/ui/RenderFileRef.h"
+#include "lark/ui/ResourceInfo.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
@@ -156,7 +156,7 @@ public:
     // The image's size as loaded.
     const Size& getBackGroundImageTextureSize() const { return _backGroundImageTextureSize; }
     // Resource type and name of the background image; no sprite sheet.
-    RenderFileRef getRenderFile() const;
+    ResourceInfo getRenderFile() const;
 
     // --- clipping. The stencil exists exactly while clipping is on with
     // the stencil type. Unknown types are refused with a log line.

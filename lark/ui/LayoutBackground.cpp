@@ -253,8 +253,8 @@ void Layout::setBackGroundImageOpacity(uint8_t opacity) {
     }
 }
 
-RenderFileRef Layout::getRenderFile() const {
-    RenderFileRef file;
+ResourceInfo Layout::getRenderFile() const {
+    ResourceInfo file;
     file.type = static_cast<int32_t>(_bgImageTexType);
     file.file = _backGroundImageFileName;
     return file;

@@ -87,7 +87,7 @@ void LoadingBar::setupTexture() {
     _barRendererAdaptDirty = true;
 }
 
-RenderFileRef LoadingBar::getRenderFile() const {
+ResourceInfo LoadingBar::getRenderFile() const {
     return widget_image::fileRef(_renderBarSource, _textureFile);
 }
 

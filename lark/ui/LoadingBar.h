@@ -14,7 +14,7 @@
 
 #include "lark/base/math/Rect.h"
 #include "lark/base/math/Size.h"
-#include "lark/ui/RenderFileRef.h"
+#include "lark/ui/ResourceInfo.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
@@ -61,7 +61,7 @@ public:
     // Kept as clamped to the image size; drawn while nine-slicing.
     void setCapInsets(const Rect& capInsets);
     const Rect& getCapInsets() const { return _capInsets; }
-    RenderFileRef getRenderFile() const;
+    ResourceInfo getRenderFile() const;
     Scale9Sprite* getBarRenderer() const { return _barRenderer; }
 
 protected:

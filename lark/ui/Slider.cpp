@@ -174,23 +174,23 @@ void Slider::loadSlidBallTextureDisabled(const std::string& name, TextureSource 
     refreshRendererColors();
 }
 
-RenderFileRef Slider::getBackFile() const {
+ResourceInfo Slider::getBackFile() const {
     return widget_image::fileRef(_barTexType, _textureFile);
 }
 
-RenderFileRef Slider::getProgressBarFile() const {
+ResourceInfo Slider::getProgressBarFile() const {
     return widget_image::fileRef(_progressBarTexType, _progressBarTextureFile);
 }
 
-RenderFileRef Slider::getBallNormalFile() const {
+ResourceInfo Slider::getBallNormalFile() const {
     return widget_image::fileRef(_ballNTexType, _slidBallNormalTextureFile);
 }
 
-RenderFileRef Slider::getBallPressedFile() const {
+ResourceInfo Slider::getBallPressedFile() const {
     return widget_image::fileRef(_ballPTexType, _slidBallPressedTextureFile);
 }
 
-RenderFileRef Slider::getBallDisabledFile() const {
+ResourceInfo Slider::getBallDisabledFile() const {
     return widget_image::fileRef(_ballDTexType, _slidBallDisabledTextureFile);
 }
 

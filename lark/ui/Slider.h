@@ -20,7 +20,7 @@
 
 #include "lark/base/math/Rect.h"
 #include "lark/base/math/Size.h"
-#include "lark/ui/RenderFileRef.h"
+#include "lark/ui/ResourceInfo.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
@@ -107,11 +107,11 @@ public:
     Scale9Sprite* getBarRenderer() const { return _barRenderer; }
     Scale9Sprite* getProgressBarRenderer() const { return _progressBarRenderer; }
 
-    RenderFileRef getBackFile() const;
-    RenderFileRef getProgressBarFile() const;
-    RenderFileRef getBallNormalFile() const;
-    RenderFileRef getBallPressedFile() const;
-    RenderFileRef getBallDisabledFile() const;
+    ResourceInfo getBackFile() const;
+    ResourceInfo getProgressBarFile() const;
+    ResourceInfo getBallNormalFile() const;
+    ResourceInfo getBallPressedFile() const;
+    ResourceInfo getBallDisabledFile() const;
 
 protected:
     void createRenderers() override;

@@ -76,7 +76,7 @@ int32_t TextAtlas::getStringLength() {
     return _labelAtlasRenderer->getStringLength();
 }
 
-RenderFileRef TextAtlas::getRenderFile() const {
+ResourceInfo TextAtlas::getRenderFile() const {
     return widget_image::fileRef(TextureSource::FILE, _charMapFileName);
 }
 

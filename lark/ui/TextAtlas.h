@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/ui/RenderFileRef.h"
+#include "lark/ui/ResourceInfo.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
@@ -44,7 +44,7 @@ public:
     void setString(const std::string& text);
     const std::string& getString() const;
     int32_t getStringLength();
-    RenderFileRef getRenderFile() const;
+    ResourceInfo getRenderFile() const;
     Label* getLabelRenderer() const { return _labelAtlasRenderer; }
 
 protected:

@@ -69,7 +69,7 @@ void TextBMFont::resetRender() {
     createRenderers();
 }
 
-RenderFileRef TextBMFont::getRenderFile() const {
+ResourceInfo TextBMFont::getRenderFile() const {
     return widget_image::fileRef(TextureSource::FILE, _fntFileName);
 }
 

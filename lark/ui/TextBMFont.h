@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lark/ui/RenderFileRef.h"
+#include "lark/ui/ResourceInfo.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
@@ -42,7 +42,7 @@ public:
     int32_t getStringLength();
     // A new empty label; font and text are not applied again.
     void resetRender();
-    RenderFileRef getRenderFile() const;
+    ResourceInfo getRenderFile() const;
     Label* getLabelRenderer() const { return _labelBMFontRenderer; }
 
 protected:

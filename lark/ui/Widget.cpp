@@ -72,6 +72,7 @@ bool Widget::init() {
     nextFocusedWidgetHandler = nullptr;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     ignoreContentAdaptWithSize(true);
+    _initialized = true;
     return true;
 }
 

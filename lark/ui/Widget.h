@@ -124,6 +124,9 @@ public:
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using ProtectedNode::visit;
     bool init() override;
+    // Whether the widget's own init ran (its renderers exist): a script
+    // subclass may override `init` without calling it.
+    bool isInitialized() const { return _initialized; }
 
     // --- operations added to the protected node's, in slot order
     virtual void setEnabled(bool enabled);
@@ -346,6 +349,8 @@ protected:
     std::string _callbackName;
 
 private:
+    bool _initialized = false;
+
     bool isAncestorsEnabled() const;
     bool isAncestorsVisible() const;
     // The nearest ancestor that is a layout with clipping on, or null.

@@ -81,8 +81,8 @@ bool showOnScale9(Scale9Sprite* sprite, const std::string& name, Widget::Texture
     return true;
 }
 
-RenderFileRef fileRef(Widget::TextureSource source, const std::string& name) {
-    RenderFileRef ref;
+ResourceInfo fileRef(Widget::TextureSource source, const std::string& name) {
+    ResourceInfo ref;
     ref.type = static_cast<int32_t>(source);
     ref.file = name;
     return ref;

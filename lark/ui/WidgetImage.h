@@ -11,7 +11,7 @@
 #include <string>
 
 #include "lark/base/math/Rect.h"
-#include "lark/ui/RenderFileRef.h"
+#include "lark/ui/ResourceInfo.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
@@ -43,7 +43,7 @@ bool showOnScale9(Scale9Sprite* sprite, const std::string& name, Widget::Texture
                   const Rect& insets, const char* caller);
 
 // What a render-file getter reports.
-RenderFileRef fileRef(Widget::TextureSource source, const std::string& name);
+ResourceInfo fileRef(Widget::TextureSource source, const std::string& name);
 
 }  // namespace widget_image
 }  // namespace ui

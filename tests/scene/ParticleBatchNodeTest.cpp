@@ -150,5 +150,34 @@ TEST_F(ParticleBatchNodeTest, EmptyBatchSubmitsNothingAndStrangersAreRefused) {
     EXPECT_TRUE(logs.contains("keeps its block of 10"));
 }
 
+// A script's `new` makes the node and runs only its plain `init`: it draws
+// nothing, takes a texture and then draws the systems it is given. Even a
+// node never initialised has an (empty) atlas to draw.
+TEST_F(ParticleBatchNodeTest, ABatchMadeWithThePlainInitDrawsOnceGivenATexture) {
+    auto* bare = new ParticleBatchNode();
+    bare->autorelease();
+    ASSERT_NE(bare->getTextureAtlas(), nullptr);
+    render(bare);
+    auto* batch = new ParticleBatchNode();
+    batch->autorelease();
+    ASSERT_TRUE(batch->init());
+    ASSERT_NE(batch->getTextureAtlas(), nullptr);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0);
+    {
+        test::GLCallJournal journal;
+        render(batch);
+        EXPECT_EQ(journal.count("glDrawElements"), 0u);
+    }
+    batch->setTexture(white());
+    ParticleSystemQuad* system = still(1, Color4F(0, 1, 0, 1), 16.0f);
+    batch->addChild(system);
+    ASSERT_EQ(batch->getChildrenCount(), 1u);
+    system->setPosition(Vec2(32, 32));
+    system->addParticles(1);
+    system->updateWithNoTime();
+    render(batch);
+    EXPECT_TRUE(isColor(32, 32, packedColor(0x00FF00FF)));
+}
+
 }  // namespace
 }  // namespace lark

@@ -12,6 +12,7 @@
 #include "lark/ui/LayoutParameter.h"
 #include "lark/ui/Scale9Sprite.h"
 #include "tests/scripting/GLGeneratedModuleFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace test {
@@ -124,8 +125,8 @@ const MarginFault kMarginFaults[] = {
     {"p.setMargin()", "Invalid number of arguments"},
     {"p.setMargin(1, 2, 3, {valueOf: function () { throw new Error('number'); }})", "number"},
     {"p.getMargin(1)", "Invalid number of arguments"},
-    {"p.setMargin.call({}, 1, 2, 3, 4)", "js_lark_LayoutParameter_setMargin : Invalid Native Object"},
-    {"p.getMargin.call(lkui.Button.create())", "js_lark_LayoutParameter_getMargin : Invalid Native Object"},
+    {"p.setMargin.call({}, 1, 2, 3, 4)", "Invalid Native Object"},
+    {"p.getMargin.call(lkui.Button.create())", "Invalid Native Object"},
 };
 
 TEST_F(UIBindingsTest, AMarginThatIsNotFourNumbersIsRefusedAndLeavesTheMarginAlone) {
@@ -135,6 +136,15 @@ TEST_F(UIBindingsTest, AMarginThatIsNotFourNumbersIsRefusedAndLeavesTheMarginAlo
         EXPECT_EQ(thrownBy(row.call), row.thrown);
         EXPECT_EQ(margin("p"), ui::Margin(9, 8, 7, 6));
     }
+}
+
+// The failure's log line names the binding; the message is the bare text.
+TEST_F(UIBindingsTest, AMarginOfNoParameterIsLoggedUnderTheBindingsName) {
+    ASSERT_TRUE(eval("var p = lkui.LayoutParameter.create();"));
+    test::LogCapture logs;
+    EXPECT_EQ(thrownBy("p.setMargin.call({}, 1, 2, 3, 4)"), "Invalid Native Object");
+    EXPECT_TRUE(logs.contains("Function: js_lark_LayoutParameter_setMargin"));
+    EXPECT_FALSE(logs.contains("js_lark_LayoutParameter_setMargin : Invalid Native Object"));
 }
 
 TEST_F(UIBindingsTest, EditBoxDelegatesHearTheWholeTextAndOnlyTheLastOneInstalled) {

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """The bindings generator writes the same files twice from the same table,
 and refuses a table that names a class the headers do not define or a
-method no class of the headers (nor a base of one) declares."""
+method no class of the headers (nor a base of one) declares.
+
+Usage: bindings_generator_test.py GENERATOR TABLE ROOT [MANIFESTS]
+(MANIFESTS: the folder holding the base modules' class manifests, for a
+table that has base modules)."""
 import filecmp
 import json
 import os
@@ -10,11 +14,13 @@ import sys
 import tempfile
 
 generator, table, root = sys.argv[1:4]
+manifests = sys.argv[4] if len(sys.argv) > 4 else None
 
 
 def run(table_path, out):
+    extra = ["--manifests", manifests] if manifests else []
     return subprocess.run([sys.executable, "-B", generator, "--table", table_path, "--root", root,
-                           "--out", out, "--units", "3"], capture_output=True, text=True)
+                           "--out", out, "--units", "3"] + extra, capture_output=True, text=True)
 
 
 with tempfile.TemporaryDirectory() as tmp:

@@ -144,7 +144,7 @@ TEST_F(LayoutBackgroundTest, NineSlicingWithoutAnImageWaitsForOne) {
     layout->setBackGroundImage(nineCells);
     EXPECT_EQ(layout->backGroundImage(), empty);
     EXPECT_TRUE(drawnAs(drawNearest(layout), kSlicedOverLayout));
-    const ui::RenderFileRef file = layout->getRenderFile();
+    const ui::ResourceInfo file = layout->getRenderFile();
     EXPECT_EQ(file.type, 0);
     EXPECT_EQ(file.file, nineCells);
 

@@ -42,7 +42,7 @@ TEST_F(LayoutTest, InitGivesAnAnchorAtTheOriginNoSizeAndTheAbsoluteType) {
     EXPECT_FALSE(layout->isLoopFocus());
     EXPECT_TRUE(layout->isPassFocusToChild());
     EXPECT_EQ(layout->makeLayoutManager(), nullptr);
-    const ui::RenderFileRef file = layout->getRenderFile();
+    const ui::ResourceInfo file = layout->getRenderFile();
     EXPECT_EQ(file.type, 0);
     EXPECT_EQ(file.file, "");
     EXPECT_EQ(file.plist, "");

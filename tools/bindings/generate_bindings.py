@@ -22,7 +22,14 @@ those overloads next to the records' namespace) and "lifecycle_methods"
 (script names of the node life-cycle steps: every binding of such a name,
 on any class of the module, is the engine's own step like a
 "native_defaults" entry, so the host never takes it for a script
-override). The headers are read with libclang; every public
+override), "base_modules" (the output names of modules registered before
+this one whose classes may be bases here: their class manifests, written
+beside their code, give a class its parent prototype across modules and
+the methods it inherits from there) and "hand_written" (per class, the
+functions a hand-written registration installs on its prototype or
+constructor in place of generated ones, each with the form scripts call;
+"inherited" ones hold on every derived class of every module, so no
+generated copy may shadow them). The headers are read with libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
 result types have no script conversion and methods taking a C variable
@@ -40,6 +47,10 @@ Output (all deterministic, rewritten only when the text changes):
   <name>_<i>.cpp        the bindings, split into --units translation units
   <name>_register.cpp   the registration function (base classes first)
   <name>_report.txt     what is bound, excluded and skipped, and why
+  <name>_api.md         the module's script API reference
+  <name>_classes.json   the class manifest: each bound class's script name,
+                        parent, C++ bases and bound methods, for modules
+                        registered later and for the tests
 and, with --depfile, a make-style list of every header the parse read.
 """
 
@@ -218,11 +229,34 @@ class Model:
         return self._ref_cache[name]
 
 
+def load_manifests(table, folder):
+    """The classes of the base modules, merged: {qualified name: entry}, and
+    the hand-written names that hold on every class derived from an owner:
+    {owner: set of names}."""
+    classes, inherited_hand_written = {}, {}
+    for name in table.get("base_modules", []):
+        path = os.path.join(folder, name + "_classes.json")
+        if not os.path.exists(path):
+            sys.exit("bindings: the base module %s has no class manifest at %s (generate it first)" % (name, path))
+        with open(path, encoding="utf-8") as f:
+            manifest = json.load(f)
+        for cls, entry in manifest["classes"].items():
+            entry = dict(entry)
+            entry["methods"] = {js: [{"key": tuple(k)} for k in keys] for js, keys in entry["methods"].items()}
+            classes.setdefault(cls, entry)
+        for owner, functions in manifest.get("inherited_hand_written", {}).items():
+            for js_name, spec in functions.items():
+                inherited_hand_written.setdefault(owner, {}).setdefault(js_name, spec)
+    return classes, inherited_hand_written
+
+
 class Binder:
     """Decides what each class binds and writes the code."""
 
-    def __init__(self, model):
+    def __init__(self, model, foreign=None, foreign_hand_written=None):
         self.m = model
+        # Classes other modules bind, registered before this one.
+        self.foreign = foreign or {}
         t = model.table
         self.prefix = t["binding_prefix"]
         self.excluded_classes = t.get("exclude_classes", {})
@@ -238,7 +272,19 @@ class Binder:
         self.value_records = set(t.get("value_records", []))
         self.conversion_headers = t.get("conversion_headers", [])
         self.lifecycle = set(t.get("lifecycle_methods", []))
+        self.hand_written = t.get("hand_written", {})
+        # Owner -> {name: spec} of the hand-written functions that hold on
+        # every derived class (this table's and the base modules').
+        self.inherited_hand_written = {}
+        for owner, functions in (foreign_hand_written or {}).items():
+            for js_name, spec in functions.items():
+                self.inherited_hand_written.setdefault(owner, {}).setdefault(js_name, spec)
+        for owner, functions in self.hand_written.items():
+            for js_name, spec in functions.items():
+                if spec.get("inherited"):
+                    self.inherited_hand_written.setdefault(owner, {})[js_name] = spec
         self.skipped = []  # (class, method signature, reason)
+        self.replaced = []  # (class, script name, owner of the hand-written function)
         self.substitutions = {}  # template parameter -> argument, while binding a template's methods
         self.unbound_plain = []
         self._check_table()
@@ -270,6 +316,9 @@ class Binder:
         for cursor in self.m.classes.values():
             for base in self.ancestors(cursor):
                 declared.setdefault(qualified_name(base), base)
+        for owner in self.m.table.get("hand_written", {}):
+            if owner not in declared:
+                sys.exit("bindings: hand_written lists %s, which the headers do not define" % owner)
         for section in ("exclude_methods", "renames", "native_defaults"):
             for key in self.m.table.get(section, {}):
                 cls, _, method = key.rpartition("::")
@@ -459,8 +508,10 @@ class Binder:
             yield child
 
     def js_parent(self, cursor):
+        """The nearest base bound here or in a base module: its prototype is
+        the class's prototype parent."""
         for base in self.m.public_bases(cursor):
-            if qualified_name(base) in self.bound:
+            if qualified_name(base) in self.bound or qualified_name(base) in self.foreign:
                 return base
             found = self.js_parent(base)
             if found is not None:
@@ -508,6 +559,24 @@ class Binder:
                 if js_name in RESERVED_NAMES:
                     self.skipped.append((name, method.spelling, "its name is reserved on script objects"))
                     continue
+                written = None if key in self.renames else \
+                    self.hand_written_owner(name, cursor, js_name, method.is_static_method())
+                if written is not None:
+                    owner, spec = written
+                    self.replaced.append((name, js_name, owner))
+                    if not spec.get("native"):
+                        continue
+                    # The hand-written native stands where the generated
+                    # binding would (classes without a base that has it).
+                    sig = {"name": method.spelling, "js": js_name, "native": spec["native"],
+                           "header": spec.get("header"), "declarer": source_name, "params": [],
+                           "required": spec.get("args", 0), "result": ("void", None), "static": False,
+                           "key": tuple(p.type.get_canonical().spelling for p in method.get_arguments()),
+                           "types": [], "text": "%s (hand-written %s)" % (method.displayname, spec["native"])}
+                    group = methods.setdefault(js_name, [])
+                    if all(s["key"] != sig["key"] for s in group):
+                        group.append(sig)
+                    continue
                 try:
                     sig = self.signature(method, declarer)
                 except Unsupported as reason:
@@ -527,17 +596,26 @@ class Binder:
         inherited = {}
         chain = parent
         while chain is not None:
-            for js_name, sigs in bound_sigs.get(qualified_name(chain), {}).items():
+            chain_name = qualified_name(chain)
+            chain_sigs = bound_sigs.get(chain_name)
+            if chain_sigs is None:
+                chain_sigs = self.foreign.get(chain_name, {}).get("methods", {})
+            for js_name, sigs in chain_sigs.items():
                 inherited.setdefault(js_name, []).extend(sigs)
             chain = self.js_parent(chain)
         result = {}
         for js_name, sigs in methods.items():
             base_sigs = inherited.get(js_name, [])
             base_keys = {s["key"] for s in base_sigs}
-            if base_sigs and all(s["key"] in base_keys for s in sigs):
+            # A renamed method is the class's own even where a base binds a
+            # method of that name and signature.
+            renamed = any("%s::%s" % (s["declarer"], s["name"]) in self.renames for s in sigs)
+            if base_sigs and all(s["key"] in base_keys for s in sigs) and not renamed:
                 continue
             own_keys = {s["key"] for s in sigs}
-            result[js_name] = sigs + [s for s in base_sigs if s["key"] not in own_keys]
+            result[js_name] = sigs + [self.full_signature(parent, js_name, s) for s in base_sigs
+                                      if s["key"] not in own_keys]
+            result[js_name] = [s for s in result[js_name] if s is not None]
         for js_name in list(statics):
             # A table rename onto an instance method's name asks for both: the
             # static lives on the constructor, the method on the prototype.
@@ -547,6 +625,42 @@ class Binder:
                 self.skipped.append((name, js_name, "a static function with an instance method's name"))
                 del statics[js_name]
         return parent, result, statics
+
+    def hand_written_owner(self, cls, cursor, js_name, static):
+        """The class whose hand-written function of this name holds on
+        `cls` (itself, or a base whose function holds on every derived
+        class), or None."""
+        own = self.hand_written.get(cls, {}).get(js_name)
+        if own is not None and bool(own.get("static")) == static:
+            return cls, own
+        if static:
+            return None
+        for base in self.ancestors(cursor):
+            spec = self.inherited_hand_written.get(qualified_name(base), {}).get(js_name)
+            if spec is not None:
+                return qualified_name(base), spec
+        return None
+
+    def full_signature(self, parent, js_name, sig):
+        """A base's signature with everything needed to call it: those of a
+        base module carry only their key, so the method is found again
+        among the parent's chain."""
+        if "params" in sig or "native" in sig:
+            return sig
+        for source in [parent] + self.ancestors(parent):
+            for method in self.public_methods(source):
+                if method.spelling != js_name or method.is_static_method():
+                    continue
+                key = tuple(p.type.get_canonical().spelling for p in method.get_arguments())
+                if key != sig["key"]:
+                    continue
+                try:
+                    found = self.signature(method, qualified_name(source))
+                except Unsupported:
+                    return None
+                found["js"] = js_name
+                return found
+        return None
 
     # --- code ----------------------------------------------------------------------------
 
@@ -793,6 +907,7 @@ def main():
     parser.add_argument("--out", required=True, help="output folder")
     parser.add_argument("--units", type=int, default=4)
     parser.add_argument("--depfile")
+    parser.add_argument("--manifests", help="folder of the base modules' class manifests (default: --out)")
     args = parser.parse_args()
 
     root = os.path.abspath(args.root)
@@ -814,7 +929,8 @@ def main():
         sys.exit(1)
 
     model = Model(table, root, tu)
-    binder = Binder(model)
+    foreign, foreign_hand_written = load_manifests(table, os.path.abspath(args.manifests or args.out))
+    binder = Binder(model, foreign, foreign_hand_written)
 
     # Base classes first; otherwise in header order.
     ordered, placed = [], set()
@@ -823,7 +939,7 @@ def main():
         if cls in placed:
             return
         parent = binder.js_parent(binder.bound[cls])
-        if parent is not None:
+        if parent is not None and qualified_name(parent) in binder.bound:
             place(qualified_name(parent))
         placed.add(cls)
         ordered.append(cls)
@@ -914,6 +1030,7 @@ def main():
             "}\n" % ns)
     write_if_changed(os.path.join(args.out, name + "_register.cpp"), "".join(registration))
 
+    write_if_changed(os.path.join(args.out, name + "_classes.json"), class_manifest(binder, entries, table))
     write_if_changed(os.path.join(args.out, name + "_report.txt"), report(binder, entries, table))
     write_if_changed(os.path.join(args.out, name + "_api.md"), api_reference(binder, entries, table, args.table))
 
@@ -959,6 +1076,13 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
                 # A static sharing an instance method's name gets a function
                 # name of its own.
                 suffix = "_static" if table_name is entry["statics"] and js_name in entry["methods"] else ""
+                natives = [s for s in sigs if "native" in s]
+                if natives:
+                    # A hand-written native: declared by its own header.
+                    headers.add(natives[0]["header"])
+                    specs.append('    JS_FN("%s", %s, %d, kProp),' % (js_name, natives[0]["native"],
+                                                                       natives[0]["required"]))
+                    continue
                 for sig in sigs:
                     type_headers(model, sig["types"], headers, binder.include_roots)
                     declarer = model.classes.get(sig["declarer"])
@@ -992,11 +1116,14 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
     for entry in unit:
         cls, short = entry["cls"], entry["cls"].split("::")[-1]
         binding = binder.prefix + short
-        parent = index_of[entry["parent"]] if entry["parent"] else -1
-        out.append('const JSBGeneratedClass %s_class_%s = {"%s", "%s", %s, %s, k%sMethods, k%sStatics, %s, %d};\n'
+        # A parent of this module by index; one of a base module by the
+        # type name its registration entered.
+        parent = index_of.get(entry["parent"], -1) if entry["parent"] else -1
+        foreign_parent = '"%s"' % entry["parent"] if entry["parent"] and parent < 0 else "nullptr"
+        out.append('const JSBGeneratedClass %s_class_%s = {"%s", "%s", %s, %s, k%sMethods, k%sStatics, %s, %d, %s};\n'
                    % (name, short, binder.script_name(cls), cls, "false" if entry["plain"] else "true",
                       "%s_constructor" % binding if entry["concrete"] else "nullptr", short, short,
-                      "true" if entry["concrete"] else "false", parent))
+                      "true" if entry["concrete"] else "false", parent, foreign_parent))
     return "".join(out)
 
 
@@ -1017,7 +1144,10 @@ def api_reference(binder, entries, table, table_path):
         lines.append("## `%s`" % script)
         lines.append("")
         facts = ["native `%s`" % e["cls"]]
-        if e["parent"]:
+        if e["parent"] in binder.foreign:
+            parent = binder.foreign[e["parent"]]
+            facts.append("extends `%s.%s` (module `%s`)" % (parent["namespace"], parent["script"], parent["namespace"]))
+        elif e["parent"]:
             facts.append("extends `%s.%s`" % (ns, binder.script_name(e["parent"])))
         facts.append("constructible with `new`" if e["concrete"] else "no constructor")
         if e["plain"]:
@@ -1034,12 +1164,73 @@ def api_reference(binder, entries, table, table_path):
                     declared, ", ".join(str(c) for c in counts))
                 natives = "<br>".join("`%s::%s`" % (s["declarer"], s["text"]) for s in sigs)
                 rows.append("| `%s` | %s | %s | %s |" % (js_name, kind, shown, natives))
+        # Functions a hand-written binding installs instead: the forms
+        # scripts really call.
+        for js_name, spec in sorted(binder.hand_written.get(e["cls"], {}).items()):
+            kind = "static" if spec.get("static") else "method"
+            rows.append("| `%s` | %s, hand-written%s | %d | %s |" % (
+                js_name, kind, ", every derived class" if spec.get("inherited") else "", spec.get("args", 0),
+                spec["form"]))
         if rows:
             lines += ["| function | kind | args | calls |", "|---|---|---|---|"] + rows
         else:
             lines.append("No functions of its own.")
         lines.append("")
+    enums = enumerations(entries)
+    if enums:
+        lines += ["## Enumerations", "", "The numbers scripts pass and receive for the enumerated arguments and "
+                  "results above.", ""]
+        for qualified, values in enums:
+            lines.append("- `%s`: %s" % (qualified, ", ".join("%s %d" % v for v in values)))
+        lines.append("")
     return "\n".join(lines)
+
+
+def enumerations(entries):
+    """[(qualified name, [(enumerator, value)])] of every enumeration the
+    bound functions take or give, by name."""
+    found = {}
+    for e in entries:
+        for table_of in (e["methods"], e["statics"]):
+            for sigs in table_of.values():
+                for sig in sigs:
+                    for t in sig["types"]:
+                        while t.kind in (T.LVALUEREFERENCE, T.RVALUEREFERENCE, T.POINTER):
+                            t = t.get_pointee()
+                        c = t.get_canonical()
+                        if c.kind != T.ENUM:
+                            continue
+                        decl = c.get_declaration()
+                        found.setdefault(qualified_name(decl), [
+                            (child.spelling, child.enum_value) for child in decl.get_children()
+                            if child.kind == K.ENUM_CONSTANT_DECL])
+    return sorted(found.items())
+
+
+def class_manifest(binder, entries, table):
+    """The module's classes for the modules registered after it and for
+    the tests: script name and namespace, parent (the nearest bound base,
+    here or in a base module), every public C++ base in search order, the
+    bound methods with their signature keys, the static functions, whether
+    the class can be made with `new` and whether it is a node."""
+    classes = {}
+    for e in entries:
+        bases = [qualified_name(b) for b in binder.ancestors(e["cursor"])]
+        classes[e["cls"]] = {
+            "namespace": table["script_namespace"],
+            "script": binder.script_name(e["cls"]),
+            "parent": e["parent"],
+            "bases": bases,
+            "node": "lark::Node" in bases or e["cls"] == "lark::Node",
+            "concrete": e["concrete"],
+            "plain": e["plain"],
+            "methods": {js: [list(s["key"]) for s in sigs] for js, sigs in sorted(e["methods"].items())},
+            "statics": sorted(e["statics"]),
+        }
+    inherited = {owner: dict(sorted(functions.items()))
+                 for owner, functions in sorted(binder.inherited_hand_written.items())}
+    return json.dumps({"module": table["module"], "namespace": table["script_namespace"], "classes": classes,
+                       "inherited_hand_written": inherited}, indent=1, sort_keys=True) + "\n"
 
 
 def report(binder, entries, table):
@@ -1063,6 +1254,10 @@ def report(binder, entries, table):
               "(records convert as plain objects; the rest are native helpers):"]
     for cls in sorted(binder.unbound_plain):
         lines.append("  %s" % cls)
+    lines += ["", "Functions left to hand-written bindings (the class's own, or one of a base that holds on every "
+              "derived class):"]
+    for cls, js_name, owner in sorted(set(binder.replaced)):
+        lines.append("  %s::%s: hand-written on %s" % (cls, js_name, owner))
     lines += ["", "Methods skipped (no conversion for an argument or the result):"]
     for cls, method, reason in sorted(set(binder.skipped)):
         lines.append("  %s::%s: %s" % (cls, method, reason))

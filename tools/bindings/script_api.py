@@ -31,14 +31,28 @@ def pages(root):
              "hand-written bindings' function tables by `tools/bindings/script_api.py --write`; the test "
              "command checks the pages are current.", ""]
     with tempfile.TemporaryDirectory() as work:
+        tables = {}
         for table in sorted(glob.glob(os.path.join(root, "tools", "bindings", "*.json"))):
             with open(table, encoding="utf-8") as f:
-                spec = json.load(f)
-            name = spec["output_name"]
+                tables[table] = json.load(f)
+        # Base modules first: their class manifests give the others their
+        # parents. All write into one folder, where the manifests are found.
+        done, order = set(), []
+        while len(order) < len(tables):
+            ready = [t for t in sorted(tables) if t not in done and
+                     set(tables[t].get("base_modules", [])) <= {tables[d]["output_name"] for d in done}]
+            if not ready:
+                sys.exit("script_api: the tables' base modules form a cycle or name a missing module")
+            done.update(ready)
+            order.extend(ready)
+        for table in order:
+            name = tables[table]["output_name"]
             subprocess.run([sys.executable, "-B", os.path.join(HERE, "generate_bindings.py"), "--table", table,
-                            "--root", root, "--out", os.path.join(work, name), "--units", "1"],
-                           check=True)
-            with open(os.path.join(work, name, name + "_api.md"), encoding="utf-8") as f:
+                            "--root", root, "--out", work, "--units", "1"], check=True)
+        for table in sorted(tables):
+            spec = tables[table]
+            name = spec["output_name"]
+            with open(os.path.join(work, name + "_api.md"), encoding="utf-8") as f:
                 out["docs/script-api/%s.md" % name] = f.read()
             index.append("- [`%s` on `%s`](script-api/%s.md) (generated, `tools/bindings/%s`)" %
                          (spec["module"], spec["script_namespace"], name, os.path.basename(table)))

@@ -98,7 +98,15 @@ lk.log = function () {
 };
 
 // Construction hooks: `new lk.X(args)` makes a default native and hands the
-// arguments here. Installed only for classes the engine registered.
+// arguments here. Installed only for classes the engine registered. An
+// initialiser that reports failure makes `new` throw: the script learns at
+// once that it holds no working object.
+jsb._checkInit = function (object, initialised) {
+    if (initialised === false) {
+        throw new Error(object._className + ": the object could not be initialised with these arguments");
+    }
+};
+
 (function () {
     function hook(className, ctor) {
         var cls = lk[className];
@@ -106,47 +114,52 @@ lk.log = function () {
             cls.prototype._ctor = ctor;
         }
     }
+    var check = jsb._checkInit;
 
     // Every node: its virtual init (a scene makes its default camera, a
     // draw node its buffers). Classes with arguments override this below.
     hook("Node", function () {
-        this.init();
+        check(this, this.init());
     });
 
     hook("Sprite", function (source, rect) {
         if (source === undefined) {
-            this.init && this.init();
+            this.init && check(this, this.init());
         } else if (typeof source === "string") {
             if (source.charAt(0) === "#") {
-                this.initWithSpriteFrameName(source.substr(1));
+                check(this, this.initWithSpriteFrameName(source.substr(1)));
             } else if (rect === undefined) {
-                this.initWithFile(source);
+                check(this, this.initWithFile(source));
             } else {
-                this.initWithFile(source, rect);
+                check(this, this.initWithFile(source, rect));
             }
         } else if (rect === undefined) {
-            this.initWithTexture(source);
+            check(this, this.initWithTexture(source));
         } else {
-            this.initWithTexture(source, rect);
+            check(this, this.initWithTexture(source, rect));
         }
     });
 
     hook("LayerColor", function (color, width, height) {
         var c = color === undefined ? lk.color(0, 0, 0, 0) : lk.color(color);
         if (width === undefined) {
-            this.initWithColor(c);
+            check(this, this.initWithColor(c));
         } else {
-            this.initWithColor(c, width, height);
+            check(this, this.initWithColor(c, width, height));
         }
     });
 
     hook("LayerGradient", function (start, end, along) {
         if (start === undefined) {
-            this.init();
+            check(this, this.init());
         } else if (along === undefined) {
-            this.initWithColor(lk.color(start), lk.color(end));
+            check(this, this.initWithColor(lk.color(start), lk.color(end)));
         } else {
-            this.initWithColor(lk.color(start), lk.color(end), along);
+            check(this, this.initWithColor(lk.color(start), lk.color(end), along));
         }
     });
 })();
+
+// The hooks of the widgets, extension controls, editor runtimes and
+// skeletons, registered on lkui, lk, lks and sk.
+require("script/jsb_module_ctors.js");

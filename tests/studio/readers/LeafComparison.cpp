@@ -17,7 +17,7 @@ namespace test {
 
 namespace {
 
-void expectSameFile(const lark::ui::RenderFileRef& a, const lark::ui::RenderFileRef& b) {
+void expectSameFile(const lark::ui::ResourceInfo& a, const lark::ui::ResourceInfo& b) {
     EXPECT_EQ(a.type, b.type);
     EXPECT_EQ(a.file, b.file);
 }

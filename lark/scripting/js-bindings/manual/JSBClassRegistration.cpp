@@ -10,6 +10,7 @@
 #include "lark/scripting/js-bindings/manual/JSBClassKinds.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+#include "lark/scripting/js-bindings/manual/ui/JSBWidgetConstruction.h"
 
 namespace {
 
@@ -91,7 +92,9 @@ bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* n
     }
     // A throwing `_ctor` is reported by the host; the object stays made.
     JS::RootedObject object(cx, &args.rval().toObject());
-    return jsb_run_script_ctor(cx, object, args);
+    const bool ran = jsb_run_script_ctor(cx, object, args);
+    jsb_complete_widget_construction(native, typeName);
+    return ran;
 }
 
 bool jsb_return_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
@@ -139,5 +142,7 @@ bool jsb_ctor_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native
     }
     jsb_adopt_new_ref(cx, proxy, native, typeName);
     args.rval().setUndefined();
-    return jsb_run_script_ctor(cx, self, args);
+    const bool ran = jsb_run_script_ctor(cx, self, args);
+    jsb_complete_widget_construction(native, typeName);
+    return ran;
 }

@@ -9,6 +9,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -40,7 +41,15 @@ void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* ns
         spec.methods = entry.methods;
         spec.statics = entry.statics;
         spec.extendable = entry.extendable;
-        parent = entry.parent >= 0 && entry.parent < i ? prototypes[entry.parent].get() : nullptr;
+        if (entry.foreignParent != nullptr) {
+            parent = jsb_registered_prototype(entry.foreignParent);
+            if (parent == nullptr) {
+                lark::log("jsb: %s.%s has no parent prototype: its base %s is not registered", nsName,
+                          entry.name, entry.foreignParent);
+            }
+        } else {
+            parent = entry.parent >= 0 && entry.parent < i ? prototypes[entry.parent].get() : nullptr;
+        }
         prototypes[i].set(jsb_register_class(cx, ns, nsName, spec, parent));
     }
     ScriptingCore* host = ScriptingCore::getInstance();

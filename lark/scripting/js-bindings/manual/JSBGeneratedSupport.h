@@ -47,7 +47,10 @@ class Node;
 }
 
 // One class of a generated module. `parent` indexes the module's class
-// list (-1: no bound base); a class always comes after its parent.
+// list (-1: no bound base here); a class always comes after its parent. A
+// class whose nearest bound base is another module's names that base's
+// type in `foreignParent`: the modules register base modules first, so its
+// prototype is already there.
 struct JSBGeneratedClass {
     const char* name;
     const char* typeName;
@@ -57,6 +60,7 @@ struct JSBGeneratedClass {
     const JSFunctionSpec* statics;
     bool extendable;
     int parent;
+    const char* foreignParent;
 };
 
 // A method whose binding is the engine's own behaviour, for telling a
@@ -69,7 +73,8 @@ struct JSBNativeDefault {
 
 // Registers the classes on the namespace object `nsName` in list order,
 // each with its parent's prototype, then the native defaults. A class the
-// engine refuses is logged and skipped; its subclasses hang from no parent.
+// engine refuses is logged and skipped; its subclasses hang from no parent,
+// as do classes whose base module was not registered (logged).
 void jsbg_register_module(JSContext* cx, JS::HandleObject global, const char* nsName,
                           const JSBGeneratedClass* const* classes, int count,
                           const JSBNativeDefault* defaults, int defaultCount);

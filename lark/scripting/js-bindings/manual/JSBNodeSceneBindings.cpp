@@ -13,7 +13,10 @@
 #include "lark/physics/3d/Physics3DWorld.h"
 #include "lark/physics/navmesh/NavMesh.h"
 #include "lark/scene/Camera.h"
+#include "lark/scene/ClippingNode.h"
+#include "lark/scene/GridBase.h"
 #include "lark/scene/Layer.h"
+#include "lark/scene/NodeGrid.h"
 #include "lark/scene/Scene.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
@@ -59,15 +62,35 @@ bool js_lark_Scene_initWithPhysics(JSContext* cx, unsigned argc, JS::Value* vp) 
     return true;
 }
 
+bool js_lark_ClippingNode_init(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    constexpr const char* kName = "js_lark_ClippingNode_init";
+    JSB_GET_THIS_NATIVE(lark::ClippingNode, clipper, cx, args, nullptr, kName);
+    if (argc > 1) {
+        return jsb_wrong_argument_count(cx, kName, argc, 1);
+    }
+    if (argc == 0) {
+        args.rval().setBoolean(clipper->init());
+        return true;
+    }
+    // A clipping node without a stencil comes from the form without an
+    // argument; a null stencil here is a mistake.
+    JSB_PRECONDITION2(args[0].isObject(), cx, false, "%s : Error processing arguments", kName);
+    lark::Node* stencil = jsb_ref_argument<lark::Node>(args[0]);
+    JSB_PRECONDITION2(stencil != nullptr, cx, false, "Invalid Native Object");
+    args.rval().setBoolean(clipper->init(stencil));
+    return true;
+}
+
 // (object): an object standing for a native of class T (a camera, a
-// navigation mesh), or null where the setter takes none. Reading the
-// argument runs no script, so the scene found first is still alive when the
-// setter runs.
-template <class T>
-bool setSceneMember(JSContext* cx, const JS::CallArgs& args, void (lark::Scene::*setter)(T*), bool nullable,
-                    const char* bindingName, int line) {
-    lark::Scene* scene = jsb_this_native<lark::Scene>(args, nullptr);
-    if (scene == nullptr) {
+// navigation mesh, a grid), or null where the setter takes none. Reading
+// the argument runs no script, so the owner found first is still alive when
+// the setter runs.
+template <class Owner, class T>
+bool setMember(JSContext* cx, const JS::CallArgs& args, void (Owner::*setter)(T*), bool nullable,
+               const char* bindingName, int line) {
+    Owner* owner = jsb_this_native<Owner>(args, nullptr);
+    if (owner == nullptr) {
         jsb_report_binding_failure(cx, __FILE__, line, bindingName, "%s : Invalid Native Object",
                                    bindingName);
         return false;
@@ -88,24 +111,27 @@ bool setSceneMember(JSContext* cx, const JS::CallArgs& args, void (lark::Scene::
             return false;
         }
     }
-    (scene->*setter)(member);
+    (owner->*setter)(member);
     args.rval().setUndefined();
     return true;
 }
 
+bool js_lark_NodeGrid_setGrid(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setMember(cx, JS::CallArgsFromVp(argc, vp), &lark::NodeGrid::setGrid, true, __func__, __LINE__);
+}
+
 bool js_lark_Scene_setPhysics3DDebugCamera(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return setSceneMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setPhysics3DDebugCamera, false,
-                          __func__, __LINE__);
+    return setMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setPhysics3DDebugCamera, false, __func__,
+                     __LINE__);
 }
 
 bool js_lark_Scene_setNavMeshDebugCamera(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return setSceneMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setNavMeshDebugCamera, true,
-                          __func__, __LINE__);
+    return setMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setNavMeshDebugCamera, true, __func__,
+                     __LINE__);
 }
 
 bool js_lark_Scene_setNavMesh(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return setSceneMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setNavMesh, true, __func__,
-                          __LINE__);
+    return setMember(cx, JS::CallArgsFromVp(argc, vp), &lark::Scene::setNavMesh, true, __func__, __LINE__);
 }
 
 // The scene's 3D physics world or navigation mesh as a script object (the
@@ -207,6 +233,12 @@ const JSFunctionSpec kLayerMethods[] = {JS_FN("init", js_lark_LKLayer_init, 0, k
 
 const JSFunctionSpec kSceneMethods[] = {JS_FN("init", js_lark_LKScene_init, 0, kJsbEnumerable), JS_FS_END};
 
+const JSFunctionSpec kNodeGridMethods[] = {JS_FN("setGrid", js_lark_NodeGrid_setGrid, 1, kJsbEnumerable),
+                                           JS_FS_END};
+
+const JSFunctionSpec kClippingNodeMethods[] = {JS_FN("init", js_lark_ClippingNode_init, 0, kJsbEnumerable),
+                                               JS_FS_END};
+
 const JSFunctionSpec kScenePhysicsMethods[] = {
     JS_FN("setPhysics3DDebugCamera", js_lark_Scene_setPhysics3DDebugCamera, 1, kJsbEnumerable),
     JS_FN("initWithPhysics", js_lark_Scene_initWithPhysics, 0, kJsbEnumerable),
@@ -223,4 +255,6 @@ void jsb_install_node_scene_bindings(JSContext* cx, JS::HandleObject /*lk*/) {
     jsb_install_on_prototype(cx, "lark::Layer", kLayerMethods);
     jsb_install_on_prototype(cx, "lark::Scene", kSceneMethods);
     jsb_install_on_prototype(cx, "lark::Scene", kScenePhysicsMethods);
+    jsb_install_on_prototype(cx, "lark::NodeGrid", kNodeGridMethods);
+    jsb_install_on_prototype(cx, "lark::ClippingNode", kClippingNodeMethods);
 }

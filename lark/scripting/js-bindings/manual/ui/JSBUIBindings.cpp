@@ -38,9 +38,15 @@ bool marginFromRecord(JSContext* cx, JS::HandleValue record, float sides[4]) {
     return true;
 }
 
+// The layout parameter bound to `this`, or null after the logged failure
+// "Invalid Native Object" naming the binding.
+#define JSB_THIS_LAYOUT_PARAMETER(var)                                     \
+    auto* var = jsb_this_native<lark::ui::LayoutParameter>(args, nullptr); \
+    JSB_PRECONDITION2(var != nullptr, cx, false, "Invalid Native Object")
+
 bool js_lark_LayoutParameter_setMargin(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE(lark::ui::LayoutParameter, parameter, cx, args, nullptr, __func__);
+    JSB_THIS_LAYOUT_PARAMETER(parameter);
     float sides[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (argc == 1) {
         if (!marginFromRecord(cx, args[0], sides)) {
@@ -70,7 +76,7 @@ bool js_lark_LayoutParameter_setMargin(JSContext* cx, unsigned argc, JS::Value* 
 
 bool js_lark_LayoutParameter_getMargin(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE(lark::ui::LayoutParameter, parameter, cx, args, nullptr, __func__);
+    JSB_THIS_LAYOUT_PARAMETER(parameter);
     if (argc != 0) {
         return plainFailure(cx, "Invalid number of arguments");
     }

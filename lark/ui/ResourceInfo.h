@@ -10,7 +10,7 @@
 namespace lark {
 namespace ui {
 
-struct RenderFileRef {
+struct ResourceInfo {
     int32_t type = 0;
     std::string file;
     std::string plist;
