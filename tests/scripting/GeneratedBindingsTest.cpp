@@ -65,6 +65,31 @@ TEST_F(GeneratedBindingsTest, ScenePhysicsWorldAndNavigationMeshFromScript) {
     }
 }
 
+// The grid of a NodeGrid and the stencil of a ClippingNode go through the
+// engine's own bindings: null clears a grid but is no stencil.
+TEST_F(GeneratedBindingsTest, GridAndStencilTakeTheEnginesForms) {
+    ASSERT_TRUE(
+        eval("var g = new lk.NodeGrid(); g.setGrid(null);"
+             "var c = new lk.ClippingNode(); var stencil = new lk.Node(); var made = c.init(stencil);"));
+    EXPECT_EQ(evalToString("made && c.getStencil() === stencil && c.init() === true"), "true");
+    const struct {
+        const char* statement;
+        const char* message;
+    } cases[] = {
+        {"g.setGrid()", "js_lark_NodeGrid_setGrid : wrong number of arguments: 0, was expecting 1"},
+        {"g.setGrid(5)", "js_lark_NodeGrid_setGrid : Error processing arguments"},
+        {"g.setGrid({})", "Invalid Native Object"},
+        {"lk.NodeGrid.prototype.setGrid.call({}, null)", "js_lark_NodeGrid_setGrid : Invalid Native Object"},
+        {"c.init(null)", "js_lark_ClippingNode_init : Error processing arguments"},
+        {"c.init(stencil, 1)", "js_lark_ClippingNode_init : wrong number of arguments: 2, was expecting 1"},
+        {"c.init({})", "Invalid Native Object"},
+        {"lk.ClippingNode.prototype.init.call({})", "js_lark_ClippingNode_init : Invalid Native Object"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(thrownBy(c.statement), c.message) << c.statement;
+    }
+}
+
 TEST_F(GeneratedBindingsTest, ScriptBuiltTreeIsTheNativeTree) {
     ASSERT_TRUE(
         eval("var root = new lk.Node(); var child = new lk.Node();"

@@ -13,6 +13,7 @@
 #include "lark/ui/Scale9Sprite.h"
 #include "tests/scripting/GLGeneratedModuleFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SolidImageFile.h"
 
 namespace lark {
 namespace test {
@@ -67,6 +68,25 @@ TEST_F(UIBindingsTest, WidgetsAreMadeAndLaidOutFromScript) {
                            " typeof lkui.UILKTextField].join()"),
               "true,true,function,function,function,function,undefined");
     EXPECT_EQ(evalToString("button.getLayoutParameter().getMargin().top"), "7");
+}
+
+// What an image widget shows reaches scripts as {type, file, plist}, and
+// the widget helper's functions find widgets in a script-built tree.
+TEST_F(UIBindingsTest, ImageRecordsAndTheHelperReachScripts) {
+    writeSolidImage(_dir / "normal.png", 8, Color4B(200, 0, 0, 255));
+    ASSERT_TRUE(eval(
+        "var button = lkui.Button.create('normal.png');"
+        "var image = new lkui.ImageView();"
+        "var root = lkui.Layout.create(); root.addChild(button); button.setName('ok'); button.setTag(12);"));
+    EXPECT_EQ(evalToString("JSON.stringify(button.getNormalFile())"),
+              R"({"type":0,"file":"normal.png","plist":""})");
+    EXPECT_EQ(evalToString("JSON.stringify(button.getPressedFile())"), R"({"type":0,"file":"","plist":""})");
+    EXPECT_EQ(evalToString("JSON.stringify(image.getRenderFile())"), R"({"type":0,"file":"","plist":""})");
+    EXPECT_EQ(evalToString("[lkui.Helper.seekWidgetByName(root, 'ok') === button,"
+                           " lkui.Helper.seekWidgetByTag(root, 12) === button,"
+                           " lkui.Helper.seekWidgetByName(root, 'none'),"
+                           " lkui.Helper.getSubStringOfUTF8String('h\u00e9llo', 1, 3)].join()"),
+              "true,true,,\xc3\xa9ll");
 }
 
 // The widgets' own life-cycle bindings are the engine's steps: a widget

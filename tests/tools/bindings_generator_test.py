@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The bindings generator writes the same files twice from the same table,
 and refuses a table that names a class the headers do not define or a
-method no class of the headers (nor a base of one) declares.
+method no class of the headers (nor a base of one) declares. The reference
+it writes shows the hand-written functions' forms and every enumeration's
+values.
 
 Usage: bindings_generator_test.py GENERATOR TABLE ROOT [MANIFESTS]
 (MANIFESTS: the folder holding the base modules' class manifests, for a
@@ -36,8 +38,20 @@ with tempfile.TemporaryDirectory() as tmp:
     if mismatch or errors:
         sys.exit("not deterministic: %s %s" % (mismatch, errors))
 
+    # The reference shows a hand-written function in the forms scripts can
+    # call, and the numbers of every enumeration a bound function takes.
     with open(table, encoding="utf-8") as f:
-        stale = json.load(f)
+        described = json.load(f)
+    reference = "".join(open(os.path.join(first, n), encoding="utf-8").read() for n in names if n.endswith("_api.md"))
+    for cls, functions in described.get("hand_written", {}).items():
+        for name, entry in functions.items():
+            if entry.get("form") and entry["form"] not in reference:
+                sys.exit("the reference lacks the hand-written form of %s.%s: %s" % (cls, name, entry["form"]))
+    for line in reference.splitlines():
+        if line.startswith("- `") and line.rstrip().endswith(":"):
+            sys.exit("an enumeration listed without its values: " + line)
+
+    stale = described
     stale["exclude_classes"]["lark::NoSuchClass"] = "a stale entry"
     stale_path = os.path.join(tmp, "stale.json")
     with open(stale_path, "w", encoding="utf-8") as f:

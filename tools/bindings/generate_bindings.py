@@ -572,7 +572,8 @@ class Binder:
                            "header": spec.get("header"), "declarer": source_name, "params": [],
                            "required": spec.get("args", 0), "result": ("void", None), "static": False,
                            "key": tuple(p.type.get_canonical().spelling for p in method.get_arguments()),
-                           "types": [], "text": "%s (hand-written %s)" % (method.displayname, spec["native"])}
+                           "types": [], "text": "%s (hand-written %s)" % (method.displayname, spec["native"]),
+                           "form": spec.get("form")}
                     group = methods.setdefault(js_name, [])
                     if all(s["key"] != sig["key"] for s in group):
                         group.append(sig)
@@ -1162,7 +1163,8 @@ def api_reference(binder, entries, table, table_path):
                 counts = sorted({c for s in sigs for c in range(s["required"], len(s["params"]) + 1)})
                 shown = str(declared) if counts == [declared] else "%d (%s)" % (
                     declared, ", ".join(str(c) for c in counts))
-                natives = "<br>".join("`%s::%s`" % (s["declarer"], s["text"]) for s in sigs)
+                natives = "<br>".join("`%s::%s`%s" % (s["declarer"], s["text"], ": " + s["form"] if s.get("form") else "")
+                                      for s in sigs)
                 rows.append("| `%s` | %s | %s | %s |" % (js_name, kind, shown, natives))
         # Functions a hand-written binding installs instead: the forms
         # scripts really call.
@@ -1181,7 +1183,9 @@ def api_reference(binder, entries, table, table_path):
         lines += ["## Enumerations", "", "The numbers scripts pass and receive for the enumerated arguments and "
                   "results above.", ""]
         for qualified, values in enums:
-            lines.append("- `%s`: %s" % (qualified, ", ".join("%s %d" % v for v in values)))
+            named = ", ".join("%s %d" % v for v in values)
+            # An enumeration without enumerators takes any value of its type.
+            lines.append("- `%s`: %s" % (qualified, named or "any integer (no named values)"))
         lines.append("")
     return "\n".join(lines)
 

@@ -96,15 +96,20 @@ TEST_F(AssetsUpdateScriptTest, ScriptsShareAndRemoveTheCallback) {
         second.setCallback(first.getCallback());
         first.setCallback(null);
     )JS"));
-    EXPECT_EQ(evalToString("String(first.getCallback()) + ' ' + (second.getCallback() !== null)"), "null true");
-    ASSERT_TRUE(eval("second.setWriteablePath('" + _dir.path() + "/dl'); second.setTempZipFilename('u.zip');"
-                     "second.download('" + peer.base("whole") + "missing.zip')"));
+    EXPECT_EQ(evalToString("String(first.getCallback()) + ' ' + (second.getCallback() !== null)"),
+              "null true");
+    ASSERT_TRUE(eval("second.setWriteablePath('" + _dir.path() +
+                     "/dl'); second.setTempZipFilename('u.zip');"
+                     "second.download('" +
+                     peer.base("whole") + "missing.zip')"));
     // The first manager's functions hear the second's download fail.
     EXPECT_TRUE(runFramesUntil("reports.indexOf('e1') >= 0", std::chrono::seconds(30)))
         << evalToString("reports.join(',')");
     // The first manager, without a callback, downloads without reporting.
-    ASSERT_TRUE(eval("reports = []; first.setWriteablePath('" + _dir.path() + "/dl2');"
-                     "first.setTempZipFilename('u.zip'); first.download('" + peer.base("whole") + "missing.zip')"));
+    ASSERT_TRUE(eval("reports = []; first.setWriteablePath('" + _dir.path() +
+                     "/dl2');"
+                     "first.setTempZipFilename('u.zip'); first.download('" +
+                     peer.base("whole") + "missing.zip')"));
     EXPECT_FALSE(runFramesUntil("reports.length > 0", std::chrono::seconds(2)));
     ASSERT_TRUE(eval("first.release(); first.release(); second.release(); second.release();"));
 }
