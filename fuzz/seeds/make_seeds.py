@@ -564,7 +564,7 @@ def zip_entry_seeds():
 def zip_unpacker_seeds():
     """Whole packages: nested paths without folder entries, a folder entry,
     stored and deflated entries, a duplicate; cap bytes 30 (1 GiB) and 12
-    (4 KiB, below the packages' sizes)."""
+    (4 KiB, below the packages' sizes); decompression bombs."""
     entries = [("a/b/c.txt", b"nested"), ("top.txt", sample_payloads()["text"]), ("folder/", b""),
                ("bin/noise.bin", noise(600, 51)), ("top.txt", b"later wins")]
     seeds = {}
@@ -576,6 +576,11 @@ def zip_unpacker_seeds():
         seeds[f"{tag}-small-cap"] = bytes([12]) + archive
     seeds["escape"] = bytes([30]) + zip_archive([("ok.txt", b"ok"), ("../escape.txt", b"out")], zipfile.ZIP_DEFLATED)
     seeds["through-link"] = bytes([30]) + zip_archive([("link/victim", b"over")], zipfile.ZIP_STORED)
+    # Decompression bombs: one entry far past what its data holds, and
+    # entries each within the floor that together are far past the archive.
+    seeds["bomb"] = bytes([30]) + zip_archive([("zeros.bin", bytes(8 << 20))], zipfile.ZIP_DEFLATED)
+    seeds["bomb-parts"] = bytes([30]) + zip_archive(
+        [(f"part-{i}.bin", bytes(4 << 20)) for i in range(3)], zipfile.ZIP_DEFLATED)
     return seeds
 
 
