@@ -838,6 +838,11 @@ def skeleton_json_seeds():
     for i, (name, description) in enumerate(skeleton_descriptions().items()):
         seeds[f"{name}.json"] = bytes([i % 2]) + skeleton_document(description)
     seeds["one-bone.json"] = b"\0" + b'{"bones": [{"name": "root"}]}'
+    # Numbers past double's range, which the reader takes as infinity.
+    seeds["past-double.json"] = b"\0" + (
+        b'{"bones": [{"name": "root", "x": 1e309}, {"name": "b", "parent": "root", "length": -1E+400, '
+        b'"rotation": 1' + b"0" * 400 + b'}], "animations": {"a": {"bones": {"b": {"rotate": '
+        b'[{"time": 0}, {"time": 1e999, "angle": "1e999"}]}}}}}')
     return seeds
 
 
