@@ -5,10 +5,12 @@
 // The scratch folder holds the archive, an "outside" folder with one file,
 // and the target with one file and a link into "outside". Whatever the
 // archive, nothing may change outside the target; a refused archive leaves
-// the target as it was; no staging folder is ever left behind.
+// the target as it was; no staging folder is ever left behind; an unpacked
+// archive wrote no more than its bytes can hold (ZipArchivePlan.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
+#include "lark/platform/ZipArchivePlan.h"
 #include "lark/platform/ZipUnpacker.h"
 
 namespace lark {
@@ -28,6 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kUnpackTarget = "ZipUnpacker";
+// The target's own file.
+constexpr size_t kKeptBytes = 4;
 
 struct UnpackScratch {
     std::string root, archive, target, outside;
@@ -60,7 +65,7 @@ void resetUnpackScratch(const UnpackScratch& scratch) {
     fs::create_directories(scratch.outside, ignored);
     fuzzCheck(writeBytes(scratch.outside + "/victim", reinterpret_cast<const uint8_t*>("victim"), 6),
               kUnpackTarget, "the scratch folder can be written");
-    fuzzCheck(writeBytes(scratch.target + "/keep", reinterpret_cast<const uint8_t*>("keep"), 4),
+    fuzzCheck(writeBytes(scratch.target + "/keep", reinterpret_cast<const uint8_t*>("keep"), kKeptBytes),
               kUnpackTarget, "the target can be written");
     fuzzCheck(::symlink("../outside", (scratch.target + "/link").c_str()) == 0, kUnpackTarget,
               "the planted link can be made");
@@ -92,6 +97,7 @@ void fuzzZipUnpacker(const uint8_t* data, size_t size) {
     const uint64_t cap = uint64_t(1) << (input.byte() % 28);
     const UnpackScratch& scratch = unpackScratch();
     resetUnpackScratch(scratch);
+    const uint64_t archiveBytes = input.remaining();
     fuzzCheck(writeBytes(scratch.archive, input.restInPlace(), input.remaining()), kUnpackTarget,
               "the archive file can be written");
     const auto targetBefore = listBelow(scratch.target);
@@ -112,6 +118,13 @@ void fuzzZipUnpacker(const uint8_t* data, size_t size) {
     if (!unpacked) {
         fuzzCheck(listBelow(scratch.target) == targetBefore, kUnpackTarget,
                   "a refused archive changes nothing");
+    } else {
+        uint64_t written = 0;
+        for (const auto& [path, kind] : after) {
+            if (path.rfind("target/", 0) == 0 && kind[0] != '<') written += std::stoull(kind);
+        }
+        const uint64_t held = std::max<uint64_t>(kZipInflationFloor, kZipMostInflation * archiveBytes);
+        fuzzCheck(written <= held + kKeptBytes, kUnpackTarget, "no more is written than the archive holds");
     }
     std::error_code ignored;
     fs::remove_all(scratch.root, ignored);

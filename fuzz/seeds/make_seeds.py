@@ -564,7 +564,7 @@ def zip_entry_seeds():
 def zip_unpacker_seeds():
     """Whole packages: nested paths without folder entries, a folder entry,
     stored and deflated entries, a duplicate; cap bytes 30 (1 GiB) and 12
-    (4 KiB, below the packages' sizes)."""
+    (4 KiB, below the packages' sizes); decompression bombs."""
     entries = [("a/b/c.txt", b"nested"), ("top.txt", sample_payloads()["text"]), ("folder/", b""),
                ("bin/noise.bin", noise(600, 51)), ("top.txt", b"later wins")]
     seeds = {}
@@ -576,6 +576,11 @@ def zip_unpacker_seeds():
         seeds[f"{tag}-small-cap"] = bytes([12]) + archive
     seeds["escape"] = bytes([30]) + zip_archive([("ok.txt", b"ok"), ("../escape.txt", b"out")], zipfile.ZIP_DEFLATED)
     seeds["through-link"] = bytes([30]) + zip_archive([("link/victim", b"over")], zipfile.ZIP_STORED)
+    # Decompression bombs: one entry far past what its data holds, and
+    # entries each within the floor that together are far past the archive.
+    seeds["bomb"] = bytes([30]) + zip_archive([("zeros.bin", bytes(8 << 20))], zipfile.ZIP_DEFLATED)
+    seeds["bomb-parts"] = bytes([30]) + zip_archive(
+        [(f"part-{i}.bin", bytes(4 << 20)) for i in range(3)], zipfile.ZIP_DEFLATED)
     return seeds
 
 
@@ -833,6 +838,11 @@ def skeleton_json_seeds():
     for i, (name, description) in enumerate(skeleton_descriptions().items()):
         seeds[f"{name}.json"] = bytes([i % 2]) + skeleton_document(description)
     seeds["one-bone.json"] = b"\0" + b'{"bones": [{"name": "root"}]}'
+    # Numbers past double's range, which the reader takes as infinity.
+    seeds["past-double.json"] = b"\0" + (
+        b'{"bones": [{"name": "root", "x": 1e309}, {"name": "b", "parent": "root", "length": -1E+400, '
+        b'"rotation": 1' + b"0" * 400 + b'}], "animations": {"a": {"bones": {"b": {"rotate": '
+        b'[{"time": 0}, {"time": 1e999, "angle": "1e999"}]}}}}}')
     return seeds
 
 

@@ -12,7 +12,8 @@
 // storage folder (downloads and deletions alike), the keys "@version" and
 // "@manifest" name the updater's own downloads and are skipped as assets,
 // an asset whose md5 is an MD5 sum must match it, archives unpack all or
-// nothing. The installed manifest changes only once every asset arrived
+// nothing and only within what their bytes hold and the update package cap
+// (ZipUnpacker). The installed manifest changes only once every asset arrived
 // and every archive unpacked; until then the update stays unfinished and
 // resumable.
 //

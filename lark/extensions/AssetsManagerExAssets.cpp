@@ -309,6 +309,7 @@ void AssetsManagerEx::updateSucceed() {
 
 int AssetsManagerEx::unpackArchives(const std::vector<CompressedFile>& archives) {
     ZipUnpacker unpacker;
+    unpacker.setMaxTotalBytes(ZipUnpacker::kUpdatePackageMaxBytes);
     for (size_t i = 0; i < archives.size(); ++i) {
         const std::string& path = archives[i].path;
         const size_t slash = path.find_last_of("/\\");

@@ -282,7 +282,7 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
         platform.body = std::move(job.body);
     }
     platform.timeoutSeconds = getTimeoutForConnect();
-    platform.deadlineSeconds = platform.timeoutSeconds > 0 ? platform.timeoutSeconds * kDeadlineFactor : 0;
+    platform.deadlineSeconds = platform.timeoutSeconds > 0 ? platform.timeoutSeconds : 0;
     {
         std::lock_guard<std::mutex> lock(_cookieMutex);
         if (_cookie != nullptr) {

@@ -14,10 +14,10 @@
 // break or NUL, a URL holding a NUL or not http or https) fail like an
 // unreachable host: succeeded false, code -1, an error text, a log line.
 //
-// Time: a request may take the timeout to connect and may stay silent for
-// the timeout, and it ends, whatever it has received, once it has taken
-// kDeadlineFactor times the timeout in all. A server trickling its body
-// therefore holds the send queue for at most that long.
+// Time: the timeout bounds the whole request, connecting included: it ends,
+// whatever it has received, once it has taken that long. A server
+// trickling its body therefore holds the send queue for the timeout at
+// most.
 //
 // Cookies: every request takes part in one shared cookie store (responses
 // set cookies, later matching requests send them). With a cookie file name,
@@ -53,11 +53,7 @@ public:
     // Main thread. Carries the request out on a thread of its own.
     void sendOnOwnThread(HttpRequest* request);
 
-    // The whole of a request may take this many times the timeout.
-    static constexpr int kDeadlineFactor = 4;
-
-    // Seconds to connect and, once connected, without a received byte; the
-    // request's deadline follows it (kDeadlineFactor).
+    // Seconds a whole request may take, connecting included.
     void setTimeoutForConnect(int seconds);
     int getTimeoutForConnect();
     // Kept for callers; no request reads it.

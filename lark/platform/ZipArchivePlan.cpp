@@ -45,6 +45,33 @@ bool markKind(std::unordered_map<std::string, PlannedKind>& kinds, const std::st
     return found->second == kind;
 }
 
+// Whether `inflated` bytes can come out of `packed` bytes honestly.
+bool backedBy(uint64_t inflated, uint64_t packed) {
+    if (inflated <= kZipInflationFloor) return true;
+    return inflated / kZipMostInflation + (inflated % kZipMostInflation != 0 ? 1 : 0) <= packed;
+}
+
+// Every entry, and the archive as a whole, inflates to no more than its
+// bytes can hold.
+bool planIsBacked(const ZipArchivePlan& plan, uint64_t archiveBytes, std::string* reason) {
+    for (const ZipPlannedEntry& entry : plan.entries) {
+        if (entry.folder || backedBy(entry.size, entry.packedSize)) continue;
+        return refusePlan(reason, entry.path,
+                          "it declares " + std::to_string(entry.size) + " bytes from " +
+                              std::to_string(entry.packedSize) +
+                              " packed bytes, more than its data can hold");
+    }
+    if (!backedBy(plan.totalBytes, archiveBytes)) {
+        if (reason != nullptr) {
+            *reason = "the entries declare " + std::to_string(plan.totalBytes) +
+                      " bytes from an archive of " + std::to_string(archiveBytes) +
+                      " bytes, more than its data can hold";
+        }
+        return false;
+    }
+    return true;
+}
+
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kLongestComment = 0xFFFF;
 
@@ -76,8 +103,8 @@ bool zipEndRecordIsWhole(const std::string& archivePath) {
     return false;
 }
 
-bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, ZipArchivePlan* plan,
-                    std::string* reason) {
+bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, uint64_t archiveBytes,
+                    ZipArchivePlan* plan, std::string* reason) {
     unzFile zip = static_cast<unzFile>(archive);
     *plan = ZipArchivePlan();
     std::unordered_map<std::string, PlannedKind> kinds;
@@ -139,6 +166,7 @@ bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, 
                 return refusePlan(reason, name, "a folder of the archive has the name of this file");
             }
             entry.size = info.uncompressed_size;
+            entry.packedSize = info.compressed_size;
             if (entry.size > maxTotalBytes - std::min(maxTotalBytes, plan->totalBytes)) {
                 if (reason != nullptr) {
                     *reason = "the entries declare more than the " + std::to_string(maxTotalBytes) +
@@ -158,6 +186,7 @@ bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, 
         if (reason != nullptr) *reason = "the central directory is damaged";
         return false;
     }
+    if (!planIsBacked(*plan, archiveBytes, reason)) return false;
     // Parents sort before their children.
     std::sort(plan->folders.begin(), plan->folders.end());
     return true;

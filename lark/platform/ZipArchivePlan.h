@@ -1,7 +1,8 @@
 // What an archive would write, read from its central directory before a
 // byte is inflated: each entry's place below the target folder, with every
-// check that needs no data (names, links, encryption, declared sizes, a
-// folder and a file of one name).
+// check that needs no data (names, links, encryption, declared sizes and
+// whether the archive's bytes can hold them, a folder and a file of one
+// name).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,8 @@ struct ZipPlannedEntry {
     bool replaced = false;
     // Declared uncompressed size (files).
     uint64_t size = 0;
+    // Declared size of its data in the archive (files).
+    uint64_t packedSize = 0;
 };
 
 struct ZipArchivePlan {
@@ -34,6 +37,14 @@ struct ZipArchivePlan {
 // stages files in such a folder inside the target.
 constexpr const char* kZipStagingPrefix = ".lark-unpack-";
 
+// What an archive may inflate to: up to the floor freely, beyond it at most
+// kZipMostInflation times the bytes behind it, for each entry (its packed
+// data) and for the whole archive (the file, as entries may share data).
+// Deflate reaches its ~1000:1 only on runs such as zeros; no real package
+// needs such a ratio past the floor, and a decompression bomb does.
+constexpr uint64_t kZipInflationFloor = uint64_t(4) << 20;
+constexpr uint64_t kZipMostInflation = 200;
+
 // True when the archive file ends with a whole end record. minizip reads
 // the end record's fields past the end of a cut file as zeros, so a file
 // cut inside that record can still open; such a file is a damaged download.
@@ -43,8 +54,9 @@ bool zipEndRecordIsWhole(const std::string& archivePath);
 // the reason, when an entry is refused: a name that is not a confined
 // relative path (NUL, absolute, "..", "\" separators, too long for the
 // target of `targetLength` bytes), a link, an encrypted entry, a folder and
-// a file of one name, or declared sizes summing above maxTotalBytes.
-bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, ZipArchivePlan* plan,
-                    std::string* reason);
+// a file of one name, declared sizes summing above maxTotalBytes, or sizes
+// the archive of `archiveBytes` bytes cannot hold (kZipMostInflation).
+bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, uint64_t archiveBytes,
+                    ZipArchivePlan* plan, std::string* reason);
 
 }  // namespace lark

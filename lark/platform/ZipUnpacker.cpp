@@ -204,7 +204,13 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
     std::string reason;
     std::string target = targetFolder;
     while (target.size() > 1 && target.back() == '/') target.pop_back();
-    if (!planZipArchive(zip.get(), target.size(), _maxTotalBytes, &plan, &reason)) return fail(reason);
+    struct stat archiveStat;
+    if (::stat(archivePath.c_str(), &archiveStat) != 0)
+        return fail(std::string("its size is unknown: ") + std::strerror(errno));
+    if (!planZipArchive(zip.get(), target.size(), _maxTotalBytes, uint64_t(archiveStat.st_size), &plan,
+                        &reason)) {
+        return fail(reason);
+    }
 
     UnpackFd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (targetFd.get() < 0)

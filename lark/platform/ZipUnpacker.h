@@ -3,9 +3,11 @@
 // Archives come from the network, so nothing in them is trusted. Every
 // entry name must stay below the folder (no "..", no absolute name, no "\"
 // separator, no NUL byte, within the path limits); links and encrypted
-// entries are refused; the sizes the entries declare are summed against a
-// cap before anything is written; each entry must inflate to exactly its
-// declared size with a matching CRC. Entries are inflated into a staging
+// entries are refused; before anything is written, the sizes the entries
+// declare are summed against a cap and held to what the archive's bytes
+// can honestly inflate to (kZipMostInflation in ZipArchivePlan.h: a
+// decompression bomb is refused whole); each entry must inflate to exactly
+// its declared size with a matching CRC. Entries are inflated into a staging
 // folder inside the target first, and only when every one checks out and
 // the tree can take them (no link on the way, no folder where a file goes or
 // the other way round) are they moved into place. A refused or damaged
@@ -25,6 +27,8 @@ namespace lark {
 class ZipUnpacker {
 public:
     static constexpr uint64_t kDefaultMaxTotalBytes = uint64_t(1) << 30;
+    // The cap the updaters hold a downloaded update package to.
+    static constexpr uint64_t kUpdatePackageMaxBytes = uint64_t(512) << 20;
     // The full path of each entry as it is put in place.
     using EntryPlaced = std::function<void(const std::string& fullPath)>;
 

@@ -60,6 +60,56 @@ float numberFromText(const char* text, size_t length) {
     return negative ? -magnitude : magnitude;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Length of the JSON number at `at` (sign, integer, fraction, exponent);
+// 0 when no well-formed number starts there.
+size_t jsonNumberLength(const char* at, const char* end) {
+    const char* p = at;
+    if (p < end && *p == '-') ++p;
+    if (p == end || !isDigit(*p)) return 0;
+    if (*p == '0') {
+        ++p;
+    } else {
+        while (p < end && isDigit(*p)) ++p;
+    }
+    if (p < end && *p == '.') {
+        if (p + 1 == end || !isDigit(p[1])) return 0;
+        for (p += 2; p < end && isDigit(*p);) ++p;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* digits = p + 1;
+        if (digits < end && (*digits == '+' || *digits == '-')) ++digits;
+        if (digits == end || !isDigit(*digits)) return 0;
+        for (p = digits; p < end && isDigit(*p);) ++p;
+    }
+    return static_cast<size_t>(p - at);
+}
+
+// Every well-formed number outside strings becomes "0" padded with spaces
+// to its length, so that RapidJSON takes every number while each keeps its
+// place in the text.
+void blankNumbers(char* text, size_t length) {
+    for (size_t i = 0; i < length;) {
+        if (text[i] == '"') {
+            for (++i; i < length && text[i] != '"';) i += text[i] == '\\' ? 2 : 1;
+            ++i;
+            continue;
+        }
+        const size_t number =
+            text[i] == '-' || isDigit(text[i]) ? jsonNumberLength(text + i, text + length) : 0;
+        if (number == 0) {
+            ++i;
+            continue;
+        }
+        text[i] = '0';
+        std::memset(text + i + 1, ' ', number - 1);
+        i += number;
+    }
+}
+
 // Builds the node tree from RapidJSON's events.
 class JsonTreeBuilder {
 public:
@@ -75,7 +125,15 @@ public:
     // A terminated copy of the document in its blocks; null when memory
     // runs out.
     char* copyDocument(const char* text, size_t length) {
-        return _arena != nullptr ? JsonArena_copyText(_arena, text, length) : nullptr;
+        _copy = _arena != nullptr ? JsonArena_copyText(_arena, text, length) : nullptr;
+        return _copy;
+    }
+
+    // Numbers are read from the document itself, at the place each has in
+    // the copy (whose numbers are blanked, blankNumbers).
+    void readNumbersFrom(const char* text, size_t length) {
+        _source = text;
+        _sourceLength = length;
     }
 
     // The document's root, holding the blocks of the whole tree.
@@ -107,6 +165,15 @@ public:
         Json* node = add(Json_Number);
         if (node == nullptr) {
             return false;
+        }
+        if (_source != nullptr) {
+            const size_t at = static_cast<size_t>(text - _copy);
+            const size_t original =
+                at < _sourceLength ? jsonNumberLength(_source + at, _source + _sourceLength) : 0;
+            if (original != 0) {
+                text = _source + at;
+                length = static_cast<rapidjson::SizeType>(original);
+            }
         }
         node->valueFloat = numberFromText(text, length);
         node->valueInt = skFloatToInt(node->valueFloat);
@@ -178,6 +245,9 @@ private:
     }
 
     JsonArena* _arena;
+    char* _copy = nullptr;
+    const char* _source = nullptr;
+    size_t _sourceLength = 0;
     Level _levels[kJsonMaxDepth] = {};
     int _depth = 0;
     Json* _root = nullptr;
@@ -206,13 +276,11 @@ bool namesEqualIgnoringCase(const char* a, const char* b) {
 
 }  // namespace
 
-Json* Json_parse(const char* text, size_t length, size_t* errorOffset) {
-    if (errorOffset != nullptr) {
-        *errorOffset = 0;
-    }
-    if (text == nullptr) {
-        return nullptr;
-    }
+namespace {
+
+// One pass of RapidJSON over a copy of the text; with blanked numbers, the
+// numbers are read from the text itself.
+Json* parseOnce(const char* text, size_t length, bool blanked, rapidjson::ParseResult* result) {
     JsonTreeBuilder builder;
     // Parsed in place in a copy the document's blocks hold, terminated by
     // its own zero: strings are decoded where they stand and numbers read
@@ -220,7 +288,12 @@ Json* Json_parse(const char* text, size_t length, size_t* errorOffset) {
     // again.
     char* copy = builder.copyDocument(text, length);
     if (copy == nullptr) {
+        *result = rapidjson::ParseResult(rapidjson::kParseErrorTermination, 0);
         return nullptr;
+    }
+    if (blanked) {
+        blankNumbers(copy, length);
+        builder.readNumbersFrom(text, length);
     }
     rapidjson::InsituStringStream stream(copy);
     JsonStackAllocator allocator;
@@ -229,14 +302,31 @@ Json* Json_parse(const char* text, size_t length, size_t* errorOffset) {
     // before the recursion can go deeper.
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag |
                                 rapidjson::kParseNumbersAsStringsFlag;
-    const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-    if (!result) {
-        if (errorOffset != nullptr) {
-            *errorOffset = result.Offset() < length ? result.Offset() : length;
-        }
+    *result = reader.Parse<kFlags>(stream, builder);
+    return *result ? builder.takeRoot() : nullptr;
+}
+
+}  // namespace
+
+Json* Json_parse(const char* text, size_t length, size_t* errorOffset) {
+    if (errorOffset != nullptr) {
+        *errorOffset = 0;
+    }
+    if (text == nullptr) {
         return nullptr;
     }
-    return builder.takeRoot();
+    rapidjson::ParseResult result;
+    Json* root = parseOnce(text, length, false, &result);
+    // RapidJSON refuses numbers past double's range (and very long digit
+    // runs) that the C conversion reads as infinity or as a value: once one
+    // comes, every number is read by the conversion alone.
+    if (root == nullptr && result.Code() == rapidjson::kParseErrorNumberTooBig) {
+        root = parseOnce(text, length, true, &result);
+    }
+    if (root == nullptr && errorOffset != nullptr) {
+        *errorOffset = result.Offset() < length ? result.Offset() : length;
+    }
+    return root;
 }
 
 Json* Json_createWithLength(const char* text, size_t length) {

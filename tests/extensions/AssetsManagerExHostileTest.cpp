@@ -11,6 +11,7 @@
 #include "lark/extensions/AssetsManagerEx.h"
 #include "lark/extensions/StorageFolder.h"
 #include "tests/extensions/UpdaterFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ZipPackages.h"
 
 namespace lark {
@@ -156,6 +157,42 @@ TEST_F(UpdaterTest, AManifestThatCannotBeInstalledNeverCompletes) {
               "Unable to install the new manifest " + storage + "project.manifest");
     EXPECT_EQ(am->getState(), AssetsManagerEx::UPDATE_FAILED);
     EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.0");
+}
+
+TEST_F(UpdaterTest, ArchivesBeyondWhatTheirBytesHoldOrTheCapFailAndWriteNothing) {
+    const std::string bomb = dir / "bomb.zip";
+    ASSERT_TRUE(writeZeroBomb(dir, bomb));
+    const std::string overCap = dir / "over-cap.zip";
+    ASSERT_TRUE(writeOverCapPackage(dir, overCap));
+    const struct {
+        const char* what;
+        std::string archive;
+        const char* why;  // a line the refusal logs
+    } cases[] = {
+        {"decompression bomb", bomb, "more than its data can hold"},
+        {"over the update cap", overCap, "the entries declare more than the 536870912 bytes allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        TempDir own("updater-storage");
+        const std::string storageOf = own.path() + "/";
+        writeFile(storageOf + "res/kept.txt", "kept");
+        ship("1.0.0", {});
+        serveVersion(remoteSpec("1.0.1", {{"pack", "p", "res/pack.zip", true}}));
+        serve("assets/res/pack.zip", readText(c.archive));
+        UpdaterHolder am(new AssetsManagerEx(shipped, storageOf));
+        EventRecorder recorder(am.get());
+        am->update();
+        ASSERT_TRUE(waitForEnd(recorder));
+        EXPECT_EQ(recorder.steps().back(), Code::DECOMPRESS_FAILED);
+        EXPECT_TRUE(log.contains(c.why)) << log.last();
+        EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.0");
+        EXPECT_FALSE(fileExists(storageOf + "res/first.txt"));
+        EXPECT_FALSE(fileExists(storageOf + "res/zeros.bin"));
+        EXPECT_FALSE(fileExists(storageOf + "res/big.bin"));
+        EXPECT_EQ(readText(storageOf + "res/kept.txt"), "kept");
+    }
 }
 
 TEST_F(UpdaterTest, AnUpdaterLetGoWhileUnpackingLivesUntilTheResult) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,31 +270,39 @@ TEST_F(HttpClientTest, AUrlHoldingANulIsRefusedOnBothPaths) {
     }
 }
 
-TEST_F(HttpClientTest, ATricklingServerHoldsTheQueueNoLongerThanTheRequestDeadline) {
+TEST_F(HttpClientTest, ATricklingServerHoldsTheQueueNoLongerThanTheTimeout) {
     // 2 bytes every 400 ms: fast enough for any low-speed limit, 100000
-    // bytes would take hours.
+    // bytes would take hours. The timeout bounds the whole request.
     HttpClient* client = HttpClient::getInstance();
-    client->setTimeoutForConnect(1);
+    const auto timeout = std::chrono::seconds(2);
+    client->setTimeoutForConnect(int(timeout.count()));
     Outcome trickled, behind;
     std::vector<std::string> order;
+    std::chrono::steady_clock::duration trickleTook{};
+    const auto start = std::chrono::steady_clock::now();
     auto queue = [&](const std::string& path, Outcome* outcome) {
         HttpRequest* request = test::makeRequest(Type::GET, peer->url(path));
-        request->setResponseCallback([outcome, &order, path](HttpClient*, HttpResponse* response) {
+        request->setResponseCallback([&, outcome, path](HttpClient*, HttpResponse* response) {
             *outcome = test::outcomeOf(response);
             order.push_back(path);
+            if (outcome == &trickled) trickleTook = std::chrono::steady_clock::now() - start;
         });
         client->send(request);
         request->release();
     };
     queue("/trickle", &trickled);
     queue("/small", &behind);
-    // Far less than the trickle would take; a few deadlines of 4 s.
     ASSERT_TRUE(pump.runUntil([&] { return behind.delivered; }, std::chrono::seconds(30)))
         << "the request behind the trickle was held";
     EXPECT_EQ((std::vector<std::string>{"/trickle", "/small"}), order);
     EXPECT_FALSE(trickled.succeeded);
     EXPECT_EQ(-1, trickled.code);
     EXPECT_NE(std::string::npos, trickled.error.find("timed out")) << trickled.error;
+    // The timeout, and not a multiple of it: a little over for the frame
+    // that delivers it.
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(trickleTook).count();
+    EXPECT_GE(tookMs, 1900);
+    EXPECT_LT(tookMs, 3500);
     EXPECT_TRUE(behind.succeeded);
     EXPECT_EQ("ok", behind.body);
 }

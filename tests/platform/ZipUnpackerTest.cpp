@@ -252,5 +252,62 @@ TEST_F(ZipUnpackerTest, DeclaredSizesAreSummedAgainstTheCapBeforeWriting) {
     EXPECT_EQ(ZipUnpacker().getMaxTotalBytes(), uint64_t(1) << 30);
 }
 
+TEST_F(ZipUnpackerTest, PackagesInflatingBeyondWhatTheirBytesHoldAreRefusedBeforeWriting) {
+    // One entry of 200 MiB of zeros in about 204 KB.
+    ASSERT_TRUE(test::writeZeroBomb(scratch, archive));
+    EXPECT_LT(test::readText(archive).size(), size_t(300) << 10);
+    EXPECT_FALSE(unpackExpectingRefusal());
+    EXPECT_TRUE(log.contains("entry \"zeros.bin\": it declares 209715200 bytes from")) << log.last();
+
+    // Entries each within the floor, together far beyond the archive.
+    std::vector<ZipItem> items;
+    for (int i = 0; i < 30; ++i) {
+        ZipItem zeros{"part-" + std::to_string(i) + ".bin", ""};
+        zeros.zeroBytes = size_t(4) << 20;
+        items.push_back(zeros);
+    }
+    writePackage(items);
+    log.clear();
+    EXPECT_FALSE(unpackExpectingRefusal());
+    EXPECT_TRUE(log.contains("the entries declare 125829120 bytes from an archive of")) << log.last();
+}
+
+TEST_F(ZipUnpackerTest, AnEntryMayInflateTwoHundredTimesItsDataPastTheFloor) {
+    // Stored data declaring more than it holds: within the floor or 200
+    // times the data it passes the plan (and then gives less than it
+    // declares), one byte more is refused before anything is inflated.
+    const uint32_t floor = uint32_t(4) << 20;
+    const struct {
+        uint32_t packed, declared;
+        const char* why;
+    } cases[] = {
+        {10000, floor, "bytes it declares"},
+        {10000, floor + 1, "more than its data can hold"},
+        {102400, 102400 * 200, "bytes it declares"},
+        {102400, 102400 * 200 + 1, "more than its data can hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.declared) + " from " + std::to_string(c.packed));
+        writePackage({{"data.bin", std::string(c.packed, 'd'), true}});
+        test::ZipPatcher patcher(archive);
+        patcher.setUncompressedSize(0, c.declared);
+        patcher.save();
+        log.clear();
+        EXPECT_FALSE(unpackExpectingRefusal());
+        EXPECT_TRUE(log.contains(c.why)) << log.last();
+    }
+
+    // Honest entries pass: zeros up to the floor, incompressible data of
+    // any size.
+    std::string noise(size_t(5) << 20, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    ZipItem zeros{"zeros.bin", ""};
+    zeros.zeroBytes = size_t(4) << 20;
+    writePackage({zeros, {"noise.bin", noise}});
+    ASSERT_TRUE(unpacker.unpack(archive, target));
+    EXPECT_EQ(test::readText(target + "/zeros.bin"), std::string(size_t(4) << 20, '\0'));
+    EXPECT_EQ(test::readText(target + "/noise.bin"), noise);
+}
+
 }  // namespace
 }  // namespace lark

@@ -90,6 +90,48 @@ TEST(Json, NumbersOutOfFloatRangeSaturate) {
     EXPECT_EQ(v->next->next->next->next->valueInt, 2147483647);
 }
 
+TEST(Json, NumbersPastDoubleRangeReadAsTheCConversionGivesThem) {
+    const std::string zeros(400, '0');
+    const struct {
+        std::string number;
+        float value;
+    } cases[] = {
+        {"1e309", HUGE_VALF},          {"-1E+400", -HUGE_VALF}, {"1" + zeros, HUGE_VALF},
+        {"1" + zeros + "e-395", 1e5f}, {"1e-400", 0.0f},        {"2.5", 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        JsonPtr root = parse("[" + c.number + "]");
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->child->valueFloat, c.value);
+    }
+
+    // Strings that look like numbers stay strings; the other numbers of
+    // the document read as before.
+    JsonPtr root = parse(R"({"s": "1e999", "a": [1.5, 1e400, {"k": -2e999}], "t": "\"1e999", "n": 7})");
+    ASSERT_TRUE(root);
+    EXPECT_STREQ(Json_getString(root.get(), "s", nullptr), "1e999");
+    EXPECT_STREQ(Json_getString(root.get(), "t", nullptr), "\"1e999");
+    const Json* a = Json_getItem(root.get(), "a")->child;
+    EXPECT_EQ(a->valueFloat, 1.5f);
+    EXPECT_EQ(a->next->valueFloat, HUGE_VALF);
+    EXPECT_EQ(Json_getFloat(a->next->next, "k", 0), -HUGE_VALF);
+    EXPECT_EQ(Json_getInt(root.get(), "n", 0), 7);
+
+    // Malformed numbers beside a big one still fail where they stand.
+    const struct {
+        std::string text;
+        std::string rest;
+    } bad[] = {{"[1e309, 1.]", "]"}, {"[1e309x]", "x]"}, {"[1e309, -]", "]"}, {"[01, 1e309]", "1, 1e309]"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.text);
+        EXPECT_EQ(Json_create(b.text.c_str()), nullptr);
+        ASSERT_NE(Json_getError(), nullptr);
+        EXPECT_EQ(std::string(Json_getError()), b.rest);
+    }
+    EXPECT_FALSE(parse("[1e309"));
+}
+
 TEST(Json, DeepNestingIsRefusedNotFollowed) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_FALSE(parse(deep));

@@ -4,6 +4,7 @@
 // without end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@ TEST(SkeletonJson, OneBoneIsAWholeSkeleton) {
     EXPECT_EQ(data->version, nullptr);
     EXPECT_EQ(data->width, 0);
     EXPECT_EQ(data->height, 0);
+}
+
+TEST(SkeletonJson, NumbersPastDoubleRangeReadAsInfinity) {
+    RecordingAttachmentLoader loader;
+    const ReadResult read = readJsonSkeleton(
+        loader.get(), R"({"bones": [{"name": "root", "x": 1e309, "y": -1e400, "rotation": 12.5}]})");
+    ASSERT_TRUE(read.data) << read.error;
+    EXPECT_EQ(read.data->bones[0]->x, HUGE_VALF);
+    EXPECT_EQ(read.data->bones[0]->y, -HUGE_VALF);
+    EXPECT_EQ(read.data->bones[0]->rotation, 12.5f);
 }
 
 TEST(SkeletonJson, KeysMatchInAnyCaseTheFirstCounting) {

@@ -72,6 +72,14 @@ with zipfile.ZipFile(archive, "w") as z:
                      {archive, listPath});
 }
 
+// The decompression bomb of the refusal tests: a small file first, then
+// one entry of 200 MiB of zeros, the whole package about 204 KB.
+inline bool writeZeroBomb(const TempDir& scratch, const std::string& archive) {
+    ZipItem zeros{"zeros.bin", ""};
+    zeros.zeroBytes = size_t(200) << 20;
+    return writeZipWithPython(scratch, archive, {{"first.txt", "written before the bomb"}, zeros});
+}
+
 // Extracts the whole archive with zipfile into the folder.
 inline bool extractWithPython(const TempDir& scratch, const std::string& archive, const std::string& folder) {
     return runPython(scratch, "import sys, zipfile\nzipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])\n",
@@ -150,6 +158,20 @@ private:
     std::string _bytes;
     std::vector<size_t> _central;
 };
+
+// A package within what its bytes can hold that declares more than the
+// updaters' cap: one stored entry of 3 MiB patched to declare 520 MiB (173
+// times its data). Refused for its declared size before a byte is
+// inflated; an honest package that large would take minutes to make.
+inline bool writeOverCapPackage(const TempDir& scratch, const std::string& archive) {
+    std::string data(size_t(3) << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 2654435761u) >> 13);
+    if (!writeZipWithPython(scratch, archive, {{"big.bin", data, true}})) return false;
+    ZipPatcher patcher(archive);
+    patcher.setUncompressedSize(0, uint32_t(520) << 20);
+    patcher.save();
+    return true;
+}
 
 }  // namespace test
 }  // namespace lark

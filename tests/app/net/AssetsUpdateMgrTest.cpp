@@ -8,6 +8,7 @@
 #include <climits>
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -214,20 +215,34 @@ TEST_F(AssetsUpdateMgrTest, PackageUnpacksIntoTheReferenceTreeAndIsKept) {
 TEST_F(AssetsUpdateMgrTest, UnpackFailuresReportThreeAndWriteNothing) {
     const std::string hostile = dir.path() + "/hostile.zip";
     ASSERT_TRUE(writeZipWithPython(dir, hostile, {{"fine.txt", "fine"}, {"../escaped.txt", "out"}}));
+    const std::string bomb = dir.path() + "/bomb.zip";
+    ASSERT_TRUE(writeZeroBomb(dir, bomb));
+    const std::string overCap = dir.path() + "/over-cap.zip";
+    ASSERT_TRUE(writeOverCapPackage(dir, overCap));
     const struct {
         const char* what;
-        bool package;
+        std::string package;  // "" for none
         bool folder;
+        const char* why;  // a line the refusal logs
     } cases[] = {
-        {"missing package", false, true}, {"hostile package", true, true}, {"no unpack folder", true, false}};
+        {"missing package", "", true, "cannot be opened"},
+        {"hostile package", hostile, true, "climbs out"},
+        {"no unpack folder", hostile, false, "no unpack folder"},
+        {"decompression bomb", bomb, true, "more than its data can hold"},
+        {"over the update cap", overCap, true, "the entries declare more than the 536870912 bytes allowed"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        log.clear();
         Reports& reports = newReports();
         AssetsUpdateMgr* manager = make(reports);
         manager->setWriteablePath(dir.path() + "/" + c.what);
         const std::string unpackInto = dir.path() + "/" + c.what + "/game";
-        if (c.folder) manager->setUncompressPath(unpackInto);
-        if (c.package) writeFile(manager->getTargetPath(), readText(hostile));
+        if (c.folder) {
+            manager->setUncompressPath(unpackInto);
+            writeFile(unpackInto + "/kept.txt", "kept");
+        }
+        if (!c.package.empty()) writeFile(manager->getTargetPath(), readText(c.package));
         char cwd[PATH_MAX];
         ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(::chdir((dir.path() + "/" + c.what).c_str()), 0);
@@ -238,8 +253,9 @@ TEST_F(AssetsUpdateMgrTest, UnpackFailuresReportThreeAndWriteNothing) {
         EXPECT_EQ(reports.stages(), (std::vector<Report>{{'s', 5}, {'e', 3}}));
         EXPECT_FALSE(fileExists(dir.path() + "/" + c.what + "/fine.txt"));
         EXPECT_FALSE(fileExists(dir.path() + "/escaped.txt"));
+        EXPECT_TRUE(log.contains(c.why)) << log.last();
         if (c.folder) {
-            EXPECT_TRUE(readTree(unpackInto).empty());
+            EXPECT_EQ(readTree(unpackInto), (std::map<std::string, std::string>{{"kept.txt", "kept"}}));
         }
     }
 }
