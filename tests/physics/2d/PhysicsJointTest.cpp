@@ -147,10 +147,12 @@ private:
 TEST_F(PhysicsJointTest, JointsWaitingAtTheWorldsEndAreDeleted) {
     bool deleted = false;
     world->addJoint(new WatchedPinJoint(anchor, ball, &deleted));
-    ASSERT_FALSE(deleted);
-    // The bodies outlive the world, so only the world can delete the joint.
+    // The bodies leave the world (joints are not touched: it still waits)
+    // and outlive it, so only the world's end can delete the joint.
     anchor->retain();
     ball->retain();
+    world->removeAllBodies();
+    ASSERT_FALSE(deleted);
     // The scene and its world go before any update.
     scene->onExit();
     PoolManager::getInstance()->getCurrentPool()->clear();

@@ -83,7 +83,7 @@ TEST_F(ArmatureHostileFilesTest, ChildrenPointingBackAtTheRootEndTheRead) {
     EXPECT_FALSE(log.contains("reading stopped"));
     // Every list at once: the lists fan out level after level, so the
     // budget ends the read. What was placed before stays (the first
-    // armature); nothing is read after the stop.
+    // armature); no list is walked after the stop, which is said once.
     std::string everyList = file;
     for (uint32_t node = 16; node + 16 <= stringTable - nodeTable; node += 16) {
         if (everyList[body + nodeTable + node + 4] != 0) {
@@ -92,8 +92,13 @@ TEST_F(ArmatureHostileFilesTest, ChildrenPointingBackAtTheRootEndTheRead) {
     }
     log.clear();
     readBinary(everyList);
-    EXPECT_TRUE(log.contains("DataReaderHelper: hostile.lsb: the node tree lists more than " +
-                             std::to_string((stringTable - nodeTable) / 16) + " nodes; reading stopped"));
+    size_t stops = 0;
+    const std::string stop = "DataReaderHelper: hostile.lsb: the node tree lists more than " +
+                             std::to_string((stringTable - nodeTable) / 16) + " nodes; reading stopped";
+    for (const std::string& line : log.lines()) {
+        stops += line.find(stop) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(stops, 1u);
     EXPECT_EQ(manager()->getArmatureDatas().size(), 1u);
     EXPECT_TRUE(manager()->getAnimationDatas().empty());
     EXPECT_TRUE(manager()->getTextureDatas().empty());

@@ -317,26 +317,17 @@ private:
 // Every move enters and applies only frames still in the list, and the list
 // is always what the inserts, removals and clones made of it.
 TEST_F(TimelineTest, RandomMixedFramesAndMovesNeverFault) {
-    ListedFrame::Tally tally;
     const std::vector<std::function<Frame*()>> kinds = {
-        [] { return RotationFrame::create(); },
-        [] { return SkewFrame::create(); },
-        [] { return RotationSkewFrame::create(); },
-        [] { return PositionFrame::create(); },
-        [] { return ScaleFrame::create(); },
-        [] { return AnchorPointFrame::create(); },
-        [] { return ColorFrame::create(); },
-        [] { return AlphaFrame::create(); },
-        [] { return VisibleFrame::create(); },
-        [] { return TextureFrame::create(); },
-        [] { return ZOrderFrame::create(); },
-        [] { return BlendFuncFrame::create(); },
-        [] { return EventFrame::create(); },
-        [] { return InnerActionFrame::create(); },
-        [&tally] { return ListedFrame::create(&tally); },
-        [&tally] { return ListedFrame::create(&tally); },
-        [&tally] { return ListedFrame::create(&tally); },
+        [] { return RotationFrame::create(); },     [] { return SkewFrame::create(); },
+        [] { return RotationSkewFrame::create(); }, [] { return PositionFrame::create(); },
+        [] { return ScaleFrame::create(); },        [] { return AnchorPointFrame::create(); },
+        [] { return ColorFrame::create(); },        [] { return AlphaFrame::create(); },
+        [] { return VisibleFrame::create(); },      [] { return TextureFrame::create(); },
+        [] { return ZOrderFrame::create(); },       [] { return BlendFuncFrame::create(); },
+        [] { return EventFrame::create(); },        [] { return InnerActionFrame::create(); },
     };
+    // Half the frames are probes.
+    ListedFrame::Tally tally;
     const std::vector<uint32_t> indexes = {0, 1, 5, 5, 10, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
     std::mt19937 random(48);
     auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
@@ -345,11 +336,12 @@ TEST_F(TimelineTest, RandomMixedFramesAndMovesNeverFault) {
     lark::Node* node = lark::Sprite::create();
     std::vector<Frame*> expected;
     std::size_t refusedInserts = 0;
+    uint32_t target = 0;
     for (int round = 0; round < 4000; ++round) {
-        switch (pick(7)) {
+        switch (pick(9)) {
             case 0:
             case 1: {
-                Frame* frame = kinds[pick(kinds.size())]();
+                Frame* frame = random() % 2 == 0 ? ListedFrame::create(&tally) : kinds[pick(kinds.size())]();
                 frame->setFrameIndex(random() % 3 == 0 ? indexes[pick(indexes.size())]
                                                        : uint32_t(random() % 40));
                 frame->setTweenType(static_cast<int32_t>(random() % 34) - 2);
@@ -365,6 +357,7 @@ TEST_F(TimelineTest, RandomMixedFramesAndMovesNeverFault) {
                 break;
             }
             case 2:
+            case 3:
                 if (!expected.empty()) {
                     const std::size_t at = pick(expected.size());
                     Frame* removed = expected[at];
@@ -373,15 +366,19 @@ TEST_F(TimelineTest, RandomMixedFramesAndMovesNeverFault) {
                     EXPECT_EQ(removed->getTimeline(), nullptr);
                 }
                 break;
-            case 3:
-                timeline->gotoFrame(random() % 4 == 0 ? indexes[pick(indexes.size())]
-                                                      : uint32_t(random() % 50));
-                break;
             case 4:
-                timeline->stepToFrame(random() % 4 == 0 ? indexes[pick(indexes.size())]
-                                                        : uint32_t(random() % 50));
+                target = random() % 4 == 0 ? indexes[pick(indexes.size())] : uint32_t(random() % 50);
+                timeline->gotoFrame(target);
                 break;
-            case 5: {
+            case 5:
+            case 6:
+                // Often a small step on from the last move, within its span.
+                target = random() % 2 == 0
+                             ? target + uint32_t(random() % 3)
+                             : (random() % 4 == 0 ? indexes[pick(indexes.size())] : uint32_t(random() % 50));
+                timeline->stepToFrame(target);
+                break;
+            case 7: {
                 lark::Node* given = random() % 2 == 0 ? node : nullptr;
                 timeline->setNode(given);
                 EXPECT_EQ(timeline->getNode(), given);
