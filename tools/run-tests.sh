@@ -19,4 +19,19 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:allo
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$LARK_ROOT/tools/lsan.supp:print_suppressions=0"
 cd "$build"
-ctest --output-on-failure -j "$LARK_JOBS" --timeout 300 "$@"
+
+# The batches hide a test file that does not include what it uses, which
+# the file-by-file build (LARK_UNITY=OFF, the default build) then refuses:
+# every test source and header is parsed on its own, beside the tests at the
+# lowest priority, so that it takes the processor time they leave idle.
+nice -n 19 python3 "$LARK_ROOT/tools/check-self-contained.py" --build "$build" --jobs "$LARK_JOBS" \
+  --sources tests --headers tests >"$build/self-contained.log" 2>&1 &
+check=$!
+
+status=0
+ctest --output-on-failure -j "$LARK_JOBS" --timeout 300 "$@" || status=$?
+if ! wait "$check"; then
+  cat "$build/self-contained.log"
+  status=1
+fi
+exit "$status"

@@ -8,11 +8,16 @@
 
 #include "lark/actions/RotateActions.h"
 #include "lark/actions/Sequence.h"
+#include "lark/audio/SimpleAudioEngine.h"
+#include "lark/audio/ios/CDAudioManager.h"
+#include "lark/audio/ios/standin/SoundSession.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/builder/LKBActions.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/scene/Sprite.h"
+#include "tests/audio/SignalCheck.h"
+#include "tests/audio/SoundLoopbackOutput.h"
 #include "tests/builder/BuilderTestSupport.h"
 #include "tests/builder/RecordingTargets.h"
 #include "tests/support/LogCapture.h"
@@ -204,9 +209,25 @@ TEST_F(LKBAnimationManagerTest, SoundKeyframesPlayThroughTheAudioEngine) {
     ASSERT_NE(sounds, nullptr);
     EXPECT_EQ(sounds->getDuration(), 0.25f);
     EXPECT_EQ(manager->actionForSoundChannel(nullptr), nullptr);
+    // The engine starts afresh on an output the test renders: the key
+    // frame's sound, 0.1 s of 440 Hz, is heard from 0.25 s on, once.
+    LarkSound::SimpleAudioEngine::end();
+    lark::test::ScopedSoundLoopback loopback;
+    lark::standin::SoundSession::shared()->reset();
+    lark::CDAudioManager::configure(lark::AudioManagerMode::EFFECTS_AND_MUSIC);
+    // Preloading opens the output, so that the silence before the key
+    // frame can be heard too.
+    LarkSound::SimpleAudioEngine::getInstance()->preloadEffect("builder/sounds/click.wav");
     manager->runAnimationsForSequenceNamed("grow");
     advance(0.0f);
-    advance(0.3f);
+    advance(0.2f);
+    EXPECT_TRUE(lark::test::isSilent(loopback->renderSeconds(0.05).left)) << "heard before its key frame";
+    advance(0.1f);
+    EXPECT_NEAR(lark::test::frequencyOf(loopback->renderSeconds(0.08).left, lark::test::kMixRate), 440.0,
+                3.0);
+    loopback->renderSeconds(0.05);
+    EXPECT_TRUE(lark::test::isSilent(loopback->renderSeconds(0.1).left)) << "played more than once";
+    LarkSound::SimpleAudioEngine::end();
 }
 
 TEST(LKBActionsTest, AnInstantEaseAroundAnActionWithoutReverseHasNone) {

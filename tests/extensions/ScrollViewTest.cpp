@@ -181,15 +181,65 @@ TEST_F(ScrollViewTest, AnAnimatedOffsetTellsTheDelegateEveryFrame) {
     EXPECT_EQ(delegate.scrolls, afterEnd);
 }
 
+// A container that keeps hold of the actions it is given, so that a test
+// can see who else still holds them.
+class ActionKeepingContainer : public Layer {
+public:
+    static ActionKeepingContainer* create() { return createAutoreleased<ActionKeepingContainer>(); }
+    Action* runAction(Action* action) override {
+        Action* running = Layer::runAction(action);
+        if (running != nullptr) {
+            running->retain();
+            kept.push_back(running);
+        }
+        return running;
+    }
+    ~ActionKeepingContainer() override {
+        for (Action* action : kept) {
+            action->release();
+        }
+    }
+    std::vector<Action*> kept;
+};
+
+// Removed with cleanup, the view's node steps stop the animation; removed
+// without, only its destructor can. Either way the view leaves no running
+// action behind and lets go of the one it stored, and nothing hears from it
+// again.
 TEST_F(ScrollViewTest, AScrollViewDestroyedMidAnimationLeavesNothingBehind) {
-    // The leak checker sees the stored animation if the destructor kept it.
-    view->setContentOffset(Vec2(0.0f, -100.0f), true);
-    step();
-    view->setDelegate(nullptr);
-    view->removeFromParent();
-    view = nullptr;
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    steps(12);
+    for (const bool cleanup : {true, false}) {
+        SCOPED_TRACE(cleanup ? "removed with cleanup" : "removed without cleanup");
+        auto* container = ActionKeepingContainer::create();
+        container->retain();
+        ScrollView* animated = ScrollView::create(Size(400.0f, 300.0f), container);
+        ASSERT_NE(animated, nullptr);
+        animated->setContentSize(Size(400.0f, 1000.0f));
+        CountingScrollDelegate heard;
+        animated->setDelegate(&heard);
+        scene->addChild(animated);
+        animated->setContentOffset(Vec2(0.0f, -100.0f), true);
+        step();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        ASSERT_EQ(container->kept.size(), 1u);
+        Action* stored = container->kept.front();
+        ASSERT_EQ(container->getNumberOfRunningActions(), 1);
+        // The container's, the action manager's and the view's.
+        ASSERT_EQ(stored->getReferenceCount(), 3u);
+        const int heardBefore = heard.scrolls;
+
+        animated->removeFromParentAndCleanup(cleanup);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        steps(12);
+
+        EXPECT_EQ(container->getNumberOfRunningActions(), 0);
+        EXPECT_EQ(stored->getReferenceCount(), 1u) << "someone else still holds the animation";
+        EXPECT_EQ(container->getReferenceCount(), 1u) << "someone else still holds the container";
+        EXPECT_EQ(container->getParent(), nullptr);
+        EXPECT_EQ(heard.scrolls, heardBefore);
+        // Stopped where the view went, a frame into the 0.15 s scroll.
+        EXPECT_GT(container->getPosition().y, -50.0f);
+        container->release();
+    }
 }
 
 TEST_F(ScrollViewTest, ZoomIsClampedAndKeepsTheMiddleOfTheViewInPlace) {

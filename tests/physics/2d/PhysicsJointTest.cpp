@@ -129,10 +129,41 @@ TEST_F(PhysicsJointTest, ABodyThatDiesTakesItsJointOutOfTheSpace) {
     stepFrames(2);
 }
 
+// A pin joint that says when it is deleted.
+class WatchedPinJoint : public PhysicsJoint {
+public:
+    WatchedPinJoint(PhysicsBody* a, PhysicsBody* b, bool* deleted) : PhysicsJoint(a, b), _deleted(deleted) {}
+    ~WatchedPinJoint() override { *_deleted = true; }
+    bool createConstraints() override {
+        _constraints.push_back(
+            cpPivotJointNew(getBodyA()->getChipmunkBody(), getBodyB()->getChipmunkBody(), cpv(300.0, 400.0)));
+        return true;
+    }
+
+private:
+    bool* _deleted;
+};
+
 TEST_F(PhysicsJointTest, JointsWaitingAtTheWorldsEndAreDeleted) {
-    world->addJoint(PhysicsJointPin::construct(anchor, ball, Vec2(300.0f, 400.0f)));
-    // TearDown deletes the scene and its world before any update: the
-    // sanitizer reports the joint if it leaks.
+    bool deleted = false;
+    world->addJoint(new WatchedPinJoint(anchor, ball, &deleted));
+    // The bodies leave the world (joints are not touched: it still waits)
+    // and outlive it, so only the world's end can delete the joint.
+    anchor->retain();
+    ball->retain();
+    world->removeAllBodies();
+    ASSERT_FALSE(deleted);
+    // The scene and its world go before any update.
+    scene->onExit();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    scene->release();
+    scene = nullptr;
+    world = nullptr;
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(anchor->getJoints().empty());
+    EXPECT_TRUE(ball->getJoints().empty());
+    anchor->release();
+    ball->release();
 }
 
 TEST(PhysicsJointConstructTest, RefusesMissingOrEqualBodies) {

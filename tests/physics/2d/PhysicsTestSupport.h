@@ -52,10 +52,13 @@ protected:
             director->getEventDispatcher()->removeEventListener(listener);
             listener = nullptr;
         }
-        if (scene->isRunning()) {
+        // A test may end the scene itself.
+        if (scene != nullptr && scene->isRunning()) {
             scene->onExit();
         }
-        scene->release();
+        if (scene != nullptr) {
+            scene->release();
+        }
         Camera::setVisitingCamera(nullptr);
         PoolManager::getInstance()->getCurrentPool()->clear();
         test::shutDownDirector();

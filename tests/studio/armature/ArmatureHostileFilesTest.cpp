@@ -63,16 +63,45 @@ TEST_F(ArmatureHostileFilesTest, ChildrenPointingBackAtTheRootEndTheRead) {
     const uint32_t nodeTable = headerField(file, 80);
     const uint32_t stringTable = headerField(file, 84);
     const size_t body = BinaryDataDocument::kHeaderSize;
+    // A node's member list becomes the root's own members, as many as a
+    // node can list.
+    auto pointBack = [&](std::string& damaged, uint32_t node) {
+        damaged[body + nodeTable + node + 4] = static_cast<char>(255);
+        setHeaderField(damaged, body + nodeTable + node + 12, 16);
+    };
+    // One list at a time: each level reads its own keys, so a list pointing
+    // back ends a level further down, well within the budget, having placed
+    // no more records than the list names.
     for (uint32_t node = 16; node + 16 <= stringTable - nodeTable; node += 16) {
         std::string looping = file;
-        // Every member list of the node becomes the root's own members, as
-        // many as a node can list.
-        looping[body + nodeTable + node + 4] = static_cast<char>(255);
-        setHeaderField(looping, body + nodeTable + node + 12, 16);
-        // Each level reads its own keys, so a list pointing back ends a
-        // level further down; every list walked is charged to the budget.
+        pointBack(looping, node);
         readBinary(looping);
+        EXPECT_LE(manager()->getArmatureDatas().size(), 255u) << "node " << node / 16;
+        EXPECT_LE(manager()->getAnimationDatas().size(), 255u) << "node " << node / 16;
+        EXPECT_LE(manager()->getTextureDatas().size(), 255u) << "node " << node / 16;
     }
+    EXPECT_FALSE(log.contains("reading stopped"));
+    // Every list at once: the lists fan out level after level, so the
+    // budget ends the read. What was placed before stays (the first
+    // armature); no list is walked after the stop, which is said once.
+    std::string everyList = file;
+    for (uint32_t node = 16; node + 16 <= stringTable - nodeTable; node += 16) {
+        if (everyList[body + nodeTable + node + 4] != 0) {
+            pointBack(everyList, node);
+        }
+    }
+    log.clear();
+    readBinary(everyList);
+    size_t stops = 0;
+    const std::string stop = "DataReaderHelper: hostile.lsb: the node tree lists more than " +
+                             std::to_string((stringTable - nodeTable) / 16) + " nodes; reading stopped";
+    for (const std::string& line : log.lines()) {
+        stops += line.find(stop) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(stops, 1u);
+    EXPECT_EQ(manager()->getArmatureDatas().size(), 1u);
+    EXPECT_TRUE(manager()->getAnimationDatas().empty());
+    EXPECT_TRUE(manager()->getTextureDatas().empty());
 }
 
 TEST_F(ArmatureHostileFilesTest, DeclaredSizesTheBodyCannotHoldAreRefused) {

@@ -128,14 +128,39 @@ TEST_F(ArmatureTweenTest, ADelayOfAQuarterStartsTheLoopAtThreeQuarters) {
     EXPECT_FLOAT_EQ(armature->getBone("b")->getTween()->getCurrentFrame(), 0.75f * 21.0f);
 }
 
+// Keys at 0 (x 0), -5 (x 100) and 2 (x 5), in that order. The search stops
+// at the pair holding the time (-5 to 2) or, once past the last key, at
+// that key; so each pass raises every key's event once, and the bone moves
+// from the pair's value to the last key's and holds it there.
 TEST_F(ArmatureTweenTest, KeysThatRunBackwardsEndTheSearch) {
     MovementBoneData* track = twoKeyTrack();
     track->frameList.at(1)->frameIndex = -5;
     addKeyFrame(track, 2, 5.0f);
+    for (FrameData* key : track->frameList) {
+        key->eventName = "k" + std::to_string(key->frameIndex);
+    }
     armature = Armature::create("tween");
+    std::vector<std::string> events;
+    armature->getAnimation()->setFrameEventCallFunc(
+        [&](Bone*, const std::string& name, int, int) { events.push_back(name); });
     armature->getAnimation()->play("m");
-    for (int i = 0; i < 30; ++i) armature->update(kTweenStep);
-    SUCCEED();
+    // Frame f of the 11-frame loop is key time f x 10 / 11.
+    auto expectedX = [](int frame) {
+        const float played = float(frame) * 10.0f / 11.0f;
+        if (frame == 0 || played >= 3.0f) {
+            return 5.0f;  // the last key holds to the end of the pass
+        }
+        if (played < 2.0f) {
+            return 100.0f + (played + 5.0f) / 7.0f * (5.0f - 100.0f);  // from -5 towards 2
+        }
+        return 5.0f + (played - 2.0f) / -2.0f * (0.0f - 5.0f);  // just past the last key: from 2 towards 0
+    };
+    for (int update = 0; update < 22; ++update) {
+        armature->update(kTweenStep);
+        EXPECT_NEAR(armature->getBone("b")->getTweenFrame()->x, expectedX((update + 1) % 11), 1e-3f)
+            << "update " << update;
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"k0", "k-5", "k2", "k0", "k-5", "k2"}));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // changing frame lists, nodes, clones and refused arguments.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "lark/scene/Sprite.h"
@@ -258,9 +260,62 @@ TEST_F(TimelineTest, AHundredThousandFramesStepAndJump) {
     EXPECT_EQ(journal.take().front(), "enter 150004 next 150006 at 150004");
 }
 
+// A frame that checks, each time its timeline enters or applies it, that
+// it is still one of that timeline's frames.
+class ListedFrame : public Frame {
+public:
+    struct Tally {
+        int uses = 0;
+        int unlisted = 0;
+    };
+    static ListedFrame* create(Tally* tally) {
+        auto* frame = lark::createAutoreleased<ListedFrame>();
+        frame->_tally = tally;
+        return frame;
+    }
+    void enterKeyframe(Frame* /*nextFrame*/, uint32_t /*currentFrameIndex*/) override { count(); }
+    void apply(float progress) override {
+        count();
+        Frame::apply(progress);
+    }
+    Frame* clone() override {
+        ListedFrame* copy = create(_tally);
+        copy->copyFrameProperties(this);
+        return copy;
+    }
+
+private:
+    void count() {
+        ++_tally->uses;
+        if (_timeline == nullptr || !_timeline->getFrames().contains(this)) {
+            ++_tally->unlisted;
+        }
+    }
+    Tally* _tally = nullptr;
+};
+
+::testing::AssertionResult holdsExactly(Timeline* timeline, const std::vector<Frame*>& expected) {
+    const lark::Vector<Frame*>& frames = timeline->getFrames();
+    if (frames.size() != expected.size()) {
+        return ::testing::AssertionFailure() << frames.size() << " frames, expected " << expected.size();
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (frames.at(i) != expected[i]) {
+            return ::testing::AssertionFailure() << "another frame at position " << i;
+        }
+        if (frames.at(i)->getTimeline() != timeline) {
+            return ::testing::AssertionFailure()
+                   << "the frame at position " << i << " names another timeline";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // What a script may do to a timeline, in random order: frames of every kind
 // mixed in one list at any index (equal, unsorted, the largest), inserted
 // and removed anywhere, jumps and steps anywhere, nodes given and taken.
+// Every move enters and applies only frames still in the list, and the list
+// is always what the inserts, removals and clones made of it.
 TEST_F(TimelineTest, RandomMixedFramesAndMovesNeverFault) {
     const std::vector<std::function<Frame*()>> kinds = {
         [] { return RotationFrame::create(); },     [] { return SkewFrame::create(); },
@@ -271,46 +326,93 @@ TEST_F(TimelineTest, RandomMixedFramesAndMovesNeverFault) {
         [] { return ZOrderFrame::create(); },       [] { return BlendFuncFrame::create(); },
         [] { return EventFrame::create(); },        [] { return InnerActionFrame::create(); },
     };
+    // Half the frames are probes.
+    ListedFrame::Tally tally;
     const std::vector<uint32_t> indexes = {0, 1, 5, 5, 10, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
     std::mt19937 random(48);
     auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    lark::test::LogCapture log;
     Timeline* timeline = Timeline::create();
     lark::Node* node = lark::Sprite::create();
+    std::vector<Frame*> expected;
+    std::size_t refusedInserts = 0;
+    uint32_t target = 0;
     for (int round = 0; round < 4000; ++round) {
-        switch (pick(7)) {
+        switch (pick(9)) {
             case 0:
             case 1: {
-                Frame* frame = kinds[pick(kinds.size())]();
+                Frame* frame = random() % 2 == 0 ? ListedFrame::create(&tally) : kinds[pick(kinds.size())]();
                 frame->setFrameIndex(random() % 3 == 0 ? indexes[pick(indexes.size())]
                                                        : uint32_t(random() % 40));
                 frame->setTweenType(static_cast<int32_t>(random() % 34) - 2);
                 frame->setNode(node);
-                timeline->insertFrame(frame,
-                                      static_cast<int32_t>(pick(timeline->getFrames().size() + 2)) - 1);
+                const int32_t position = static_cast<int32_t>(pick(expected.size() + 2)) - 1;
+                timeline->insertFrame(frame, position);
+                if (position < 0 || static_cast<std::size_t>(position) > expected.size()) {
+                    ++refusedInserts;
+                    EXPECT_EQ(frame->getTimeline(), nullptr);
+                } else {
+                    expected.insert(expected.begin() + position, frame);
+                }
                 break;
             }
             case 2:
-                if (!timeline->getFrames().empty()) {
-                    timeline->removeFrame(timeline->getFrames().at(pick(timeline->getFrames().size())));
+            case 3:
+                if (!expected.empty()) {
+                    const std::size_t at = pick(expected.size());
+                    Frame* removed = expected[at];
+                    timeline->removeFrame(removed);
+                    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
+                    EXPECT_EQ(removed->getTimeline(), nullptr);
                 }
                 break;
-            case 3:
-                timeline->gotoFrame(random() % 4 == 0 ? indexes[pick(indexes.size())]
-                                                      : uint32_t(random() % 50));
-                break;
             case 4:
-                timeline->stepToFrame(random() % 4 == 0 ? indexes[pick(indexes.size())]
-                                                        : uint32_t(random() % 50));
+                target = random() % 4 == 0 ? indexes[pick(indexes.size())] : uint32_t(random() % 50);
+                timeline->gotoFrame(target);
                 break;
             case 5:
-                timeline->setNode(random() % 2 == 0 ? node : nullptr);
+            case 6:
+                // Often a small step on from the last move, within its span.
+                target = random() % 2 == 0
+                             ? target + uint32_t(random() % 3)
+                             : (random() % 4 == 0 ? indexes[pick(indexes.size())] : uint32_t(random() % 50));
+                timeline->stepToFrame(target);
                 break;
+            case 7: {
+                lark::Node* given = random() % 2 == 0 ? node : nullptr;
+                timeline->setNode(given);
+                EXPECT_EQ(timeline->getNode(), given);
+                for (Frame* frame : expected) {
+                    EXPECT_EQ(frame->getNode(), given);
+                }
+                break;
+            }
             default:
-                timeline = random() % 8 == 0 ? timeline->clone() : timeline;
+                if (random() % 8 == 0) {
+                    Timeline* copy = timeline->clone();
+                    ASSERT_EQ(copy->getFrames().size(), expected.size());
+                    for (std::size_t i = 0; i < expected.size(); ++i) {
+                        Frame* copied = copy->getFrames().at(i);
+                        EXPECT_NE(copied, expected[i]);
+                        EXPECT_EQ(typeid(*copied), typeid(*expected[i]));
+                        EXPECT_EQ(copied->getFrameIndex(), expected[i]->getFrameIndex());
+                        expected[i] = copied;
+                    }
+                    EXPECT_EQ(copy->getNode(), nullptr);
+                    timeline = copy;
+                }
                 break;
         }
+        ASSERT_TRUE(holdsExactly(timeline, expected)) << "after round " << round;
+        ASSERT_EQ(tally.unlisted, 0) << "a frame no longer listed was entered or applied by round " << round;
     }
-    SUCCEED();
+    // The probes took part, and each refused insert said why.
+    EXPECT_GT(tally.uses, 100);
+    std::size_t refusals = 0;
+    for (const std::string& line : log.lines()) {
+        refusals += line.find("Timeline::insertFrame error: position") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(refusals, refusedInserts);
 }
 
 }  // namespace
