@@ -106,7 +106,7 @@ const char* usageText() {
            "                       error (for a game's CI)\n"
            "  --script-time-limit SECONDS\n"
            "                       report a script that runs this long without returning, with\n"
-           "                       its file, line and stack, and stop it (0: never; default 10\n"
+           "                       its file, line and stack, and stop it (0: never; default 30\n"
            "                       headless, never in a window); under --fail-on-script-error the\n"
            "                       run ends with status 1\n"
            "  --screenshot FILE    write the last frame to FILE as PNG\n"

@@ -42,7 +42,7 @@ struct ParsedOptions {
 // The script time limit of a headless run that names none, in seconds: a
 // script busy this long without returning is stuck, and a run without a
 // window has nobody to notice.
-constexpr double kHeadlessScriptTimeLimit = 10.0;
+constexpr double kHeadlessScriptTimeLimit = 30.0;
 
 // Exit status of a usage error (unknown option, missing or malformed value).
 constexpr int kUsageErrorStatus = 2;
