@@ -24,6 +24,21 @@ bool parseCount(const char* text, int& value) {
     return true;
 }
 
+// Seconds: a decimal number from 0 to a day.
+bool parseSeconds(const char* text, double& value) {
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !(parsed >= 0.0 && parsed <= 86400.0)) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
 }  // namespace
 
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -89,6 +104,11 @@ const char* usageText() {
            "  --fail-on-script-error\n"
            "                       end the run with exit status 1 at the first uncaught script\n"
            "                       error (for a game's CI)\n"
+           "  --script-time-limit SECONDS\n"
+           "                       report a script that runs this long without returning, with\n"
+           "                       its file, line and stack, and stop it (0: never; default 30\n"
+           "                       headless, never in a window); under --fail-on-script-error the\n"
+           "                       run ends with status 1\n"
            "  --screenshot FILE    write the last frame to FILE as PNG\n"
            "  --headless           draw without a window\n"
            "  --stats              show the frame rate, draw calls and vertices (also the\n"
@@ -115,7 +135,7 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--screenshot" || arg == "--frames" ||
-                                arg == "--size" || arg == "--lifecycle";
+                                arg == "--size" || arg == "--lifecycle" || arg == "--script-time-limit";
         if (takesValue && i + 1 >= argc) {
             return fail("option " + arg + " needs a value");
         }
@@ -143,6 +163,11 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             const char* value = argv[++i];
             if (!parseSize(value, options.width, options.height)) {
                 return fail(std::string("bad size ") + value + " (expected WxH)");
+            }
+        } else if (arg == "--script-time-limit") {
+            const char* value = argv[++i];
+            if (!parseSeconds(value, options.scriptTimeLimit)) {
+                return fail(std::string("bad script time limit ") + value + " (expected seconds)");
             }
         } else if (arg == "--lifecycle") {
             const char* value = argv[++i];

@@ -21,7 +21,11 @@ struct RunOptions {
     bool stats = false;              // show the director's statistics (also "lark.display_fps")
     bool fixedStep = false;          // every frame advances the game clock by one frame interval
     bool failOnScriptError = false;  // the first uncaught script error ends the run with status 1
-    int width = 960;                 // window size in points
+    // How long one piece of script work may run before it is reported and
+    // stopped, in seconds; 0 never; negative: not given, the default applies
+    // (kHeadlessScriptTimeLimit headless, never in a window).
+    double scriptTimeLimit = -1.0;
+    int width = 960;  // window size in points
     int height = 640;
     std::vector<LifecycleStep> lifecycle;  // scripted life-cycle events
 };
@@ -34,6 +38,11 @@ struct ParsedOptions {
     RunOptions options;
     std::string error;
 };
+
+// The script time limit of a headless run that names none, in seconds: a
+// script busy this long without returning is stuck, and a run without a
+// window has nobody to notice.
+constexpr double kHeadlessScriptTimeLimit = 30.0;
 
 // Exit status of a usage error (unknown option, missing or malformed value).
 constexpr int kUsageErrorStatus = 2;

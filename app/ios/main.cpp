@@ -62,6 +62,7 @@
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
+#include "lark/scripting/js-bindings/manual/ScriptWatchdog.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/shell/GLViewConsoleAccess.h"
 #include "lark/shell/ios/Application.h"
@@ -168,6 +169,23 @@ public:
 private:
     ScriptErrorLog& _log;
 };
+
+// Each turn of the run loop is fresh script work for the watchdog: a script
+// busy past its limit within one turn has run away.
+class ScriptHeartbeat : public lark::standin::RunLoopSource {
+public:
+    void poll() override { ScriptWatchdog::getInstance().beat(); }
+};
+
+// The script time limit asked for, or the default: a headless run has
+// nobody to notice a frozen game, a window has its player.
+std::chrono::milliseconds scriptTimeLimit(const pelu::RunOptions& options, bool headless) {
+    double seconds = options.scriptTimeLimit;
+    if (seconds < 0.0) {
+        seconds = headless ? pelu::kHeadlessScriptTimeLimit : 0.0;
+    }
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0 + 0.5));
+}
 
 // The GL view as the application controller makes it at launch: the
 // surface over the window's bounds (RGBA8, 24-bit depth with 8-bit stencil,
@@ -338,13 +356,11 @@ int main(int argc, char** argv) {
     // default audio device opens while the window and GL start; the answer
     // is read before the scripts, which make the first OpenAL call.
     lark::standin::AudioBackEndProbe audioProbe = lark::standin::AudioBackEndProbe::start();
-    lark::FileUtils::getInstance()->addSearchPath(options.resources);
-    // The client's own boot scripts serve a game that brings none.
-    const std::string bootFolder = pelu::clientBootFolder();
-    if (bootFolder.empty()) {
-        lark::log("pelu: the client's boot scripts (boot/script beside pelu) were not found");
-    } else {
-        lark::FileUtils::getInstance()->addSearchPath(bootFolder);
+    // The game's own files win: relative names resolve in its resource
+    // folder, then in the client's boot scripts, never in whatever folder
+    // pelu happens to be started from.
+    if (!pelu::useResourceFolder(options.resources)) {
+        return 1;
     }
 
     const char* display = std::getenv("DISPLAY");
@@ -402,6 +418,11 @@ int main(int argc, char** argv) {
             RunLoop::getMain()->stop();
         });
     }
+    // Watched from the first boot script on (the launch attaches the
+    // watchdog to the host's context); beaten first in every turn.
+    ScriptWatchdog::getInstance().setLimit(scriptTimeLimit(options, headless));
+    ScriptHeartbeat heartbeat;
+    RunLoop::getMain()->addSource(&heartbeat);
     // Blocks queued for the main thread run every turn, frames or not.
     RunLoop::getMain()->addSource(&pelu::MainDispatchQueue::main());
     SurfaceViewSteps surfaceSteps(options);
@@ -415,6 +436,7 @@ int main(int argc, char** argv) {
     if (director->getOpenGLView() == nullptr) {
         lark::log("pelu: the application did not launch");
         RunLoop::getMain()->removeSource(&pelu::MainDispatchQueue::main());
+        RunLoop::getMain()->removeSource(&heartbeat);
         Platform::shutDown();
         return 1;
     }
@@ -498,6 +520,7 @@ int main(int argc, char** argv) {
     // A host that never became the script engine is not the manager's.
     ScriptingCore::destroyInstance();
     RunLoop::getMain()->removeSource(&pelu::MainDispatchQueue::main());
+    RunLoop::getMain()->removeSource(&heartbeat);
     pelu::MainDispatchQueue::main().discardAll();
     Platform::shutDown();
     if (!failure.empty()) {

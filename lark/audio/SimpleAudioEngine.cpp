@@ -6,6 +6,7 @@
 
 #include "lark/audio/ios/SimpleAudioEngine.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 
 namespace LarkSound {
 
@@ -24,7 +25,11 @@ std::string fullPath(const char* filePath) {
     if (filePath == nullptr) {
         return std::string();
     }
-    return lark::FileUtils::getInstance()->fullPathForFilename(filePath);
+    std::string found = lark::FileUtils::getInstance()->fullPathForFilename(filePath);
+    if (found.empty() && *filePath != '\0') {
+        lark::UnloadableFiles::notFound("SimpleAudioEngine", filePath);
+    }
+    return found;
 }
 
 // Within 0..1; NaN counts as full volume.

@@ -10,6 +10,7 @@
 #include "lark/builder/NodeLoader.h"
 #include "lark/builder/NodeLoaderLibrary.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
@@ -120,6 +121,9 @@ lark::Node* LKBReader::readNodeGraphFromFile(const std::string& fileName, lark::
     }
     const std::string name = endsWith(fileName, kExtension) ? fileName : fileName + kExtension;
     const std::string fullPath = lark::FileUtils::getInstance()->fullPathForFilename(name);
+    if (fullPath.empty()) {
+        lark::UnloadableFiles::notFound("LKBReader", name);
+    }
     _openDocuments.assign(1, fullPath);
     return readTopLevel(readWholeFile(fullPath), owner, parentSize);
 }

@@ -6,6 +6,7 @@
 #include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/NinePatchImageParser.h"
@@ -127,6 +128,13 @@ private:
     bool _tried = false;
 };
 
+// The full path of a sprite sheet; empty, and told of, when it is missing.
+std::string resolveSheet(const std::string& plist) {
+    std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
+    if (fullPath.empty()) UnloadableFiles::notFound("SpriteFrameCache", plist);
+    return fullPath;
+}
+
 }  // namespace
 
 const char* const SpriteFrameCache::kCacheStep = "sprite-frame cache";
@@ -179,7 +187,7 @@ bool SpriteFrameCache::init() {
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
+    const std::string fullPath = resolveSheet(plist);
     if (fullPath.empty() || isSpriteFramesWithFileLoaded(plist)) return;
     const ValueMap sheet = FileUtils::getInstance()->getValueMapFromFile(fullPath);
     spriteSheet::Metadata metadata;
@@ -193,7 +201,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName) {
     // A sheet that cannot be found is not remembered, so that it loads once
     // it is there.
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
+    const std::string fullPath = resolveSheet(plist);
     if (fullPath.empty() || isSpriteFramesWithFileLoaded(plist)) return;
     const ValueMap sheet = FileUtils::getInstance()->getValueMapFromFile(fullPath);
     spriteSheet::Metadata metadata;
@@ -209,7 +217,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
         log("SpriteFrameCache: %s: no texture to add the sheet's frames to", plist.c_str());
         return;
     }
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
+    const std::string fullPath = resolveSheet(plist);
     if (fullPath.empty() || isSpriteFramesWithFileLoaded(plist)) return;
     const ValueMap sheet = FileUtils::getInstance()->getValueMapFromFile(fullPath);
     spriteSheet::Metadata metadata;

@@ -8,6 +8,7 @@
 #include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureLoadRequest.h"
 #include "lark/renderer/TextureLoadingThread.h"
@@ -88,6 +89,7 @@ std::string TextureCache::getDescription() const {
 Texture2D* TextureCache::addImage(const std::string& path) {
     const std::string fullPath = resolvePath(path);
     if (fullPath.empty()) {
+        UnloadableFiles::notFound("TextureCache", path);
         return nullptr;
     }
     auto found = _textures.find(fullPath);
@@ -96,6 +98,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     }
     ImageHolder decoded;
     if (!decoded.image->initWithImageFile(fullPath)) {
+        UnloadableFiles::unreadable("TextureCache", path);
         return nullptr;
     }
     auto* texture = new Texture2D();
@@ -250,6 +253,7 @@ void TextureCache::addImageAsync(const std::string& path, const TextureCallback&
         return;
     }
     if (fullPath.empty() || !fileExists(fullPath)) {
+        UnloadableFiles::notFound("TextureCache", path);
         if (callback) callback(nullptr);
         return;
     }
@@ -363,6 +367,7 @@ Texture2D* TextureCache::textureForDecoded(TextureLoadRequest& request) {
         return found->second;
     }
     if (!request.loadSuccess) {
+        UnloadableFiles::unreadable("TextureCache", request.fileName);
         return nullptr;
     }
     auto* texture = new Texture2D();

@@ -7,6 +7,7 @@
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 
 namespace skel {
 
@@ -20,6 +21,7 @@ char* skUtil_readFile(const char* path, int* length) {
     }
     const std::string fullPath = files->fullPathForFilename(path);
     if (fullPath.empty()) {
+        lark::UnloadableFiles::notFound("skeleton", path);
         return nullptr;
     }
     // Refused before reading: the size is checked again after the read, in
@@ -30,6 +32,7 @@ char* skUtil_readFile(const char* path, int* length) {
     }
     lark::Data data = files->getDataFromFile(fullPath);
     if (data.isNull()) {
+        lark::UnloadableFiles::unreadable("skeleton", path);
         return nullptr;
     }
     if (data.getSize() > INT_MAX) {

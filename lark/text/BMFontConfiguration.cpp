@@ -4,6 +4,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/text/FontAtlasCache.h"
 
 namespace lark {
@@ -22,7 +23,7 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
     FileUtils* files = FileUtils::getInstance();
     const std::string contents = files->getStringFromFile(fntFile);
     if (contents.empty()) {
-        log("BMFontConfiguration::create: %s is missing or empty", fntFile.c_str());
+        UnloadableFiles::failedToLoad("BMFontConfiguration", fntFile);
         return nullptr;
     }
     auto* configuration = new BMFontConfiguration();
@@ -30,7 +31,7 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
         return files->fullPathFromRelativeFile(page, fntFile);
     };
     if (!bmfont::parse(contents.data(), contents.size(), resolve, configuration->_font)) {
-        log("BMFontConfiguration::create: %s cannot be read", fntFile.c_str());
+        UnloadableFiles::unreadable("BMFontConfiguration", fntFile);
         delete configuration;
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/Value.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/TextureCache.h"
@@ -32,6 +33,10 @@ int intValue(const ValueMap& dictionary, const char* key) {
 FontCharMap* FontCharMap::create(const std::string& plistFile) {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(plistFile);
+    if (path.empty()) {
+        UnloadableFiles::notFound("FontCharMap", plistFile);
+        return nullptr;
+    }
     const size_t slash = path.find_last_of('/');
     const std::string directory = slash == std::string::npos ? path : path.substr(0, slash) + "/";
     const ValueMap dictionary = files->getValueMapFromFile(plistFile);

@@ -10,6 +10,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/StringUtils.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/Director.h"
@@ -132,7 +133,7 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFilePath
                         const Size& dimensions, TextHAlignment /*hAlignment*/,
                         TextVAlignment /*vAlignment*/) {
     if (!FileUtils::getInstance()->isFileExist(fontFilePath)) {
-        log("Label::initWithTTF: the font file '%s' does not exist", fontFilePath.c_str());
+        UnloadableFiles::notFound("Label", fontFilePath);
         return false;
     }
     TTFConfig config(fontFilePath, fontSize);
@@ -145,8 +146,12 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFilePath
 
 bool Label::initWithTTF(const TTFConfig& ttfConfig, const std::string& text, TextHAlignment /*hAlignment*/,
                         int maxLineWidth) {
-    if (!FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath) || !setTTFConfig(ttfConfig)) {
-        log("Label::initWithTTF: no font from '%s'", ttfConfig.fontFilePath.c_str());
+    if (!FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath)) {
+        UnloadableFiles::notFound("Label", ttfConfig.fontFilePath);
+        return false;
+    }
+    if (!setTTFConfig(ttfConfig)) {
+        UnloadableFiles::unreadable("Label", ttfConfig.fontFilePath);
         return false;
     }
     setMaxLineWidth(static_cast<float>(maxLineWidth));
@@ -354,7 +359,7 @@ bool Label::takeAtlas(FontAtlas* atlas, LabelType type, const char* operation) {
 bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset, float fontSize) {
     FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath, imageOffset);
     if (atlas == nullptr) {
-        log("Label::setBMFontFilePath: no bitmap font from '%s'", bmfontFilePath.c_str());
+        UnloadableFiles::failedToLoad("Label", bmfontFilePath);
         reset();
         return false;
     }

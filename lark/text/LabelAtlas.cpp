@@ -8,6 +8,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/Value.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/Director.h"
@@ -92,8 +93,12 @@ bool LabelAtlas::initWithString(const std::string& text, const std::string& char
     }
     const std::string path = files->fullPathForFilename(charMapPlistFile);
     const ValueMap dict = path.empty() ? ValueMap() : files->getValueMapFromFile(path);
+    if (path.empty()) {
+        UnloadableFiles::notFound("LabelAtlas", charMapPlistFile);
+        return false;
+    }
     if (dict.empty()) {
-        log("LabelAtlas::initWithString: no character map could be read from '%s'", charMapPlistFile.c_str());
+        UnloadableFiles::unreadable("LabelAtlas", charMapPlistFile);
         return false;
     }
     const std::size_t slash = path.rfind('/');

@@ -11,9 +11,10 @@ def check(condition, message):
         failures.append(message)
 
 
-def run(pelu, *args, timeout=120):
-    """Runs pelu; its exit status and its output (standard output, then error)."""
-    result = subprocess.run([pelu, *args], capture_output=True, text=True, timeout=timeout)
+def run(pelu, *args, timeout=120, cwd=None):
+    """Runs pelu (in cwd, when given); its exit status and its output
+    (standard output, then error)."""
+    result = subprocess.run([pelu, *args], capture_output=True, text=True, timeout=timeout, cwd=cwd)
     return result.returncode, result.stdout + result.stderr
 
 

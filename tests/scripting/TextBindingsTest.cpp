@@ -111,7 +111,7 @@ TEST_F(TextBindingsTest, ALabelWithoutAFontIsStillTheScripts) {
     ASSERT_TRUE(
         eval("var label = lk.Label.createWithTTF({fontFilePath: 'missing.ttf', fontSize: 20}, 'x');"));
     ASSERT_NE(nativeOf<Label>("label"), nullptr);
-    EXPECT_TRUE(_log.contains("Label::initWithTTF: no font from 'missing.ttf'"));
+    EXPECT_TRUE(_log.contains("Label: cannot find \"missing.ttf\""));
 }
 
 TEST_F(TextBindingsTest, CustomGlyphsOutliveTheScriptsString) {

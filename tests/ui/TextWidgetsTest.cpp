@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/text/Label.h"
 #include "lark/ui/Text.h"
 #include "lark/ui/TextAtlas.h"
@@ -206,10 +207,11 @@ TEST_F(TextWidgetsTest, HostileFontsAndSizesLeaveEmptyLabelsAndLogLines) {
     text->setFontSize(std::nanf(""));
     EXPECT_FLOAT_EQ(text->getFontSize(), 12.0f);
     // Fonts that do not load leave the labels as the label's failure
-    // leaves them.
+    // leaves them, and the file is named (once a process: forgotten here).
+    UnloadableFiles::forgetReported();
     TextBMFont* bitmap = TextBMFont::create("x", test::controlImage("normal"));
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(logs.contains("Label::setBMFontFilePath"));
+    EXPECT_TRUE(logs.contains("cannot read \"" + test::controlImage("normal") + "\""));
     TextAtlas* atlas = TextAtlas::create("12", "no/such/map.png", 0, -3, "0");
     ASSERT_NE(atlas, nullptr);
     EXPECT_TRUE(logs.contains("Label::setCharMap"));

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/audio/AudioEngineScriptClasses.h"
 #include "app/ios/shell/ShellJournal.h"
@@ -10,6 +12,8 @@
 #include "app/net/AssetsUpdateMgrScript.h"
 #include "lark/base/Log.h"
 #include "lark/base/ScriptEngineProtocol.h"
+#include "lark/platform/FileUtils.h"
+#include "lark/platform/ios/FileUtilsApple.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_extension_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_ui_auto.hpp"
@@ -18,6 +22,7 @@
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_skel_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/ScriptWatchdog.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBObjCBridge.h"
 #include "lark/scripting/js-bindings/manual/builder/JSBBuilder.h"
 #include "lark/scripting/js-bindings/manual/extension/JSBExtension.h"
@@ -69,6 +74,27 @@ std::string clientBootFolder() {
         }
     }
     return "";
+}
+
+bool useResourceFolder(const std::string& resources) {
+    auto* files = dynamic_cast<lark::FileUtilsApple*>(lark::FileUtils::getInstance());
+    if (files == nullptr) {
+        lark::log("pelu: the file utilities cannot take a resource folder");
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::absolute(resources, error);
+    files->setResourceRootPath(error ? resources : root.lexically_normal().string());
+    // The root itself is the first search path; the boot scripts come after.
+    std::vector<std::string> searchPaths = {""};
+    const std::string bootFolder = clientBootFolder();
+    if (bootFolder.empty()) {
+        lark::log("pelu: the client's boot scripts (boot/script beside pelu) were not found");
+    } else {
+        searchPaths.push_back(bootFolder);
+    }
+    files->setSearchPaths(searchPaths);
+    return true;
 }
 
 const std::vector<ShellRegistration>& shellRegistrations() {
@@ -134,17 +160,22 @@ bool bootScripts(lark::Application* application, std::string& failure) {
         lark::log("pelu: the script host did not start");
         return false;
     }
+    // Watched from here on; each boot script is timed on its own.
+    ScriptWatchdog& watchdog = ScriptWatchdog::getInstance();
+    watchdog.attach(host);
     if (!host->prepareScriptRan()) {
         failure = bootScriptFailure(host, errorsBefore, "script/jsb_prepare.js");
     }
     errorsBefore = host->errorLog().errorCount();
     ShellJournal::shared().record("script: script/jsb_boot.js");
+    watchdog.beat();
     if (!host->runScriptFile("script/jsb_boot.js") && failure.empty()) {
         failure = bootScriptFailure(host, errorsBefore, "script/jsb_boot.js");
     }
     lark::ScriptEngineManager::getInstance()->setScriptEngine(host);
     errorsBefore = host->errorLog().errorCount();
     ShellJournal::shared().record("script: main.js");
+    watchdog.beat();
     if (!host->runScriptFile("main.js") && failure.empty()) {
         failure = bootScriptFailure(host, errorsBefore, "main.js");
     }

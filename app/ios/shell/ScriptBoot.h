@@ -35,6 +35,12 @@ const std::vector<ShellRegistration>& shellRegistrations();
 // "../share/lark/boot" from it (an installed copy); "" when neither has them.
 std::string clientBootFolder();
 
+// Makes `resources` the folder relative names resolve in (the resource
+// root), with the client's boot folder searched after it; the folder pelu
+// was started from is searched only when it is the resource folder. False
+// (and logged) when the file utilities are not the platform's own.
+bool useResourceFolder(const std::string& resources);
+
 // Starts the host and runs the boot scripts; a restart asked by the scripts
 // relaunches the application, which boots them again. False when the host
 // cannot start. Each script run is journaled ("script: <path>"). `failure`

@@ -9,6 +9,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/Utils.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 
 namespace lark {
 namespace experimental {
@@ -49,7 +50,10 @@ bool AudioEngine::lazyInit() {
 
 int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, const AudioProfile* profile) {
     if (!lazyInit()) return NO_INSTANCE;
-    if (!FileUtils::getInstance()->isFileExist(filePath)) return NO_INSTANCE;
+    if (!FileUtils::getInstance()->isFileExist(filePath)) {
+        UnloadableFiles::notFound("AudioEngine", filePath);
+        return NO_INSTANCE;
+    }
 
     ProfileUsage* usage = _defaultProfileUsage;
     if (profile != nullptr && (usage == nullptr || profile != &usage->profile)) {
@@ -268,6 +272,7 @@ void AudioEngine::preload(const std::string& filePath, std::function<void(bool)>
     lazyInit();
     if (_audioEngineImpl == nullptr) return;
     if (!FileUtils::getInstance()->isFileExist(filePath)) {
+        UnloadableFiles::notFound("AudioEngine", filePath);
         if (callback) callback(false);
         return;
     }

@@ -6,6 +6,7 @@
 #include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ResizableBuffer.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/scene/Director.h"
 #include "lark/studio/armature/ArmatureDataManager.h"
 
@@ -124,6 +125,7 @@ void DataReaderHelper::readConfigFileContents(const std::string& configFilePath,
     const std::string fullPath = files->fullPathForFilename(configFilePath);
     content->clear();
     if (fullPath.empty()) {
+        lark::UnloadableFiles::notFound("DataReaderHelper", configFilePath);
         return;
     }
     if (format == kArmatureFormatBinary) {

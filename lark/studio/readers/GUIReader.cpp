@@ -11,6 +11,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/ObjectFactory.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonDocument.h"
 #include "lark/studio/JsonValueHelper.h"
@@ -127,7 +128,7 @@ lark::ui::Widget* GUIReader::loadJsonUiFile(const std::string& fileName) {
     setResourceDirectoryFrom(fileName);
     const std::string text = lark::FileUtils::getInstance()->getStringFromFile(fileName);
     if (text.empty()) {
-        lark::log("GUIReader::loadJsonUiFile: %s is missing or empty", fileName.c_str());
+        lark::UnloadableFiles::failedToLoad("GUIReader", fileName);
         return nullptr;
     }
     return loadJsonUiText(text.data(), text.size(), fileName);
@@ -174,7 +175,7 @@ lark::ui::Widget* GUIReader::loadBinaryUiFile(const std::string& fileName) {
     lark::FileUtils* files = lark::FileUtils::getInstance();
     const lark::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
     if (data.isNull()) {
-        lark::log("GUIReader::loadBinaryUiFile: %s is missing or empty", fileName.c_str());
+        lark::UnloadableFiles::failedToLoad("GUIReader", fileName);
         return nullptr;
     }
     return loadBinaryUiData(data.getBytes(), size_t(data.getSize()), fileName);

@@ -24,6 +24,7 @@
 #include "lark/scripting/js-bindings/manual/JscFile.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptEngineLibrary.h"
+#include "lark/scripting/js-bindings/manual/ScriptStackFrames.h"
 
 namespace {
 
@@ -483,37 +484,6 @@ JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char
 
 namespace {
 
-// The frames of a saved stack, innermost first, as "function@file:line:column".
-std::vector<std::string> jsb_stack_frames(JSContext* cx, JS::HandleObject stack) {
-    std::vector<std::string> frames;
-    if (stack == nullptr) {
-        return frames;
-    }
-    JS::RootedString text(cx);
-    if (!JS::BuildStackString(cx, nullptr, stack, &text) || text == nullptr) {
-        JS_ClearPendingException(cx);
-        return frames;
-    }
-    JS::UniqueChars utf8 = JS_EncodeStringToUTF8(cx, text);
-    if (utf8 == nullptr) {
-        JS_ClearPendingException(cx);
-        return frames;
-    }
-    const std::string all(utf8.get());
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string::npos) {
-            end = all.size();
-        }
-        if (end > start) {
-            frames.push_back(all.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return frames;
-}
-
 // `described`: the thrown value as text ("Error: message"), when known;
 // else the report's own message.
 void jsb_log_script_error(JSErrorReport* report, const char* described, std::vector<std::string> stack) {
@@ -567,7 +537,8 @@ bool ScriptingCore::reportPendingException(JSContext* cx) {
     if (frames == nullptr) {
         frames = stack.stack();
     }
-    jsb_log_script_error(builder.report(), builder.toStringResult().c_str(), jsb_stack_frames(cx, frames));
+    jsb_log_script_error(builder.report(), builder.toStringResult().c_str(),
+                         jsb_script_stack_frames(cx, frames));
     JS_ClearPendingException(cx);
     return true;
 }

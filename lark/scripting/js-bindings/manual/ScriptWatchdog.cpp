@@ -1,0 +1,145 @@
+#include "lark/scripting/js-bindings/manual/ScriptWatchdog.h"
+
+#include <js/Exception.h>
+#include <js/Interrupt.h>
+#include <js/Stack.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "lark/scripting/js-bindings/manual/ScriptStackFrames.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
+namespace {
+
+// Often enough that a runaway is caught soon after the limit, rarely enough
+// that the thread costs nothing.
+constexpr std::chrono::milliseconds kLongestWatchPause{100};
+
+std::string describeLimit(std::chrono::milliseconds limit) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g s", static_cast<double>(limit.count()) / 1000.0);
+    return text;
+}
+
+}  // namespace
+
+ScriptWatchdog& ScriptWatchdog::getInstance() {
+    static ScriptWatchdog s_watchdog;
+    return s_watchdog;
+}
+
+ScriptWatchdog::~ScriptWatchdog() {
+    detach();
+}
+
+void ScriptWatchdog::attach(ScriptingCore* host) {
+    detach();
+    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
+    if (cx == nullptr || _limit.count() <= 0) {
+        return;
+    }
+    // A context takes the callback once; it stays with the context.
+    if (!JS_AddInterruptCallback(cx, &ScriptWatchdog::onInterrupt)) {
+        return;
+    }
+    beat();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _cx = cx;
+        _host = host;
+        _watchedLimit = _limit;
+        _stopping = false;
+    }
+    _thread = std::thread([this, limit = _limit] { watchLoop(limit); });
+    host->addContextTeardown([this] { detach(); });
+}
+
+bool ScriptWatchdog::isWatching() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _cx != nullptr;
+}
+
+void ScriptWatchdog::detach() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+        _cx = nullptr;
+        _host = nullptr;
+    }
+    _wake.notify_all();
+    if (_thread.joinable()) {
+        _thread.join();
+    }
+    _requested = false;
+}
+
+void ScriptWatchdog::beat() {
+    _lastBeat = Clock::now().time_since_epoch().count();
+    _requested = false;
+}
+
+void ScriptWatchdog::watchLoop(std::chrono::milliseconds limit) {
+    const auto pause = std::min(kLongestWatchPause, std::max(limit / 4, std::chrono::milliseconds(1)));
+    std::unique_lock<std::mutex> lock(_mutex);
+    while (!_stopping) {
+        _wake.wait_for(lock, pause);
+        if (_stopping || _cx == nullptr) {
+            break;
+        }
+        const Clock::duration since = Clock::now().time_since_epoch() - Clock::duration(_lastBeat.load());
+        if (since >= limit && !_requested.exchange(true)) {
+            // Under the lock: the context cannot be destroyed meanwhile.
+            JS_RequestInterruptCallback(_cx);
+        }
+    }
+}
+
+bool ScriptWatchdog::isOverdue(JSContext* cx) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (cx != _cx || !_requested.load()) {
+        return false;
+    }
+    const Clock::duration since = Clock::now().time_since_epoch() - Clock::duration(_lastBeat.load());
+    return since >= _watchedLimit;
+}
+
+bool ScriptWatchdog::onInterrupt(JSContext* cx) {
+    ScriptWatchdog& watchdog = getInstance();
+    if (watchdog._reporting || !watchdog.isOverdue(cx)) {
+        return true;
+    }
+    watchdog._reporting = true;
+    watchdog.reportRunaway(cx);
+    watchdog._reporting = false;
+    // The stop ends this runaway; whatever runs next is timed afresh.
+    watchdog.beat();
+    return false;
+}
+
+void ScriptWatchdog::reportRunaway(JSContext* cx) {
+    ScriptError error;
+    JS::AutoFilename file;
+    unsigned line = 0;
+    if (JS::DescribeScriptedCaller(cx, &file, &line) && file.get() != nullptr) {
+        error.file = file.get();
+        error.line = line;
+    }
+    error.message = "the script ran longer than " + describeLimit(_watchedLimit) + " and was stopped";
+    JS::RootedObject stack(cx);
+    if (JS::CaptureCurrentStack(cx, &stack)) {
+        error.stack = jsb_script_stack_frames(cx, stack);
+    } else {
+        JS_ClearPendingException(cx);
+    }
+    ScriptingCore* host = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        host = _host;
+    }
+    if (host != nullptr) {
+        host->errorLog().report(error);
+    }
+}

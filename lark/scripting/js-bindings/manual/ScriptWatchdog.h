@@ -1,0 +1,74 @@
+// ScriptWatchdog: a script that runs away is told of instead of freezing the
+// client without a word.
+//
+// The client beats the watchdog between pieces of script work (once per turn
+// of its run loop, before each boot script). A helper thread watches the time
+// since the last beat; past the limit it asks SpiderMonkey to interrupt the
+// running script. The interrupt comes on the main thread, inside the script:
+// it reports the script as an uncaught error through the host's error log
+// (file, line, script stack: the observers hear of it like any other) and
+// ends it with an uncatchable stop, so control returns to the native caller.
+// One report per runaway; the next beat starts the clock again. The engine
+// also interrupts for its own reasons (garbage collection): those calls find
+// no runaway and let the script go on.
+//
+// Process-wide like the script host it watches; attached to one script
+// context at a time, and detached when that context is torn down (a restart
+// attaches again).
+#pragma once
+
+#include <jsapi.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class ScriptingCore;
+
+class ScriptWatchdog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static ScriptWatchdog& getInstance();
+
+    ScriptWatchdog(const ScriptWatchdog&) = delete;
+    ScriptWatchdog& operator=(const ScriptWatchdog&) = delete;
+    ~ScriptWatchdog();
+
+    // How long a script may run between beats; zero (the default) watches
+    // nothing. Read when a context is attached.
+    void setLimit(std::chrono::milliseconds limit) { _limit = limit; }
+    std::chrono::milliseconds getLimit() const { return _limit; }
+
+    // Starts watching the host's live context (nothing without a limit or a
+    // context); its teardown stops the watch. Main thread.
+    void attach(ScriptingCore* host);
+    bool isWatching() const;
+
+    // Script work that started after this is timed from here. Any thread.
+    void beat();
+
+private:
+    ScriptWatchdog() = default;
+
+    static bool onInterrupt(JSContext* cx);
+    void watchLoop(std::chrono::milliseconds limit);
+    void detach();
+    bool isOverdue(JSContext* cx) const;
+    void reportRunaway(JSContext* cx);
+
+    std::chrono::milliseconds _limit{0};
+    std::atomic<Clock::rep> _lastBeat{0};
+    std::atomic<bool> _requested{false};
+
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    JSContext* _cx = nullptr;  // under _mutex: the watch thread interrupts it
+    ScriptingCore* _host = nullptr;
+    std::chrono::milliseconds _watchedLimit{0};
+    bool _stopping = false;
+    bool _reporting = false;  // main thread: the report itself is not interrupted
+    std::thread _thread;
+};

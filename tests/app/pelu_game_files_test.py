@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""pelu for the people who make games with it, in their first hour: the game's
+own files win, a file that cannot be loaded is named, and a script that runs
+away is reported instead of freezing the client.
+
+Usage: pelu_game_files_test.py PELU_EXECUTABLE WORK_DIR
+
+Checks: started from a folder holding a decoy main.js and a decoy image of
+the same names, pelu runs the game's main.js and draws the game's image (and
+a game started without --resources from its own folder still runs); every
+missing or unreadable file a script asks for (image, sprite sheet, fonts,
+sound) is named on one line, once however many frames ask; an endless loop
+in main.js or in a frame's update is reported with its file, line and script
+stack and ends a --fail-on-script-error run with status 1, in bounded time.
+"""
+import os
+import shutil
+import struct
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from pelu_checks import check, report, run, write  # noqa: E402
+
+
+def write_png(path, width, height):
+    """An opaque white RGBA image of the given size."""
+    row = b"\0" + b"\xff" * (4 * width)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+           chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def last_line(out):
+    lines = [line for line in out.splitlines() if line.strip()]
+    return lines[-1] if lines else ""
+
+
+def check_game_files_win(pelu, work):
+    game = os.path.join(work, "game")
+    write(os.path.join(game, "main.js"), """
+var hero = lk.Sprite.create("hero.png");
+log("GAME MAIN " + (hero ? hero.getContentSize().width : "no hero"));
+""")
+    write_png(os.path.join(game, "hero.png"), 24, 16)
+    # Where a player happens to start pelu from: a main.js and an image of the
+    # same names, and boot scripts that would break every game.
+    elsewhere = os.path.join(work, "elsewhere")
+    write(os.path.join(elsewhere, "main.js"), 'log("DECOY MAIN");\n')
+    write_png(os.path.join(elsewhere, "hero.png"), 40, 40)
+    write(os.path.join(elsewhere, "script", "jsb_boot.js"), 'log("DECOY BOOT"); throw new Error("decoy");\n')
+
+    for resources in (game, os.path.join("..", "game")):
+        status, out = run(pelu, "--headless", "--frames", "2", "--resources", resources, cwd=elsewhere)
+        check(status == 0, f"--resources {resources} from another folder exits {status}: {out[-600:]}")
+        check("GAME MAIN 24" in out, f"the game's main.js or image did not win ({resources}): {out[-600:]}")
+        check("DECOY" not in out, f"a file of the working folder replaced the game's ({resources}): {out[-600:]}")
+
+    # Started from the game's own folder, the folder is the resource folder.
+    status, out = run(pelu, "--headless", "--frames", "2", cwd=game)
+    check(status == 0 and "GAME MAIN 24" in out, f"a game started from its own folder: {status} {out[-600:]}")
+
+
+def check_missing_files_named(pelu, work):
+    game = os.path.join(work, "missing")
+    write(os.path.join(game, "broken.png"), "not an image at all")
+    write(os.path.join(game, "main.js"), """
+var Game = lk.Scene.extend({
+    ctor: function () {
+        this._super();
+        this.scheduleUpdate();
+    },
+    update: function () {
+        var sprite = lk.Sprite.create("missing.png");
+        var broken = lk.Sprite.create("broken.png");
+        var bitmap = lk.Label.createWithBMFont("missing.fnt", "x");
+        var ttf = lk.Label.createWithTTF({fontFilePath: "missing.ttf", fontSize: 12}, "x");
+        lk.SpriteFrameCache.getInstance().addSpriteFramesWithFile("missing.plist");
+        var sound = jsb.AudioEngine.play2d("missing.ogg");
+        // A TrueType label without its font is still made, and empty.
+        log("LOADED " + sprite + " " + broken + " " + bitmap + " " + sound + " " + ttf.getString().length);
+    }
+});
+lk.Director.getInstance().runWithScene(new Game());
+""")
+    status, out = run(pelu, "--headless", "--frames", "5", "--resources", game)
+    check(status == 0, f"a game asking for missing files exits {status}: {out[-600:]}")
+    check(out.count("LOADED null null null -1 ") >= 3, f"the loaders did not give null: {out[-800:]}")
+    for name, verb in [("missing.png", "find"), ("broken.png", "read"), ("missing.fnt", "find"),
+                       ("missing.ttf", "find"), ("missing.plist", "find"), ("missing.ogg", "find")]:
+        lines = [line for line in out.splitlines() if name in line]
+        check(len(lines) == 1, f"{name} is named on {len(lines)} lines, not once: {lines[:4]}")
+        check(any(f'cannot {verb} "{name}"' in line for line in lines), f"{name}: no 'cannot {verb}' line: {lines}")
+
+
+def check_runaway_reported(pelu, work):
+    status, out = run(pelu, "--help")
+    check("--script-time-limit" in out, "--help does not tell of the script time limit")
+    status, out = run(pelu, "--script-time-limit", "soon")
+    check(status == 2 and "bad script time limit" in out, f"a bad time limit: {status} {out[:200]}")
+
+    at_boot = os.path.join(work, "runaway-boot")
+    write(os.path.join(at_boot, "main.js"), "var turns = 0;\nfunction spin() {\n    while (true) { turns++; }\n}\nspin();\n")
+    status, out = run(pelu, "--headless", "--frames", "3", "--script-time-limit", "1", "--fail-on-script-error",
+                      "--resources", at_boot, timeout=90)
+    check(status == 1, f"an endless main.js exits {status}: {out[-600:]}")
+    check("main.js:3: the script ran longer than 1 s and was stopped" in out, f"the runaway is not reported: {out[-800:]}")
+    check("at spin@" in out, f"the runaway has no script stack: {out[-800:]}")
+    check(last_line(out).startswith("pelu: stopped at the first uncaught script error") and "ran longer" in last_line(out),
+          f"the last line does not say why: {last_line(out)!r}")
+
+    in_update = os.path.join(work, "runaway-update")
+    write(os.path.join(in_update, "main.js"), """
+var frames = 0;
+function busy() { for (;;) {} }
+var Game = lk.Scene.extend({
+    ctor: function () { this._super(); this.scheduleUpdate(); },
+    update: function () {
+        frames++;
+        log("FRAME " + frames);
+        if (frames === 3) { busy(); }
+    }
+});
+lk.Director.getInstance().runWithScene(new Game());
+""")
+    status, out = run(pelu, "--headless", "--fixed-step", "--frames", "20", "--script-time-limit", "0.5",
+                      "--fail-on-script-error", "--resources", in_update, timeout=90)
+    check(status == 1, f"an endless update under --fail-on-script-error exits {status}: {out[-600:]}")
+    check("main.js:3: the script ran longer than 0.5 s and was stopped" in out and "at busy@" in out,
+          f"the endless update is not reported with its stack: {out[-800:]}")
+    check("FRAME 4" not in out, "the run went on after the runaway")
+
+    # Without the option the runaway is stopped and told of, and the game goes on.
+    status, out = run(pelu, "--headless", "--fixed-step", "--frames", "20", "--script-time-limit", "0.5",
+                      "--resources", in_update, timeout=90)
+    check(status == 0, f"an endless update without --fail-on-script-error exits {status}: {out[-600:]}")
+    check(out.count("ran longer than 0.5 s") == 1 and "FRAME 10" in out,
+          f"the stopped update did not let the game go on: {out[-800:]}")
+
+
+def main():
+    pelu, work = sys.argv[1], sys.argv[2]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    check_game_files_win(pelu, work)
+    check_missing_files_named(pelu, work)
+    check_runaway_reported(pelu, work)
+    return report("pelu with a game maker's files and scripts: ok")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
