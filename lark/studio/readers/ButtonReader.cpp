@@ -1,6 +1,5 @@
 #include "lark/studio/readers/ButtonReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -91,7 +90,7 @@ void readButtonChildren(const tinyxml2::XMLElement* element, ButtonXml& xml) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(ButtonReader);
+LARK_STUDIO_READER_INSTANCE(ButtonReader)
 
 int ButtonReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

@@ -1,6 +1,5 @@
 #include "lark/studio/readers/ImageViewReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -19,7 +18,7 @@ constexpr const char* kImageViewReaderName = "ImageViewReader";
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(ImageViewReader);
+LARK_STUDIO_READER_INSTANCE(ImageViewReader)
 
 int ImageViewReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
@@ -38,7 +37,7 @@ int scrollDirectionFromText(const char* text, int current) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(ScrollViewReader);
+LARK_STUDIO_READER_INSTANCE(ScrollViewReader)
 
 void ScrollViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     if (widget == nullptr) {
