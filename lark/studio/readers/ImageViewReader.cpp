@@ -100,13 +100,13 @@ uint32_t ImageViewReader::createFlatOptionsFromXml(const tinyxml2::XMLElement* e
         if (name == "Scale9Enable") {
             nineSlice = nineSlice || xmlTrue(a->Value());
         } else if (name == "Scale9OriginX") {
-            x = toFloat(a->Value());
+            x = xmlToFloat(a->Value());
         } else if (name == "Scale9OriginY") {
-            y = toFloat(a->Value());
+            y = xmlToFloat(a->Value());
         } else if (name == "Scale9Width") {
-            width = toFloat(a->Value());
+            width = xmlToFloat(a->Value());
         } else if (name == "Scale9Height") {
-            height = toFloat(a->Value());
+            height = xmlToFloat(a->Value());
         }
     }
     flat::SizeRecord size(0, 0);
@@ -115,7 +115,7 @@ uint32_t ImageViewReader::createFlatOptionsFromXml(const tinyxml2::XMLElement* e
          child = child->NextSiblingElement()) {
         const std::string name = child->Name();
         if (name == "Size" && nineSlice) {
-            size = flat::SizeRecord(toFloat(child->Attribute("X")), toFloat(child->Attribute("Y")));
+            size = flat::SizeRecord(xmlToFloat(child->Attribute("X")), xmlToFloat(child->Attribute("Y")));
         } else if (name == "FileData") {
             resource = buildResource(builder, readFileData(child, &resourceTypeFromText), true);
         }

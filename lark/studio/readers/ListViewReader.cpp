@@ -127,8 +127,8 @@ uint32_t ListViewReader::createFlatOptionsFromXml(const tinyxml2::XMLElement* el
     }
     flat::SizeRecord inner(200, 300);
     if (const tinyxml2::XMLElement* innerSize = element->FirstChildElement("InnerNodeSize")) {
-        inner =
-            flat::SizeRecord(toFloat(innerSize->Attribute("Width")), toFloat(innerSize->Attribute("Height")));
+        inner = flat::SizeRecord(xmlToFloat(innerSize->Attribute("Width")),
+                                 xmlToFloat(innerSize->Attribute("Height")));
     }
     const auto directionText = builder->CreateString(direction);
     const auto horizontalText = builder->CreateString(horizontal);
