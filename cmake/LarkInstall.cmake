@@ -13,6 +13,7 @@ function(lark_install_engine)
   set(package_dir "${CMAKE_INSTALL_LIBDIR}/cmake/Lark")
   install(TARGETS ${ARGN} EXPORT LarkTargets
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    OBJECTS DESTINATION "${CMAKE_INSTALL_LIBDIR}/lark-startup"
     INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
   install(EXPORT LarkTargets NAMESPACE Lark:: DESTINATION "${package_dir}")
   install(DIRECTORY "${CMAKE_SOURCE_DIR}/lark/" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/lark"

@@ -9,6 +9,16 @@
 #     the libraries that code of LAYER links to reach it and everything
 #     below it (for executables, tests and benchmarks).
 #
+# A layer's startup/ subfolder holds the static registration records that
+# must run before main in every program using the layer, whether or not the
+# program refers to anything in those files. An archive member nothing
+# refers to is never linked, so these files make an object library
+# lark_<layer>_startup instead, whose objects reach every program through
+# lark_<layer>_linked: the layer's library plus those objects, as usage
+# requirements (CMake places object files on the link line before all
+# libraries, and carries them through static libraries). Users of the
+# layer, and lark_layer_link, link lark_<layer>_linked.
+#
 # The same table drives tools/check-layers.py, which refuses an include of
 # a higher layer and a source outside every layer's folder; together they
 # keep the libraries a directed acyclic graph, which any linker resolves in
@@ -66,13 +76,19 @@ function(lark_add_layers table)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE "${LARK_SOURCE_ROOT}" "${LARK_SOURCE_ROOT}/lark/*.cpp")
   foreach(layer IN LISTS LARK_LAYERS)
     set(sources_${layer})
+    set(startup_${layer})
   endforeach()
   foreach(source IN LISTS sources)
     _lark_layer_of(layer "${source}")
     if(layer STREQUAL "")
       message(FATAL_ERROR "${source} lies outside every layer's folder in ${table}")
     endif()
-    list(APPEND sources_${layer} "${LARK_SOURCE_ROOT}/${source}")
+    string(FIND "${source}" "${LARK_LAYER_FOLDER_${layer}}/startup/" at)
+    if(at EQUAL 0)
+      list(APPEND startup_${layer} "${LARK_SOURCE_ROOT}/${source}")
+    else()
+      list(APPEND sources_${layer} "${LARK_SOURCE_ROOT}/${source}")
+    endif()
   endforeach()
 
   foreach(layer IN LISTS LARK_LAYERS)
@@ -89,11 +105,30 @@ function(lark_add_layers table)
       target_link_libraries(lark_${layer} PUBLIC ${link})
       lark_unity(lark_${layer})
       set(link lark_${layer})
+      if(startup_${layer})
+        _lark_add_startup(${layer} "${startup_${layer}}")
+        set(link lark_${layer}_linked)
+      endif()
+    elseif(startup_${layer})
+      message(FATAL_ERROR "${table}: layer '${layer}' has startup files but no library")
     endif()
     set(LARK_LAYER_LINK_${layer} "${link}")
     set(LARK_LAYER_LINK_${layer} "${link}" CACHE INTERNAL "Libraries that reach layer ${layer}")
   endforeach()
   set(LARK_LAYERS "${LARK_LAYERS}" CACHE INTERNAL "The engine's layers, ground first")
+endfunction()
+
+# lark_<layer>_startup (the objects) and lark_<layer>_linked (the library
+# with them). An installed copy names the objects through the package's
+# namespace.
+function(_lark_add_startup layer sources)
+  add_library(lark_${layer}_startup OBJECT ${sources})
+  target_compile_options(lark_${layer}_startup PRIVATE ${LARK_WARNING_FLAGS})
+  target_link_libraries(lark_${layer}_startup PUBLIC lark_${layer})
+  add_library(lark_${layer}_linked INTERFACE)
+  target_link_libraries(lark_${layer}_linked INTERFACE lark_${layer}
+    "$<BUILD_INTERFACE:$<TARGET_OBJECTS:lark_${layer}_startup>>"
+    "$<INSTALL_INTERFACE:$<TARGET_OBJECTS:Lark::lark_${layer}_startup>>")
 endfunction()
 
 function(lark_layer_link out layer)

@@ -13,6 +13,7 @@
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/BinaryReadBudget.h"
 #include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/readers/ReaderText.h"
 #include "lark/ui/Helper.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/Widget.h"
@@ -225,24 +226,24 @@ void ActionNode::loadFromBinary(const BinaryDataDocument* document, const Binary
             } else if (std::strcmp(name, "tweenParameter") == 0) {
                 tweenParameters.clear();
                 forEachBinaryChild(document, &key, budget, [&](const BinaryDataNode& parameter) {
-                    tweenParameters.push_back(binaryTextToFloat(parameter.getValue(document)));
+                    tweenParameters.push_back(reader_text::toFloat(parameter.getValue(document)));
                 });
             } else if (std::strcmp(name, "positionx") == 0) {
-                positionX = binaryTextToFloat(text);
+                positionX = reader_text::toFloat(text);
             } else if (std::strcmp(name, "positiony") == 0) {
                 ActionMoveFrame* frame = ActionMoveFrame::create();
-                frame->setTargetPosition(lark::Vec2(positionX, binaryTextToFloat(text)));
+                frame->setTargetPosition(lark::Vec2(positionX, reader_text::toFloat(text)));
                 addFrame(kActionPositionList, frame, frameNumber, tweenType, tweenParameters);
             } else if (std::strcmp(name, "scalex") == 0) {
-                scaleX = binaryTextToFloat(text);
+                scaleX = reader_text::toFloat(text);
             } else if (std::strcmp(name, "scaley") == 0) {
                 ActionScaleFrame* frame = ActionScaleFrame::create();
                 frame->setTargetScaleX(scaleX);
-                frame->setTargetScaleY(binaryTextToFloat(text));
+                frame->setTargetScaleY(reader_text::toFloat(text));
                 addFrame(kActionScaleList, frame, frameNumber, tweenType, tweenParameters);
             } else if (std::strcmp(name, "rotation") == 0) {
                 ActionRotationFrame* frame = ActionRotationFrame::create();
-                frame->setTargetRotation(binaryTextToFloat(text));
+                frame->setTargetRotation(reader_text::toFloat(text));
                 addFrame(kActionRotationList, frame, frameNumber, tweenType, tweenParameters);
             } else if (std::strcmp(name, "opacity") == 0) {
                 ActionFadeFrame* frame = ActionFadeFrame::create();

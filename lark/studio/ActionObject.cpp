@@ -8,6 +8,7 @@
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/BinaryReadBudget.h"
 #include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/readers/ReaderText.h"
 
 namespace larkstudio {
 
@@ -113,7 +114,7 @@ void ActionObject::initWithBinary(const BinaryDataDocument* document, const Bina
         } else if (std::strcmp(name, "loop") == 0) {
             setLoop(binaryTextToInt(child.getValue(document)) == 1);
         } else if (std::strcmp(name, "unittime") == 0) {
-            setUnitTime(binaryTextToFloat(child.getValue(document)));
+            setUnitTime(reader_text::toFloat(child.getValue(document)));
         } else if (std::strcmp(name, "actionnodelist") == 0) {
             nodeList = &child;
         }

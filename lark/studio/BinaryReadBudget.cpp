@@ -1,10 +1,6 @@
 #include "lark/studio/BinaryReadBudget.h"
 
-#include <cfloat>
-#include <cmath>
-
 #include "lark/base/Log.h"
-#include "lark/base/Utils.h"
 #include "lark/studio/SceneComponentData.h"
 
 namespace larkstudio {
@@ -23,16 +19,6 @@ bool BinaryReadBudget::take() {
 
 int binaryTextToInt(const char* text) {
     return decimalValue(text);
-}
-
-float binaryTextToFloat(const char* text) {
-    const double value = lark::utils::atof(text);
-    if (!std::isfinite(value)) {
-        return 0.0f;
-    }
-    if (value > double(FLT_MAX)) return FLT_MAX;
-    if (value < -double(FLT_MAX)) return -FLT_MAX;
-    return static_cast<float>(value);
 }
 
 }  // namespace larkstudio

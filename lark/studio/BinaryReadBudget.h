@@ -8,9 +8,8 @@
 // holds; past that it stops with one log line and keeps what it read.
 //
 // Scalars are texts: integers read as the C library reads decimal text,
-// held within the int range; decimals as lark::utils::atof reads them,
-// held within the float range, and a text that reads as no finite number
-// ("nan", "inf") gives 0.
+// held within the int range; decimals as every binary reader reads them
+// (larkstudio::reader_text::toFloat).
 #pragma once
 
 #include <cstddef>
@@ -59,7 +58,5 @@ bool forEachBinaryChild(const BinaryDataDocument* document, const BinaryDataNode
 
 // The decimal value of a binary text, held within the int range.
 int binaryTextToInt(const char* text);
-// The decimal value of a binary text as a float; 0 for no finite number.
-float binaryTextToFloat(const char* text);
 
 }  // namespace larkstudio

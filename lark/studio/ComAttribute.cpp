@@ -1,6 +1,5 @@
 #include "lark/studio/ComAttribute.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/studio/JsonDocument.h"
 #include "lark/studio/JsonValueHelper.h"
@@ -13,8 +12,6 @@ namespace {
 // The attribute component keeps its file data in its fourth child, where
 // the render and audio components keep something else.
 constexpr int kAttributeFileDataChild = 3;
-
-const lark::ObjectFactory::TInfo kComAttributeRegistration("ComAttribute", &ComAttribute::createInstance);
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "lark/studio/ComAudio.h"
 
 #include "lark/audio/SimpleAudioEngine.h"
-#include "lark/base/ObjectFactory.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonValueHelper.h"
@@ -17,8 +16,6 @@ using LarkSound::SimpleAudioEngine;
 // follows it.
 constexpr int kAudioFileDataChild = 4;
 constexpr int kAudioLoopChild = 5;
-
-const lark::ObjectFactory::TInfo kComAudioRegistration("ComAudio", &ComAudio::createInstance);
 
 SimpleAudioEngine* engine() {
     return SimpleAudioEngine::getInstance();

@@ -1,15 +1,8 @@
 #include "lark/studio/ComController.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/scene/Node.h"
 
 namespace larkstudio {
-
-namespace {
-
-const lark::ObjectFactory::TInfo kComControllerRegistration("ComController", &ComController::createInstance);
-
-}  // namespace
 
 ComController* ComController::create() {
     return lark::createAutoreleased<ComController>();

@@ -1,16 +1,8 @@
 #include "lark/studio/ComExtensionData.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/timeline/ActionTimelineData.h"
 
 namespace larkstudio {
-
-namespace {
-
-const lark::ObjectFactory::TInfo kComExtensionDataRegistration("ComExtensionData",
-                                                               &ComExtensionData::createInstance);
-
-}  // namespace
 
 const char* const ComExtensionData::kComponentName = "ComExtensionData";
 

@@ -4,7 +4,6 @@
 
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
-#include "lark/base/ObjectFactory.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/ParticleSystemQuad.h"
@@ -29,8 +28,6 @@ namespace {
 // selected action its seventh.
 constexpr int kRenderFileDataChild = 4;
 constexpr int kRenderSelectedActionChild = 6;
-
-const lark::ObjectFactory::TInfo kComRenderRegistration("ComRender", &ComRender::createInstance);
 
 bool pathHolds(const std::string& path, const char* part) {
     return path.find(part) != std::string::npos;

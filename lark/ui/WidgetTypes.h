@@ -1,11 +1,11 @@
 // The widget classes the object factory creates by name.
 //
 // Editor files name widget classes ("Layout", ...); their readers create
-// them through ObjectFactory::createObject. Registration records kept as
-// statics in the widgets' own files would vanish when the engine is linked
-// statically (nothing references those object files), so the whole list is
-// this one explicit function: call it before creating widgets by name.
-// Calling it again changes nothing. The widget base is not registered.
+// them through ObjectFactory::createObject. Every program using the widgets
+// has them registered before main (lark/ui/startup/WidgetRegistrations.cpp);
+// this function registers the same creators again for callers that want to
+// say so, such as the UI-file reader, and changes nothing when they are
+// there. The widget base is not registered.
 #pragma once
 
 namespace lark {

@@ -92,6 +92,7 @@ TEST_F(LKBReaderTest, ResolutionScaleTwoScalesScaledNumbers) {
 TEST_F(LKBReaderTest, CustomPropertiesAndDefaultNames) {
     NodeLoaderLibrary* library = NodeLoaderLibrary::create();
     library->registerLoader("LKLayer", RecordingLayerLoader::create());
+    library->registerLoader("LKControlButton", RecordingControlButtonLoader::create());
     library->registerDefaultLoaders();
     LKBReader* own = new LKBReader(library);
     own->autorelease();
@@ -116,6 +117,20 @@ TEST_F(LKBReaderTest, CustomPropertiesAndDefaultNames) {
     EXPECT_EQ(layer->getAnchorPoint(), Vec2(0.25f, 0.75f));
     EXPECT_EQ(layer->getSkewX(), 10.0f);
     EXPECT_EQ(layer->getSkewY(), 20.0f);
+
+    // A title of no state is a custom property of the button under its
+    // whole name; the states' titles stay as the document set them.
+    auto* button = dynamic_cast<RecordingControlButton*>(root->getChildByTag(2));
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->customProperties.count("title|7"), 1u);
+    EXPECT_EQ(button->customProperties["title|7"].getType(), lark::Value::Type::STRING);
+    EXPECT_EQ(button->customProperties["title|7"].asString(), "Odd");
+    EXPECT_EQ(button->customProperties.size(), 1u);
+    using lark::extension::Control;
+    EXPECT_EQ(button->getTitleForState(Control::IDLE), "Normal");
+    EXPECT_EQ(button->getTitleForState(Control::LIT), "Lit");
+    EXPECT_NE(button->getTitleForState(Control::INACTIVE), "Odd");
+    EXPECT_FALSE(log.contains("'title|7'"));
 }
 
 TEST_F(LKBReaderTest, ConcreteLoadersApplyTheirNames) {
@@ -149,6 +164,10 @@ TEST_F(LKBReaderTest, ConcreteLoadersApplyTheirNames) {
     EXPECT_EQ(particles->getEmitterMode(), lark::ParticleSystem::Mode::RADIUS);
     EXPECT_EQ(particles->getTotalParticles(), 40);
     EXPECT_EQ(particles->getGravity(), Vec2(0, -10));
+    // The named picture is missing: no texture, and the blending is not
+    // made additive.
+    EXPECT_EQ(particles->getTexture(), nullptr);
+    EXPECT_FALSE(particles->isBlendAdditive());
 
     auto* label = static_cast<lark::Label*>(root->getChildByTag(5));
     EXPECT_EQ(label->getHorizontalAlignment(), lark::TextHAlignment::CENTER);

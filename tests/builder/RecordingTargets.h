@@ -1,6 +1,7 @@
 // Objects that take part in binding and remember what they were given: a
-// layer that takes custom properties, an owner that takes outlets and
-// resolves callback names, and the loader that makes the layer.
+// layer and a control button that take custom properties, an owner that
+// takes outlets and resolves callback names, and the loaders that make the
+// layer and the button.
 #pragma once
 
 #include <map>
@@ -10,14 +11,17 @@
 #include "lark/base/Value.h"
 #include "lark/builder/ConcreteLoaders.h"
 #include "lark/builder/LKBTypes.h"
+#include "lark/extensions/ControlButton.h"
 #include "lark/scene/Layer.h"
 
 namespace larkbuilder {
 namespace test {
 
-class RecordingLayer : public lark::Layer, public LKBMemberVariableAssigner {
+// A node of class Base that keeps the custom properties offered to it.
+template <typename Base>
+class CustomPropertyRecorder : public Base, public LKBMemberVariableAssigner {
 public:
-    static RecordingLayer* create() { return lark::createAutoreleased<RecordingLayer>(); }
+    static CustomPropertyRecorder* create() { return lark::createAutoreleased<CustomPropertyRecorder>(); }
     bool assignMemberVariable(lark::Ref*, const char*, lark::Node*) override { return false; }
     bool assignCustomProperty(lark::Ref*, const char* name, const lark::Value& value) override {
         customProperties[name] = value;
@@ -26,17 +30,25 @@ public:
     std::map<std::string, lark::Value> customProperties;
 };
 
-class RecordingLayerLoader : public LayerLoader {
+using RecordingLayer = CustomPropertyRecorder<lark::Layer>;
+using RecordingControlButton = CustomPropertyRecorder<lark::extension::ControlButton>;
+
+// The loader Base, making a Made in place of its own node.
+template <typename Base, typename Made>
+class RecordingLoader : public Base {
 public:
-    static RecordingLayerLoader* create() {
-        auto* loader = new RecordingLayerLoader();
+    static RecordingLoader* create() {
+        auto* loader = new RecordingLoader();
         loader->autorelease();
         return loader;
     }
 
 protected:
-    lark::Node* makeNode(lark::Node*, LKBReader*) override { return RecordingLayer::create(); }
+    lark::Node* makeNode(lark::Node*, LKBReader*) override { return Made::create(); }
 };
+
+using RecordingLayerLoader = RecordingLoader<LayerLoader, RecordingLayer>;
+using RecordingControlButtonLoader = RecordingLoader<ControlButtonLoader, RecordingControlButton>;
 
 class RecordingOwner : public lark::Ref, public LKBMemberVariableAssigner, public LKBSelectorResolver {
 public:

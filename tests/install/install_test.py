@@ -8,7 +8,8 @@ checks that pelu, larkjsc, the boot scripts, the headers, the libraries and
 the package file are there, runs the installed pelu on a folder holding only
 main.js (it finds the boot scripts from its own place), then configures and
 builds the outside project with find_package(Lark) against the prefix, with
-the compiler the build used, and runs it headless.
+the compiler the build used, and runs it headless; the program makes every
+class an editor file may name by that name.
 """
 import os
 import shutil
@@ -72,7 +73,8 @@ def main():
         check(status == 0, "building the outside project failed:\n" + out[-3000:])
     if status == 0:
         status, out = run([os.path.join(project, "outside")], cwd=project)
-        check(status == 0 and "outside: script scene running" in out and "centre 255,0,0" in out,
+        check(status == 0 and "outside: 38/38 names made" in out and "outside: script scene running" in out
+              and "centre 255,0,0" in out,
               f"the outside program failed ({status}):\n{out[-2000:]}")
 
     if failures:

@@ -1,6 +1,5 @@
 #include "lark/studio/readers/ButtonReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -48,13 +47,13 @@ void readButtonAttributes(const tinyxml2::XMLElement* element, ButtonXml& xml) {
         if (name == "Scale9Enable")
             xml.nineSlice = xmlTrue(value);
         else if (name == "Scale9OriginX")
-            xml.insetX = toFloat(value);
+            xml.insetX = xmlToFloat(value);
         else if (name == "Scale9OriginY")
-            xml.insetY = toFloat(value);
+            xml.insetY = xmlToFloat(value);
         else if (name == "Scale9Width")
-            xml.insetWidth = toFloat(value);
+            xml.insetWidth = xmlToFloat(value);
         else if (name == "Scale9Height")
-            xml.insetHeight = toFloat(value);
+            xml.insetHeight = xmlToFloat(value);
         else if (name == "ButtonText")
             xml.text = value;
         else if (name == "IsLocalized")
@@ -78,7 +77,7 @@ void readButtonChildren(const tinyxml2::XMLElement* element, ButtonXml& xml) {
         if (name == "Size") {
             if (xml.nineSlice) {
                 xml.nineSliceSize =
-                    flat::SizeRecord(toFloat(child->Attribute("X")), toFloat(child->Attribute("Y")));
+                    flat::SizeRecord(xmlToFloat(child->Attribute("X")), xmlToFloat(child->Attribute("Y")));
             }
         } else if (name == "TextColor") {
             const flat::ColorRecord color = colorOf(child);
@@ -91,7 +90,7 @@ void readButtonChildren(const tinyxml2::XMLElement* element, ButtonXml& xml) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(ButtonReader);
+LARK_STUDIO_READER_INSTANCE(ButtonReader)
 
 int ButtonReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

@@ -1,6 +1,5 @@
 #include "lark/studio/readers/CheckBoxReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/ui/CheckBox.h"
@@ -33,7 +32,7 @@ const ImageSlot<AbstractCheckButton> kBoxImages[] = {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(CheckBoxReader);
+LARK_STUDIO_READER_INSTANCE(CheckBoxReader)
 
 int CheckBoxReader::resourceTypeFromText(const char* text) const {
     return leaf_options::resourceTypeFromText(text);

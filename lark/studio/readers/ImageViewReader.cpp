@@ -1,6 +1,5 @@
 #include "lark/studio/readers/ImageViewReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -19,7 +18,7 @@ constexpr const char* kImageViewReaderName = "ImageViewReader";
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(ImageViewReader);
+LARK_STUDIO_READER_INSTANCE(ImageViewReader)
 
 int ImageViewReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);
@@ -101,13 +100,13 @@ uint32_t ImageViewReader::createFlatOptionsFromXml(const tinyxml2::XMLElement* e
         if (name == "Scale9Enable") {
             nineSlice = nineSlice || xmlTrue(a->Value());
         } else if (name == "Scale9OriginX") {
-            x = toFloat(a->Value());
+            x = xmlToFloat(a->Value());
         } else if (name == "Scale9OriginY") {
-            y = toFloat(a->Value());
+            y = xmlToFloat(a->Value());
         } else if (name == "Scale9Width") {
-            width = toFloat(a->Value());
+            width = xmlToFloat(a->Value());
         } else if (name == "Scale9Height") {
-            height = toFloat(a->Value());
+            height = xmlToFloat(a->Value());
         }
     }
     flat::SizeRecord size(0, 0);
@@ -116,7 +115,7 @@ uint32_t ImageViewReader::createFlatOptionsFromXml(const tinyxml2::XMLElement* e
          child = child->NextSiblingElement()) {
         const std::string name = child->Name();
         if (name == "Size" && nineSlice) {
-            size = flat::SizeRecord(toFloat(child->Attribute("X")), toFloat(child->Attribute("Y")));
+            size = flat::SizeRecord(xmlToFloat(child->Attribute("X")), xmlToFloat(child->Attribute("Y")));
         } else if (name == "FileData") {
             resource = buildResource(builder, readFileData(child, &resourceTypeFromText), true);
         }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
-#include "lark/base/ObjectFactory.h"
 #include "lark/scene/Director.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonValueHelper.h"
@@ -47,7 +46,7 @@ PanelDefaultColors panelDefaultColors(bool pageView, bool listView, bool scrollV
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(LayoutReader);
+LARK_STUDIO_READER_INSTANCE(LayoutReader)
 
 void LayoutReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     if (widget == nullptr) {

@@ -137,9 +137,9 @@ bool LabelEffectsXml::readAttribute(const char* name, const char* text) {
     else if (nameIs(name, "ShadowEnabled"))
         shadowOn = xmlTrue(text);
     else if (nameIs(name, "ShadowOffsetX"))
-        shadowDx = toFloat(text);
+        shadowDx = xmlToFloat(text);
     else if (nameIs(name, "ShadowOffsetY"))
-        shadowDy = toFloat(text);
+        shadowDy = xmlToFloat(text);
     else if (nameIs(name, "ShadowBlurRadius"))
         shadowSoftness = toInt(text);
     else

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "lark/base/Log.h"
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
@@ -60,7 +59,7 @@ void applyListAlignment(ListView* listView, const flat::ListViewOptionTable* opt
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(ListViewReader);
+LARK_STUDIO_READER_INSTANCE(ListViewReader)
 
 void ListViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     if (widget == nullptr) {
@@ -128,8 +127,8 @@ uint32_t ListViewReader::createFlatOptionsFromXml(const tinyxml2::XMLElement* el
     }
     flat::SizeRecord inner(200, 300);
     if (const tinyxml2::XMLElement* innerSize = element->FirstChildElement("InnerNodeSize")) {
-        inner =
-            flat::SizeRecord(toFloat(innerSize->Attribute("Width")), toFloat(innerSize->Attribute("Height")));
+        inner = flat::SizeRecord(xmlToFloat(innerSize->Attribute("Width")),
+                                 xmlToFloat(innerSize->Attribute("Height")));
     }
     const auto directionText = builder->CreateString(direction);
     const auto horizontalText = builder->CreateString(horizontal);

@@ -1,6 +1,5 @@
 #include "lark/studio/readers/LoadingBarReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -27,7 +26,7 @@ LoadingBar::Direction directionOf(int value) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(LoadingBarReader);
+LARK_STUDIO_READER_INSTANCE(LoadingBarReader)
 
 int LoadingBarReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

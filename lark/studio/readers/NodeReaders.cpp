@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
-#include "lark/base/ObjectFactory.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/ParticleSystemQuad.h"
@@ -92,7 +91,7 @@ std::string resourcePath(const flat::ResourceRef* file) {
 }  // namespace
 
 #define LARK_STUDIO_NODE_READER_INSTANCE(Name)            \
-    LARK_STUDIO_READER_INSTANCE(Name);                    \
+    LARK_STUDIO_READER_INSTANCE(Name)                     \
     int Name::resourceTypeFromText(const char* text) {    \
         return typeFromText(text != nullptr ? text : ""); \
     }

@@ -1,12 +1,11 @@
 #include "lark/studio/readers/PageViewReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
 #include "lark/ui/PageView.h"
 
 namespace larkstudio {
 
-LARK_STUDIO_READER_INSTANCE(PageViewReader);
+LARK_STUDIO_READER_INSTANCE(PageViewReader)
 
 void PageViewReader::applyJsonProperties(lark::ui::Widget* widget, const rapidjson::Value& options) {
     LayoutReader::applyJsonProperties(widget, options);

@@ -47,13 +47,13 @@ PanelXml readPanelXml(const tinyxml2::XMLElement* element, FlatOptionsBuilder* b
         else if (panelNameIs(name, "Scale9Enable"))
             panel.nineSlice = xmlTrue(text);
         else if (panelNameIs(name, "Scale9OriginX"))
-            insetX = toFloat(text);
+            insetX = xmlToFloat(text);
         else if (panelNameIs(name, "Scale9OriginY"))
-            insetY = toFloat(text);
+            insetY = xmlToFloat(text);
         else if (panelNameIs(name, "Scale9Width"))
-            insetWidth = toFloat(text);
+            insetWidth = xmlToFloat(text);
         else if (panelNameIs(name, "Scale9Height"))
-            insetHeight = toFloat(text);
+            insetHeight = xmlToFloat(text);
     }
     panel.insets = flat::RectRecord(insetX, insetY, insetWidth, insetHeight);
 
@@ -63,7 +63,7 @@ PanelXml readPanelXml(const tinyxml2::XMLElement* element, FlatOptionsBuilder* b
         if (panelNameIs(name, "Size")) {
             if (panel.nineSlice) {
                 panel.nineSliceSize =
-                    flat::SizeRecord(toFloat(child->Attribute("X")), toFloat(child->Attribute("Y")));
+                    flat::SizeRecord(xmlToFloat(child->Attribute("X")), xmlToFloat(child->Attribute("Y")));
             }
         } else if (panelNameIs(name, "SingleColor")) {
             panel.solid = opaqueColorOf(child);
@@ -72,8 +72,8 @@ PanelXml readPanelXml(const tinyxml2::XMLElement* element, FlatOptionsBuilder* b
         } else if (panelNameIs(name, "EndColor")) {
             panel.end = opaqueColorOf(child);
         } else if (panelNameIs(name, "ColorVector")) {
-            panel.vector =
-                flat::VectorRecord(toFloat(child->Attribute("ScaleX")), toFloat(child->Attribute("ScaleY")));
+            panel.vector = flat::VectorRecord(xmlToFloat(child->Attribute("ScaleX")),
+                                              xmlToFloat(child->Attribute("ScaleY")));
         } else if (panelNameIs(name, "FileData")) {
             for (const tinyxml2::XMLAttribute* a = child->FirstAttribute(); a != nullptr; a = a->Next()) {
                 if (panelNameIs(a->Name(), "Path")) {

@@ -1,5 +1,6 @@
 #include "lark/studio/readers/ReaderText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -57,6 +58,20 @@ double decimalValue(const char* text) {
     return std::strtod(text, nullptr);
 }
 
+// A decimal as a float: 0 when it is not finite or out of the float range.
+float heldFloat(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max())) {
+        return 0.0f;
+    }
+    return static_cast<float>(value);
+}
+
+// lark::utils::atof's working copy: its length, how far it looks for the
+// point, and the characters it keeps after it.
+constexpr size_t kAtofCopyLength = 255;
+constexpr size_t kAtofPointSearch = 248;
+constexpr size_t kAtofDigitsAfterPoint = 7;
+
 }  // namespace
 
 int64_t toInt64(const char* text) {
@@ -99,11 +114,27 @@ float toFloat(const char* text) {
     if (text == nullptr) {
         return 0.0f;
     }
-    const double value = decimalValue(text);
-    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max())) {
-        return 0.0f;
+    // lark::utils::atof reads a copy of the first 255 characters, cut seven
+    // characters after a point found among the first 248. Nearly every
+    // text is short with few decimals, so the cut changes nothing and the
+    // text is read in place; otherwise the cut copy is read.
+    const size_t length = strnlen(text, kAtofCopyLength + 1);
+    const size_t searched = std::min(length, kAtofPointSearch);
+    const char* point = static_cast<const char*>(std::memchr(text, '.', searched));
+    const size_t kept =
+        point != nullptr ? std::min(length, size_t(point - text) + 1 + kAtofDigitsAfterPoint) : length;
+    if (kept == length && length <= kAtofCopyLength) {
+        return heldFloat(decimalValue(text));
     }
-    return static_cast<float>(value);
+    char copy[kAtofCopyLength + 1];
+    const size_t copied = std::min(kept, kAtofCopyLength);
+    std::memcpy(copy, text, copied);
+    copy[copied] = '\0';
+    return heldFloat(decimalValue(copy));
+}
+
+float xmlToFloat(const char* text) {
+    return text != nullptr ? heldFloat(decimalValue(text)) : 0.0f;
 }
 
 int floatToInt(float value) {

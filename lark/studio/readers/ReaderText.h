@@ -2,7 +2,8 @@
 // scalar as text and editor XML keeps them as attributes; both come from
 // outside, so every conversion is defined for every text: digits that
 // overflow hold at the int range, a non-finite number reads as 0, and a
-// text without leading digits reads 0.
+// text without leading digits reads 0. The two forms read decimals
+// differently: binary data keeps seven digits after the point, XML all.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,15 @@ int toInt(const char* text);
 int64_t toInt64(const char* text);
 // True exactly when toInt gives 1 ("1" yes; "0", "2", "True", "" no).
 bool toBool(const char* text);
-// The number the text starts with, as a float; 0 when it is not finite, out
-// of the float range, or absent.
+// A decimal of binary studio data, read as lark::utils::atof reads it (at
+// most seven characters after the point, of the first 255 characters), as a
+// float; 0 when it is not finite, out of the float range, or absent. Every
+// reader of binary studio data reads its decimals through this one, so a
+// text gives the same float wherever it stands.
 float toFloat(const char* text);
+// A decimal attribute of editor XML, read as the C library's atof reads the
+// whole text, as a float; 0 as for toFloat.
+float xmlToFloat(const char* text);
 // A float held within the int range (NaN gives 0), truncated toward zero.
 int floatToInt(float value);
 // The editor XML truth: exactly "True".

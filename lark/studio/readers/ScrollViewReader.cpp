@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
@@ -38,7 +37,7 @@ int scrollDirectionFromText(const char* text, int current) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(ScrollViewReader);
+LARK_STUDIO_READER_INSTANCE(ScrollViewReader)
 
 void ScrollViewReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     if (widget == nullptr) {
@@ -114,12 +113,12 @@ uint32_t ScrollViewReader::createFlatOptionsFromXml(const tinyxml2::XMLElement* 
         else if (std::strcmp(name, "BarAutoHide") == 0)
             autoHide = xmlTrue(a->Value());
         else if (std::strcmp(name, "BarAutoHideTime") == 0)
-            autoHideTime = toFloat(a->Value());
+            autoHideTime = xmlToFloat(a->Value());
     }
     flat::SizeRecord inner(200, 300);
     if (const tinyxml2::XMLElement* innerSize = element->FirstChildElement("InnerNodeSize")) {
-        inner =
-            flat::SizeRecord(toFloat(innerSize->Attribute("Width")), toFloat(innerSize->Attribute("Height")));
+        inner = flat::SizeRecord(xmlToFloat(innerSize->Attribute("Width")),
+                                 xmlToFloat(innerSize->Attribute("Height")));
     }
     return flat::CreateScrollViewOptionTable(*builder, panel.baseOptions, panel.resource, panel.clipping,
                                              &panel.solid, &panel.start, &panel.end, panel.colorType,

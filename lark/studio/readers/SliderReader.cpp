@@ -1,6 +1,5 @@
 #include "lark/studio/readers/SliderReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -35,7 +34,7 @@ const ImageSlot<Slider> kAllImages[] = {kSliderBarImage[0], kBallAndProgressImag
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(SliderReader);
+LARK_STUDIO_READER_INSTANCE(SliderReader)
 
 int SliderReader::resourceTypeFromText(const char* text) {
     return leaf_options::resourceTypeFromText(text);

@@ -1,7 +1,6 @@
 #include "lark/studio/readers/TextAtlasReader.h"
 
 #include "lark/base/Log.h"
-#include "lark/base/ObjectFactory.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/GUIReader.h"
@@ -42,7 +41,7 @@ void setCharMap(TextAtlas* label, const CharMap& map) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(TextAtlasReader);
+LARK_STUDIO_READER_INSTANCE(TextAtlasReader)
 
 void TextAtlasReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);

@@ -1,6 +1,5 @@
 #include "lark/studio/readers/TextBMFontReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/GUIReader.h"
@@ -36,7 +35,7 @@ bool loadsAsBitmapFont(const std::string& path) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(TextBMFontReader);
+LARK_STUDIO_READER_INSTANCE(TextBMFontReader)
 
 void TextBMFontReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);

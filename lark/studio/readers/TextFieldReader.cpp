@@ -1,6 +1,5 @@
 #include "lark/studio/readers/TextFieldReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -28,7 +27,7 @@ void setPasswordStyle(TextField* field, const std::string& style) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(TextFieldReader);
+LARK_STUDIO_READER_INSTANCE(TextFieldReader)
 
 void TextFieldReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);

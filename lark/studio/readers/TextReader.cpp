@@ -1,6 +1,5 @@
 #include "lark/studio/readers/TextReader.h"
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/LeafReaderSupport.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -92,7 +91,7 @@ bool isTextOwnKey(ReaderKey key) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(TextReader);
+LARK_STUDIO_READER_INSTANCE(TextReader)
 
 void TextReader::applyJsonProperties(Widget* widget, const rapidjson::Value& options) {
     WidgetReader::applyJsonProperties(widget, options);

@@ -27,6 +27,7 @@
 #include "lark/ui/Text.h"
 #include "lark/ui/TextAtlas.h"
 #include "lark/ui/TextBMFont.h"
+#include "lark/ui/TextField.h"
 
 namespace larkstudio {
 
@@ -59,7 +60,7 @@ std::string WidgetPropertiesReader::readerNameForWidget(const Widget* widget) {
     if (dynamic_cast<const lark::ui::Text*>(widget)) return "TextReader";
     if (dynamic_cast<const lark::ui::LoadingBar*>(widget)) return "LoadingBarReader";
     if (dynamic_cast<const lark::ui::Slider*>(widget)) return "SliderReader";
-    if (widget->getDescription() == "TextField") return "TextFieldReader";
+    if (dynamic_cast<const lark::ui::TextField*>(widget)) return "TextFieldReader";
     if (dynamic_cast<const lark::ui::PageView*>(widget)) return "PageViewReader";
     if (dynamic_cast<const lark::ui::ListView*>(widget)) return "ListViewReader";
     if (dynamic_cast<const lark::ui::ScrollView*>(widget)) return "ScrollViewReader";

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "lark/base/ObjectFactory.h"
 #include "lark/scene/Director.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonValueHelper.h"
@@ -28,7 +27,7 @@ bool keyIs(const char* key, const char* name) {
 
 }  // namespace
 
-LARK_STUDIO_READER_INSTANCE(WidgetReader);
+LARK_STUDIO_READER_INSTANCE(WidgetReader)
 
 WidgetReader::WidgetReader() = default;
 WidgetReader::~WidgetReader() = default;

@@ -188,8 +188,8 @@ Reader* processWideReader(Reader*& instance) {
 }  // namespace larkstudio
 
 // In a reader's source file, inside namespace larkstudio: the reader's
-// getInstance (its process-wide reader) and createInstance, and its
-// registration with the object factory under the class's own name.
+// getInstance (its process-wide reader) and createInstance, the creator the
+// object factory knows it by (lark/studio/startup/ReaderRegistrations.cpp).
 #define LARK_STUDIO_READER_INSTANCE(Name)   \
     Name* Name::getInstance() {             \
         static Name* instance = nullptr;    \
@@ -197,5 +197,4 @@ Reader* processWideReader(Reader*& instance) {
     }                                       \
     lark::Ref* Name::createInstance() {     \
         return getInstance();               \
-    }                                       \
-    static const lark::ObjectFactory::TInfo k##Name##Registration(#Name, &Name::createInstance)
+    }

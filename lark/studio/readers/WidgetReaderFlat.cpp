@@ -27,7 +27,7 @@ bool attributeIs(const tinyxml2::XMLAttribute* attribute, const char* name) {
 }
 
 float xmlFloat(const tinyxml2::XMLElement* element, const char* name) {
-    return toFloat(element->Attribute(name));
+    return xmlToFloat(element->Attribute(name));
 }
 
 }  // namespace
@@ -74,17 +74,17 @@ uint32_t WidgetReader::buildWidgetOptions(const tinyxml2::XMLElement* element, F
         else if (attributeIs(a, "Tag"))
             tag = toInt(text);
         else if (attributeIs(a, "RotationSkewX"))
-            rotationSkew = flat::VectorRecord(toFloat(text), rotationSkew.y());
+            rotationSkew = flat::VectorRecord(xmlToFloat(text), rotationSkew.y());
         else if (attributeIs(a, "RotationSkewY"))
-            rotationSkew = flat::VectorRecord(rotationSkew.x(), toFloat(text));
+            rotationSkew = flat::VectorRecord(rotationSkew.x(), xmlToFloat(text));
         else if (attributeIs(a, "LeftMargin"))
-            leftMargin = toFloat(text);
+            leftMargin = xmlToFloat(text);
         else if (attributeIs(a, "RightMargin"))
-            rightMargin = toFloat(text);
+            rightMargin = xmlToFloat(text);
         else if (attributeIs(a, "TopMargin"))
-            topMargin = toFloat(text);
+            topMargin = xmlToFloat(text);
         else if (attributeIs(a, "BottomMargin"))
-            bottomMargin = toFloat(text);
+            bottomMargin = xmlToFloat(text);
         else if (attributeIs(a, "FlipX"))
             flipX = xmlTrue(text);
         else if (attributeIs(a, "FlipY"))

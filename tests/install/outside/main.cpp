@@ -1,7 +1,9 @@
 // A headless game built outside the engine's tree against an installed copy:
 // a GL surface without a window, the script host with the generated engine
 // classes and the client's boot scripts, a script scene of one colour drawn
-// for a few frames, and the centre pixel read back.
+// for a few frames, and the centre pixel read back. Before anything else, it
+// asks the object factory for every class an editor file may name: an
+// installed engine has them registered before main.
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -9,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "lark/base/ObjectFactory.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/standin/EAGLContext.h"
@@ -19,6 +22,61 @@
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/shell/ios/GLViewImpl.h"
 #include "lark/shell/ios/LKEAGLView.h"
+
+namespace {
+
+// How many of the classes an editor file may name the factory makes.
+int namesMade() {
+    const char* const names[] = {"Button",
+                                 "CheckBox",
+                                 "ImageView",
+                                 "Layout",
+                                 "ListView",
+                                 "LoadingBar",
+                                 "PageView",
+                                 "RadioButton",
+                                 "ScrollView",
+                                 "Slider",
+                                 "Text",
+                                 "TextAtlas",
+                                 "TextBMFont",
+                                 "TextField",
+                                 "ButtonReader",
+                                 "CheckBoxReader",
+                                 "GameMapReader",
+                                 "ImageViewReader",
+                                 "LayoutReader",
+                                 "ListViewReader",
+                                 "LoadingBarReader",
+                                 "NodeReader",
+                                 "PageViewReader",
+                                 "ParticleReader",
+                                 "ScrollViewReader",
+                                 "SingleNodeReader",
+                                 "SliderReader",
+                                 "SpriteReader",
+                                 "TextAtlasReader",
+                                 "TextBMFontReader",
+                                 "TextFieldReader",
+                                 "TextReader",
+                                 "WidgetReader",
+                                 "ComAttribute",
+                                 "ComAudio",
+                                 "ComController",
+                                 "ComExtensionData",
+                                 "ComRender"};
+    int made = 0;
+    for (const char* name : names) {
+        if (lark::ObjectFactory::getInstance()->createObject(name) != nullptr) {
+            ++made;
+        } else {
+            std::printf("outside: no class made for %s\n", name);
+        }
+    }
+    return made;
+}
+
+}  // namespace
 
 int main() {
     using lark::standin::Platform;
@@ -33,6 +91,8 @@ int main() {
     Platform::addToWindow(std::move(surface));
     lark::Director* director = lark::Director::getInstance();
     director->setOpenGLView(lark::GLViewImpl::createWithEAGLView(view));
+    const int made = namesMade();
+    std::printf("outside: %d/38 names made\n", made);
 
     lark::FileUtils::getInstance()->addSearchPath(LARK_BOOT_SCRIPTS_DIR);
     ScriptingCore* host = ScriptingCore::getInstance();
@@ -62,5 +122,5 @@ int main() {
     director->mainLoop();
     lark::ScriptEngineManager::destroyInstance();
     Platform::shutDown();
-    return ran && pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0 ? 0 : 1;
+    return made == 38 && ran && pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0 ? 0 : 1;
 }

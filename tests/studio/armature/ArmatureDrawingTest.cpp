@@ -8,6 +8,7 @@
 #include "lark/renderer/GroupCommand.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/ParticleSystemQuad.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteFrameCache.h"
@@ -295,6 +296,169 @@ TEST_F(ArmatureDrawingTest, NestedArmaturesSwitchAndCyclesAreRefused) {
     Armature* ring = Armature::create("ring_a");
     ASSERT_NE(ring, nullptr);
     EXPECT_TRUE(log.contains("would show itself"));
+}
+
+TEST_F(ArmatureDrawingTest, ASpriteDisplayWithAnEmptyNameIsAnEmptySkin) {
+    Rig rig("blank", 1.0f);
+    BoneData* record = addBoneRecord(rig.armature, "b", "");
+    record->displayDataList.clear();
+    auto* data = new SpriteDisplayData();
+    record->addDisplayData(data);
+    data->release();
+    lark::test::LogCapture log;
+    Armature* armature = Armature::create("blank");
+    auto* skin = dynamic_cast<Skin*>(
+        armature->getBone("b")->getDisplayManager()->getDecorativeDisplayByIndex(0)->getDisplay());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getDisplayName(), "");
+    EXPECT_EQ(skin->getContentSize().width, 0.0f);
+    EXPECT_EQ(skin->getContentSize().height, 0.0f);
+    EXPECT_EQ(log.count(), 0u);
+}
+
+TEST_F(ArmatureDrawingTest, ChangingToNoDisplayTakesTheSkinAwayOnceAndReportsNone) {
+    addFrame("tile.png", 10, 10, 0xffffffff);
+    Rig rig("hide", 1.0f);
+    addBoneRecord(rig.armature, "b", "", 0.0f, 0.0f, {"tile.png"});
+    Armature* armature = Armature::create("hide");
+    DisplayManager* displays = armature->getBone("b")->getDisplayManager();
+    displays->changeDisplayWithIndex(0, false);
+    auto* skin = dynamic_cast<Skin*>(displays->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(displays->getDisplayRenderNodeType(), kDisplaySprite);
+    lark::Node* holder = lark::Node::create();
+    holder->addChild(skin);
+
+    displays->changeDisplayWithIndex(-1, false);
+    EXPECT_EQ(skin->getParent(), nullptr);
+    EXPECT_EQ(displays->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(displays->getCurrentDecorativeDisplay(), nullptr);
+    EXPECT_EQ(displays->getDisplayRenderNodeType(), kDisplayNone);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), -1);
+
+    // Again: only the force flag is taken; the list entry keeps its skin.
+    holder->addChild(skin);
+    displays->changeDisplayWithIndex(-1, true);
+    EXPECT_EQ(skin->getParent(), holder);
+    EXPECT_TRUE(displays->isForceChangeDisplay());
+    EXPECT_EQ(displays->getDisplayRenderNodeType(), kDisplayNone);
+    EXPECT_EQ(displays->getDecorativeDisplayByIndex(0)->getDisplay(), skin);
+}
+
+TEST_F(ArmatureDrawingTest, ARecordAddedAtTheShownIndexShowsAtOnce) {
+    addFrame("old.png", 10, 10, 0xff0000ff);
+    addFrame("new.png", 6, 4, 0x00ff00ff);
+    Rig rig("swap", 1.0f);
+    addBoneRecord(rig.armature, "b", "", 0.0f, 0.0f, {"old.png"});
+    Armature* armature = Armature::create("swap");
+    Bone* bone = armature->getBone("b");
+    bone->changeDisplayWithIndex(0, false);
+    lark::Node* before = bone->getDisplayRenderNode();
+    ASSERT_NE(before, nullptr);
+
+    auto* record = new SpriteDisplayData();
+    record->displayName = "new.png";
+    bone->addDisplay(record, 0);
+    record->release();
+    auto* shown = dynamic_cast<Skin*>(bone->getDisplayRenderNode());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, before);
+    EXPECT_EQ(shown->getDisplayName(), "new.png");
+    EXPECT_EQ(shown->getContentSize().width, 6.0f);
+    EXPECT_EQ(shown->getContentSize().height, 4.0f);
+    EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), 0);
+    EXPECT_EQ(bone->getDisplayRenderNodeType(), kDisplaySprite);
+
+    // A record added at another index waits to be switched to.
+    auto* later = new SpriteDisplayData();
+    later->displayName = "old.png";
+    bone->addDisplay(later, 1);
+    later->release();
+    EXPECT_EQ(bone->getDisplayRenderNode(), shown);
+}
+
+TEST_F(ArmatureDrawingTest, OnlySpriteDisplaysAreHit) {
+    addFrame("tile.png", 40, 40, 0xffffffff);
+    Rig rig("hits", 1.0f);
+    addBoneRecord(rig.armature, "b", "", 0.0f, 0.0f, {"tile.png"});
+    Armature* armature = Armature::create("hits");
+    armature->setPosition(lark::Vec2(100.0f, 100.0f));
+    Bone* bone = armature->getBone("b");
+    bone->changeDisplayWithIndex(0, false);
+    DisplayManager* displays = bone->getDisplayManager();
+    armature->update(0.0f);
+    EXPECT_TRUE(displays->containPoint(100.0f, 100.0f));
+
+    // A particle system over the same place.
+    lark::ParticleSystemQuad* particles = lark::ParticleSystemQuad::createWithTotalParticles(4);
+    ASSERT_NE(particles, nullptr);
+    particles->setContentSize(lark::Size(400.0f, 400.0f));
+    bone->addDisplay(particles, 1);
+    bone->changeDisplayWithIndex(1, false);
+    EXPECT_EQ(bone->getDisplayRenderNodeType(), kDisplayParticle);
+    armature->update(0.0f);
+    for (const lark::Vec2& point :
+         {lark::Vec2(100.0f, 100.0f), lark::Vec2(0.0f, 0.0f), lark::Vec2(300.0f, 300.0f)}) {
+        EXPECT_FALSE(displays->containPoint(point)) << point.x << "," << point.y;
+    }
+}
+
+TEST_F(ArmatureDrawingTest, TheSkinRecordIsTheBonesBeforeDataVersionPointThree) {
+    addFrame("tile.png", 10, 10, 0xffffffff);
+    struct Case {
+        float version;
+        float expectedX;
+        float expectedScaleX;
+    };
+    for (const Case& c : {Case{0.1f, 7.0f, 1.0f}, Case{0.3f, 3.0f, 2.0f}}) {
+        ArmatureDataManager::destroyInstance();
+        addFrame("tile.png", 10, 10, 0xffffffff);
+        Rig rig("versions", c.version);
+        BoneData* record = addBoneRecord(rig.armature, "b", "", 7.0f, 0.0f, {"tile.png"});
+        auto* display = static_cast<SpriteDisplayData*>(record->displayDataList.at(0));
+        display->skinData.x = 3.0f;
+        display->skinData.scaleX = 2.0f;
+        Armature* armature = Armature::create("versions");
+        auto* skin = dynamic_cast<Skin*>(
+            armature->getBone("b")->getDisplayManager()->getDecorativeDisplayByIndex(0)->getDisplay());
+        ASSERT_NE(skin, nullptr) << c.version;
+        EXPECT_FLOAT_EQ(skin->getSkinRecord().x, c.expectedX) << c.version;
+        EXPECT_FLOAT_EQ(skin->getSkinRecord().scaleX, c.expectedScaleX) << c.version;
+        EXPECT_FLOAT_EQ(skin->getPositionX(), c.expectedX) << c.version;
+    }
+}
+
+TEST_F(ArmatureDrawingTest, AFlippedSkinSwapsItsVertexColumnsOrRows) {
+    addFrame("bar.png", 8, 4, 0xffffffff);
+    Skin* skin = Skin::createWithSpriteFrameName("bar.png");
+    ASSERT_NE(skin, nullptr);
+    skin->setPosition(lark::Vec2(20.0f, 30.0f));
+    skin->updateTransform();
+    const lark::V3F_C4B_T2F_Quad plain = skin->getSkinQuad();
+    EXPECT_EQ(plain.tr.vertices.x - plain.bl.vertices.x, 8.0f);
+    EXPECT_EQ(plain.tr.vertices.y - plain.bl.vertices.y, 4.0f);
+
+    // Flipped, each corner (bottom-left, bottom-right, top-right, top-left)
+    // lies where the unflipped quad had the corner across the flip.
+    struct Case {
+        bool flipX;
+        bool flipY;
+        lark::Vec3 corners[4];
+    };
+    const Case cases[] = {
+        {true, false, {plain.br.vertices, plain.bl.vertices, plain.tl.vertices, plain.tr.vertices}},
+        {false, true, {plain.tl.vertices, plain.tr.vertices, plain.br.vertices, plain.bl.vertices}},
+    };
+    for (const Case& c : cases) {
+        skin->setFlippedX(c.flipX);
+        skin->setFlippedY(c.flipY);
+        skin->updateTransform();
+        const lark::V3F_C4B_T2F_Quad& quad = skin->getSkinQuad();
+        EXPECT_EQ(quad.bl.vertices, c.corners[0]) << c.flipX;
+        EXPECT_EQ(quad.br.vertices, c.corners[1]) << c.flipX;
+        EXPECT_EQ(quad.tr.vertices, c.corners[2]) << c.flipX;
+        EXPECT_EQ(quad.tl.vertices, c.corners[3]) << c.flipX;
+    }
 }
 
 }  // namespace

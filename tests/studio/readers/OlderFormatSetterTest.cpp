@@ -15,7 +15,9 @@
 #include "lark/ui/CheckBox.h"
 #include "lark/ui/ImageView.h"
 #include "lark/ui/Layout.h"
+#include "lark/ui/ListView.h"
 #include "lark/ui/LoadingBar.h"
+#include "lark/ui/PageView.h"
 #include "lark/ui/ScrollView.h"
 #include "lark/ui/Slider.h"
 #include "lark/ui/Text.h"
@@ -369,6 +371,41 @@ TEST_F(OlderFormatSetterTest, ChildrenAreAddedAsTheyAre) {
     auto* child = dynamic_cast<Widget*>(root->getChildByName("child"));
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->getPosition(), Vec2(10, 20));
+}
+
+// Subclasses that describe themselves otherwise, as a game's own widgets do.
+class NamedField : public lark::ui::TextField {
+public:
+    std::string getDescription() const override { return "NamedField"; }
+};
+class NamedButton : public lark::ui::Button {
+public:
+    std::string getDescription() const override { return "NamedButton"; }
+};
+
+TEST_F(OlderFormatSetterTest, AWidgetGetsTheReaderOfItsClassOrOfTheClassItDerivesFrom) {
+    auto* field = new NamedField();
+    ASSERT_TRUE(field->init());
+    field->autorelease();
+    auto* button = new NamedButton();
+    ASSERT_TRUE(button->init());
+    button->autorelease();
+    const std::pair<Widget*, const char*> cases[] = {
+        {field, "TextFieldReader"},
+        {lark::ui::TextField::create(), "TextFieldReader"},
+        {button, "ButtonReader"},
+        {lark::ui::PageView::create(), "PageViewReader"},
+        {lark::ui::ListView::create(), "ListViewReader"},
+        {lark::ui::ScrollView::create(), "ScrollViewReader"},
+        {lark::ui::Layout::create(), "LayoutReader"},
+        {Widget::create(), "WidgetReader"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.first, nullptr) << c.second;
+        EXPECT_EQ(WidgetPropertiesReader::readerNameForWidget(c.first), c.second)
+            << c.first->getDescription();
+    }
+    EXPECT_EQ(WidgetPropertiesReader::readerNameForWidget(nullptr), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The binary readers' text conversions and key lookups: conversions equal
-// to the C library's reading (strtoll, strtod narrowed to float) for every
-// kind of text, bit for bit; keys found by name, near misses not; and the
+// to the C library's reading (strtoll; strtod narrowed to float for editor
+// XML) and to lark::utils::atof narrowed to float for binary decimals, for
+// every kind of text, bit for bit; keys found by name, near misses not; and the
 // per-document memo answering as the table does, also once its entries are
 // taken over by other names.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/base/Utils.h"
 #include "lark/studio/readers/ReaderKeyMemo.h"
 #include "lark/studio/readers/ReaderKeys.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -24,8 +26,7 @@ namespace {
 
 using namespace reader_text;
 
-float floatAsTheCLibraryReadsIt(const char* text) {
-    const double value = std::strtod(text, nullptr);
+float heldInFloatRange(double value) {
     if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max())) {
         return 0.0f;
     }
@@ -38,8 +39,24 @@ uint32_t bitsOf(float value) {
     return bits;
 }
 
-TEST(ReaderTextTest, ConversionsReadAsTheCLibraryReads) {
-    const char* const texts[] = {
+// Long texts around the working copy's edges: 255 characters kept, a point
+// looked for among the first 248, seven characters kept after it.
+std::vector<std::string> longTexts() {
+    std::vector<std::string> texts;
+    for (size_t length : {240u, 247u, 248u, 249u, 254u, 255u, 256u, 300u}) {
+        for (size_t point : {1u, 200u, 246u, 247u, 248u, 250u}) {
+            if (point >= length) continue;
+            std::string text(length, '1');
+            text[point] = '.';
+            texts.push_back(text);
+        }
+        texts.emplace_back(length, '7');
+    }
+    return texts;
+}
+
+TEST(ReaderTextTest, ConversionsReadAsTheCLibraryAndTheEngineRead) {
+    std::vector<std::string> texts = {
         "0",
         "-0",
         "7",
@@ -100,8 +117,19 @@ TEST(ReaderTextTest, ConversionsReadAsTheCLibraryReads) {
         " 0.5",
         "0.5 ",
         "١",
+        "3.14159265358",
+        "0.123456789",
+        "-0.12345675",
+        "480.99999999",
+        "1.23456789e5",
+        "1.5e10",
+        "1.234567e3",
+        "12.",
+        "1..5",
     };
-    for (const char* text : texts) {
+    for (const std::string& longText : longTexts()) texts.push_back(longText);
+    for (const std::string& owned : texts) {
+        const char* text = owned.c_str();
         const long long wide = std::strtoll(text, nullptr, 10);
         EXPECT_EQ(toInt64(text), int64_t(wide)) << '"' << text << '"';
         const long long clamped =
@@ -110,10 +138,19 @@ TEST(ReaderTextTest, ConversionsReadAsTheCLibraryReads) {
                 : (wide < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min() : wide);
         EXPECT_EQ(toInt(text), int(clamped)) << '"' << text << '"';
         EXPECT_EQ(toBool(text), clamped == 1) << '"' << text << '"';
-        EXPECT_EQ(bitsOf(toFloat(text)), bitsOf(floatAsTheCLibraryReadsIt(text))) << '"' << text << '"';
+        EXPECT_EQ(bitsOf(xmlToFloat(text)), bitsOf(heldInFloatRange(std::strtod(text, nullptr))))
+            << '"' << text << '"';
+        EXPECT_EQ(bitsOf(toFloat(text)), bitsOf(heldInFloatRange(lark::utils::atof(text))))
+            << '"' << text << '"';
     }
     EXPECT_EQ(toInt64(nullptr), 0);
     EXPECT_EQ(toFloat(nullptr), 0.0f);
+    EXPECT_EQ(xmlToFloat(nullptr), 0.0f);
+    // Seven digits after the point in binary data, all of them in XML.
+    EXPECT_EQ(toFloat("0.000000012"), 0.0f);
+    EXPECT_EQ(xmlToFloat("0.000000012"), 1.2e-8f);
+    EXPECT_EQ(toFloat("1.23456789e5"), 1.2345678f);
+    EXPECT_EQ(xmlToFloat("1.23456789e5"), 123456.789f);
 }
 
 TEST(ReaderKeysTest, KeysAreFoundByTheirWholeName) {
