@@ -1,17 +1,22 @@
-// Builder documents (larkbuilder::LKBReader::readNodeGraphFromBytes): the
-// input is the ".lkbi" file itself, read under a 320 x 480 parent. Whatever
-// the bytes, the read ends with a tree or null, the tree is no deeper than
-// the reader allows, and when a tree came back every sequence of its
-// manager runs and plays a few frames without a report, and the tree dies
-// once the reader and the autorelease pool let it go (a root kept alive by
-// its own manager hides from the leak checker behind stale pool memory).
-// Nested documents, pictures and sounds are looked up nowhere, so the read
-// runs headless.
+// Builder documents (larkbuilder::LKBReader::readNodeGraphFromBytes) and the
+// files they name. The input is split at each "\n#file#\n" (InputFiles.h):
+// the first piece is the ".lkbi" file itself, read under a 320 x 480
+// parent; each later piece is a file (its name, a newline, its bytes) that
+// the document may name: nested documents, sprite sheets, animation files,
+// fonts. Pictures and sounds are found nowhere, so the read runs headless.
+// Whatever the bytes, the read ends with a tree or null, the tree is no
+// deeper than the reader allows, and when a tree came back every sequence
+// of its manager runs and plays a few frames without a report, and the
+// tree dies once the reader and the autorelease pool let it go (a root
+// kept alive by its own manager hides from the leak checker behind stale
+// pool memory).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "fuzz/FuzzChecks.h"
+#include "fuzz/InputFiles.h"
+#include "lark/actions/AnimationCache.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/Data.h"
 #include "lark/base/PoolManager.h"
@@ -20,6 +25,9 @@
 #include "lark/builder/NodeLoaderLibrary.h"
 #include "lark/scene/ActionManager.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/SpriteFrameCache.h"
+#include "lark/text/FontAtlasCache.h"
+#include "lark/text/FontFNT.h"
 
 namespace lark {
 namespace fuzz {
@@ -56,9 +64,11 @@ void stopTree(Node* node) {
 }  // namespace
 
 void fuzzBuilderDocument(const uint8_t* data, size_t size) {
+    const SplitInput input = splitInputFiles(data, size);
+    InstalledFiles installed(new InputFiles(input.files));
     auto bytes = std::make_shared<Data>();
-    if (size > 0) {
-        bytes->copy(data, static_cast<int64_t>(size));
+    if (!input.main.empty()) {
+        bytes->copy(input.main.data(), static_cast<int64_t>(input.main.size()));
     }
     auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
     Node* root = reader->readNodeGraphFromBytes(bytes, nullptr, Size(320.0f, 480.0f));
@@ -81,6 +91,11 @@ void fuzzBuilderDocument(const uint8_t* data, size_t size) {
     reader->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
     fuzzCheck(!rootAlive || !*rootAlive, "BuilderDocument", "the tree dies once released");
+    // What the served files left in the caches goes with them.
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::getInstance()->removeSpriteFrames();
+    FontAtlasCache::purgeCachedData();
+    FontFNT::purgeCachedData();
 }
 
 }  // namespace fuzz

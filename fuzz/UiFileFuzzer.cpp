@@ -1,7 +1,8 @@
 // Editor UI files (larkstudio::GUIReader): a byte whose bit 0 chooses binary
 // studio data over JSON, then the file. Whatever the bytes, the load ends
-// with a widget tree or null, the tree is no deeper than the readers allow,
-// and its widgets read back finite sizes and positions. Every widget class
+// with a widget tree or null, the tree is no deeper than the readers allow
+// nor, from binary data, larger than the file's record count, and its
+// widgets read back finite sizes and positions. Every widget class
 // the editor writes has its reader on this path (panels, views and the
 // leaf widgets). Missing images are skipped by the widgets, so the load
 // runs headless.
@@ -14,6 +15,7 @@
 #include "fuzz/FuzzInput.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/readers/GUIReader.h"
 #include "lark/studio/readers/WidgetPropertiesReader.h"
 #include "lark/ui/Widget.h"
@@ -38,6 +40,14 @@ int uiTreeDepth(Node* node, int depth) {
     return deepest;
 }
 
+size_t uiTreeSize(const Node* node) {
+    size_t count = 1;
+    for (const Node* child : node->getChildren()) {
+        count += uiTreeSize(child);
+    }
+    return count;
+}
+
 }  // namespace
 
 void fuzzUiFile(const uint8_t* data, size_t size) {
@@ -50,6 +60,15 @@ void fuzzUiFile(const uint8_t* data, size_t size) {
                                                        file.size(), "fuzz/screen.json");
     if (root != nullptr) {
         uiTreeDepth(root, 0);
+        if (binary) {
+            // Each widget takes at least one record of the file, however the
+            // records share their children.
+            larkstudio::BinaryDataDocument document;
+            fuzzCheck(document.load(file.data(), file.size()), "UiFile",
+                      "a tree came from a readable document");
+            fuzzCheck(uiTreeSize(root) <= document.getNodeCount(), "UiFile",
+                      "no more widgets than the file has records");
+        }
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
 }

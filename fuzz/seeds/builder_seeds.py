@@ -2,10 +2,47 @@
 project's writer makes them (tests/fixtures/builder_descriptions.py), some
 cut short, and documents that reach the reader's limits: a packed integer
 of 64 zero bits, a huge string reference, a class
-without a loader, and a tree nested deeper than the reader allows."""
+without a loader, and a tree nested deeper than the reader allows. Some
+carry the files they name after the document, each behind "\n#file#\n" and
+its name (fuzz/InputFiles.h): nested documents (a fan of them, K per
+level), a sprite sheet, an animation file and a bitmap font."""
 
+import plistlib
+
+import animations
+import bitmap_fonts
 import builder_descriptions as described
-from builder_files import document, node, packed_unsigned
+import sprite_sheets
+from builder_files import ANIMATION, FONT_FILE, SPRITE_FRAME, TEXT, document, node, packed_unsigned
+
+FILE_SEPARATOR = b"\n#file#\n"
+
+
+def _with_files(main, files):
+    """The document followed by the files it names, as the target splits them."""
+    return main + b"".join(FILE_SEPARATOR + name.encode() + b"\n" + data for name, data in files.items())
+
+
+def _served_seeds():
+    sheet_name, sheet_format, sheet = sprite_sheets.sheets()[1]
+    font = bitmap_fonts.files()["bmfont/ui/a.fnt"]
+    uses = {"root": node("LKNode", [described.tag(1)], [
+        node("LKSprite", [(SPRITE_FRAME, "displayFrame", (sheet_name, "one.png"))]),
+        node("LKNode", [(ANIMATION, "animation", ("version1.plist", "walk"))]),
+        node("LKLabelBMFont", [(FONT_FILE, "fntFile", "a.fnt"), (TEXT, "string", "AB")]),
+    ])}
+    fan = {f"builder/fan/{level}.lkbi": document(described.fan(level, 4, 3)) for level in range(1, 5)}
+    return {
+        "fan-files.lkbi": _with_files(document(described.fan(0, 4, 3)), fan),
+        "outer-files.lkbi": _with_files(document(described.nested_outer()),
+                                        {"builder/parts/item.lkbi": document(described.nested_item())}),
+        "named-files.lkbi": _with_files(document(uses), {
+            sheet_name: plistlib.dumps(sheet, fmt=sheet_format),
+            "version1.plist": plistlib.dumps(animations.version1(), fmt=plistlib.FMT_XML),
+            "sheets/walk.plist": plistlib.dumps(animations.walk_sheet(), fmt=plistlib.FMT_XML),
+            "a.fnt": font,
+        }),
+    }
 
 
 def _deep(depth):
@@ -36,4 +73,5 @@ def builder_document_seeds():
     seeds["zero-bits.lkbi"] = b"ibcc" + bytes(8)
     seeds["huge-reference.lkbi"] = b"ibcc" + packed_unsigned(5) + b"\0" + packed_unsigned(0) + packed_unsigned(
         0) + packed_unsigned(0) + packed_unsigned(4000000000)
+    seeds.update(_served_seeds())
     return seeds

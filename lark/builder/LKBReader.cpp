@@ -56,6 +56,7 @@ LKBReader::LKBReader(LKBReader* other)
     _loadedSpriteSheets = other->_loadedSpriteSheets;
     _openDocuments = other->_openDocuments;
     _depth = other->_depth;
+    _nestedBudget = other->_nestedBudget;
 }
 
 LKBReader::LKBReader() : LKBReader(static_cast<NodeLoaderLibrary*>(nullptr)) {}
@@ -175,6 +176,8 @@ lark::Node* LKBReader::readNodeGraphFromBytes(const std::shared_ptr<lark::Data>&
 lark::Node* LKBReader::readTopLevel(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
                                     const lark::Size& parentSize) {
     _depth = 0;
+    _nestedBudget = std::make_shared<NestedBudget>();
+    _readsNested = false;
     startDocument(data, owner, parentSize);
     auto managers = std::make_shared<LKBAnimationManagerMap>();
     lark::Node* root = readDocument(true, managers);
@@ -324,6 +327,15 @@ lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
         lark::log("LKBReader: node records nest deeper than %d", kMaxTreeDepth);
         _cursor.fail();
         return nullptr;
+    }
+    if (_readsNested) {
+        if (_nestedBudget->nodesLeft <= 0) {
+            refuseOverBudget(_openDocuments.empty() ? std::string() : _openDocuments.back(),
+                             "node records in nested documents", kMaxNestedNodes);
+            _cursor.fail();
+            return nullptr;
+        }
+        --_nestedBudget->nodesLeft;
     }
     ++_depth;
     lark::Node* node = readNodeRecord(parent);
@@ -687,8 +699,18 @@ lark::Node* LKBReader::readNestedDocument(const std::string& reference, lark::No
                   name.c_str(), kMaxNestingDepth);
         return nullptr;
     }
+    if (_nestedBudget->documentsLeft <= 0) {
+        refuseOverBudget(name, "nested documents", kMaxNestedDocuments);
+        return nullptr;
+    }
+    if (_nestedBudget->nodesLeft <= 0) {
+        refuseOverBudget(name, "node records in nested documents", kMaxNestedNodes);
+        return nullptr;
+    }
+    --_nestedBudget->documentsLeft;
     auto* nested = new LKBReader(this);
     nested->autorelease();
+    nested->_readsNested = true;
     nested->_openDocuments.push_back(fullPath);
     nested->startDocument(readWholeFile(fullPath), _owner,
                           _animationManager->getContainerSize(placeholderParent));
@@ -705,6 +727,17 @@ lark::Node* LKBReader::readNestedDocument(const std::string& reference, lark::No
         carryOwnerListsFrom(nested);
     }
     return root;
+}
+
+void LKBReader::refuseOverBudget(const std::string& name, const char* what, int limit) {
+    // Past the budget every later placeholder is refused too: one line says
+    // so rather than one per placeholder.
+    if (_nestedBudget->reported) {
+        return;
+    }
+    _nestedBudget->reported = true;
+    lark::log("LKBReader: %s comes after one read's %d %s; its placeholder stays empty, as do later ones",
+              name.c_str(), limit, what);
 }
 
 void LKBReader::carryOwnerListsFrom(LKBReader* nested) {

@@ -11,9 +11,11 @@
 // end of the data; packed integers wider than 32 bits, string references
 // outside the table, unknown property kinds, classes without a loader, a
 // placeholder as document root and node trees deeper than kMaxTreeDepth
-// all stop it. A nested document that nests itself through any chain, or
-// lies deeper than kMaxNestingDepth, is refused like an unreadable one: its
-// placeholder stays, empty. Nodes built before a failure are autoreleased
+// all stop it. A nested document that nests itself through any chain, lies
+// deeper than kMaxNestingDepth, or comes after one top-level read has read
+// kMaxNestedDocuments nested documents or kMaxNestedNodes node records in
+// them (K placeholders each naming the next level would read K^n), is
+// refused like an unreadable one: its placeholder stays, empty. Nodes built before a failure are autoreleased
 // and go with the pool. Main thread only.
 #pragma once
 
@@ -55,6 +57,10 @@ public:
     static constexpr int kMaxTreeDepth = 256;
     // How many documents may be open inside one another.
     static constexpr int kMaxNestingDepth = 16;
+    // What one top-level read may spend on nested documents, all levels
+    // together: documents read, and node records read in them.
+    static constexpr int kMaxNestedDocuments = 1024;
+    static constexpr int kMaxNestedNodes = 65536;
 
     LKBReader(NodeLoaderLibrary* library, LKBMemberVariableAssigner* assigner = nullptr,
               LKBSelectorResolver* resolver = nullptr, NodeLoaderListener* listener = nullptr);
@@ -204,6 +210,8 @@ private:
     };
     NodeClassTraits classTraits(lark::Node* node);
     void carryOwnerListsFrom(LKBReader* nested);
+    // Logs the first refusal of a top-level read for want of budget.
+    void refuseOverBudget(const std::string& name, const char* what, int limit);
     static void clearUserObjects(lark::Node* node);
     // The loader of the class named by a string-table entry, looked up in
     // the library once per document.
@@ -253,6 +261,16 @@ private:
     std::vector<std::string> _openDocuments;
     // Node records open around the one being read, nested documents' too.
     int _depth = 0;
+    // What the current top-level read has left for nested documents;
+    // shared down the chain of nested readers.
+    struct NestedBudget {
+        int documentsLeft = kMaxNestedDocuments;
+        int nodesLeft = kMaxNestedNodes;
+        bool reported = false;
+    };
+    std::shared_ptr<NestedBudget> _nestedBudget = std::make_shared<NestedBudget>();
+    // True in the reader of a nested document: its node records are charged.
+    bool _readsNested = false;
     std::vector<NodeClassTraits> _classTraits;
     // By string-table index; retained, null where not looked up yet.
     std::vector<NodeLoader*> _loadersByString;

@@ -250,6 +250,59 @@ TEST_F(LKBReaderTest, SelfNestingAndMissingNestedDocumentsLeaveTheEmptyPlacehold
     }
 }
 
+// The nested roots in the tree (placeholders that gave way) and the node
+// records read in them.
+struct NestedCount {
+    int roots = 0;
+    int nodes = 0;
+};
+
+void countNested(Node* node, bool inNested, NestedCount& count) {
+    const bool nestedRoot =
+        node->getParent() != nullptr && dynamic_cast<LKBFile*>(node) == nullptr && node->getTag() == 2;
+    count.roots += nestedRoot ? 1 : 0;
+    inNested = inNested || nestedRoot;
+    count.nodes += inNested ? 1 : 0;
+    for (Node* child : node->getChildren()) {
+        countNested(child, inNested, count);
+    }
+}
+
+TEST_F(LKBReaderTest, OneReadOpensABoundedNumberOfNestedDocuments) {
+    // Two placeholders per level, twelve levels: 8190 nested documents; and
+    // 100 placeholders naming one document of 700 records: 70,000 records.
+    struct Case {
+        const char* name;
+        int roots;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"builder/fan/0", LKBReader::kMaxNestedDocuments, "comes after one read's 1024 nested documents"},
+        {"builder/wide-fan", LKBReader::kMaxNestedNodes / 700,
+         "comes after one read's 65536 node records in nested documents"},
+    };
+    for (const Case& c : cases) {
+        lark::test::LogCapture log;
+        Node* root = read(c.name);
+        ASSERT_NE(root, nullptr) << c.name;
+        NestedCount count;
+        countNested(root, false, count);
+        EXPECT_EQ(count.roots, c.roots) << c.name;
+        EXPECT_LE(count.nodes, LKBReader::kMaxNestedNodes) << c.name;
+        const auto lines = log.lines();
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find("comes after") != std::string::npos; }),
+                  1)
+            << c.name;
+        EXPECT_TRUE(log.contains(c.logged)) << c.name;
+        // The next read has its own budget.
+        NestedCount again;
+        countNested(read(c.name), false, again);
+        EXPECT_EQ(again.roots, c.roots) << c.name;
+    }
+}
+
 TEST_F(LKBReaderTest, APlaceholderAsDocumentRootIsRefused) {
     EXPECT_EQ(read("builder/placeholder-root"), nullptr);
 }

@@ -94,17 +94,28 @@ void WidgetPropertiesReader::applyAnchorPoint(Widget* widget, const rapidjson::V
 }
 
 bool WidgetPropertiesReader::enterElement() {
-    if (_depth >= kMaxWidgetTreeDepth || _elementsLeft == 0) {
-        if (!_reportedCut) {
-            _reportedCut = true;
-            lark::log("WidgetPropertiesReader: the widget tree is %s; the rest is skipped",
-                      _elementsLeft == 0 ? "larger than its file" : "too deep");
-        }
+    if (_depth >= kMaxWidgetTreeDepth) {
+        reportCut(_reportedDepthCut, "too deep");
         return false;
     }
     ++_depth;
+    return true;
+}
+
+bool WidgetPropertiesReader::takeElement() {
+    if (_elementsLeft == 0) {
+        reportCut(_reportedSizeCut, "larger than its file");
+        return false;
+    }
     --_elementsLeft;
     return true;
+}
+
+void WidgetPropertiesReader::reportCut(bool& reported, const char* why) {
+    if (!reported) {
+        reported = true;
+        lark::log("WidgetPropertiesReader: the widget tree is %s; the rest is skipped", why);
+    }
 }
 
 void WidgetPropertiesReader::nameClass(const std::string& className) {
@@ -330,6 +341,12 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
 
 Widget* WidgetPropertiesReader0300::buildWidgetFromStudioNode(const BinaryDataDocument* document,
                                                               const BinaryDataNode* element) {
+    // Every element built is charged, not only those with children: widgets
+    // whose records share one block of children would otherwise multiply a
+    // few kilobytes into hundreds of thousands of widgets.
+    if (!takeElement()) {
+        return nullptr;
+    }
     std::string className;
     Widget* widget = nullptr;
     const BinaryDataNode* childrenNode = nullptr;

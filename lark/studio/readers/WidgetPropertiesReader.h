@@ -8,8 +8,8 @@
 // Element trees come from outside: binary children may share or loop, and
 // the iterative JSON parser accepts any depth. A reader builds at most
 // kMaxWidgetTreeDepth levels and, in the binary form, at most as many
-// elements as the document has records; past either it stops with a log
-// line and keeps what it built.
+// widgets as the document has records (each widget takes at least one);
+// past either it stops with a log line and keeps what it built.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -99,9 +99,12 @@ protected:
     WidgetReaderProtocol* createReaderForClass(const std::string& className);
     WidgetReaderProtocol* createReaderForWidget(const lark::ui::Widget* widget);
     // The tree guard: enter before building an element's children; false
-    // (with a log line, once) when the tree is too deep or over budget.
+    // (with a log line, once) when the tree is too deep.
     bool enterElement();
     void leaveElement() { --_depth; }
+    // The element budget: take one before building an element; false (with
+    // a log line, once) when the budget is spent.
+    bool takeElement();
     void setElementBudget(size_t budget) { _elementsLeft = budget; }
 
     std::string _resourceDirectory;
@@ -111,10 +114,13 @@ protected:
 private:
     // The names of the class last asked for.
     void nameClass(const std::string& className);
+    // Logs the first cut of each kind in a read.
+    void reportCut(bool& reported, const char* why);
 
     int _depth = 0;
     size_t _elementsLeft = static_cast<size_t>(-1);
-    bool _reportedCut = false;
+    bool _reportedDepthCut = false;
+    bool _reportedSizeCut = false;
     bool _classNamed = false;
     std::string _className;
     std::string _widgetClass;

@@ -21,6 +21,7 @@
 #include "lark/ui/ScrollView.h"
 #include "tests/studio/readers/ReaderTestSupport.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/LogCapture.h"
 
 namespace larkstudio {
 namespace test {
@@ -261,6 +262,32 @@ TEST_F(GUIReaderTest, EndlessTreesStopAtTheLimits) {
     for (lark::Node* node = loop; !node->getChildren().empty(); node = node->getChildren().at(0)) ++count;
     EXPECT_GE(count, 1);
     EXPECT_LE(count, 64);
+}
+
+size_t countNodes(const lark::Node* node) {
+    size_t count = 1;
+    for (const lark::Node* child : node->getChildren()) count += countNodes(child);
+    return count;
+}
+
+TEST_F(GUIReaderTest, SharedChildBlocksBuildNoMoreWidgetsThanRecords) {
+    // Every panel lists one shared block of 32 panels: charging only the
+    // widgets with children built 32 widgets for each record of the file.
+    const lark::test::Bytes shared = lark::test::readFixture("studio/readers/shared-children.lsb");
+    BinaryDataDocument document;
+    ASSERT_TRUE(document.load(shared.data(), shared.size()));
+    lark::test::LogCapture log;
+    Widget* root = GUIReader::getInstance()->loadBinaryUiData(shared.data(), shared.size(), "shared.lsb");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), "outer");
+    const size_t built = countNodes(root);
+    EXPECT_GT(built, size_t(kMaxWidgetTreeDepth));
+    EXPECT_LE(built, document.getNodeCount());
+    size_t cuts = 0;
+    for (const std::string& line : log.lines()) {
+        cuts += line.find("the widget tree is larger than its file") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(cuts, 1u);
 }
 
 }  // namespace
