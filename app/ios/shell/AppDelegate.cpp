@@ -19,6 +19,11 @@ namespace pelu {
 
 namespace {
 
+// The view made when the launch finds none (a launch without the
+// application controller's view).
+constexpr const char* kFallbackViewName = "pelu";
+const lark::Rect kFallbackViewRect(0.0f, 0.0f, 960.0f, 640.0f);
+
 // The design resolution the game's scenes are laid out in.
 constexpr float kDesignWidth = 960.0f;
 constexpr float kDesignHeight = 640.0f;
@@ -39,11 +44,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (!_bootOnly) {
         auto* view = dynamic_cast<lark::GLViewImpl*>(director->getOpenGLView());
         if (director->getOpenGLView() == nullptr) {
-            view = lark::GLViewImpl::createWithRect("pelu", lark::Rect(0.0f, 0.0f, 960.0f, 640.0f));
+            view = lark::GLViewImpl::createWithRect(kFallbackViewName, kFallbackViewRect);
             if (view == nullptr) {
                 lark::log("pelu: the GL view could not be created");
                 return false;
             }
+            ShellJournal::shared().record(std::string("engine: GL view made ") + kFallbackViewName + " " +
+                                          std::to_string(static_cast<int>(kFallbackViewRect.size.width)) +
+                                          " x " +
+                                          std::to_string(static_cast<int>(kFallbackViewRect.size.height)));
             director->setOpenGLView(view);
         }
         if (view != nullptr) {

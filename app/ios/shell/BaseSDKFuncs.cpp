@@ -10,8 +10,8 @@
 #include "app/ios/device/BatteryMonitor.h"
 #include "app/ios/device/DeviceScreen.h"
 #include "app/ios/device/HostResolver.h"
-#include "app/ios/device/NetworkReachability.h"
 #include "app/ios/device/Pasteboard.h"
+#include "app/ios/device/Reachability.h"
 #include "app/ios/device/SystemApplication.h"
 #include "app/ios/overlay/ZRKeyBoard2.h"
 #include "app/ios/services/VoiceService.h"
@@ -29,6 +29,11 @@ namespace {
 
 using pelu::BridgeReply;
 using pelu::fieldAt;
+
+// The store's review page of the application; the application id is left
+// empty.
+constexpr const char* kStoreReviewURL =
+    "itms-apps://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=";
 
 // The system sound that makes the device vibrate.
 constexpr int kVibrateSoundId = 4095;
@@ -142,11 +147,13 @@ BridgeReply BaseSDKFuncs::doExit(const Fields&) {
 }
 
 BridgeReply BaseSDKFuncs::getNetworkState(const Fields&) {
-    if (pelu::NetworkReachability::isLocalWifiReachable()) {
+    using Status = pelu::Reachability::NetworkStatus;
+    if (pelu::Reachability::reachabilityForLocalWiFi()->currentReachabilityStatus() != Status::NotReachable) {
         lark::log("getNetworkState--CALL_NOW_NETWORKSTATUS--2");
         return std::string("2");
     }
-    if (pelu::NetworkReachability::isInternetReachable()) {
+    if (pelu::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() !=
+        Status::NotReachable) {
         lark::log("getNetworkState--CALL_NOW_NETWORKSTATUS--3");
         return std::string("3");
     }
@@ -560,6 +567,20 @@ BridgeReply BaseSDKFuncs::showBrowser(const Fields& fields) {
     if (fields.size() >= 2) {
         pelu::SystemApplication::openURL(fields[1]);
     }
+    return kEmptyReply;
+}
+
+// --- operations without a command ----------------------------------------------
+
+pelu::Reachability& BaseSDKFuncs::localReachbility() {
+    if (!_localReachbility) {
+        _localReachbility = pelu::Reachability::reachabilityForInternetConnection();
+    }
+    return *_localReachbility;
+}
+
+BridgeReply BaseSDKFuncs::updateApp(const Fields&) {
+    pelu::SystemApplication::openURL(kStoreReviewURL);
     return kEmptyReply;
 }
 

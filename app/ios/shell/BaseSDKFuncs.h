@@ -12,9 +12,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/ios/device/Reachability.h"
 #include "app/ios/device/UserNotificationCenter.h"
 #include "app/ios/shell/BridgeTypes.h"
 
@@ -33,13 +35,18 @@ public:
             game_get_gold, game_channel, game_agent_id, game_is_inside, game_pay_type;
     };
 
+    BaseSDKFuncs() = default;
     virtual ~BaseSDKFuncs() = default;
+    BaseSDKFuncs(const BaseSDKFuncs&) = delete;
+    BaseSDKFuncs& operator=(const BaseSDKFuncs&) = delete;
 
     void setUIViewController(RootViewController* controller) { _viewController = controller; }
     RootViewController* viewController() const { return _viewController; }
     const PlayerRecord& record() const { return _record; }
     const std::optional<std::string>& deviceTokenStr() const { return _deviceToken; }
     const Options& launchOption() const { return _launchOption; }
+    // The internet-connection monitor, made on first use.
+    pelu::Reachability& localReachbility();
 
     // --- commands ------------------------------------------------------
     virtual Reply chgHostToIP(const Fields& fields);
@@ -94,6 +101,19 @@ public:
     virtual Reply showBrowser(const Fields& fields);
 
     // --- operations without a command ------------------------------------
+    // Publisher-level operations no script reaches: each does nothing and
+    // replies "".
+    virtual Reply showTip(const Fields&) { return std::string(); }
+    virtual Reply pressBack(const Fields&) { return std::string(); }
+    virtual Reply doDestroy(const Fields&) { return std::string(); }
+    virtual Reply shareFacebook(const Fields&) { return std::string(); }
+    virtual Reply inviteFacebook(const Fields&) { return std::string(); }
+    virtual Reply inviteLine(const Fields&) { return std::string(); }
+    virtual Reply oneKeyReg(const Fields&) { return std::string(); }
+    virtual Reply normalReg(const Fields&) { return std::string(); }
+    // Opens the store's review page of the application (its id left
+    // empty); replies "".
+    virtual Reply updateApp(const Fields& fields);
     std::optional<std::string> getSDKID() const;
     std::optional<std::string> getSDKSuffix() const;
     std::optional<std::string> getPushParams(const Fields& fields) const;
@@ -140,4 +160,5 @@ private:
     RootViewController* _viewController = nullptr;
     std::optional<std::string> _deviceToken;
     Options _launchOption;
+    std::unique_ptr<pelu::Reachability> _localReachbility;
 };

@@ -4,6 +4,7 @@
 #include "app/ios/shell/ShellJournal.h"
 #include "lark/base/GLViewProtocol.h"
 #include "lark/scene/Director.h"
+#include "lark/shell/GLView.h"
 #include "lark/shell/ios/Application.h"
 #include "lark/shell/ios/GLViewImpl.h"
 #include "lark/shell/ios/LKEAGLView.h"
@@ -37,11 +38,15 @@ void RootView::layoutIfNeeded() {}
 }  // namespace pelu
 
 void RootViewController::didRotateFromInterfaceOrientation() {
+    // The surface view has its new bounds by now; the GL view's frame size
+    // is the one it was made with.
     lark::GLViewProtocol* view = lark::Director::getInstance()->getOpenGLView();
+    auto* platformView = view != nullptr ? dynamic_cast<lark::GLView*>(view) : nullptr;
+    auto* surface =
+        platformView != nullptr ? static_cast<lark::LKEAGLView*>(platformView->getEAGLView()) : nullptr;
     lark::Application* application = lark::Application::getInstance();
-    if (view == nullptr || application == nullptr) {
+    if (surface == nullptr || application == nullptr) {
         return;
     }
-    const lark::Size size = view->getFrameSize();
-    application->applicationScreenSizeChanged(static_cast<int>(size.width), static_cast<int>(size.height));
+    application->applicationScreenSizeChanged(surface->getWidth(), surface->getHeight());
 }

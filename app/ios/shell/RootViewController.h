@@ -53,7 +53,8 @@ public:
     int supportedInterfaceOrientations() const { return 24; }
     bool shouldAutorotate() const { return true; }
     bool prefersStatusBarHidden() const { return true; }
-    // Tells the application of the GL view's new size, when there is a GL view.
+    // Tells the application of the new size in pixels of the GL view's
+    // surface view, when there is a GL view on a surface view.
     void didRotateFromInterfaceOrientation();
 
 private:

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -17,10 +16,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/ios/device/DeviceIdentifierService.h"
+#include "app/ios/device/DeviceIdentifiers.h"
+#include "app/ios/shell/ValueJsonText.h"
 #include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 
 namespace {
+
+// The system the device object names: the client presents itself as the
+// phone's (scripts see the same in __getOS).
+constexpr const char* kDeviceSystemName = "iOS";
 
 std::string s_machineOverride;
 std::string s_linkInterface;
@@ -77,6 +83,11 @@ std::string deviceInfoMachineName() {
     return uname(&name) == 0 ? std::string(name.machine) : std::string();
 }
 
+std::string deviceInfoAdvertisingIdentifier() {
+    return s_advertisingIdentifier.empty() ? pelu::DeviceIdentifiers::advertisingIdentifier()
+                                           : s_advertisingIdentifier;
+}
+
 int64_t deviceInfoPhysicalMemory() {
     if (s_physicalMemoryReader) {
         return s_physicalMemoryReader();
@@ -84,24 +95,6 @@ int64_t deviceInfoPhysicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? static_cast<int64_t>(pages) * pageSize : 0;
-}
-
-// A machine id ("0123…", 32 hex digits) as upper-case UUID text.
-std::string deviceInfoUuidFromMachineId() {
-    std::ifstream in("/etc/machine-id");
-    std::string hex;
-    std::getline(in, hex);
-    if (hex.size() < 32) {
-        return "00000000-0000-0000-0000-000000000000";
-    }
-    std::string uuid;
-    for (std::size_t i = 0; i < 32; ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) {
-            uuid += '-';
-        }
-        uuid += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i])));
-    }
-    return uuid;
 }
 
 }  // namespace
@@ -112,10 +105,21 @@ struct ZODudovoziID::KnownInfoText {
 };
 
 std::string ZODudovoziID::getAdId() {
-    const std::string identifier =
-        s_advertisingIdentifier.empty() ? deviceInfoUuidFromMachineId() : s_advertisingIdentifier;
+    const std::string identifier = deviceInfoAdvertisingIdentifier();
     lark::log("###idfa: %s", identifier.c_str());
     return identifier;
+}
+
+std::string ZODudovoziID::getDeviceId() {
+    const std::string text = deviceInfoAdvertisingIdentifier() + "###" +
+                             pelu::DeviceIdentifiers::vendorIdentifier() + "###" + kDeviceSystemName + "###" +
+                             pelu::DeviceIdentifierService::value();
+    lark::log("deviceInfo:%s", text.c_str());
+    return text;
+}
+
+std::optional<std::string> ZODudovoziID::convertToJsonData(const lark::Value& object) {
+    return pelu::valueToJsonText(object);
 }
 
 std::string ZODudovoziID::getAppName() {

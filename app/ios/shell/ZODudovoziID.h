@@ -5,8 +5,10 @@
 //
 // The device here is this machine: the model is the kernel's machine name,
 // the link-layer address that of the named interface (the phone's "en0";
-// tests pick another), memory figures from the kernel. Each source can be
-// replaced for tests. Stateless apart from those replacements; main thread.
+// tests pick another), memory figures from the kernel, the identifiers
+// derived from the machine's id (DeviceIdentifiers, never the id itself).
+// Each source can be replaced for tests. Stateless apart from those
+// replacements; main thread.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,9 @@ class FileUtils;
 class ZODudovoziID {
 public:
     static std::string getAdId();
+    // The advertising identifier, the vendor identifier, the system name
+    // and the device-identifier service's identifier, joined by "###".
+    static std::string getDeviceId();
     static std::string getAppName();
     static std::string getShortVersionCode();
     static std::string getBigVersionCode();
@@ -45,6 +50,9 @@ public:
     // file is missing (an unreadable file reads as an empty dictionary).
     // Read once per place the file is found at.
     static std::optional<lark::ValueMap> readPlistWithName(const std::string& name);
+    // A dictionary or list as compact JSON text; null when it is not JSON
+    // (ValueJsonText).
+    static std::optional<std::string> convertToJsonData(const lark::Value& object);
     // Forgets what was read (tests that rewrite a list in place).
     static void purgeCachedPlists();
     // A value of "ZRParameter" as stored (numbers as their decimal text);

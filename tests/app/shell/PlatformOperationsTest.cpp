@@ -1,7 +1,8 @@
 // The platform operations beyond the command table: the texts they build
 // (screen information, login, publisher results), the records they keep,
 // reports and payments too short to read, host names, network state,
-// battery, memory and brightness at their edges.
+// battery, memory and brightness at their edges, the reachability monitor
+// and the operations no command reaches.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -11,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/ios/shell/BridgeCommandTable.h"
 #include "app/ios/shell/IOSSDKFuncs.h"
 #include "app/ios/shell/RootViewController.h"
+#include "lark/platform/standin/AppServices.h"
 #include "tests/app/shell/ShellFixture.h"
 
 namespace lark {
@@ -226,6 +229,75 @@ TEST_F(PlatformOperationsTest, NetworkStateFromInterfacesAndRoutes) {
     EXPECT_EQ(ZODudovozi::jsCall(std::string("12")), std::optional<std::string>("3"));
     writeFile("sys/class/net/wlan0/operstate", "up\n");
     EXPECT_EQ(ZODudovozi::jsCall(std::string("12")), std::optional<std::string>("2"));
+}
+
+TEST_F(PlatformOperationsTest, TheReachabilityMonitorIsMadeOnceForTheInternetConnection) {
+    using Status = pelu::Reachability::NetworkStatus;
+    pelu::NetworkReachability::setRoots(_dir / "sys", _dir / "proc");
+    pelu::Reachability& monitor = _target.localReachbility();
+    EXPECT_EQ(&_target.localReachbility(), &monitor);
+    EXPECT_FALSE(monitor.isForLocalWiFi());
+    const std::unique_ptr<pelu::Reachability> wifi = pelu::Reachability::reachabilityForLocalWiFi();
+    struct Case {
+        const char* route;
+        const char* wifiState;
+        Status internet;
+        Status localWiFi;
+    };
+    const Case cases[] = {
+        {"eth0\t0000A8C0\t00000000\t0001\n", "down\n", Status::NotReachable, Status::NotReachable},
+        {"eth0\t00000000\t0100A8C0\t0003\n", "down\n", Status::ReachableViaWWAN, Status::NotReachable},
+        {"wlan0\t00000000\t0100A8C0\t0003\n", "up\n", Status::ReachableViaWiFi, Status::ReachableViaWiFi},
+        // A Wi-Fi link without a route out reaches the local network only.
+        {"wlan0\t0000A8C0\t00000000\t0001\n", "up\n", Status::NotReachable, Status::ReachableViaWiFi},
+    };
+    writeFile("sys/class/net/wlan0/wireless/phy", "");
+    for (const Case& c : cases) {
+        writeFile("proc/net/route", std::string("Iface\tDestination\tGateway\tFlags\n") + c.route);
+        writeFile("sys/class/net/wlan0/operstate", c.wifiState);
+        EXPECT_EQ(monitor.currentReachabilityStatus(), c.internet) << c.route << c.wifiState;
+        EXPECT_EQ(wifi->currentReachabilityStatus(), c.localWiFi) << c.route << c.wifiState;
+    }
+}
+
+TEST_F(PlatformOperationsTest, OperationsWithoutACommandDoNothingAndNoCommandReachesThem) {
+    using Operation = BaseSDKFuncs::Reply (BaseSDKFuncs::*)(const BaseSDKFuncs::Fields&);
+    const std::vector<std::pair<const char*, Operation>> operations = {
+        {"showTip:", &BaseSDKFuncs::showTip},
+        {"pressBack:", &BaseSDKFuncs::pressBack},
+        {"doDestroy:", &BaseSDKFuncs::doDestroy},
+        {"shareFacebook:", &BaseSDKFuncs::shareFacebook},
+        {"inviteFacebook:", &BaseSDKFuncs::inviteFacebook},
+        {"inviteLine:", &BaseSDKFuncs::inviteLine},
+        {"oneKeyReg:", &BaseSDKFuncs::oneKeyReg},
+        {"normalReg:", &BaseSDKFuncs::normalReg},
+        {"updateApp:", &BaseSDKFuncs::updateApp}};
+    for (const auto& operation : operations) {
+        for (const pelu::BridgeCommand& command : pelu::bridgeCommandTable()) {
+            EXPECT_STRNE(command.operation, operation.first) << command.number;
+        }
+        if (std::string(operation.first) == "updateApp:") {
+            continue;
+        }
+        pelu::ShellJournal::shared().clear();
+        EXPECT_EQ((_target.*operation.second)({"0", "a", "b"}), std::optional<std::string>(""))
+            << operation.first;
+        EXPECT_EQ(journal(), std::vector<std::string>{}) << operation.first;
+    }
+    EXPECT_EQ(delivered(), std::vector<std::string>{});
+}
+
+TEST_F(PlatformOperationsTest, UpdateAppOpensTheStoreReviewPageWithoutAnApplicationId) {
+    standin::AppServices::getInstance()->clearOpenedURLs();
+    pelu::ShellJournal::shared().clear();
+    EXPECT_EQ(_target.updateApp({"0"}), std::optional<std::string>(""));
+    const std::vector<std::string>& opened = standin::AppServices::getInstance()->getOpenedURLs();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("itms-apps://", 0), 0u) << opened[0];
+    EXPECT_NE(opened[0].find("viewContentsUserReviews"), std::string::npos) << opened[0];
+    EXPECT_EQ(opened[0].substr(opened[0].size() - 4), "&id=") << opened[0];
+    EXPECT_EQ(journal(), std::vector<std::string>{"application: openURL " + opened[0]});
+    standin::AppServices::getInstance()->clearOpenedURLs();
 }
 
 TEST_F(PlatformOperationsTest, BatteryStatesAndAnUnknownBattery) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/ios/device/BatteryMonitor.h"
+#include "app/ios/device/DeviceIdentifierService.h"
+#include "app/ios/device/DeviceIdentifiers.h"
 #include "app/ios/device/DeviceScreen.h"
 #include "app/ios/device/HostResolver.h"
 #include "app/ios/device/NetworkReachability.h"
@@ -99,6 +101,8 @@ protected:
         ZODudovoziID::setLinkInterfaceName("");
         ZODudovoziID::setAdvertisingIdentifier("");
         ZODudovoziID::setPhysicalMemoryReader(nullptr);
+        pelu::DeviceIdentifiers::setMachineIdFile("");
+        pelu::DeviceIdentifierService::setSharedValue("");
         ZODudovoziID::purgeCachedPlists();
         DeviceProfile::getInstance()->reset();
         DeviceFeedback::getInstance()->reset();

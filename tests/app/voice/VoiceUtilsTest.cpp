@@ -1,6 +1,6 @@
 // Voice messages through the command bridge: the files of a message, the
 // recording and its notification 174, playback to its end (173) through
-// the loopback device, deletion and volume.
+// the loopback device, deletion and volume (heard in the mix).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +120,47 @@ TEST_F(VoiceUtilsTest, AnAmrOnlyMessageConvertsPlaysAndEndsWith173) {
     ZODudovozi::jsCall("59");
     EXPECT_FALSE(_voice->audioPlayer()->isPlaying());
     playFor(1.2);
+    EXPECT_EQ(delivered(), std::vector<std::string>{});
+}
+
+// The loudness of a mix channel.
+double rootMeanSquare(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (const float sample : samples) {
+        sum += static_cast<double>(sample) * sample;
+    }
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// A steady 440 Hz tone: its loudness does not change while it plays.
+std::vector<int16_t> steadyTone(size_t count) {
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / 8000.0)));
+    }
+    return samples;
+}
+
+TEST_F(VoiceUtilsTest, SettingTheVolumeDuringPlaybackLowersWhatIsHeard) {
+    writeFile("tone.wav", wavBytes(steadyTone(24000)));
+    ZODudovozi::jsCall("52#@$" + path("tone.amr"));
+    ASSERT_NE(_voice->audioPlayer(), nullptr);
+    ASSERT_TRUE(_voice->audioPlayer()->isPlaying());
+    playFor(0.2);
+    const double full = rootMeanSquare(_loopback->renderSeconds(0.25).left);
+    ASSERT_GT(full, 0.01);
+    ZODudovozi::jsCall("58#@$0.25");
+    // The mixer glides to a new gain over a few milliseconds.
+    _loopback->renderSeconds(0.05);
+    const double quarter = rootMeanSquare(_loopback->renderSeconds(0.25).left);
+    EXPECT_NEAR(quarter / full, 0.25, 0.02);
+    EXPECT_FLOAT_EQ(_voice->audioPlayer()->volume(), 0.25f);
+    // Without a volume nothing changes; the playback goes on to its end.
+    ZODudovozi::jsCall("58#@$");
+    ZODudovozi::jsCall("58");
+    EXPECT_FLOAT_EQ(_voice->audioPlayer()->volume(), 0.25f);
+    EXPECT_NEAR(rootMeanSquare(_loopback->renderSeconds(0.25).left) / full, 0.25, 0.02);
+    EXPECT_TRUE(_voice->audioPlayer()->isPlaying());
     EXPECT_EQ(delivered(), std::vector<std::string>{});
 }
 
