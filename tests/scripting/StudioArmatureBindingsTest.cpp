@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/scene/Node.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "tests/scripting/StudioArmatureFixture.h"
 
