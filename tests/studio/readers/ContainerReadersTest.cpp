@@ -239,7 +239,7 @@ TEST_F(ContainerReadersTest, RepeatedAndMistypedJsonKeys) {
     EXPECT_EQ(scrollView->getBackGroundImageOpacity(), 255);
     EXPECT_EQ(scrollView->getColor(), Color3B(0, 40, 255));
     EXPECT_EQ(scrollView->getBackGroundImageColor(), Color3B(255, 40, 255));
-    EXPECT_EQ(scrollView->getInnerContainerSize(), lark::Size(200.0f, 500.0f));
+    EXPECT_TRUE(scrollView->getInnerContainerSize().equals(lark::Size(200.0f, 500.0f)));
     EXPECT_EQ(scrollView->getDirection(), ScrollView::Direction::VERTICAL);
     EXPECT_EQ(scrollView->getBackGroundColorOpacity(), 255);
 }
