@@ -4,11 +4,17 @@
 // the middle, the bottom-left square changing colour when it is touched) and
 // adds sprites from a sheet (still, spinning, animated frame by frame and
 // moving), a TrueType and a bitmap-font label, a particle system and a menu.
-// Coordinates are design points (960 x 640, origin bottom-left).
+// From there the tour goes through one scene per part of the engine (the
+// scripts in scenes/): a settings screen of widgets, an editor scene, an
+// armature, a skeleton and a builder document. Each scene moves on to the
+// next by itself after a few seconds until the player picks a scene with
+// the "< back" and "next >" items at the top; from then on only the player
+// moves. Coordinates are design points (960 x 640, origin bottom-left).
 //
 // The resources (res/, fonts/) are written by make_demo_resources.py when the
 // build stages the demo with them into build*/demo-game;
-// tests/app/pelu_screenshot_test.py checks the places and colours used here.
+// tests/app/pelu_screenshot_test.py checks the places and colours used here
+// and the frames at which the tour shows each scene.
 
 var SIDE = 120;
 var TITLE_SECONDS = 1.0;
@@ -90,7 +96,7 @@ var TitleScene = lk.Scene.extend({
             return;
         }
         this._playing = true;
-        lk.Director.getInstance().replaceScene(lk.TransitionFade.create(FADE_SECONDS, new GameScene()));
+        Tour.show(0, FADE_SECONDS);
     }
 });
 
@@ -187,6 +193,7 @@ var GameScene = lk.Scene.extend({
         plus.setPosition(56, 20);
         score.addChild(plus);
         var again = lk.MenuItemLabel.create(ttfLabel("again", 24), function () {
+            Tour.automatic = false;
             lk.Director.getInstance().replaceScene(lk.TransitionFade.create(FADE_SECONDS, new TitleScene()));
         });
         var menu = lk.Menu._create(score, again);
@@ -195,6 +202,64 @@ var GameScene = lk.Scene.extend({
         this.addChild(menu);
     }
 });
+
+require("scenes/settings.js");
+require("scenes/editor.js");
+require("scenes/armature.js");
+require("scenes/skeleton.js");
+require("scenes/builder.js");
+
+// The tour, in order: each scene's title (none for the game scene, which
+// has its own), how long it shows before the tour moves on, and how it is
+// made.
+var TOUR = [
+    {title: "", seconds: 4.5, make: function () { return new GameScene(); }},
+    {title: "Settings", seconds: 3.0, make: function () { return new SettingsScene(); }},
+    {title: "Editor scene", seconds: 3.0, make: function () { return new EditorScene(); }},
+    {title: "Armatures", seconds: 3.0, make: function () { return new ArmatureScene(); }},
+    {title: "Skeletons", seconds: 3.0, make: function () { return new SkeletonScene(); }},
+    {title: "Builder document", seconds: 3.0, make: function () { return new BuilderScene(); }}
+];
+var STEP_FADE_SECONDS = 0.4;
+
+var Tour = {
+    // Until the player picks a scene, each one hands over to the next.
+    automatic: true,
+
+    show: function (index, fadeSeconds) {
+        var count = TOUR.length;
+        var at = ((index % count) + count) % count;
+        var scene = TOUR[at].make();
+        this.decorate(scene, at);
+        lk.Director.getInstance().replaceScene(lk.TransitionFade.create(fadeSeconds, scene));
+    },
+
+    // The title, the "< back" and "next >" items and the timer of the tour.
+    decorate: function (scene, index) {
+        if (TOUR[index].title) {
+            place(ttfLabel(TOUR[index].title, 36), 480, 600, scene);
+        }
+        var tour = this;
+        var back = lk.MenuItemLabel.create(ttfLabel("< back", 22), function () {
+            tour.automatic = false;
+            tour.show(index - 1, STEP_FADE_SECONDS);
+        });
+        var next = lk.MenuItemLabel.create(ttfLabel("next >", 22), function () {
+            tour.automatic = false;
+            tour.show(index + 1, STEP_FADE_SECONDS);
+        });
+        back.setPosition(70, 610);
+        next.setPosition(890, 610);
+        var menu = lk.Menu._create(back, next);
+        menu.setPosition(0, 0);
+        scene.addChild(menu, 10);
+        scene.runAction(lk.Sequence.create(lk.DelayTime.create(TOUR[index].seconds), lk.CallFunc.create(function () {
+            if (tour.automatic) {
+                tour.show(index + 1, STEP_FADE_SECONDS);
+            }
+        })));
+    }
+};
 
 if (!lk.FileUtils.getInstance().isFileExist("res/sheet.plist")) {
     console.log("demo: the generated resources are missing; run pelu on the staged demo " +

@@ -22,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixtures"))
 
 from fixture_cli import write_files  # noqa: E402
+from scene_resources import files as scene_files  # noqa: E402
 from sprite_sheets import png  # noqa: E402
 
 TTF_SOURCE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -177,6 +178,7 @@ def files():
     out["res/score.fnt"], out["res/score.png"] = score_font()
     out["res/sparks.plist"] = plistlib.dumps(SPARKS)
     out["res/spark.png"] = png(16, 16, spark_pixel)
+    out.update(scene_files())
     return out
 
 

@@ -88,6 +88,20 @@ bool parseLifecycle(const std::string& text, std::vector<LifecycleStep>& steps) 
     return true;
 }
 
+bool parseTimedScreenshot(const std::string& text, TimedScreenshot& shot) {
+    const std::string::size_type colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 == text.size()) {
+        return false;
+    }
+    int frame = 0;
+    if (!parseCount(text.substr(0, colon).c_str(), frame)) {
+        return false;
+    }
+    shot.frame = frame;
+    shot.file = text.substr(colon + 1);
+    return true;
+}
+
 const char* usageText() {
     return "usage: pelu [options]\n"
            "Runs the Lark game client.\n"
@@ -110,6 +124,9 @@ const char* usageText() {
            "                       headless, never in a window); under --fail-on-script-error the\n"
            "                       run ends with status 1\n"
            "  --screenshot FILE    write the last frame to FILE as PNG\n"
+           "  --screenshot-at FRAME:FILE\n"
+           "                       write the frame shown once FRAME frames are drawn to FILE\n"
+           "                       as PNG (repeatable; with --frames, a frame past the run fails it)\n"
            "  --headless           draw without a window\n"
            "  --stats              show the frame rate, draw calls and vertices (also the\n"
            "                       setting \"lark.display_fps\")\n"
@@ -135,7 +152,8 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--screenshot" || arg == "--frames" ||
-                                arg == "--size" || arg == "--lifecycle" || arg == "--script-time-limit";
+                                arg == "--size" || arg == "--lifecycle" || arg == "--script-time-limit" ||
+                                arg == "--screenshot-at";
         if (takesValue && i + 1 >= argc) {
             return fail("option " + arg + " needs a value");
         }
@@ -154,6 +172,13 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             options.resources = argv[++i];
         } else if (arg == "--screenshot") {
             options.screenshot = argv[++i];
+        } else if (arg == "--screenshot-at") {
+            const char* value = argv[++i];
+            TimedScreenshot shot;
+            if (!parseTimedScreenshot(value, shot)) {
+                return fail(std::string("bad timed screenshot ") + value + " (expected FRAME:FILE)");
+            }
+            options.screenshotsAt.push_back(shot);
         } else if (arg == "--frames") {
             const char* value = argv[++i];
             if (!parseCount(value, options.frames)) {

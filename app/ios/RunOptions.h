@@ -13,6 +13,12 @@ struct LifecycleStep {
     std::string event;
 };
 
+// A frame written as PNG once the given number of frames has been drawn.
+struct TimedScreenshot {
+    int frame = 0;
+    std::string file;
+};
+
 struct RunOptions {
     std::string resources = ".";     // the game's resource folder
     int frames = 0;                  // frames to run; 0 runs until the window closes
@@ -27,7 +33,8 @@ struct RunOptions {
     double scriptTimeLimit = -1.0;
     int width = 960;  // window size in points
     int height = 640;
-    std::vector<LifecycleStep> lifecycle;  // scripted life-cycle events
+    std::vector<LifecycleStep> lifecycle;        // scripted life-cycle events
+    std::vector<TimedScreenshot> screenshotsAt;  // frames written on the way (--screenshot-at)
 };
 
 // What the command line asks for: run, print the help, or stop with a usage
@@ -57,5 +64,9 @@ bool parseSize(const std::string& text, int& width, int& height);
 
 // "10:resign,20:active"; false (and nothing written) when malformed.
 bool parseLifecycle(const std::string& text, std::vector<LifecycleStep>& steps);
+
+// "FRAME:FILE" with a frame count and a file name; false (and nothing
+// written) when malformed.
+bool parseTimedScreenshot(const std::string& text, TimedScreenshot& shot);
 
 }  // namespace pelu

@@ -141,6 +141,16 @@ struct FrameCapture {
     }
 };
 
+// Saves a captured frame and says so, or why not; false when not written.
+bool writeScreenshot(const FrameCapture& capture, const std::string& path) {
+    if (capture.save(path)) {
+        std::printf("pelu: screenshot written to %s\n", path.c_str());
+        return true;
+    }
+    lark::log("pelu: the screenshot could not be written to %s", path.c_str());
+    return false;
+}
+
 // Ends the run loop once the director's display link is gone (the window
 // was closed and the director shut down), since the window stays an event
 // source until the platform shuts down.
@@ -305,6 +315,50 @@ private:
     int _turn = 0;
 };
 
+// Writes the frames of --screenshot-at as the run reaches them. At the start
+// of a run-loop turn the turns before it have drawn their frames and the
+// last of them is shown; frames due at the end of the run are written by
+// `finish`, before the director shuts down.
+class TimedScreenshots : public lark::standin::RunLoopSource {
+public:
+    TimedScreenshots(std::vector<pelu::TimedScreenshot> shots, std::function<lark::LKEAGLView*()> view)
+        : _shots(std::move(shots)), _view(std::move(view)) {}
+
+    void poll() override {
+        writeDue();
+        ++_turn;
+    }
+
+    // False when a frame could not be written or was never drawn.
+    bool finish() {
+        writeDue();
+        for (const pelu::TimedScreenshot& shot : _shots) {
+            if (shot.frame > _turn) {
+                lark::log("pelu: frame %d was never drawn; no screenshot %s", shot.frame, shot.file.c_str());
+                _ok = false;
+            }
+        }
+        return _ok;
+    }
+
+private:
+    void writeDue() {
+        for (const pelu::TimedScreenshot& shot : _shots) {
+            if (shot.frame != _turn) {
+                continue;
+            }
+            FrameCapture capture;
+            capture.grab(_view());
+            _ok = writeScreenshot(capture, shot.file) && _ok;
+        }
+    }
+
+    std::vector<pelu::TimedScreenshot> _shots;
+    std::function<lark::LKEAGLView*()> _view;
+    int _turn = 0;
+    bool _ok = true;
+};
+
 // In a window the overlay's text field types through the window's text
 // input, and the pasteboard is the desktop's clipboard.
 void connectDesktopServices() {
@@ -458,11 +512,14 @@ int main(int argc, char** argv) {
     StopWhenIdle stopWhenIdle([&lifecycle] { return lifecycle.inBackground(); });
     ScriptedLifecycle scriptedLifecycle(options.lifecycle);
     ScriptErrorRepeats errorRepeats(host->errorLog());
+    TimedScreenshots timedScreenshots(options.screenshotsAt, [&app] { return app.getSurface(); });
     if (firstScriptError.empty()) {
         RunLoop::getMain()->addSource(&stopWhenIdle);
         RunLoop::getMain()->addSource(&scriptedLifecycle);
         RunLoop::getMain()->addSource(&errorRepeats);
+        RunLoop::getMain()->addSource(&timedScreenshots);
         RunLoop::getMain()->run(static_cast<uint64_t>(options.frames));
+        RunLoop::getMain()->removeSource(&timedScreenshots);
         RunLoop::getMain()->removeSource(&errorRepeats);
         RunLoop::getMain()->removeSource(&scriptedLifecycle);
         RunLoop::getMain()->removeSource(&stopWhenIdle);
@@ -474,6 +531,7 @@ int main(int argc, char** argv) {
     if (!options.screenshot.empty()) {
         capture.grab(app.getSurface());
     }
+    const bool timedScreenshotsWritten = timedScreenshots.finish();
     if (directorAlive) {
         drawnFrames = static_cast<int>(director->getTotalFrames() - framesBefore);
         dispatcher->removeEventListener(onReset);
@@ -487,13 +545,11 @@ int main(int argc, char** argv) {
     lark::log("pelu: %d frames drawn", drawnFrames);
 
     int status = 0;
-    if (!options.screenshot.empty()) {
-        if (capture.save(options.screenshot)) {
-            std::printf("pelu: screenshot written to %s\n", options.screenshot.c_str());
-        } else {
-            lark::log("pelu: the screenshot could not be written to %s", options.screenshot.c_str());
-            status = 1;
-        }
+    if (!options.screenshot.empty() && !writeScreenshot(capture, options.screenshot)) {
+        status = 1;
+    }
+    if (!timedScreenshotsWritten) {
+        status = 1;
     }
     // A scripted life cycle pauses and stops the frames on purpose.
     if (options.frames > 0 && drawnFrames < options.frames && options.lifecycle.empty() &&

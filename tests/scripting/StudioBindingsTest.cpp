@@ -4,10 +4,12 @@
 
 #include "lark/base/Scheduler.h"
 #include "lark/scene/ActionManager.h"
+#include "lark/scene/Component.h"
 #include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_larkstudio_auto.hpp"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/ComAttribute.h"
 #include "lark/studio/ComAudio.h"
@@ -76,6 +78,30 @@ TEST_F(StudioBindingsTest, ScriptsReadAndSetWhatTheComponentsHold) {
                            "attribute.getInt('missing', 9)"),
               "3 3 9");
     EXPECT_EQ(nativeOf<larkstudio::ComController>("controller")->getTouchPriority(), 4);
+}
+
+// The engine hands a component's hooks to its script object, whose hooks are
+// the bound native ones unless a script overrode them: the native hook so
+// reached, or called by an override as its base, runs once and is not handed
+// back (an editor timeline's tagged nodes carry such components, updated
+// every frame).
+TEST_F(StudioBindingsTest, AComponentHookReachedFromItsScriptObjectIsNotHandedBackToIt) {
+    ASSERT_TRUE(eval(
+        "var node = lk.Node.create(); var calls = [];"
+        "var tagged = lks.ComExtensionData.create(); node.addComponent(tagged);"
+        "var counted = lk.Component.create(); counted.setName('counted'); node.addComponent(counted);"
+        "counted.update = function (dt) { calls.push('update ' + dt);"
+        "  lk.Component.prototype.update.call(this, dt); };"
+        "counted.onExit = function () { calls.push('exit'); lk.Component.prototype.onExit.call(this); };"));
+    ScriptErrorLog& errors = ScriptingCore::getInstance()->errorLog();
+    const std::size_t errorsBefore = errors.errorCount();
+    nativeOf<Component>("tagged")->update(0.5f);
+    nativeOf<Component>("counted")->update(0.25f);
+    nativeOf<Component>("counted")->onExit();
+    nativeOf<Component>("counted")->update(0.5f);
+    // The host hands every component hook the one argument 1.
+    EXPECT_EQ(evalToString("calls.join()"), "update 1,exit,update 1");
+    EXPECT_EQ(errors.errorCount(), errorsBefore) << errors.lastError().headline();
 }
 
 TEST_F(StudioBindingsTest, ScriptsBuildAndPlayTimelines) {

@@ -215,9 +215,10 @@ private:
     bool _prepareScriptRan = false;
     ScriptErrorLog _errorLog;
     JSObject* _finalizing = nullptr;
-    // The native whose life-cycle event is being dispatched, and whether its
-    // own step ran during the script call.
+    // The native whose life-cycle event is being dispatched, the step, and
+    // whether its own step ran during the script call.
     void* _dispatchingNative = nullptr;
+    const ScriptLifecycleStep* _dispatchingStep = nullptr;
     bool _dispatchedStepRan = false;
     std::chrono::steady_clock::time_point _engineStartTime;
 

@@ -212,8 +212,10 @@ int ScriptingCore::dispatchLifecycleEvent(void* native, const ScriptLifecycleSte
     JS::RootedValueArray<1> args(_cx);
     args[0].setInt32(1);
     void* const outerNative = _dispatchingNative;
+    const ScriptLifecycleStep* const outerStep = _dispatchingStep;
     const bool outerStepRan = _dispatchedStepRan;
     _dispatchingNative = native;
+    _dispatchingStep = step;
     _dispatchedStepRan = false;
     const bool called =
         (!onlyOverrides || isMethodOverriddenInScript(object, step->method, nativeDefault(step->method))) &&
@@ -222,6 +224,7 @@ int ScriptingCore::dispatchLifecycleEvent(void* native, const ScriptLifecycleSte
     // the event all the same: the step must not run twice.
     const bool handled = called || _dispatchedStepRan;
     _dispatchingNative = outerNative;
+    _dispatchingStep = outerStep;
     _dispatchedStepRan = outerStepRan;
     if (step->schedules == ScheduleStep::kResumeAfter && _scheduleHooks.resume) {
         _scheduleHooks.resume(object);
@@ -244,7 +247,15 @@ int ScriptingCore::dispatchComponentEvent(lark::ScriptEventRecord* event) {
     if (data == nullptr || data->action == nullptr) {
         return 0;
     }
-    return dispatchLifecycleEvent(data->component, findStep(kComponentSteps, *data->action), false);
+    const ScriptLifecycleStep* step = findStep(kComponentSteps, *data->action);
+    // The base hook an override calls sends its event again: the override
+    // is under way, so the native base runs alone. A hook the script did
+    // not override is the bound native one, which would only send the
+    // event back to itself.
+    if (step != nullptr && data->component == _dispatchingNative && step == _dispatchingStep) {
+        return 0;
+    }
+    return dispatchLifecycleEvent(data->component, step, true);
 }
 
 int ScriptingCore::dispatchActionEvent(lark::ScriptEventRecord* event) {
