@@ -276,6 +276,9 @@ def main():
     options = parser.parse_args()
 
     root = os.path.realpath(options.root)
+    # The compiles run in the build's own folders: every path handed to
+    # them must hold from there.
+    options.build = os.path.realpath(options.build)
     sources = [os.path.realpath(os.path.join(root, folder)) for folder in options.sources]
     units = collect(options.build, root, sources, options.headers)
     stamps = Stamps(os.path.join(options.build, "self-contained"), not options.no_stamps)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/platform/ContainerBytes.h"
 #include "tests/support/FileHelpers.h"
 
 namespace lark {

@@ -19,6 +19,7 @@
 #include "lark/renderer/Renderer.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/Node.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteFrameCache.h"
 #include "lark/scene/SpriteFrameSources.h"
