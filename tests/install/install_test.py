@@ -11,10 +11,12 @@ builds the outside project with find_package(Lark) against the prefix, with
 the compiler the build used, and runs it headless; the program makes every
 class an editor file may name by that name.
 """
+import importlib.util
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 failures = []
 
@@ -27,6 +29,30 @@ def check(condition, message):
 def run(args, **kwargs):
     result = subprocess.run(args, capture_output=True, text=True, timeout=600, **kwargs)
     return result.returncode, result.stdout + result.stderr
+
+
+def gtest_runner():
+    """tools/run-gtest.py as a module: its handling of the leak checker's
+    tracer crash serves the outside program too."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "run-gtest.py")
+    spec = importlib.util.spec_from_file_location("run_gtest", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def run_outside(program, cwd):
+    """Runs the outside program; when it did all it should but the leak
+    checker's tracer crashed at exit (a layout-dependent fault of the
+    sanitizer runtime here), once more without scanning thread-local
+    storage, as the test binaries are."""
+    status, out = run([program], cwd=cwd)
+    runner = gtest_runner()
+    if status != 0 and runner.TRACER_FAILURE in out and runner.LEAK_REPORT not in out and \
+            "outside: script scene running" in out:
+        with tempfile.TemporaryDirectory() as workdir:
+            status, out = run([program], cwd=cwd, env=runner.without_thread_local_scan(os.environ, workdir))
+    return status, out
 
 
 def cache_value(build, key):
@@ -72,7 +98,7 @@ def main():
         status, out = run(["cmake", "--build", project, "-j", "2"])
         check(status == 0, "building the outside project failed:\n" + out[-3000:])
     if status == 0:
-        status, out = run([os.path.join(project, "outside")], cwd=project)
+        status, out = run_outside(os.path.join(project, "outside"), project)
         check(status == 0 and "outside: 38/38 names made" in out and "outside: script scene running" in out
               and "centre 255,0,0" in out,
               f"the outside program failed ({status}):\n{out[-2000:]}")
