@@ -21,28 +21,37 @@ ReportedNames& reportedNames() {
     return s_reported;
 }
 
+// Whether the name is to be told of now: notices are on and no loader
+// has told of it before (it is then remembered as told).
+bool firstNotice(const std::string& name) {
+    FileUtils* files = FileUtils::getInstance();
+    if (files != nullptr && !files->isPopupNotify()) {
+        return false;
+    }
+    ReportedNames& reported = reportedNames();
+    std::lock_guard<std::mutex> lock(reported.mutex);
+    return reported.names.insert(name).second;
+}
+
+void logProblem(const char* loader, const std::string& name, bool found) {
+    log("%s: cannot %s \"%s\"", loader != nullptr ? loader : "file", found ? "read" : "find", name.c_str());
+}
+
 }  // namespace
 
 void UnloadableFiles::report(const char* loader, const std::string& name, Problem problem) {
-    FileUtils* files = FileUtils::getInstance();
-    if (files != nullptr && !files->isPopupNotify()) {
-        return;
+    if (firstNotice(name)) {
+        logProblem(loader, name, problem == Problem::Unreadable);
     }
-    ReportedNames& reported = reportedNames();
-    {
-        std::lock_guard<std::mutex> lock(reported.mutex);
-        if (!reported.names.insert(name).second) {
-            return;
-        }
-    }
-    log("%s: cannot %s \"%s\"", loader != nullptr ? loader : "file",
-        problem == Problem::NotFound ? "find" : "read", name.c_str());
 }
 
 void UnloadableFiles::failedToLoad(const char* loader, const std::string& name) {
+    // A name asked for every frame is looked up on disk only the first time.
+    if (!firstNotice(name)) {
+        return;
+    }
     FileUtils* files = FileUtils::getInstance();
-    const bool found = files != nullptr && !files->fullPathForFilename(name).empty();
-    report(loader, name, found ? Problem::Unreadable : Problem::NotFound);
+    logProblem(loader, name, files != nullptr && !files->fullPathForFilename(name).empty());
 }
 
 void UnloadableFiles::forgetReported() {

@@ -32,7 +32,7 @@ std::vector<Vec2> star(int tips, float outer, float inner) {
     return points;
 }
 
-// A comb: teeth of width 1 and height 4 on a 1-high spine, gaps of 1.
+// A comb: teeth of width 1 and height 4 on a 1-high back, gaps of 1.
 std::vector<Vec2> comb(int teeth) {
     std::vector<Vec2> points{{0, 0}, {float(2 * teeth - 1), 0}};
     for (int i = teeth - 1; i >= 0; --i) {
