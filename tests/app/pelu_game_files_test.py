@@ -15,28 +15,14 @@ stack and ends a --fail-on-script-error run with status 1, in bounded time.
 """
 import os
 import shutil
-import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from pelu_checks import check, report, run, write  # noqa: E402
+from png_pixels import write_png  # noqa: E402
 
-
-def write_png(path, width, height):
-    """An opaque white RGBA image of the given size."""
-    row = b"\0" + b"\xff" * (4 * width)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-           chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
+WHITE = (255, 255, 255)
 
 
 def last_line(out):
@@ -50,12 +36,12 @@ def check_game_files_win(pelu, work):
 var hero = lk.Sprite.create("hero.png");
 log("GAME MAIN " + (hero ? hero.getContentSize().width : "no hero"));
 """)
-    write_png(os.path.join(game, "hero.png"), 24, 16)
+    write_png(os.path.join(game, "hero.png"), 24, 16, WHITE)
     # Where a player happens to start pelu from: a main.js and an image of the
     # same names, and boot scripts that would break every game.
     elsewhere = os.path.join(work, "elsewhere")
     write(os.path.join(elsewhere, "main.js"), 'log("DECOY MAIN");\n')
-    write_png(os.path.join(elsewhere, "hero.png"), 40, 40)
+    write_png(os.path.join(elsewhere, "hero.png"), 40, 40, WHITE)
     write(os.path.join(elsewhere, "script", "jsb_boot.js"), 'log("DECOY BOOT"); throw new Error("decoy");\n')
 
     for resources in (game, os.path.join("..", "game")):

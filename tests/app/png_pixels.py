@@ -1,8 +1,14 @@
-"""PNG files for the pelu end-to-end tests, with zlib and struct only:
-screenshots read back into rows of pixels, and images of solid colours
-written for a game's resources."""
+"""PNG files for the pelu end-to-end tests: screenshots read back into rows
+of pixels (zlib and struct only), and images of solid colours written for a
+game's resources by the fixture writers' PNG encoder."""
+import os
 import struct
+import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures"))
+
+from sprite_sheets import png  # noqa: E402
 
 
 def paeth(a, b, c):
@@ -66,16 +72,11 @@ def read_png(path):
 
 
 def write_png(path, width, height, colour):
-    """An RGBA image of one colour (r, g, b[, a])."""
-    rgba = bytes(colour) + (b"" if len(colour) == 4 else b"\xff")
-    raw = b"".join(b"\x00" + rgba * width for _ in range(height))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
+    """An RGBA image of one colour (r, g, b[, a]), its folder made."""
+    rgba = tuple(colour) + (() if len(colour) == 4 else (255,))
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+        f.write(png(width, height, lambda x, y: rgba))
 
 
 def pixel(image, x, y):
