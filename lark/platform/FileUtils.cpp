@@ -348,6 +348,19 @@ bool FileUtils::isPopupNotify() const {
     return s_popupNotify;
 }
 
+bool FileUtils::takeFirstNotice(const std::string& name) {
+    if (!isPopupNotify()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(_noticesMutex);
+    return _noticedNames.insert(name).second;
+}
+
+void FileUtils::forgetNotices() {
+    std::lock_guard<std::mutex> lock(_noticesMutex);
+    _noticedNames.clear();
+}
+
 // ---------------------------------------------------------- property lists
 
 ValueMap FileUtils::getValueMapFromFile(const std::string& /*filename*/) {

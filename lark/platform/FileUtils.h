@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "lark/base/Data.h"
@@ -97,6 +98,13 @@ public:
 
     virtual void setPopupNotify(bool notify);
     virtual bool isPopupNotify() const;
+    // Whether a loader that gave up on `name` is to tell of it now: notices
+    // are on and no loader told of the name before (from now on it has).
+    // A game asks for one missing name every frame; it is told of once.
+    // Any thread.
+    bool takeFirstNotice(const std::string& name);
+    // Every name may be told of again (tests).
+    void forgetNotices();
 
     // Property lists. The base versions of the readers and of writeToFile are
     // stubs (empty results, false); the platform class reads property lists.
@@ -190,6 +198,8 @@ protected:
     std::atomic<uint64_t> _fullPathCacheEpoch;
     std::string _writablePath;
     mutable std::mutex _protectionKeysMutex;
+    std::mutex _noticesMutex;
+    std::unordered_set<std::string> _noticedNames;
     std::string _preKey;
     std::string _encryKey;
 };

@@ -1,8 +1,5 @@
 #include "lark/platform/UnloadableFiles.h"
 
-#include <mutex>
-#include <unordered_set>
-
 #include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
 
@@ -10,27 +7,10 @@ namespace lark {
 
 namespace {
 
-// The names told of so far: the log's memory, shared by every loader.
-struct ReportedNames {
-    std::mutex mutex;
-    std::unordered_set<std::string> names;
-};
-
-ReportedNames& reportedNames() {
-    static ReportedNames s_reported;
-    return s_reported;
-}
-
-// Whether the name is to be told of now: notices are on and no loader
-// has told of it before (it is then remembered as told).
+// The file utilities remember which names were told of, for every loader.
 bool firstNotice(const std::string& name) {
     FileUtils* files = FileUtils::getInstance();
-    if (files != nullptr && !files->isPopupNotify()) {
-        return false;
-    }
-    ReportedNames& reported = reportedNames();
-    std::lock_guard<std::mutex> lock(reported.mutex);
-    return reported.names.insert(name).second;
+    return files == nullptr || files->takeFirstNotice(name);
 }
 
 void logProblem(const char* loader, const std::string& name, bool found) {
@@ -55,9 +35,9 @@ void UnloadableFiles::failedToLoad(const char* loader, const std::string& name) 
 }
 
 void UnloadableFiles::forgetReported() {
-    ReportedNames& reported = reportedNames();
-    std::lock_guard<std::mutex> lock(reported.mutex);
-    reported.names.clear();
+    if (FileUtils* files = FileUtils::getInstance()) {
+        files->forgetNotices();
+    }
 }
 
 }  // namespace lark

@@ -7,7 +7,8 @@
 // and again (a sprite made every frame), so each name is told of once per
 // process, whichever loader asks. Probes for optional files switch the
 // file utilities' notify flag off (FileUtils::setPopupNotify), and nothing
-// is logged meanwhile. Any thread.
+// is logged meanwhile. The file utilities keep the names told of. Any
+// thread.
 #pragma once
 
 #include <string>
