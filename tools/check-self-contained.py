@@ -14,12 +14,17 @@ Each header below the header folders is parsed alone too, in a file that
 includes only it, with the flags of the nearest built source that includes
 it.
 
-A source or header that passed is not parsed again while its command and
-the files it read stay the same (stamps in BUILD/self-contained/). Prints
-the first errors of each file that fails and exits 1 when any does.
+A source or header that passed is not parsed again while the compiler, its
+command and the contents of the files it read stay the same. Like the
+compiler cache, the stamps are shared by every clone and build folder
+(paths below the tree and the build are recorded relative to them), in
+--stamps, by default $LARK_SELF_CONTAINED_DIR or ~/.cache/lark/self-contained;
+a fresh clone parses only what differs from what an earlier run saw pass.
+Stamps unused for 30 days are deleted. Prints the first errors of each file
+that fails and exits 1 when any does.
 
     tools/check-self-contained.py --build DIR [--root DIR] [--jobs N] [--sources FOLDER ...]
-                                  [--headers FOLDER ...] [--no-stamps]
+                                  [--headers FOLDER ...] [--stamps DIR | --no-stamps]
 """
 
 import argparse
@@ -31,10 +36,14 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
+import threading
+import time
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 HEADER_SUFFIXES = (".h", ".hpp")
 ERROR_LINES = 12
+STAMP_DAYS = 30
 
 
 def entry_arguments(entry):
@@ -78,8 +87,10 @@ class Unit:
         self.directory = directory
         self.header = header
 
-    def key(self):
-        return hashlib.sha256("\0".join([self.path] + self.arguments).encode()).hexdigest()
+    def key(self, places, compiler):
+        """Names the unit whatever folders the tree and the build lie in."""
+        text = [compiler, places.relative(self.path)] + [places.relative_in(argument) for argument in self.arguments]
+        return hashlib.sha256("\0".join(text).encode()).hexdigest()
 
 
 def below(path, folders):
@@ -191,62 +202,155 @@ def read_depfile(path):
     return [name.replace("\\ ", " ") for name in names if name]
 
 
-def file_state(path):
+class Places:
+    """Writes paths below the tree or the build relative to them, and back."""
+
+    def __init__(self, root, build):
+        # The build may lie inside the tree: the longer prefix first.
+        self.prefixes = sorted([("@build@", build), ("@root@", root)], key=lambda pair: -len(pair[1]))
+
+    def relative(self, path):
+        for mark, prefix in self.prefixes:
+            if path == prefix or path.startswith(prefix + os.sep):
+                return mark + path[len(prefix):]
+        return path
+
+    def relative_in(self, argument):
+        for mark, prefix in self.prefixes:
+            argument = argument.replace(prefix + os.sep, mark + os.sep)
+        return argument
+
+    def absolute(self, recorded):
+        for mark, prefix in self.prefixes:
+            if recorded.startswith(mark):
+                return prefix + recorded[len(mark):]
+        return recorded
+
+
+class Digests:
+    """The content digest of each file, read once a run."""
+
+    def __init__(self):
+        self.known = {}
+        self.lock = threading.Lock()
+
+    def of(self, path):
+        with self.lock:
+            if path in self.known:
+                return self.known[path]
+        try:
+            with open(path, "rb") as data:
+                digest = hashlib.sha256(data.read()).hexdigest()
+        except OSError:
+            digest = None
+        with self.lock:
+            self.known[path] = digest
+        return digest
+
+
+def compiler_identity(arguments):
+    """The compiler's own version line: a pass under another compiler is no pass."""
     try:
-        status = os.stat(path)
+        result = subprocess.run([arguments[0], "--version"], capture_output=True, text=True, check=False)
     except OSError:
-        return None
-    return [status.st_mtime_ns, status.st_size]
+        return arguments[0]
+    return arguments[0] + "\0" + result.stdout.splitlines()[0] if result.stdout else arguments[0]
 
 
 class Stamps:
-    """What passed, with the state of each file it read."""
+    """What passed, with the content digest of each file it read."""
 
-    def __init__(self, folder, enabled):
+    def __init__(self, folder, places):
         self.folder = folder
-        self.enabled = enabled
-        if enabled:
+        self.places = places
+        self.digests = Digests()
+        self.compilers = {}
+        self.reused = 0
+        if folder:
             os.makedirs(folder, exist_ok=True)
 
+    def compiler(self, unit):
+        if unit.arguments[0] not in self.compilers:
+            self.compilers[unit.arguments[0]] = compiler_identity(unit.arguments)
+        return self.compilers[unit.arguments[0]]
+
     def path(self, unit):
-        return os.path.join(self.folder, unit.key() + ".json")
+        return os.path.join(self.folder, unit.key(self.places, self.compiler(unit)) + ".json")
+
+    def lists_precompiled_inputs(self, unit):
+        """gcc names the headers inside a precompiled header only when asked (clang has no such option)."""
+        return "clang" not in self.compiler(unit)
 
     def fresh(self, unit):
-        if not self.enabled:
+        if not self.folder:
             return False
+        stamp_path = self.path(unit)
         try:
-            with open(self.path(unit), encoding="utf-8") as stamp:
+            with open(stamp_path, encoding="utf-8") as stamp:
                 recorded = json.load(stamp)
         except (OSError, ValueError):
             return False
-        return all(file_state(name) == state for name, state in recorded.items())
+        if not isinstance(recorded, dict):
+            return False
+        for name, digest in recorded.items():
+            if self.digests.of(os.path.join(unit.directory, self.places.absolute(name))) != digest:
+                return False
+        try:
+            os.utime(stamp_path)
+        except OSError:
+            pass
+        self.reused += 1
+        return True
 
     def record(self, unit, depfile):
-        if not self.enabled:
+        if not self.folder:
             return
         names = set(read_depfile(depfile)) | {unit.path}
         for argument in unit.arguments:
-            # A precompiled header read through -include is not listed.
-            if argument.endswith(".hxx") and os.path.exists(argument + ".gch"):
-                names.add(argument + ".gch")
+            # The precompiled header is named by its source text: the .gch
+            # itself differs from build to build.
+            if argument.endswith(".hxx"):
+                names.add(argument)
         state = {}
         for name in names:
+            if name.endswith(".gch"):
+                continue
             full = os.path.normpath(os.path.join(unit.directory, name))
-            current = file_state(full)
-            if current is not None:
-                state[full] = current
-        with open(self.path(unit), "w", encoding="utf-8") as stamp:
+            digest = self.digests.of(full)
+            if digest is not None:
+                state[self.places.relative(full)] = digest
+        # Written whole, then renamed: two checks may share the folder.
+        handle, temporary = tempfile.mkstemp(dir=self.folder, suffix=".tmp")
+        with os.fdopen(handle, "w", encoding="utf-8") as stamp:
             json.dump(state, stamp)
+        os.replace(temporary, self.path(unit))
+
+    def forget_old(self):
+        """Deletes the stamps no run has used for a while, as a cache would."""
+        if not self.folder:
+            return
+        oldest = time.time() - STAMP_DAYS * 24 * 3600
+        for name in os.listdir(self.folder):
+            full = os.path.join(self.folder, name)
+            try:
+                if os.path.getmtime(full) < oldest:
+                    os.remove(full)
+            except OSError:
+                pass
 
 
 def parse_alone(unit, stamps):
     """None when the unit parses alone, else the compiler's first lines."""
     if stamps.fresh(unit):
         return None
-    depfile = stamps.path(unit) + ".d"
     arguments = list(unit.arguments) + ["-fsyntax-only"]
-    if stamps.enabled:
+    depfile = None
+    if stamps.folder:
+        handle, depfile = tempfile.mkstemp(dir=stamps.folder, suffix=".d")
+        os.close(handle)
         arguments += ["-MD", "-MF", depfile]
+        if stamps.lists_precompiled_inputs(unit):
+            arguments.append("-fpch-deps")
     if unit.header:
         arguments += ["-x", "c++", "-"]
         stub = '#include "%s"\n' % unit.path
@@ -256,13 +360,15 @@ def parse_alone(unit, stamps):
     result = subprocess.run(
         arguments, cwd=unit.directory, input=stub, capture_output=True, text=True, check=False
     )
-    if result.returncode != 0:
-        lines = (result.stderr or result.stdout).splitlines()
-        return "\n".join(lines[:ERROR_LINES])
-    stamps.record(unit, depfile)
-    if os.path.exists(depfile):
-        os.remove(depfile)
-    return None
+    try:
+        if result.returncode != 0:
+            lines = (result.stderr or result.stdout).splitlines()
+            return "\n".join(lines[:ERROR_LINES])
+        stamps.record(unit, depfile)
+        return None
+    finally:
+        if depfile and os.path.exists(depfile):
+            os.remove(depfile)
 
 
 def main():
@@ -272,7 +378,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("LARK_JOBS", os.cpu_count() or 2)))
     parser.add_argument("--sources", nargs="*", default=["."], help="folders whose batched sources parse alone")
     parser.add_argument("--headers", nargs="*", default=["tests"], help="folders whose headers parse alone")
-    parser.add_argument("--no-stamps", action="store_true", help="parse everything again")
+    parser.add_argument("--stamps", help="the folder of passes shared by every clone and build")
+    parser.add_argument("--no-stamps", action="store_true", help="parse everything again, keep no passes")
     options = parser.parse_args()
 
     root = os.path.realpath(options.root)
@@ -281,7 +388,10 @@ def main():
     options.build = os.path.realpath(options.build)
     sources = [os.path.realpath(os.path.join(root, folder)) for folder in options.sources]
     units = collect(options.build, root, sources, options.headers)
-    stamps = Stamps(os.path.join(options.build, "self-contained"), not options.no_stamps)
+    stamps_folder = options.stamps or os.environ.get("LARK_SELF_CONTAINED_DIR") or os.path.join(
+        os.path.expanduser("~"), ".cache", "lark", "self-contained"
+    )
+    stamps = Stamps(None if options.no_stamps else os.path.realpath(stamps_folder), Places(root, options.build))
     failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         results = pool.map(lambda unit: (unit, parse_alone(unit, stamps)), units)
@@ -291,7 +401,11 @@ def main():
                 kind = "header" if unit.header else "source"
                 print(f"{os.path.relpath(unit.path, root)}: this {kind} does not compile on its own:")
                 print(error)
-    print(f"self-contained check: {len(units) - len(failures)} of {len(units)} files compile on their own")
+    stamps.forget_old()
+    print(
+        f"self-contained check: {len(units) - len(failures)} of {len(units)} files compile on their own"
+        f" ({stamps.reused} passed before with the same files)"
+    )
     return 1 if failures else 0
 
 

@@ -23,7 +23,10 @@ cd "$build"
 # The batches hide a test file that does not include what it uses, which
 # the file-by-file build (LARK_UNITY=OFF, the default build) then refuses:
 # every test source and header is parsed on its own, beside the tests at the
-# lowest priority, so that it takes the processor time they leave idle.
+# lowest priority, so that it takes the processor time they leave idle. As
+# the compiler cache does for the build, its passes are kept for every clone
+# (~/.cache/lark/self-contained): a file is parsed again only when it, a
+# file it reads or its command changed.
 nice -n 19 python3 "$LARK_ROOT/tools/check-self-contained.py" --build "$build" --jobs "$LARK_JOBS" \
   --sources tests --headers tests >"$build/self-contained.log" 2>&1 &
 check=$!

@@ -47,6 +47,12 @@ def write(root, path, text):
 
 
 class SelfContainedCheckTest(unittest.TestCase):
+    def setUp(self):
+        # Passes are kept outside every tree, as the check keeps them for
+        # all clones; each test has a folder of its own.
+        self.stamps = tempfile.mkdtemp(prefix="self-contained-stamps-")
+        self.addCleanup(lambda: shutil.rmtree(self.stamps, ignore_errors=True))
+
     def tree(self, first, second, headers=None):
         """A batch of first.cpp then second.cpp, and its compile_commands.json."""
         root = tempfile.mkdtemp(prefix="self-contained-")
@@ -68,7 +74,8 @@ class SelfContainedCheckTest(unittest.TestCase):
 
     def run_check(self, root, build):
         return subprocess.run(
-            [sys.executable, CHECK, "--build", build, "--root", root, "--headers", "include", "--jobs", "2"],
+            [sys.executable, CHECK, "--build", build, "--root", root, "--headers", "include", "--jobs", "2",
+             "--stamps", self.stamps],
             capture_output=True,
             text=True,
             timeout=120,
@@ -116,14 +123,39 @@ class SelfContainedCheckTest(unittest.TestCase):
         passed = self.run_check(root, build)
         self.assertEqual(passed.returncode, 0, passed.stdout)
         self.assertIn("4 of 4 files compile on their own", passed.stdout)
-        # The operator's header stops including the size: the earlier pass of
-        # the source that reads it no longer holds.
-        write(root, "include/size_equals.h", SIZE_EQUALS.replace('#include "size.h"\n', ""))
-        stamp_time = time.time() + 5
-        os.utime(os.path.join(root, "include/size_equals.h"), (stamp_time, stamp_time))
+        self.assertIn("(0 passed before", passed.stdout)
+        # The operator's header stops including the size, keeping its length
+        # and its time: the earlier pass of the source that reads it no
+        # longer holds.
+        header = os.path.join(root, "include/size_equals.h")
+        before = os.stat(header)
+        cut = SIZE_EQUALS.replace('#include "size.h"\n', "")
+        write(root, "include/size_equals.h", cut + " " * (len(SIZE_EQUALS) - len(cut)))
+        os.utime(header, ns=(before.st_atime_ns, before.st_mtime_ns))
         failed = self.run_check(root, build)
         self.assertEqual(failed.returncode, 1, failed.stdout)
         self.assertIn("src/second.cpp: this source does not compile on its own", failed.stdout)
+
+    def test_a_clone_of_the_same_files_elsewhere_is_not_parsed_again(self):
+        passed = self.run_check(*self.tree(FIRST, SECOND_SELF_CONTAINED))
+        self.assertIn("4 of 4 files compile on their own (0 passed before", passed.stdout)
+        clone = self.run_check(*self.tree(FIRST, SECOND_SELF_CONTAINED))
+        self.assertEqual(clone.returncode, 0, clone.stdout)
+        self.assertIn("4 of 4 files compile on their own (4 passed before", clone.stdout)
+        # A clone whose batch holds a file that needs the batch is still refused.
+        refused = self.run_check(*self.tree(FIRST, SECOND_USES_STRING))
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        self.assertIn("src/second.cpp: this source does not compile on its own", refused.stdout)
+
+    def test_passes_unused_for_a_month_are_deleted(self):
+        stale = os.path.join(self.stamps, "0" * 64 + ".json")
+        write(self.stamps, stale, "{}")
+        month_ago = time.time() - 31 * 24 * 3600
+        os.utime(stale, (month_ago, month_ago))
+        passed = self.run_check(*self.tree(FIRST, SECOND_SELF_CONTAINED))
+        self.assertEqual(passed.returncode, 0, passed.stdout)
+        self.assertFalse(os.path.exists(stale))
+        self.assertEqual(len([name for name in os.listdir(self.stamps) if name.endswith(".json")]), 4)
 
 
 if __name__ == "__main__":
