@@ -158,6 +158,10 @@ TEST_F(VoiceUtilsTest, SettingTheVolumeDuringPlaybackLowersWhatIsHeard) {
     // Without a volume nothing changes; the playback goes on to its end.
     ZODudovozi::jsCall("58#@$");
     ZODudovozi::jsCall("58");
+    // Nor with a volume no output can take.
+    for (const char* refused : {"nan", "-0.5", "inf"}) {
+        ZODudovozi::jsCall(std::string("58#@$") + refused);
+    }
     EXPECT_FLOAT_EQ(_voice->audioPlayer()->volume(), 0.25f);
     EXPECT_NEAR(rootMeanSquare(_loopback->renderSeconds(0.25).left) / full, 0.25, 0.02);
     EXPECT_TRUE(_voice->audioPlayer()->isPlaying());

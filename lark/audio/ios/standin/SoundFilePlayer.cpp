@@ -1,6 +1,9 @@
 #include "lark/audio/ios/standin/SoundFilePlayer.h"
 
+#include <cmath>
+
 #include "lark/audio/ios/SoundDataReader.h"
+#include "lark/base/Log.h"
 #include "lark/base/Scheduler.h"
 #include "lark/base/Timer.h"
 #include "lark/scene/Director.h"
@@ -134,6 +137,14 @@ void SoundFilePlayer::setCurrentTime(double seconds) {
 }
 
 void SoundFilePlayer::setVolume(float volume) {
+    // OpenAL refuses a negative or NaN gain (keeping the old one) and would
+    // play an infinite one: the player keeps its volume rather than report
+    // one nobody hears or play one nobody wants.
+    if (!std::isfinite(volume) || volume < 0.0f) {
+        log("SoundFilePlayer: volume %g refused, a volume is a finite number of 0 or more",
+            static_cast<double>(volume));
+        return;
+    }
     _volume = volume;
     if (_source != 0) {
         alSourcef(_source, AL_GAIN, volume);
