@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -61,8 +62,14 @@ inline PeerProcess* gamePeer(const std::vector<std::string>& mode, std::unique_p
 // A frame: N (big-endian), the code's low 16 bits, the payload.
 inline Bytes makeFrame(int32_t code, const Bytes& payload) {
     const size_t n = payload.size() + 2;
-    Bytes frame = {uint8_t(n >> 8), uint8_t(n), uint8_t(code >> 8), uint8_t(code)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    // Sized once and filled: growing a four-byte vector by insert draws a
+    // false out-of-bounds warning from gcc 12 in optimised builds.
+    Bytes frame(4 + payload.size());
+    frame[0] = uint8_t(n >> 8);
+    frame[1] = uint8_t(n);
+    frame[2] = uint8_t(code >> 8);
+    frame[3] = uint8_t(code);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
     return frame;
 }
 

@@ -393,8 +393,9 @@ TEST_F(TimelineTest, RandomMixedFramesAndMovesNeverFault) {
                     ASSERT_EQ(copy->getFrames().size(), expected.size());
                     for (std::size_t i = 0; i < expected.size(); ++i) {
                         Frame* copied = copy->getFrames().at(i);
-                        EXPECT_NE(copied, expected[i]);
-                        EXPECT_EQ(typeid(*copied), typeid(*expected[i]));
+                        const Frame& original = *expected[i];
+                        EXPECT_NE(copied, &original);
+                        EXPECT_EQ(typeid(*copied), typeid(original));
                         EXPECT_EQ(copied->getFrameIndex(), expected[i]->getFrameIndex());
                         expected[i] = copied;
                     }

@@ -81,6 +81,7 @@ public:
     void setSkewY(float skew) override { ++calls, Sprite::setSkewY(skew); }
     void setRotationSkewX(float angle) override { ++calls, Sprite::setRotationSkewX(angle); }
     void setRotationSkewY(float angle) override { ++calls, Sprite::setRotationSkewY(angle); }
+    using Sprite::setPosition;  // keeps the two-number form in sight
     void setPosition(const lark::Vec2& position) override { ++calls, Sprite::setPosition(position); }
     void setScaleX(float scale) override { ++calls, Sprite::setScaleX(scale); }
     void setScaleY(float scale) override { ++calls, Sprite::setScaleY(scale); }
