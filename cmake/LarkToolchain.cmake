@@ -33,6 +33,17 @@ endif()
 if(LARK_SANITIZE OR LARK_TSAN)
   add_compile_options($<$<OR:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<COMPILE_LANG_AND_ID:C,GNU>>:-fno-var-tracking-assignments>)
 endif()
+# RapidJSON 1.1's internal stack adds an offset to its null pointer before
+# its first allocation (harmless, fixed upstream). Its inline functions are
+# emitted by every file that reads or writes JSON and the linker keeps any
+# one copy, so marking the files that parse (lark_rapidjson_sources) is not
+# enough under clang: it leaves that one check out of RapidJSON's headers
+# wherever they are compiled. gcc has no such list; its build passes with
+# the marked files alone.
+if(LARK_SANITIZE OR LARK_FUZZ)
+  add_compile_options(
+    "$<$<COMPILE_LANG_AND_ID:CXX,Clang>:-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/rapidjson-sanitizer-ignore.txt>")
+endif()
 if(LARK_FUZZ)
   # libFuzzer comes with clang only. The engine is instrumented for coverage
   # and checked by AddressSanitizer and UndefinedBehaviorSanitizer; only the
