@@ -98,7 +98,7 @@ void fuzzZipUnpacker(const uint8_t* data, size_t size) {
     const UnpackScratch& scratch = unpackScratch();
     resetUnpackScratch(scratch);
     const uint64_t archiveBytes = input.remaining();
-    fuzzCheck(writeBytes(scratch.archive, input.restInPlace(), input.remaining()), kUnpackTarget,
+    fuzzCheck(writeBytes(scratch.archive, input.restInPlace(), archiveBytes), kUnpackTarget,
               "the archive file can be written");
     const auto targetBefore = listBelow(scratch.target);
 
@@ -111,7 +111,7 @@ void fuzzZipUnpacker(const uint8_t* data, size_t size) {
         fuzzCheck(path == "package.zip" || path == "outside" || path == "target" ||
                       path.rfind("target/", 0) == 0 || path == "outside/victim",
                   kUnpackTarget, "nothing is written outside the target");
-        fuzzCheck(path.find(".lark-unpack-") == std::string::npos, kUnpackTarget,
+        fuzzCheck(path.find(kZipStagingPrefix) == std::string::npos, kUnpackTarget,
                   "no staging folder is left");
     }
     fuzzCheck(after.at("outside/victim") == "6", kUnpackTarget, "the file outside the target is untouched");

@@ -57,6 +57,20 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+namespace {
+
+// "FRAME:TEXT": the frame count before the first colon, the text after it.
+bool parseFrameItem(const std::string& item, int& frame, std::string& text) {
+    const std::string::size_type colon = item.find(':');
+    if (colon == std::string::npos || !parseCount(item.substr(0, colon).c_str(), frame)) {
+        return false;
+    }
+    text = item.substr(colon + 1);
+    return true;
+}
+
+}  // namespace
+
 bool parseLifecycle(const std::string& text, std::vector<LifecycleStep>& steps) {
     static const char* const kEvents[] = {"resign", "active", "background", "foreground", "terminate"};
     std::vector<LifecycleStep> parsed;
@@ -65,12 +79,10 @@ bool parseLifecycle(const std::string& text, std::vector<LifecycleStep>& steps) 
         const std::string::size_type comma = text.find(',', start);
         const std::string item =
             text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const std::string::size_type colon = item.find(':');
         LifecycleStep step;
-        if (colon == std::string::npos || !parseCount(item.substr(0, colon).c_str(), step.frame)) {
+        if (!parseFrameItem(item, step.frame, step.event)) {
             return false;
         }
-        step.event = item.substr(colon + 1);
         bool known = false;
         for (const char* event : kEvents) {
             known = known || step.event == event;
@@ -89,16 +101,11 @@ bool parseLifecycle(const std::string& text, std::vector<LifecycleStep>& steps) 
 }
 
 bool parseTimedScreenshot(const std::string& text, TimedScreenshot& shot) {
-    const std::string::size_type colon = text.find(':');
-    if (colon == std::string::npos || colon + 1 == text.size()) {
+    TimedScreenshot parsed;
+    if (!parseFrameItem(text, parsed.frame, parsed.file) || parsed.file.empty()) {
         return false;
     }
-    int frame = 0;
-    if (!parseCount(text.substr(0, colon).c_str(), frame)) {
-        return false;
-    }
-    shot.frame = frame;
-    shot.file = text.substr(colon + 1);
+    shot = parsed;
     return true;
 }
 

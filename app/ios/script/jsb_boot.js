@@ -99,8 +99,9 @@ lk.log = function () {
 
 // Construction hooks: `new lk.X(args)` makes a default native and hands the
 // arguments here. Installed only for classes the engine registered. An
-// initialiser that reports failure makes `new` throw: the script learns at
-// once that it holds no working object.
+// initialiser that reports failure throws from `_ctor`: the host reports it
+// as an uncaught error naming the class (with the script's stack) and `new`
+// still gives the object, as it does for any `_ctor` that throws.
 jsb._checkInit = function (object, initialised) {
     if (initialised === false) {
         throw new Error(object._className + ": the object could not be initialised with these arguments");

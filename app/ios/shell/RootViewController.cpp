@@ -2,12 +2,11 @@
 
 #include "app/ios/overlay/OverlayControls.h"
 #include "app/ios/shell/ShellJournal.h"
-#include "lark/base/GLViewProtocol.h"
 #include "lark/scene/Director.h"
-#include "lark/shell/GLView.h"
 #include "lark/shell/ios/Application.h"
 #include "lark/shell/ios/GLViewImpl.h"
 #include "lark/shell/ios/LKEAGLView.h"
+#include "lark/shell/ios/NativeViewHost.h"
 
 namespace pelu {
 
@@ -40,10 +39,7 @@ void RootView::layoutIfNeeded() {}
 void RootViewController::didRotateFromInterfaceOrientation() {
     // The surface view has its new bounds by now; the GL view's frame size
     // is the one it was made with.
-    lark::GLViewProtocol* view = lark::Director::getInstance()->getOpenGLView();
-    auto* platformView = view != nullptr ? dynamic_cast<lark::GLView*>(view) : nullptr;
-    auto* surface =
-        platformView != nullptr ? static_cast<lark::LKEAGLView*>(platformView->getEAGLView()) : nullptr;
+    lark::LKEAGLView* surface = lark::nativeViewHostSurface();
     lark::Application* application = lark::Application::getInstance();
     if (surface == nullptr || application == nullptr) {
         return;

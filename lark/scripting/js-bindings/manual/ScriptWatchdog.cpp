@@ -5,10 +5,10 @@
 #include <js/Stack.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "lark/base/StringUtils.h"
 #include "lark/scripting/js-bindings/manual/ScriptStackFrames.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -19,9 +19,7 @@ namespace {
 constexpr std::chrono::milliseconds kLongestWatchPause{100};
 
 std::string describeLimit(std::chrono::milliseconds limit) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g s", static_cast<double>(limit.count()) / 1000.0);
-    return text;
+    return lark::StringUtils::format("%g s", static_cast<double>(limit.count()) / 1000.0);
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ void ScriptWatchdog::attach(ScriptingCore* host) {
         _watchedLimit = _limit;
         _stopping = false;
     }
-    _thread = std::thread([this, limit = _limit] { watchLoop(limit); });
+    _thread = std::thread([this] { watchLoop(); });
     host->addContextTeardown([this] { detach(); });
 }
 
@@ -81,16 +79,20 @@ void ScriptWatchdog::beat() {
     _requested = false;
 }
 
-void ScriptWatchdog::watchLoop(std::chrono::milliseconds limit) {
-    const auto pause = std::min(kLongestWatchPause, std::max(limit / 4, std::chrono::milliseconds(1)));
+ScriptWatchdog::Clock::duration ScriptWatchdog::sinceBeat() const {
+    return Clock::now().time_since_epoch() - Clock::duration(_lastBeat.load());
+}
+
+void ScriptWatchdog::watchLoop() {
     std::unique_lock<std::mutex> lock(_mutex);
+    const auto pause =
+        std::min(kLongestWatchPause, std::max(_watchedLimit / 4, std::chrono::milliseconds(1)));
     while (!_stopping) {
         _wake.wait_for(lock, pause);
         if (_stopping || _cx == nullptr) {
             break;
         }
-        const Clock::duration since = Clock::now().time_since_epoch() - Clock::duration(_lastBeat.load());
-        if (since >= limit && !_requested.exchange(true)) {
+        if (sinceBeat() >= _watchedLimit && !_requested.exchange(true)) {
             // Under the lock: the context cannot be destroyed meanwhile.
             JS_RequestInterruptCallback(_cx);
         }
@@ -102,8 +104,9 @@ bool ScriptWatchdog::isOverdue(JSContext* cx) const {
     if (cx != _cx || !_requested.load()) {
         return false;
     }
-    const Clock::duration since = Clock::now().time_since_epoch() - Clock::duration(_lastBeat.load());
-    return since >= _watchedLimit;
+    // A beat may land between the watch thread's look at the clock and its
+    // request: the request then no longer holds.
+    return sinceBeat() >= _watchedLimit;
 }
 
 bool ScriptWatchdog::onInterrupt(JSContext* cx) {

@@ -40,7 +40,6 @@ public:
     // How long a script may run between beats; zero (the default) watches
     // nothing. Read when a context is attached.
     void setLimit(std::chrono::milliseconds limit) { _limit = limit; }
-    std::chrono::milliseconds getLimit() const { return _limit; }
 
     // Starts watching the host's live context (nothing without a limit or a
     // context); its teardown stops the watch. Main thread.
@@ -54,7 +53,8 @@ private:
     ScriptWatchdog() = default;
 
     static bool onInterrupt(JSContext* cx);
-    void watchLoop(std::chrono::milliseconds limit);
+    void watchLoop();
+    Clock::duration sinceBeat() const;
     void detach();
     bool isOverdue(JSContext* cx) const;
     void reportRunaway(JSContext* cx);
