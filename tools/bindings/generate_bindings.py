@@ -1173,6 +1173,13 @@ def api_reference(binder, entries, table, table_path):
             rows.append("| `%s` | %s, hand-written%s | %d | %s |" % (
                 js_name, kind, ", every derived class" if spec.get("inherited") else "", spec.get("args", 0),
                 spec["form"]))
+        if e["concrete"]:
+            # What every constructible class gets from its registration: the
+            # native half of a script subclass's construction, and `extend`.
+            rows.append("| `ctor` | method | 0 | `ctor()`: makes the native object and binds it to `this`; a "
+                        "script subclass's `ctor` reaches it through `this._super(...)` |")
+            rows.append("| `extend` | static | 1 | `extend(props: object) -> class`: a script subclass "
+                        "(`lk.Class.extend`); its constructor runs `ctor` with the arguments of `new` |")
         if rows:
             lines += ["| function | kind | args | calls |", "|---|---|---|---|"] + rows
         else:

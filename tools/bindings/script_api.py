@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """The script API reference in docs/: one page per generated module (written
-by the bindings generator from its table) and one for the hand-written
-bindings (manual_api.py), with an index, docs/script-api.md.
+by the bindings generator from its table, with the hand-written functions of
+its classes added from tools/bindings/script_forms.txt) and one for the
+hand-written classes, objects and globals (the rest of that file), with an
+index, docs/script-api.md, that begins with tools/bindings/script_api_head.md.
 
     script_api.py --root ROOT --write    writes the pages
     script_api.py --root ROOT --check    exits 1, naming the pages that
                                          differ, when they are not current
 
-The test command runs --check, as it checks the generated bindings.
+The test command runs --check, as it checks the generated bindings; it also
+fails when script_forms.txt names a native function no binding source has.
+That every function scripts can call is on a page is checked in a pelu run
+(tests/app/pelu_script_api_test.py).
 """
 import argparse
 import glob
@@ -20,16 +25,22 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-import manual_api  # noqa: E402
+import script_forms  # noqa: E402
 
 
 def pages(root):
     """{relative path: text} of every page."""
     out = {}
-    index = ["# Script API reference", "",
-             "What scripts reach, generated from the binding tables (`tools/bindings/*.json`) and the "
-             "hand-written bindings' function tables by `tools/bindings/script_api.py --write`; the test "
-             "command checks the pages are current.", ""]
+    with open(os.path.join(HERE, "script_api_head.md"), encoding="utf-8") as f:
+        index = f.read().rstrip("\n").split("\n") + [""]
+    owners = script_forms.load(root)
+    sources = script_forms.binding_sources(root)
+    stale = script_forms.stale_natives(owners, sources)
+    if stale:
+        sys.exit("script_api: tools/bindings/script_forms.txt:\n" +
+                 "\n".join("  line %d: %s" % s for s in stale))
+    counts = script_forms.declared_counts(sources)
+    placed = set()
     with tempfile.TemporaryDirectory() as work:
         tables = {}
         for table in sorted(glob.glob(os.path.join(root, "tools", "bindings", "*.json"))):
@@ -53,12 +64,14 @@ def pages(root):
             spec = tables[table]
             name = spec["output_name"]
             with open(os.path.join(work, name + "_api.md"), encoding="utf-8") as f:
-                out["docs/script-api/%s.md" % name] = f.read()
+                text, placed_here = script_forms.merge_module_page(f.read(), owners, counts)
+            out["docs/script-api/%s.md" % name] = text
+            placed |= placed_here
             index.append("- [`%s` on `%s`](script-api/%s.md) (generated, `tools/bindings/%s`)" %
                          (spec["module"], spec["script_namespace"], name, os.path.basename(table)))
-    out["docs/script-api/manual.md"] = manual_api.page(root)
-    index.append("- [hand-written bindings](script-api/manual.md) (`lark/scripting/js-bindings/manual`, "
-                 "`app/`)")
+    out["docs/script-api/manual.md"] = script_forms.hand_written_page(owners, placed, counts)
+    index.append("- [hand-written classes, objects and globals](script-api/manual.md) "
+                 "(`tools/bindings/script_forms.txt`)")
     out["docs/script-api.md"] = "\n".join(index) + "\n"
     return out
 
@@ -72,7 +85,12 @@ def main():
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     stale = []
-    for rel, text in pages(root).items():
+    try:
+        written = pages(root)
+    except script_forms.FormsError as e:
+        print("script_api: %s" % e)
+        return 1
+    for rel, text in written.items():
         path = os.path.join(root, rel)
         current = None
         if os.path.exists(path):
