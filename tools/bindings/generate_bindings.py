@@ -58,6 +58,7 @@ import argparse
 import glob
 import json
 import os
+import re
 import sys
 
 try:
@@ -496,7 +497,8 @@ class Binder:
             "name": method.spelling, "declarer": declarer, "params": params, "required": required,
             "result": result, "static": method.is_static_method(), "key": key,
             "types": list(self.used_types),
-            "text": "%s(%s)" % (method.spelling, ", ".join(p.type.spelling for p in method.get_arguments())),
+            "text": "%s(%s)%s" % (method.spelling, ", ".join(callback_spelling(p.type) for p in method.get_arguments()),
+                                  value_result_note(r)),
         }
 
     def public_methods(self, cursor):
@@ -1126,6 +1128,31 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
                       "%s_constructor" % binding if entry["concrete"] else "nullptr", short, short,
                       "true" if entry["concrete"] else "false", parent, foreign_parent))
     return "".join(out)
+
+
+def callback_spelling(t):
+    """A parameter's type as the reference shows it: a named callback type
+    with the function type behind it, so that a script sees what its
+    function is called with."""
+    shown = t.spelling
+    canonical = t.get_canonical().spelling
+    called = re.search(r"std::function<(.*?) \((.*)\)>", canonical)
+    if called and "std::function<" not in shown:
+        shown += " (called with (%s), returning %s)" % (called.group(2), called.group(1))
+    return shown
+
+
+def value_result_note(t):
+    """What the reference says of a result that is a value map or list:
+    scripts receive a map as an Array with named properties."""
+    canonical = t.get_canonical().spelling
+    if re.match(r"(const )?std::unordered_map<.*, lark::Value", canonical):
+        return " -> value map (an Array with named properties)"
+    if re.match(r"(const )?std::vector<lark::Value", canonical):
+        return " -> value list (its maps are Arrays with named properties)"
+    if re.match(r"(const )?lark::Value( &)?$", canonical):
+        return " -> value (a map arrives as an Array with named properties)"
+    return ""
 
 
 def api_reference(binder, entries, table, table_path):

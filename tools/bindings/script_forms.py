@@ -21,8 +21,10 @@ The file, line by line:
                                           and the engine calls
                                 property  a value the script reads or sets
                               NATIVE names the native function that serves it
-                              (it must be in the binding sources), or `script`
-                              for a function a boot script defines
+                              (it must be in the binding sources), `script`
+                              for a function a boot script defines, or
+                              `generated` for more about a generated function
+                              (added to its row)
       (ARGS) -> RESULT        one form of the entry (indented, starting with "(");
                               optional arguments in [ ], one form per line
       text                    more about the entry (indented)
@@ -164,7 +166,8 @@ def cell(text):
     return text.replace("|", "\\|")
 
 
-def row(entry, counts):
+def details(entry):
+    """The forms and notes of an entry, as one cell's text."""
     shown = []
     for form in entry.forms:
         call = form
@@ -173,15 +176,25 @@ def row(entry, counts):
         elif entry.kind in CALLABLE or entry.kind == "hook":
             call = entry.name + form
         shown.append("`%s`" % call)
-    details = "<br>".join(shown)
+    text = "<br>".join(shown)
     if entry.notes:
-        details += ("<br>" if details else "") + " ".join(entry.notes)
+        text += ("<br>" if text else "") + " ".join(entry.notes)
+    return text
+
+
+def row(entry, counts):
     args = counts.get(entry.native, "") if entry.native else ""
-    return "| `%s` | %s | %s | %s |" % (entry.name, entry.page_kind(), args or "-", cell(details))
+    return "| `%s` | %s | %s | %s |" % (entry.name, entry.page_kind(), args or "-", cell(details(entry)))
 
 
 def owner_text(owner):
     return [" ".join(owner.text), ""] if owner.text else []
+
+
+def row_key(line):
+    """(name, kind) of a page table row."""
+    m = re.match(r"\| `([^`]+)` \| (\w+)", line)
+    return (m.group(1), m.group(2)) if m else None
 
 
 def merge_module_page(text, owners, counts):
@@ -207,8 +220,26 @@ def merge_module_page(text, owners, counts):
             end += 1
         section = lines[i:end]
         facts = [l for l in section[1:] if l.strip() and not l.startswith("|") and l != NO_FUNCTIONS]
-        rows = [l for l in section[1:] if l.startswith("| `")]
-        rows += [row(e, counts) for e in owner.entries]
+        # A described entry stands in place of a generated row of the same
+        # name and kind (the hand-written function installed over it).
+        described = {(e.name, KINDS[e.kind].split(",")[0]): e for e in owner.entries}
+        rows = []
+        for line in section[1:]:
+            if not line.startswith("| `"):
+                continue
+            entry = described.get(row_key(line))
+            if entry is None:
+                rows.append(line)
+            elif entry.native == "generated":
+                # More about a generated function: its forms after the
+                # C++ call.
+                rows.append(line[:-2] + "<br>" + cell(details(entry)) + " |")
+        for entry in owner.entries:
+            if entry.native == "generated" and not any(row_key(l) == (entry.name, KINDS[entry.kind])
+                                                        for l in section):
+                raise FormsError("line %d: %s has no generated %s %s" % (entry.line, owner.name, entry.kind,
+                                                                          entry.name))
+        rows += [row(e, counts) for e in owner.entries if e.native != "generated"]
         out += [section[0], ""] + [f for fact in facts for f in (fact, "")] + owner_text(owner)
         out += ["| function | kind | args | calls |", "|---|---|---|---|"] + rows + [""]
         i = end
