@@ -14,7 +14,7 @@ its table; kinds "function" and "static" answer the walk's functions and
 statics, "method" its methods.
 
 With --refuses, the check is shown to refuse a reference with one function
-removed (a hand-written one, then a generated one) and to pass the whole
+removed (hand-written ones, then a generated one) and to pass the whole
 reference, from one walk.
 """
 import glob
@@ -94,7 +94,10 @@ HARNESS = r"""(function () {
 """
 
 # Rows a --refuses run takes out of a copy of the pages: (page, owner, name).
-CUTS = [("manual.md", "jsb.AudioEngine", "play2d"),
+# A hand-written function on a generated class's page, one of a global
+# class, a generated one.
+CUTS = [("jsb_lark_audioengine_auto.md", "jsb.AudioEngine", "play2d"),
+        ("manual.md", "XMLHttpRequest", "open"),
         ("jsb_lark_auto.md", "lk.Sprite", "setSpriteFrame")]
 
 

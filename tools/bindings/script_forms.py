@@ -159,7 +159,7 @@ def stale_natives(owners, sources):
         words.update(re.findall(r"\w+", text))
     return [(e.line, "%s %s of %s names %s, which no binding source has" % (e.kind, e.name, e.owner, e.native))
             for o in owners for e in o.entries
-            if e.native not in (None, "script") and e.native not in words]
+            if e.native not in (None, "script", "generated") and e.native not in words]
 
 
 def cell(text):
