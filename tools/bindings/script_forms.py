@@ -257,7 +257,12 @@ def hand_written_page(owners, placed, counts):
              "functions of generated classes are on their class's page. Forms give the arguments in order "
              "with their types (`[ ]` around the optional ones) and the result; *args* is the declared "
              "argument count (the function's `length`).", ""]
-    for owner in owners:
+    # The global functions first, then the other globals, then what hangs
+    # from a namespace; otherwise in the file's order.
+    def rank(owner):
+        return 0 if owner.name == "globalThis" else 1 if "." not in owner.name else 2
+
+    for owner in sorted(owners, key=rank):
         if owner.name in placed:
             continue
         lines += ["## `%s`" % owner.name, ""] + owner_text(owner)
