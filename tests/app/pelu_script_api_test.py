@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Every function scripts can call is on its class's page of the script API
 reference: a pelu run asks the script host itself what is callable, and each
-function found must be listed under its owner in docs/script-api/*.md.
+function found must be listed under its owner in docs/script-api/*.md; so
+must every accessor property of a class's prototype (the members of the
+script globals and of the editor's data records).
 
 Usage: pelu_script_api_test.py PELU_EXECUTABLE ROOT WORK_DIR [--refuses]
 
@@ -9,9 +11,10 @@ The main.js of the run walks the namespaces `lk`, `lkui`, `lks`, `sk`,
 `jsb`, `gl` and `sys`, the global object (less the language's own globals),
 and the objects they hold: the functions of a namespace or object are listed
 under its path, a class's static functions and its prototype's methods
-under the class. A page section `## \`OWNER\`` lists an owner's functions in
-its table; kinds "function" and "static" answer the walk's functions and
-statics, "method" its methods.
+under the class, with its prototype's accessor properties. A page section
+`## \`OWNER\`` lists an owner's functions in its table; kinds "function" and
+"static" answer the walk's functions and statics, "method" its methods and
+"property" its properties.
 
 With --refuses, the check is shown to refuse a reference with one function
 removed (hand-written ones, then a generated one) and to pass the whole
@@ -55,6 +58,13 @@ HARNESS = r"""(function () {
         });
         return {fns: fns, objects: objects};
     }
+    // The accessor properties of a prototype, less the host's own markers.
+    function accessors(o) {
+        return Object.getOwnPropertyNames(o).sort().filter(function (k) {
+            var d = Object.getOwnPropertyDescriptor(o, k);
+            return d && !("value" in d) && k.indexOf("__") !== 0;
+        });
+    }
     function isClass(name, f) {
         var p = f.prototype;
         return (p && typeof p === "object" && Object.prototype.hasOwnProperty.call(p, "_className")) ||
@@ -77,7 +87,10 @@ HARNESS = r"""(function () {
             seen.push(f);
             say(full, "static", own(f, ["prototype"]).fns);
             var p = f.prototype;
-            if (p && typeof p === "object") say(full, "method", own(p, ["constructor"]).fns);
+            if (p && typeof p === "object") {
+                say(full, "method", own(p, ["constructor"]).fns);
+                say(full, "property", accessors(p));
+            }
         });
         say(path, "function", plain);
         found.objects.forEach(function (k) {
@@ -95,10 +108,11 @@ HARNESS = r"""(function () {
 
 # Rows a --refuses run takes out of a copy of the pages: (page, owner, name).
 # A hand-written function on a generated class's page, one of a global
-# class, a generated one.
+# class, a generated one, a global class's property.
 CUTS = [("jsb_lark_audioengine_auto.md", "jsb.AudioEngine", "play2d"),
         ("manual.md", "XMLHttpRequest", "open"),
-        ("jsb_lark_auto.md", "lk.Sprite", "setSpriteFrame")]
+        ("jsb_lark_auto.md", "lk.Sprite", "setSpriteFrame"),
+        ("manual.md", "XMLHttpRequest", "onreadystatechange")]
 
 
 def walk(pelu, work):
@@ -123,8 +137,12 @@ def walk(pelu, work):
     return found
 
 
+KINDS = {"function": "static", "static": "static", "method": "method", "property": "property"}
+
+
 def listed(docs):
-    """{(owner, "method" or "static")} -> {names} from the pages' tables."""
+    """{(owner, "method", "static" or "property")} -> {names} from the
+    pages' tables."""
     out = {}
     for page in sorted(glob.glob(os.path.join(docs, "*.md"))):
         owner = None
@@ -135,16 +153,15 @@ def listed(docs):
                     owner = header.group(1) if header else None
                     continue
                 item = re.match(r"\| `([^`]+)` \| (\w+)", line)
-                if owner and item and item.group(2) in ("function", "static", "method"):
-                    kind = "method" if item.group(2) == "method" else "static"
-                    out.setdefault((owner, kind), set()).add(item.group(1))
+                if owner and item and item.group(2) in KINDS:
+                    out.setdefault((owner, KINDS[item.group(2)]), set()).add(item.group(1))
     return out
 
 
 def missing(found, docs):
     pages = listed(docs)
     return ["%s %s %s" % (owner, kind, name) for owner, kind, name in found
-            if name not in pages.get((owner, "method" if kind == "method" else "static"), set())]
+            if name not in pages.get((owner, KINDS[kind]), set())]
 
 
 def cut(docs, work, page, owner, name):
@@ -178,9 +195,9 @@ def main():
     check(len(found) > 1000, "the walk found only %d functions" % len(found))
     absent = missing(found, docs)
     if not refuses:
-        check(not absent, "functions scripts can call that the reference does not list under their owner "
+        check(not absent, "functions and properties scripts can reach that the reference does not list under their owner "
               "(owner, kind, name):\n  " + "\n  ".join(absent))
-        return report("every one of %d functions scripts can call is on its page" % len(found))
+        return report("every one of %d functions and properties scripts can reach is on its page" % len(found))
     check(not absent, "the whole reference is refused: %s" % absent[:10])
     for page, owner, name in CUTS:
         left = missing(found, cut(docs, work, page, owner, name))
