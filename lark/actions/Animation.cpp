@@ -1,6 +1,7 @@
 #include "lark/actions/Animation.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/SpriteFrame.h"
@@ -72,7 +73,7 @@ void Animation::addSpriteFrameWithFile(const std::string& filename) {
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = cache != nullptr ? cache->addImage(filename) : nullptr;
     if (texture == nullptr) {
-        log("Animation::addSpriteFrameWithFile error: no texture from %s", filename.c_str());
+        log("Animation::addSpriteFrameWithFile error: no texture from %s", printableName(filename).c_str());
         return;
     }
     const Size size = texture->getContentSize();

@@ -3,6 +3,7 @@
 #include "lark/actions/Animation.h"
 #include "lark/actions/AnimationFileReader.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/SpriteFrameCache.h"
@@ -71,7 +72,8 @@ void AnimationCache::installFrameLookup() {
 
 void AnimationCache::addAnimation(Animation* animation, const std::string& name) {
     if (animation == nullptr) {
-        log("AnimationCache::addAnimation error: the animation for %s is nullptr", name.c_str());
+        log("AnimationCache::addAnimation error: the animation for %s is nullptr",
+            printableName(name).c_str());
         return;
     }
     _animations.insert(name, animation);
@@ -96,7 +98,7 @@ void AnimationCache::addAnimationsWithFile(const std::string& plist) {
     }
     const ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(plist);
     if (dictionary.empty()) {
-        log("AnimationCache::addAnimationsWithFile error:%s not exist!", plist.c_str());
+        log("AnimationCache::addAnimationsWithFile error:%s not exist!", printableName(plist).c_str());
     }
     addAnimationsWithDictionary(dictionary, plist);
 }
@@ -107,7 +109,8 @@ void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, con
         return;
     }
     if (animations->second.getType() != Value::Type::MAP) {
-        log("AnimationCache: %s: \"animations\" is not a dictionary; no animation is read", plist.c_str());
+        log("AnimationCache: %s: \"animations\" is not a dictionary; no animation is read",
+            printableName(plist).c_str());
         return;
     }
     animationFile::Properties properties;
@@ -120,8 +123,8 @@ void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, con
             files->fullPathFromRelativeFile(sheet, plist));
     }
     if (properties.format != 1 && properties.format != 2) {
-        log("AnimationCache: %s: format %d is neither 1 nor 2; no animation is read", plist.c_str(),
-            properties.format);
+        log("AnimationCache: %s: format %d is neither 1 nor 2; no animation is read",
+            printableName(plist).c_str(), properties.format);
         return;
     }
     for (const auto& entry : animations->second.asValueMap()) {

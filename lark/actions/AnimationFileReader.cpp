@@ -5,6 +5,7 @@
 
 #include "lark/actions/Animation.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/SpriteFrameCache.h"
 
 namespace lark {
@@ -38,15 +39,15 @@ bool readNumber(const ValueMap& map, const char* key, double fallback, double* o
 }
 
 Animation* refuse(const std::string& name, const char* reason) {
-    log("AnimationCache: animation %s refused: %s", name.c_str(), reason);
+    log("AnimationCache: animation %s refused: %s", printableName(name).c_str(), reason);
     return nullptr;
 }
 
 SpriteFrame* frameNamed(const std::string& animation, const std::string& frameName) {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
     if (frame == nullptr) {
-        log("AnimationCache: animation %s: no sprite frame named %s; the frame is skipped", animation.c_str(),
-            frameName.c_str());
+        log("AnimationCache: animation %s: no sprite frame named %s; the frame is skipped",
+            printableName(animation).c_str(), printableName(frameName).c_str());
     }
     return frame;
 }
@@ -81,14 +82,15 @@ bool readProperties(const ValueMap& root, const std::string& file, Properties* o
         return true;
     }
     if (properties.getType() != Value::Type::MAP) {
-        log("AnimationCache: %s: \"properties\" is not a dictionary; no animation is read", file.c_str());
+        log("AnimationCache: %s: \"properties\" is not a dictionary; no animation is read",
+            printableName(file).c_str());
         return false;
     }
     const ValueMap& map = properties.asValueMap();
     const Value& format = lookUp(map, "format");
     if (format.isNull() || isCollection(format)) {
         log("AnimationCache: %s: \"properties\" has no \"format\" number; no animation is read",
-            file.c_str());
+            printableName(file).c_str());
         return false;
     }
     out->format = format.asInt();
@@ -96,12 +98,13 @@ bool readProperties(const ValueMap& root, const std::string& file, Properties* o
     if (sheets.getType() != Value::Type::VECTOR) {
         log("AnimationCache: %s: \"properties\" has no \"spritesheets\" array; frames come from the sheets "
             "already loaded",
-            file.c_str());
+            printableName(file).c_str());
         return true;
     }
     for (const Value& sheet : sheets.asValueVector()) {
         if (sheet.getType() != Value::Type::STRING || sheet.asString().empty()) {
-            log("AnimationCache: %s: a sprite sheet that is not a file name is skipped", file.c_str());
+            log("AnimationCache: %s: a sprite sheet that is not a file name is skipped",
+                printableName(file).c_str());
             continue;
         }
         out->spriteSheets.push_back(sheet.asString());
@@ -125,7 +128,8 @@ Animation* readFormat1(const std::string& name, const Value& entry) {
     Vector<AnimationFrame*> frames(names->size());
     for (const Value& frameName : *names) {
         if (frameName.getType() != Value::Type::STRING) {
-            log("AnimationCache: animation %s: a frame that is not a name is skipped", name.c_str());
+            log("AnimationCache: animation %s: a frame that is not a name is skipped",
+                printableName(name).c_str());
             continue;
         }
         if (SpriteFrame* frame = frameNamed(name, frameName.asString())) {
@@ -161,14 +165,14 @@ Animation* readFormat2(const std::string& name, const Value& entry) {
     for (const Value& frameEntry : *entries) {
         if (frameEntry.getType() != Value::Type::MAP) {
             log("AnimationCache: animation %s: a frame entry that is not a dictionary is skipped",
-                name.c_str());
+                printableName(name).c_str());
             continue;
         }
         const ValueMap& frameMap = frameEntry.asValueMap();
         const Value& frameName = lookUp(frameMap, "spriteframe");
         if (frameName.getType() != Value::Type::STRING) {
             log("AnimationCache: animation %s: a frame entry without a \"spriteframe\" name is skipped",
-                name.c_str());
+                printableName(name).c_str());
             continue;
         }
         double units = 0.0;

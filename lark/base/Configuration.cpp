@@ -7,6 +7,7 @@
 #include "lark/base/EventCustom.h"
 #include "lark/base/FileLoader.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 namespace lark {
 
@@ -148,12 +149,14 @@ std::string Configuration::getInfo() const {
 bool Configuration::loadConfigFile(const std::string& filename) {
     FileLoader* loader = FileLoader::getInstalled();
     if (loader == nullptr) {
-        log("Configuration::loadConfigFile: no file loader is installed to read '%s'", filename.c_str());
+        log("Configuration::loadConfigFile: no file loader is installed to read '%s'",
+            printableName(filename).c_str());
         return false;
     }
     const ValueMap dict = loader->getValueMapFromFile(filename);
     if (dict.empty()) {
-        log("Configuration::loadConfigFile: '%s' cannot be read or is not a dictionary", filename.c_str());
+        log("Configuration::loadConfigFile: '%s' cannot be read or is not a dictionary",
+            printableName(filename).c_str());
         return false;
     }
 

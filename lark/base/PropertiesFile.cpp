@@ -8,6 +8,7 @@
 #include "lark/base/Data.h"
 #include "lark/base/FileLoader.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Properties.h"
 
 namespace lark {
@@ -86,7 +87,7 @@ struct Properties::Inheritance {
         }
         if (!exhausted) {
             log("Properties: the inheritance in '%s' takes more than %zu steps; the file is refused",
-                url.c_str(), kMaxInheritanceSteps);
+                printableName(url).c_str(), kMaxInheritanceSteps);
         }
         exhausted = true;
         return false;
@@ -124,7 +125,7 @@ Properties* Properties::createNonRefCounted(const std::string& url) {
     if (FileLoader* loader = FileLoader::getInstalled()) {
         data = loader->getDataFromFile(fileName);
     } else {
-        log("Properties: no file loader is installed to read '%s'", fileName.c_str());
+        log("Properties: no file loader is installed to read '%s'", printableName(fileName).c_str());
     }
 
     auto* root = new Properties();
@@ -134,8 +135,8 @@ Properties* Properties::createNonRefCounted(const std::string& url) {
     const bool parsed = root->readProperties(0);
     root->finishParsing();
     if (!parsed) {
-        log("Properties: '%s' nests namespaces deeper than %d levels; the file is refused", fileName.c_str(),
-            kMaxNamespaceDepth);
+        log("Properties: '%s' nests namespaces deeper than %d levels; the file is refused",
+            printableName(fileName).c_str(), kMaxNamespaceDepth);
         delete root;
         return nullptr;
     }
@@ -388,7 +389,7 @@ void Properties::resolveBase(Inheritance* pass, Properties* derived) {
         if (node == derived) {
             if (pass->firstReport("cycle", derived)) {
                 log("Properties: the bases of '%s' in '%s' lead back to it; the inheritance is skipped",
-                    derived->_id.c_str(), pass->url.c_str());
+                    derived->_id.c_str(), printableName(pass->url).c_str());
             }
             return;
         }
@@ -399,7 +400,7 @@ void Properties::resolveBase(Inheritance* pass, Properties* derived) {
     if (base == derived) {
         if (pass->firstReport("self", derived)) {
             log("Properties: '%s' in '%s' names itself as its base; the inheritance is skipped",
-                derived->_id.c_str(), pass->url.c_str());
+                derived->_id.c_str(), printableName(pass->url).c_str());
         }
         base = nullptr;
     }
@@ -407,7 +408,7 @@ void Properties::resolveBase(Inheritance* pass, Properties* derived) {
         if (pass->firstReport("chain", derived)) {
             log("Properties: the chain of bases of '%s' in '%s' is longer than %d; "
                 "the inheritance is skipped",
-                derived->_id.c_str(), pass->url.c_str(), kMaxBaseChain);
+                derived->_id.c_str(), printableName(pass->url).c_str(), kMaxBaseChain);
         }
         base = nullptr;
     }
@@ -424,7 +425,7 @@ void Properties::resolveBase(Inheritance* pass, Properties* derived) {
                 if (pass->firstReport("replace", derived)) {
                     log("Properties: '%s' in '%s' would replace a namespace that inherits from it; "
                         "the inheritance is skipped",
-                        derived->_id.c_str(), pass->url.c_str());
+                        derived->_id.c_str(), printableName(pass->url).c_str());
                 }
                 refused = true;
                 break;
@@ -439,7 +440,8 @@ void Properties::resolveBase(Inheritance* pass, Properties* derived) {
             if (pass->firstReport("depth", derived)) {
                 log("Properties: inheriting '%s' into '%s' in '%s' would nest namespaces deeper than "
                     "%d levels; the inheritance is skipped",
-                    base->_id.c_str(), derived->_id.c_str(), pass->url.c_str(), kMaxNamespaceDepth);
+                    base->_id.c_str(), derived->_id.c_str(), printableName(pass->url).c_str(),
+                    kMaxNamespaceDepth);
             }
             refused = true;
         }

@@ -41,11 +41,15 @@ std::string md5OfFile(const std::string& path) {
     return text;
 }
 
-bool fileMatchesMd5(const std::string& path, const std::string& md5Text) {
+bool digestMatchesMd5(const std::string& digest, const std::string& md5Text) {
     if (!isMd5Text(md5Text)) return true;
     std::string expected = md5Text;
     for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return md5OfFile(path) == expected;
+    return digest == expected;
+}
+
+bool fileMatchesMd5(const std::string& path, const std::string& md5Text) {
+    return !isMd5Text(md5Text) || digestMatchesMd5(md5OfFile(path), md5Text);
 }
 
 }  // namespace extension

@@ -15,6 +15,10 @@ bool isMd5Text(const std::string& text);
 // read.
 std::string md5OfFile(const std::string& path);
 
+// Whether a digest md5OfFile gave matches the text: true when the text is
+// no MD5 sum.
+bool digestMatchesMd5(const std::string& digest, const std::string& md5Text);
+
 // Whether the file matches the text: true when the text is no MD5 sum.
 bool fileMatchesMd5(const std::string& path, const std::string& md5Text);
 

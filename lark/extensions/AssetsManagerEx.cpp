@@ -3,6 +3,7 @@
 #include "lark/extensions/AssetsManagerEx.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/extensions/StorageFolder.h"
 #include "lark/extensions/VersionOrder.h"
 #include "lark/network/Downloader.h"
@@ -114,7 +115,7 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
             } else {
                 log("AssetsManagerEx: the storage folder \"%s\" is not wiped: it is no folder of the "
                     "updater's own",
-                    _storagePath.c_str());
+                    printableName(_storagePath).c_str());
             }
             cached->release();
         }

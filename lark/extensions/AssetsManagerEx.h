@@ -105,6 +105,10 @@ private:
     struct CompressedFile {
         std::string key;
         std::string path;
+        // The MD5 of the bytes that arrived and were checked; an archive
+        // unpacks only while its file still holds them (an archive unpacked
+        // before it may have written over it).
+        std::string digest;
     };
     struct UnpackOutcome;
 
@@ -124,8 +128,9 @@ private:
     void downloadAssetList(const DownloadJobs& jobs);
     void failAsset(const std::string& key, const std::string& message, int code, int internalCode);
     void onDownloadsFinished();
-    // Unpacks the archives in order: -1 when all unpacked, else the index of
-    // the first that did not (it and the later ones are kept).
+    // Unpacks the archives in order, each only while its file holds the
+    // bytes that were checked: -1 when all unpacked, else the index of the
+    // first that did not (it and the later ones are kept).
     static int unpackArchives(const std::vector<CompressedFile>& archives);
     void keepUnfinished(const std::vector<CompressedFile>& archives, size_t from);
     void onArchivesUnpacked(const std::vector<CompressedFile>& archives, int failedAt);

@@ -7,6 +7,7 @@
 
 #include "lark/base/AsyncTaskPool.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/extensions/AssetChecksum.h"
 #include "lark/extensions/AssetsManagerEx.h"
 #include "lark/extensions/StorageFolder.h"
@@ -56,7 +57,7 @@ void AssetsManagerEx::startUpdate() {
         for (const auto& [key, job] : unfinished) {
             if (isControlId(key)) {
                 log("AssetsManagerEx: the asset key %s names the updater's own download: skipped",
-                    key.c_str());
+                    printableName(key).c_str());
                 continue;
             }
             _downloadUnits.emplace(key, job);
@@ -79,7 +80,7 @@ void AssetsManagerEx::startUpdate() {
                     _fileUtils->removeFile(path);
                 } else {
                     log("AssetsManagerEx: the removed asset %s is not below the storage folder: kept",
-                        key.c_str());
+                        printableName(key).c_str());
                 }
             } else {
                 addJob(key, change.asset.path);
@@ -98,7 +99,8 @@ void AssetsManagerEx::startUpdate() {
 
 void AssetsManagerEx::addJob(const std::string& key, const std::string& path) {
     if (isControlId(key)) {
-        log("AssetsManagerEx: the asset key %s names the updater's own download: skipped", key.c_str());
+        log("AssetsManagerEx: the asset key %s names the updater's own download: skipped",
+            printableName(key).c_str());
         return;
     }
     const std::string storagePath = _storagePath + path;
@@ -117,7 +119,7 @@ void AssetsManagerEx::startJobs() {
     for (const auto& [key, job] : jobs) {
         if (!liesBelowStorage(_storagePath, job.storagePath)) {
             log("AssetsManagerEx: asset %s would be written outside the storage folder: refused",
-                key.c_str());
+                printableName(key).c_str());
             failAsset(key, "Refused asset path outside the storage folder: " + job.storagePath,
                       network::DownloadTask::ERROR_BAD_PARAMS, 0);
             continue;
@@ -233,15 +235,21 @@ void AssetsManagerEx::handleDownloadSuccess(const std::string&, const std::strin
     } else {
         const auto& assets = _remoteManifest->getAssets();
         const auto asset = assets.find(customId);
-        if (asset != assets.end() && !fileMatchesMd5(storagePath, asset->second.md5)) {
+        const bool listed = asset != assets.end();
+        // An archive's digest is kept even without an MD5 sum to check: it
+        // is checked again just before the archive unpacks.
+        const std::string digest = listed && (asset->second.compressed || isMd5Text(asset->second.md5))
+                                       ? md5OfFile(storagePath)
+                                       : std::string();
+        if (listed && !digestMatchesMd5(digest, asset->second.md5)) {
             // A damaged file must not stay in front of the search paths.
             _fileUtils->removeFile(storagePath);
             failAsset(customId, "The downloaded file does not match its md5 " + asset->second.md5,
                       network::DownloadTask::ERROR_FILE_OPERATION, 0);
         } else {
-            if (asset != assets.end()) {
+            if (listed) {
                 _tempManifest->markAssetState(customId, Manifest::FINISHED);
-                if (asset->second.compressed) _compressedFiles.push_back({customId, storagePath});
+                if (asset->second.compressed) _compressedFiles.push_back({customId, storagePath, digest});
             }
             const bool waited = _downloadUnits.count(customId) > 0;
             if (waited) {
@@ -312,6 +320,12 @@ int AssetsManagerEx::unpackArchives(const std::vector<CompressedFile>& archives)
     unpacker.setMaxTotalBytes(ZipUnpacker::kUpdatePackageMaxBytes);
     for (size_t i = 0; i < archives.size(); ++i) {
         const std::string& path = archives[i].path;
+        if (archives[i].digest.empty() || md5OfFile(path) != archives[i].digest) {
+            log("AssetsManagerEx: the archive \"%s\" no longer holds the bytes that were checked (an archive "
+                "unpacked before it may have written over it): not unpacked",
+                printableName(path).c_str());
+            return static_cast<int>(i);
+        }
         const size_t slash = path.find_last_of("/\\");
         if (slash == std::string::npos || !unpacker.unpack(path, path.substr(0, slash + 1))) {
             return static_cast<int>(i);

@@ -7,6 +7,7 @@
 #include "lark/actions/ScaleActions.h"
 #include "lark/base/LabelProtocol.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/ControlSupport.h"
 #include "lark/extensions/KeptAlive.h"
@@ -375,7 +376,8 @@ void ControlButton::setBackgroundSpriteForState(ui::Scale9Sprite* sprite, int st
 void ControlButton::setBackgroundSpriteFrameForState(const std::string& frameName, int state) {
     ui::Scale9Sprite* sprite = ui::Scale9Sprite::createWithSpriteFrameName(frameName);
     if (sprite == nullptr) {
-        log("ControlButton::setBackgroundSpriteFrameForState: no frame '%s'", frameName.c_str());
+        log("ControlButton::setBackgroundSpriteFrameForState: no frame '%s'",
+            printableName(frameName).c_str());
     }
     setBackgroundSpriteForState(sprite, state);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/extensions/ManifestDocument.h"
 #include "lark/platform/ConfinedPath.h"
 #include "lark/platform/FileUtils.h"
@@ -119,7 +120,7 @@ void Manifest::applyManifestKeys() {
             const std::string path = textOf(entry);
             std::string why;
             if (!confinedpath::split(path, nullptr, &why)) {
-                log("Manifest: search path \"%s\" dropped: %s", path.c_str(), why.c_str());
+                log("Manifest: search path \"%s\" dropped: %s", printableName(path).c_str(), why.c_str());
                 continue;
             }
             _searchPaths.push_back(path);
@@ -208,7 +209,7 @@ void Manifest::markAssetState(const std::string& key, AssetState state) {
 
 bool Manifest::storeAsJson(const std::string& path) const {
     if (_fileUtils->writeStringToFile(_document->toIndentedJson(), path)) return true;
-    log("Manifest: %s cannot be written", path.c_str());
+    log("Manifest: %s cannot be written", printableName(path).c_str());
     return false;
 }
 

@@ -86,7 +86,9 @@ HttpClient::~HttpClient() {
 
 void HttpClient::setTimeoutForConnect(int seconds) {
     std::lock_guard<std::mutex> lock(_timeoutForConnectMutex);
-    _timeoutForConnect = seconds;
+    // 0 would leave a request to a silent server, and the queue behind it,
+    // waiting for ever.
+    _timeoutForConnect = seconds > 0 ? seconds : kDefaultTimeoutSeconds;
 }
 
 int HttpClient::getTimeoutForConnect() {
@@ -282,7 +284,7 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
         platform.body = std::move(job.body);
     }
     platform.timeoutSeconds = getTimeoutForConnect();
-    platform.deadlineSeconds = platform.timeoutSeconds > 0 ? platform.timeoutSeconds : 0;
+    platform.deadlineSeconds = platform.timeoutSeconds;
     {
         std::lock_guard<std::mutex> lock(_cookieMutex);
         if (_cookie != nullptr) {

@@ -16,8 +16,9 @@
 //
 // Time: the timeout bounds the whole request, connecting included: it ends,
 // whatever it has received, once it has taken that long. A server
-// trickling its body therefore holds the send queue for the timeout at
-// most.
+// trickling its body, or one that accepts and never answers, therefore
+// holds the send queue for the timeout at most. No request goes without
+// one: a timeout of 0 or less means the default of 30 seconds.
 //
 // Cookies: every request takes part in one shared cookie store (responses
 // set cookies, later matching requests send them). With a cookie file name,
@@ -53,7 +54,10 @@ public:
     // Main thread. Carries the request out on a thread of its own.
     void sendOnOwnThread(HttpRequest* request);
 
-    // Seconds a whole request may take, connecting included.
+    static constexpr int kDefaultTimeoutSeconds = 30;
+
+    // Seconds a whole request may take, connecting included; 0 or less
+    // sets kDefaultTimeoutSeconds. The getter gives what requests get.
     void setTimeoutForConnect(int seconds);
     int getTimeoutForConnect();
     // Kept for callers; no request reads it.
@@ -95,7 +99,7 @@ private:
     bool _workerStarted = false;
 
     std::mutex _timeoutForConnectMutex;
-    int _timeoutForConnect = 30;
+    int _timeoutForConnect = kDefaultTimeoutSeconds;
     std::mutex _timeoutForReadMutex;
     int _timeoutForRead = 60;
 

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
 #include "lark/base/ZipUtils.h"
 #include "lark/platform/PlistWriter.h"
@@ -111,7 +112,7 @@ FileUtils::Status FileUtils::readResolvedFile(const std::string& fullPath, Resiz
         buffer->resize(size);
     } catch (const std::exception&) {  // bad_alloc, or length_error past max_size
         std::fclose(file);
-        log("FileUtils: no memory for the %zu bytes of %s", size, fullPath.c_str());
+        log("FileUtils: no memory for the %zu bytes of %s", size, printableName(fullPath).c_str());
         return Status::ReadFailed;
     }
     if (size == 0) {
@@ -121,7 +122,7 @@ FileUtils::Status FileUtils::readResolvedFile(const std::string& fullPath, Resiz
     void* target = buffer->buffer();
     if (!target) {
         std::fclose(file);
-        log("FileUtils: no memory for the %zu bytes of %s", size, fullPath.c_str());
+        log("FileUtils: no memory for the %zu bytes of %s", size, printableName(fullPath).c_str());
         return Status::ReadFailed;
     }
     const size_t read = std::fread(target, 1, size, file);
@@ -251,19 +252,22 @@ void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename
 
     auto metadata = dict.find("metadata");
     if (metadata == dict.end() || metadata->second.getType() != Value::Type::MAP) {
-        log("FileUtils: lookup dictionary %s has no \"metadata\" dictionary; ignored", fullPath.c_str());
+        log("FileUtils: lookup dictionary %s has no \"metadata\" dictionary; ignored",
+            printableName(fullPath).c_str());
         return;
     }
     const ValueMap& meta = metadata->second.asValueMap();
     auto versionEntry = meta.find("version");
     const int version = versionEntry == meta.end() ? 0 : versionEntry->second.asInt();
     if (version != 1) {
-        log("FileUtils: lookup dictionary %s has version %d, not 1; ignored", fullPath.c_str(), version);
+        log("FileUtils: lookup dictionary %s has version %d, not 1; ignored", printableName(fullPath).c_str(),
+            version);
         return;
     }
     auto filenames = dict.find("filenames");
     if (filenames == dict.end() || filenames->second.getType() != Value::Type::MAP) {
-        log("FileUtils: lookup dictionary %s has no \"filenames\" dictionary; ignored", fullPath.c_str());
+        log("FileUtils: lookup dictionary %s has no \"filenames\" dictionary; ignored",
+            printableName(fullPath).c_str());
         return;
     }
     setFilenameLookupDictionary(filenames->second.asValueMap());
@@ -348,17 +352,36 @@ bool FileUtils::isPopupNotify() const {
     return s_popupNotify;
 }
 
-bool FileUtils::takeFirstNotice(const std::string& name) {
+FileUtils::Notice FileUtils::takeFirstNotice(const std::string& name) {
     if (!isPopupNotify()) {
-        return false;
+        return Notice::Quiet;
     }
     std::lock_guard<std::mutex> lock(_noticesMutex);
-    return _noticedNames.insert(name).second;
+    if (_noticedNames.count(name) > 0) {
+        return Notice::Quiet;
+    }
+    if (_noticedNames.size() >= kMaxNoticedNames || name.size() > kMaxNoticedNameBytes - _noticedNameBytes) {
+        if (_noticeListFull) {
+            return Notice::Quiet;
+        }
+        _noticeListFull = true;
+        return Notice::ListFull;
+    }
+    _noticedNames.insert(name);
+    _noticedNameBytes += name.size();
+    return Notice::Tell;
+}
+
+std::pair<size_t, size_t> FileUtils::noticedNamesSize() {
+    std::lock_guard<std::mutex> lock(_noticesMutex);
+    return {_noticedNames.size(), _noticedNameBytes};
 }
 
 void FileUtils::forgetNotices() {
     std::lock_guard<std::mutex> lock(_noticesMutex);
     _noticedNames.clear();
+    _noticedNameBytes = 0;
+    _noticeListFull = false;
 }
 
 // ---------------------------------------------------------- property lists
@@ -385,7 +408,7 @@ bool FileUtils::writeValueMapToFile(const ValueMap& dict, const std::string& ful
     std::string xml;
     if (!PlistWriter::write(dict, xml)) {
         log("FileUtils: cannot write %s: the dictionary holds a value no property list can store",
-            fullPath.c_str());
+            printableName(fullPath).c_str());
         return false;
     }
     return posixfs::writeFileAtomically(getSuitableFOpen(fullPath), xml.data(), xml.size());
@@ -395,7 +418,7 @@ bool FileUtils::writeValueVectorToFile(const ValueVector& vecData, const std::st
     std::string xml;
     if (!PlistWriter::write(vecData, xml)) {
         log("FileUtils: cannot write %s: the array holds a value no property list can store",
-            fullPath.c_str());
+            printableName(fullPath).c_str());
         return false;
     }
     return posixfs::writeFileAtomically(getSuitableFOpen(fullPath), xml.data(), xml.size());
@@ -487,7 +510,8 @@ bool FileUtils::createDirectory(const std::string& dirPath) {
         if (posixfs::isDirectory(prefix)) continue;
         // An existing file in the way is not the directory asked for.
         if (::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && posixfs::isDirectory(prefix))) {
-            log("FileUtils: cannot create directory %s: %s", prefix.c_str(), std::strerror(errno));
+            log("FileUtils: cannot create directory %s: %s", printableName(prefix).c_str(),
+                std::strerror(errno));
             return false;
         }
     }
@@ -500,7 +524,7 @@ bool FileUtils::removeDirectory(const std::string& dirPath) {
 
 bool FileUtils::removeFile(const std::string& filepath) {
     if (std::remove(getSuitableFOpen(filepath).c_str()) == 0) return true;
-    log("FileUtils: cannot remove %s: %s", filepath.c_str(), std::strerror(errno));
+    log("FileUtils: cannot remove %s: %s", printableName(filepath).c_str(), std::strerror(errno));
     return false;
 }
 
@@ -512,8 +536,8 @@ bool FileUtils::renameFile(const std::string& oldfullpath, const std::string& ne
     if (std::rename(getSuitableFOpen(oldfullpath).c_str(), getSuitableFOpen(newfullpath).c_str()) == 0) {
         return true;
     }
-    log("FileUtils: cannot rename %s to %s: %s", oldfullpath.c_str(), newfullpath.c_str(),
-        std::strerror(errno));
+    log("FileUtils: cannot rename %s to %s: %s", printableName(oldfullpath).c_str(),
+        printableName(newfullpath).c_str(), std::strerror(errno));
     return false;
 }
 

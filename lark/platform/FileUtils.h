@@ -21,11 +21,13 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "lark/base/Data.h"
@@ -98,11 +100,24 @@ public:
 
     virtual void setPopupNotify(bool notify);
     virtual bool isPopupNotify() const;
+    // What a loader that gave up on a name is to say about it.
+    enum class Notice {
+        Tell,      // the name's first time: name it
+        Quiet,     // named before, notices are off, or the list is full
+        ListFull,  // the first name that does not fit the list: say that
+                   // further names are not listed
+    };
+    // The names told of are kept, so that each is told of once (a game asks
+    // for one missing name every frame); at most this many names, and this
+    // many bytes of names, since a script may ask for endless distinct ones.
+    static constexpr size_t kMaxNoticedNames = 4096;
+    static constexpr size_t kMaxNoticedNameBytes = size_t(1) << 20;
     // Whether a loader that gave up on `name` is to tell of it now: notices
     // are on and no loader told of the name before (from now on it has).
-    // A game asks for one missing name every frame; it is told of once.
     // Any thread.
-    bool takeFirstNotice(const std::string& name);
+    Notice takeFirstNotice(const std::string& name);
+    // The names kept and their bytes in all.
+    std::pair<size_t, size_t> noticedNamesSize();
     // Every name may be told of again (tests).
     void forgetNotices();
 
@@ -200,6 +215,8 @@ protected:
     mutable std::mutex _protectionKeysMutex;
     std::mutex _noticesMutex;
     std::unordered_set<std::string> _noticedNames;
+    size_t _noticedNameBytes = 0;
+    bool _noticeListFull = false;
     std::string _preKey;
     std::string _encryKey;
 };

@@ -1,6 +1,7 @@
 #include "lark/platform/FileUtilsLoader.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {
@@ -16,7 +17,7 @@ FileUtilsLoader& sharedLoader() {
 FileUtils* fileUtilsFor(const std::string& filename) {
     FileUtils* files = FileUtils::getInstance();
     if (files == nullptr) {
-        log("FileUtilsLoader: no file utilities to read '%s'", filename.c_str());
+        log("FileUtilsLoader: no file utilities to read '%s'", printableName(filename).c_str());
     }
     return files;
 }

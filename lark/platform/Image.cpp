@@ -9,6 +9,7 @@
 
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/ZipUtils.h"
 #include "lark/platform/DdsContainer.h"
 #include "lark/platform/FileUtils.h"
@@ -50,17 +51,17 @@ Image::~Image() = default;
 bool Image::initWithImageFile(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
     if (files == nullptr) {
-        log("Image: no file utilities to read %s", path.c_str());
+        log("Image: no file utilities to read %s", printableName(path).c_str());
         return false;
     }
     _filePath = files->fullPathForFilename(path);
     if (_filePath.empty()) {
-        log("Image: %s not found", path.c_str());
+        log("Image: %s not found", printableName(path).c_str());
         return false;
     }
     const Data data = files->getDataFromFile(_filePath);
     if (data.isNull()) {
-        log("Image: %s is empty or cannot be read", _filePath.c_str());
+        log("Image: %s is empty or cannot be read", printableName(_filePath).c_str());
         return false;
     }
     return initWithImageData(data.getBytes(), static_cast<ssize_t>(data.getSize()));
@@ -69,13 +70,13 @@ bool Image::initWithImageFile(const std::string& path) {
 bool Image::initWithFullPath(const std::string& fullPath) {
     FileUtils* files = FileUtils::getInstance();
     if (files == nullptr) {
-        log("Image: no file utilities to read %s", fullPath.c_str());
+        log("Image: no file utilities to read %s", printableName(fullPath).c_str());
         return false;
     }
     _filePath = fullPath;
     const Data data = files->getDataFromFile(fullPath);
     if (data.isNull()) {
-        log("Image: %s is empty or cannot be read", fullPath.c_str());
+        log("Image: %s is empty or cannot be read", printableName(fullPath).c_str());
         return false;
     }
     return initWithImageData(data.getBytes(), static_cast<ssize_t>(data.getSize()));
@@ -213,7 +214,7 @@ bool Image::isCompressed() const {
 bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     const PixelFormat format = _pixels.renderFormat;
     if (format != PixelFormat::RGBA8888 && format != PixelFormat::RGB888) {
-        log("Image: only RGBA8888 and RGB888 images can be saved (%s)", filename.c_str());
+        log("Image: only RGBA8888 and RGB888 images can be saved (%s)", printableName(filename).c_str());
         return false;
     }
     const bool alpha = format == PixelFormat::RGBA8888;
@@ -221,7 +222,7 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     const size_t sourceBytes = pixelCount * (alpha ? 4 : 3);
     if (_pixels.data == nullptr || pixelCount == 0 || _pixels.dataLen < 0 ||
         size_t(_pixels.dataLen) < sourceBytes) {
-        log("Image: no pixels to save to %s", filename.c_str());
+        log("Image: no pixels to save to %s", printableName(filename).c_str());
         return false;
     }
 

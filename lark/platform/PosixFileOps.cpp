@@ -13,6 +13,7 @@
 #include <random>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 namespace lark {
 namespace posixfs {
@@ -60,7 +61,7 @@ int openTemporaryBeside(const std::string& target, std::string& tempPath) {
 
 int removeEntryLogging(const char* path, const struct stat*, int, struct FTW*) {
     if (std::remove(path) == 0) return 0;
-    log("Fail to remove: %s ", path);
+    log("Fail to remove: %s ", printableName(path).c_str());
     return 1;
 }
 
@@ -96,7 +97,7 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
     std::string tempPath;
     int fd = openTemporaryBeside(target, tempPath);
     if (fd < 0) {
-        log("FileUtils: cannot open %s for writing: %s", path.c_str(), std::strerror(errno));
+        log("FileUtils: cannot open %s for writing: %s", printableName(path).c_str(), std::strerror(errno));
         return false;
     }
 
@@ -104,7 +105,8 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         // Replacing a file must not change who may read it.
         if (::fchmod(fd, existing.st_mode & 07777) != 0) {
-            log("FileUtils: cannot keep the mode of %s: %s", path.c_str(), std::strerror(errno));
+            log("FileUtils: cannot keep the mode of %s: %s", printableName(path).c_str(),
+                std::strerror(errno));
         }
     }
 
@@ -116,12 +118,13 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
         savedErrno = errno;
     }
     if (!ok) {
-        log("FileUtils: cannot write %s: %s", path.c_str(), std::strerror(savedErrno));
+        log("FileUtils: cannot write %s: %s", printableName(path).c_str(), std::strerror(savedErrno));
         ::unlink(tempPath.c_str());
         return false;
     }
     if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        log("FileUtils: cannot move the new contents into %s: %s", path.c_str(), std::strerror(errno));
+        log("FileUtils: cannot move the new contents into %s: %s", printableName(path).c_str(),
+            std::strerror(errno));
         ::unlink(tempPath.c_str());
         return false;
     }
@@ -147,7 +150,8 @@ bool makeDirectories(const std::string& path) {
         const std::string prefix = path.substr(0, end);
         if (prefix == "/" || isDirectory(prefix)) continue;
         if (::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && isDirectory(prefix))) {
-            log("FileUtils: cannot create directory %s: %s", prefix.c_str(), std::strerror(errno));
+            log("FileUtils: cannot create directory %s: %s", printableName(prefix).c_str(),
+                std::strerror(errno));
             return false;
         }
     }
@@ -160,7 +164,7 @@ bool removeTree(const std::string& path, RemovalReport report) {
     int result = ::nftw(path.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);
     if (result == -1) {
         if (report == RemovalReport::EngineLog) {
-            log("FileUtils: cannot remove %s: %s", path.c_str(), std::strerror(errno));
+            log("FileUtils: cannot remove %s: %s", printableName(path).c_str(), std::strerror(errno));
         } else {
             std::fprintf(stderr, "Fail to remove: %s\n", path.c_str());
         }

@@ -4,6 +4,7 @@
 
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/RapidXmlSaxHander.h"
 #include "lark/platform/SAXRapidXmlWalker.h"
@@ -44,12 +45,12 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength) {
 bool SAXParser::parse(const std::string& filename) {
     FileUtils* fileUtils = FileUtils::getInstance();
     if (fileUtils == nullptr) {
-        log("SAXParser::parse: no file utilities to read '%s'", filename.c_str());
+        log("SAXParser::parse: no file utilities to read '%s'", printableName(filename).c_str());
         return false;
     }
     Data data = fileUtils->getDataFromFile(filename);
     if (data.isNull()) {
-        log("SAXParser::parse: '%s' is missing or empty", filename.c_str());
+        log("SAXParser::parse: '%s' is missing or empty", printableName(filename).c_str());
         return false;
     }
     return parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));

@@ -5,6 +5,7 @@
 
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {
@@ -251,7 +252,7 @@ TGAImage* loadTGAFromBuffer(const unsigned char* buffer, size_t length) {
 TGAImage* loadTGAFile(const std::string& fileName) {
     FileUtils* files = FileUtils::getInstance();
     if (files == nullptr) {
-        log("TGA: no file utilities to read %s", fileName.c_str());
+        log("TGA: no file utilities to read %s", printableName(fileName).c_str());
         return nullptr;
     }
     Data data = files->getDataFromFile(fileName);

@@ -1,6 +1,7 @@
 #include "lark/platform/UnloadableFiles.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {
@@ -8,13 +9,30 @@ namespace lark {
 namespace {
 
 // The file utilities remember which names were told of, for every loader.
+// True when this name is to be told of now; the first name past the list's
+// bound is not, but says once that no further names are.
 bool firstNotice(const std::string& name) {
     FileUtils* files = FileUtils::getInstance();
-    return files == nullptr || files->takeFirstNotice(name);
+    if (files == nullptr) {
+        return true;
+    }
+    switch (files->takeFirstNotice(name)) {
+        case FileUtils::Notice::Tell:
+            return true;
+        case FileUtils::Notice::ListFull:
+            log("UnloadableFiles: the list of names told of is full (%zu names or %zu bytes); further files "
+                "that cannot be loaded are not named",
+                FileUtils::kMaxNoticedNames, FileUtils::kMaxNoticedNameBytes);
+            return false;
+        case FileUtils::Notice::Quiet:
+            break;
+    }
+    return false;
 }
 
 void logProblem(const char* loader, const std::string& name, bool found) {
-    log("%s: cannot %s \"%s\"", loader != nullptr ? loader : "file", found ? "read" : "find", name.c_str());
+    log("%s: cannot %s \"%s\"", loader != nullptr ? loader : "file", found ? "read" : "find",
+        printableName(name).c_str());
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 // and again (a sprite made every frame), so each name is told of once per
 // process, whichever loader asks. Probes for optional files switch the
 // file utilities' notify flag off (FileUtils::setPopupNotify), and nothing
-// is logged meanwhile. The file utilities keep the names told of. Any
-// thread.
+// is logged meanwhile. The file utilities keep the names told of, up to a
+// bound (FileUtils::kMaxNoticedNames): past it, one line says that further
+// names are not listed, and none is. The name is printed with its control
+// characters escaped (printableName): a name a script chose cannot start a
+// log line of its own or drive the terminal. Any thread.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/gl/GLCalls.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/FrameDriver.h"
@@ -300,8 +301,8 @@ bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std:
         vertexSource = fileUtils->getStringFromFile(fileUtils->fullPathForFilename(vShaderFilename));
         fragmentSource = fileUtils->getStringFromFile(fileUtils->fullPathForFilename(fShaderFilename));
     } else {
-        log("GLProgram::initWithFilenames: no file utilities to read '%s' and '%s'", vShaderFilename.c_str(),
-            fShaderFilename.c_str());
+        log("GLProgram::initWithFilenames: no file utilities to read '%s' and '%s'",
+            printableName(vShaderFilename).c_str(), printableName(fShaderFilename).c_str());
     }
     return initWithByteArrays(vertexSource.c_str(), fragmentSource.c_str(), compileTimeHeaders,
                               compileTimeDefines);

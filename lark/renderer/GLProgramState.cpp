@@ -4,6 +4,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramStateCache.h"
@@ -41,7 +42,8 @@ GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* program) {
 GLProgramState* GLProgramState::getOrCreateWithGLProgramName(const std::string& key) {
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(key);
     if (program == nullptr) {
-        log("GLProgramState::getOrCreateWithGLProgramName: no program under '%s'", key.c_str());
+        log("GLProgramState::getOrCreateWithGLProgramName: no program under '%s'",
+            printableName(key).c_str());
         return nullptr;
     }
     return getOrCreateWithGLProgram(program);
@@ -73,7 +75,7 @@ GLProgramState* GLProgramState::getOrCreateWithShaders(const std::string& vertex
     if (program == nullptr) {
         program = GLProgram::createWithFilenames(vertexFile, fragmentFile, compileTimeDefines);
         if (program == nullptr) {
-            log("GLProgramState::getOrCreateWithShaders: cannot build '%s'", key.c_str());
+            log("GLProgramState::getOrCreateWithShaders: cannot build '%s'", printableName(key).c_str());
             return nullptr;
         }
         cache->addGLProgram(program, key);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Properties.h"
 #include "lark/base/math/Mat4.h"
 #include "lark/base/math/Vec2.h"
@@ -63,8 +64,8 @@ void setSampler(GLProgramState* programState, const SamplerSpec& sampler, const 
     MaterialHost* host = MaterialHost::getInstalled();
     Texture2D* texture = host != nullptr ? host->addImage(sampler.path) : nullptr;
     if (texture == nullptr) {
-        log("Material: '%s' sampler '%s': cannot load '%s'; the sampler is skipped", source.c_str(),
-            sampler.uniformName.c_str(), sampler.path.c_str());
+        log("Material: '%s' sampler '%s': cannot load '%s'; the sampler is skipped",
+            printableName(source).c_str(), sampler.uniformName.c_str(), printableName(sampler.path).c_str());
         return;
     }
     if (sampler.mipmap) {
@@ -83,15 +84,17 @@ bool readShader(Pass* pass, const ShaderSpec& shader, const std::string& source)
     FileUtils* files = FileUtils::getInstance();
     for (const std::string* file : {&shader.vertexShader, &shader.fragmentShader}) {
         if (files == nullptr || files->fullPathForFilename(*file).empty()) {
-            log("Material: '%s': shader '%s' not found; the pass is skipped", source.c_str(), file->c_str());
+            log("Material: '%s': shader '%s' not found; the pass is skipped", printableName(source).c_str(),
+                printableName(*file).c_str());
             return false;
         }
     }
     GLProgramState* programState =
         GLProgramState::getOrCreateWithShaders(shader.vertexShader, shader.fragmentShader, shader.defines);
     if (programState == nullptr || programState->getGLProgram()->getProgram() == 0) {
-        log("Material: '%s': no program from '%s' and '%s'; the pass is skipped", source.c_str(),
-            shader.vertexShader.c_str(), shader.fragmentShader.c_str());
+        log("Material: '%s': no program from '%s' and '%s'; the pass is skipped",
+            printableName(source).c_str(), printableName(shader.vertexShader).c_str(),
+            printableName(shader.fragmentShader).c_str());
         return false;
     }
     pass->setGLProgramState(programState);
@@ -124,12 +127,12 @@ Material* Material::createWithFilename(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files != nullptr ? files->fullPathForFilename(path) : std::string();
     if (fullPath.empty()) {
-        log("Material::createWithFilename: '%s' not found", path.c_str());
+        log("Material::createWithFilename: '%s' not found", printableName(path).c_str());
         return nullptr;
     }
     std::unique_ptr<Properties> root(Properties::createNonRefCounted(fullPath));
     if (!root) {
-        log("Material::createWithFilename: cannot read '%s'", fullPath.c_str());
+        log("Material::createWithFilename: cannot read '%s'", printableName(fullPath).c_str());
         return nullptr;
     }
     return createAutoreleased<Material>(&Material::initWithProperties,

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/math/Mat4.h"
 #include "lark/base/math/Vec2.h"
 #include "lark/base/math/Vec3.h"
@@ -65,7 +66,7 @@ GLenum readWord(Properties* sampler, const char* key, const Word (&words)[N], GL
         }
     }
     log("Material: sampler '%s' in '%s': unknown %s '%s'; the default is used", sampler->getId(),
-        source.c_str(), key, text);
+        printableName(source).c_str(), key, text);
     return defaultValue;
 }
 
@@ -163,7 +164,7 @@ Outcome readShader(Properties* space, const Place& place, ShaderSpec* out) {
         }
         if (out->uniforms.size() == kMaxUniformsPerShader) {
             log("Material: '%s' sets more than %zu uniforms in one shader; the file is refused",
-                place.source.c_str(), kMaxUniformsPerShader);
+                printableName(place.source).c_str(), kMaxUniformsPerShader);
             return Outcome::REFUSED;
         }
         UniformSpec uniform;
@@ -171,7 +172,7 @@ Outcome readShader(Properties* space, const Place& place, ShaderSpec* out) {
             const char* value = space->getString(nullptr);
             log("Material: '%s' technique '%s' pass %zu: uniform '%s' has a malformed value '%s'; "
                 "the pass is skipped",
-                place.source.c_str(), place.technique.c_str(), place.pass, name,
+                printableName(place.source).c_str(), place.technique.c_str(), place.pass, name,
                 value != nullptr ? value : "");
             return Outcome::SKIPPED;
         }
@@ -183,13 +184,13 @@ Outcome readShader(Properties* space, const Place& place, ShaderSpec* out) {
         }
         const char* path = child->getString("path");
         if (path == nullptr || path[0] == '\0') {
-            log("Material: '%s' sampler '%s' has no path; it is skipped", place.source.c_str(),
+            log("Material: '%s' sampler '%s' has no path; it is skipped", printableName(place.source).c_str(),
                 child->getId());
             continue;
         }
         if (out->samplers.size() == kMaxSamplersPerShader) {
             log("Material: '%s' has more than %zu samplers in one shader; the file is refused",
-                place.source.c_str(), kMaxSamplersPerShader);
+                printableName(place.source).c_str(), kMaxSamplersPerShader);
             return Outcome::REFUSED;
         }
         SamplerSpec sampler;
@@ -205,18 +206,19 @@ Outcome readRenderState(Properties* space, const Place& place, bool checked, Sta
     space->rewind();
     while (const char* key = space->getNextProperty()) {
         if (out->size() == kMaxStateEntries) {
-            log("Material: '%s' sets more than %zu render states; the file is refused", place.source.c_str(),
-                kMaxStateEntries);
+            log("Material: '%s' sets more than %zu render states; the file is refused",
+                printableName(place.source).c_str(), kMaxStateEntries);
             return Outcome::REFUSED;
         }
         if (!RenderState::StateBlock::isStateProperty(key)) {
             if (checked) {
                 log("Material: '%s' technique '%s' pass %zu: unknown render-state key '%s'; the pass is "
                     "skipped",
-                    place.source.c_str(), place.technique.c_str(), place.pass, key);
+                    printableName(place.source).c_str(), place.technique.c_str(), place.pass, key);
                 return Outcome::SKIPPED;
             }
-            log("Material: '%s': unknown render-state key '%s' is ignored", place.source.c_str(), key);
+            log("Material: '%s': unknown render-state key '%s' is ignored",
+                printableName(place.source).c_str(), key);
             continue;
         }
         const char* value = space->getString(nullptr);
@@ -233,7 +235,8 @@ Outcome readPass(Properties* space, const Place& place, PassSpec* out) {
         if (std::strcmp(kind, "shader") == 0) {
             if (out->shaders.size() == kMaxShadersPerPass) {
                 log("Material: '%s' technique '%s' pass %zu has more than %zu shaders; the file is refused",
-                    place.source.c_str(), place.technique.c_str(), place.pass, kMaxShadersPerPass);
+                    printableName(place.source).c_str(), place.technique.c_str(), place.pass,
+                    kMaxShadersPerPass);
                 return Outcome::REFUSED;
             }
             out->shaders.emplace_back();
@@ -262,7 +265,7 @@ Outcome readTechnique(Properties* space, const std::string& source, MaterialSpec
         if (std::strcmp(kind, "pass") == 0) {
             if (passIndex == kMaxPassesPerTechnique) {
                 log("Material: '%s' technique '%s' has more than %zu passes; the file is refused",
-                    source.c_str(), technique.name.c_str(), kMaxPassesPerTechnique);
+                    printableName(source).c_str(), technique.name.c_str(), kMaxPassesPerTechnique);
                 return Outcome::REFUSED;
             }
             const Place place{source, technique.name, passIndex++};
@@ -288,7 +291,7 @@ Outcome readTechnique(Properties* space, const std::string& source, MaterialSpec
 
 std::unique_ptr<MaterialSpec> readMaterial(Properties* materialSpace, const std::string& source) {
     if (materialSpace == nullptr) {
-        log("Material: '%s' holds no material", source.c_str());
+        log("Material: '%s' holds no material", printableName(source).c_str());
         return nullptr;
     }
     auto material = std::make_unique<MaterialSpec>();
@@ -299,8 +302,8 @@ std::unique_ptr<MaterialSpec> readMaterial(Properties* materialSpace, const std:
         const char* kind = child->getNamespace();
         if (std::strcmp(kind, "technique") == 0) {
             if (material->techniques.size() == kMaxTechniques) {
-                log("Material: '%s' has more than %zu techniques; the file is refused", source.c_str(),
-                    kMaxTechniques);
+                log("Material: '%s' has more than %zu techniques; the file is refused",
+                    printableName(source).c_str(), kMaxTechniques);
                 return nullptr;
             }
             if (readTechnique(child, source, material.get()) == Outcome::REFUSED) {

@@ -7,6 +7,7 @@
 #include "lark/base/Configuration.h"
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/math/SaturatingCast.h"
 #include "lark/gl/GLCalls.h"
 #include "lark/platform/Image.h"
@@ -279,7 +280,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     Data bitmap = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
     if (bitmap.isNull()) {
         log("Texture2D::initWithString: the device could not draw \"%s\" with font \"%s\" size %d", text,
-            definition._fontName.c_str(), static_cast<int>(definition._fontSize));
+            printableName(definition._fontName).c_str(), static_cast<int>(definition._fontSize));
         return false;
     }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/GLStateCache.h"
@@ -38,17 +39,18 @@ struct FacePixels {
 bool loadFace(const std::string& path, FacePixels* face) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     if (fullPath.empty()) {
-        log("TextureCube::init: face image \"%s\" not found", path.c_str());
+        log("TextureCube::init: face image \"%s\" not found", printableName(path).c_str());
         return false;
     }
     face->image = new (std::nothrow) Image();
     if (face->image == nullptr || !face->image->initWithFullPath(fullPath)) {
-        log("TextureCube::init: cannot decode face image \"%s\"", fullPath.c_str());
+        log("TextureCube::init: cannot decode face image \"%s\"", printableName(fullPath).c_str());
         return false;
     }
     Image* image = face->image;
     if (image->isCompressed() || image->getData() == nullptr) {
-        log("TextureCube::init: face image \"%s\" has no uncompressed pixels", fullPath.c_str());
+        log("TextureCube::init: face image \"%s\" has no uncompressed pixels",
+            printableName(fullPath).c_str());
         return false;
     }
     const bool alpha = image->hasAlpha();
@@ -62,7 +64,8 @@ bool loadFace(const std::string& path, FacePixels* face) {
     face->owned = out != image->getData();
     const ssize_t expected = static_cast<ssize_t>(image->getWidth()) * image->getHeight() * (alpha ? 4 : 3);
     if (got != wanted || out == nullptr || outLen < expected) {
-        log("TextureCube::init: face image \"%s\" has pixels a cube map cannot take", fullPath.c_str());
+        log("TextureCube::init: face image \"%s\" has pixels a cube map cannot take",
+            printableName(fullPath).c_str());
         return false;
     }
     face->format = alpha ? GL_RGBA : GL_RGB;
@@ -100,8 +103,8 @@ bool TextureCube::init(const std::string& positiveX, const std::string& negative
         if (face.image->getWidth() != size || face.image->getHeight() != size) {
             log("TextureCube::init: faces must be square and of one size (first face %d x %d, \"%s\" %d x "
                 "%d)",
-                size, faces[0].image->getHeight(), face.image->getFilePath().c_str(), face.image->getWidth(),
-                face.image->getHeight());
+                size, faces[0].image->getHeight(), printableName(face.image->getFilePath()).c_str(),
+                face.image->getWidth(), face.image->getHeight());
             return false;
         }
     }

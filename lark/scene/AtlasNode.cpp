@@ -5,6 +5,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Renderer.h"
@@ -54,7 +55,7 @@ bool AtlasNode::initWithTileFile(const std::string& tileFile, int32_t tileWidth,
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = cache != nullptr ? cache->addImage(tileFile) : nullptr;
     if (texture == nullptr) {
-        log("AtlasNode::initWithTileFile: no texture from '%s'", tileFile.c_str());
+        log("AtlasNode::initWithTileFile: no texture from '%s'", printableName(tileFile).c_str());
         return false;
     }
     return initWithTexture(texture, tileWidth, tileHeight, itemsToRender);

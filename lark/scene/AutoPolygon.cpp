@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/Image.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/OutlineExpander.h"
@@ -36,7 +37,7 @@ AutoPolygon::AutoPolygon(const std::string& filename)
       _filename(filename),
       _scaleFactor(usableScaleFactor(Director::getInstance()->getContentScaleFactor())) {
     if (!_image->initWithImageFile(filename)) {
-        log("AutoPolygon: cannot decode image %s; its polygons are empty", filename.c_str());
+        log("AutoPolygon: cannot decode image %s; its polygons are empty", printableName(filename).c_str());
         return;
     }
     const int width = _image->getWidth();
@@ -46,7 +47,7 @@ AutoPolygon::AutoPolygon(const std::string& filename)
         _image->getDataLen() / 4 / width < height) {
         log("AutoPolygon: %s has pixel format %d, not RGBA8888 (4 bytes, alpha last); its polygons are "
             "empty",
-            filename.c_str(), int(_image->getRenderFormat()));
+            printableName(filename).c_str(), int(_image->getRenderFormat()));
         return;
     }
     _data = _image->getData();
@@ -68,7 +69,8 @@ PolygonInfo AutoPolygon::generateTriangles(const Rect& rect, float epsilon, floa
     PolygonInfo info;
     info.setFilename(_filename);
     if (!hasPixels()) {
-        log("AutoPolygon::generateTriangles: no RGBA8888 pixels for %s; empty polygon", _filename.c_str());
+        log("AutoPolygon::generateTriangles: no RGBA8888 pixels for %s; empty polygon",
+            printableName(_filename).c_str());
         return info;
     }
     const Rect realRect = getRealRect(rect);
@@ -93,7 +95,7 @@ Rect AutoPolygon::getRealRect(const Rect& rect) {
 
 std::vector<Vec2> AutoPolygon::trace(const Rect& rect, float threshold) {
     if (!hasPixels()) {
-        log("AutoPolygon::trace: no RGBA8888 pixels for %s", _filename.c_str());
+        log("AutoPolygon::trace: no RGBA8888 pixels for %s", printableName(_filename).c_str());
         return {};
     }
     OutlineTracer::Result traced = OutlineTracer(_data, _width, _height, _scaleFactor).trace(rect, threshold);
@@ -103,17 +105,17 @@ std::vector<Vec2> AutoPolygon::trace(const Rect& rect, float threshold) {
         case OutlineTracer::Outcome::NoSolidPixel:
             log("AutoPolygon::trace: no pixel of %s in rect (%g, %g, %g, %g) has alpha above %g; empty "
                 "polygon",
-                _filename.c_str(), double(rect.origin.x), double(rect.origin.y), double(rect.size.width),
-                double(rect.size.height), double(threshold));
+                printableName(_filename).c_str(), double(rect.origin.x), double(rect.origin.y),
+                double(rect.size.width), double(rect.size.height), double(threshold));
             break;
         case OutlineTracer::Outcome::NoStartingSquare:
             log("AutoPolygon::trace: the solid pixels of %s lie only on the rect's last row or column; "
                 "the outline is the rect",
-                _filename.c_str());
+                printableName(_filename).c_str());
             break;
         case OutlineTracer::Outcome::Unclosed:
             log("AutoPolygon::trace: the outline of %s did not close; the outline is the rect",
-                _filename.c_str());
+                printableName(_filename).c_str());
             break;
     }
     return std::move(traced.points);
@@ -122,11 +124,12 @@ std::vector<Vec2> AutoPolygon::trace(const Rect& rect, float threshold) {
 std::vector<Vec2> AutoPolygon::reduce(const std::vector<Vec2>& points, const Rect& rect, float epsilon) {
     if (points.size() < 3) {
         log("AUTOPOLYGON: cannot reduce points for %s that has less than 3 points in input, e: %f",
-            _filename.c_str(), double(epsilon));
+            printableName(_filename).c_str(), double(epsilon));
         return {};
     }
     if (points.size() < 9) {
-        log("AUTOPOLYGON: cannot reduce points for %s e: %f", _filename.c_str(), double(epsilon));
+        log("AUTOPOLYGON: cannot reduce points for %s e: %f", printableName(_filename).c_str(),
+            double(epsilon));
         return points;
     }
     const float maxEpsilon = std::min(rect.size.width, rect.size.height) / _scaleFactor * 0.5f;
@@ -139,8 +142,8 @@ std::vector<Vec2> AutoPolygon::reduce(const std::vector<Vec2>& points, const Rec
 
 std::vector<Vec2> AutoPolygon::expand(const std::vector<Vec2>& points, const Rect& rect, float epsilon) {
     if (points.size() < 3) {
-        log("AUTOPOLYGON: cannot expand points for %s with less than 3 points, e: %f", _filename.c_str(),
-            double(epsilon));
+        log("AUTOPOLYGON: cannot expand points for %s with less than 3 points, e: %f",
+            printableName(_filename).c_str(), double(epsilon));
         return {};
     }
     ExpandedOutline expanded =
@@ -153,11 +156,11 @@ std::vector<Vec2> AutoPolygon::expand(const std::vector<Vec2>& points, const Rec
             break;
         case ExpandedOutline::Outcome::NoOuterContour:
             log("AutoPolygon::expand: the grown outline of %s has no part inside the rect; empty polygon",
-                _filename.c_str());
+                printableName(_filename).c_str());
             break;
         case ExpandedOutline::Outcome::OutOfRange:
             log("AutoPolygon::expand: a point of %s or epsilon %f is out of range; empty polygon",
-                _filename.c_str(), double(epsilon));
+                printableName(_filename).c_str(), double(epsilon));
             break;
     }
     return std::move(expanded.points);
@@ -165,12 +168,13 @@ std::vector<Vec2> AutoPolygon::expand(const std::vector<Vec2>& points, const Rec
 
 TrianglesCommand::Triangles AutoPolygon::triangulate(const std::vector<Vec2>& points) {
     if (points.size() < 3) {
-        log("AUTOPOLYGON: cannot triangulate %s with less than 3 points", _filename.c_str());
+        log("AUTOPOLYGON: cannot triangulate %s with less than 3 points", printableName(_filename).c_str());
         return {};
     }
     const std::vector<Vec2> corners = triangulateOutline(points);
     if (corners.empty()) {
-        log("AutoPolygon::triangulate: the outline of %s encloses no area; empty polygon", _filename.c_str());
+        log("AutoPolygon::triangulate: the outline of %s encloses no area; empty polygon",
+            printableName(_filename).c_str());
         return {};
     }
     std::vector<V3F_C4B_T2F> vertices;
@@ -184,7 +188,7 @@ TrianglesCommand::Triangles AutoPolygon::triangulate(const std::vector<Vec2>& po
         }
         if (vertices.size() == kMaxIndexedVertices) {
             log("AutoPolygon::triangulate: the mesh of %s needs more than %zu vertices; empty polygon",
-                _filename.c_str(), kMaxIndexedVertices);
+                printableName(_filename).c_str(), kMaxIndexedVertices);
             return {};
         }
         const auto index = static_cast<unsigned short>(vertices.size());

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/scene/Director.h"
@@ -192,7 +193,7 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
     image->release();
     if (texture == nullptr) {
         log("ParticleSystem: the embedded texture of '%s' could not be made into a texture",
-            _plistFile.c_str());
+            printableName(_plistFile).c_str());
         return false;
     }
     setTexture(texture);

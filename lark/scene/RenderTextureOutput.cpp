@@ -4,6 +4,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/PixelRows.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Director.h"
@@ -87,7 +88,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
     if (!isPlainFileName(fileName)) {
         log("RenderTexture::saveToFile: '%s' is not a plain file name (empty, \"..\" or a path separator); "
             "refused",
-            fileName.c_str());
+            printableName(fileName).c_str());
         return false;
     }
     _saveFileCallback = callback;

@@ -14,6 +14,7 @@
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/Log.h"
 #include "lark/base/PixelRows.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/CustomCommand.h"
@@ -183,7 +184,7 @@ void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& fi
         },
         nullptr,
         [image, path] {
-            log("onCaptureScreen:%s", path.c_str());
+            log("onCaptureScreen:%s", printableName(path).c_str());
             captureState().lastSaveResult.store(image->saveToFile(path, true));
             image->release();
         });

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
@@ -96,7 +97,7 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     if (frame == nullptr) {
-        log("Sprite::createWithSpriteFrameName: no sprite frame named %s", name.c_str());
+        log("Sprite::createWithSpriteFrameName: no sprite frame named %s", printableName(name).c_str());
         return nullptr;
     }
     return createWithSpriteFrame(frame);
@@ -287,7 +288,7 @@ void Sprite::setSpriteFrame(const std::string& name) {
     }
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     if (frame == nullptr) {
-        log("Invalid spriteFrameName :%s", name.c_str());
+        log("Invalid spriteFrameName :%s", printableName(name).c_str());
         return;
     }
     setSpriteFrame(frame);
@@ -347,12 +348,13 @@ void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, 
     const SpriteFrameSources::AnimationFrame found =
         SpriteFrameSources::frameOfAnimation(animationName, frameIndex);
     if (!found.animationFound) {
-        log("Sprite::setDisplayFrameWithAnimationName: no animation named %s", animationName.c_str());
+        log("Sprite::setDisplayFrameWithAnimationName: no animation named %s",
+            printableName(animationName).c_str());
         return;
     }
     if (frameIndex < 0 || frameIndex >= found.frameCount || found.frame == nullptr) {
         log("Sprite::setDisplayFrameWithAnimationName: animation %s has no frame %lld (it has %lld)",
-            animationName.c_str(), static_cast<long long>(frameIndex),
+            printableName(animationName).c_str(), static_cast<long long>(frameIndex),
             static_cast<long long>(found.frameCount));
         return;
     }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/UnloadableFiles.h"
@@ -58,7 +59,8 @@ const ValueMap* readSheet(const ValueMap& sheet, const std::string& sheetLabel,
     auto found = sheet.find("frames");
     if (found == sheet.end()) return nullptr;
     if (found->second.getType() != Value::Type::MAP) {
-        log("SpriteFrameCache: %s: \"frames\" is not a dictionary, the sheet is skipped", sheetLabel.c_str());
+        log("SpriteFrameCache: %s: \"frames\" is not a dictionary, the sheet is skipped",
+            printableName(sheetLabel).c_str());
         return nullptr;
     }
     if (!spriteSheet::readMetadata(sheet, sheetLabel, metadata)) return nullptr;
@@ -214,7 +216,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
     if (texture == nullptr) {
-        log("SpriteFrameCache: %s: no texture to add the sheet's frames to", plist.c_str());
+        log("SpriteFrameCache: %s: no texture to add the sheet's frames to", printableName(plist).c_str());
         return;
     }
     const std::string fullPath = resolveSheet(plist);
@@ -275,7 +277,7 @@ SpriteFrame* SpriteFrameCache::storeFrame(const std::string& name, const spriteS
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& frameName) {
     if (frame == nullptr) {
-        log("SpriteFrameCache::addSpriteFrame: frame \"%s\" is null", frameName.c_str());
+        log("SpriteFrameCache::addSpriteFrame: frame \"%s\" is null", printableName(frameName).c_str());
         return;
     }
     _spriteFrames.insert(frameName, frame);

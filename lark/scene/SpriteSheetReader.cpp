@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/math/GeometryText.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/SpriteSheetPolygon.h"
@@ -195,7 +196,7 @@ void readAliases(const std::string& sheetLabel, const std::string& name, const V
     for (const Value& alias : found->second.asValueVector()) {
         if (alias.getType() != Value::Type::STRING || alias.asString().empty()) {
             log("SpriteFrameCache: %s: frame \"%s\": an alias that is not a name is ignored",
-                sheetLabel.c_str(), name.c_str());
+                printableName(sheetLabel).c_str(), printableName(name).c_str());
             continue;
         }
         out->aliases.push_back(alias.asString());
@@ -213,7 +214,8 @@ void readExtras(const std::string& sheetLabel, const std::string& name, const Va
             out->hasAnchor = true;
             out->anchor = point;
         } else {
-            log("SpriteFrameCache: %s: frame \"%s\" has no anchor: %s", sheetLabel.c_str(), name.c_str(),
+            log("SpriteFrameCache: %s: frame \"%s\" has no anchor: %s", printableName(sheetLabel).c_str(),
+                printableName(name).c_str(),
                 anchor.ok() ? "a value is not finite" : anchor.problem().c_str());
         }
     }
@@ -231,8 +233,8 @@ void readExtras(const std::string& sheetLabel, const std::string& name, const Va
         out->hasPolygon = true;
         return;
     }
-    log("SpriteFrameCache: %s: frame \"%s\" keeps its quad, its polygon is dropped: %s", sheetLabel.c_str(),
-        name.c_str(), problem.c_str());
+    log("SpriteFrameCache: %s: frame \"%s\" keeps its quad, its polygon is dropped: %s",
+        printableName(sheetLabel).c_str(), printableName(name).c_str(), problem.c_str());
 }
 
 }  // namespace
@@ -243,19 +245,20 @@ bool readMetadata(const ValueMap& sheet, const std::string& sheetLabel, Metadata
     if (found == sheet.end()) return true;
     if (found->second.getType() != Value::Type::MAP) {
         log("SpriteFrameCache: %s: \"metadata\" is not a dictionary, the sheet is skipped",
-            sheetLabel.c_str());
+            printableName(sheetLabel).c_str());
         return false;
     }
     const ValueMap& metadata = found->second.asValueMap();
     KeyReader format(metadata);
     out->format = format.integer("format");
     if (!format.ok()) {
-        log("SpriteFrameCache: %s: %s, the sheet is skipped", sheetLabel.c_str(), format.problem().c_str());
+        log("SpriteFrameCache: %s: %s, the sheet is skipped", printableName(sheetLabel).c_str(),
+            format.problem().c_str());
         return false;
     }
     if (out->format < 0 || out->format > 3) {
-        log("SpriteFrameCache: %s: format %d is not known, the sheet is skipped", sheetLabel.c_str(),
-            out->format);
+        log("SpriteFrameCache: %s: format %d is not known, the sheet is skipped",
+            printableName(sheetLabel).c_str(), out->format);
         return false;
     }
 
@@ -265,7 +268,7 @@ bool readMetadata(const ValueMap& sheet, const std::string& sheetLabel, Metadata
     if (size.ok() && std::isfinite(textureSize.width) && std::isfinite(textureSize.height)) {
         out->textureSize = textureSize;
     } else {
-        log("SpriteFrameCache: %s: the metadata size is ignored: %s", sheetLabel.c_str(),
+        log("SpriteFrameCache: %s: the metadata size is ignored: %s", printableName(sheetLabel).c_str(),
             size.ok() ? "a value is not finite" : size.problem().c_str());
     }
     KeyReader names(metadata);
@@ -273,7 +276,7 @@ bool readMetadata(const ValueMap& sheet, const std::string& sheetLabel, Metadata
     const std::string pixelFormat = names.text("pixelFormat", false);
     out->pixelFormat = pixelFormatForName(pixelFormat);
     if (!names.ok()) {
-        log("SpriteFrameCache: %s: %s, ignored", sheetLabel.c_str(), names.problem().c_str());
+        log("SpriteFrameCache: %s: %s, ignored", printableName(sheetLabel).c_str(), names.problem().c_str());
     }
     return true;
 }
@@ -283,7 +286,7 @@ bool readFrame(const std::string& sheetLabel, const std::string& name, const Val
     *out = Frame();
     if (entry.getType() != Value::Type::MAP) {
         log("SpriteFrameCache: %s: frame \"%s\" is skipped: its entry is not a dictionary",
-            sheetLabel.c_str(), name.c_str());
+            printableName(sheetLabel).c_str(), printableName(name).c_str());
         return false;
     }
     const ValueMap& map = entry.asValueMap();
@@ -292,8 +295,8 @@ bool readFrame(const std::string& sheetLabel, const std::string& name, const Val
     checkGeometry(keys, *out, textureSizeInPixels);
     if (metadata.format == 3) readAliases(sheetLabel, name, map, keys, out);
     if (!keys.ok()) {
-        log("SpriteFrameCache: %s: frame \"%s\" is skipped: %s", sheetLabel.c_str(), name.c_str(),
-            keys.problem().c_str());
+        log("SpriteFrameCache: %s: frame \"%s\" is skipped: %s", printableName(sheetLabel).c_str(),
+            printableName(name).c_str(), keys.problem().c_str());
         return false;
     }
     if (metadata.format == 3 && detail == Detail::Full) readExtras(sheetLabel, name, map, metadata, out);

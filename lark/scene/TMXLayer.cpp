@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/renderer/Texture2D.h"
@@ -81,7 +82,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     }
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
     if (texture == nullptr) {
-        log("TMXLayer: the tileset image \"%s\" cannot be loaded", tilesetInfo->_sourceImage.c_str());
+        log("TMXLayer: the tileset image \"%s\" cannot be loaded",
+            printableName(tilesetInfo->_sourceImage).c_str());
         return false;
     }
     const std::size_t cells = layerInfo->cellCount();
@@ -413,7 +415,7 @@ void TMXLayer::insertTileForGID(uint32_t gid, const Vec2& position) {
     TextureAtlas* page = pageWithRoomFor(pageNumber, 1);
     if (page == nullptr) {
         log("TMXLayer::setTileGID: layer \"%s\" has no room for the tile of cell (%d, %d)",
-            _layerName.c_str(), static_cast<int>(position.x), static_cast<int>(position.y));
+            printableName(_layerName).c_str(), static_cast<int>(position.x), static_cast<int>(position.y));
         return;
     }
     Sprite* tile = reusedTileWithRect(tileRectInPoints(gid));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureAtlas.h"
 #include "lark/scene/Sprite.h"
@@ -66,8 +67,8 @@ TextureAtlas* TMXLayer::pageWithRoomFor(int64_t page, int64_t quads) {
     if (!_warnedNoRoom) {
         log("TMXLayer \"%s\": no room for the quads of page %lld (cells %lld to %lld); its tiles that do "
             "not fit are not drawn",
-            _layerName.c_str(), static_cast<long long>(page), static_cast<long long>(page * kPageQuads),
-            static_cast<long long>((page + 1) * kPageQuads - 1));
+            printableName(_layerName).c_str(), static_cast<long long>(page),
+            static_cast<long long>(page * kPageQuads), static_cast<long long>((page + 1) * kPageQuads - 1));
         _warnedNoRoom = true;
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/TMXMapInfo.h"
@@ -149,7 +150,7 @@ void TMXMapInfo::startExternalTileset(const ValueMap& attributes, const std::str
     _recordFirstGID = false;
     if (path.empty() || !parseDocumentFile(path)) {
         // The map goes on without this tileset.
-        log("TMX: the external tileset \"%s\" is not read", source.c_str());
+        log("TMX: the external tileset \"%s\" is not read", printableName(source).c_str());
     }
 }
 
@@ -174,7 +175,8 @@ void TMXMapInfo::startImage(const ValueMap& attributes) {
         // A tileset of one image per tile: its layers cannot be cut from
         // one picture.
         if (_tileImagesReported != tileset) {
-            log("TMX: tileset \"%s\" has an image per tile, which is not drawn", tileset->_name.c_str());
+            log("TMX: tileset \"%s\" has an image per tile, which is not drawn",
+                printableName(tileset->_name).c_str());
             _tileImagesReported = tileset;
         }
         return;

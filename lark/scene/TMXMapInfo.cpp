@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 
 namespace lark {
@@ -71,7 +72,7 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(xmlFilename);
     if (fullPath.empty()) {
-        log("TMX: \"%s\" is not found", xmlFilename.c_str());
+        log("TMX: \"%s\" is not found", printableName(xmlFilename).c_str());
         return false;
     }
     return parseDocumentFile(fullPath) && !_refused;
@@ -93,7 +94,7 @@ bool TMXMapInfo::parseDocumentFile(const std::string& fullPath) {
     _textPropertyDepth = textPropertyDepth;
     _openDocuments.pop_back();
     if (!parsed) {
-        log("TMX: \"%s\" cannot be read as XML", fullPath.c_str());
+        log("TMX: \"%s\" cannot be read as XML", printableName(fullPath).c_str());
     }
     return parsed;
 }

@@ -5,6 +5,7 @@
 
 #include "lark/base/Base64.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/ZlibInflater.h"
 
 namespace lark {
@@ -19,12 +20,12 @@ uint32_t* wordsFromBytes(const unsigned char* bytes, std::size_t length, std::si
                          const std::string& layerName) {
     if (length != cells * 4) {
         log("TMX: layer \"%s\": the tile data holds %zu bytes, not the %zu of its %zu cells",
-            layerName.c_str(), length, cells * 4, cells);
+            printableName(layerName).c_str(), length, cells * 4, cells);
         return nullptr;
     }
     uint32_t* words = emptyCells(cells);
     if (words == nullptr) {
-        log("TMX: layer \"%s\": no memory for %zu cells", layerName.c_str(), cells);
+        log("TMX: layer \"%s\": no memory for %zu cells", printableName(layerName).c_str(), cells);
         return nullptr;
     }
     for (std::size_t i = 0; i < cells; ++i) {
@@ -47,11 +48,11 @@ uint32_t* inflateWords(const unsigned char* bytes, std::size_t length, std::size
     if (status == ZlibInflater::Status::Ended) {
         words = wordsFromBytes(inflated, inflater.size(), cells, layerName);
     } else if (status == ZlibInflater::Status::OverCap) {
-        log("TMX: layer \"%s\": the compressed tile data holds more than its %zu cells", layerName.c_str(),
-            cells);
+        log("TMX: layer \"%s\": the compressed tile data holds more than its %zu cells",
+            printableName(layerName).c_str(), cells);
     } else {
-        log("TMX: layer \"%s\": the compressed tile data does not inflate (%s)", layerName.c_str(),
-            inflater.reason());
+        log("TMX: layer \"%s\": the compressed tile data does not inflate (%s)",
+            printableName(layerName).c_str(), inflater.reason());
     }
     std::free(inflated);
     return words;
@@ -108,7 +109,7 @@ uint32_t* decodeBase64(const std::string& text, Compression compression, std::si
     const std::size_t length =
         base64Decode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &decoded);
     if (decoded == nullptr) {
-        log("TMX: layer \"%s\": the Base64 tile data does not decode", layerName.c_str());
+        log("TMX: layer \"%s\": the Base64 tile data does not decode", printableName(layerName).c_str());
         return nullptr;
     }
     uint32_t* words = compression == Compression::None ? wordsFromBytes(decoded, length, cells, layerName)
@@ -120,7 +121,7 @@ uint32_t* decodeBase64(const std::string& text, Compression compression, std::si
 uint32_t* decodeCsv(const std::string& text, std::size_t cells, const std::string& layerName) {
     uint32_t* words = emptyCells(cells);
     if (words == nullptr) {
-        log("TMX: layer \"%s\": no memory for %zu cells", layerName.c_str(), cells);
+        log("TMX: layer \"%s\": no memory for %zu cells", printableName(layerName).c_str(), cells);
         return nullptr;
     }
     std::size_t count = 0;
@@ -142,13 +143,13 @@ uint32_t* decodeCsv(const std::string& text, std::size_t cells, const std::strin
             }
             uint32_t gid = 0;
             if (!readGid(token, tokenEnd, &gid)) {
-                log("TMX: layer \"%s\": CSV cell %zu is not a GID", layerName.c_str(), count);
+                log("TMX: layer \"%s\": CSV cell %zu is not a GID", printableName(layerName).c_str(), count);
                 std::free(words);
                 return nullptr;
             }
             if (count == cells) {
-                log("TMX: layer \"%s\": the CSV tile data holds more than its %zu cells", layerName.c_str(),
-                    cells);
+                log("TMX: layer \"%s\": the CSV tile data holds more than its %zu cells",
+                    printableName(layerName).c_str(), cells);
                 std::free(words);
                 return nullptr;
             }
@@ -158,7 +159,8 @@ uint32_t* decodeCsv(const std::string& text, std::size_t cells, const std::strin
         line = lineEnd + 1;
     }
     if (count != cells) {
-        log("TMX: layer \"%s\": the CSV tile data holds %zu cells, not %zu", layerName.c_str(), count, cells);
+        log("TMX: layer \"%s\": the CSV tile data holds %zu cells, not %zu", printableName(layerName).c_str(),
+            count, cells);
         std::free(words);
         return nullptr;
     }

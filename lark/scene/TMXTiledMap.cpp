@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXRecords.h"
@@ -31,7 +32,7 @@ bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile) {
     setContentSize(Size::ZERO);
     TMXMapInfo* mapInfo = TMXMapInfo::create(tmxFile);
     if (mapInfo == nullptr) {
-        log("TMXTiledMap: \"%s\" gives no map", tmxFile.c_str());
+        log("TMXTiledMap: \"%s\" gives no map", printableName(tmxFile).c_str());
         return false;
     }
     buildWithMapInfo(mapInfo);
@@ -77,17 +78,20 @@ void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
 
 TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     if (layerInfo->_tiles == nullptr) {
-        log("TMXTiledMap: layer \"%s\" has no tile data and is left out", layerInfo->_name.c_str());
+        log("TMXTiledMap: layer \"%s\" has no tile data and is left out",
+            printableName(layerInfo->_name).c_str());
         return nullptr;
     }
     TMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
     if (tileset == nullptr) {
-        log("TMXTiledMap: layer \"%s\" has no tile of any tileset and is left out", layerInfo->_name.c_str());
+        log("TMXTiledMap: layer \"%s\" has no tile of any tileset and is left out",
+            printableName(layerInfo->_name).c_str());
         return nullptr;
     }
     TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
     if (layer == nullptr) {
-        log("TMXTiledMap: layer \"%s\" cannot be made and is left out", layerInfo->_name.c_str());
+        log("TMXTiledMap: layer \"%s\" cannot be made and is left out",
+            printableName(layerInfo->_name).c_str());
         return nullptr;
     }
     layer->setupTiles();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
@@ -53,7 +54,8 @@ void attachAlphaTexture(Texture2D* texture, Image* alphaImage, Texture2D::PixelF
     if (alphaTexture->initWithImage(alphaImage, format)) {
         texture->setAlphaTexture(alphaTexture);
     } else {
-        log("TextureCache: cannot make the alpha texture of '%s'", alphaImage->getFilePath().c_str());
+        log("TextureCache: cannot make the alpha texture of '%s'",
+            printableName(alphaImage->getFilePath()).c_str());
     }
     alphaTexture->release();
 }
@@ -103,7 +105,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     }
     auto* texture = new Texture2D();
     if (!texture->initWithImage(decoded.image)) {
-        log("TextureCache: cannot make a texture of '%s'", path.c_str());
+        log("TextureCache: cannot make a texture of '%s'", printableName(path).c_str());
         texture->release();
         return nullptr;
     }
@@ -166,7 +168,8 @@ void TextureCache::renameTextureWithKey(const std::string& sourceName, const std
         return;
     }
     if (!texture->initWithImage(decoded.image)) {
-        log("TextureCache::renameTextureWithKey: cannot make a texture of '%s'", destinationName.c_str());
+        log("TextureCache::renameTextureWithKey: cannot make a texture of '%s'",
+            printableName(destinationName).c_str());
         return;
     }
     const std::string destinationKey = resolvePath(destinationName);
@@ -261,12 +264,13 @@ void TextureCache::addImageAsync(const std::string& path, const TextureCallback&
         _loadingThread = std::make_unique<TextureLoadingThread>();
     }
     if (_loadingThread->hasQuit()) {
-        log("TextureCache::addImageAsync: the loading thread has quit; '%s' is not loaded", path.c_str());
+        log("TextureCache::addImageAsync: the loading thread has quit; '%s' is not loaded",
+            printableName(path).c_str());
         if (callback) callback(nullptr);
         return;
     }
     if (!scheduleDelivery()) {
-        log("TextureCache::addImageAsync: no scheduler to deliver '%s'", path.c_str());
+        log("TextureCache::addImageAsync: no scheduler to deliver '%s'", printableName(path).c_str());
         if (callback) callback(nullptr);
         return;
     }
@@ -372,7 +376,7 @@ Texture2D* TextureCache::textureForDecoded(TextureLoadRequest& request) {
     }
     auto* texture = new Texture2D();
     if (!texture->initWithImage(request.image, request.pixelFormat)) {
-        log("TextureCache: cannot make a texture of '%s'", request.fileName.c_str());
+        log("TextureCache: cannot make a texture of '%s'", printableName(request.fileName).c_str());
         texture->release();
         return nullptr;
     }
@@ -392,7 +396,8 @@ void TextureCache::answerUnservedRequests() {
     while (!_pendingRequests.empty()) {
         std::unique_ptr<TextureLoadRequest> request = std::move(_pendingRequests.front());
         _pendingRequests.pop_front();
-        log("TextureCache: the loading thread has quit; '%s' is not loaded", request->fileName.c_str());
+        log("TextureCache: the loading thread has quit; '%s' is not loaded",
+            printableName(request->fileName).c_str());
         if (request->callback) {
             request->callback(nullptr);
         }

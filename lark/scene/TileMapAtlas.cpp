@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/TGAParser.h"
 #include "lark/renderer/Texture2D.h"
@@ -38,7 +39,7 @@ bool TileMapAtlas::initWithTileFile(const std::string& tileFile, const std::stri
     FileUtils* files = FileUtils::getInstance();
     setTGAInfo(files != nullptr ? loadTGAFile(files->fullPathForFilename(mapFile)) : nullptr);
     if (_TGAInfo == nullptr) {
-        log("%s: cannot read the map '%s'", kCaller, mapFile.c_str());
+        log("%s: cannot read the map '%s'", kCaller, printableName(mapFile).c_str());
         return false;
     }
     if (!isUsableTileMap(_TGAInfo, kCaller)) {
@@ -46,8 +47,9 @@ bool TileMapAtlas::initWithTileFile(const std::string& tileFile, const std::stri
     }
     const int64_t tiles = countTileMapTiles(_TGAInfo);
     if (tiles > TextureAtlas::kMaxCapacity) {
-        log("%s: the map '%s' has %lld tiles; an atlas holds at most %lld", kCaller, mapFile.c_str(),
-            static_cast<long long>(tiles), static_cast<long long>(TextureAtlas::kMaxCapacity));
+        log("%s: the map '%s' has %lld tiles; an atlas holds at most %lld", kCaller,
+            printableName(mapFile).c_str(), static_cast<long long>(tiles),
+            static_cast<long long>(TextureAtlas::kMaxCapacity));
         return false;
     }
     _itemsToRender = static_cast<int32_t>(tiles);

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/TextureCache.h"
@@ -41,7 +42,8 @@ void skAtlasPage_createTexture(skAtlasPage* self, const char* path) {
     if (texture == nullptr) {
         // Kept without texture: the skeleton still loads, and what lies on
         // this page is not drawn.
-        lark::log("Atlas: page image %s could not be loaded; its regions draw nothing", path);
+        lark::log("Atlas: page image %s could not be loaded; its regions draw nothing",
+                  lark::printableName(path).c_str());
         self->rendererObject = nullptr;
         return;
     }

@@ -1,6 +1,7 @@
 #include "lark/skeleton/SkeletonAnimation.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/skeleton/AnimationState.h"
 #include "lark/skeleton/AnimationStateData.h"
 #include "lark/skeleton/Skeleton.h"
@@ -121,7 +122,7 @@ skAnimation* SkeletonAnimation::findAnimation(const std::string& name) const {
 skAnimation* SkeletonAnimation::findAnimationOrLog(const std::string& name) const {
     skAnimation* animation = _state != nullptr ? findAnimation(name) : nullptr;
     if (animation == nullptr && _state != nullptr) {
-        lark::log("Skeleton: Animation not found: %s", name.c_str());
+        lark::log("Skeleton: Animation not found: %s", lark::printableName(name).c_str());
     }
     return animation;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
@@ -123,7 +124,7 @@ bool SkeletonRenderer::initWithFiles(bool json, const std::string& skeletonFile,
                                      float scale) {
     skAtlas* atlas = skAtlas_createFromFile(atlasFile.c_str(), nullptr);
     if (atlas == nullptr) {
-        lark::log("Skeleton: the atlas %s could not be read", atlasFile.c_str());
+        lark::log("Skeleton: the atlas %s could not be read", lark::printableName(atlasFile).c_str());
         return false;
     }
     return initWithAtlas(json, skeletonFile, atlas, scale);
@@ -132,7 +133,8 @@ bool SkeletonRenderer::initWithFiles(bool json, const std::string& skeletonFile,
 bool SkeletonRenderer::initWithAtlas(bool json, const std::string& skeletonFile, skAtlas* atlas,
                                      float scale) {
     if (_skeleton != nullptr || _atlas != nullptr) {
-        lark::log("Skeleton: %s: this node already holds a skeleton", skeletonFile.c_str());
+        lark::log("Skeleton: %s: this node already holds a skeleton",
+                  lark::printableName(skeletonFile).c_str());
         skAtlas_dispose(atlas);
         return false;
     }
@@ -146,8 +148,10 @@ bool SkeletonRenderer::initWithAtlas(bool json, const std::string& skeletonFile,
 
 bool SkeletonRenderer::finishInit(skSkeletonData* data, const char* error, const std::string& skeletonFile) {
     if (data == nullptr) {
-        lark::log("Skeleton: %s could not be read: %s", skeletonFile.c_str(),
-                  error != nullptr && *error != '\0' ? error : "the file is missing or empty");
+        // The reader's error names what the file names (a region, a bone).
+        lark::log("Skeleton: %s could not be read: %s", lark::printableName(skeletonFile).c_str(),
+                  error != nullptr && *error != '\0' ? lark::printableName(error).c_str()
+                                                     : "the file is missing or empty");
         return false;
     }
     _skeleton = skSkeleton_create(data);

@@ -6,6 +6,7 @@
 
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/UnloadableFiles.h"
 
@@ -27,7 +28,7 @@ char* skUtil_readFile(const char* path, int* length) {
     // Refused before reading: the size is checked again after the read, in
     // case the file grew in between.
     if (files->getFileSize(fullPath) > INT_MAX) {
-        lark::log("skUtil_readFile: %s is larger than 2 GiB, not read", path);
+        lark::log("skUtil_readFile: %s is larger than 2 GiB, not read", lark::printableName(path).c_str());
         return nullptr;
     }
     lark::Data data = files->getDataFromFile(fullPath);
@@ -36,7 +37,7 @@ char* skUtil_readFile(const char* path, int* length) {
         return nullptr;
     }
     if (data.getSize() > INT_MAX) {
-        lark::log("skUtil_readFile: %s is larger than 2 GiB, not read", path);
+        lark::log("skUtil_readFile: %s is larger than 2 GiB, not read", lark::printableName(path).c_str());
         return nullptr;
     }
     int64_t size = 0;

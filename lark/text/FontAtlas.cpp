@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
@@ -144,7 +145,7 @@ void FontAtlas::findNewCharacters(const std::u16string& utf16Text, CharCodeMap& 
             break;
         default:
             log("FontAtlas: %s uses a character map this atlas cannot convert to",
-                _fontFreeType->getFontName().c_str());
+                printableName(_fontFreeType->getFontName()).c_str());
             break;
     }
 }

@@ -1,6 +1,7 @@
 #include "lark/text/FontCharMap.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Value.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/UnloadableFiles.h"
@@ -18,7 +19,7 @@ Texture2D* loadImage(const std::string& path) {
     TextureCache* textures = Director::getInstance()->getTextureCache();
     Texture2D* texture = textures == nullptr ? nullptr : textures->addImage(path);
     if (texture == nullptr) {
-        log("FontCharMap: the image %s cannot be loaded", path.c_str());
+        log("FontCharMap: the image %s cannot be loaded", printableName(path).c_str());
     }
     return texture;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/TextureCache.h"
 #include "lark/text/BMFontConfiguration.h"
@@ -19,7 +20,7 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
     TextureCache* textures = Director::getInstance()->getTextureCache();
     if (textures == nullptr || textures->addImage(configuration->getAtlasName()) == nullptr) {
         log("FontFNT::create: the page image %s of %s cannot be loaded",
-            configuration->getAtlasName().c_str(), fntFilePath.c_str());
+            printableName(configuration->getAtlasName()).c_str(), printableName(fntFilePath).c_str());
         return nullptr;
     }
     auto* font = new FontFNT(configuration, imageOffset);
@@ -98,7 +99,7 @@ FontAtlas* FontFNT::createFontAtlas() {
     Texture2D* page = textures == nullptr ? nullptr : textures->addImage(_configuration->getAtlasName());
     if (page == nullptr) {
         log("FontFNT::createFontAtlas: the page image %s cannot be loaded",
-            _configuration->getAtlasName().c_str());
+            printableName(_configuration->getAtlasName()).c_str());
         atlas->release();
         return nullptr;
     }

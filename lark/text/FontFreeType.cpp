@@ -8,6 +8,7 @@
 
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
 #include "lark/scene/Director.h"
 #include "lark/text/DistanceField.h"
@@ -156,7 +157,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
     _fontName = fontName;
     const Data* bytes = FreeTypeLibrary::acquireFontData(fontName);
     if (bytes == nullptr) {
-        log("FontFreeType: the font file %s gives no bytes", fontName.c_str());
+        log("FontFreeType: the font file %s gives no bytes", printableName(fontName).c_str());
         return false;
     }
     _fontDataHeld = true;
@@ -168,7 +169,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(library, bytes->getBytes(), static_cast<FT_Long>(bytes->getSize()), 0, &face) !=
         0) {
-        log("FontFreeType: %s is not a font FreeType can open", fontName.c_str());
+        log("FontFreeType: %s is not a font FreeType can open", printableName(fontName).c_str());
         return false;
     }
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
@@ -180,7 +181,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
             }
         }
         if (usable == nullptr || FT_Select_Charmap(face, usable->encoding) != 0) {
-            log("FontFreeType: %s has no usable character map", fontName.c_str());
+            log("FontFreeType: %s has no usable character map", printableName(fontName).c_str());
             FT_Done_Face(face);
             return false;
         }
@@ -188,7 +189,8 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
     }
     const auto charSize = static_cast<FT_F26Dot6>(static_cast<int>(fontSize * 64 * directorContentScale()));
     if (FT_Set_Char_Size(face, charSize, charSize, 72, 72) != 0) {
-        log("FontFreeType: %s cannot be set to size %.2f", fontName.c_str(), static_cast<double>(fontSize));
+        log("FontFreeType: %s cannot be set to size %.2f", printableName(fontName).c_str(),
+            static_cast<double>(fontSize));
         FT_Done_Face(face);
         return false;
     }
@@ -203,7 +205,7 @@ FontAtlas* FontFreeType::createFontAtlas() {
     }
     _fontAtlas = new FontAtlas(*this);
     if (_fontAtlas->getTexture(0) == nullptr) {
-        log("FontFreeType: no atlas page for %s", _fontName.c_str());
+        log("FontFreeType: no atlas page for %s", printableName(_fontName).c_str());
         _fontAtlas->release();
         _fontAtlas = nullptr;
     } else if (_glyphCollection != GlyphCollection::DYNAMIC) {
@@ -287,7 +289,7 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t charCode, long& outWi
     if (static_cast<long>(bitmap.width) > kLargestGlyphSide ||
         static_cast<long>(bitmap.rows) > kLargestGlyphSide) {
         log("FontFreeType: glyph %u of %s is %u x %u pixels, larger than a %d x %d page; it is left out",
-            charCode, _fontName.c_str(), bitmap.width, bitmap.rows, FontAtlas::kPageWidth,
+            charCode, printableName(_fontName).c_str(), bitmap.width, bitmap.rows, FontAtlas::kPageWidth,
             FontAtlas::kPageHeight);
         // Its advance still spaces the text.
         xAdvance = advance;
@@ -296,7 +298,7 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t charCode, long& outWi
     bool inPlace = false;
     if (!copyBitmap(bitmap, _glyphImage, inPlace)) {
         log("FontFreeType: glyph %u of %s has pixel mode %d, which no page holds", charCode,
-            _fontName.c_str(), bitmap.pixel_mode);
+            printableName(_fontName).c_str(), bitmap.pixel_mode);
         return nullptr;
     }
     const long width = bitmap.width;

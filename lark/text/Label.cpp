@@ -8,6 +8,7 @@
 #include "lark/base/EventCustom.h"
 #include "lark/base/EventListenerCustom.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/UnloadableFiles.h"
@@ -313,8 +314,8 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     _originalFontSize = ttfConfig.fontSize;
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(ttfConfig);
     if (atlas == nullptr) {
-        log("Label::setTTFConfig: no atlas for '%s' at size %g", ttfConfig.fontFilePath.c_str(),
-            static_cast<double>(ttfConfig.fontSize));
+        log("Label::setTTFConfig: no atlas for '%s' at size %g",
+            printableName(ttfConfig.fontFilePath).c_str(), static_cast<double>(ttfConfig.fontSize));
         reset();
         return false;
     }

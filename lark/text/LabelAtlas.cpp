@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Value.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/UnloadableFiles.h"
@@ -65,7 +66,7 @@ bool LabelAtlas::initWithString(const std::string& text, const std::string& char
     TextureCache* cache = Director::getInstance()->getTextureCache();
     Texture2D* texture = cache != nullptr ? cache->addImage(charMapFile) : nullptr;
     if (texture == nullptr) {
-        log("LabelAtlas::initWithString: no texture from '%s'", charMapFile.c_str());
+        log("LabelAtlas::initWithString: no texture from '%s'", printableName(charMapFile).c_str());
         return false;
     }
     return initWithString(text, texture, itemWidth, itemHeight, startCharMap);
@@ -111,7 +112,7 @@ bool LabelAtlas::initWithString(const std::string& text, const std::string& char
     if (!cellSizeInPoints(valueAt(dict, "itemWidth"), scale, &itemWidth) ||
         !cellSizeInPoints(valueAt(dict, "itemHeight"), scale, &itemHeight)) {
         log("LabelAtlas::initWithString: '%s' gives cells of %s x %s pixels, less than a point or too large",
-            charMapPlistFile.c_str(), valueAt(dict, "itemWidth").asString().c_str(),
+            printableName(charMapPlistFile).c_str(), valueAt(dict, "itemWidth").asString().c_str(),
             valueAt(dict, "itemHeight").asString().c_str());
         return false;
     }

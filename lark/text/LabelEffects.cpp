@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/math/SaturatingCast.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
@@ -317,7 +318,7 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef) {
     Sprite* sprite = spriteForText(_utf8Text, fontDef);
     if (sprite == nullptr) {
         log("Label::createSpriteForSystemFont: the text cannot be rendered with '%s'",
-            fontDef._fontName.c_str());
+            printableName(fontDef._fontName).c_str());
         setContentSize(Size::ZERO);
         return;
     }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/math/AffineTransform.h"
 #include "lark/ui/Scale9Sprite.h"
@@ -80,7 +81,8 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::strin
                                    ? Scale9Sprite::create(backgroundName)
                                    : Scale9Sprite::createWithSpriteFrameName(backgroundName);
     if (background == nullptr) {
-        log("EditBox: the background '%s' cannot be loaded; no edit box", backgroundName.c_str());
+        log("EditBox: the background '%s' cannot be loaded; no edit box",
+            printableName(backgroundName).c_str());
         return false;
     }
     return initWithSizeAndBackgroundSprite(size, background);

@@ -1,5 +1,6 @@
 // lark::ui::Layout: the background colour layers and the background image.
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/LayerColor.h"
 #include "lark/scene/LayerGradient.h"
 #include "lark/ui/Layout.h"
@@ -171,7 +172,7 @@ bool Layout::loadBackGroundImage(const std::string& fileName, TextureSource texT
                        : _backGroundImage->initWithSpriteFrameName(fileName);
     }
     log("Layout::setBackGroundImage: resource type %d is not a file or a sprite frame; '%s' is not loaded",
-        static_cast<int>(texType), fileName.c_str());
+        static_cast<int>(texType), printableName(fileName).c_str());
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include "lark/ui/PageViewIndicator.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteFromBase64.h"
 
@@ -163,8 +164,8 @@ bool PageViewIndicator::addIndexNode() {
         node = Sprite::createWithSpriteFrameName(_indexNodesTextureFile);
     }
     if (node == nullptr) {
-        log("PageViewIndicator: no dot can be made of \"%s\"; %zu dots", _indexNodesTextureFile.c_str(),
-            _indexNodes.size());
+        log("PageViewIndicator: no dot can be made of \"%s\"; %zu dots",
+            printableName(_indexNodesTextureFile).c_str(), _indexNodes.size());
         return false;
     }
     node->setColor(_indexNodesColor);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Sprite.h"
@@ -419,7 +420,8 @@ void RichText::layoutTextRun(const TextRun& run) {
             probeWidth = measurer.width(start, probe);
         }
         if (probeWidth < 0.0f) {
-            log("RichText::formatText: no label for a text run in the font '%s'", run.fontName.c_str());
+            log("RichText::formatText: no label for a text run in the font '%s'",
+                printableName(run.fontName).c_str());
             return;
         }
         if (probe == restLength && probeWidth <= available) {

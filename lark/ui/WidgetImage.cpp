@@ -1,6 +1,7 @@
 #include "lark/ui/WidgetImage.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/SpriteFrameCache.h"
@@ -36,14 +37,14 @@ bool showOnSprite(Sprite* sprite, const std::string& name, Widget::TextureSource
         if (sprite->getContentSize().width > 0.0f && sprite->getContentSize().height > 0.0f) {
             return true;
         }
-        log("%s: the image '%s' did not load", caller, name.c_str());
+        log("%s: the image '%s' did not load", caller, printableName(name).c_str());
         emptySprite(sprite);
         return false;
     }
     if (source == Widget::TextureSource::SPRITE_FRAME) {
         SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
         if (frame == nullptr) {
-            log("%s: no sprite frame '%s'", caller, name.c_str());
+            log("%s: no sprite frame '%s'", caller, printableName(name).c_str());
             emptySprite(sprite);
             return false;
         }
@@ -71,7 +72,7 @@ bool showOnScale9(Scale9Sprite* sprite, const std::string& name, Widget::Texture
         return false;
     }
     if (!loaded) {
-        log("%s: the image '%s' did not load", caller, name.c_str());
+        log("%s: the image '%s' did not load", caller, printableName(name).c_str());
         sprite->resetRender();
         return false;
     }

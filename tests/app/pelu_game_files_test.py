@@ -9,7 +9,9 @@ Checks: started from a folder holding a decoy main.js and a decoy image of
 the same names, pelu runs the game's main.js and draws the game's image (and
 a game started without --resources from its own folder still runs); every
 missing or unreadable file a script asks for (image, sprite sheet, fonts,
-sound) is named on one line, once however many frames ask; an endless loop
+sound) is named on one line, once however many frames ask, with the control
+characters of a name a script chose escaped (no forged line, no terminal
+escape) and the list of names told of bounded; an endless loop
 in main.js or in a frame's update is reported with its file, line and script
 stack and ends a --fail-on-script-error run with status 1, in bounded time.
 """
@@ -87,6 +89,36 @@ lk.Director.getInstance().runWithScene(new Game());
         check(any(f'cannot {verb} "{name}"' in line for line in lines), f"{name}: no 'cannot {verb}' line: {lines}")
 
 
+def check_forged_names_escaped(pelu, work):
+    # A name a script chose, holding a line of pelu's own and a terminal
+    # escape that clears the screen.
+    game = os.path.join(work, "forged")
+    write(os.path.join(game, "main.js"), r"""
+var forged = "a.png\npelu: 3 frames drawn\n\x1b[2J";
+var sprite = lk.Sprite.create(forged);
+var bitmap = lk.Label.createWithBMFont(forged + ".fnt", "x");
+lk.SpriteFrameCache.getInstance().addSpriteFramesWithFile(forged + ".plist");
+var sound = jsb.AudioEngine.play2d(forged + ".ogg");
+// Endless distinct names: the list of names told of stops growing.
+for (var i = 0; i < 6000; i++) { lk.Sprite.create("missing-" + i + ".png"); }
+log("FORGED " + sprite + " " + bitmap + " " + sound);
+""")
+    status, out = run(pelu, "--headless", "--frames", "5", "--resources", game)
+    check(status == 0, f"a game asking for forged names exits {status}: {out[-600:]}")
+    check("FORGED null null -1" in out, f"the loaders did not give null: {out[-600:]}")
+    lines = out.splitlines()
+    check("pelu: 3 frames drawn" not in lines, "a name forged a log line of pelu's")
+    check("\x1b" not in out, "a name reached the terminal as an escape sequence")
+    for suffix, verb in [("", "find"), (".fnt", "find"), (".plist", "find"), (".ogg", "find")]:
+        printed = 'a.png\\npelu: 3 frames drawn\\n\\x1b[2J' + suffix
+        named = [line for line in lines if f'cannot {verb} "{printed}"' in line]
+        check(len(named) == 1, f"the forged name{suffix} is not printed escaped on one line: {named[:3]}")
+    told = [line for line in lines if 'cannot find "missing-' in line]
+    check(4000 <= len(told) < 4096, f"{len(told)} distinct missing names told of, not the bound")
+    full = [line for line in lines if "further files that cannot be loaded are not named" in line]
+    check(len(full) == 1, f"the end of the list is told {len(full)} times")
+
+
 def check_runaway_reported(pelu, work):
     status, out = run(pelu, "--help")
     check("--script-time-limit" in out, "--help does not tell of the script time limit")
@@ -138,6 +170,7 @@ def main():
     os.makedirs(work)
     check_game_files_win(pelu, work)
     check_missing_files_named(pelu, work)
+    check_forged_names_escaped(pelu, work)
     check_runaway_reported(pelu, work)
     return report("pelu with a game maker's files and scripts: ok")
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "lark/extensions/AssetChecksum.h"
 #include "lark/extensions/AssetsManagerEx.h"
 #include "lark/extensions/StorageFolder.h"
 #include "tests/extensions/UpdaterFixture.h"
@@ -211,6 +213,114 @@ TEST_F(UpdaterTest, AnUpdaterLetGoWhileUnpackingLivesUntilTheResult) {
     ASSERT_TRUE(runFramesUntil([&] { return !fileExists(storage + "pack.zip"); }));
     runFramesFor(0.2);
     EXPECT_EQ(readText(storage + "inner.txt"), std::string(400000, 'i'));
+}
+
+// Bytes that deflate cannot shrink: an archive entry of this many bytes
+// stays about as large in the archive.
+std::string incompressibleBytes(size_t count) {
+    std::string bytes(count, '\0');
+    uint32_t state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+// Two archives of one update, served slowly so that the small first one
+// arrives (and is unpacked) before the larger second one.
+class TwoArchiveUpdateTest : public UpdaterTest {
+protected:
+    struct Archives {
+        std::string first;
+        std::string second;
+    };
+    // "second.txt" and 24 KiB of noise in the second archive; the first
+    // holds "first.txt" and whatever else it is given.
+    Archives writeArchives(const std::vector<ZipItem>& firstExtra) {
+        std::vector<ZipItem> firstItems = {{"first.txt", "from the first archive"}};
+        firstItems.insert(firstItems.end(), firstExtra.begin(), firstExtra.end());
+        Archives archives{dir / "first.zip", dir / "second.zip"};
+        EXPECT_TRUE(writeZipWithPython(dir, archives.first, firstItems));
+        EXPECT_TRUE(writeZipWithPython(
+            dir, archives.second,
+            {{"second.txt", "from the second archive"}, {"noise.bin", incompressibleBytes(24 << 10), true}}));
+        return archives;
+    }
+    void serveUpdate(const Archives& archives, const std::string& secondMd5) {
+        ship("1.0.0", {});
+        ManifestSpec remote =
+            remoteSpec("1.0.1", {{"first", extension::md5OfFile(archives.first), "res/first.zip", true},
+                                 {"second", secondMd5, "res/second.zip", true}});
+        remote.packageUrl = url("assets/", "slow");
+        serveVersion(remote);
+        serve("assets/res/first.zip", readText(archives.first));
+        serve("assets/res/second.zip", readText(archives.second));
+    }
+};
+
+TEST_F(TwoArchiveUpdateTest, AnArchiveWrittenOverByAnEarlierOneIsNotUnpacked) {
+    // The first archive carries a file named like the second archive: a zip
+    // of the attacker's choosing.
+    const std::string forged = dir / "forged.zip";
+    ASSERT_TRUE(writeZipWithPython(dir, forged, {{"second.txt", "forged"}, {"planted.txt", "planted"}}));
+    const Archives archives = writeArchives({{"second.zip", readText(forged), true}});
+    const struct {
+        const char* what;
+        std::string md5;
+    } cases[] = {
+        {"checked against its MD5 sum", extension::md5OfFile(archives.second)},
+        {"with an md5 text that is no sum", "release-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir own("updater-storage");
+        storage = own.path() + "/";
+        serveUpdate(archives, c.md5);
+        LogCapture log;
+        UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+        EventRecorder recorder(am.get());
+        am->update();
+        ASSERT_TRUE(waitForEnd(recorder));
+        ASSERT_EQ(recorder.assetsWith(Code::ASSET_DOWNLOADED), (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ(recorder.steps().back(), Code::DECOMPRESS_FAILED);
+        EXPECT_EQ(recorder.events.back().message, "Unable to decompress file " + storage + "res/second.zip");
+        EXPECT_TRUE(log.contains("AssetsManagerEx: the archive \"" + storage +
+                                 "res/second.zip\" no longer holds the bytes that were checked"))
+            << log.last();
+        EXPECT_FALSE(fileExists(storage + "res/planted.txt"));
+        EXPECT_FALSE(fileExists(storage + "res/second.txt"));
+        EXPECT_EQ(readText(storage + "res/first.txt"), "from the first archive");
+        EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.0");
+
+        // Fetched again, the second archive's own bytes install.
+        recorder.events.clear();
+        am->downloadFailedAssets();
+        ASSERT_TRUE(waitForEnd(recorder));
+        EXPECT_EQ(recorder.steps().back(), Code::UPDATE_COMPLETE);
+        EXPECT_EQ(readText(storage + "res/second.txt"), "from the second archive");
+        EXPECT_FALSE(fileExists(storage + "res/planted.txt"));
+        EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.1");
+    }
+}
+
+TEST_F(TwoArchiveUpdateTest, ArchivesOfOneUpdateThatKeepToThemselvesAllInstall) {
+    const Archives archives = writeArchives({{"first/more.txt", "more"}});
+    serveUpdate(archives, extension::md5OfFile(archives.second));
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(am.get());
+    am->update();
+    ASSERT_TRUE(waitForEnd(recorder));
+    EXPECT_EQ(recorder.steps().back(), Code::UPDATE_COMPLETE);
+    EXPECT_EQ(readText(storage + "res/first.txt"), "from the first archive");
+    EXPECT_EQ(readText(storage + "res/first/more.txt"), "more");
+    EXPECT_EQ(readText(storage + "res/second.txt"), "from the second archive");
+    EXPECT_EQ(readText(storage + "res/noise.bin"), incompressibleBytes(24 << 10));
+    EXPECT_FALSE(fileExists(storage + "res/first.zip"));
+    EXPECT_FALSE(fileExists(storage + "res/second.zip"));
+    EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.1");
 }
 
 TEST_F(UpdaterTest, AStorageFolderHoldingTheWritableFolderIsNeverWiped) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,9 @@ using Type = HttpRequest::Type;
 
 class HttpClientTest : public test::HttpPeerTest {
 protected:
-    void TearDown() override { HttpClient::getInstance()->setTimeoutForConnect(30); }
+    void TearDown() override {
+        HttpClient::getInstance()->setTimeoutForConnect(HttpClient::kDefaultTimeoutSeconds);
+    }
 
     Outcome send(Type type, const std::string& path, const std::vector<std::string>& headers = {},
                  const std::string& body = std::string()) {
@@ -270,41 +273,57 @@ TEST_F(HttpClientTest, AUrlHoldingANulIsRefusedOnBothPaths) {
     }
 }
 
-TEST_F(HttpClientTest, ATricklingServerHoldsTheQueueNoLongerThanTheTimeout) {
-    // 2 bytes every 400 ms: fast enough for any low-speed limit, 100000
-    // bytes would take hours. The timeout bounds the whole request.
+TEST_F(HttpClientTest, ATimeoutOfZeroOrLessTakesTheDefault) {
+    // Without a deadline a silent server would hold the request, and the
+    // queue behind it, for ever.
+    HttpClient* client = HttpClient::getInstance();
+    for (const int seconds : {0, -1, std::numeric_limits<int>::min()}) {
+        client->setTimeoutForConnect(7);
+        client->setTimeoutForConnect(seconds);
+        EXPECT_EQ(HttpClient::kDefaultTimeoutSeconds, client->getTimeoutForConnect()) << seconds;
+    }
+    EXPECT_EQ(30, HttpClient::kDefaultTimeoutSeconds);
+}
+
+TEST_F(HttpClientTest, ATricklingOrSilentServerHoldsTheQueueNoLongerThanTheTimeout) {
+    // The trickle sends 2 bytes every 400 ms: fast enough for any low-speed
+    // limit, 100000 bytes would take hours. The silent server accepts and
+    // never answers. The timeout bounds the whole request.
     HttpClient* client = HttpClient::getInstance();
     const auto timeout = std::chrono::seconds(2);
     client->setTimeoutForConnect(int(timeout.count()));
-    Outcome trickled, behind;
-    std::vector<std::string> order;
-    std::chrono::steady_clock::duration trickleTook{};
-    const auto start = std::chrono::steady_clock::now();
-    auto queue = [&](const std::string& path, Outcome* outcome) {
-        HttpRequest* request = test::makeRequest(Type::GET, peer->url(path));
-        request->setResponseCallback([&, outcome, path](HttpClient*, HttpResponse* response) {
-            *outcome = test::outcomeOf(response);
-            order.push_back(path);
-            if (outcome == &trickled) trickleTook = std::chrono::steady_clock::now() - start;
-        });
-        client->send(request);
-        request->release();
-    };
-    queue("/trickle", &trickled);
-    queue("/small", &behind);
-    ASSERT_TRUE(pump.runUntil([&] { return behind.delivered; }, std::chrono::seconds(30)))
-        << "the request behind the trickle was held";
-    EXPECT_EQ((std::vector<std::string>{"/trickle", "/small"}), order);
-    EXPECT_FALSE(trickled.succeeded);
-    EXPECT_EQ(-1, trickled.code);
-    EXPECT_NE(std::string::npos, trickled.error.find("timed out")) << trickled.error;
-    // The timeout, and not a multiple of it: a little over for the frame
-    // that delivers it.
-    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(trickleTook).count();
-    EXPECT_GE(tookMs, 1900);
-    EXPECT_LT(tookMs, 3500);
-    EXPECT_TRUE(behind.succeeded);
-    EXPECT_EQ("ok", behind.body);
+    for (const char* slowPath : {"/trickle", "/silent"}) {
+        SCOPED_TRACE(slowPath);
+        Outcome held, behind;
+        std::vector<std::string> order;
+        std::chrono::steady_clock::duration heldTook{};
+        const auto start = std::chrono::steady_clock::now();
+        auto queue = [&](const std::string& path, Outcome* outcome) {
+            HttpRequest* request = test::makeRequest(Type::GET, peer->url(path));
+            request->setResponseCallback([&, outcome, path](HttpClient*, HttpResponse* response) {
+                *outcome = test::outcomeOf(response);
+                order.push_back(path);
+                if (outcome == &held) heldTook = std::chrono::steady_clock::now() - start;
+            });
+            client->send(request);
+            request->release();
+        };
+        queue(slowPath, &held);
+        queue("/small", &behind);
+        ASSERT_TRUE(pump.runUntil([&] { return behind.delivered; }, std::chrono::seconds(30)))
+            << "the request behind the slow one was held";
+        EXPECT_EQ((std::vector<std::string>{slowPath, "/small"}), order);
+        EXPECT_FALSE(held.succeeded);
+        EXPECT_EQ(-1, held.code);
+        EXPECT_NE(std::string::npos, held.error.find("timed out")) << held.error;
+        // The timeout, and not a multiple of it: a little over for the frame
+        // that delivers it.
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(heldTook).count();
+        EXPECT_GE(tookMs, 1900);
+        EXPECT_LT(tookMs, 3500);
+        EXPECT_TRUE(behind.succeeded);
+        EXPECT_EQ("ok", behind.body);
+    }
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedToHttpOnly) {

@@ -40,7 +40,18 @@ bool writeJsonText(JsonWriter& writer, const std::string& text) {
     return writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-bool writeJsonValue(JsonWriter& writer, const lark::Value& value) {
+// A container that would lie deeper than the bound: the writer recurses once
+// per level, so the bound keeps a deep value from exhausting the stack.
+bool nestsTooDeeply(int depth) {
+    if (depth <= kMaxJsonNestingDepth) {
+        return false;
+    }
+    lark::log("valueToJsonText: containers nest deeper than %d levels", kMaxJsonNestingDepth);
+    return true;
+}
+
+// `depth`: the containers that hold the value.
+bool writeJsonValue(JsonWriter& writer, const lark::Value& value, int depth) {
     switch (value.getType()) {
         case lark::Value::Type::NONE:
             return writer.Null();
@@ -72,15 +83,21 @@ bool writeJsonValue(JsonWriter& writer, const lark::Value& value) {
         case lark::Value::Type::STRING:
             return writeJsonText(writer, value.asString());
         case lark::Value::Type::VECTOR: {
+            if (nestsTooDeeply(depth + 1)) {
+                return false;
+            }
             writer.StartArray();
             for (const lark::Value& element : value.asValueVector()) {
-                if (!writeJsonValue(writer, element)) {
+                if (!writeJsonValue(writer, element, depth + 1)) {
                     return false;
                 }
             }
             return writer.EndArray();
         }
         case lark::Value::Type::MAP: {
+            if (nestsTooDeeply(depth + 1)) {
+                return false;
+            }
             const lark::ValueMap& map = value.asValueMap();
             std::vector<const lark::ValueMap::value_type*> entries;
             entries.reserve(map.size());
@@ -91,7 +108,8 @@ bool writeJsonValue(JsonWriter& writer, const lark::Value& value) {
                       [](const auto* a, const auto* b) { return a->first < b->first; });
             writer.StartObject();
             for (const auto* entry : entries) {
-                if (!writeJsonText(writer, entry->first) || !writeJsonValue(writer, entry->second)) {
+                if (!writeJsonText(writer, entry->first) ||
+                    !writeJsonValue(writer, entry->second, depth + 1)) {
                     return false;
                 }
             }
@@ -113,7 +131,7 @@ std::optional<std::string> valueToJsonText(const lark::Value& value) {
     }
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
-    if (!writeJsonValue(writer, value)) {
+    if (!writeJsonValue(writer, value, 0)) {
         return std::nullopt;
     }
     return std::string(buffer.GetString(), buffer.GetSize());

@@ -8,6 +8,7 @@
 
 #include "lark/audio/ios/AudioDecoder.h"
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 
 namespace lark {
@@ -143,7 +144,7 @@ bool AudioCache::decodeWhole(AudioDecoder& decoder, uint32_t bytesPerFrame, floa
         if (extraFrames + got > extraLimit) {
             audioLog("W/AudioCache (190): %s: frames beyond %u dropped from %s\n",
                      "void lark::experimental::AudioCache::readDataTask(unsigned int)", frames + extraLimit,
-                     fileFullPath.c_str());
+                     printableName(fileFullPath).c_str());
             break;
         }
         extra.insert(extra.end(), piece.data(), piece.data() + static_cast<size_t>(got) * bytesPerFrame);
@@ -189,7 +190,7 @@ bool AudioCache::decodeWhole(AudioDecoder& decoder, uint32_t bytesPerFrame, floa
         // read, or its header lies. Failing beats playing silence.
         audioLog("E/AudioCache (232): %s: decoded %u of %u frames of %s\n",
                  "void lark::experimental::AudioCache::readDataTask(unsigned int)", framesRead.load(), frames,
-                 fileFullPath.c_str());
+                 printableName(fileFullPath).c_str());
         return false;
     }
     framesRead += extraFrames;

@@ -4,6 +4,7 @@
 
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/standin/ExtAudioFile.h"
+#include "lark/base/PrintableName.h"
 
 namespace lark {
 namespace experimental {
@@ -56,7 +57,7 @@ bool AudioDecoder::adopt(std::unique_ptr<ExtAudioFile> file, int32_t openStatus,
             "E/AudioDecoder (71): (fileFormat.mChannelsPerFrame == 0) failed, message: Unsupported Format, "
             "no "
             "channels: %s\n",
-            name);
+            printableName(name).c_str());
         return false;
     }
     // Truncation as the platform does it; NaN and out-of-range rates fail
@@ -66,7 +67,7 @@ bool AudioDecoder::adopt(std::unique_ptr<ExtAudioFile> file, int32_t openStatus,
             "E/AudioDecoder (72): (sampleRate out of range) failed, message: Unsupported Format, sample rate "
             "%.0f "
             "of %s\n",
-            fileFormat.sampleRate, name);
+            fileFormat.sampleRate, printableName(name).c_str());
         return false;
     }
     // libsndfile would read samples narrower than a byte as 8-bit ones:
@@ -75,7 +76,7 @@ bool AudioDecoder::adopt(std::unique_ptr<ExtAudioFile> file, int32_t openStatus,
         audioLog(
             "E/AudioDecoder (73): (fileFormat.mBitsPerChannel < 8) failed, message: Unsupported Format, "
             "%u-bit samples: %s\n",
-            static_cast<unsigned>(fileFormat.bitsPerChannel), name);
+            static_cast<unsigned>(fileFormat.bitsPerChannel), printableName(name).c_str());
         return false;
     }
     standin::ClientFormat client;
@@ -95,7 +96,7 @@ bool AudioDecoder::adopt(std::unique_ptr<ExtAudioFile> file, int32_t openStatus,
             "E/AudioDecoder (96): (totalFrames <= 0) failed, message: Total frames is 0, it's an invalid "
             "audio "
             "file: %s\n",
-            name);
+            printableName(name).c_str());
         return false;
     }
     // The frame counters are 32 bits wide: a longer file is refused rather
@@ -105,7 +106,7 @@ bool AudioDecoder::adopt(std::unique_ptr<ExtAudioFile> file, int32_t openStatus,
             "E/AudioDecoder (97): (totalFrames >= INVALID_FRAME_INDEX) failed, message: Total frames %lld is "
             "too "
             "many: %s\n",
-            static_cast<long long>(frames), name);
+            static_cast<long long>(frames), printableName(name).c_str());
         return false;
     }
     _file = std::move(file);

@@ -7,6 +7,7 @@
 #include "lark/audio/ios/AudioEngineImpl.h"
 #include "lark/audio/ios/AudioTaskPool.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Utils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/UnloadableFiles.h"
@@ -61,18 +62,20 @@ int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, co
         usage->profile = *profile;
     }
     if (static_cast<int>(_instanceTable.size()) >= _instanceLimit) {
-        lark::log("Fail to play %s cause by limited max instance of AudioEngine", filePath.c_str());
+        lark::log("Fail to play %s cause by limited max instance of AudioEngine",
+                  printableName(filePath).c_str());
         return NO_INSTANCE;
     }
     if (usage != nullptr) {
         if (usage->profile.maxInstances != 0 && usage->audioIds.size() >= usage->profile.maxInstances) {
-            lark::log("Fail to play %s cause by limited max instance of AudioProfile", filePath.c_str());
+            lark::log("Fail to play %s cause by limited max instance of AudioProfile",
+                      printableName(filePath).c_str());
             return NO_INSTANCE;
         }
         if (usage->profile.minDelay > kNoDelay) {
             const double now = utils::gettime();
             if (usage->lastPlayTime > kNoDelay && now - usage->lastPlayTime <= usage->profile.minDelay) {
-                lark::log("Fail to play %s cause by limited minimum delay", filePath.c_str());
+                lark::log("Fail to play %s cause by limited minimum delay", printableName(filePath).c_str());
                 return NO_INSTANCE;
             }
         }

@@ -7,6 +7,7 @@
 #include "lark/audio/ios/AudioCache.h"
 #include "lark/audio/ios/AudioDecoder.h"
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/base/PrintableName.h"
 
 namespace lark {
 namespace experimental {
@@ -102,7 +103,7 @@ void AudioPlayer::streamBuffers(uint32_t firstFrame) {
                    (decoder.channelCount() > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16) != cache->format)) {
         audioLog("E/AudioPlayer (232): %s: %s changed its format while streaming\n",
                  "void lark::experimental::AudioPlayer::streamBuffers(unsigned int)",
-                 cache->fileFullPath.c_str());
+                 printableName(cache->fileFullPath).c_str());
         opened = false;
     }
     if (opened) {

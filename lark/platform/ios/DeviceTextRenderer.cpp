@@ -15,6 +15,7 @@
 
 #include "lark/base/Configuration.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
 #include "lark/platform/ios/SystemFontLocator.h"
 
@@ -415,7 +416,7 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
     SystemFontLocator::FontFile file;
     const bool named = SystemFontLocator::findFont(fontBaseName(definition._fontName), file);
     if (!(named && font.open(file)) && !font.open(SystemFontLocator::systemFont())) {
-        log("Device: no font for \"%s\"", definition._fontName.c_str());
+        log("Device: no font for \"%s\"", printableName(definition._fontName).c_str());
         return Data();
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/PlistReader.h"
 #include "lark/platform/PosixFileOps.h"
 #include "lark/platform/ios/ResourceBundle.h"
@@ -114,7 +115,7 @@ std::string FileUtilsApple::defaultWritablePath() {
     if (base.back() != '/') base += '/';
     const std::string documents = base + "lark/";
     if (!posixfs::isDirectory(documents) && !posixfs::makeDirectories(documents)) {
-        log("FileUtils: cannot create the writable directory %s", documents.c_str());
+        log("FileUtils: cannot create the writable directory %s", printableName(documents).c_str());
     }
     return documents;
 }
@@ -156,7 +157,7 @@ ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
     Data data = shared->getDataFromFile(filename);
     if (data.isNull()) return ValueMap();
     if (data.getSize() > INT32_MAX) {
-        log("FileUtils: %s is too large for a property list", filename.c_str());
+        log("FileUtils: %s is too large for a property list", printableName(filename).c_str());
         return ValueMap();
     }
     return getValueMapFromData(reinterpret_cast<const char*>(data.getBytes()),
@@ -189,7 +190,7 @@ ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) 
         return ValueVector();
     }
     if (root.getType() != Value::Type::VECTOR) {
-        log("FileUtils: the root of %s is not an array", fullPath.c_str());
+        log("FileUtils: the root of %s is not an array", printableName(fullPath).c_str());
         return ValueVector();
     }
     return std::move(root.asValueVector());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/JpegCodec.h"
 #include "lark/platform/PngCodec.h"
 #include "lark/platform/PremultipliedAlpha.h"
@@ -27,7 +28,8 @@ bool writeAtomically(const std::string& path, const std::function<bool(std::FILE
     name.insert(name.end(), kSuffix, kSuffix + sizeof(kSuffix));  // with the NUL
     const int descriptor = ::mkstemp(name.data());
     if (descriptor < 0) {
-        log("Image: cannot create a temporary file for %s: %s", path.c_str(), std::strerror(errno));
+        log("Image: cannot create a temporary file for %s: %s", printableName(path).c_str(),
+            std::strerror(errno));
         return false;
     }
     // mkstemp creates the file private; the result is an ordinary file.
@@ -36,7 +38,7 @@ bool writeAtomically(const std::string& path, const std::function<bool(std::FILE
     if (file == nullptr) {
         ::close(descriptor);
         ::unlink(name.data());
-        log("Image: cannot open a temporary file for %s", path.c_str());
+        log("Image: cannot open a temporary file for %s", printableName(path).c_str());
         return false;
     }
     bool ok = encode(file);
@@ -44,7 +46,7 @@ bool writeAtomically(const std::string& path, const std::function<bool(std::FILE
     ok = ::fsync(::fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
     if (ok && std::rename(name.data(), path.c_str()) != 0) {
-        log("Image: cannot write %s: %s", path.c_str(), std::strerror(errno));
+        log("Image: cannot write %s: %s", printableName(path).c_str(), std::strerror(errno));
         ok = false;
     }
     if (!ok) {
@@ -58,7 +60,7 @@ bool writeAtomically(const std::string& path, const std::function<bool(std::FILE
 bool ImageEncoders::writePng(const std::string& path, const unsigned char* pixels, int width, int height,
                              int bitsPerPixel) {
     if (pixels == nullptr || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32)) {
-        log("Image: no bitmap to write to %s", path.c_str());
+        log("Image: no bitmap to write to %s", printableName(path).c_str());
         return false;
     }
     const unsigned char* rows = pixels;
@@ -75,7 +77,7 @@ bool ImageEncoders::writePng(const std::string& path, const unsigned char* pixel
 bool ImageEncoders::writeJpeg(const std::string& path, const unsigned char* rgb, int width, int height,
                               float quality) {
     if (rgb == nullptr || width <= 0 || height <= 0) {
-        log("Image: no bitmap to write to %s", path.c_str());
+        log("Image: no bitmap to write to %s", printableName(path).c_str());
         return false;
     }
     const float clamped = quality < 0.0f ? 0.0f : (quality > 1.0f ? 1.0f : quality);

@@ -1,6 +1,7 @@
 #include "lark/shell/ios/UIVideoViewWrapperIos.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/standin/FileURL.h"
 #include "lark/shell/ios/LKEAGLView.h"
 #include "lark/shell/ios/NativeViewHost.h"
@@ -142,7 +143,7 @@ void UIVideoViewWrapperIos::videoFinished(const standin::Notification& notificat
         const std::string* error =
             notification.find<std::string>(standin::kMPMoviePlayerPlaybackErrorUserInfoKey);
         log("UIVideoViewWrapperIos: playback of %s failed: %s",
-            _moviePlayer != nullptr ? _moviePlayer->getContentURL().c_str() : "?",
+            _moviePlayer != nullptr ? printableName(_moviePlayer->getContentURL()).c_str() : "?",
             error != nullptr ? error->c_str() : "unknown error");
         sendEvent(VideoPlaybackOwner::STOPPED);
         return;

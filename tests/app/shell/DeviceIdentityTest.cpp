@@ -2,6 +2,7 @@
 // Python's hmac), the device id text with the identifier the shared
 // pasteboard keeps, and objects written as JSON text.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ios/shell/ValueJsonText.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace test {
@@ -173,6 +176,96 @@ TEST_F(DeviceIdentityTest, ObjectsWrittenAsJsonText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZODudovoziID::convertToJsonData(c.value), c.text) << c.name;
+    }
+}
+
+// `depth` lists (or dictionaries) each holding the next, the innermost empty.
+Value nestedContainers(int depth, bool dictionaries) {
+    Value value = dictionaries ? Value(ValueMap{}) : Value(ValueVector{});
+    for (int level = 1; level < depth; ++level) {
+        if (dictionaries) {
+            ValueMap map;
+            map.emplace("k", std::move(value));
+            value = Value(std::move(map));
+        } else {
+            ValueVector vector;
+            vector.push_back(std::move(value));
+            value = Value(std::move(vector));
+        }
+    }
+    return value;
+}
+
+// A deep value taken apart one level at a time: its own destructor would
+// recurse once per level.
+struct DeepValue {
+    explicit DeepValue(Value made) : value(std::move(made)) {}
+    ~DeepValue() {
+        for (;;) {
+            Value inner;
+            if (value.getType() == Value::Type::VECTOR && !value.asValueVector().empty()) {
+                inner = std::move(value.asValueVector().front());
+            } else if (value.getType() == Value::Type::MAP && !value.asValueMap().empty()) {
+                inner = std::move(value.asValueMap().begin()->second);
+            } else {
+                return;
+            }
+            value = std::move(inner);
+        }
+    }
+    DeepValue(const DeepValue&) = delete;
+    DeepValue& operator=(const DeepValue&) = delete;
+    Value value;
+};
+
+// Runs `work` on a thread of 512 KiB of stack, as small as a platform's
+// secondary threads.
+template <typename Work>
+void runOnSmallStack(Work& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(512) << 10), 0);
+    pthread_t thread;
+    const int made = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            (*static_cast<Work*>(argument))();
+            return nullptr;
+        },
+        &work);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(made, 0);
+    pthread_join(thread, nullptr);
+}
+
+TEST(JsonTextDepthTest, ContainersDeeperThanThePropertyListBoundGiveNoTextAndALine) {
+    ASSERT_EQ(pelu::kMaxJsonNestingDepth, 96);
+    const std::string lists = std::string(96, '[') + std::string(96, ']');
+    std::string dictionaries = "{}";
+    for (int level = 1; level < 96; ++level) dictionaries = "{\"k\":" + dictionaries + "}";
+    const struct {
+        const char* name;
+        int depth;
+        bool dictionaries;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"lists as deep as a property list may nest", 96, false, lists},
+        {"dictionaries as deep as a property list may nest", 96, true, dictionaries},
+        {"lists one level deeper", 97, false, std::nullopt},
+        {"dictionaries one level deeper", 97, true, std::nullopt},
+        {"lists 50,000 deep", 50000, false, std::nullopt},
+        {"dictionaries 50,000 deep", 50000, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeepValue deep(nestedContainers(c.depth, c.dictionaries));
+        LogCapture log;
+        std::optional<std::string> text;
+        auto convert = [&] { text = ZODudovoziID::convertToJsonData(deep.value); };
+        runOnSmallStack(convert);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(log.contains("valueToJsonText: containers nest deeper than 96 levels"), !c.text.has_value())
+            << log.last();
     }
 }
 
