@@ -7,6 +7,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 
 namespace lark {
 
@@ -60,6 +61,12 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
 
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
     internalInit(tmxFile, "");
+    // Told of by the name the game asked for: the resolved path of a
+    // missing file is empty.
+    if (_TMXFileName.empty()) {
+        UnloadableFiles::notFound("TMX", tmxFile);
+        return false;
+    }
     return parseXMLFile(_TMXFileName);
 }
 
@@ -71,7 +78,7 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(xmlFilename);
     if (fullPath.empty()) {
-        log("TMX: \"%s\" is not found", xmlFilename.c_str());
+        UnloadableFiles::notFound("TMX", xmlFilename);
         return false;
     }
     return parseDocumentFile(fullPath) && !_refused;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lark/base/Log.h"
+#include "lark/platform/FileUtils.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXRecords.h"
@@ -31,7 +32,11 @@ bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile) {
     setContentSize(Size::ZERO);
     TMXMapInfo* mapInfo = TMXMapInfo::create(tmxFile);
     if (mapInfo == nullptr) {
-        log("TMXTiledMap: \"%s\" gives no map", tmxFile.c_str());
+        // A missing file has been told of once by its name, as every loader
+        // does; a map asked for every frame adds nothing to that.
+        if (!FileUtils::getInstance()->fullPathForFilename(tmxFile).empty()) {
+            log("TMXTiledMap: \"%s\" gives no map", tmxFile.c_str());
+        }
         return false;
     }
     buildWithMapInfo(mapInfo);
