@@ -8,6 +8,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnloadableFiles.h"
 
 namespace lark {
 
@@ -61,6 +62,12 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
 
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
     internalInit(tmxFile, "");
+    // Told of by the name the game asked for: the resolved path of a
+    // missing file is empty.
+    if (_TMXFileName.empty()) {
+        UnloadableFiles::notFound("TMX", tmxFile);
+        return false;
+    }
     return parseXMLFile(_TMXFileName);
 }
 
@@ -72,7 +79,7 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(xmlFilename);
     if (fullPath.empty()) {
-        log("TMX: \"%s\" is not found", printableName(xmlFilename).c_str());
+        UnloadableFiles::notFound("TMX", xmlFilename);
         return false;
     }
     return parseDocumentFile(fullPath) && !_refused;

@@ -5,6 +5,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
+#include "lark/platform/FileUtils.h"
 #include "lark/scene/TMXLayer.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXRecords.h"
@@ -32,7 +33,11 @@ bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile) {
     setContentSize(Size::ZERO);
     TMXMapInfo* mapInfo = TMXMapInfo::create(tmxFile);
     if (mapInfo == nullptr) {
-        log("TMXTiledMap: \"%s\" gives no map", printableName(tmxFile).c_str());
+        // A missing file has been told of once by its name, as every loader
+        // does; a map asked for every frame adds nothing to that.
+        if (!FileUtils::getInstance()->fullPathForFilename(tmxFile).empty()) {
+            log("TMXTiledMap: \"%s\" gives no map", printableName(tmxFile).c_str());
+        }
         return false;
     }
     buildWithMapInfo(mapInfo);

@@ -9,10 +9,10 @@ Checks: started from a folder holding a decoy main.js and a decoy image of
 the same names, pelu runs the game's main.js and draws the game's image (and
 a game started without --resources from its own folder still runs); every
 missing or unreadable file a script asks for (image, sprite sheet, fonts,
-sound) is named on one line, once however many frames ask, with the control
-characters of a name a script chose escaped (no forged line, no terminal
-escape) and the list of names told of bounded; an endless loop
-in main.js or in a frame's update is reported with its file, line and script
+sound, tile map) is named on one line, once however many frames ask, with
+the control characters of a name a script chose escaped (no forged line, no
+terminal escape) and the list of names told of bounded; an endless loop in
+main.js or in a frame's update is reported with its file, line and script
 stack and ends a --fail-on-script-error run with status 1, in bounded time.
 """
 import os
@@ -73,17 +73,19 @@ var Game = lk.Scene.extend({
         var ttf = lk.Label.createWithTTF({fontFilePath: "missing.ttf", fontSize: 12}, "x");
         lk.SpriteFrameCache.getInstance().addSpriteFramesWithFile("missing.plist");
         var sound = jsb.AudioEngine.play2d("missing.ogg");
+        var map = lk.TMXTiledMap.create("missing.tmx");
         // A TrueType label without its font is still made, and empty.
-        log("LOADED " + sprite + " " + broken + " " + bitmap + " " + sound + " " + ttf.getString().length);
+        log("LOADED " + sprite + " " + broken + " " + bitmap + " " + sound + " " + map + " " + ttf.getString().length);
     }
 });
 lk.Director.getInstance().runWithScene(new Game());
 """)
     status, out = run(pelu, "--headless", "--frames", "5", "--resources", game)
     check(status == 0, f"a game asking for missing files exits {status}: {out[-600:]}")
-    check(out.count("LOADED null null null -1 ") >= 3, f"the loaders did not give null: {out[-800:]}")
+    check(out.count("LOADED null null null -1 null ") >= 3, f"the loaders did not give null: {out[-800:]}")
     for name, verb in [("missing.png", "find"), ("broken.png", "read"), ("missing.fnt", "find"),
-                       ("missing.ttf", "find"), ("missing.plist", "find"), ("missing.ogg", "find")]:
+                       ("missing.ttf", "find"), ("missing.plist", "find"), ("missing.ogg", "find"),
+                       ("missing.tmx", "find")]:
         lines = [line for line in out.splitlines() if name in line]
         check(len(lines) == 1, f"{name} is named on {len(lines)} lines, not once: {lines[:4]}")
         check(any(f'cannot {verb} "{name}"' in line for line in lines), f"{name}: no 'cannot {verb}' line: {lines}")

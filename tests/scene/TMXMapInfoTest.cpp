@@ -9,6 +9,7 @@
 
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "tests/scene/TmxDocuments.h"
@@ -553,6 +554,21 @@ TEST_F(TMXMapInfoTest, MissingExternalTilesetLeavesTheMapWithoutIt) {
     ASSERT_EQ(info->getTilesets().size(), 1u);
     EXPECT_EQ(info->getTilesets().at(0)->_firstGid, 5u);
     EXPECT_TRUE(logs.contains("\"gone.tsx\" is not read"));
+}
+
+TEST_F(TMXMapInfoTest, AMissingMapIsToldOfOnceByTheNameAskedFor) {
+    UnloadableFiles::forgetReported();
+    LogCapture logs;
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(TMXMapInfo::create("maps/absent.tmx"), nullptr);
+    }
+    size_t told = 0;
+    for (const std::string& line : logs.lines()) {
+        EXPECT_EQ(line.find("\"\""), std::string::npos) << line;
+        told += line.find("TMX: cannot find \"maps/absent.tmx\"") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1u);
+    UnloadableFiles::forgetReported();
 }
 
 }  // namespace

@@ -398,6 +398,11 @@ TEST_F(ActionBindingsTest, ThrowingOrMisusedCallFuncsNeverCrash) {
     EXPECT_EQ(
         thrownBy("lk.CallFunc.prototype.initWithFunction.call(lk.MoveBy.create(1, 1, 1), function () {})"),
         "Invalid Native Object");
+    // A callback that is no function is refused where it is handed over.
+    EXPECT_EQ(thrownBy("lk.CallFunc.create('tick')"),
+              "CallFunc.create: argument 1 must be a function or null");
+    EXPECT_EQ(thrownBy("thrower.initWithFunction({}, 1)"),
+              "CallFunc.initWithFunction: argument 1 must be a function or null");
 }
 
 }  // namespace

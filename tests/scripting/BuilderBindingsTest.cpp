@@ -226,16 +226,22 @@ TEST_F(BuilderBindingTest, ReplacedCallbacksLetGoOfTheManagersScriptObject) {
     EXPECT_EQ(evalToString("links.length"), "2");
 }
 
-TEST_F(BuilderBindingTest, ACallbackThatIsNotAFunctionIsReportedWhenTheSequenceCompletes) {
-    ASSERT_NE(
-        playDocument("builder/sequences",
-                     "mgr.setCompletedAnimationCallback({}, 5); mgr.runAnimationsForSequenceNamed('turn');"),
-        nullptr);
+TEST_F(BuilderBindingTest, ACallbackThatIsNotAFunctionIsRefusedWhereItIsHandedOver) {
+    ASSERT_NE(playDocument("builder/sequences",
+                           "var refused = '';"
+                           "try { mgr.setCompletedAnimationCallback({}, 5); } catch (e) {"
+                           "  refused = e.name + ': ' + e.message; }"
+                           "mgr.runAnimationsForSequenceNamed('turn');"),
+              nullptr);
+    EXPECT_EQ(
+        evalToString("refused"),
+        "TypeError: BuilderAnimationManager.setCompletedAnimationCallback: argument 2 must be a function or "
+        "null");
+    // Nothing is left to fail when the sequence completes.
     const size_t errorsBefore = _host->errorLog().errorCount();
     advance(0.0f);
     advance(1.1f);
-    EXPECT_EQ(_host->errorLog().errorCount(), errorsBefore + 1);
-    EXPECT_NE(_host->errorLog().lastError().headline().find("not a function"), std::string::npos);
+    EXPECT_EQ(_host->errorLog().errorCount(), errorsBefore);
     EXPECT_EQ(evalToString("mgr.getLastCompletedSequenceName()"), "turn");
 }
 

@@ -121,11 +121,19 @@ const BuilderHostileCall kBuilderHostileCalls[] = {
     {"mgr.setCompletedAnimationCallback.call(null, {})", "threw: Invalid Native Object"},
     {"mgr.setCompletedAnimationCallback.call(lk.BuilderAnimationManager.prototype, {})",
      "threw: Invalid Native Object"},
-    // Not functions or this-objects: reported when a sequence completes.
-    {"mgr.setCompletedAnimationCallback(5, 'f', sym, null)", "ok"},
-    {"mgr.setCompletedAnimationCallback(sym, sym); mgr.runAnimationsForSequenceNamed('turn'); step(1.2)",
+    // Callbacks that are not functions: refused where they are handed over.
+    {"mgr.setCompletedAnimationCallback(5, 'f', sym, null)",
+     "threw: BuilderAnimationManager.setCompletedAnimationCallback: argument 2 must be a function or null"},
+    {"mgr.setCompletedAnimationCallback(sym, sym)",
+     "threw: BuilderAnimationManager.setCompletedAnimationCallback: argument 2 must be a function or null"},
+    {"mgr.setCompletedAnimationCallback({}, 5)",
+     "threw: BuilderAnimationManager.setCompletedAnimationCallback: argument 2 must be a function or null"},
+    // This-objects that are not objects: the function runs with them.
+    {"mgr.setCompletedAnimationCallback(sym, function () {}); mgr.runAnimationsForSequenceNamed('turn');"
+     "step(1.2)",
      "ok"},
-    {"mgr.setCompletedAnimationCallback({}, 5); mgr.runAnimationsForSequenceNamed('turn'); step(1.2)", "ok"},
+    {"mgr.setCompletedAnimationCallback({}, null); mgr.runAnimationsForSequenceNamed('turn'); step(1.2)",
+     "ok"},
     // A manager is never taken from a reader.
     {"reader.setAnimationManager(null)",
      "threw: js_lark_LKBReader_setAnimationManager : Error processing arguments"},

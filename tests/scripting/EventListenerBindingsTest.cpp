@@ -168,7 +168,7 @@ TEST_F(EventListenerBindingsTest, AThrowingCallbackIsReportedAndTheDispatchGoesO
         "var second = lk.EventListenerCustom.create('e', function () { seen.push('second'); });"
         "var accel = lk.EventListenerAcceleration.create(function (acc, event) {"
         "  seen.push(acc.x + ',' + acc.y + ',' + acc.z + ',' + acc.timestamp); throw 'again'; });"
-        "var silent = lk.EventListenerAcceleration.create(5);"));
+        "var silent = lk.EventListenerAcceleration.create(null);"));
     add("first", 1);
     add("second", 2);
     add("accel");
@@ -270,12 +270,22 @@ TEST_F(EventListenerBindingsTest, HostileArgumentsGetTheBindingsErrors) {
          "js_lark_EventDispatcher_dispatchCustomEvent : Invalid Native Object"},
         {"lk.EventCustom.prototype.getUserData.call({})",
          "js_lark_EventCustom_getUserData : Invalid Native Object"},
+        // A callback that is not a function is refused where it is handed over.
+        {"dispatcher.addCustomListener('q', 'not a function')",
+         "EventDispatcher.addCustomListener: argument 2 must be a function or null"},
+        {"lk.EventListenerCustom.create('q', {})",
+         "EventListenerCustom.create: argument 2 must be a function or null"},
+        {"lk.EventListenerAcceleration.create(5)",
+         "EventListenerAcceleration.create: argument 1 must be a function or null"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(thrownBy(c.statement), c.message) << c.statement;
     }
-    // A listener made with a callback that is not a function delivers nothing.
-    ASSERT_TRUE(eval("var quiet = dispatcher.addCustomListener('q', 'not a function');"));
+    EXPECT_EQ(evalToString("(function () { try { lk.EventListenerAcceleration.create(5); }"
+                           " catch (e) { return e instanceof TypeError; } })()"),
+              "true");
+    // Null makes a listener that delivers nothing.
+    ASSERT_TRUE(eval("var quiet = dispatcher.addCustomListener('q', null);"));
     dispatcher()->dispatchCustomEvent("q");
     EXPECT_EQ(seen(), "");
 }

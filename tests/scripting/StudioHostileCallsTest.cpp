@@ -71,8 +71,12 @@ const HostileCall kHostileCalls[] = {
     {"anim.setMovementEventCallFunc.call(texture, function () {})", "threw: Invalid Native Object"},
     {"anim.setFrameEventCallFunc.call(5, null)", "threw: Invalid Native Object"},
     {"anim.setMovementEventCallFunc(null, 1, 2, 3)", "ok"},
-    // Not functions: reported when an event comes, never thrown here.
-    {"anim.setMovementEventCallFunc(5, 'this'); anim.setFrameEventCallFunc(sym, sym);"
+    // Not functions: refused where they are handed over, so no event calls them.
+    {"anim.setMovementEventCallFunc(5, 'this')",
+     "threw: ArmatureAnimation.setMovementEventCallFunc: argument 1 must be a function or null"},
+    {"anim.setFrameEventCallFunc(sym, sym)",
+     "threw: ArmatureAnimation.setFrameEventCallFunc: argument 1 must be a function or null"},
+    {"anim.setMovementEventCallFunc(undefined, 'this'); anim.setFrameEventCallFunc(null);"
      "anim.play('m', 0, 0); step(12)",
      "ok"},
     {"anim.setMovementEventCallFunc(null); anim.setFrameEventCallFunc(null)", "ok"},
@@ -80,8 +84,12 @@ const HostileCall kHostileCalls[] = {
     {"mgr.addArmatureFileInfoAsync()", "threw: Invalid number of arguments"},
     {"mgr.addArmatureFileInfoAsync('a', 'b', 'c', function () {})", "threw: Invalid number of arguments"},
     {"mgr.addArmatureFileInfoAsync.call({}, 'a.json', null, null)", "threw: Invalid Native Object"},
-    {"mgr.addArmatureFileInfoAsync(sym, 5, {})", "ok"},
-    {"mgr.addArmatureFileInfoAsync({}, [], 'x', 'missing.json', null)", "ok"},
+    {"mgr.addArmatureFileInfoAsync(sym, 5, {})",
+     "threw: ArmatureDataManager.addArmatureFileInfoAsync: argument 2 must be a function or null"},
+    {"mgr.addArmatureFileInfoAsync({}, [], 'x', 'missing.json', null)",
+     "threw: ArmatureDataManager.addArmatureFileInfoAsync: argument 4 must be a function or null"},
+    {"mgr.addArmatureFileInfoAsync(sym, null, {})", "ok"},
+    {"mgr.addArmatureFileInfoAsync({}, [], 'x', null, 'missing.json')", "ok"},
     // The action store.
     {"store.initWithDictionaryEx()",
      "threw: js_lark_studio_ActionManagerEx_initWithDictionaryEx : wrong number of arguments: 0, was "

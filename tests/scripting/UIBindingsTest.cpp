@@ -199,14 +199,15 @@ TEST_F(UIBindingsTest, EditBoxDelegatesHearTheWholeTextAndOnlyTheLastOneInstalle
 TEST_F(UIBindingsTest, ADelegateItsUserObjectReleasedIsNoLongerCalled) {
     ui::EditBox* box = makeEditBox();
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(
-        eval("var heard = 0; box.setDelegate({ editBoxTextChanged: function () { ++heard; } });"
-             "box.setUserObject(null); box.setDelegate.call(box, 5); box.setUserObject(lk.Node.create());"));
+    ASSERT_TRUE(eval(
+        "var heard = 0; box.setDelegate({ editBoxTextChanged: function () { ++heard; } });"
+        "box.setUserObject(null); box.setDelegate.call(box, null); box.setUserObject(lk.Node.create());"));
     EXPECT_EQ(box->getDelegate(), nullptr);
     compactingGC();
     input(box)->dispatchTextChanged("x");
     EXPECT_EQ(evalToString("heard"), "0");
     EXPECT_EQ(thrownBy("box.setDelegate()"), "wrong number of arguments: 0, was expecting 1");
+    EXPECT_EQ(thrownBy("box.setDelegate(5)"), "EditBox.setDelegate: argument 1 must be an object or null");
     EXPECT_EQ(thrownBy("box.setDelegate.call(lkui.Button.create(), {})"), "Invalid Native Object");
 }
 

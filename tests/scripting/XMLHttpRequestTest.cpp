@@ -192,8 +192,9 @@ TEST_F(XMLHttpRequestTest, TheTimeoutReadsBackAsItsDigits) {
 TEST_F(XMLHttpRequestTest, PropertiesKeepWhatTheyShould) {
     ASSERT_TRUE(
         eval("var x = new XMLHttpRequest(); var f = function () {}; x.onload = f; x.onload = null;"
-             "x.onerror = 5; x.responseType = 'arraybuffer'; x.responseType = 'blob';"
-             "x.withCredentials = 0;"));
+             "x.responseType = 'arraybuffer'; x.responseType = 'blob'; x.withCredentials = 0;"));
+    // A handler that is no function is refused where it is assigned.
+    EXPECT_EQ(thrownBy("x.onerror = 5"), "XMLHttpRequest.onerror must be a function or null");
     EXPECT_EQ(evalToString("[x.onload === f, x.onerror, x.responseType, x.withCredentials, x.responseXML,"
                            " x.readyState, x.status].join('|')"),
               "true||arraybuffer|false||0|0");

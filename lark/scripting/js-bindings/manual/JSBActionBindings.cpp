@@ -11,6 +11,7 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBActionPaths.h"
 #include "lark/scripting/js-bindings/manual/JSBActionWrapping.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
 #include "lark/scripting/js-bindings/manual/JSCallFuncBinding.h"
@@ -123,6 +124,9 @@ bool js_callFunc(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (argc < 1 || argc > 3) {
         jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__,
                                    "js_callFunc: Invalid number of arguments");
+        return false;
+    }
+    if (!jsb_check_function_argument(cx, "CallFunc.create", 1, args[0], JSBNullArgument::kAccepted)) {
         return false;
     }
     auto* action = new (std::nothrow) lark::CallFuncN();

@@ -15,6 +15,7 @@
 #include "lark/base/EventListenerTouch.h"
 #include "lark/base/EventMouse.h"
 #include "lark/scene/EventDispatcher.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
@@ -87,8 +88,7 @@ bool finishListener(JSContext* cx, const JS::CallArgs& args, lark::EventListener
                     const char* declaredType, JS::HandleValue callback,
                     const std::shared_ptr<FunctionSlot>& slot) {
     jsb_set_ref_result(cx, listener, declaredType, args.rval());
-    if (slot != nullptr && args.rval().isObject() && callback.isObject() &&
-        JS_ObjectIsFunction(&callback.toObject())) {
+    if (slot != nullptr && args.rval().isObject() && jsb_is_function(callback)) {
         JS::RootedObject thisObject(cx, args.thisv().isObject() ? &args.thisv().toObject() : nullptr);
         JS::RootedValue owner(cx, args.rval());
         slot->function = std::make_shared<JSFunctionWrapper>(cx, thisObject, callback, owner);
@@ -225,6 +225,10 @@ bool js_EventListenerAcceleration_create(JSContext* cx, unsigned argc, JS::Value
     if (argc != 1) {
         return jsb_no_matching_overload(cx, "js_lark_EventListenerAcceleration_create");
     }
+    if (!jsb_check_function_argument(cx, "EventListenerAcceleration.create", 1, args[0],
+                                     JSBNullArgument::kAccepted)) {
+        return false;
+    }
     auto slot = std::make_shared<FunctionSlot>();
     lark::EventListenerAcceleration* listener =
         lark::EventListenerAcceleration::create(accelerationCallback(slot));
@@ -240,6 +244,10 @@ bool js_EventListenerCustom_create(JSContext* cx, unsigned argc, JS::Value* vp) 
     if (!eventName(cx, args[0], &name)) {
         jsb_report_binding_failure(cx, __FILE__, __LINE__, "js_EventListenerCustom_create",
                                    "js_lark_EventListenerCustom_create : Error processing arguments");
+        return false;
+    }
+    if (!jsb_check_function_argument(cx, "EventListenerCustom.create", 2, args[1],
+                                     JSBNullArgument::kAccepted)) {
         return false;
     }
     auto slot = std::make_shared<FunctionSlot>();
@@ -263,6 +271,10 @@ bool js_EventDispatcher_addCustomEventListener(JSContext* cx, unsigned argc, JS:
         jsb_report_binding_failure(
             cx, __FILE__, __LINE__, "js_EventDispatcher_addCustomEventListener",
             "js_lark_EventDispatcher_addCustomEventListener : Error processing arguments");
+        return false;
+    }
+    if (!jsb_check_function_argument(cx, "EventDispatcher.addCustomListener", 2, args[1],
+                                     JSBNullArgument::kAccepted)) {
         return false;
     }
     auto slot = std::make_shared<FunctionSlot>();

@@ -2,6 +2,7 @@
 
 #include <js/Object.h>
 
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
@@ -85,7 +86,7 @@ bool jsb_function_argument(JSContext* cx, JS::HandleValue argument, JS::HandleOb
     if (argument.isNullOrUndefined()) {
         return true;
     }
-    if (!argument.isObject() || !JS_ObjectIsFunction(&argument.toObject())) {
+    if (!jsb_is_function(argument)) {
         return false;
     }
     if (thisObject == nullptr) {

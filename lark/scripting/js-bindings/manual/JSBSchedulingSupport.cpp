@@ -66,10 +66,6 @@ bool sameFunction(const JS::Value& a, const JS::Value& b) {
 
 }  // namespace
 
-bool jsb_is_function(JS::HandleValue value) {
-    return value.isObject() && JS_ObjectIsFunction(&value.toObject());
-}
-
 JSScheduleWrapper::List jsb_schedule_wrappers_of(JS::HandleObject target) {
     const JSScheduleWrapper::List* list =
         target != nullptr ? JSScheduleWrapper::findInTargetTable(target) : nullptr;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "lark/base/Timer.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSScheduleWrapper.h"
 
 namespace lark {
@@ -28,9 +29,6 @@ class Scheduler;
 inline lark::SEL_SCHEDULE jsb_schedule_selector() {
     return static_cast<lark::SEL_SCHEDULE>(&JSScheduleWrapper::scheduleFunc);
 }
-
-// True when the value is a function object.
-bool jsb_is_function(JS::HandleValue value);
 
 // A copy of the target's list of wrappers (empty for a null target or one
 // without wrappers): the scheduler calls made while walking it may change

@@ -14,6 +14,7 @@
 
 #include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNativeWatch.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
@@ -50,13 +51,13 @@ private:
 
 // The first steps of a delegate setter (`setDelegate(delegate)`): the
 // native of `this` of class T (else "Invalid Native Object", logged under
-// `bindingName`), exactly one argument (else the count error), the
-// argument stored in `this` under `property` ("_delegate"), and the native
-// looked up again since the store may run script. Null after a failure;
-// `object` is `this`.
+// `bindingName`), exactly one argument (else the count error), an object
+// or null (else the refusal naming `scriptName`), the argument stored in
+// `this` under `property` ("_delegate"), and the native looked up again
+// since the store may run script. Null after a failure; `object` is `this`.
 template <class T>
 T* jsb_delegate_setter_target(JSContext* cx, const JS::CallArgs& args, const char* bindingName,
-                              const char* property, JS::MutableHandleObject object) {
+                              const char* scriptName, const char* property, JS::MutableHandleObject object) {
     T* native = jsb_this_native<T>(args, nullptr);
     if (native == nullptr) {
         jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "Invalid Native Object");
@@ -64,6 +65,9 @@ T* jsb_delegate_setter_target(JSContext* cx, const JS::CallArgs& args, const cha
     }
     if (args.length() != 1) {
         jsb_wrong_argument_count(cx, nullptr, args.length(), 1);
+        return nullptr;
+    }
+    if (!jsb_check_object_argument(cx, scriptName, 1, args[0], JSBNullArgument::kAccepted)) {
         return nullptr;
     }
     object.set(&args.thisv().toObject());

@@ -7,6 +7,7 @@
 #include "lark/actions/CallFuncN.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
@@ -53,6 +54,10 @@ bool js_lark_CallFunc_initWithFunction(JSContext* cx, unsigned argc, JS::Value* 
     // never be taken for a call-function action.
     auto* action = jsb_this_native<lark::CallFuncN>(args, nullptr);
     JSB_PRECONDITION2(action != nullptr, cx, false, "Invalid Native Object");
+    if (!jsb_check_function_argument(cx, "CallFunc.initWithFunction", 1, args[0],
+                                     JSBNullArgument::kAccepted)) {
+        return false;
+    }
     JS::RootedValue owner(cx, args.thisv());
     auto wrapper = jsb_share_callback_wrapper(new JSCallbackWrapper(owner));
     wrapper->setCallbackFunction(args[0]);

@@ -8,6 +8,7 @@
 #include "lark/builder/NodeLoaderLibrary.h"
 #include "lark/scene/Scene.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
@@ -138,6 +139,10 @@ bool js_lark_LKBAnimationManager_setCompletedAnimationCallback(JSContext* cx, un
     auto* manager = jsb_this_native<LKBAnimationManager>(args, nullptr);
     if (manager == nullptr) {
         return plainFailure(cx, "Invalid Native Object");
+    }
+    if (argc > 1 && !jsb_check_function_argument(cx, "BuilderAnimationManager.setCompletedAnimationCallback",
+                                                 2, args[1], JSBNullArgument::kAccepted)) {
+        return false;
     }
     // The replaced wrapper lets go of the owner first, so values the new one
     // links again stay linked.

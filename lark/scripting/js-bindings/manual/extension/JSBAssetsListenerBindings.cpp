@@ -5,6 +5,7 @@
 #include "lark/extensions/EventAssetsManagerEx.h"
 #include "lark/extensions/EventListenerAssetsManagerEx.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
@@ -46,7 +47,7 @@ EventListenerAssetsManagerEx::Callback scriptCallback(std::shared_ptr<JSFunction
 // The updater argument (null for none) and the callback of create and
 // init; false after a failure.
 bool listenerArguments(JSContext* cx, const JS::CallArgs& args, JS::HandleObject callbackThis,
-                       const char* bindingName, AssetsManagerEx** manager,
+                       const char* bindingName, const char* scriptName, AssetsManagerEx** manager,
                        EventListenerAssetsManagerEx::Callback* callback) {
     *manager = nullptr;
     if (args[0].isObject()) {
@@ -61,7 +62,10 @@ bool listenerArguments(JSContext* cx, const JS::CallArgs& args, JS::HandleObject
         return false;
     }
     *callback = nullptr;
-    if (args[1].isObject() && JS_ObjectIsFunction(&args[1].toObject())) {
+    if (!jsb_check_function_argument(cx, scriptName, 2, args[1], JSBNullArgument::kAccepted)) {
+        return false;
+    }
+    if (jsb_is_function(args[1])) {
         *callback = scriptCallback(std::make_shared<JSFunctionWrapper>(cx, callbackThis, args[1]));
     }
     return true;
@@ -76,7 +80,8 @@ bool js_lark_extension_EventListenerAssetsManagerEx_create(JSContext* cx, unsign
     JS::RootedObject callbackThis(cx, args.thisv().isObject() ? &args.thisv().toObject() : nullptr);
     AssetsManagerEx* manager = nullptr;
     EventListenerAssetsManagerEx::Callback callback;
-    if (!listenerArguments(cx, args, callbackThis, __func__, &manager, &callback)) {
+    if (!listenerArguments(cx, args, callbackThis, __func__, "EventListenerAssetsManager.create", &manager,
+                           &callback)) {
         return false;
     }
     EventListenerAssetsManagerEx* listener = EventListenerAssetsManagerEx::create(manager, callback);
@@ -94,7 +99,8 @@ bool js_lark_extension_EventListenerAssetsManagerEx_init(JSContext* cx, unsigned
     JS::RootedObject callbackThis(cx, &args.thisv().toObject());
     AssetsManagerEx* manager = nullptr;
     EventListenerAssetsManagerEx::Callback callback;
-    if (!listenerArguments(cx, args, callbackThis, __func__, &manager, &callback)) {
+    if (!listenerArguments(cx, args, callbackThis, __func__, "EventListenerAssetsManager.init", &manager,
+                           &callback)) {
         return false;
     }
     args.rval().setBoolean(listener->init(manager, callback));

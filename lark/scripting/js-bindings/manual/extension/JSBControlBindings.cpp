@@ -1,6 +1,7 @@
 // Script functions as targets of a control's events.
 #include "lark/extensions/Control.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBindingRefs.h"
@@ -43,6 +44,11 @@ bool js_lark_LKControl_addTargetWithActionForControlEvents(JSContext* cx, unsign
     int32_t events = 0;
     Control* control = controlCall(cx, args, __func__, &events);
     if (control == nullptr) {
+        return false;
+    }
+    const char* const scriptName = "Control.addTargetWithActionForControlEvents";
+    if (!jsb_check_object_argument(cx, scriptName, 1, args[0], JSBNullArgument::kAccepted) ||
+        !jsb_check_function_argument(cx, scriptName, 2, args[1])) {
         return false;
     }
     ControlTargetRegistry& registry = ControlTargetRegistry::shared();

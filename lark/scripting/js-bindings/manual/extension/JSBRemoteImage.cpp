@@ -9,6 +9,7 @@
 #include "lark/scene/Director.h"
 #include "lark/scene/TextureCache.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
@@ -79,7 +80,7 @@ void __JSDownloaderDelegator::callScript(lark::Texture2D* texture) {
     }
     JSContext* cx = entered.cx();
     JS::RootedValue callback(cx, _callback.get());
-    if (!callback.isObject() || !JS::IsCallable(&callback.toObject())) {
+    if (!jsb_is_function(callback)) {
         return;
     }
     JS::RootedValueArray<2> args(cx);
@@ -107,6 +108,9 @@ bool js_load_remote_image(JSContext* cx, unsigned argc, JS::Value* vp) {
     std::string url;
     JSB_PRECONDITION2(jsval_to_std_string(cx, args[0], &url), cx, false, "%s : Error processing arguments",
                       __func__);
+    if (!jsb_check_function_argument(cx, "jsb.loadRemoteImg", 2, args[1], JSBNullArgument::kAccepted)) {
+        return false;
+    }
     auto* delegator = new __JSDownloaderDelegator(cx, args.thisv(), url, args[1]);
     delegator->autorelease();
     delegator->start();

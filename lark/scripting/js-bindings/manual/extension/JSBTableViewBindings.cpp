@@ -2,6 +2,7 @@
 // view, and the table's script-side initialisers.
 #include "lark/extensions/TableView.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBindingRefs.h"
@@ -22,6 +23,12 @@ bool plainFailure(JSContext* cx, const char* message) {
     return false;
 }
 
+// The data source every table call hands over: an object whose methods the
+// table asks, or null for a table without cells.
+bool dataSourceArgument(JSContext* cx, const char* scriptName, JS::HandleValue source) {
+    return jsb_check_object_argument(cx, scriptName, 1, source, JSBNullArgument::kAccepted);
+}
+
 // A new data source for the script object, owned by the table's
 // dictionary from the start (an earlier one released after the table
 // stopped pointing at it); an installed table delegate stays.
@@ -39,7 +46,8 @@ void installDataSource(JSContext* cx, TableView* table, JS::HandleObject tableOb
 bool js_lark_LKScrollView_setDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     JS::RootedObject viewObject(cx);
-    auto* view = jsb_delegate_setter_target<ScrollView>(cx, args, __func__, "_delegate", &viewObject);
+    auto* view = jsb_delegate_setter_target<ScrollView>(cx, args, __func__, "ScrollView.setDelegate",
+                                                        "_delegate", &viewObject);
     if (view == nullptr) {
         return false;
     }
@@ -53,7 +61,8 @@ bool js_lark_LKScrollView_setDelegate(JSContext* cx, unsigned argc, JS::Value* v
 bool js_lark_LKTableView_setDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     JS::RootedObject tableObject(cx);
-    auto* table = jsb_delegate_setter_target<TableView>(cx, args, __func__, "_delegate", &tableObject);
+    auto* table = jsb_delegate_setter_target<TableView>(cx, args, __func__, "TableView.setDelegate",
+                                                        "_delegate", &tableObject);
     if (table == nullptr) {
         return false;
     }
@@ -70,6 +79,9 @@ bool js_lark_LKTableView_setDataSource(JSContext* cx, unsigned argc, JS::Value* 
     JSB_PRECONDITION2(table != nullptr, cx, false, "Invalid Native Object");
     if (argc != 1) {
         return plainFailure(cx, "wrong number of arguments");
+    }
+    if (!dataSourceArgument(cx, "TableView.setDataSource", args[0])) {
+        return false;
     }
     JS::RootedObject tableObject(cx, &args.thisv().toObject());
     installDataSource(cx, table, tableObject, args[0]);
@@ -108,6 +120,9 @@ bool js_lark_LKTableView_init(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (argc != 2 && argc != 3) {
         return plainFailure(cx, "wrong number of arguments");
     }
+    if (!dataSourceArgument(cx, "TableView", args[0])) {
+        return false;
+    }
     JS::RootedObject tableObject(cx, &args.thisv().toObject());
     installDataSource(cx, table, tableObject, args[0]);
     lark::Size size;
@@ -127,6 +142,9 @@ bool js_lark_LKTableView_create(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc != 2 && argc != 3) {
         return plainFailure(cx, "wrong number of arguments");
+    }
+    if (!dataSourceArgument(cx, "TableView.create", args[0])) {
+        return false;
     }
     lark::Size size;
     lark::Node* container = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
@@ -55,7 +56,8 @@ std::shared_ptr<JSArmatureWrapper> heldWrapper(JSArmatureWrapper* wrapper) {
 // The first steps of both event setters; null when the call is over (failed
 // or the callback cleared).
 larkstudio::ArmatureAnimation* animationCallbackCall(JSContext* cx, const JS::CallArgs& args,
-                                                     const char* bindingName, bool* cleared) {
+                                                     const char* bindingName, const char* scriptName,
+                                                     bool* cleared) {
     auto* animation = jsb_this_native<larkstudio::ArmatureAnimation>(args, nullptr);
     if (animation == nullptr) {
         jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "Invalid Native Object");
@@ -74,6 +76,9 @@ larkstudio::ArmatureAnimation* animationCallbackCall(JSContext* cx, const JS::Ca
         armaturePlainFailure(cx, "Invalid number of arguments");
         return nullptr;
     }
+    if (!jsb_check_function_argument(cx, scriptName, 1, args[0], JSBNullArgument::kAccepted)) {
+        return nullptr;
+    }
     return animation;
 }
 
@@ -81,10 +86,11 @@ larkstudio::ArmatureAnimation* animationCallbackCall(JSContext* cx, const JS::Ca
 // clear the animation's callback.
 template <typename Install>
 bool setAnimationCallback(JSContext* cx, unsigned argc, JS::Value* vp, const char* bindingName,
-                          const char* key, Install install) {
+                          const char* scriptName, const char* key, Install install) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     bool cleared = false;
-    larkstudio::ArmatureAnimation* animation = animationCallbackCall(cx, args, bindingName, &cleared);
+    larkstudio::ArmatureAnimation* animation =
+        animationCallbackCall(cx, args, bindingName, scriptName, &cleared);
     if (animation == nullptr) {
         return false;
     }
@@ -99,7 +105,7 @@ bool setAnimationCallback(JSContext* cx, unsigned argc, JS::Value* vp, const cha
 
 bool js_lark_ArmatureAnimation_setMovementEventCallFunc(JSContext* cx, unsigned argc, JS::Value* vp) {
     return setAnimationCallback(
-        cx, argc, vp, __func__, "moveEvent",
+        cx, argc, vp, __func__, "ArmatureAnimation.setMovementEventCallFunc", "moveEvent",
         [](larkstudio::ArmatureAnimation* animation, std::shared_ptr<JSArmatureWrapper> wrapper) {
             if (wrapper == nullptr) {
                 animation->setMovementEventCallFunc(nullptr);
@@ -113,7 +119,7 @@ bool js_lark_ArmatureAnimation_setMovementEventCallFunc(JSContext* cx, unsigned 
 
 bool js_lark_ArmatureAnimation_setFrameEventCallFunc(JSContext* cx, unsigned argc, JS::Value* vp) {
     return setAnimationCallback(
-        cx, argc, vp, __func__, "frameEvent",
+        cx, argc, vp, __func__, "ArmatureAnimation.setFrameEventCallFunc", "frameEvent",
         [](larkstudio::ArmatureAnimation* animation, std::shared_ptr<JSArmatureWrapper> wrapper) {
             if (wrapper == nullptr) {
                 animation->setFrameEventCallFunc(nullptr);
@@ -135,6 +141,12 @@ bool jsb_Animation_addArmatureFileInfoAsyncCallFunc(JSContext* cx, unsigned argc
     }
     if (argc != 3 && argc != 5) {
         return armaturePlainFailure(cx, "Invalid number of arguments");
+    }
+    // The callback comes before its this-object: a call with the two the
+    // other way round stops here, at the script's own line.
+    if (!jsb_check_function_argument(cx, "ArmatureDataManager.addArmatureFileInfoAsync", argc - 1,
+                                     args[argc - 2], JSBNullArgument::kAccepted)) {
+        return false;
     }
     JS::RootedValue owner(cx, args.thisv());
     auto* wrapper = new JSArmatureWrapper(owner);

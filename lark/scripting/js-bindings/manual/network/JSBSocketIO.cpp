@@ -10,6 +10,7 @@
 #include "lark/network/SocketIO.h"
 #include "lark/network/SocketIOClient.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
@@ -269,9 +270,13 @@ bool js_lark_SocketIO_on(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!jsval_to_std_string_whole(cx, args[0], &eventName)) {
         return reportFailure(cx, __LINE__, "js_lark_SocketIO_on", "Error processing arguments");
     }
+    // Null takes the event's handler away.
+    if (!jsb_check_function_argument(cx, "SocketIO.on", 2, args[1], JSBNullArgument::kAccepted)) {
+        return false;
+    }
     JS::RootedObject self(cx, &args.thisv().toObject());
     std::shared_ptr<JSFunctionWrapper> function;
-    if (args[1].isObject() && JS_ObjectIsFunction(&args[1].toObject())) {
+    if (jsb_is_function(args[1])) {
         JS::RootedValue owner(cx, args.thisv());
         function = std::make_shared<JSFunctionWrapper>(cx, self, args[1], owner);
     }

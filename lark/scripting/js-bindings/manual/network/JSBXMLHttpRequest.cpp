@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
@@ -86,6 +87,10 @@ JS::Value xhrBodyText(JSContext* cx, const std::vector<char>& body) {
 
 const char* const kHandlerNames[] = {"onloadstart", "onabort",   "onerror",           "onload",
                                      "onloadend",   "ontimeout", "onreadystatechange"};
+const char* const kHandlerPropertyNames[] = {"XMLHttpRequest.onloadstart",       "XMLHttpRequest.onabort",
+                                             "XMLHttpRequest.onerror",           "XMLHttpRequest.onload",
+                                             "XMLHttpRequest.onloadend",         "XMLHttpRequest.ontimeout",
+                                             "XMLHttpRequest.onreadystatechange"};
 
 template <Handler H>
 bool xhrGetHandler(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -104,6 +109,9 @@ bool xhrSetHandler(JSContext* cx, unsigned argc, JS::Value* vp) {
     MinXmlHttpRequest* request = xhrThisRequest(args);
     if (request == nullptr) {
         return xhrInvalidSetter(cx, kHandlerNames[static_cast<int>(H)]);
+    }
+    if (!jsb_check_function_property(cx, kHandlerPropertyNames[static_cast<int>(H)], args.get(0))) {
+        return false;
     }
     request->setHandler(H, args.get(0));
     args.rval().setUndefined();

@@ -10,6 +10,7 @@
 #include "lark/network/HttpRequest.h"
 #include "lark/network/HttpResponse.h"
 #include "lark/scene/Director.h"
+#include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -191,7 +192,7 @@ JS::Value MinXmlHttpRequest::handler(Handler which) const {
 }
 
 void MinXmlHttpRequest::setHandler(Handler which, JS::HandleValue function) {
-    if (function.isObject() && JS_ObjectIsFunction(&function.toObject())) {
+    if (jsb_is_function(function)) {
         _handlers[static_cast<int>(which)].set(function);
     }
 }

@@ -99,8 +99,8 @@ bool js_lark_LayoutParameter_getMargin(JSContext* cx, unsigned argc, JS::Value* 
 bool js_lark_LKEditBox_setDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     JS::RootedObject editBoxObject(cx);
-    auto* editBox =
-        jsb_delegate_setter_target<lark::ui::EditBox>(cx, args, __func__, "_delegate", &editBoxObject);
+    auto* editBox = jsb_delegate_setter_target<lark::ui::EditBox>(cx, args, __func__, "EditBox.setDelegate",
+                                                                  "_delegate", &editBoxObject);
     if (editBox == nullptr) {
         return false;
     }
