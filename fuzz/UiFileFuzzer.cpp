@@ -1,8 +1,10 @@
 // Editor UI files (larkstudio::GUIReader): a byte whose bit 0 chooses binary
 // studio data over JSON, then the file. Whatever the bytes, the load ends
 // with a widget tree or null, the tree is no deeper than the readers allow
-// nor, from binary data, larger than the file's record count, and its
-// widgets read back finite sizes and positions. Every widget class
+// nor, from binary data, larger than the file's record count, it holds no
+// more widgets than the file holds records a widget can be built from
+// (however the file shares or pads its records), and its widgets read back
+// finite sizes and positions. Every widget class
 // the editor writes has its reader on this path (panels, views and the
 // leaf widgets). Missing images are skipped by the widgets, so the load
 // runs headless.
@@ -48,6 +50,29 @@ size_t uiTreeSize(const Node* node) {
     return count;
 }
 
+size_t widgetCount(const Node* node) {
+    size_t count = dynamic_cast<const ui::Widget*>(node) != nullptr ? 1 : 0;
+    for (const Node* child : node->getChildren()) {
+        count += widgetCount(child);
+    }
+    return count;
+}
+
+// The records a widget can be built from: object records, wherever they
+// lie, since a list of children may start at any byte of the node table.
+size_t objectRecords(const larkstudio::BinaryDataDocument& document) {
+    const auto* table = reinterpret_cast<const unsigned char*>(document.getRootNode());
+    const size_t end = document.getNodeCount() * larkstudio::BinaryDataNode::kSize;
+    size_t count = 0;
+    for (size_t at = 0; at < end; ++at) {
+        const auto* node = reinterpret_cast<const larkstudio::BinaryDataNode*>(table + at);
+        if (document.holds(node) && node->getType(&document) == larkstudio::kBinaryDataObject) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 void fuzzUiFile(const uint8_t* data, size_t size) {
@@ -68,6 +93,9 @@ void fuzzUiFile(const uint8_t* data, size_t size) {
                       "a tree came from a readable document");
             fuzzCheck(uiTreeSize(root) <= document.getNodeCount(), "UiFile",
                       "no more widgets than the file has records");
+            // Each widget record builds one widget, however many lists name it.
+            fuzzCheck(widgetCount(root) <= objectRecords(document), "UiFile",
+                      "no more widgets than the file has widget records");
         }
     }
     PoolManager::getInstance()->getCurrentPool()->clear();

@@ -121,6 +121,7 @@ def ui_file_seeds():
         seeds[f"{name}.lsb"] = b"\1" + studio_files.to_binary(description)
     seeds["looping.lsb"] = b"\1" + ui_descriptions.looping_ui_file()
     seeds["shared-children.lsb"] = b"\1" + ui_descriptions.shared_children_ui_file(255)
+    seeds["padded-shared-children.lsb"] = b"\1" + ui_descriptions.padded_shared_children_ui_file(padding=4000)
     return seeds
 
 

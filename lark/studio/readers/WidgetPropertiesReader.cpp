@@ -1,5 +1,6 @@
 #include "lark/studio/readers/WidgetPropertiesReader.h"
 
+#include <bitset>
 #include <cstring>
 
 #include "lark/base/Log.h"
@@ -109,6 +110,26 @@ bool WidgetPropertiesReader::takeElement() {
     }
     --_elementsLeft;
     return true;
+}
+
+void WidgetPropertiesReader::startBinaryRead(const BinaryDataDocument* document) {
+    _elementsLeft = document->getNodeCount();
+    _claimedElements.reset(document);
+}
+
+bool WidgetPropertiesReader::claimElement(const BinaryDataDocument* document, const BinaryDataNode* element) {
+    if (!_claimedElements.isFor(document)) {
+        _claimedElements.reset(document);
+    }
+    return _claimedElements.add(element);
+}
+
+void WidgetPropertiesReader::reportReachedAgain() {
+    if (!_reportedReachedAgain) {
+        _reportedReachedAgain = true;
+        lark::log(
+            "WidgetPropertiesReader: a block of children is reached a second time; it is not built again");
+    }
 }
 
 void WidgetPropertiesReader::reportCut(bool& reported, const char* why) {
@@ -286,7 +307,7 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
                                                                const BinaryDataNode* root,
                                                                const std::string& fileName) {
     _resourceDirectory = GUIReader::getInstance()->getResourceDirectory();
-    setElementBudget(document->getNodeCount());
+    startBinaryRead(document);
     const ReaderKeyMemo keys(document->getStringTable(), document->getStringTableSize());
     GUIReader* gui = GUIReader::getInstance();
     float designWidth = 0.0f;
@@ -341,9 +362,12 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
 
 Widget* WidgetPropertiesReader0300::buildWidgetFromStudioNode(const BinaryDataDocument* document,
                                                               const BinaryDataNode* element) {
-    // Every element built is charged, not only those with children: widgets
-    // whose records share one block of children would otherwise multiply a
-    // few kilobytes into hundreds of thousands of widgets.
+    // The list that named the element claimed it; the tree's root (or an
+    // element a caller starts from) is claimed here, so that no list below
+    // builds it again.
+    claimElement(document, element);
+    // Every element built is charged, not only those with children: a last
+    // bound however the records are laid out.
     if (!takeElement()) {
         return nullptr;
     }
@@ -392,8 +416,22 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromStudioNode(const BinaryDataDo
     }
     const BinaryDataNode* children = childrenNode->getChildren(document);
     const int childCount = children != nullptr ? childrenNode->getChildCount() : 0;
+    // The whole list is claimed before any of it is built, so that an
+    // element listed again below (a block shared or overlapping) stays with
+    // the first list that named it and is built once, there.
+    std::bitset<256> claimed;
     for (int i = 0; i < childCount; ++i) {
         if (children[i].getType(document) != kBinaryDataObject) {
+            continue;
+        }
+        if (claimElement(document, &children[i])) {
+            claimed.set(size_t(i));
+        } else {
+            reportReachedAgain();
+        }
+    }
+    for (int i = 0; i < childCount; ++i) {
+        if (!claimed.test(size_t(i))) {
             continue;
         }
         Widget* child = buildWidgetFromStudioNode(document, &children[i]);

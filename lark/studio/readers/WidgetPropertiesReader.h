@@ -7,9 +7,12 @@
 //
 // Element trees come from outside: binary children may share or loop, and
 // the iterative JSON parser accepts any depth. A reader builds at most
-// kMaxWidgetTreeDepth levels and, in the binary form, at most as many
-// widgets as the document has records (each widget takes at least one);
-// past either it stops with a log line and keeps what it built.
+// kMaxWidgetTreeDepth levels; past that it stops with a log line and keeps
+// what it built. In the binary form each element record builds at most one
+// widget in a read, under the first list of children that names it: a
+// block of children reached a second time is not built again (one log
+// line), so padding a file with records buys no widgets. As a last bound a
+// read builds no more widgets than the document has records.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "lark/base/Ref.h"
+#include "lark/studio/BinaryRecordSet.h"
 #include "lark/studio/readers/CastMemo.h"
 
 namespace lark {
@@ -105,7 +109,14 @@ protected:
     // The element budget: take one before building an element; false (with
     // a log line, once) when the budget is spent.
     bool takeElement();
-    void setElementBudget(size_t budget) { _elementsLeft = budget; }
+    // A binary read starts: the budget is the document's record count, and
+    // no element record is claimed yet.
+    void startBinaryRead(const BinaryDataDocument* document);
+    // Claims an element record for the list of children being built; false
+    // when an earlier list of this read claimed it.
+    bool claimElement(const BinaryDataDocument* document, const BinaryDataNode* element);
+    // Logs, once a read, that a list named elements claimed before.
+    void reportReachedAgain();
 
     std::string _resourceDirectory;
 
@@ -121,6 +132,8 @@ private:
     size_t _elementsLeft = static_cast<size_t>(-1);
     bool _reportedDepthCut = false;
     bool _reportedSizeCut = false;
+    bool _reportedReachedAgain = false;
+    BinaryRecordSet _claimedElements;
     bool _classNamed = false;
     std::string _className;
     std::string _widgetClass;

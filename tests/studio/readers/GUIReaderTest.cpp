@@ -270,24 +270,94 @@ size_t countNodes(const lark::Node* node) {
     return count;
 }
 
-TEST_F(GUIReaderTest, SharedChildBlocksBuildNoMoreWidgetsThanRecords) {
-    // Every panel lists one shared block of 32 panels: charging only the
-    // widgets with children built 32 widgets for each record of the file.
-    const lark::test::Bytes shared = lark::test::readFixture("studio/readers/shared-children.lsb");
-    BinaryDataDocument document;
-    ASSERT_TRUE(document.load(shared.data(), shared.size()));
-    lark::test::LogCapture log;
-    Widget* root = GUIReader::getInstance()->loadBinaryUiData(shared.data(), shared.size(), "shared.lsb");
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->getName(), "outer");
-    const size_t built = countNodes(root);
-    EXPECT_GT(built, size_t(kMaxWidgetTreeDepth));
-    EXPECT_LE(built, document.getNodeCount());
-    size_t cuts = 0;
+size_t linesWith(const lark::test::LogCapture& log, const std::string& fragment) {
+    size_t count = 0;
     for (const std::string& line : log.lines()) {
-        cuts += line.find("the widget tree is larger than its file") != std::string::npos ? 1 : 0;
+        count += line.find(fragment) != std::string::npos ? 1 : 0;
     }
-    EXPECT_EQ(cuts, 1u);
+    return count;
+}
+
+// The widgets each form built, and where: class, name and tag, child by
+// child (the forms' defaults of other properties differ by design).
+void expectSameShape(const lark::Node* a, const lark::Node* b, const std::string& path) {
+    ASSERT_NE(a, nullptr) << path;
+    ASSERT_NE(b, nullptr) << path;
+    EXPECT_EQ(a->getDescription(), b->getDescription()) << path;
+    EXPECT_EQ(a->getName(), b->getName()) << path;
+    EXPECT_EQ(a->getTag(), b->getTag()) << path;
+    const auto& childrenA = a->getChildren();
+    const auto& childrenB = b->getChildren();
+    ASSERT_EQ(childrenA.size(), childrenB.size()) << path;
+    for (size_t i = 0; i < childrenA.size(); ++i) {
+        expectSameShape(childrenA.at(i), childrenB.at(i), path + "/" + childrenA.at(i)->getName());
+    }
+}
+
+const char kReachedAgain[] = "a block of children is reached a second time";
+const char kLargerThanFile[] = "the widget tree is larger than its file";
+
+TEST_F(GUIReaderTest, SharedChildrenBuildEachWidgetRecordOnce) {
+    // An outer panel holds a block of panels that each list that block again
+    // as their own children: 32 of them; 255 behind 100,000 zero records,
+    // which compress to almost nothing yet raise the record count; and 255
+    // that list the block from their own place on, so that no two lists
+    // start at the same record. Each widget record builds one widget, under
+    // the first list that names it.
+    struct Case {
+        const char* fixture;
+        size_t panels;
+    };
+    const Case cases[] = {
+        {"studio/readers/shared-children.lsb", 32},
+        {"studio/readers/padded-shared-children.lsb", 255},
+        {"studio/readers/padded-shifted-children.lsb", 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const lark::test::Bytes file = lark::test::readFixture(c.fixture);
+        lark::test::LogCapture log;
+        Widget* root = GUIReader::getInstance()->loadBinaryUiData(file.data(), file.size(), "shared.lsb");
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getName(), "outer");
+        EXPECT_EQ(root->getChildrenCount(), c.panels);
+        EXPECT_EQ(countNodes(root), c.panels + 1);
+        EXPECT_EQ(linesWith(log, kReachedAgain), 1u);
+        EXPECT_EQ(linesWith(log, kLargerThanFile), 0u);
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+TEST_F(GUIReaderTest, LegitimateFilesReadAsTheirJsonForm) {
+    // Each binary file builds the widgets of its JSON form, which no record
+    // sharing can touch, in the same places: wide, deep, and every kind of
+    // container.
+    const std::pair<std::string, std::string> files[] = {
+        {uiFixture("containers.json"), uiFixture("containers.lsb")},
+        {uiFixture("anchored_children.json"), uiFixture("anchored_children.lsb")},
+        {uiFixture("odd_class_names.json"), uiFixture("odd_class_names.lsb")},
+        {uiFixture("ui_small.json"), uiFixture("ui_small.lsb")},
+        {uiFixture("deep_and_wide.json"), uiFixture("deep_and_wide.lsb")},
+        {uiFixture("wide.json"), uiFixture("wide.lsb")},
+        {lark::test::fixturePath("studio/ui/containers1000.json"),
+         lark::test::fixturePath("studio/ui/containers1000.lsb")},
+    };
+    for (const auto& file : files) {
+        lark::test::LogCapture log;
+        Widget* json = GUIReader::getInstance()->loadJsonUiFile(file.first);
+        Widget* binary = GUIReader::getInstance()->loadBinaryUiFile(file.second);
+        expectSameShape(json, binary, file.second);
+        EXPECT_EQ(linesWith(log, kReachedAgain), 0u) << file.second;
+        EXPECT_EQ(linesWith(log, kLargerThanFile), 0u) << file.second;
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    // 101 levels of a panel and four leaves; 3 levels of a panel and 254.
+    Widget* deep = loadBinary("deep_and_wide");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(countNodes(deep), 101u * 5u);
+    Widget* wide = loadBinary("wide");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(countNodes(wide), 3u * 255u);
 }
 
 }  // namespace
