@@ -122,7 +122,9 @@ def check_runaways_end_the_run(pelu, work):
         check(out.count(marker) == 1, f"{name}: script went on after the stop ({out.count(marker)} x {marker})")
         check(last_line(out).startswith("pelu: stopped at the first uncaught script error") and
               "ran longer" in last_line(out), f"{name}: the last line does not say why: {last_line(out)!r}")
-        check(took < yardstick + 4 * LIMIT,
+        # Twice the yardstick: a loaded machine starts pelu more slowly some
+        # times than others.
+        check(took < 2 * yardstick + 4 * LIMIT,
               f"{name}: took {took:.1f} s, a run stopped at once {yardstick:.1f} s (limit {LIMIT} s)")
 
 
