@@ -122,12 +122,14 @@ const char* usageText() {
            "                       serve when the folder has none of its own\n"
            "  --frames N           draw N frames and exit (0: until the window closes); the exit\n"
            "                       status is 1 when main.js or a boot script failed to evaluate\n"
+           "                       or was stopped by the script time limit\n"
            "  --fail-on-script-error\n"
            "                       end the run with exit status 1 at the first uncaught script\n"
            "                       error (for a game's CI)\n"
            "  --script-time-limit SECONDS\n"
            "                       report a script that runs this long without returning, with\n"
-           "                       its file, line and stack, and stop it (0: never; default 30\n"
+           "                       its file, line and stack, and stop it with the rest of that\n"
+           "                       turn's script work (0: never; at least 0.001; default 30\n"
            "                       headless, never in a window); under --fail-on-script-error the\n"
            "                       run ends with status 1\n"
            "  --screenshot FILE    write the last frame to FILE as PNG\n"
@@ -200,6 +202,12 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             const char* value = argv[++i];
             if (!parseSeconds(value, options.scriptTimeLimit)) {
                 return fail(std::string("bad script time limit ") + value + " (expected seconds)");
+            }
+            // The watchdog counts whole milliseconds: a shorter limit would
+            // read as 0, which watches nothing.
+            if (options.scriptTimeLimit > 0.0 && options.scriptTimeLimit < kShortestScriptTimeLimit) {
+                return fail(std::string("script time limit ") + value +
+                            " is too short (0 for never, or at least 0.001 seconds)");
             }
         } else if (arg == "--lifecycle") {
             const char* value = argv[++i];

@@ -51,6 +51,9 @@ struct ParsedOptions {
 // window has nobody to notice.
 constexpr double kHeadlessScriptTimeLimit = 30.0;
 
+// The shortest script time limit, in seconds (one millisecond).
+constexpr double kShortestScriptTimeLimit = 0.001;
+
 // Exit status of a usage error (unknown option, missing or malformed value).
 constexpr int kUsageErrorStatus = 2;
 

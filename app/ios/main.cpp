@@ -181,10 +181,19 @@ private:
 };
 
 // Each turn of the run loop is fresh script work for the watchdog: a script
-// busy past its limit within one turn has run away.
+// busy past its limit within one turn has run away. A turn whose script was
+// stopped ends without script; the next one runs scripts again.
 class ScriptHeartbeat : public lark::standin::RunLoopSource {
 public:
-    void poll() override { ScriptWatchdog::getInstance().beat(); }
+    explicit ScriptHeartbeat(ScriptingCore* host) : _host(host) {}
+
+    void poll() override {
+        _host->beginScriptTurn();
+        ScriptWatchdog::getInstance().beat();
+    }
+
+private:
+    ScriptingCore* _host;
 };
 
 // The script time limit asked for, or the default: a headless run has
@@ -475,7 +484,7 @@ int main(int argc, char** argv) {
     // Watched from the first boot script on (the launch attaches the
     // watchdog to the host's context); beaten first in every turn.
     ScriptWatchdog::getInstance().setLimit(scriptTimeLimit(options, headless));
-    ScriptHeartbeat heartbeat;
+    ScriptHeartbeat heartbeat(host);
     RunLoop::getMain()->addSource(&heartbeat);
     // Blocks queued for the main thread run every turn, frames or not.
     RunLoop::getMain()->addSource(&pelu::MainDispatchQueue::main());

@@ -1,12 +1,18 @@
-// A script that runs away is reported with its place and stack and stopped;
-// work that returns in time, and a host without a limit, run untouched.
+// A script that runs away is reported with its place and stack and stopped,
+// and so is the rest of its turn: the scripts that called it through
+// natives that go on (or that pass the stop on) end with it, and no script
+// runs until the next turn. Work that returns in time, and a host without a
+// limit, run untouched.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
+#include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/ScriptWatchdog.h"
 #include "tests/scripting/ScriptHostFixture.h"
+#include "tests/scripting/ScriptStopChecks.h"
 
 namespace lark {
 namespace test {
@@ -15,11 +21,32 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
+// callEachAndGoOn(f, g, ...): calls each function through a callback
+// wrapper, as the engine calls script, and returns normally whatever they
+// did: a native that swallows a stop.
+bool callEachAndGoOn(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    for (unsigned i = 0; i < argc; ++i) {
+        JSFunctionWrapper wrapper(cx, nullptr, args[i]);
+        JS::RootedValue ignored(cx);
+        wrapper.invoke(JS::HandleValueArray::empty(), &ignored);
+    }
+    args.rval().setUndefined();
+    return true;
+}
+
 class ScriptWatchdogTest : public ScriptHostTest {
 protected:
     void TearDown() override {
+        ScriptWatchdog::getInstance().setRequestSeam(nullptr);
         ScriptHostTest::TearDown();
         ScriptWatchdog::getInstance().setLimit(milliseconds(0));
+    }
+
+    void defineCallEachAndGoOn() {
+        JS::RootedObject globalObject(cx(), global());
+        JSAutoRealm realm(cx(), globalObject);
+        ASSERT_NE(JS_DefineFunction(cx(), globalObject, "callEachAndGoOn", callEachAndGoOn, 0, 0), nullptr);
     }
 
     ScriptingCore* watchedHost(milliseconds limit) {
@@ -49,9 +76,54 @@ TEST_F(ScriptWatchdogTest, AnEndlessLoopIsReportedWithItsPlaceAndStackThenStoppe
     EXPECT_EQ(error.stack[0].rfind("spin@", 0), 0u) << error.stack[0];
     EXPECT_TRUE(_log.contains("spin.js:3: the script ran longer than 0.2 s and was stopped"));
 
-    // The host goes on: the next piece of work is timed afresh and runs.
-    ScriptWatchdog::getInstance().beat();
+    // The host goes on: the next turn's work is timed afresh and runs.
+    beginTurn(host);
     EXPECT_EQ(evalToString("turns > 0"), "true");
+}
+
+TEST_F(ScriptWatchdogTest, AStopEndsTheScriptsThatCalledTheRunawayThroughNativesThatGoOn) {
+    ScriptingCore* host = watchedHost(milliseconds(100));
+    defineCallEachAndGoOn();
+    writeFile("outer.js",
+              "var calls = 0, rounds = 0;\n"
+              "function spin() { calls++; for (;;) {} }\n"
+              "for (var i = 0; i < 5; i++) { rounds++; callEachAndGoOn(spin, spin); }\n");
+    expectStoppedOnce(host, "outer.js", milliseconds(100));
+    // The second function of the same native call was refused; the loop
+    // around the native ended at its next turn.
+    EXPECT_FALSE(eval("1"));
+    beginTurn(host);
+    EXPECT_TRUE(_log.contains("jsb: 2 script calls were skipped: a script was stopped earlier in the turn"));
+    EXPECT_EQ(evalToString("calls + ' ' + rounds"), "1 1");
+}
+
+TEST_F(ScriptWatchdogTest, ARequireThatRunsAwayStopsItsCaller) {
+    ScriptingCore* host = watchedHost(milliseconds(100));
+    writeFile("spin.js", "for (;;) {}\n");
+    writeFile("main.js", "var after = 0;\nfor (var i = 0; i < 5; i++) { require('spin.js'); after++; }\n");
+    expectStoppedOnce(host, "main.js", milliseconds(100));
+    beginTurn(host);
+    EXPECT_EQ(evalToString("after"), "0");
+    // A required file that throws is reported and its caller goes on.
+    writeFile("throws.js", "null.x;\n");
+    EXPECT_EQ(evalToString("(require('throws.js'), 'went on')"), "went on");
+}
+
+TEST_F(ScriptWatchdogTest, ARequestTheScriptOutlivedIsDroppedSoTheNextRunawayIsStopped) {
+    // The watch thread finds the script overdue; a beat lands before its
+    // request, so the interrupt finds nothing overdue. The script then runs
+    // on past the limit again and must be stopped then.
+    std::atomic<int> looks{0};
+    ScriptWatchdog::getInstance().setRequestSeam([&looks] {
+        if (looks++ == 0) {
+            ScriptWatchdog::getInstance().beat();
+        }
+    });
+    ScriptingCore* host = watchedHost(milliseconds(100));
+    writeFile("busy.js", "var until = Date.now() + 3000;\nwhile (Date.now() < until) {}\n");
+    // Unstopped, the script would end by itself after 3 s.
+    expectStoppedOnce(host, "busy.js", milliseconds(100));
+    EXPECT_GE(looks.load(), 2);
 }
 
 TEST_F(ScriptWatchdogTest, WorkThatReturnsBetweenBeatsIsNeverStopped) {

@@ -154,7 +154,7 @@ bool bootScripts(lark::Application* application, std::string& failure) {
     for (const ShellRegistration& registration : shellRegistrations()) {
         host->addRegistrationCallback(registration.function);
     }
-    std::size_t errorsBefore = host->errorLog().errorCount();
+    const std::size_t errorsBeforeStart = host->errorLog().errorCount();
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");
@@ -164,21 +164,24 @@ bool bootScripts(lark::Application* application, std::string& failure) {
     ScriptWatchdog& watchdog = ScriptWatchdog::getInstance();
     watchdog.attach(host);
     if (!host->prepareScriptRan()) {
-        failure = bootScriptFailure(host, errorsBefore, "script/jsb_prepare.js");
+        failure = bootScriptFailure(host, errorsBeforeStart, "script/jsb_prepare.js");
     }
-    errorsBefore = host->errorLog().errorCount();
-    ShellJournal::shared().record("script: script/jsb_boot.js");
-    watchdog.beat();
-    if (!host->runScriptFile("script/jsb_boot.js") && failure.empty()) {
-        failure = bootScriptFailure(host, errorsBefore, "script/jsb_boot.js");
-    }
+    // The boot is one script turn: once the watchdog stops a boot script,
+    // the scripts after it are refused. A stopped script fails the boot
+    // even when a native it had called swallowed the stop and the script
+    // then ran to its end.
+    const auto runBootScript = [&](const char* path) {
+        const std::size_t errorsBefore = host->errorLog().errorCount();
+        ShellJournal::shared().record(std::string("script: ") + path);
+        watchdog.beat();
+        const bool ran = host->runScriptFile(path);
+        if ((!ran || host->isScriptTurnStopped()) && failure.empty()) {
+            failure = bootScriptFailure(host, errorsBefore, path);
+        }
+    };
+    runBootScript("script/jsb_boot.js");
     lark::ScriptEngineManager::getInstance()->setScriptEngine(host);
-    errorsBefore = host->errorLog().errorCount();
-    ShellJournal::shared().record("script: main.js");
-    watchdog.beat();
-    if (!host->runScriptFile("main.js") && failure.empty()) {
-        failure = bootScriptFailure(host, errorsBefore, "main.js");
-    }
+    runBootScript("main.js");
     return true;
 }
 

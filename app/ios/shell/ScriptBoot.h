@@ -45,7 +45,8 @@ bool useResourceFolder(const std::string& resources);
 // relaunches the application, which boots them again. False when the host
 // cannot start. Each script run is journaled ("script: <path>"). `failure`
 // receives why the first of jsb_prepare.js, jsb_boot.js and main.js that did
-// not run to its end failed ("" when all did).
+// not run to its end (or was stopped by the script watchdog) failed ("" when
+// all did).
 bool bootScripts(lark::Application* application, std::string& failure);
 
 }  // namespace pelu

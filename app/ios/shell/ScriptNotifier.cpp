@@ -260,6 +260,12 @@ bool ScriptNotifier::deliverJson(const std::string& functionPath, NotificationJs
         lark::log("#callback: no script host to deliver to");
         return false;
     }
+    // Finding the function may run a getter: no script after a stop.
+    if (host->isScriptTurnStopped()) {
+        lark::log("#callback: notification %d not delivered: a script was stopped earlier in the turn",
+                  json.code());
+        return false;
+    }
     if (!notifierPathIsWellFormed(functionPath)) {
         lark::log("#callback: the function name is malformed (%zu bytes)", functionPath.size());
         return false;
@@ -313,11 +319,7 @@ bool ScriptNotifier::deliverJson(const std::string& functionPath, NotificationJs
     // host's own call of an owner's function does, without looking it up
     // a second time.
     JS::RootedValue ignored(cx);
-    if (!JS_CallFunctionValue(cx, ownerObject, function, args, &ignored)) {
-        ScriptingCore::reportPendingException(cx);
-        return false;
-    }
-    return true;
+    return host->callFunction(owner, function, args, &ignored);
 }
 
 }  // namespace pelu

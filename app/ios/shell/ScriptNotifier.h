@@ -57,7 +57,8 @@ public:
     // Calls the function the path names with the JSON text of `code` and
     // `values` (values that are not UTF-8 arrive as "(null)"); false (with a
     // log line) when there is no live script host, the path is malformed or
-    // does not lead to a function, or the call threw (the host reports the
+    // does not lead to a function, a script was stopped earlier in the
+    // turn (no script runs then), or the call threw (the host reports the
     // error).
     static bool deliver(const std::string& functionPath, int code, const std::string& values);
     // The same with the JSON text already written where the notification

@@ -65,7 +65,9 @@ bool jsb_execute_script(JSContext* cx, unsigned argc, JS::Value* vp) {
     ScriptingCore* host = ScriptingCore::getInstance();
     JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
     host->runScriptFileWithResult(path.get(), global, cx, args.rval());
-    return true;
+    // A file that threw was reported and its caller goes on; a file the
+    // watchdog stopped ends its caller too.
+    return !jsb_script_turn_stopped();
 }
 
 bool jsb_log_function(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -10,6 +10,7 @@
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ bool js_EventDispatcher_dispatchCustomEvent(JSContext* cx, unsigned argc, JS::Va
         dispatcher->dispatchEvent(&event);
     }
     args.rval().setUndefined();
-    return true;
+    // A listener the watchdog stopped ends the dispatching script too.
+    return !jsb_script_turn_stopped();
 }
 
 bool js_EventCustom_getUserData(JSContext* cx, unsigned argc, JS::Value* vp) {

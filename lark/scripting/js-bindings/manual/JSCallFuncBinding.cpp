@@ -1,7 +1,5 @@
 #include "lark/scripting/js-bindings/manual/JSCallFuncBinding.h"
 
-#include <js/CallAndConstruct.h>
-
 #include <memory>
 
 #include "lark/actions/CallFuncN.h"
@@ -12,7 +10,6 @@
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
-#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
 
@@ -22,8 +19,7 @@ void callWithNode(const std::shared_ptr<JSCallbackWrapper>& wrapper, lark::Node*
         return;
     }
     JSContext* cx = entered.cx();
-    JS::RootedValue function(cx, wrapper->callbackFunction());
-    if (function.isNullOrUndefined()) {
+    if (wrapper->callbackFunction().isNullOrUndefined()) {
         return;
     }
     JS::RootedValueArray<2> args(cx);
@@ -37,9 +33,7 @@ void callWithNode(const std::shared_ptr<JSCallbackWrapper>& wrapper, lark::Node*
         thisValue.setObject(*entered.global());
     }
     JS::RootedValue ignored(cx);
-    if (!JS::Call(cx, thisValue, function, args, &ignored)) {
-        ScriptingCore::reportPendingException(cx);
-    }
+    wrapper->callFunctionWith(thisValue, args, &ignored);
 }
 
 }  // namespace

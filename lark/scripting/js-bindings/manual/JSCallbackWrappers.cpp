@@ -1,6 +1,6 @@
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 
-#include <js/CallAndConstruct.h>
+#include <utility>
 
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -43,7 +43,7 @@ void unlinkFrom(const JSBPersistentValue& owner, const JSBPersistentValue& targe
 // --- JSFunctionWrapper ------------------------------------------------------------
 
 JSFunctionWrapper::JSFunctionWrapper(JSContext* cx, JS::HandleObject thisObject, JS::HandleValue function)
-    : _cx(cx) {
+    : _cx(cx), _registeredAt(jsb_caller_place(cx)) {
     _this.set(JS::ObjectOrNullValue(thisObject));
     _function.set(function);
     _owner.set(rootOwner());
@@ -53,7 +53,7 @@ JSFunctionWrapper::JSFunctionWrapper(JSContext* cx, JS::HandleObject thisObject,
 
 JSFunctionWrapper::JSFunctionWrapper(JSContext* cx, JS::HandleObject thisObject, JS::HandleValue function,
                                      JS::HandleValue owner)
-    : _cx(cx) {
+    : _cx(cx), _registeredAt(jsb_caller_place(cx)) {
     _this.set(JS::ObjectOrNullValue(thisObject));
     _function.set(function);
     _owner.set(owner);
@@ -94,11 +94,7 @@ bool JSFunctionWrapper::invoke(const JS::HandleValueArray& args, JS::MutableHand
     }
     JS::RootedValue thisValue(cx, _this.get());
     JS::RootedValue function(cx, _function.get());
-    if (!JS::Call(cx, thisValue, function, args, result)) {
-        ScriptingCore::reportPendingException(cx);
-        return false;
-    }
-    return true;
+    return ScriptingCore::getInstance()->callFunction(thisValue, function, args, result, _registeredAt);
 }
 
 // --- JSCallbackWrapper -------------------------------------------------------------
@@ -131,6 +127,24 @@ void JSCallbackWrapper::replace(JSBPersistentValue& slot, JS::HandleValue value)
 
 void JSCallbackWrapper::setCallbackFunction(JS::HandleValue function) {
     replace(_function, function);
+    JSContext* cx = hostContext();
+    if (cx != nullptr && !function.isNullOrUndefined()) {
+        ScriptPlace place = jsb_caller_place(cx);
+        if (place.known()) {
+            _registeredAt = std::move(place);
+        }
+    }
+}
+
+bool JSCallbackWrapper::callFunctionWith(JS::HandleValue thisValue, const JS::HandleValueArray& args,
+                                         JS::MutableHandleValue result) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
+    if (cx == nullptr || _function.isNullOrUndefined()) {
+        return false;
+    }
+    JS::RootedValue function(cx, _function.get());
+    return host->callFunction(thisValue, function, args, result, _registeredAt);
 }
 
 void JSCallbackWrapper::setCallbackThis(JS::HandleValue thisValue) {

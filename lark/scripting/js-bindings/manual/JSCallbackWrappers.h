@@ -7,14 +7,18 @@
 // functions the boot scripts define), and both also keep it alive
 // themselves (JSBPersistentValue) until they die, so a callback never calls
 // a collected function even when no boot script keeps the graph. Calls run
-// on the main thread in the global object's realm; a throwing callback is
-// reported and answers false.
+// on the main thread through the host's one call path (refused while a
+// stopped script turn lasts); a throwing callback is reported and answers
+// false. Each wrapper remembers the script call that handed the function
+// over: an error that no script frame places (the value is no function,
+// a native function that throws) is placed there.
 #pragma once
 
 #include <jsapi.h>
 
 #include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
+#include "lark/scripting/js-bindings/manual/ScriptPlace.h"
 
 class JSFunctionWrapper {
 public:
@@ -31,6 +35,8 @@ public:
     bool invoke(unsigned argc, const JS::Value* argv, JS::MutableHandleValue result);
     bool invoke(const JS::HandleValueArray& args, JS::MutableHandleValue result);
 
+    const ScriptPlace& registeredAt() const { return _registeredAt; }
+
 private:
     void link();
 
@@ -39,6 +45,7 @@ private:
     JSBPersistentValue _function;
     JSBPersistentValue _owner;
     bool _rootOwned = false;
+    ScriptPlace _registeredAt;
 };
 
 class JSCallbackWrapper : public lark::Ref {
@@ -51,6 +58,7 @@ public:
 
     // Each unlinks the value it replaces from the owner and links the new
     // one; undefined or null leaves the previous value stored but unlinked.
+    // A function set from script also records the script's place.
     void setCallbackFunction(JS::HandleValue function);
     void setCallbackThis(JS::HandleValue thisValue);
     void setExtraData(JS::HandleValue data);
@@ -58,6 +66,12 @@ public:
     JS::Value callbackFunction() const { return _function.get(); }
     JS::Value callbackThis() const { return _this.get(); }
     JS::Value extraData() const { return _extra.get(); }
+    const ScriptPlace& registeredAt() const { return _registeredAt; }
+
+    // Calls the callback function with `thisValue` (see the file comment);
+    // false when there is none or the call did not succeed.
+    bool callFunctionWith(JS::HandleValue thisValue, const JS::HandleValueArray& args,
+                          JS::MutableHandleValue result);
 
 protected:
     void replace(JSBPersistentValue& slot, JS::HandleValue value);
@@ -67,4 +81,5 @@ protected:
     JSBPersistentValue _this;
     JSBPersistentValue _extra;
     bool _rootOwned = false;
+    ScriptPlace _registeredAt;
 };

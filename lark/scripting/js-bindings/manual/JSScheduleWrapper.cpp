@@ -1,6 +1,5 @@
 #include "lark/scripting/js-bindings/manual/JSScheduleWrapper.h"
 
-#include <js/CallAndConstruct.h>
 #include <js/GCHashTable.h>
 #include <js/GCPolicyAPI.h>
 
@@ -121,9 +120,7 @@ void JSScheduleWrapper::scheduleFunc(float dt) {
     JS::RootedValueArray<1> args(cx);
     args[0].setDouble(dt);
     JS::RootedValue ignored(cx);
-    if (!JS::Call(cx, thisValue, function, args, &ignored)) {
-        ScriptingCore::reportPendingException(cx);
-    }
+    callFunctionWith(thisValue, args, &ignored);
 }
 
 void JSScheduleWrapper::update(float dt) {
@@ -135,7 +132,7 @@ void JSScheduleWrapper::update(float dt) {
     JS::RootedValue thisValue(cx, callbackThis());
     JS::RootedValueArray<1> args(cx);
     args[0].setDouble(dt);
-    host->callFunctionOfOwner(thisValue, "update", args);
+    host->callFunctionOfOwner(thisValue, "update", args, registeredAt());
 }
 
 void JSScheduleWrapper::setScriptTarget(JS::HandleObject target) {

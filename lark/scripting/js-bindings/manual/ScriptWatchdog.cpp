@@ -83,6 +83,11 @@ ScriptWatchdog::Clock::duration ScriptWatchdog::sinceBeat() const {
     return Clock::now().time_since_epoch() - Clock::duration(_lastBeat.load());
 }
 
+void ScriptWatchdog::setRequestSeam(std::function<void()> seam) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _requestSeam = std::move(seam);
+}
+
 void ScriptWatchdog::watchLoop() {
     std::unique_lock<std::mutex> lock(_mutex);
     const auto pause =
@@ -92,37 +97,61 @@ void ScriptWatchdog::watchLoop() {
         if (_stopping || _cx == nullptr) {
             break;
         }
-        if (sinceBeat() >= _watchedLimit && !_requested.exchange(true)) {
+        if (sinceBeat() >= _watchedLimit && !_requested.load()) {
+            if (_requestSeam) {
+                _requestSeam();
+            }
+            _requested = true;
             // Under the lock: the context cannot be destroyed meanwhile.
             JS_RequestInterruptCallback(_cx);
         }
     }
 }
 
-bool ScriptWatchdog::isOverdue(JSContext* cx) const {
+ScriptingCore* ScriptWatchdog::hostOf(JSContext* cx) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return cx == _cx ? _host : nullptr;
+}
+
+ScriptingCore* ScriptWatchdog::takeOverdueRequest(JSContext* cx) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (cx != _cx || !_requested.load()) {
-        return false;
+        return nullptr;
     }
-    // A beat may land between the watch thread's look at the clock and its
-    // request: the request then no longer holds.
-    return sinceBeat() >= _watchedLimit;
+    if (sinceBeat() < _watchedLimit) {
+        _requested = false;
+        return nullptr;
+    }
+    return _host;
 }
 
 bool ScriptWatchdog::onInterrupt(JSContext* cx) {
     ScriptWatchdog& watchdog = getInstance();
-    if (watchdog._reporting || !watchdog.isOverdue(cx)) {
+    if (watchdog._reporting) {
+        return true;
+    }
+    ScriptingCore* host = watchdog.hostOf(cx);
+    if (host != nullptr && host->isScriptTurnStopped()) {
+        // A script that called into the stopped one: it ends too, and so
+        // does the next one out.
+        JS_RequestInterruptCallback(cx);
+        return false;
+    }
+    host = watchdog.takeOverdueRequest(cx);
+    if (host == nullptr) {
         return true;
     }
     watchdog._reporting = true;
-    watchdog.reportRunaway(cx);
+    watchdog.reportRunaway(cx, host);
     watchdog._reporting = false;
-    // The stop ends this runaway; whatever runs next is timed afresh.
+    host->stopScriptTurn();
+    JS_RequestInterruptCallback(cx);
+    // Whatever runs in the next turn is timed afresh.
     watchdog.beat();
     return false;
 }
 
-void ScriptWatchdog::reportRunaway(JSContext* cx) {
+void ScriptWatchdog::reportRunaway(JSContext* cx, ScriptingCore* host) {
     ScriptError error;
     JS::AutoFilename file;
     unsigned line = 0;
@@ -137,12 +166,5 @@ void ScriptWatchdog::reportRunaway(JSContext* cx) {
     } else {
         JS_ClearPendingException(cx);
     }
-    ScriptingCore* host = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        host = _host;
-    }
-    if (host != nullptr) {
-        host->errorLog().report(error);
-    }
+    host->errorLog().report(error);
 }

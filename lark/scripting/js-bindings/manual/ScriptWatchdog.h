@@ -8,9 +8,16 @@
 // it reports the script as an uncaught error through the host's error log
 // (file, line, script stack: the observers hear of it like any other) and
 // ends it with an uncatchable stop, so control returns to the native caller.
-// One report per runaway; the next beat starts the clock again. The engine
-// also interrupts for its own reasons (garbage collection): those calls find
-// no runaway and let the script go on.
+// One report per runaway; the next beat starts the clock again.
+//
+// A stop ends the whole script turn, not just the innermost call: the host
+// refuses every further call into script until the next turn begins
+// (ScriptingCore::stopScriptTurn), and the interrupt is asked for again, so
+// the script that called the native that called the runaway (a loop around
+// dispatchCustomEvent, a require) is stopped at its next interrupt check,
+// and so on outwards, however the natives in between answer. The engine
+// also interrupts for its own reasons: those calls find no runaway and let
+// the script go on.
 //
 // Process-wide like the script host it watches; attached to one script
 // context at a time, and detached when that context is torn down (a restart
@@ -22,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -49,6 +57,11 @@ public:
     // Script work that started after this is timed from here. Any thread.
     void beat();
 
+    // Tests: runs on the watch thread each time it has found the script
+    // overdue, before it asks for the interrupt (a beat placed here lands
+    // in that window). Null: nothing.
+    void setRequestSeam(std::function<void()> seam);
+
 private:
     ScriptWatchdog() = default;
 
@@ -56,8 +69,13 @@ private:
     void watchLoop();
     Clock::duration sinceBeat() const;
     void detach();
-    bool isOverdue(JSContext* cx) const;
-    void reportRunaway(JSContext* cx);
+    // The host of the context when the watch thread's request still
+    // holds; null otherwise. A request the script outlived (a beat landed
+    // between the watch thread's look at the clock and its request) is
+    // dropped, so that the next runaway is asked about again.
+    ScriptingCore* takeOverdueRequest(JSContext* cx);
+    ScriptingCore* hostOf(JSContext* cx) const;
+    void reportRunaway(JSContext* cx, ScriptingCore* host);
 
     std::chrono::milliseconds _limit{0};
     std::atomic<Clock::rep> _lastBeat{0};
@@ -69,6 +87,7 @@ private:
     ScriptingCore* _host = nullptr;
     std::chrono::milliseconds _watchedLimit{0};
     bool _stopping = false;
-    bool _reporting = false;  // main thread: the report itself is not interrupted
+    bool _reporting = false;             // main thread: the report itself is not interrupted
+    std::function<void()> _requestSeam;  // under _mutex
     std::thread _thread;
 };

@@ -1,5 +1,6 @@
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
+#include <js/CallAndConstruct.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
@@ -12,6 +13,7 @@
 #include <js/Warnings.h>
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -190,6 +192,9 @@ void ScriptingCore::destroyContext() {
     _global.reset();
     _debugGlobal.reset();
     _proxies.reset();
+    // Nothing of a stopped script outlives its context.
+    _scriptTurnStopped = false;
+    _refusedInStoppedTurn = 0;
     if (_cx != nullptr) {
         JS_DestroyContext(_cx);
         _cx = nullptr;
@@ -365,6 +370,9 @@ JSScript* ScriptingCore::compileScript(const std::string& path, JS::HandleObject
 bool ScriptingCore::enterScript(JS::HandleScript script, JS::HandleObject global, JSContext* cx,
                                 JS::MutableHandleValue result, const std::string& path,
                                 const char* failureFormat) {
+    if (refusedInStoppedTurn()) {
+        return false;
+    }
     JSAutoRealm realm(cx, global);
     if (JS_ExecuteScript(cx, script, result)) {
         return true;
@@ -443,6 +451,9 @@ bool ScriptingCore::evaluateScript(const std::string& source, JS::MutableHandleV
         reportPendingException(cx);
         return false;
     }
+    if (refusedInStoppedTurn()) {
+        return false;
+    }
     if (!JS_ExecuteScript(cx, script, result)) {
         lark::log("Evaluating %s failed (evaluatedOK == JS_FALSE)", source.c_str());
         reportPendingException(cx);
@@ -458,6 +469,67 @@ bool ScriptingCore::evaluateString(const std::string& source) {
     JS::RootedObject global(_cx, getGlobalObject());
     JS::RootedValue ignored(_cx);
     return evaluateScript(source, &ignored, _cx, global);
+}
+
+// --- the script turn -------------------------------------------------------------
+
+void ScriptingCore::beginScriptTurn() {
+    if (_refusedInStoppedTurn > 0) {
+        lark::log("jsb: %zu script call%s skipped: a script was stopped earlier in the turn",
+                  _refusedInStoppedTurn, _refusedInStoppedTurn == 1 ? " was" : "s were");
+    }
+    _scriptTurnStopped = false;
+    _refusedInStoppedTurn = 0;
+}
+
+bool ScriptingCore::refusedInStoppedTurn() {
+    if (!_scriptTurnStopped) {
+        return false;
+    }
+    ++_refusedInStoppedTurn;
+    return true;
+}
+
+bool jsb_script_turn_stopped() {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    return host != nullptr && host->isScriptTurnStopped();
+}
+
+namespace {
+
+// Where a failed call of the engine's is placed when no script frame
+// placed its error: the function, else where it was handed over, else the
+// class of its `this` (not the global: every script's functions are there).
+ScriptPlace placeOfFailedCall(JSContext* cx, JS::HandleValue thisValue, JS::HandleValue function,
+                              const ScriptPlace& registeredAt, JSObject* global) {
+    ScriptPlace place = jsb_function_place(cx, function);
+    if (!place.known()) {
+        place = registeredAt;
+    }
+    if (!place.known() && thisValue.isObject() && &thisValue.toObject() != global) {
+        place = jsb_object_place(cx, thisValue);
+    }
+    return place;
+}
+
+}  // namespace
+
+bool ScriptingCore::callFunction(JS::HandleValue thisValue, JS::HandleValue function,
+                                 const JS::HandleValueArray& args, JS::MutableHandleValue result,
+                                 const ScriptPlace& registeredAt) {
+    result.setUndefined();
+    if (_cx == nullptr || _global == nullptr || refusedInStoppedTurn()) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    if (JS::Call(_cx, thisValue, function, args, result)) {
+        return true;
+    }
+    result.setUndefined();
+    // Nothing is pending when the watchdog stopped the call: it reported.
+    reportPendingException(
+        _cx, [&] { return placeOfFailedCall(_cx, thisValue, function, registeredAt, getGlobalObject()); });
+    return false;
 }
 
 JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char* source) {
@@ -485,14 +557,22 @@ JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char
 namespace {
 
 // `described`: the thrown value as text ("Error: message"), when known;
-// else the report's own message.
-void jsb_log_script_error(JSErrorReport* report, const char* described, std::vector<std::string> stack) {
+// else the report's own message. `fallback` places an error the report
+// leaves without a file.
+void jsb_log_script_error(JSErrorReport* report, const char* described, std::vector<std::string> stack,
+                          const std::function<ScriptPlace()>& fallback = nullptr) {
     ScriptError error;
     error.file = report->filename != nullptr ? report->filename : "";
     error.line = report->lineno;
     // Errors raised by running code carry the 1-based column of their stack
     // frame; a compile error carries the parser's 0-based one.
     error.column = report->exnType == JSEXN_SYNTAXERR ? report->column + 1 : report->column;
+    if (error.file.empty() && fallback) {
+        const ScriptPlace place = fallback();
+        error.file = place.file;
+        error.line = place.line;
+        error.column = 0;
+    }
     const char* message = described != nullptr ? described : report->message().c_str();
     error.message = message != nullptr ? message : "";
     error.stack = std::move(stack);
@@ -507,13 +587,20 @@ void jsb_log_script_error(JSErrorReport* report, const char* described, std::vec
 }  // namespace
 
 void ScriptingCore::reportScriptError(JSContext*, JSErrorReport* report) {
-    if (report == nullptr) {
+    // In a stopped turn the engine notes each script it ends there ("Script
+    // terminated by timeout"): the watchdog has told of the stop already,
+    // with its place and stack.
+    if (report == nullptr || (report->isWarning() && jsb_script_turn_stopped())) {
         return;
     }
     jsb_log_script_error(report, nullptr, {});
 }
 
 bool ScriptingCore::reportPendingException(JSContext* cx) {
+    return reportPendingException(cx, nullptr);
+}
+
+bool ScriptingCore::reportPendingException(JSContext* cx, const std::function<ScriptPlace()>& fallback) {
     if (cx == nullptr || !JS_IsExceptionPending(cx)) {
         return false;
     }
@@ -538,7 +625,7 @@ bool ScriptingCore::reportPendingException(JSContext* cx) {
         frames = stack.stack();
     }
     jsb_log_script_error(builder.report(), builder.toStringResult().c_str(),
-                         jsb_script_stack_frames(cx, frames));
+                         jsb_script_stack_frames(cx, frames), fallback);
     JS_ClearPendingException(cx);
     return true;
 }

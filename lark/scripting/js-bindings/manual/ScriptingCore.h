@@ -17,6 +17,7 @@
 #include <jsapi.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/manual/ScriptErrorLog.h"
+#include "lark/scripting/js-bindings/manual/ScriptPlace.h"
 
 namespace lark {
 class Event;
@@ -85,8 +87,11 @@ public:
     bool evaluateString(const std::string& source);
 
     // Reports the context's pending exception through reportScriptError (and
-    // clears it); false when none was pending.
+    // clears it); false when none was pending. An error that no script frame
+    // placed (raised as the engine entered a script function) takes the
+    // place `fallback` gives, asked only then.
     static bool reportPendingException(JSContext* cx);
+    static bool reportPendingException(JSContext* cx, const std::function<ScriptPlace()>& fallback);
     static void reportScriptError(JSContext* cx, JSErrorReport* report);
     // Where uncaught errors are printed (throttled) and observed.
     ScriptErrorLog& errorLog() { return _errorLog; }
@@ -94,6 +99,29 @@ public:
     bool prepareScriptRan() const { return _prepareScriptRan; }
 
     std::chrono::steady_clock::time_point getEngineStartTime() const { return _engineStartTime; }
+
+    // --- the script turn ------------------------------------------------
+    // A turn is the script work of one turn of the client's run loop (the
+    // boot scripts are the first). When the watchdog stops a runaway, the
+    // rest of its turn runs no script: every path into script (the calls
+    // below, script files and texts) refuses with false until the next
+    // turn begins, so a native that called the runaway (a dispatcher, a
+    // listener list, require) cannot go on calling script, and the script
+    // that called the native is stopped in turn (ScriptWatchdog). The calls
+    // refused meanwhile are counted, and the count is logged when the next
+    // turn begins. Releasing the engine also ends the stop.
+    void stopScriptTurn() { _scriptTurnStopped = true; }
+    void beginScriptTurn();
+    bool isScriptTurnStopped() const { return _scriptTurnStopped; }
+
+    // The one way native code calls a script function: in the global's
+    // realm, with `thisValue` as this. False (result undefined) when the
+    // turn is stopped or the call failed; a throw is reported, and an error
+    // without a script place takes the function's own place, else
+    // `registeredAt` (where a wrapper was handed the function), else that of
+    // the `this` object's script class.
+    bool callFunction(JS::HandleValue thisValue, JS::HandleValue function, const JS::HandleValueArray& args,
+                      JS::MutableHandleValue result, const ScriptPlace& registeredAt = ScriptPlace());
 
     JSContext* getGlobalContext() const { return _cx; }
     JSRuntime* getRuntime() const;
@@ -117,12 +145,13 @@ public:
     void garbageCollect() override;
 
     // The one path by which native code calls a script method: calls
-    // owner.name(args) when the owner has such a property that is not
-    // undefined; false (result undefined) otherwise or when the call threw
-    // (the error is reported).
+    // owner.name(args) through callFunction when the owner has such a
+    // property that is not undefined; false (result undefined) otherwise or
+    // when the call threw (the error is reported; `registeredAt` as there).
     bool callFunctionOfOwner(JS::HandleValue owner, const char* name, const JS::HandleValueArray& args,
-                             JS::MutableHandleValue result);
-    bool callFunctionOfOwner(JS::HandleValue owner, const char* name, const JS::HandleValueArray& args);
+                             JS::MutableHandleValue result, const ScriptPlace& registeredAt = ScriptPlace());
+    bool callFunctionOfOwner(JS::HandleValue owner, const char* name, const JS::HandleValueArray& args,
+                             const ScriptPlace& registeredAt = ScriptPlace());
     bool isMethodOverriddenInScript(JS::HandleObject object, const char* name, JSNative nativeDefault);
     // The native bindings of overridable methods ("onEnter", "onExit",
     // "onEnterTransitionDidFinish", "onExitTransitionDidStart", "cleanup",
@@ -196,6 +225,8 @@ private:
     ScriptingCore();
     void constructionBody();
     void destroyContext();
+    // True (and counted) while the turn is stopped.
+    bool refusedInStoppedTurn();
     bool enterScript(JS::HandleScript script, JS::HandleObject global, JSContext* cx,
                      JS::MutableHandleValue result, const std::string& path, const char* failureFormat);
     JSScript* compileFromJsc(JSContext* cx, const std::string& jscPath);
@@ -213,6 +244,8 @@ private:
     bool _live = false;
     bool _callingFromScript = false;
     bool _prepareScriptRan = false;
+    bool _scriptTurnStopped = false;
+    std::size_t _refusedInStoppedTurn = 0;
     ScriptErrorLog _errorLog;
     JSObject* _finalizing = nullptr;
     // The native whose life-cycle event is being dispatched, the step, and
@@ -249,6 +282,12 @@ struct TouchesScriptData {
     const std::vector<lark::Touch*>* touches;
     lark::Event* event;
 };
+
+// Whether the host's script turn is stopped (ScriptingCore::stopScriptTurn).
+// A script-facing native that called into script answers false (with no
+// exception: uncatchable) when it is, so the script that called it stops
+// at once too.
+bool jsb_script_turn_stopped();
 
 // The default global functions (require, log, executeScript, ...): always
 // the first registration.

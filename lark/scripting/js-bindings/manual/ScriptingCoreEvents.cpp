@@ -44,9 +44,14 @@ const char* jsb_touches_method_name(int kind) {
 // --- calling script methods ---------------------------------------------------
 
 bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
-                                        const JS::HandleValueArray& args, JS::MutableHandleValue result) {
+                                        const JS::HandleValueArray& args, JS::MutableHandleValue result,
+                                        const ScriptPlace& registeredAt) {
     result.setUndefined();
     if (_cx == nullptr || _global == nullptr || !owner.isObject() || name == nullptr || *name == '\0') {
+        return false;
+    }
+    // Looking the method up may run a getter: no script in a stopped turn.
+    if (refusedInStoppedTurn()) {
         return false;
     }
     JSAutoRealm realm(_cx, *_global);
@@ -58,21 +63,16 @@ bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
         reportPendingException(_cx);
         return false;
     }
-    if (!JS_CallFunctionValue(_cx, object, function, args, result)) {
-        reportPendingException(_cx);
-        result.setUndefined();
-        return false;
-    }
-    return true;
+    return callFunction(owner, function, args, result, registeredAt);
 }
 
 bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
-                                        const JS::HandleValueArray& args) {
+                                        const JS::HandleValueArray& args, const ScriptPlace& registeredAt) {
     if (_cx == nullptr) {
         return false;
     }
     JS::RootedValue ignored(_cx);
-    return callFunctionOfOwner(owner, name, args, &ignored);
+    return callFunctionOfOwner(owner, name, args, &ignored, registeredAt);
 }
 
 bool ScriptingCore::isMethodOverriddenInScript(JS::HandleObject object, const char* name,
@@ -560,10 +560,13 @@ JS::Value boundValue(lark::Ref* native) {
 }
 
 // Calls jsb.name(owner[, target]); a missing function does nothing. With
-// `rootOwner` the owner is jsb._root (made when missing).
+// `rootOwner` the owner is jsb._root (made when missing). In a stopped
+// script turn the graph is left as it is: a link not made costs nothing
+// (the wrappers keep their values themselves), one not removed keeps its
+// target until its owner goes.
 void callGraph(const char* name, JS::HandleValue owner, JS::HandleValue target, bool rootOwner = false) {
     JSBHostRealm entered;
-    if (!entered.ok()) {
+    if (!entered.ok() || jsb_script_turn_stopped()) {
         return;
     }
     JSContext* cx = entered.cx();

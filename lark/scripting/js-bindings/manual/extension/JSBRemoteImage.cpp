@@ -19,7 +19,7 @@
 
 __JSDownloaderDelegator::__JSDownloaderDelegator(JSContext* cx, JS::HandleValue thisValue,
                                                  const std::string& url, JS::HandleValue callback)
-    : _url(url), _cx(cx), _callback(callback), _this(thisValue) {}
+    : _url(url), _cx(cx), _callback(callback), _this(thisValue), _registeredAt(jsb_caller_place(cx)) {}
 
 __JSDownloaderDelegator::~__JSDownloaderDelegator() {
     if (_downloader != nullptr) {
@@ -92,9 +92,8 @@ void __JSDownloaderDelegator::callScript(lark::Texture2D* texture) {
     }
     JS::RootedValue global(cx, JS::ObjectValue(*entered.global()));
     JS::RootedValue ignored(cx);
-    if (!JS::Call(cx, global, callback, JS::HandleValueArray::subarray(args, 0, count), &ignored)) {
-        ScriptingCore::reportPendingException(cx);
-    }
+    ScriptingCore::getInstance()->callFunction(
+        global, callback, JS::HandleValueArray::subarray(args, 0, count), &ignored, _registeredAt);
 }
 
 namespace {

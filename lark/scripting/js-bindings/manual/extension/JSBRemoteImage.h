@@ -17,6 +17,7 @@
 
 #include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
+#include "lark/scripting/js-bindings/manual/ScriptPlace.h"
 
 namespace lark {
 class Texture2D;
@@ -46,4 +47,5 @@ private:
     JSContext* _cx;
     JSBPersistentValue _callback;
     JSBPersistentValue _this;
+    ScriptPlace _registeredAt;  // the loadRemoteImage call
 };

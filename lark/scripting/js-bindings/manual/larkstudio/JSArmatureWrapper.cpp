@@ -3,23 +3,16 @@
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
-#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/studio/armature/Armature.h"
 #include "lark/studio/armature/Bone.h"
 
 void JSArmatureWrapper::call(JSContext* cx, const JS::HandleValueArray& args) {
-    JS::RootedValue function(cx, callbackFunction());
-    if (function.isNullOrUndefined()) {
-        return;
-    }
     JS::RootedValue thisValue(cx, callbackThis());
     if (!thisValue.isObject()) {
         thisValue.setNull();
     }
     JS::RootedValue ignored(cx);
-    if (!JS::Call(cx, thisValue, function, args, &ignored)) {
-        ScriptingCore::reportPendingException(cx);
-    }
+    callFunctionWith(thisValue, args, &ignored);
 }
 
 void JSArmatureWrapper::onMovementEvent(larkstudio::Armature* armature, larkstudio::MovementEventType type,

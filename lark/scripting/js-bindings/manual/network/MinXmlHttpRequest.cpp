@@ -1,7 +1,5 @@
 #include "lark/scripting/js-bindings/manual/network/MinXmlHttpRequest.h"
 
-#include <js/CallAndConstruct.h>
-
 #include <limits>
 
 #include "lark/base/Log.h"
@@ -194,6 +192,9 @@ JS::Value MinXmlHttpRequest::handler(Handler which) const {
 void MinXmlHttpRequest::setHandler(Handler which, JS::HandleValue function) {
     if (jsb_is_function(function)) {
         _handlers[static_cast<int>(which)].set(function);
+        ScriptingCore* host = ScriptingCore::getInstance();
+        _handlerPlaces[static_cast<int>(which)] =
+            jsb_caller_place(host != nullptr ? host->getGlobalContext() : nullptr);
     }
 }
 
@@ -210,7 +211,7 @@ void MinXmlHttpRequest::call(Handler which) {
     JS::RootedValue function(cx, stored);
     JS::RootedValue result(cx);
     // No `this`: handlers reach the request through their own variables.
-    if (!JS::Call(cx, JS::UndefinedHandleValue, function, JS::HandleValueArray::empty(), &result)) {
-        ScriptingCore::reportPendingException(cx);
-    }
+    ScriptingCore::getInstance()->callFunction(JS::UndefinedHandleValue, function,
+                                               JS::HandleValueArray::empty(), &result,
+                                               _handlerPlaces[static_cast<int>(which)]);
 }

@@ -26,6 +26,7 @@
 
 #include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
+#include "lark/scripting/js-bindings/manual/ScriptPlace.h"
 #include "lark/scripting/js-bindings/manual/network/XhrResponseHeaders.h"
 
 namespace lark {
@@ -95,6 +96,8 @@ private:
     std::string _method;
     std::vector<char> _body;
     JSBPersistentValue _handlers[static_cast<int>(Handler::kCount)];
+    // Where each handler was set: the place of an error no script frame places.
+    ScriptPlace _handlerPlaces[static_cast<int>(Handler::kCount)];
     int _readyState = kUnsent;
     int _status = 0;
     ResponseType _responseType = ResponseType::kText;

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""pelu stops a runaway script with the rest of its turn, and places every
+script error.
+
+Usage: pelu_runaway_test.py PELU_EXECUTABLE WORK_DIR
+
+Checks, each run bounded in time: a listener that loops forever, reached from
+a script loop through dispatchCustomEvent; a require of a file that loops
+forever, from a loop; twenty runaway listeners on one event: each ends a
+--fail-on-script-error run with status 1 at the first stop, with one report,
+within a few limits of a run that stops at once. A boot script whose stop a
+native swallowed, and a main.js stopped with a limit of 1 ms, fail a --frames
+run. A limit below 1 ms is refused. Errors raised while the engine calls a
+callback (a native function that throws, an error thrown inside, a method
+that is not a function) name a script file and line.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from pelu_checks import check, report, run, write  # noqa: E402
+
+LIMIT = 1  # seconds, as the report prints it
+# A runaway that is not stopped runs until this; a stopped one ends long
+# before.
+RUN_TIMEOUT = 90
+
+
+def last_line(out):
+    lines = [line for line in out.splitlines() if line.strip()]
+    return lines[-1] if lines else ""
+
+
+def game(work, name, files):
+    folder = os.path.join(work, name)
+    for file_name, text in files.items():
+        write(os.path.join(folder, file_name), text)
+    return folder
+
+
+def timed_run(pelu, folder, *options):
+    """Status, output and seconds of a headless run; status None when it
+    did not end within RUN_TIMEOUT."""
+    start = time.monotonic()
+    try:
+        status, out = run(pelu, "--headless", "--fixed-step", "--resources", folder, *options, timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired as expired:
+        out = expired.stdout or b""
+        return None, out.decode("utf-8", "replace") if isinstance(out, bytes) else out, RUN_TIMEOUT
+    return status, out, time.monotonic() - start
+
+
+# A main.js that runs away at once: the time of a run that is stopped after
+# one limit, the yardstick of the runs below.
+SPIN_AT_BOOT = "for (;;) {}\n"
+
+LISTENER_LOOP = """
+var dispatcher = lk.Director.getInstance().getEventDispatcher();
+dispatcher.addCustomListener("spin", function () { for (;;) {} });
+var Game = lk.Scene.extend({
+    ctor: function () { this._super(); this.scheduleUpdate(); },
+    update: function () {
+        for (;;) { log("DISPATCHING"); dispatcher.dispatchCustomEvent("spin"); }
+    }
+});
+lk.Director.getInstance().runWithScene(new Game());
+"""
+
+REQUIRE_LOOP = """
+for (;;) { log("REQUIRING"); require("spin.js"); }
+"""
+
+TWENTY_LISTENERS = """
+var dispatcher = lk.Director.getInstance().getEventDispatcher();
+for (var n = 0; n < 20; n++) {
+    dispatcher.addCustomListener("spin", function () { log("LISTENER"); for (;;) {} });
+}
+dispatcher.dispatchCustomEvent("spin");
+"""
+
+# The engine's constructor calls _ctor and goes on when it is stopped; so
+# would main.js without the turn's stop.
+SWALLOWED_AT_BOOT = """
+var Spinner = lk.Node.extend({ _ctor: function () { for (;;) {} } });
+var made = new Spinner();
+log("AFTER THE STOP");
+"""
+
+CALLBACK_ERRORS = """var Game = lk.Scene.extend({
+    ctor: function () {
+        this._super();
+        this.scheduleOnce(Reflect.ownKeys, 0);
+        this.scheduleOnce(function () { null.inside; }, 0);
+        this.scheduleUpdate();
+    },
+    update: "not a function"
+});
+lk.Director.getInstance().runWithScene(new Game());
+"""
+
+
+def check_runaways_end_the_run(pelu, work):
+    limit = str(LIMIT)
+    options = ("--frames", "30", "--script-time-limit", limit, "--fail-on-script-error")
+    status, out, yardstick = timed_run(pelu, game(work, "spin-at-boot", {"main.js": SPIN_AT_BOOT}), *options)
+    check(status == 1, f"a main.js that runs away exits {status}: {out[-600:]}")
+    cases = [
+        ("a listener reached through dispatchCustomEvent", {"main.js": LISTENER_LOOP}, "DISPATCHING"),
+        ("a require of a file that loops", {"main.js": REQUIRE_LOOP, "spin.js": "for (;;) {}\n"}, "REQUIRING"),
+        ("twenty listeners on one event", {"main.js": TWENTY_LISTENERS}, "LISTENER"),
+    ]
+    for name, files, marker in cases:
+        folder = game(work, marker.lower(), files)
+        status, out, took = timed_run(pelu, folder, *options)
+        check(status == 1, f"{name}: the run exits {status}: {out[-600:]}")
+        check(out.count(f"ran longer than {limit} s and was stopped") == 2,  # the report and the last line
+              f"{name}: not one report: {out[-800:]}")
+        check(out.count(marker) == 1, f"{name}: script went on after the stop ({out.count(marker)} x {marker})")
+        check(last_line(out).startswith("pelu: stopped at the first uncaught script error") and
+              "ran longer" in last_line(out), f"{name}: the last line does not say why: {last_line(out)!r}")
+        # Twice the yardstick: a loaded machine starts pelu more slowly some
+        # times than others.
+        check(took < 2 * yardstick + 4 * LIMIT,
+              f"{name}: took {took:.1f} s, a run stopped at once {yardstick:.1f} s (limit {LIMIT} s)")
+
+
+def check_stopped_boot_fails(pelu, work):
+    folder = game(work, "swallowed-at-boot", {"main.js": SWALLOWED_AT_BOOT})
+    status, out, _ = timed_run(pelu, folder, "--frames", "3", "--script-time-limit", "0.5")
+    check(status == 1, f"a boot script whose stop a native swallowed exits {status}: {out[-600:]}")
+    check("AFTER THE STOP" not in out, "main.js went on after its stop")
+    check(last_line(out).startswith("pelu: main.js failed to evaluate") and "was stopped" in last_line(out),
+          f"the last line does not say the boot was stopped: {last_line(out)!r}")
+
+    spin = game(work, "spin-1ms", {"main.js": "var turns = 0;\nfor (;;) { turns++; }\n"})
+    for attempt in range(3):
+        status, out, _ = timed_run(pelu, spin, "--frames", "3", "--script-time-limit", "0.001")
+        check(status == 1, f"a boot stopped at 1 ms exits {status} (run {attempt + 1}): {out[-600:]}")
+        check("was stopped" in last_line(out), f"the last line does not say why: {last_line(out)!r}")
+
+
+def check_limits_below_a_millisecond_refused(pelu, work):
+    for value in ("0.0004", "0.0009"):
+        status, out = run(pelu, "--headless", "--frames", "1", "--script-time-limit", value, "--resources", work)
+        check(status == 2 and "too short" in out, f"--script-time-limit {value}: {status} {out[:300]}")
+    quiet = game(work, "quiet", {"main.js": "var ok = 1;\n"})
+    for value in ("0", "0.001"):
+        status, out, _ = timed_run(pelu, quiet, "--frames", "1", "--script-time-limit", value)
+        check(status != 2, f"--script-time-limit {value} is refused: {out[:300]}")
+
+
+def check_callback_errors_placed(pelu, work):
+    folder = game(work, "callback-errors", {"main.js": CALLBACK_ERRORS})
+    status, out, _ = timed_run(pelu, folder, "--frames", "3")
+    check(status == 0, f"callback errors without --fail-on-script-error exit {status}: {out[-600:]}")
+    check("<no file>" not in out, f"an error names no place: {out[-800:]}")
+    main_js = os.path.join(folder, "main.js")
+    for line, message in ((4, "Reflect.ownKeys"), (5, "null has no properties"), (6, "is not a function")):
+        check(any(l.startswith(f"{main_js}:{line}") and message in l for l in out.splitlines()),
+              f"no error at main.js:{line} with {message!r}: {out[-800:]}")
+
+
+def main():
+    pelu, work = sys.argv[1], sys.argv[2]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    check_runaways_end_the_run(pelu, work)
+    check_stopped_boot_fails(pelu, work)
+    check_limits_below_a_millisecond_refused(pelu, work)
+    check_callback_errors_placed(pelu, work)
+    return report("pelu stops a runaway with its turn and places callback errors: ok")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
