@@ -87,6 +87,10 @@ void LKBReader::setOwner(lark::Ref* owner) {
     lark::assignRetained(_owner, owner);
 }
 
+LKBReader::NestedCost LKBReader::getNestedCost() const {
+    return _nestedBudget->spent;
+}
+
 void LKBReader::setResolutionScale(float scale) {
     larkbuilder::setResolutionScale(scale);
 }
@@ -181,6 +185,8 @@ lark::Node* LKBReader::readTopLevel(const std::shared_ptr<lark::Data>& data, lar
     startDocument(data, owner, parentSize);
     auto managers = std::make_shared<LKBAnimationManagerMap>();
     lark::Node* root = readDocument(true, managers);
+    // The nested documents' bytes were kept for this read only.
+    _nestedBudget->files.clear();
     if (root == nullptr) {
         return nullptr;
     }
@@ -329,13 +335,13 @@ lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
         return nullptr;
     }
     if (_readsNested) {
-        if (_nestedBudget->nodesLeft <= 0) {
+        if (_nestedBudget->spent.nodes >= kMaxNestedNodes) {
             refuseOverBudget(_openDocuments.empty() ? std::string() : _openDocuments.back(),
                              "node records in nested documents", kMaxNestedNodes);
             _cursor.fail();
             return nullptr;
         }
-        --_nestedBudget->nodesLeft;
+        ++_nestedBudget->spent.nodes;
     }
     ++_depth;
     lark::Node* node = readNodeRecord(parent);
@@ -699,33 +705,76 @@ lark::Node* LKBReader::readNestedDocument(const std::string& reference, lark::No
                   name.c_str(), kMaxNestingDepth);
         return nullptr;
     }
-    if (_nestedBudget->documentsLeft <= 0) {
+    if (_nestedBudget->spent.documents >= kMaxNestedDocuments) {
         refuseOverBudget(name, "nested documents", kMaxNestedDocuments);
         return nullptr;
     }
-    if (_nestedBudget->nodesLeft <= 0) {
+    if (_nestedBudget->spent.nodes >= kMaxNestedNodes) {
         refuseOverBudget(name, "node records in nested documents", kMaxNestedNodes);
         return nullptr;
     }
-    --_nestedBudget->documentsLeft;
-    auto* nested = new LKBReader(this);
-    nested->autorelease();
-    nested->_readsNested = true;
-    nested->_openDocuments.push_back(fullPath);
-    nested->startDocument(readWholeFile(fullPath), _owner,
-                          _animationManager->getContainerSize(placeholderParent));
-    lark::Node* root = nested->readDocument(false, _animationManagers);
-    _loadedSpriteSheets.insert(nested->_loadedSpriteSheets.begin(), nested->_loadedSpriteSheets.end());
-    if (root == nullptr) {
+    if (_nestedBudget->bytesRefused) {
+        refuseOverBudget(name, "bytes of nested documents", kMaxNestedBytes);
         return nullptr;
     }
-    LKBAnimationManager* manager = nested->getAnimationManager();
-    if (manager->getAutoPlaySequenceId() != -1) {
-        manager->runAnimationsForSequenceIdTweenDuration(manager->getAutoPlaySequenceId(), 0.0f);
+    const std::shared_ptr<lark::Data> bytes = nestedDocumentBytes(fullPath);
+    if (!chargeNestedRead(name, bytes->getSize())) {
+        return nullptr;
     }
-    if (_scriptControlled && nested->_scriptControlled && _owner == nullptr) {
-        carryOwnerListsFrom(nested);
+    return readNestedWith(fullPath, bytes, placeholderParent);
+}
+
+std::shared_ptr<lark::Data> LKBReader::nestedDocumentBytes(const std::string& fullPath) {
+    if (fullPath.empty()) {
+        return readWholeFile(fullPath);
     }
+    auto& files = _nestedBudget->files;
+    const auto found = files.find(fullPath);
+    if (found != files.end()) {
+        return found->second;
+    }
+    std::shared_ptr<lark::Data> bytes = readWholeFile(fullPath);
+    files.emplace(fullPath, bytes);
+    return bytes;
+}
+
+bool LKBReader::chargeNestedRead(const std::string& name, int64_t size) {
+    NestedCost& spent = _nestedBudget->spent;
+    if (size > kMaxNestedBytes - spent.bytes) {
+        _nestedBudget->bytesRefused = true;
+        // Nothing more is read: the files read so far go (the readers open
+        // now hold their own).
+        _nestedBudget->files.clear();
+        refuseOverBudget(name, "bytes of nested documents", kMaxNestedBytes);
+        return false;
+    }
+    spent.bytes += size;
+    ++spent.documents;
+    return true;
+}
+
+lark::Node* LKBReader::readNestedWith(const std::string& fullPath, const std::shared_ptr<lark::Data>& bytes,
+                                      lark::Node* placeholderParent) {
+    auto* nested = new LKBReader(this);
+    nested->_readsNested = true;
+    nested->_openDocuments.push_back(fullPath);
+    nested->startDocument(bytes, _owner, _animationManager->getContainerSize(placeholderParent));
+    lark::Node* root = nested->readDocument(false, _animationManagers);
+    _loadedSpriteSheets.insert(nested->_loadedSpriteSheets.begin(), nested->_loadedSpriteSheets.end());
+    if (root != nullptr) {
+        LKBAnimationManager* manager = nested->getAnimationManager();
+        if (manager->getAutoPlaySequenceId() != -1) {
+            manager->runAnimationsForSequenceIdTweenDuration(manager->getAutoPlaySequenceId(), 0.0f);
+        }
+        if (_scriptControlled && nested->_scriptControlled && _owner == nullptr) {
+            carryOwnerListsFrom(nested);
+        }
+    }
+    // What the document made is held from here by the tree (the root by the
+    // pool until its placeholder's parent takes it) and its manager by the
+    // managers map; the reader's string table and lookups go now rather
+    // than with the pool, or every placeholder of the read would keep one.
+    nested->release();
     return root;
 }
 

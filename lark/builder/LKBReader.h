@@ -13,13 +13,22 @@
 // placeholder as document root and node trees deeper than kMaxTreeDepth
 // all stop it. A nested document that nests itself through any chain, lies
 // deeper than kMaxNestingDepth, or comes after one top-level read has read
-// kMaxNestedDocuments nested documents or kMaxNestedNodes node records in
-// them (K placeholders each naming the next level would read K^n), is
-// refused like an unreadable one: its placeholder stays, empty. Nodes built before a failure are autoreleased
-// and go with the pool. Main thread only.
+// kMaxNestedDocuments nested documents, kMaxNestedNodes node records in
+// them or kMaxNestedBytes of their bytes (K placeholders each naming the
+// next level would read K^n; a thousand placeholders naming one heavy
+// document would build it a thousand times), is refused like an unreadable
+// one: its placeholder stays, empty. Nodes built before a failure are
+// autoreleased and go with the pool.
+//
+// One top-level read reads each nested document's file once, however many
+// placeholders name it, and a nested document's reader goes as soon as its
+// nodes are made: what a read holds at once is the files it was given and
+// the readers of the documents open around the record being read. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,6 +70,18 @@ public:
     // together: documents read, and node records read in them.
     static constexpr int kMaxNestedDocuments = 1024;
     static constexpr int kMaxNestedNodes = 65536;
+    // Each nested read counts its document's whole size, again for every
+    // placeholder that names it: 2 KiB for each of the documents allowed.
+    // The heaviest content, sound keyframes, keeps some 50 times its bytes:
+    // about what the node records allowed build.
+    static constexpr int kMaxNestedBytes = 2 * 1024 * 1024;
+
+    // What the last top-level read spent of those budgets.
+    struct NestedCost {
+        int documents = 0;
+        int nodes = 0;
+        int64_t bytes = 0;
+    };
 
     LKBReader(NodeLoaderLibrary* library, LKBMemberVariableAssigner* assigner = nullptr,
               LKBSelectorResolver* resolver = nullptr, NodeLoaderListener* listener = nullptr);
@@ -149,6 +170,7 @@ public:
     }
     static void setResolutionScale(float scale);
     static float currentResolutionScale();
+    NestedCost getNestedCost() const;
 
     lark::Vector<lark::Node*>& getNodesWithAnimationManagers() { return _nodesWithAnimationManagers; }
     lark::Vector<LKBAnimationManager*>& getAnimationManagersForNodes() { return _animationManagersForNodes; }
@@ -209,6 +231,15 @@ private:
         bool listener;
     };
     NodeClassTraits classTraits(lark::Node* node);
+    // A nested document's bytes, read from its file the first time this
+    // top-level read names it.
+    std::shared_ptr<lark::Data> nestedDocumentBytes(const std::string& fullPath);
+    // Charges one nested read of a document of `size` bytes to the budget;
+    // false (with the refusal logged) when the budget cannot pay for it.
+    bool chargeNestedRead(const std::string& name, int64_t size);
+    // Reads a nested document with a reader of its own, gone on return.
+    lark::Node* readNestedWith(const std::string& fullPath, const std::shared_ptr<lark::Data>& bytes,
+                               lark::Node* placeholderParent);
     void carryOwnerListsFrom(LKBReader* nested);
     // Logs the first refusal of a top-level read for want of budget.
     void refuseOverBudget(const std::string& name, const char* what, int limit);
@@ -261,12 +292,16 @@ private:
     std::vector<std::string> _openDocuments;
     // Node records open around the one being read, nested documents' too.
     int _depth = 0;
-    // What the current top-level read has left for nested documents;
-    // shared down the chain of nested readers.
+    // What the current top-level read has spent on nested documents, and the
+    // bytes of the ones it has read so far (by full path, until the read
+    // ends); shared down the chain of nested readers.
     struct NestedBudget {
-        int documentsLeft = kMaxNestedDocuments;
-        int nodesLeft = kMaxNestedNodes;
+        NestedCost spent;
+        // Set once a document could not be paid for: later ones are refused
+        // without their files being read.
+        bool bytesRefused = false;
         bool reported = false;
+        std::map<std::string, std::shared_ptr<lark::Data>> files;
     };
     std::shared_ptr<NestedBudget> _nestedBudget = std::make_shared<NestedBudget>();
     // True in the reader of a nested document: its node records are charged.
