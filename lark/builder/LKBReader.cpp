@@ -56,7 +56,7 @@ LKBReader::LKBReader(LKBReader* other)
     _loadedSpriteSheets = other->_loadedSpriteSheets;
     _openDocuments = other->_openDocuments;
     _depth = other->_depth;
-    _nestedBudget = other->_nestedBudget;
+    _readBudget = other->_readBudget;
 }
 
 LKBReader::LKBReader() : LKBReader(static_cast<NodeLoaderLibrary*>(nullptr)) {}
@@ -87,8 +87,8 @@ void LKBReader::setOwner(lark::Ref* owner) {
     lark::assignRetained(_owner, owner);
 }
 
-LKBReader::NestedCost LKBReader::getNestedCost() const {
-    return _nestedBudget->spent;
+LKBReader::ReadCost LKBReader::getReadCost() const {
+    return _readBudget->spent;
 }
 
 void LKBReader::setResolutionScale(float scale) {
@@ -180,13 +180,14 @@ lark::Node* LKBReader::readNodeGraphFromBytes(const std::shared_ptr<lark::Data>&
 lark::Node* LKBReader::readTopLevel(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
                                     const lark::Size& parentSize) {
     _depth = 0;
-    _nestedBudget = std::make_shared<NestedBudget>();
+    _readBudget = std::make_shared<ReadBudget>();
     _readsNested = false;
     startDocument(data, owner, parentSize);
+    _readBudget->textAllowed += kTextPerDocumentByte * static_cast<int64_t>(_cursor.bytesLeft());
     auto managers = std::make_shared<LKBAnimationManagerMap>();
     lark::Node* root = readDocument(true, managers);
     // The nested documents' bytes were kept for this read only.
-    _nestedBudget->files.clear();
+    _readBudget->files.clear();
     if (root == nullptr) {
         return nullptr;
     }
@@ -264,6 +265,18 @@ uint32_t LKBReader::refuseStringIndex(uint32_t index) {
     return kNoString;
 }
 
+uint32_t LKBReader::refuseText() {
+    if (!_readBudget->textReported) {
+        _readBudget->textReported = true;
+        lark::log(
+            "LKBReader: the string references of one read stand for more than %lld bytes of text; the "
+            "read fails",
+            static_cast<long long>(_readBudget->textAllowed));
+    }
+    _cursor.fail();
+    return kNoString;
+}
+
 bool LKBReader::loadSequences() {
     const uint32_t count = static_cast<uint32_t>(_cursor.readPackedInt(false));
     lark::Vector<LKBSequence*>& sequences = _animationManager->getSequenceList();
@@ -335,13 +348,13 @@ lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
         return nullptr;
     }
     if (_readsNested) {
-        if (_nestedBudget->spent.nodes >= kMaxNestedNodes) {
+        if (_readBudget->spent.nestedNodes >= kMaxNestedNodes) {
             refuseOverBudget(_openDocuments.empty() ? std::string() : _openDocuments.back(),
                              "node records in nested documents", kMaxNestedNodes);
             _cursor.fail();
             return nullptr;
         }
-        ++_nestedBudget->spent.nodes;
+        ++_readBudget->spent.nestedNodes;
     }
     ++_depth;
     lark::Node* node = readNodeRecord(parent);
@@ -705,15 +718,15 @@ lark::Node* LKBReader::readNestedDocument(const std::string& reference, lark::No
                   name.c_str(), kMaxNestingDepth);
         return nullptr;
     }
-    if (_nestedBudget->spent.documents >= kMaxNestedDocuments) {
+    if (_readBudget->spent.nestedDocuments >= kMaxNestedDocuments) {
         refuseOverBudget(name, "nested documents", kMaxNestedDocuments);
         return nullptr;
     }
-    if (_nestedBudget->spent.nodes >= kMaxNestedNodes) {
+    if (_readBudget->spent.nestedNodes >= kMaxNestedNodes) {
         refuseOverBudget(name, "node records in nested documents", kMaxNestedNodes);
         return nullptr;
     }
-    if (_nestedBudget->bytesRefused) {
+    if (_readBudget->bytesRefused) {
         refuseOverBudget(name, "bytes of nested documents", kMaxNestedBytes);
         return nullptr;
     }
@@ -728,7 +741,7 @@ std::shared_ptr<lark::Data> LKBReader::nestedDocumentBytes(const std::string& fu
     if (fullPath.empty()) {
         return readWholeFile(fullPath);
     }
-    auto& files = _nestedBudget->files;
+    auto& files = _readBudget->files;
     const auto found = files.find(fullPath);
     if (found != files.end()) {
         return found->second;
@@ -739,17 +752,18 @@ std::shared_ptr<lark::Data> LKBReader::nestedDocumentBytes(const std::string& fu
 }
 
 bool LKBReader::chargeNestedRead(const std::string& name, int64_t size) {
-    NestedCost& spent = _nestedBudget->spent;
-    if (size > kMaxNestedBytes - spent.bytes) {
-        _nestedBudget->bytesRefused = true;
+    ReadCost& spent = _readBudget->spent;
+    if (size > kMaxNestedBytes - spent.nestedBytes) {
+        _readBudget->bytesRefused = true;
         // Nothing more is read: the files read so far go (the readers open
         // now hold their own).
-        _nestedBudget->files.clear();
+        _readBudget->files.clear();
         refuseOverBudget(name, "bytes of nested documents", kMaxNestedBytes);
         return false;
     }
-    spent.bytes += size;
-    ++spent.documents;
+    spent.nestedBytes += size;
+    ++spent.nestedDocuments;
+    _readBudget->textAllowed += kTextPerDocumentByte * size;
     return true;
 }
 
@@ -781,10 +795,10 @@ lark::Node* LKBReader::readNestedWith(const std::string& fullPath, const std::sh
 void LKBReader::refuseOverBudget(const std::string& name, const char* what, int limit) {
     // Past the budget every later placeholder is refused too: one line says
     // so rather than one per placeholder.
-    if (_nestedBudget->reported) {
+    if (_readBudget->reported) {
         return;
     }
-    _nestedBudget->reported = true;
+    _readBudget->reported = true;
     lark::log("LKBReader: %s comes after one read's %d %s; its placeholder stays empty, as do later ones",
               name.c_str(), limit, what);
 }

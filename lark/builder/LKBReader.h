@@ -10,15 +10,14 @@
 // Hostile documents fail the whole read with null: every read checks the
 // end of the data; packed integers wider than 32 bits, string references
 // outside the table, unknown property kinds, classes without a loader, a
-// placeholder as document root and node trees deeper than kMaxTreeDepth
-// all stop it. A nested document that nests itself through any chain, lies
-// deeper than kMaxNestingDepth, or comes after one top-level read has read
-// kMaxNestedDocuments nested documents, kMaxNestedNodes node records in
-// them or kMaxNestedBytes of their bytes (K placeholders each naming the
-// next level would read K^n; a thousand placeholders naming one heavy
-// document would build it a thousand times), is refused like an unreadable
-// one: its placeholder stays, empty. Nodes built before a failure are
-// autoreleased and go with the pool.
+// placeholder as document root, node trees deeper than kMaxTreeDepth and
+// string references that stand for more text than the documents' bytes
+// allow (kTextFloor, kTextPerDocumentByte) all stop it. A nested document that nests itself through any
+// chain, lies deeper than kMaxNestingDepth, or comes after one top-level read has read kMaxNestedDocuments
+// nested documents, kMaxNestedNodes node records in them or kMaxNestedBytes of their bytes (K placeholders
+// each naming the next level would read K^n; a thousand placeholders naming one heavy document would build it
+// a thousand times), is refused like an unreadable one: its placeholder stays, empty. Nodes built before a
+// failure are autoreleased and go with the pool.
 //
 // One top-level read reads each nested document's file once, however many
 // placeholders name it, and a nested document's reader goes as soon as its
@@ -75,12 +74,21 @@ public:
     // The heaviest content, sound keyframes, keeps some 50 times its bytes:
     // about what the node records allowed build.
     static constexpr int kMaxNestedBytes = 2 * 1024 * 1024;
+    // The text that one read's string references stand for: a reference of
+    // a byte or two may name an entry of 64 KB, and most uses copy it (sound
+    // and callback keyframes, sequence names, labels, outlet names). Past
+    // kTextFloor and kTextPerDocumentByte bytes for each byte of the
+    // documents read (nested reads counted as for kMaxNestedBytes), the read
+    // fails.
+    static constexpr int kTextFloor = 1024 * 1024;
+    static constexpr int kTextPerDocumentByte = 16;
 
     // What the last top-level read spent of those budgets.
-    struct NestedCost {
-        int documents = 0;
-        int nodes = 0;
-        int64_t bytes = 0;
+    struct ReadCost {
+        int nestedDocuments = 0;
+        int nestedNodes = 0;
+        int64_t nestedBytes = 0;
+        int64_t textBytes = 0;
     };
 
     LKBReader(NodeLoaderLibrary* library, LKBMemberVariableAssigner* assigner = nullptr,
@@ -119,12 +127,14 @@ public:
         return index != kNoString ? _strings[index] : kNoText;
     }
     // The index of the entry, kNoString (with the read failed) when the
-    // reference lies outside the table.
+    // reference lies outside the table or the read's text is spent.
     static constexpr uint32_t kNoString = UINT32_MAX;
     uint32_t readStringIndex() {
         const auto index = static_cast<uint32_t>(_cursor.readPackedInt(false));
         if (index < _strings.size() && !_cursor.failed()) {
-            return index;
+            ReadBudget& budget = *_readBudget;
+            budget.spent.textBytes += static_cast<int64_t>(_strings[index].size());
+            return budget.spent.textBytes <= budget.textAllowed ? index : refuseText();
         }
         return refuseStringIndex(index);
     }
@@ -170,7 +180,7 @@ public:
     }
     static void setResolutionScale(float scale);
     static float currentResolutionScale();
-    NestedCost getNestedCost() const;
+    ReadCost getReadCost() const;
 
     lark::Vector<lark::Node*>& getNodesWithAnimationManagers() { return _nodesWithAnimationManagers; }
     lark::Vector<LKBAnimationManager*>& getAnimationManagersForNodes() { return _animationManagersForNodes; }
@@ -196,6 +206,7 @@ private:
     // What a reference outside the table (or a failed read) gives.
     static inline const std::string kNoText;
     uint32_t refuseStringIndex(uint32_t index);
+    uint32_t refuseText();
     uint32_t animatedNameIdByText(const std::string& name) const;
     void setUpAnimationManager();
     void setOwner(lark::Ref* owner);
@@ -292,18 +303,21 @@ private:
     std::vector<std::string> _openDocuments;
     // Node records open around the one being read, nested documents' too.
     int _depth = 0;
-    // What the current top-level read has spent on nested documents, and the
-    // bytes of the ones it has read so far (by full path, until the read
-    // ends); shared down the chain of nested readers.
-    struct NestedBudget {
-        NestedCost spent;
-        // Set once a document could not be paid for: later ones are refused
-        // without their files being read.
+    // What the current top-level read has spent, the text its documents'
+    // bytes allow, and the bytes of the nested documents it has read so far
+    // (by full path, until the read ends); shared down the chain of nested
+    // readers.
+    struct ReadBudget {
+        ReadCost spent;
+        int64_t textAllowed = kTextFloor;
+        // Set once a nested document could not be paid for: later ones are
+        // refused without their files being read.
         bool bytesRefused = false;
         bool reported = false;
+        bool textReported = false;
         std::map<std::string, std::shared_ptr<lark::Data>> files;
     };
-    std::shared_ptr<NestedBudget> _nestedBudget = std::make_shared<NestedBudget>();
+    std::shared_ptr<ReadBudget> _readBudget = std::make_shared<ReadBudget>();
     // True in the reader of a nested document: its node records are charged.
     bool _readsNested = false;
     std::vector<NodeClassTraits> _classTraits;

@@ -1,10 +1,11 @@
-// What nested documents cost one read: a document named by many
-// placeholders is read from its file once, each nested document's reader
-// goes as soon as its nodes are made, and the bytes of the nested documents
-// read are paid from the read's budget. A small document naming a heavy
-// one (a large string table, thousands of sound keyframes) over and over
-// peaks at a bounded multiple of one read of the heavy document; a light
-// document used a few times reads as it always did.
+// What one read costs: a document named by many placeholders is read from
+// its file once, each nested document's reader goes as soon as its nodes
+// are made, and the bytes of the nested documents read are paid from the
+// read's budget. A small document naming a heavy one (a large string
+// table, thousands of sound keyframes) over and over peaks at a bounded
+// multiple of one read of the heavy document; a light document used a few
+// times reads as it always did. String references that stand for far more
+// text than the documents hold fail the read before the copies pile up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,16 +83,17 @@ private:
 };
 
 struct MeasuredRead {
+    bool read = false;
     int nestedRoots = 0;
     int emptyPlaceholders = 0;
     int mostNestedReaders = 0;
     // Nested readers still alive once the read has returned.
     int nestedReadersAfter = 0;
     int64_t peak = 0;
-    LKBReader::NestedCost cost;
+    LKBReader::ReadCost cost;
 };
 
-class LKBReaderNestedCostTest : public BuilderTest {
+class LKBReaderReadCostTest : public BuilderTest {
 protected:
     void SetUp() override {
         BuilderTest::SetUp();
@@ -125,7 +127,8 @@ protected:
         measured.mostNestedReaders = sampler.mostNestedReaders;
         measured.nestedReadersAfter = sampler.nestedReaders();
         measured.peak = sampler.peak;
-        measured.cost = own->getNestedCost();
+        measured.cost = own->getReadCost();
+        measured.read = root != nullptr;
         if (root != nullptr) {
             for (Node* child : root->getChildren()) {
                 const bool empty = dynamic_cast<LKBFile*>(child) != nullptr;
@@ -148,7 +151,7 @@ int linesContaining(const lark::test::LogCapture& log, const std::string& fragme
     }));
 }
 
-TEST_F(LKBReaderNestedCostTest, ManyPlaceholdersNamingAHeavyDocumentCostWhatTheBudgetPaysFor) {
+TEST_F(LKBReaderReadCostTest, ManyPlaceholdersNamingAHeavyDocumentCostWhatTheBudgetPaysFor) {
     struct Case {
         const char* fan;
         const char* heavy;
@@ -174,8 +177,8 @@ TEST_F(LKBReaderNestedCostTest, ManyPlaceholdersNamingAHeavyDocumentCostWhatTheB
         EXPECT_EQ(files->readsOf(heavyFile), 1) << c.fan;
         EXPECT_EQ(fan.nestedRoots, paid) << c.fan;
         EXPECT_EQ(fan.emptyPlaceholders, c.placeholders - paid) << c.fan;
-        EXPECT_EQ(fan.cost.documents, paid) << c.fan;
-        EXPECT_EQ(fan.cost.bytes, paid * heavySize) << c.fan;
+        EXPECT_EQ(fan.cost.nestedDocuments, paid) << c.fan;
+        EXPECT_EQ(fan.cost.nestedBytes, paid * heavySize) << c.fan;
         EXPECT_EQ(linesContaining(log, "comes after"), 1) << c.fan;
         EXPECT_TRUE(log.contains("comes after one read's " + std::to_string(LKBReader::kMaxNestedBytes) +
                                  " bytes of nested documents"))
@@ -189,7 +192,7 @@ TEST_F(LKBReaderNestedCostTest, ManyPlaceholdersNamingAHeavyDocumentCostWhatTheB
     }
 }
 
-TEST_F(LKBReaderNestedCostTest, ADocumentUsedAFewTimesReadsAsBefore) {
+TEST_F(LKBReaderReadCostTest, ADocumentUsedAFewTimesReadsAsBefore) {
     const auto itemSize = static_cast<int64_t>(lark::test::readFixture("builder/parts/item.lkbi").size());
     lark::test::LogCapture log;
     Node* root = read("builder/reused");
@@ -205,12 +208,54 @@ TEST_F(LKBReaderNestedCostTest, ADocumentUsedAFewTimesReadsAsBefore) {
         earlier = manager;
     }
     EXPECT_EQ(files->readsOf("builder/parts/item.lkbi"), 1);
-    EXPECT_EQ(reader->getNestedCost().documents, 4);
-    EXPECT_EQ(reader->getNestedCost().bytes, 4 * itemSize);
+    EXPECT_EQ(reader->getReadCost().nestedDocuments, 4);
+    EXPECT_EQ(reader->getReadCost().nestedBytes, 4 * itemSize);
     EXPECT_FALSE(log.contains("comes after"));
     // The next read reads the file again, for itself.
     read("builder/reused");
     EXPECT_EQ(files->readsOf("builder/parts/item.lkbi"), 2);
+}
+
+TEST_F(LKBReaderReadCostTest, ReferencesStandingForFarMoreTextThanTheDocumentsHoldFailTheRead) {
+    // 200 sound keyframes naming one 60,000-byte file name: 61 KB standing
+    // for 12 MB of copied names, alone or named by 64 placeholders.
+    struct Case {
+        const char* name;
+        const char* nested;
+    };
+    const Case cases[] = {{"builder/long-names", nullptr}, {"builder/long-names-fan", "builder/long-names"}};
+    for (const Case& c : cases) {
+        int64_t given = static_cast<int64_t>(lark::test::readFixture(std::string(c.name) + ".lkbi").size());
+        if (c.nested != nullptr) {
+            given += static_cast<int64_t>(lark::test::readFixture(std::string(c.nested) + ".lkbi").size());
+        }
+        lark::test::LogCapture log;
+        const MeasuredRead measured = measuredRead(c.name);
+        EXPECT_FALSE(measured.read) << c.name;
+        EXPECT_EQ(linesContaining(log, "bytes of text; the read fails"), 1) << c.name;
+        // The copies stop where the bound does.
+        EXPECT_LE(measured.peak, LKBReader::kTextFloor + (LKBReader::kTextPerDocumentByte + 8) * given)
+            << c.name;
+    }
+}
+
+TEST_F(LKBReaderReadCostTest, ALongTextNamedOftenWithinTheBoundReads) {
+    // 400 sound keyframes naming one 2,000-byte file name: 4 KB of document
+    // standing for 800 KB of names.
+    lark::test::LogCapture log;
+    Node* root = read("builder/longish-names");
+    ASSERT_NE(root, nullptr);
+    auto* manager = dynamic_cast<LKBAnimationManager*>(root->getUserObject());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->getSequenceList().size(), 1u);
+    LKBSequenceProperty* sounds = manager->getSequenceList().at(0)->getSoundChannel();
+    ASSERT_NE(sounds, nullptr);
+    ASSERT_EQ(sounds->getKeyframes().size(), 400u);
+    for (LKBKeyframe* keyframe : sounds->getKeyframes()) {
+        ASSERT_EQ(keyframe->getValue().asValueVector().at(0).asString(), std::string(2000, 's'));
+    }
+    EXPECT_FALSE(log.contains("the read fails"));
+    EXPECT_GE(reader->getReadCost().textBytes, 400 * 2000);
 }
 
 }  // namespace
