@@ -266,8 +266,8 @@ uint32_t LKBReader::refuseStringIndex(uint32_t index) {
 }
 
 uint32_t LKBReader::refuseText() {
-    if (!_readBudget->textReported) {
-        _readBudget->textReported = true;
+    if (!_readBudget->textRefused) {
+        _readBudget->textRefused = true;
         lark::log(
             "LKBReader: the string references of one read stand for more than %lld bytes of text; the "
             "read fails",

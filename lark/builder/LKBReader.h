@@ -133,8 +133,12 @@ public:
         const auto index = static_cast<uint32_t>(_cursor.readPackedInt(false));
         if (index < _strings.size() && !_cursor.failed()) {
             ReadBudget& budget = *_readBudget;
-            budget.spent.textBytes += static_cast<int64_t>(_strings[index].size());
-            return budget.spent.textBytes <= budget.textAllowed ? index : refuseText();
+            const int64_t textBytes = budget.spent.textBytes + static_cast<int64_t>(_strings[index].size());
+            if (textBytes <= budget.textAllowed && !budget.textRefused) {
+                budget.spent.textBytes = textBytes;
+                return index;
+            }
+            return refuseText();
         }
         return refuseStringIndex(index);
     }
@@ -314,7 +318,9 @@ private:
         // refused without their files being read.
         bool bytesRefused = false;
         bool reported = false;
-        bool textReported = false;
+        // Set once the text is spent: the read fails, nested documents'
+        // readers and the readers around them alike.
+        bool textRefused = false;
         std::map<std::string, std::shared_ptr<lark::Data>> files;
     };
     std::shared_ptr<ReadBudget> _readBudget = std::make_shared<ReadBudget>();
