@@ -12,12 +12,15 @@
 // outside the table, unknown property kinds, classes without a loader, a
 // placeholder as document root, node trees deeper than kMaxTreeDepth and
 // string references that stand for more text than the documents' bytes
-// allow (kTextFloor, kTextPerDocumentByte) all stop it. A nested document that nests itself through any
-// chain, lies deeper than kMaxNestingDepth, or comes after one top-level read has read kMaxNestedDocuments
-// nested documents, kMaxNestedNodes node records in them or kMaxNestedBytes of their bytes (K placeholders
-// each naming the next level would read K^n; a thousand placeholders naming one heavy document would build it
-// a thousand times), is refused like an unreadable one: its placeholder stays, empty. Nodes built before a
-// failure are autoreleased and go with the pool.
+// allow (kTextFloor, kTextPerDocumentByte) all stop it. A nested document
+// that nests itself through any chain, lies deeper than kMaxNestingDepth,
+// or comes after one top-level read has read kMaxNestedDocuments nested
+// documents, kMaxNestedNodes node records in them or kMaxNestedBytes of
+// their bytes (K placeholders each naming the next level would read K^n; a
+// thousand placeholders naming one heavy document would build it a
+// thousand times), is refused like an unreadable one: its placeholder
+// stays, empty. Nodes built before a failure are autoreleased and go with
+// the pool.
 //
 // One top-level read reads each nested document's file once, however many
 // placeholders name it, and a nested document's reader goes as soon as its
