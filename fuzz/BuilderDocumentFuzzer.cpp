@@ -10,9 +10,16 @@
 // tree dies once the reader and the autorelease pool let it go (a root
 // kept alive by its own manager hides from the leak checker behind stale
 // pool memory).
+//
+// What the read builds and keeps stays within what its documents hold:
+// the nested documents within the read's budgets, each nested file read
+// once, no nested reader left once the read returns, no more nodes than
+// the documents' bytes hold node records, no more sequence keyframes than
+// they hold keyframes, and no more text in them than the read's bound.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/InputFiles.h"
@@ -22,6 +29,7 @@
 #include "lark/base/PoolManager.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBReader.h"
+#include "lark/builder/LKBSequence.h"
 #include "lark/builder/NodeLoaderLibrary.h"
 #include "lark/scene/ActionManager.h"
 #include "lark/scene/Director.h"
@@ -61,6 +69,96 @@ void stopTree(Node* node) {
     }
 }
 
+// The least a node record takes: a byte each for the class, the target
+// kind, the animated-sequence count, the two property counts and the child
+// count. The least a sequence's keyframe takes (a callback's): its time,
+// its name and its target kind.
+constexpr int64_t kLeastRecordBytes = 6;
+constexpr int64_t kLeastChannelKeyframeBytes = 3;
+
+class AnnouncedNodes : public larkbuilder::NodeLoaderListener {
+public:
+    void nodeLoaded(Node* /*node*/, larkbuilder::NodeLoader* /*loader*/) override { ++count; }
+    int64_t count = 0;
+};
+
+// The keyframes of the sequences' callback and sound channels, and the
+// bytes of text in them and in the sequences' names, of every document
+// whose root lies in the tree.
+struct ChannelContent {
+    int64_t keyframes = 0;
+    int64_t textBytes = 0;
+};
+
+void addText(const Value& value, ChannelContent& content) {
+    if (value.getType() == Value::Type::STRING) {
+        content.textBytes += static_cast<int64_t>(value.asString().size());
+    } else if (value.getType() == Value::Type::VECTOR) {
+        for (const Value& item : value.asValueVector()) {
+            addText(item, content);
+        }
+    }
+}
+
+void addChannel(const larkbuilder::LKBSequenceProperty* channel, ChannelContent& content) {
+    if (channel == nullptr) {
+        return;
+    }
+    for (const larkbuilder::LKBKeyframe* keyframe : channel->getKeyframes()) {
+        ++content.keyframes;
+        addText(keyframe->getValue(), content);
+    }
+}
+
+void addChannels(Node* node, ChannelContent& content) {
+    if (auto* manager = dynamic_cast<larkbuilder::LKBAnimationManager*>(node->getUserObject())) {
+        for (const larkbuilder::LKBSequence* sequence : manager->getSequenceList()) {
+            content.textBytes += static_cast<int64_t>(sequence->getName().size());
+            addChannel(sequence->getCallbackChannel(), content);
+            addChannel(sequence->getSoundChannel(), content);
+        }
+    }
+    for (Node* child : node->getChildren()) {
+        addChannels(child, content);
+    }
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The checks on what one read made of `mainBytes` bytes and the files it
+// was served.
+void checkWhatTheReadKept(const larkbuilder::LKBReader* reader, Node* root, int64_t mainBytes,
+                          const AnnouncedNodes& announced, const SplitInput& input, const InputFiles& files) {
+    using larkbuilder::LKBReader;
+    const char* target = "BuilderDocument";
+    const LKBReader::ReadCost cost = reader->getReadCost();
+    fuzzCheck(cost.nestedDocuments <= LKBReader::kMaxNestedDocuments &&
+                  cost.nestedNodes <= LKBReader::kMaxNestedNodes &&
+                  cost.nestedBytes <= LKBReader::kMaxNestedBytes,
+              target, "the nested documents read stay within the budgets");
+    for (const auto& file : input.files) {
+        if (endsWith(file.first, ".lkbi")) {
+            fuzzCheck(files.readsOf(file.first) <= 1, target, "a nested document's file is read once a read");
+        }
+    }
+    const int64_t documentBytes = mainBytes + cost.nestedBytes;
+    fuzzCheck(announced.count <= documentBytes / kLeastRecordBytes, target,
+              "no more nodes than the documents hold node records");
+    const int64_t textAllowed =
+        LKBReader::kTextFloor + int64_t(LKBReader::kTextPerDocumentByte) * documentBytes;
+    fuzzCheck(cost.textBytes <= textAllowed, target, "the text referred to stays within the read's bound");
+    if (root != nullptr) {
+        ChannelContent content;
+        addChannels(root, content);
+        fuzzCheck(content.keyframes <= documentBytes / kLeastChannelKeyframeBytes, target,
+                  "no more sequence keyframes than the documents hold");
+        fuzzCheck(content.textBytes <= textAllowed, target, "the sequences keep no more text than the bound");
+    }
+}
+
 }  // namespace
 
 void fuzzBuilderDocument(const uint8_t* data, size_t size) {
@@ -70,8 +168,16 @@ void fuzzBuilderDocument(const uint8_t* data, size_t size) {
     if (!input.main.empty()) {
         bytes->copy(input.main.data(), static_cast<int64_t>(input.main.size()));
     }
-    auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
+    larkbuilder::NodeLoaderLibrary* library = larkbuilder::NodeLoaderLibrary::getInstance();
+    AnnouncedNodes announced;
+    auto* reader = new larkbuilder::LKBReader(library, nullptr, nullptr, &announced);
+    // Every reader holds the library: a nested one left over shows here.
+    const uint32_t readersHolding = library->getReferenceCount();
     Node* root = reader->readNodeGraphFromBytes(bytes, nullptr, Size(320.0f, 480.0f));
+    fuzzCheck(library->getReferenceCount() == readersHolding, "BuilderDocument",
+              "no nested reader outlives the read");
+    checkWhatTheReadKept(reader, root, static_cast<int64_t>(input.main.size()), announced, input,
+                         *installed.files());
     std::shared_ptr<const bool> rootAlive;
     if (root != nullptr) {
         rootAlive = root->getLifeFlag();

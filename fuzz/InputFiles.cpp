@@ -50,6 +50,11 @@ SplitInput splitInputFiles(const uint8_t* data, size_t size) {
     }
 }
 
+std::string InputFiles::servedName(const std::string& filename) {
+    const size_t rootLength = std::strlen(kRoot);
+    return filename.compare(0, rootLength, kRoot) == 0 ? filename.substr(rootLength) : filename;
+}
+
 const Bytes* InputFiles::find(const std::string& filename) const {
     if (filename.empty() || namesPictureOrSound(filename)) {
         return nullptr;
@@ -57,10 +62,13 @@ const Bytes* InputFiles::find(const std::string& filename) const {
     if (_anyName != nullptr) {
         return _anyName;
     }
-    const size_t rootLength = std::strlen(kRoot);
-    const bool full = filename.compare(0, rootLength, kRoot) == 0;
-    const auto found = _files->find(full ? filename.substr(rootLength) : filename);
+    const auto found = _files->find(servedName(filename));
     return found != _files->end() ? &found->second : nullptr;
+}
+
+int InputFiles::readsOf(const std::string& name) const {
+    const auto found = _reads.find(name);
+    return found != _reads.end() ? found->second : 0;
 }
 
 std::string InputFiles::fullPathForFilename(const std::string& filename) {
@@ -75,6 +83,7 @@ FileUtils::Status InputFiles::getContents(const std::string& filename, Resizable
     if (buffer == nullptr || file == nullptr) {
         return Status::NotExists;
     }
+    ++_reads[servedName(filename)];
     buffer->resize(file->size());
     if (file->empty()) {
         return Status::OK;

@@ -43,23 +43,34 @@ public:
     bool isFileExist(const std::string& filename) override { return find(filename) != nullptr; }
     Status getContents(const std::string& filename, ResizableBuffer* buffer) override;
 
+    // How often the file served under `name` was read.
+    int readsOf(const std::string& name) const;
+
 private:
     static constexpr const char* kRoot = "/fuzz/";
+    // The name a name or a full path this object gave stands for.
+    static std::string servedName(const std::string& filename);
     // The bytes a name (or a full path this object gave) holds, or null.
     const Bytes* find(const std::string& filename) const;
 
     const std::map<std::string, Bytes>* _files = nullptr;
     const Bytes* _anyName = nullptr;
+    std::map<std::string, int> _reads;
 };
 
 // Installs a file-utilities delegate for the length of one call; the
 // platform's file utilities come back afterwards.
 class InstalledFiles {
 public:
-    explicit InstalledFiles(InputFiles* files) { FileUtils::setDelegate(files); }
+    explicit InstalledFiles(InputFiles* files) : _files(files) { FileUtils::setDelegate(files); }
     ~InstalledFiles() { FileUtils::setDelegate(nullptr); }
     InstalledFiles(const InstalledFiles&) = delete;
     InstalledFiles& operator=(const InstalledFiles&) = delete;
+
+    const InputFiles* files() const { return _files; }
+
+private:
+    InputFiles* _files;
 };
 
 }  // namespace fuzz

@@ -5,7 +5,9 @@ of 64 zero bits, a huge string reference, a class
 without a loader, and a tree nested deeper than the reader allows. Some
 carry the files they name after the document, each behind "\n#file#\n" and
 its name (fuzz/InputFiles.h): nested documents (a fan of them, K per
-level), a sprite sheet, an animation file and a bitmap font."""
+level; one heavy in strings, one whose sound keyframes name a long name,
+each named by many placeholders), a sprite sheet, an animation file and a
+bitmap font."""
 
 import plistlib
 
@@ -32,8 +34,15 @@ def _served_seeds():
         node("LKLabelBMFont", [(FONT_FILE, "fntFile", "a.fnt"), (TEXT, "string", "AB")]),
     ])}
     fan = {f"builder/fan/{level}.lkbi": document(described.fan(level, 4, 3)) for level in range(1, 5)}
+    heavy = {"root": node("LKNode", [described.tag(2)]), "table": ["t" * 30000]}
     return {
         "fan-files.lkbi": _with_files(document(described.fan(0, 4, 3)), fan),
+        # 100 reads of 30 KB: past the nested bytes budget.
+        "heavy-strings-files.lkbi": _with_files(document(described.nesting("heavy", "heavy.lkb", 100)),
+                                                {"heavy.lkbi": document(heavy)}),
+        # 64 reads of 300 references to a 4,000-byte name: past the text bound.
+        "long-names-files.lkbi": _with_files(document(described.nesting("names", "names.lkb", 64)),
+                                             {"names.lkbi": document(described.named_sounds(4000, 300))}),
         "outer-files.lkbi": _with_files(document(described.nested_outer()),
                                         {"builder/parts/item.lkbi": document(described.nested_item())}),
         "named-files.lkbi": _with_files(document(uses), {

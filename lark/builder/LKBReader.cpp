@@ -56,7 +56,7 @@ LKBReader::LKBReader(LKBReader* other)
     _loadedSpriteSheets = other->_loadedSpriteSheets;
     _openDocuments = other->_openDocuments;
     _depth = other->_depth;
-    _nestedBudget = other->_nestedBudget;
+    _readBudget = other->_readBudget;
 }
 
 LKBReader::LKBReader() : LKBReader(static_cast<NodeLoaderLibrary*>(nullptr)) {}
@@ -85,6 +85,10 @@ void LKBReader::setAnimationManager(LKBAnimationManager* manager) {
 
 void LKBReader::setOwner(lark::Ref* owner) {
     lark::assignRetained(_owner, owner);
+}
+
+LKBReader::ReadCost LKBReader::getReadCost() const {
+    return _readBudget->spent;
 }
 
 void LKBReader::setResolutionScale(float scale) {
@@ -176,11 +180,14 @@ lark::Node* LKBReader::readNodeGraphFromBytes(const std::shared_ptr<lark::Data>&
 lark::Node* LKBReader::readTopLevel(const std::shared_ptr<lark::Data>& data, lark::Ref* owner,
                                     const lark::Size& parentSize) {
     _depth = 0;
-    _nestedBudget = std::make_shared<NestedBudget>();
+    _readBudget = std::make_shared<ReadBudget>();
     _readsNested = false;
     startDocument(data, owner, parentSize);
+    _readBudget->textAllowed += kTextPerDocumentByte * static_cast<int64_t>(_cursor.bytesLeft());
     auto managers = std::make_shared<LKBAnimationManagerMap>();
     lark::Node* root = readDocument(true, managers);
+    // The nested documents' bytes were kept for this read only.
+    _readBudget->files.clear();
     if (root == nullptr) {
         return nullptr;
     }
@@ -258,6 +265,18 @@ uint32_t LKBReader::refuseStringIndex(uint32_t index) {
     return kNoString;
 }
 
+uint32_t LKBReader::refuseText() {
+    if (!_readBudget->textRefused) {
+        _readBudget->textRefused = true;
+        lark::log(
+            "LKBReader: the string references of one read stand for more than %lld bytes of text; the "
+            "read fails",
+            static_cast<long long>(_readBudget->textAllowed));
+    }
+    _cursor.fail();
+    return kNoString;
+}
+
 bool LKBReader::loadSequences() {
     const uint32_t count = static_cast<uint32_t>(_cursor.readPackedInt(false));
     lark::Vector<LKBSequence*>& sequences = _animationManager->getSequenceList();
@@ -329,13 +348,13 @@ lark::Node* LKBReader::readNodeTree(lark::Node* parent) {
         return nullptr;
     }
     if (_readsNested) {
-        if (_nestedBudget->nodesLeft <= 0) {
+        if (_readBudget->spent.nestedNodes >= kMaxNestedNodes) {
             refuseOverBudget(_openDocuments.empty() ? std::string() : _openDocuments.back(),
                              "node records in nested documents", kMaxNestedNodes);
             _cursor.fail();
             return nullptr;
         }
-        --_nestedBudget->nodesLeft;
+        ++_readBudget->spent.nestedNodes;
     }
     ++_depth;
     lark::Node* node = readNodeRecord(parent);
@@ -699,43 +718,87 @@ lark::Node* LKBReader::readNestedDocument(const std::string& reference, lark::No
                   name.c_str(), kMaxNestingDepth);
         return nullptr;
     }
-    if (_nestedBudget->documentsLeft <= 0) {
+    if (_readBudget->spent.nestedDocuments >= kMaxNestedDocuments) {
         refuseOverBudget(name, "nested documents", kMaxNestedDocuments);
         return nullptr;
     }
-    if (_nestedBudget->nodesLeft <= 0) {
+    if (_readBudget->spent.nestedNodes >= kMaxNestedNodes) {
         refuseOverBudget(name, "node records in nested documents", kMaxNestedNodes);
         return nullptr;
     }
-    --_nestedBudget->documentsLeft;
-    auto* nested = new LKBReader(this);
-    nested->autorelease();
-    nested->_readsNested = true;
-    nested->_openDocuments.push_back(fullPath);
-    nested->startDocument(readWholeFile(fullPath), _owner,
-                          _animationManager->getContainerSize(placeholderParent));
-    lark::Node* root = nested->readDocument(false, _animationManagers);
-    _loadedSpriteSheets.insert(nested->_loadedSpriteSheets.begin(), nested->_loadedSpriteSheets.end());
-    if (root == nullptr) {
+    if (_readBudget->bytesRefused) {
+        refuseOverBudget(name, "bytes of nested documents", kMaxNestedBytes);
         return nullptr;
     }
-    LKBAnimationManager* manager = nested->getAnimationManager();
-    if (manager->getAutoPlaySequenceId() != -1) {
-        manager->runAnimationsForSequenceIdTweenDuration(manager->getAutoPlaySequenceId(), 0.0f);
+    const std::shared_ptr<lark::Data> bytes = nestedDocumentBytes(fullPath);
+    if (!chargeNestedRead(name, bytes->getSize())) {
+        return nullptr;
     }
-    if (_scriptControlled && nested->_scriptControlled && _owner == nullptr) {
-        carryOwnerListsFrom(nested);
+    return readNestedWith(fullPath, bytes, placeholderParent);
+}
+
+std::shared_ptr<lark::Data> LKBReader::nestedDocumentBytes(const std::string& fullPath) {
+    if (fullPath.empty()) {
+        return readWholeFile(fullPath);
     }
+    auto& files = _readBudget->files;
+    const auto found = files.find(fullPath);
+    if (found != files.end()) {
+        return found->second;
+    }
+    std::shared_ptr<lark::Data> bytes = readWholeFile(fullPath);
+    files.emplace(fullPath, bytes);
+    return bytes;
+}
+
+bool LKBReader::chargeNestedRead(const std::string& name, int64_t size) {
+    ReadCost& spent = _readBudget->spent;
+    if (size > kMaxNestedBytes - spent.nestedBytes) {
+        _readBudget->bytesRefused = true;
+        // Nothing more is read: the files read so far go (the readers open
+        // now hold their own).
+        _readBudget->files.clear();
+        refuseOverBudget(name, "bytes of nested documents", kMaxNestedBytes);
+        return false;
+    }
+    spent.nestedBytes += size;
+    ++spent.nestedDocuments;
+    _readBudget->textAllowed += kTextPerDocumentByte * size;
+    return true;
+}
+
+lark::Node* LKBReader::readNestedWith(const std::string& fullPath, const std::shared_ptr<lark::Data>& bytes,
+                                      lark::Node* placeholderParent) {
+    auto* nested = new LKBReader(this);
+    nested->_readsNested = true;
+    nested->_openDocuments.push_back(fullPath);
+    nested->startDocument(bytes, _owner, _animationManager->getContainerSize(placeholderParent));
+    lark::Node* root = nested->readDocument(false, _animationManagers);
+    _loadedSpriteSheets.insert(nested->_loadedSpriteSheets.begin(), nested->_loadedSpriteSheets.end());
+    if (root != nullptr) {
+        LKBAnimationManager* manager = nested->getAnimationManager();
+        if (manager->getAutoPlaySequenceId() != -1) {
+            manager->runAnimationsForSequenceIdTweenDuration(manager->getAutoPlaySequenceId(), 0.0f);
+        }
+        if (_scriptControlled && nested->_scriptControlled && _owner == nullptr) {
+            carryOwnerListsFrom(nested);
+        }
+    }
+    // What the document made is held from here by the tree (the root by the
+    // pool until its placeholder's parent takes it) and its manager by the
+    // managers map; the reader's string table and lookups go now rather
+    // than with the pool, or every placeholder of the read would keep one.
+    nested->release();
     return root;
 }
 
 void LKBReader::refuseOverBudget(const std::string& name, const char* what, int limit) {
     // Past the budget every later placeholder is refused too: one line says
     // so rather than one per placeholder.
-    if (_nestedBudget->reported) {
+    if (_readBudget->reported) {
         return;
     }
-    _nestedBudget->reported = true;
+    _readBudget->reported = true;
     lark::log("LKBReader: %s comes after one read's %d %s; its placeholder stays empty, as do later ones",
               name.c_str(), limit, what);
 }

@@ -10,16 +10,27 @@
 // Hostile documents fail the whole read with null: every read checks the
 // end of the data; packed integers wider than 32 bits, string references
 // outside the table, unknown property kinds, classes without a loader, a
-// placeholder as document root and node trees deeper than kMaxTreeDepth
-// all stop it. A nested document that nests itself through any chain, lies
-// deeper than kMaxNestingDepth, or comes after one top-level read has read
-// kMaxNestedDocuments nested documents or kMaxNestedNodes node records in
-// them (K placeholders each naming the next level would read K^n), is
-// refused like an unreadable one: its placeholder stays, empty. Nodes built before a failure are autoreleased
-// and go with the pool. Main thread only.
+// placeholder as document root, node trees deeper than kMaxTreeDepth and
+// string references that stand for more text than the documents' bytes
+// allow (kTextFloor, kTextPerDocumentByte) all stop it. A nested document
+// that nests itself through any chain, lies deeper than kMaxNestingDepth,
+// or comes after one top-level read has read kMaxNestedDocuments nested
+// documents, kMaxNestedNodes node records in them or kMaxNestedBytes of
+// their bytes (K placeholders each naming the next level would read K^n; a
+// thousand placeholders naming one heavy document would build it a
+// thousand times), is refused like an unreadable one: its placeholder
+// stays, empty. Nodes built before a failure are autoreleased and go with
+// the pool.
+//
+// One top-level read reads each nested document's file once, however many
+// placeholders name it, and a nested document's reader goes as soon as its
+// nodes are made: what a read holds at once is the files it was given and
+// the readers of the documents open around the record being read. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,6 +72,27 @@ public:
     // together: documents read, and node records read in them.
     static constexpr int kMaxNestedDocuments = 1024;
     static constexpr int kMaxNestedNodes = 65536;
+    // Each nested read counts its document's whole size, again for every
+    // placeholder that names it: 2 KiB for each of the documents allowed.
+    // The heaviest content, sound keyframes, keeps some 50 times its bytes:
+    // about what the node records allowed build.
+    static constexpr int kMaxNestedBytes = 2 * 1024 * 1024;
+    // The text that one read's string references stand for: a reference of
+    // a byte or two may name an entry of 64 KB, and most uses copy it (sound
+    // and callback keyframes, sequence names, labels, outlet names). Past
+    // kTextFloor and kTextPerDocumentByte bytes for each byte of the
+    // documents read (nested reads counted as for kMaxNestedBytes), the read
+    // fails.
+    static constexpr int kTextFloor = 1024 * 1024;
+    static constexpr int kTextPerDocumentByte = 16;
+
+    // What the last top-level read spent of those budgets.
+    struct ReadCost {
+        int nestedDocuments = 0;
+        int nestedNodes = 0;
+        int64_t nestedBytes = 0;
+        int64_t textBytes = 0;
+    };
 
     LKBReader(NodeLoaderLibrary* library, LKBMemberVariableAssigner* assigner = nullptr,
               LKBSelectorResolver* resolver = nullptr, NodeLoaderListener* listener = nullptr);
@@ -98,12 +130,18 @@ public:
         return index != kNoString ? _strings[index] : kNoText;
     }
     // The index of the entry, kNoString (with the read failed) when the
-    // reference lies outside the table.
+    // reference lies outside the table or the read's text is spent.
     static constexpr uint32_t kNoString = UINT32_MAX;
     uint32_t readStringIndex() {
         const auto index = static_cast<uint32_t>(_cursor.readPackedInt(false));
         if (index < _strings.size() && !_cursor.failed()) {
-            return index;
+            ReadBudget& budget = *_readBudget;
+            const int64_t textBytes = budget.spent.textBytes + static_cast<int64_t>(_strings[index].size());
+            if (textBytes <= budget.textAllowed && !budget.textRefused) {
+                budget.spent.textBytes = textBytes;
+                return index;
+            }
+            return refuseText();
         }
         return refuseStringIndex(index);
     }
@@ -149,6 +187,7 @@ public:
     }
     static void setResolutionScale(float scale);
     static float currentResolutionScale();
+    ReadCost getReadCost() const;
 
     lark::Vector<lark::Node*>& getNodesWithAnimationManagers() { return _nodesWithAnimationManagers; }
     lark::Vector<LKBAnimationManager*>& getAnimationManagersForNodes() { return _animationManagersForNodes; }
@@ -174,6 +213,7 @@ private:
     // What a reference outside the table (or a failed read) gives.
     static inline const std::string kNoText;
     uint32_t refuseStringIndex(uint32_t index);
+    uint32_t refuseText();
     uint32_t animatedNameIdByText(const std::string& name) const;
     void setUpAnimationManager();
     void setOwner(lark::Ref* owner);
@@ -209,6 +249,15 @@ private:
         bool listener;
     };
     NodeClassTraits classTraits(lark::Node* node);
+    // A nested document's bytes, read from its file the first time this
+    // top-level read names it.
+    std::shared_ptr<lark::Data> nestedDocumentBytes(const std::string& fullPath);
+    // Charges one nested read of a document of `size` bytes to the budget;
+    // false (with the refusal logged) when the budget cannot pay for it.
+    bool chargeNestedRead(const std::string& name, int64_t size);
+    // Reads a nested document with a reader of its own, gone on return.
+    lark::Node* readNestedWith(const std::string& fullPath, const std::shared_ptr<lark::Data>& bytes,
+                               lark::Node* placeholderParent);
     void carryOwnerListsFrom(LKBReader* nested);
     // Logs the first refusal of a top-level read for want of budget.
     void refuseOverBudget(const std::string& name, const char* what, int limit);
@@ -261,14 +310,23 @@ private:
     std::vector<std::string> _openDocuments;
     // Node records open around the one being read, nested documents' too.
     int _depth = 0;
-    // What the current top-level read has left for nested documents;
-    // shared down the chain of nested readers.
-    struct NestedBudget {
-        int documentsLeft = kMaxNestedDocuments;
-        int nodesLeft = kMaxNestedNodes;
+    // What the current top-level read has spent, the text its documents'
+    // bytes allow, and the bytes of the nested documents it has read so far
+    // (by full path, until the read ends); shared down the chain of nested
+    // readers.
+    struct ReadBudget {
+        ReadCost spent;
+        int64_t textAllowed = kTextFloor;
+        // Set once a nested document could not be paid for: later ones are
+        // refused without their files being read.
+        bool bytesRefused = false;
         bool reported = false;
+        // Set once the text is spent: the read fails, nested documents'
+        // readers and the readers around them alike.
+        bool textRefused = false;
+        std::map<std::string, std::shared_ptr<lark::Data>> files;
     };
-    std::shared_ptr<NestedBudget> _nestedBudget = std::make_shared<NestedBudget>();
+    std::shared_ptr<ReadBudget> _readBudget = std::make_shared<ReadBudget>();
     // True in the reader of a nested document: its node records are charged.
     bool _readsNested = false;
     std::vector<NodeClassTraits> _classTraits;
