@@ -182,7 +182,9 @@ private:
 
 // Each turn of the run loop is fresh script work for the watchdog: a script
 // busy past its limit within one turn has run away. A turn whose script was
-// stopped ends without script; the next one runs scripts again.
+// stopped ends without script; the next one runs scripts again, from its
+// very start (the turn's opener), so work performed on that turn reaches
+// its scripts.
 class ScriptHeartbeat : public lark::standin::RunLoopSource {
 public:
     explicit ScriptHeartbeat(ScriptingCore* host) : _host(host) {}
@@ -485,7 +487,7 @@ int main(int argc, char** argv) {
     // watchdog to the host's context); beaten first in every turn.
     ScriptWatchdog::getInstance().setLimit(scriptTimeLimit(options, headless));
     ScriptHeartbeat heartbeat(host);
-    RunLoop::getMain()->addSource(&heartbeat);
+    RunLoop::getMain()->addTurnOpener(&heartbeat);
     // Blocks queued for the main thread run every turn, frames or not.
     RunLoop::getMain()->addSource(&pelu::MainDispatchQueue::main());
     SurfaceViewSteps surfaceSteps(options);
@@ -499,7 +501,7 @@ int main(int argc, char** argv) {
     if (director->getOpenGLView() == nullptr) {
         lark::log("pelu: the application did not launch");
         RunLoop::getMain()->removeSource(&pelu::MainDispatchQueue::main());
-        RunLoop::getMain()->removeSource(&heartbeat);
+        RunLoop::getMain()->removeTurnOpener(&heartbeat);
         Platform::shutDown();
         return 1;
     }
@@ -585,7 +587,7 @@ int main(int argc, char** argv) {
     // A host that never became the script engine is not the manager's.
     ScriptingCore::destroyInstance();
     RunLoop::getMain()->removeSource(&pelu::MainDispatchQueue::main());
-    RunLoop::getMain()->removeSource(&heartbeat);
+    RunLoop::getMain()->removeTurnOpener(&heartbeat);
     pelu::MainDispatchQueue::main().discardAll();
     Platform::shutDown();
     if (!failure.empty()) {

@@ -24,6 +24,16 @@ void RunLoop::removeSource(RunLoopSource* source) {
     _sources.erase(std::remove(_sources.begin(), _sources.end(), source), _sources.end());
 }
 
+void RunLoop::addTurnOpener(RunLoopSource* opener) {
+    if (opener != nullptr && std::find(_openers.begin(), _openers.end(), opener) == _openers.end()) {
+        _openers.push_back(opener);
+    }
+}
+
+void RunLoop::removeTurnOpener(RunLoopSource* opener) {
+    _openers.erase(std::remove(_openers.begin(), _openers.end(), opener), _openers.end());
+}
+
 void RunLoop::addDisplayLink(DisplayLink* link) {
     if (link == nullptr) {
         return;
@@ -67,20 +77,26 @@ uint64_t RunLoop::run(uint64_t maxTurns) {
 
 void RunLoop::runOnce() {
     _pacer.waitForRefresh();
+    pollEach(_openers);
     runPendingPerforms();
-    // Copies: a source or a link target may add or remove links and sources.
-    const std::vector<RunLoopSource*> sources = _sources;
-    for (RunLoopSource* source : sources) {
-        if (std::find(_sources.begin(), _sources.end(), source) != _sources.end()) {
-            source->poll();
-        }
-    }
+    pollEach(_sources);
     const std::vector<ScheduledLink> links = _links;
     for (const ScheduledLink& entry : links) {
         // A link removed (and perhaps destroyed) earlier in this turn is
         // skipped; one scheduled during the turn waits for the next.
         if (isScheduled(entry)) {
             entry.link->refresh();
+        }
+    }
+}
+
+void RunLoop::pollEach(const std::vector<RunLoopSource*>& current) {
+    // A copy: a source or a link target may add or remove links and
+    // sources; one removed meanwhile is not polled.
+    const std::vector<RunLoopSource*> polled = current;
+    for (RunLoopSource* source : polled) {
+        if (std::find(current.begin(), current.end(), source) != current.end()) {
+            source->poll();
         }
     }
 }

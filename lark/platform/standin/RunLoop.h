@@ -1,8 +1,9 @@
 // The main thread's run loop (stand-in for the platform's).
 //
-// One turn waits for the next display refresh (FramePacer), lets every event
-// source poll its events, then reports the refresh to every scheduled
-// display link. run() turns until stop() is called, a turn limit is reached
+// One turn waits for the next display refresh (FramePacer), opens the turn
+// (the openers: what must come before any work of the turn), runs the work
+// performed on it, lets every event source poll its events, then reports
+// the refresh to every scheduled display link. run() turns until stop() is called, a turn limit is reached
 // or nothing is left to run (no display link, no event source, no pending
 // perform). Work performed "after a delay of 0" runs at the start of the
 // next turn; it is the only part any thread may post to (workers hand their
@@ -43,6 +44,12 @@ public:
     void addSource(RunLoopSource* source);
     void removeSource(RunLoopSource* source);
 
+    // Polled at the very start of every turn, before the work performed on
+    // it: a turn's script work begins only after its opener (the script
+    // watchdog's beat) has run.
+    void addTurnOpener(RunLoopSource* opener);
+    void removeTurnOpener(RunLoopSource* opener);
+
     // Called by DisplayLink.
     void addDisplayLink(DisplayLink* link);
     void removeDisplayLink(DisplayLink* link);
@@ -72,7 +79,10 @@ public:
 private:
     RunLoop() = default;
 
+    static void pollEach(const std::vector<RunLoopSource*>& current);
+
     FramePacer _pacer;
+    std::vector<RunLoopSource*> _openers;
     std::vector<RunLoopSource*> _sources;
     // Each scheduling gets its own serial, so a link destroyed and another
     // created at the same address within one turn is not refreshed twice.

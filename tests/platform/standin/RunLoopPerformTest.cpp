@@ -5,6 +5,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lark/platform/standin/RunLoop.h"
@@ -39,6 +40,28 @@ TEST_F(RunLoopPerformTest, RunsInOrderOnTheNextTurnAndWhatItPostsWaitsAnother) {
     // run() keeps turning while work is pending, then ends.
     EXPECT_EQ(loop->run(), 1u);
     EXPECT_EQ(seen.back(), "later");
+}
+
+// What opens a turn (pelu's script watchdog beat, which also ends a stopped
+// script turn) comes before the work performed on it, every turn.
+TEST_F(RunLoopPerformTest, TheTurnsOpenersComeBeforeItsPerformsAndSources) {
+    struct Recorder : standin::RunLoopSource {
+        Recorder(std::vector<std::string>& seen, std::string name) : seen(seen), name(std::move(name)) {}
+        void poll() override { seen.push_back(name); }
+        std::vector<std::string>& seen;
+        std::string name;
+    };
+    Recorder opener(seen, "open");
+    Recorder source(seen, "source");
+    loop->addSource(&source);
+    loop->addTurnOpener(&opener);
+    loop->performOnNextTurn(&ownerA, [this] { seen.push_back("work"); });
+    loop->runOnce();
+    loop->runOnce();
+    loop->removeTurnOpener(&opener);
+    loop->removeSource(&source);
+    loop->runOnce();
+    EXPECT_EQ(seen, (std::vector<std::string>{"open", "work", "source", "open", "source"}));
 }
 
 TEST_F(RunLoopPerformTest, CancellingDropsAnOwnersWorkEvenLaterInTheRunningTurn) {
