@@ -6,11 +6,10 @@
 // and the target with one file and a link into "outside". Whatever the
 // archive, nothing may change outside the target; a refused archive leaves
 // the target as it was; no staging folder is ever left behind; an unpacked
-// archive wrote no more than its bytes can hold (ZipArchivePlan.h).
+// archive wrote no more than its bytes may inflate to (ZipArchivePlan.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -123,8 +122,8 @@ void fuzzZipUnpacker(const uint8_t* data, size_t size) {
         for (const auto& [path, kind] : after) {
             if (path.rfind("target/", 0) == 0 && kind[0] != '<') written += std::stoull(kind);
         }
-        const uint64_t held = std::max<uint64_t>(kZipInflationFloor, kZipMostInflation * archiveBytes);
-        fuzzCheck(written <= held + kKeptBytes, kUnpackTarget, "no more is written than the archive holds");
+        fuzzCheck(written <= zipInflationBound(archiveBytes) + kKeptBytes, kUnpackTarget,
+                  "no more is written than the archive holds");
     }
     std::error_code ignored;
     fs::remove_all(scratch.root, ignored);

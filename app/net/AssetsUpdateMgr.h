@@ -10,11 +10,12 @@
 // after uncompress, 5 (unpacking started) then 6, or error 3. The package
 // is deleted only by removeDownloadPacket.
 //
-// Unpacking goes through ZipUnpacker: a hostile or damaged package, or one
-// that would inflate beyond what its bytes hold or beyond the update
-// package cap, writes nothing and leaves the unpack folder as it was. The unpack thread works
-// on copies of the paths and of the callback and holds a reference to the
-// manager until its last report has run on the main thread.
+// Unpacking goes through ZipUnpacker: a hostile or damaged package, one
+// that would inflate past what its bytes may or beyond the update package
+// cap, or one whose entries cannot all be put in place leaves the unpack
+// folder as it was. The unpack thread works on copies of the paths and of
+// the callback and holds a reference to the manager until its last report
+// has run on the main thread.
 //
 // Main thread, apart from the unpack thread.
 #pragma once

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 #include "lark/platform/ConfinedPath.h"
+#include "lark/platform/Zip64Entry.h"
 
 namespace lark {
 
@@ -45,27 +47,31 @@ bool markKind(std::unordered_map<std::string, PlannedKind>& kinds, const std::st
     return found->second == kind;
 }
 
-// Whether `inflated` bytes can come out of `packed` bytes honestly.
-bool backedBy(uint64_t inflated, uint64_t packed) {
-    if (inflated <= kZipInflationFloor) return true;
-    return inflated / kZipMostInflation + (inflated % kZipMostInflation != 0 ? 1 : 0) <= packed;
+// How a refusal names the inflation bound that `declared` bytes passed.
+std::string pastInflationBound(uint64_t declared, uint64_t packed, const std::string& from,
+                               const char* perByte) {
+    return std::to_string(declared) + " bytes, more than the " + std::to_string(zipInflationBound(packed)) +
+           " bytes allowed from " + from + " (" + std::to_string(kZipInflationFloor) + " bytes and " +
+           std::to_string(kZipMostInflation) + " for each " + perByte + ")";
 }
 
 // Every entry, and the archive as a whole, inflates to no more than its
-// bytes can hold.
+// bytes may.
 bool planIsBacked(const ZipArchivePlan& plan, uint64_t archiveBytes, std::string* reason) {
     for (const ZipPlannedEntry& entry : plan.entries) {
-        if (entry.folder || backedBy(entry.size, entry.packedSize)) continue;
-        return refusePlan(reason, entry.path,
-                          "it declares " + std::to_string(entry.size) + " bytes from " +
-                              std::to_string(entry.packedSize) +
-                              " packed bytes, more than its data can hold");
+        if (entry.folder || entry.size <= zipInflationBound(entry.packedSize)) continue;
+        return refusePlan(
+            reason, entry.path,
+            "it declares " + pastInflationBound(entry.size, entry.packedSize,
+                                                "its " + std::to_string(entry.packedSize) + " packed bytes",
+                                                "packed byte"));
     }
-    if (!backedBy(plan.totalBytes, archiveBytes)) {
+    if (plan.totalBytes > zipInflationBound(archiveBytes)) {
         if (reason != nullptr) {
-            *reason = "the entries declare " + std::to_string(plan.totalBytes) +
-                      " bytes from an archive of " + std::to_string(archiveBytes) +
-                      " bytes, more than its data can hold";
+            *reason =
+                "the entries declare " +
+                pastInflationBound(plan.totalBytes, archiveBytes,
+                                   "an archive of " + std::to_string(archiveBytes) + " bytes", "byte of it");
         }
         return false;
     }
@@ -76,6 +82,12 @@ constexpr size_t kEndRecordSize = 22;
 constexpr size_t kLongestComment = 0xFFFF;
 
 }  // namespace
+
+uint64_t zipInflationBound(uint64_t packed) {
+    const uint64_t most = UINT64_MAX;
+    if (packed > (most - kZipInflationFloor) / kZipMostInflation) return most;
+    return kZipInflationFloor + packed * kZipMostInflation;
+}
 
 bool zipEndRecordIsWhole(const std::string& archivePath) {
     FILE* file = std::fopen(archivePath.c_str(), "rb");
@@ -135,6 +147,7 @@ bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, 
         }
         if (info.flag & kEncryptedFlag) return refusePlan(reason, name, "encrypted entries are not unpacked");
         if (isLinkEntry(info)) return refusePlan(reason, name, "links are not unpacked");
+        if (zipEntryIsZip64(zip)) return refusePlan(reason, name, kZip64NotRead);
 
         ZipPlannedEntry entry;
         std::string why;

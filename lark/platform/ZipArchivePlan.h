@@ -1,8 +1,8 @@
 // What an archive would write, read from its central directory before a
 // byte is inflated: each entry's place below the target folder, with every
-// check that needs no data (names, links, encryption, declared sizes and
-// whether the archive's bytes can hold them, a folder and a file of one
-// name).
+// check that needs no data (names, links, encryption, zip64, declared
+// sizes against the cap and against what the archive's bytes may inflate
+// to, a folder and a file of one name).
 #pragma once
 
 #include <cstddef>
@@ -37,13 +37,19 @@ struct ZipArchivePlan {
 // stages files in such a folder inside the target.
 constexpr const char* kZipStagingPrefix = ".lark-unpack-";
 
-// What an archive may inflate to: up to the floor freely, beyond it at most
-// kZipMostInflation times the bytes behind it, for each entry (its packed
-// data) and for the whole archive (the file, as entries may share data).
-// Deflate reaches its ~1000:1 only on runs such as zeros; no real package
-// needs such a ratio past the floor, and a decompression bomb does.
-constexpr uint64_t kZipInflationFloor = uint64_t(4) << 20;
+// What an archive may inflate to: the floor freely, and past it at most
+// kZipMostInflation bytes more for each byte behind them, for each entry
+// (its packed data) and for the whole archive (the file, as entries may
+// share data). Deflate reaches about 1,030 to 1 on runs such as zeros, and
+// what games ship comes close (a tile-map CSV of repeated rows, a minute of
+// silent audio, a mostly transparent raw texture): a ratio alone cannot
+// tell them from a decompression bomb, so the floor holds such files whole
+// and a bomb gets no further than it.
+constexpr uint64_t kZipInflationFloor = uint64_t(64) << 20;
 constexpr uint64_t kZipMostInflation = 200;
+
+// The most `packed` bytes may inflate to (saturating).
+uint64_t zipInflationBound(uint64_t packed);
 
 // True when the archive file ends with a whole end record. minizip reads
 // the end record's fields past the end of a cut file as zeros, so a file
@@ -53,9 +59,10 @@ bool zipEndRecordIsWhole(const std::string& archivePath);
 // Reads the plan of an archive opened with minizip's unzOpen64. False, with
 // the reason, when an entry is refused: a name that is not a confined
 // relative path (NUL, absolute, "..", "\" separators, too long for the
-// target of `targetLength` bytes), a link, an encrypted entry, a folder and
-// a file of one name, declared sizes summing above maxTotalBytes, or sizes
-// the archive of `archiveBytes` bytes cannot hold (kZipMostInflation).
+// target of `targetLength` bytes), a link, an encrypted entry, a zip64
+// entry (ZipSixtyFour.h), a folder and a file of one name, declared sizes
+// summing above maxTotalBytes, or sizes past what the archive of
+// `archiveBytes` bytes may inflate to (zipInflationBound).
 bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, uint64_t archiveBytes,
                     ZipArchivePlan* plan, std::string* reason);
 

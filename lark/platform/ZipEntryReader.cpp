@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lark/base/Log.h"
+#include "lark/platform/Zip64Entry.h"
 
 namespace lark {
 
@@ -56,6 +57,10 @@ unsigned char* ZipEntryReader::read(const std::string& archivePath, const std::s
     if (unzGetCurrentFileInfo64(archive.get(), &info, nameBuffer, sizeof(nameBuffer), nullptr, 0, nullptr,
                                 0) != UNZ_OK) {
         log("ZipEntryReader: cannot read the header of %s in %s", entryName.c_str(), archivePath.c_str());
+        return nullptr;
+    }
+    if (zipEntryIsZip64(archive.get())) {
+        log("ZipEntryReader: entry %s in %s: %s", entryName.c_str(), archivePath.c_str(), kZip64NotRead);
         return nullptr;
     }
     if (unzOpenCurrentFile(archive.get()) != UNZ_OK) {

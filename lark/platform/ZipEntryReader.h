@@ -3,7 +3,8 @@
 // Entry names match case-sensitively. The sizes an archive declares are not
 // trusted: an entry claiming more than the cap is refused before anything is
 // allocated, memory grows only with what actually inflates, and the entry
-// must yield exactly its declared size with a matching CRC.
+// must yield exactly its declared size with a matching CRC. Zip64 entries
+// are refused (Zip64Entry.h).
 #pragma once
 
 #include <sys/types.h>

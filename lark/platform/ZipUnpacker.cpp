@@ -3,17 +3,17 @@
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/platform/FolderWalk.h"
 #include "lark/platform/PosixFileOps.h"
+#include "lark/platform/UniqueFd.h"
+#include "lark/platform/UnpackPlacement.h"
+#include "lark/platform/UnpackStaging.h"
 #include "lark/platform/ZipArchivePlan.h"
 
 namespace lark {
@@ -45,86 +45,18 @@ private:
     bool _entryOpen = false;
 };
 
-class UnpackFd {
-public:
-    explicit UnpackFd(int fd = -1) : _fd(fd) {}
-    ~UnpackFd() { reset(); }
-    UnpackFd(const UnpackFd&) = delete;
-    UnpackFd& operator=(const UnpackFd&) = delete;
-    int get() const { return _fd; }
-    void reset(int fd = -1) {
-        if (_fd >= 0) ::close(_fd);
-        _fd = fd;
-    }
-    bool close() {
-        const int fd = _fd;
-        _fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int _fd;
-};
-
-// A fresh folder inside the target that holds each inflated entry as the
-// file "<entry index>" until it is moved into place; removed with whatever
-// it still holds when the unpack ends, however it ends.
-class StagingFolder {
-public:
-    explicit StagingFolder(int targetFd) : _targetFd(targetFd) {
-        std::random_device entropy;
-        for (int attempt = 0; attempt < 16 && _fd.get() < 0; ++attempt) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%s%08x%08x", kZipStagingPrefix, entropy(), entropy());
-            if (::mkdirat(targetFd, name, 0700) == 0) {
-                _name = name;
-                _fd.reset(::openat(targetFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
-    }
-    ~StagingFolder() {
-        if (_name.empty()) return;
-        for (size_t index : _staged) ::unlinkat(_fd.get(), std::to_string(index).c_str(), 0);
-        _fd.reset();
-        ::unlinkat(_targetFd, _name.c_str(), AT_REMOVEDIR);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    bool ok() const { return _fd.get() >= 0; }
-    int fd() const { return _fd.get(); }
-    // A staged file (made or about to be made) that the end must remove.
-    void track(size_t index) { _staged.push_back(index); }
-    void moved(size_t index) {
-        for (size_t& staged : _staged) {
-            if (staged == index) {
-                staged = _staged.back();
-                _staged.pop_back();
-                return;
-            }
-        }
-    }
-
-private:
-    int _targetFd;
-    std::string _name;
-    UnpackFd _fd;
-    std::vector<size_t> _staged;
-};
-
 // Inflates the current entry into the staged file; the entry must give
 // exactly its declared size and its CRC must match.
-bool stageEntry(UnpackArchive& zip, StagingFolder& staging, size_t index, uint64_t declared,
+bool stageEntry(UnpackArchive& zip, UnpackStaging& staging, size_t index, uint64_t declared,
                 std::vector<unsigned char>& buffer, std::string* reason) {
     if (!zip.openEntry()) {
         *reason = "it cannot be opened (unknown method or damaged header)";
         return false;
     }
-    staging.track(index);
-    UnpackFd out(::openat(staging.fd(), std::to_string(index).c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    const std::string staged = UnpackStaging::nameOf(index, UnpackStaging::kEntry);
+    staging.setHeld(index, UnpackStaging::kEntry, true);
+    UniqueFd out(
+        ::openat(staging.fd(), staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (out.get() < 0) {
         *reason = std::string("its staged file cannot be made: ") + std::strerror(errno);
         return false;
@@ -212,10 +144,10 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
         return fail(reason);
     }
 
-    UnpackFd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (targetFd.get() < 0)
         return fail("the target " + target + " is not an open folder: " + std::strerror(errno));
-    StagingFolder staging(targetFd.get());
+    UnpackStaging staging(targetFd.get(), plan.entries.size());
     if (!staging.ok()) return fail(std::string("no staging folder in the target: ") + std::strerror(errno));
 
     std::vector<unsigned char> buffer(kUnpackChunk);
@@ -230,43 +162,21 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
     }
     if (!treeTakesPlan(targetFd.get(), plan, &reason)) return fail(reason);
 
-    // Everything checked out: folders, then the files in archive order.
-    const std::string prefix = target == "/" ? target : target + "/";
-    for (const std::string& folder : plan.folders) {
-        std::vector<std::string> components;
-        size_t start = 0;
-        for (size_t slash = folder.find('/');; slash = folder.find('/', start)) {
-            components.push_back(folder.substr(start, slash == std::string::npos ? slash : slash - start));
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
-        UnpackFd made(folderwalk::openFolder(targetFd.get(), components, components.size(), true));
-        if (made.get() < 0) return fail("the folder " + folder + " cannot be made: " + std::strerror(errno));
+    // Everything checked out: folders, then the files in archive order. A
+    // step that fails undoes the steps before it (the placement goes away
+    // unkept), so the target is left as it was.
+    UnpackPlacement placement(targetFd.get(), staging, plan);
+    for (size_t i = 0; i < plan.folders.size(); ++i) {
+        if (!placement.makeFolder(i, &reason)) return fail(reason);
     }
-    std::string parentPath;
-    UnpackFd parentFd;
+    const std::string prefix = target == "/" ? target : target + "/";
     for (size_t i = 0; i < plan.entries.size(); ++i) {
         const ZipPlannedEntry& entry = plan.entries[i];
         if (entry.components.empty() || entry.replaced) continue;
-        if (!entry.folder) {
-            const size_t parents = entry.components.size() - 1;
-            const size_t cut = entry.path.size() - entry.components.back().size();
-            const std::string parent = entry.path.substr(0, cut);
-            if (parentFd.get() < 0 || parent != parentPath) {
-                parentFd.reset(folderwalk::openFolder(targetFd.get(), entry.components, parents, false));
-                parentPath = parent;
-                if (parentFd.get() < 0) {
-                    return fail("the folder of " + entry.path + " cannot be opened: " + std::strerror(errno));
-                }
-            }
-            if (::renameat(staging.fd(), std::to_string(i).c_str(), parentFd.get(),
-                           entry.components.back().c_str()) != 0) {
-                return fail("\"" + entry.path + "\" cannot be put in place: " + std::strerror(errno));
-            }
-            staging.moved(i);
-        }
+        if (!entry.folder && !placement.placeFile(i, &reason)) return fail(reason);
         if (_entryPlaced) _entryPlaced(prefix + entry.path);
     }
+    placement.keep();
     return true;
 }
 

@@ -2,18 +2,20 @@
 //
 // Archives come from the network, so nothing in them is trusted. Every
 // entry name must stay below the folder (no "..", no absolute name, no "\"
-// separator, no NUL byte, within the path limits); links and encrypted
-// entries are refused; before anything is written, the sizes the entries
-// declare are summed against a cap and held to what the archive's bytes
-// can honestly inflate to (kZipMostInflation in ZipArchivePlan.h: a
-// decompression bomb is refused whole); each entry must inflate to exactly
-// its declared size with a matching CRC. Entries are inflated into a staging
-// folder inside the target first, and only when every one checks out and
-// the tree can take them (no link on the way, no folder where a file goes or
-// the other way round) are they moved into place. A refused or damaged
-// archive leaves the target as it was, with no temporary file. A later
-// entry of the same name replaces an earlier one. A link below the target
-// is never followed.
+// separator, no NUL byte, within the path limits); links, encrypted entries
+// and zip64 entries (Zip64Entry.h) are refused; before anything is written,
+// the sizes the entries declare are summed against a cap and held to what
+// the archive's bytes may inflate to (zipInflationBound in ZipArchivePlan.h:
+// a floor that holds what games ship, then a ratio, so a decompression bomb
+// is refused whole); each entry must inflate to exactly its declared size
+// with a matching CRC. Entries are inflated into a staging folder inside
+// the target first, and only when every one checks out and the tree can
+// take them (no link on the way, no folder where a file goes or the other
+// way round) are they moved into place. What each move replaces is kept
+// until every entry is in place: a refused or damaged archive, or one whose
+// entries cannot all be put in place, leaves the target as it was, with no
+// temporary file. A later entry of the same name replaces an earlier one. A
+// link below the target is never followed.
 //
 // An unpacker holds only its settings; unpack may run on any thread.
 #pragma once
@@ -29,7 +31,8 @@ public:
     static constexpr uint64_t kDefaultMaxTotalBytes = uint64_t(1) << 30;
     // The cap the updaters hold a downloaded update package to.
     static constexpr uint64_t kUpdatePackageMaxBytes = uint64_t(512) << 20;
-    // The full path of each entry as it is put in place.
+    // The full path of each entry as it is put in place (taken back with
+    // the rest when a later entry cannot be).
     using EntryPlaced = std::function<void(const std::string& fullPath)>;
 
     void setMaxTotalBytes(uint64_t bytes) { _maxTotalBytes = bytes; }

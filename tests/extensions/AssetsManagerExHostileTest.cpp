@@ -171,7 +171,7 @@ TEST_F(UpdaterTest, ArchivesBeyondWhatTheirBytesHoldOrTheCapFailAndWriteNothing)
         std::string archive;
         const char* why;  // a line the refusal logs
     } cases[] = {
-        {"decompression bomb", bomb, "more than its data can hold"},
+        {"decompression bomb", bomb, "bytes allowed from its"},
         {"over the update cap", overCap, "the entries declare more than the 536870912 bytes allowed"},
     };
     for (const auto& c : cases) {

@@ -61,6 +61,13 @@ for i in range(start + compressed // 3, start + compressed // 3 + 8):
     corrupt[i] ^= 0x5A
 open(out + "/corrupt.zip", "wb").write(corrupt)
 
+# zip64 fields in the central directory: zipfile writes them past its limit.
+limit = zipfile.ZIP64_LIMIT
+zipfile.ZIP64_LIMIT = 0
+with zipfile.ZipFile(out + "/zip64.zip", "w") as z:
+    entry(z, "x.bin", payload, zipfile.ZIP_DEFLATED)
+zipfile.ZIP64_LIMIT = limit
+
 open(out + "/notzip.zip", "wb").write(b"this is not a zip archive at all")
 )PY";
 
@@ -155,6 +162,14 @@ TEST_F(ZipEntryTest, DeclaredSizesAreNeverTrusted) {
         for (int b = 0; b < 256; ++b) expected += static_cast<char>(b);
     }
     EXPECT_EQ(read(archive("one.zip"), "x.bin"), expected);
+}
+
+TEST_F(ZipEntryTest, Zip64EntriesAreRefusedByName) {
+    LogCapture log;
+    EXPECT_EQ(read(archive("zip64.zip"), "x.bin"), "<null>");
+    EXPECT_TRUE(log.contains("entry x.bin in " + archive("zip64.zip") +
+                             ": it is a zip64 entry, and zip64 is not read"))
+        << log.last();
 }
 
 TEST_F(ZipEntryTest, FileUtilsReadsZipEntriesWithoutSearching) {

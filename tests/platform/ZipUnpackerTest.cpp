@@ -1,15 +1,22 @@
 // The one unpacker of update packages: a good archive gives the tree
 // Python's zipfile extracts, byte for byte; a hostile or damaged one is
 // refused with the target exactly as it was and nothing written elsewhere.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "lark/platform/ZipArchivePlan.h"
 #include "lark/platform/ZipUnpacker.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/LogCapture.h"
@@ -252,14 +259,95 @@ TEST_F(ZipUnpackerTest, DeclaredSizesAreSummedAgainstTheCapBeforeWriting) {
     EXPECT_EQ(ZipUnpacker().getMaxTotalBytes(), uint64_t(1) << 30);
 }
 
-TEST_F(ZipUnpackerTest, PackagesInflatingBeyondWhatTheirBytesHoldAreRefusedBeforeWriting) {
+// What games ship that deflate packs several hundred to a thousand times:
+// a tile-map layer of repeated rows, a minute of silence, a texture that is
+// transparent but for one sprite. Each alone and all three in one update.
+const char* const kMakeShippedPackages = R"PY(
+import io, os, random, struct, sys, wave, zipfile
+out = sys.argv[1]
+rng = random.Random(67)
+variants = [",".join(str(rng.choice((1, 1, 1, 1, 2, 3, 17, 18, 33))) for _ in range(48)) for _ in range(8)]
+rows, size = [], 0
+while size < (30 << 20):
+    row = variants[rng.randrange(len(variants))]
+    for _ in range(rng.randrange(1, 6000)):
+        rows.append(row)
+        size += len(row) + 1
+tiles = ("\n".join(rows) + "\n").encode()[: 30 << 20]
+
+sound = io.BytesIO()
+with wave.open(sound, "wb") as w:
+    w.setnchannels(2)
+    w.setsampwidth(2)
+    w.setframerate(44100)
+    w.writeframes(bytes(44100 * 4 * 60))
+silence = sound.getvalue()
+
+side, sprite = 2048, 112
+pixels = bytearray(side * side * 4)
+for y in range(sprite):
+    for x in range(sprite):
+        if (2 * x - sprite) ** 2 + (2 * y - sprite) ** 2 < sprite * sprite:
+            at = ((1000 + y) * side + 900 + x) * 4
+            pixels[at : at + 4] = bytes((200, (2 * y) & 255, (2 * x) & 255, 255))
+texture = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, side, side, 32, 8) + bytes(pixels)
+
+files = {"maps/level-3.csv": tiles, "sounds/silence.wav": silence, "textures/atlas.tga": texture}
+for name, data in files.items():
+    path = os.path.join(out, "files", name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    open(path, "wb").write(data)
+    with zipfile.ZipFile(os.path.join(out, os.path.basename(name) + ".zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(name, data)
+with zipfile.ZipFile(os.path.join(out, "update.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("version.txt", b"1.0.3")
+    for name, data in files.items():
+        z.writestr(name, data)
+)PY";
+
+TEST_F(ZipUnpackerTest, WhatGamesShipInstallsAndBombsAreRefusedBeforeWriting) {
+    const std::string made = scratch / "shipped";
+    ASSERT_TRUE(test::runPython(scratch, kMakeShippedPackages, {made}));
+    unpacker.setMaxTotalBytes(ZipUnpacker::kUpdatePackageMaxBytes);
+    const struct {
+        const char* package;
+        std::vector<std::string> files;
+    } shipped[] = {
+        {"level-3.csv.zip", {"maps/level-3.csv"}},
+        {"silence.wav.zip", {"sounds/silence.wav"}},
+        {"atlas.tga.zip", {"textures/atlas.tga"}},
+        {"update.zip", {"maps/level-3.csv", "sounds/silence.wav", "textures/atlas.tga"}},
+    };
+    for (const auto& c : shipped) {
+        SCOPED_TRACE(c.package);
+        const std::string package = made + "/" + c.package;
+        const std::string source = made + "/files/" + c.files.front();
+        // Past the floor that held before, deflate packs each several hundred times.
+        if (c.files.size() == 1) {
+            EXPECT_GT(test::readText(source).size() / test::readText(package).size(), 250u);
+        }
+        log.clear();
+        ASSERT_TRUE(unpacker.unpack(package, target)) << log.last();
+        for (const std::string& file : c.files) {
+            EXPECT_TRUE(test::readText(target + "/" + file) == test::readText(made + "/files/" + file))
+                << file;
+        }
+    }
+
     // One entry of 200 MiB of zeros in about 204 KB.
     ASSERT_TRUE(test::writeZeroBomb(scratch, archive));
     EXPECT_LT(test::readText(archive).size(), size_t(300) << 10);
+    const uint64_t packed = test::ZipPatcher(archive).compressedSize(1);
+    log.clear();
     EXPECT_FALSE(unpackExpectingRefusal());
-    EXPECT_TRUE(log.contains("entry \"zeros.bin\": it declares 209715200 bytes from")) << log.last();
+    EXPECT_TRUE(log.contains("entry \"zeros.bin\": it declares 209715200 bytes, more than the " +
+                             std::to_string(zipInflationBound(packed)) + " bytes allowed from its " +
+                             std::to_string(packed) +
+                             " packed bytes (67108864 bytes and 200 for each packed byte)"))
+        << log.last();
 
-    // Entries each within the floor, together far beyond the archive.
+    // Entries each within the floor, together far beyond what the archive
+    // may inflate to.
     std::vector<ZipItem> items;
     for (int i = 0; i < 30; ++i) {
         ZipItem zeros{"part-" + std::to_string(i) + ".bin", ""};
@@ -267,30 +355,36 @@ TEST_F(ZipUnpackerTest, PackagesInflatingBeyondWhatTheirBytesHoldAreRefusedBefor
         items.push_back(zeros);
     }
     writePackage(items);
+    const uint64_t archiveBytes = test::readText(archive).size();
     log.clear();
     EXPECT_FALSE(unpackExpectingRefusal());
-    EXPECT_TRUE(log.contains("the entries declare 125829120 bytes from an archive of")) << log.last();
+    EXPECT_TRUE(log.contains("the entries declare 125829120 bytes, more than the " +
+                             std::to_string(zipInflationBound(archiveBytes)) +
+                             " bytes allowed from an archive of " + std::to_string(archiveBytes) +
+                             " bytes (67108864 bytes and 200 for each byte of it)"))
+        << log.last();
 }
 
-TEST_F(ZipUnpackerTest, AnEntryMayInflateTwoHundredTimesItsDataPastTheFloor) {
-    // Stored data declaring more than it holds: within the floor or 200
-    // times the data it passes the plan (and then gives less than it
-    // declares), one byte more is refused before anything is inflated.
-    const uint32_t floor = uint32_t(4) << 20;
+TEST_F(ZipUnpackerTest, AnEntryMayInflateToTheFloorAndTwoHundredTimesItsDataPastIt) {
+    // Stored data declaring more than it holds: up to the bound it passes
+    // the plan (and then gives less than it declares), one byte more is
+    // refused before anything is inflated.
     const struct {
-        uint32_t packed, declared;
+        uint32_t packed;
+        uint64_t declared;
         const char* why;
     } cases[] = {
-        {10000, floor, "bytes it declares"},
-        {10000, floor + 1, "more than its data can hold"},
-        {102400, 102400 * 200, "bytes it declares"},
-        {102400, 102400 * 200 + 1, "more than its data can hold"},
+        {10000, zipInflationBound(10000), "bytes it declares"},
+        {10000, zipInflationBound(10000) + 1, "bytes allowed from its 10000 packed bytes"},
+        {102400, zipInflationBound(102400), "bytes it declares"},
+        {102400, zipInflationBound(102400) + 1, "bytes allowed from its 102400 packed bytes"},
     };
+    EXPECT_EQ(zipInflationBound(10000), (uint64_t(64) << 20) + 10000 * 200);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.declared) + " from " + std::to_string(c.packed));
         writePackage({{"data.bin", std::string(c.packed, 'd'), true}});
         test::ZipPatcher patcher(archive);
-        patcher.setUncompressedSize(0, c.declared);
+        patcher.setUncompressedSize(0, uint32_t(c.declared));
         patcher.save();
         log.clear();
         EXPECT_FALSE(unpackExpectingRefusal());
@@ -302,11 +396,105 @@ TEST_F(ZipUnpackerTest, AnEntryMayInflateTwoHundredTimesItsDataPastTheFloor) {
     std::string noise(size_t(5) << 20, '\0');
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
     ZipItem zeros{"zeros.bin", ""};
-    zeros.zeroBytes = size_t(4) << 20;
+    zeros.zeroBytes = kZipInflationFloor;
     writePackage({zeros, {"noise.bin", noise}});
-    ASSERT_TRUE(unpacker.unpack(archive, target));
-    EXPECT_EQ(test::readText(target + "/zeros.bin"), std::string(size_t(4) << 20, '\0'));
+    ASSERT_TRUE(unpacker.unpack(archive, target)) << log.last();
+    EXPECT_TRUE(test::readText(target + "/zeros.bin") == std::string(kZipInflationFloor, '\0'));
     EXPECT_EQ(test::readText(target + "/noise.bin"), noise);
+}
+
+// Makes a folder refuse every write, even the superuser's: read-only bits
+// for others, the immutable attribute for root. False when neither holds
+// here.
+bool lockFolderAgainstWrites(const std::string& folder, bool locked) {
+    if (::geteuid() != 0) return ::chmod(folder.c_str(), locked ? 0555 : 0755) == 0;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = locked ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) ::close(fd);
+    return done;
+}
+
+TEST_F(ZipUnpackerTest, AnEntryThatCannotBePutInPlaceLeavesTheTargetAsItWas) {
+    test::writeFile(target + "/level.csv", "1,1,1\n");
+    test::writeFile(target + "/locked/old.txt", "locked");
+    // Files that replace, files that are new, a folder made, then the last
+    // entry, which cannot be put in place.
+    const std::vector<ZipItem> leading = {{"level.csv", "2,2,2\n"},
+                                          {"new.txt", "new"},
+                                          {"made/deep/n.txt", "n"},
+                                          {"old/inner.txt", "new inner"}};
+    const struct {
+        const char* what;
+        const char* last;
+        // Makes the last entry's place refuse it once the first entry is in.
+        std::function<bool()> obstruct;
+        std::function<void()> clear;
+        Tree obstacle;  // what the obstruction itself adds
+    } cases[] = {
+        {"a folder appears where the last file goes",
+         "late.txt",
+         [this] {
+             test::writeFile(target + "/late.txt/inside.txt", "planted");
+             return true;
+         },
+         [this] { std::filesystem::remove_all(target + "/late.txt"); },
+         {{"late.txt", "<folder>"}, {"late.txt/inside.txt", "planted"}}},
+        {"the last file's folder refuses writes",
+         "locked/last.txt",
+         [this] { return lockFolderAgainstWrites(target + "/locked", true); },
+         [this] { lockFolderAgainstWrites(target + "/locked", false); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZipItem> items = leading;
+        items.push_back({c.last, "last"});
+        writePackage(items);
+        Tree expected = test::readTree(target);
+        expected.insert(c.obstacle.begin(), c.obstacle.end());
+        bool obstructed = false;
+        unpacker.setEntryPlaced([&](const std::string&) {
+            if (!obstructed) obstructed = c.obstruct();
+        });
+        log.clear();
+        const bool unpacked = unpacker.unpack(archive, target);
+        const Tree after = test::readTree(target);
+        c.clear();
+        if (!obstructed) {
+            std::printf("not tried here (the folder cannot be locked): %s\n", c.what);
+            continue;
+        }
+        EXPECT_FALSE(unpacked);
+        EXPECT_TRUE(log.contains("\"" + std::string(c.last) + "\" cannot be put in place")) << log.last();
+        EXPECT_FALSE(log.contains("cannot be put back")) << log.last();
+        EXPECT_EQ(after, expected);
+    }
+}
+
+TEST_F(ZipUnpackerTest, Zip64EntriesAreRefusedByNameAndZip64LocalHeadersRead) {
+    // zipfile writes zip64 fields into a local header when asked, and into
+    // the central directory past its limit (lowered here).
+    const char* const makeZip64 = R"PY(
+import sys, zipfile
+archive, where = sys.argv[1], sys.argv[2]
+if where == "central":
+    zipfile.ZIP64_LIMIT = 0
+with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("first.txt", b"first " * 100)
+    with z.open("second.txt", "w", force_zip64=True) as f:
+        f.write(b"second " * 100)
+)PY";
+    ASSERT_TRUE(test::runPython(scratch, makeZip64, {archive, "central"}));
+    EXPECT_FALSE(unpackExpectingRefusal());
+    EXPECT_TRUE(log.contains("entry \"first.txt\": it is a zip64 entry, and zip64 is not read"))
+        << log.last();
+
+    ASSERT_TRUE(test::runPython(scratch, makeZip64, {archive, "local"}));
+    ASSERT_TRUE(unpacker.unpack(archive, target)) << log.last();
+    EXPECT_EQ(test::readText(target + "/second.txt").size(), 700u);
 }
 
 }  // namespace

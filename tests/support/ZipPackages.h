@@ -93,7 +93,7 @@ inline std::map<std::string, std::string> readTree(const std::string& root) {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        const std::string relative = std::filesystem::relative(it->path(), root).string();
+        const std::string relative = it->path().lexically_relative(root).string();
         if (it->is_symlink()) {
             tree[relative] = "<link:" + std::filesystem::read_symlink(it->path()).string() + ">";
         } else if (it->is_directory()) {
@@ -130,6 +130,7 @@ public:
         put32(local(entry) + 14, crc);
     }
     uint32_t crc(size_t entry) const { return u32(_central[entry] + 16); }
+    uint32_t compressedSize(size_t entry) const { return u32(_central[entry] + 20); }
     void setUncompressedSize(size_t entry, uint32_t size) {
         put32(_central[entry] + 24, size);
         put32(local(entry) + 22, size);

@@ -1,9 +1,14 @@
-// The zip unpacker against `unzip -q -o` on one archive in one run: 2,000
-// files, half text and half random bytes, about 19 MiB packed, written by
-// Python's zipfile. Each round unpacks into a fresh empty folder with both,
-// alternating which goes first; the medians and their ratio are printed.
-// The unpacker checks every name, stages each file and renames it into
-// place; unzip writes straight into the folder.
+// The zip unpacker against `unzip -q -o` in one run, on archives written by
+// Python's zipfile:
+// - 2,000 files, half text and half random bytes, about 19 MiB packed: the
+//   cost of inflating and writing;
+// - 10,000 and 160,000 empty files in 400 folders: the cost of each entry
+//   (names checked, staged, moved, kept until all are in place), which must
+//   grow with the count alone, as unzip's does: the two ratios stay close.
+// Each round unpacks into a fresh empty folder with both, alternating which
+// goes first; the medians and their ratio are printed. The unpacker checks
+// every name, stages each file and renames it into place; unzip writes
+// straight into the folder.
 //
 //   lark_unpack_bench [rounds]
 #include <unistd.h>
@@ -24,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-const char* const kMakeArchive = R"PY(
+const char* const kMakeFilesArchive = R"PY(
 import random, sys, zipfile
 rng = random.Random(37)
 words = ("sprite node action layer texture scene label button scroll cache frame batch "
@@ -36,6 +41,13 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("res/bin/%02d/blob%04d.bin" % (i % 40, i), rng.randbytes(16400))
 )PY";
 
+const char* const kMakeEntriesArchive = R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(int(sys.argv[2])):
+        z.writestr("e/%03d/%06d.txt" % (i * 400 // int(sys.argv[2]), i), b"")
+)PY";
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -45,28 +57,22 @@ double seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-}  // namespace
+bool makeArchive(const std::string& work, const char* script, const std::string& archive,
+                 const std::string& argument = "") {
+    const std::string path = work + "/make.py";
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) return false;
+    std::fputs(script, file);
+    std::fclose(file);
+    return std::system(("python3 " + path + " " + archive + " " + argument).c_str()) == 0;
+}
 
-int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    std::string work = (fs::temp_directory_path() / "lark-unpack-bench-XXXXXX").string();
-    if (::mkdtemp(work.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string archive = work + "/package.zip";
-    const std::string script = work + "/make.py";
-    if (FILE* file = std::fopen(script.c_str(), "w")) {
-        std::fputs(kMakeArchive, file);
-        std::fclose(file);
-    }
-    if (std::system(("python3 " + script + " " + archive).c_str()) != 0) {
-        std::fprintf(stderr, "the archive could not be written\n");
-        return 1;
-    }
+// Unpacks the archive with both, `rounds` times; prints the medians and
+// their ratio. False when an unpack failed.
+bool compareWithUnzip(const std::string& work, const std::string& what, const std::string& archive,
+                      int rounds) {
     std::error_code error;
-    std::printf("archive: 2000 files, %.1f MiB packed\n", double(fs::file_size(archive, error)) / (1 << 20));
-
+    std::printf("%s, %.1f MiB packed\n", what.c_str(), double(fs::file_size(archive, error)) / (1 << 20));
     lark::ZipUnpacker unpacker;
     std::vector<double> ours, theirs;
     bool ok = true;
@@ -89,14 +95,36 @@ int main(int argc, char** argv) {
         fs::remove_all(intoOurs, error);
         fs::remove_all(intoTheirs, error);
     }
-    fs::remove_all(work, error);
     if (!ok) {
         std::fprintf(stderr, "an unpack failed\n");
-        return 1;
+        return false;
     }
     const double a = median(ours), b = median(theirs);
-    std::printf("ZipUnpacker  median %.3f s over %d rounds\n", a, rounds);
-    std::printf("unzip -q -o  median %.3f s\n", b);
-    std::printf("ratio        %.2fx (target: at most 1.2x)\n", a / b);
-    return 0;
+    std::printf("  ZipUnpacker  median %.3f s over %d rounds\n", a, rounds);
+    std::printf("  unzip -q -o  median %.3f s\n", b);
+    std::printf("  ratio        %.2fx\n", a / b);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::string work = (fs::temp_directory_path() / "lark-unpack-bench-XXXXXX").string();
+    if (::mkdtemp(work.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string files = work + "/files.zip";
+    bool ok = makeArchive(work, kMakeFilesArchive, files) &&
+              compareWithUnzip(work, "2,000 files (target: at most 1.2x)", files, rounds);
+    for (int entries : {10000, 160000}) {
+        const std::string archive = work + "/entries-" + std::to_string(entries) + ".zip";
+        ok = ok && makeArchive(work, kMakeEntriesArchive, archive, std::to_string(entries)) &&
+             compareWithUnzip(work, std::to_string(entries) + " empty files", archive, rounds);
+    }
+    std::error_code error;
+    fs::remove_all(work, error);
+    if (!ok) std::fprintf(stderr, "an archive could not be written or unpacked\n");
+    return ok ? 0 : 1;
 }

@@ -228,7 +228,7 @@ TEST_F(AssetsUpdateMgrTest, UnpackFailuresReportThreeAndWriteNothing) {
         {"missing package", "", true, "cannot be opened"},
         {"hostile package", hostile, true, "climbs out"},
         {"no unpack folder", hostile, false, "no unpack folder"},
-        {"decompression bomb", bomb, true, "more than its data can hold"},
+        {"decompression bomb", bomb, true, "bytes allowed from its"},
         {"over the update cap", overCap, true, "the entries declare more than the 536870912 bytes allowed"},
     };
     for (const auto& c : cases) {

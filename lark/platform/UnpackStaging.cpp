@@ -1,0 +1,51 @@
+#include "lark/platform/UnpackStaging.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "lark/platform/ZipArchivePlan.h"
+
+namespace lark {
+
+UnpackStaging::UnpackStaging(int targetFd, size_t entries) : _targetFd(targetFd), _held(entries, kNothing) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16 && _fd.get() < 0; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%08x%08x", kZipStagingPrefix, entropy(), entropy());
+        if (::mkdirat(targetFd, name, 0700) == 0) {
+            _name = name;
+            _fd.reset(::openat(targetFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+}
+
+UnpackStaging::~UnpackStaging() {
+    if (_name.empty()) return;
+    for (size_t index = 0; index < _held.size(); ++index) {
+        for (Held file : {kEntry, kReplaced}) {
+            if (_held[index] & file) ::unlinkat(_fd.get(), nameOf(index, file).c_str(), 0);
+        }
+    }
+    _fd.reset();
+    ::unlinkat(_targetFd, _name.c_str(), AT_REMOVEDIR);
+}
+
+std::string UnpackStaging::nameOf(size_t index, Held file) {
+    return std::to_string(index) + (file == kReplaced ? ".was" : "");
+}
+
+void UnpackStaging::setHeld(size_t index, Held file, bool held) {
+    if (held) {
+        _held[index] |= file;
+    } else {
+        _held[index] &= uint8_t(~file);
+    }
+}
+
+}  // namespace lark

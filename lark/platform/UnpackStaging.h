@@ -1,0 +1,49 @@
+// The staging folder of one unpack: a fresh folder inside the target that
+// holds each inflated entry as the file "<entry index>" until it is moved
+// into place, and what each move replaced until the unpack is decided.
+// Removed with whatever it still holds when the unpack ends, however it
+// ends. What it holds is known by entry index, so the end costs one step
+// per entry however many there are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lark/platform/UniqueFd.h"
+
+namespace lark {
+
+class UnpackStaging {
+public:
+    // The files it may hold for one entry.
+    enum Held : uint8_t {
+        kNothing = 0,
+        kEntry = 1,     // "<index>": the inflated entry, or what its move swapped out
+        kReplaced = 2,  // "<index>.was": what its move replaced, set aside
+    };
+
+    // A folder named with kZipStagingPrefix inside the open target; ok()
+    // false (errno set) when none could be made.
+    UnpackStaging(int targetFd, size_t entries);
+    ~UnpackStaging();
+    UnpackStaging(const UnpackStaging&) = delete;
+    UnpackStaging& operator=(const UnpackStaging&) = delete;
+
+    bool ok() const { return _fd.get() >= 0; }
+    int fd() const { return _fd.get(); }
+
+    static std::string nameOf(size_t index, Held file);
+    // What the folder holds for the entry (or is about to hold): the end
+    // removes exactly that.
+    void setHeld(size_t index, Held file, bool held);
+
+private:
+    int _targetFd;
+    std::string _name;
+    UniqueFd _fd;
+    std::vector<uint8_t> _held;
+};
+
+}  // namespace lark

@@ -1,0 +1,127 @@
+// Both ways of putting staged files in place, swapping and (where the file
+// system cannot swap) stepping aside, keep what each file replaces: kept,
+// the target holds the new files and the staging folder goes; not kept or
+// failed, the target is back as it was, links included.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lark/platform/ConfinedPath.h"
+#include "lark/platform/UniqueFd.h"
+#include "lark/platform/UnpackPlacement.h"
+#include "lark/platform/UnpackStaging.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ZipPackages.h"
+
+namespace lark {
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+ZipPlannedEntry plannedFile(const std::string& path) {
+    ZipPlannedEntry entry;
+    confinedpath::split(path, &entry.components, nullptr);
+    entry.path = path;
+    return entry;
+}
+
+class UnpackPlacementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        target = scratch / "target";
+        test::writeFile(scratch / "outside.txt", "outside");
+        layTarget();
+        for (const char* path : {"a.txt", "link", "made/b.txt", "sub/c.txt"})
+            plan.entries.push_back(plannedFile(path));
+        plan.folders = {"made", "sub"};
+    }
+
+    // The target as each case starts: a file, a link out and a folder.
+    void layTarget() {
+        std::filesystem::remove_all(target);
+        test::writeFile(target + "/a.txt", "old a");
+        test::writeFile(target + "/sub/kept.txt", "kept");
+        ASSERT_EQ(::symlink((scratch / "outside.txt").c_str(), (target + "/link").c_str()), 0);
+        targetFd.reset(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(targetFd.get(), 0);
+    }
+
+    // Stages "new <index>" for every entry.
+    void stage(UnpackStaging& staging) {
+        ASSERT_TRUE(staging.ok());
+        for (size_t i = 0; i < plan.entries.size(); ++i) {
+            staging.setHeld(i, UnpackStaging::kEntry, true);
+            const std::string bytes = "new " + std::to_string(i);
+            UniqueFd out(::openat(staging.fd(), UnpackStaging::nameOf(i, UnpackStaging::kEntry).c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            ASSERT_EQ(::write(out.get(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        }
+    }
+
+    // Places the folders and then the files; false at the first that fails.
+    bool placeAll(UnpackPlacement& placement, std::string* reason) {
+        for (size_t i = 0; i < plan.folders.size(); ++i) {
+            if (!placement.makeFolder(i, reason)) return false;
+        }
+        for (size_t i = 0; i < plan.entries.size(); ++i) {
+            if (!placement.placeFile(i, reason)) return false;
+        }
+        return true;
+    }
+
+    test::TempDir scratch{"placement"};
+    std::string target;
+    ZipArchivePlan plan;
+    UniqueFd targetFd;
+};
+
+TEST_F(UnpackPlacementTest, KeptStepsStandAndUnkeptOrFailedOnesAreUndone) {
+    const Tree before = test::readTree(target);
+    Tree placed = before;
+    for (const auto& [path, bytes] : Tree{{"a.txt", "new 0"},
+                                          {"link", "new 1"},
+                                          {"made", "<folder>"},
+                                          {"made/b.txt", "new 2"},
+                                          {"sub/c.txt", "new 3"}}) {
+        placed[path] = bytes;
+    }
+    Tree obstructed = before;
+    obstructed.insert({{"sub/c.txt", "<folder>"}, {"sub/c.txt/in.txt", "in the way"}});
+    const struct {
+        const char* what;
+        bool obstruct, keep;
+        const Tree& after;
+    } cases[] = {
+        {"kept", false, true, placed},
+        {"not kept", false, false, before},
+        {"the last file cannot be placed", true, false, obstructed},
+    };
+    for (bool swapping : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (swapping ? ", swapping" : ", stepping aside"));
+            layTarget();
+            if (c.obstruct) test::writeFile(target + "/sub/c.txt/in.txt", "in the way");
+            {
+                UnpackStaging staging(targetFd.get(), plan.entries.size());
+                stage(staging);
+                UnpackPlacement placement(targetFd.get(), staging, plan, swapping);
+                std::string reason;
+                EXPECT_EQ(placeAll(placement, &reason), !c.obstruct) << reason;
+                if (c.obstruct) {
+                    EXPECT_EQ(reason, "\"sub/c.txt\" cannot be put in place: Is a directory");
+                }
+                if (c.keep) placement.keep();
+            }
+            EXPECT_EQ(test::readTree(target), c.after);
+            EXPECT_EQ(test::readText(scratch / "outside.txt"), "outside");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lark
