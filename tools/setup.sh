@@ -48,15 +48,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The Node packages of the network tests' peers (ws, socket.io), installed
-# from their lock file into their own folder, never globally; again when
-# the lock file changes.
-peers="$(cd "$(dirname "$0")/.." && pwd)/tests/network/node"
-if [ -f "$peers/package-lock.json" ] && [ "$peers/package-lock.json" -nt "$peers/node_modules/.package-lock.json" ]; then
-  if command -v npm >/dev/null; then
-    echo "setup: installing the network test peers' Node packages"
-    (cd "$peers" && npm ci --no-audit --no-fund --loglevel=error)
-  else
-    echo "setup: npm not found; the WebSocket and Socket.IO tests need Node.js 20 with npm" >&2
-  fi
-fi
+# The Node packages of the tests' Node peers (ws, socket.io, busboy). The
+# tests install them as well (ctest's "node_peers" test runs the same
+# script), so a missing npm or registry fails those tests, not the set-up.
+"$(dirname "$0")/install-node-peers.sh" || echo "setup: going on without the Node peers' packages" >&2
