@@ -8,6 +8,7 @@
 #include "app/net/AssetsUpdateMgrCallback.h"
 #include "app/net/DownloadPercent.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 #include "lark/network/Downloader.h"
 #include "lark/platform/FileUtils.h"
@@ -134,32 +135,32 @@ void AssetsUpdateMgr::setShowLog(bool show) {
 
 bool AssetsUpdateMgr::createDirectory(const std::string& path) {
     const bool made = lark::FileUtils::getInstance()->createDirectory(path);
-    if (!made) log("#createDirectory failed:%s", path.c_str());
+    if (!made) log("#createDirectory failed:%s", lark::printableName(path).c_str());
     return made;
 }
 
 std::string AssetsUpdateMgr::checkPath(const std::string& path) {
     std::string checked = path;
     if (checked.empty() || checked.back() != '/') checked += '/';
-    log("#checkPath:%s", checked.c_str());
+    log("#checkPath:%s", lark::printableName(checked).c_str());
     return createDirectory(checked) ? checked : std::string();
 }
 
 void AssetsUpdateMgr::setWriteablePath(const std::string& path) {
-    log("#setWriteablePath:%s", path.c_str());
+    log("#setWriteablePath:%s", lark::printableName(path).c_str());
     const std::string checked = checkPath(path);
     if (!checked.empty()) _downloadDirectory = checked;
 }
 
 void AssetsUpdateMgr::setUncompressPath(const std::string& path) {
-    log("#setUncompressPath:%s", path.c_str());
+    log("#setUncompressPath:%s", lark::printableName(path).c_str());
     const std::string checked = checkPath(path);
     if (!checked.empty()) _uncompressPath = checked;
 }
 
 std::string AssetsUpdateMgr::getTargetPath() {
     const std::string target = _downloadDirectory + _packageName;
-    log("getTargetPath fileName %s", target.c_str());
+    log("getTargetPath fileName %s", lark::printableName(target).c_str());
     return target;
 }
 
@@ -167,7 +168,7 @@ void AssetsUpdateMgr::download(const std::string& url) {
     _url = url;
     reportSuccess(SUCCESS_DOWNLOAD_STARTED, 0);
     const std::string target = getTargetPath();
-    log("#load from %s to %s", url.c_str(), target.c_str());
+    log("#load from %s to %s", lark::printableName(url).c_str(), lark::printableName(target).c_str());
     _downloader->createDownloadFileTask(url, target, kDownloadTaskId);
 }
 
@@ -200,9 +201,9 @@ void AssetsUpdateMgr::uncompress() {
 
 void AssetsUpdateMgr::removeFile(const std::string& path) {
     if (lark::FileUtils::getInstance()->removeFile(path)) {
-        log("#remove file success. %s", path.c_str());
+        log("#remove file success. %s", lark::printableName(path).c_str());
     } else {
-        log("#can not remove file %s", path.c_str());
+        log("#can not remove file %s", lark::printableName(path).c_str());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 ByteArray::ByteArray() : ByteArray(kDefaultWords) {}
 
@@ -198,7 +199,7 @@ bool ByteArray::writeNumberText(const std::string& text) {
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE) {
         lark::log("ByteArray::writeNumber: \"%s\" is not a 64-bit decimal integer; nothing written",
-                  text.c_str());
+                  lark::printableName(text).c_str());
         return false;
     }
     if (_buffer == nullptr) return false;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 using lark::zarel::FrameRing;
 
@@ -101,7 +102,8 @@ bool GameSocket::connect(const char* host, int port, int timeoutSeconds, bool ke
     if (_ipv6) {
         auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
         if (::inet_pton(AF_INET6, host, &v6->sin6_addr) != 1) {
-            lark::log("GameSocket::connect: \"%s\" is not an IPv6 address", host);
+            lark::log("GameSocket::connect: \"%s\" is not an IPv6 address",
+                      lark::printableName(host).c_str());
             return false;
         }
         v6->sin6_family = AF_INET6;
@@ -112,7 +114,8 @@ bool GameSocket::connect(const char* host, int port, int timeoutSeconds, bool ke
         // the all-ones address is no server.
         auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
         if (::inet_aton(host, &v4->sin_addr) == 0 || v4->sin_addr.s_addr == INADDR_NONE) {
-            lark::log("GameSocket::connect: \"%s\" is not a numeric IPv4 address", host);
+            lark::log("GameSocket::connect: \"%s\" is not a numeric IPv4 address",
+                      lark::printableName(host).c_str());
             return false;
         }
         v4->sin_family = AF_INET;
@@ -131,7 +134,8 @@ bool GameSocket::connect(const char* host, int port, int timeoutSeconds, bool ke
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         if (!wouldBlock(errno)) {
-            lark::log("GameSocket::connect: %s:%d: %s", host, port, std::strerror(errno));
+            lark::log("GameSocket::connect: %s:%d: %s", lark::printableName(host).c_str(), port,
+                      std::strerror(errno));
             drop();
             return false;
         }
@@ -147,7 +151,8 @@ bool GameSocket::waitForConnect(int timeoutSeconds, int cancelDescriptor, const 
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
-            lark::log("GameSocket::connect: %s:%d: no connection within %d s", host, port, timeoutSeconds);
+            lark::log("GameSocket::connect: %s:%d: no connection within %d s",
+                      lark::printableName(host).c_str(), port, timeoutSeconds);
             drop();
             return false;
         }
@@ -170,7 +175,8 @@ bool GameSocket::waitForConnect(int timeoutSeconds, int cancelDescriptor, const 
         socklen_t size = sizeof error;
         if (::getsockopt(_descriptor, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
         if (error != 0) {
-            lark::log("GameSocket::connect: %s:%d: %s", host, port, std::strerror(error));
+            lark::log("GameSocket::connect: %s:%d: %s", lark::printableName(host).c_str(), port,
+                      std::strerror(error));
             drop();
             return false;
         }

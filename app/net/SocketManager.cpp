@@ -4,6 +4,7 @@
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 #include "lark/scene/Director.h"
 
@@ -35,7 +36,7 @@ void SocketManager::create(const std::string& ip, int32_t port) {
     }
     _ip = ip;
     _port = port;
-    lark::log("[SocketManager::create] _ip: %s, _port: %d", _ip.c_str(), _port);
+    lark::log("[SocketManager::create] _ip: %s, _port: %d", lark::printableName(_ip).c_str(), _port);
     _socket.reset();
     _companion = new SocketThreadHelper(_scheduler);
     _state.store(kConnecting);

@@ -1,6 +1,7 @@
 #include "lark/actions/ActionTween.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/Node.h"
 
 namespace lark {
@@ -29,7 +30,8 @@ void ActionTween::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _delta = _to - _from;
     if (target != nullptr && dynamic_cast<ActionTweenDelegate*>(target) == nullptr) {
-        log("ActionTween: the target is not an ActionTweenDelegate; key \"%s\" goes nowhere", _key.c_str());
+        log("ActionTween: the target is not an ActionTweenDelegate; key \"%s\" goes nowhere",
+            printableName(_key).c_str());
     }
 }
 

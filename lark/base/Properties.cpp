@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/math/Mat4.h"
 #include "lark/base/math/MathBase.h"
 #include "lark/base/math/Quaternion.h"
@@ -23,8 +24,8 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-const char* nameForLog(const char* name) {
-    return name != nullptr ? name : "(current)";
+std::string nameForLog(const char* name) {
+    return name != nullptr ? printableName(name) : "(current)";
 }
 
 // As a "%d" or "%ld" scan, except that a number the type cannot hold (which
@@ -42,7 +43,8 @@ Integer scanInteger(const char* value, const char* name) {
     }
     if (errno == ERANGE || scanned < std::numeric_limits<Integer>::min() ||
         scanned > std::numeric_limits<Integer>::max()) {
-        log("Properties: '%s' = '%s' is out of range; 0 is used", nameForLog(name), value);
+        log("Properties: '%s' = '%s' is out of range; 0 is used", nameForLog(name).c_str(),
+            printableName(value).c_str());
         return 0;
     }
     return static_cast<Integer>(scanned);
@@ -280,7 +282,8 @@ float Properties::getFloat(const char* name) const {
         return 0.0f;
     }
     if (errno == ERANGE && std::isinf(scanned)) {
-        log("Properties: '%s' = '%s' is out of range; 0 is used", nameForLog(name), value);
+        log("Properties: '%s' = '%s' is out of range; 0 is used", nameForLog(name).c_str(),
+            printableName(value).c_str());
         return 0.0f;
     }
     return scanned;

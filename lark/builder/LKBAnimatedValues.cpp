@@ -12,6 +12,7 @@
 #include "lark/actions/SkewActions.h"
 #include "lark/actions/TintActions.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/builder/LKBActions.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBPlacement.h"
@@ -144,7 +145,7 @@ lark::ActionInterval* LKBAnimationManager::makeActionForKeyframes(LKBKeyframe* e
     if (isNamed(name, "skew")) {
         return lark::SkewTo::create(duration, elementAsFloat(value, 0), elementAsFloat(value, 1));
     }
-    lark::log("LKBReader: Failed to create animation for property: %s", name.c_str());
+    lark::log("LKBReader: Failed to create animation for property: %s", lark::printableName(name).c_str());
     return nullptr;
 }
 
@@ -194,7 +195,7 @@ void LKBAnimationManager::setAnimatedValueAtOnce(const std::string& name, lark::
     } else if (isNamed(name, "visible")) {
         node->setVisible(value.asBool());
     } else {
-        lark::log("unsupported property name is %s", name.c_str());
+        lark::log("unsupported property name is %s", lark::printableName(name).c_str());
     }
 }
 

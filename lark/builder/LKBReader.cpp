@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBFile.h"
 #include "lark/builder/LKBPlacement.h"
@@ -373,13 +374,13 @@ lark::Node* LKBReader::readNodeRecord(lark::Node* parent) {
     }
     NodeLoader* loader = loaderForClass(classIndex);
     if (loader == nullptr) {
-        lark::log("no corresponding node loader for %s", className.c_str());
+        lark::log("no corresponding node loader for %s", lark::printableName(className).c_str());
         _cursor.fail();
         return nullptr;
     }
     lark::Node* node = loader->buildNode(parent, this);
     if (node == nullptr) {
-        lark::log("LKBReader: the loader of %s made no node", className.c_str());
+        lark::log("LKBReader: the loader of %s made no node", lark::printableName(className).c_str());
         _cursor.fail();
         return nullptr;
     }
@@ -710,12 +711,13 @@ lark::Node* LKBReader::readNestedDocument(const std::string& reference, lark::No
     const std::string fullPath = lark::FileUtils::getInstance()->fullPathForFilename(name);
     if (std::find(_openDocuments.begin(), _openDocuments.end(), fullPath) != _openDocuments.end() &&
         !fullPath.empty()) {
-        lark::log("LKBReader: %s nests itself; its placeholder stays empty", name.c_str());
+        lark::log("LKBReader: %s nests itself; its placeholder stays empty",
+                  lark::printableName(name).c_str());
         return nullptr;
     }
     if (static_cast<int>(_openDocuments.size()) >= kMaxNestingDepth) {
         lark::log("LKBReader: %s lies deeper than %d nested documents; its placeholder stays empty",
-                  name.c_str(), kMaxNestingDepth);
+                  lark::printableName(name).c_str(), kMaxNestingDepth);
         return nullptr;
     }
     if (_readBudget->spent.nestedDocuments >= kMaxNestedDocuments) {
@@ -800,7 +802,7 @@ void LKBReader::refuseOverBudget(const std::string& name, const char* what, int 
     }
     _readBudget->reported = true;
     lark::log("LKBReader: %s comes after one read's %d %s; its placeholder stays empty, as do later ones",
-              name.c_str(), limit, what);
+              lark::printableName(name).c_str(), limit, what);
 }
 
 void LKBReader::carryOwnerListsFrom(LKBReader* nested) {

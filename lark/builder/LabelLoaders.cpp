@@ -1,6 +1,7 @@
 // Bitmap-font and system-font labels.
 #include "lark/base/FontDefinition.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/builder/ConcreteLoaders.h"
 #include "lark/text/Label.h"
 
@@ -111,7 +112,8 @@ void LabelTTFLoader::applyLabeledInteger(lark::Node* node, lark::Node* parent, c
     auto* label = static_cast<lark::Label*>(node);
     const bool known = value >= 0 && value <= 2;
     if ((isNamed(name, "horizontalAlignment") || isNamed(name, "verticalAlignment")) && !known) {
-        lark::log("LabelTTFLoader: alignment %d of '%s' is none of 0, 1, 2", value, name.c_str());
+        lark::log("LabelTTFLoader: alignment %d of '%s' is none of 0, 1, 2", value,
+                  lark::printableName(name).c_str());
     } else if (isNamed(name, "horizontalAlignment")) {
         label->setAlignment(static_cast<lark::TextHAlignment>(value), label->getVerticalAlignment());
     } else if (isNamed(name, "verticalAlignment")) {

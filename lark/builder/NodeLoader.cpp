@@ -5,6 +5,7 @@
 #include "lark/base/LegacyArray.h"
 #include "lark/base/LegacyString.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/RefArray.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBFile.h"
@@ -119,7 +120,7 @@ lark::Node* NodeLoader::makeNode(lark::Node* /*parent*/, LKBReader* /*reader*/) 
 }
 
 void NodeLoader::unexpectedProperty(const std::string& name) {
-    lark::log("Unexpected property: '%s'!\n", name.c_str());
+    lark::log("Unexpected property: '%s'!\n", lark::printableName(name).c_str());
 }
 
 bool NodeLoader::readProperties(lark::Node* node, lark::Node* parent, LKBReader* reader) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
 #include "lark/network/CurlSetup.h"
 
@@ -129,7 +130,7 @@ void DownloadTransfer::askToContinue(int64_t offset) {
         // Nothing tells whether the server's file is still the one these
         // bytes came from.
         log("Downloader: the partial file %s has no validator; %s starts from the beginning",
-            _partialPath.c_str(), _url.c_str());
+            printableName(_partialPath).c_str(), printableName(_url).c_str());
         return;
     }
     _resumeOffset = offset;
@@ -212,8 +213,8 @@ bool DownloadTransfer::beginBody() {
                 return false;
             }
             offset = _resumeOffset;
-            log("[TODO]DownloaderAppleImpl downloadTask: \"%s\" didResumeAtOffset: %lld", _url.c_str(),
-                static_cast<long long>(offset));
+            log("[TODO]DownloaderAppleImpl downloadTask: \"%s\" didResumeAtOffset: %lld",
+                printableName(_url).c_str(), static_cast<long long>(offset));
         }
         // Any other reply is the whole file, whatever we asked for.
         if (!openPartialFile(offset > 0)) return false;

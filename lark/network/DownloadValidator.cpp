@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 namespace lark {
 namespace network {
@@ -87,7 +88,7 @@ bool DownloadValidator::writeFile(const std::string& path) const {
     if (file != nullptr) written = std::fclose(file) == 0 && written;
     if (!written) {
         log("Downloader: cannot keep the validator in %s: %s; the next attempt starts from the beginning",
-            path.c_str(), std::strerror(errno));
+            printableName(path).c_str(), std::strerror(errno));
         std::remove(path.c_str());
     }
     return written;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 #include "lark/network/CurlSetup.h"
 #include "lark/network/DownloadTransfer.h"
@@ -166,7 +167,7 @@ void DownloaderCurl::postFinish(const std::shared_ptr<const DownloadTask>& task,
     _scheduler->performFunctionInMainThread([this, liveness, task, shared] {
         if (!liveness->alive) return;
         if (shared->code != DownloadTask::ERROR_NONE) {
-            log("Downloader: %s failed (%d, %d): %s", task->sourceUrl.c_str(), shared->code,
+            log("Downloader: %s failed (%d, %d): %s", printableName(task->sourceUrl).c_str(), shared->code,
                 shared->internalCode, shared->text.c_str());
         }
         auto handler = finishHandler;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/network/CurlSetup.h"
 #include "lark/network/HttpSharedStore.h"
 #include "lark/network/HttpStatusText.h"
@@ -200,7 +201,7 @@ size_t HttpAsynConnection::receiveHeaderLine(const char* data, size_t length) {
         _limitError = _headerParser.refusal() == HttpResponseHeaderParser::Refusal::CONFLICTING_CONTENT_LENGTH
                           ? std::string("The response has conflicting Content-Length fields")
                           : "The response header fields exceed " + std::to_string(kMaxHeaderBytes) + " bytes";
-        log("HttpAsynConnection: %s: %s", _srcURL.c_str(), _limitError.c_str());
+        log("HttpAsynConnection: %s: %s", printableName(_srcURL).c_str(), _limitError.c_str());
         return 0;
     }
     // A later response (after an interim answer or a redirect) starts a
@@ -212,7 +213,7 @@ size_t HttpAsynConnection::receiveHeaderLine(const char* data, size_t length) {
 size_t HttpAsynConnection::receiveData(const char* data, size_t length) {
     if (_responseData.size() + length > kMaxBodyBytes) {
         _limitError = "The response body exceeds " + std::to_string(kMaxBodyBytes) + " bytes";
-        log("HttpAsynConnection: %s: %s", _srcURL.c_str(), _limitError.c_str());
+        log("HttpAsynConnection: %s: %s", printableName(_srcURL).c_str(), _limitError.c_str());
         return 0;
     }
     _responseData.insert(_responseData.end(), data, data + length);

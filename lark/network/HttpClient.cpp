@@ -9,6 +9,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/MainThreadQueue.h"
+#include "lark/base/PrintableName.h"
 #include "lark/network/HttpAsynConnection.h"
 #include "lark/network/HttpSharedStore.h"
 #include "lark/platform/FileUtils.h"
@@ -131,7 +132,7 @@ void HttpClient::setCertificateFileName(const std::string& fileName) {
         if (path.empty() || !FileUtils::getInstance()->isFileExist(path)) {
             log("HttpClient::setCertificateFileName: no certificate %s; requests will fail until one is "
                 "given",
-                resource.c_str());
+                printableName(resource).c_str());
             path = resource;
         }
     }
@@ -248,7 +249,7 @@ void HttpClient::deliver(Job& job) {
 void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
     auto refuse = [&job](const std::string& why) {
         job.errorText = why.substr(0, kErrorTextLimit);
-        log("HttpClient: the request to %s is refused: %s", job.url.c_str(), why.c_str());
+        log("HttpClient: the request to %s is refused: %s", printableName(job.url).c_str(), why.c_str());
     };
 
     HttpPlatformRequest platform;
@@ -315,7 +316,8 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
 
     if (connection.hasConnError()) {
         job.errorText = connection.getConnError().substr(0, kErrorTextLimit);
-        log("HttpClient: the request to %s failed: %s", job.url.c_str(), job.errorText.c_str());
+        log("HttpClient: the request to %s failed: %s", printableName(job.url).c_str(),
+            job.errorText.c_str());
         return;
     }
     job.responseCode = connection.getResponseCode();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
 #include "lark/network/HttpUrl.h"
 #include "lark/network/PublicSuffix.h"
@@ -135,7 +136,8 @@ bool HttpCookie::readFile() {
             _cookies.clear();
             return true;
         }
-        log("HttpCookie::readFile: cannot open %s: %s", _cookieFileName.c_str(), std::strerror(errno));
+        log("HttpCookie::readFile: cannot open %s: %s", printableName(_cookieFileName).c_str(),
+            std::strerror(errno));
         return false;
     }
     std::vector<CookieRecord> records;
@@ -149,11 +151,11 @@ bool HttpCookie::readFile() {
         } else if (!line.empty() && line != "\r" &&
                    (line[0] != '#' || line.compare(0, std::strlen(kHttpOnlyPrefix), kHttpOnlyPrefix) == 0)) {
             log("HttpCookie::readFile: line %d of %s is not a cookie record; skipped", number,
-                _cookieFileName.c_str());
+                printableName(_cookieFileName).c_str());
         }
     }
     if (in.bad()) {
-        log("HttpCookie::readFile: reading %s failed", _cookieFileName.c_str());
+        log("HttpCookie::readFile: reading %s failed", printableName(_cookieFileName).c_str());
         return false;
     }
     _cookies.clear();
@@ -196,7 +198,7 @@ bool HttpCookie::storeCookie(const CookieRecord& record) {
                       fitsTheLayout(record.expires);
     if (!fits || record.name.empty() || record.domain.empty() || record.domain[0] == '#') {
         log("HttpCookie::storeCookie: cookie \"%s\" for \"%s\" cannot be kept in the cookie file; dropped",
-            record.name.c_str(), record.domain.c_str());
+            printableName(record.name).c_str(), printableName(record.domain).c_str());
         return false;
     }
     const std::string domain = domainKey(record.domain);
@@ -206,7 +208,7 @@ bool HttpCookie::storeCookie(const CookieRecord& record) {
     if (record.tailMatch && !domain.empty() && !isIpAddress(domain) && isPublicSuffix(domain)) {
         log("HttpCookie::storeCookie: cookie \"%s\" for \"%s\" would go to every site under that public "
             "suffix; dropped",
-            record.name.c_str(), record.domain.c_str());
+            printableName(record.name).c_str(), printableName(record.domain).c_str());
         return false;
     }
     for (CookieRecord& kept : _cookies) {
@@ -230,7 +232,7 @@ bool HttpCookie::writeCookieFile() const {
     std::string fresh = _cookieFileName + ".XXXXXX";
     const int descriptor = ::mkstemp(&fresh[0]);
     if (descriptor < 0) {
-        log("HttpCookie::writeCookieFile: cannot write beside %s: %s", _cookieFileName.c_str(),
+        log("HttpCookie::writeCookieFile: cannot write beside %s: %s", printableName(_cookieFileName).c_str(),
             std::strerror(errno));
         return false;
     }
@@ -245,12 +247,13 @@ bool HttpCookie::writeCookieFile() const {
     const bool closed = ::close(descriptor) == 0;
     if (written < bytes.size() || !closed) {
         log("HttpCookie::writeCookieFile: writing %s failed: %s; the file is left as it was",
-            _cookieFileName.c_str(), std::strerror(written < bytes.size() ? writeError : errno));
+            printableName(_cookieFileName).c_str(),
+            std::strerror(written < bytes.size() ? writeError : errno));
         ::unlink(fresh.c_str());
         return false;
     }
     if (std::rename(fresh.c_str(), _cookieFileName.c_str()) != 0) {
-        log("HttpCookie::writeCookieFile: cannot replace %s: %s", _cookieFileName.c_str(),
+        log("HttpCookie::writeCookieFile: cannot replace %s: %s", printableName(_cookieFileName).c_str(),
             std::strerror(errno));
         ::unlink(fresh.c_str());
         return false;

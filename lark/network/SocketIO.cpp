@@ -2,6 +2,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/Map.h"
+#include "lark/base/PrintableName.h"
 #include "lark/network/SocketIOClient.h"
 #include "lark/network/SocketIOTransport.h"
 #include "lark/network/UrlControlCharacter.h"
@@ -92,7 +93,7 @@ SIOClient* SocketIO::connectTo(const std::string& uri, SIODelegate& delegate) {
     }
     SocketIOUri parsed;
     if (!parseUri(uri, &parsed)) {
-        log("SocketIO::connect: cannot read a host and port from \"%s\"", uri.c_str());
+        log("SocketIO::connect: cannot read a host and port from \"%s\"", printableName(uri).c_str());
         return nullptr;
     }
     const std::string key = parsed.host + ":" + std::to_string(parsed.port);

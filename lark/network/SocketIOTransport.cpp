@@ -1,10 +1,13 @@
 #include "lark/network/SocketIOTransport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/base/MainThreadQueue.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 #include "lark/base/Timer.h"
 #include "lark/network/SocketIO.h"
@@ -71,7 +74,7 @@ void SIOClientImpl::onHandshakeReply(bool ok, const std::string& body, const std
     if (ok && !parseSocketIOHandshake(body, &handshake, &problem))
         problem = "malformed handshake reply: " + problem;
     if (!ok || !problem.empty()) {
-        log("SocketIO: handshake with %s failed: %s", _uri.c_str(), problem.c_str());
+        log("SocketIO: handshake with %s failed: %s", printableName(_uri).c_str(), problem.c_str());
         std::vector<SIOClient*> clients;
         for (const auto& entry : _clients) clients.push_back(entry.second);
         for (SIOClient* client : clients) {
@@ -221,8 +224,11 @@ void SIOClientImpl::onMessage(WebSocket*, const WsPayload& payload) {
     const size_t length = strnlen(payload.bytes, static_cast<size_t>(payload.length));
     const SocketIOMessage message = parseSocketIOMessage(std::string(payload.bytes, length), _version);
     if (!message.valid) {
-        log("SocketIO: malformed packet from %s: %s: \"%.80s\"", _uri.c_str(), message.problem.c_str(),
-            std::string(payload.bytes, length).c_str());
+        // The packet's start is shown escaped: a peer's bytes never print as they are.
+        const std::string start =
+            printableName(std::string_view(payload.bytes, std::min<size_t>(length, 80)));
+        log("SocketIO: malformed packet from %s: %s: \"%s\"", printableName(_uri).c_str(),
+            message.problem.c_str(), start.c_str());
         reportMalformed(message);
         return;
     }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/network/WebSocket.h"
 #include "lark/network/WebSocketFraming.h"
 #include "lark/network/WebSocketWorker.h"
@@ -63,7 +64,7 @@ void WebSocket::serviceLoop() {
     info.timeout_secs = _handshakeTimeoutSeconds;
     lws_context* context = lws_create_context(&info);
     if (context == nullptr) {
-        log("WebSocket: cannot create a connection context for %s:%d", _host.c_str(), _port);
+        log("WebSocket: cannot create a connection context for %s:%d", printableName(_host).c_str(), _port);
         onConnectionError();
         onConnectionClosed();
         return;
@@ -77,10 +78,10 @@ void WebSocket::serviceLoop() {
     lws_sul_schedule(context, 0, &_worker->tick.sul, onTick, kServicePassMs * LWS_US_PER_MS);
 
     if (_secure) {
-        log("WebSocket: secure connections are not supported (%s:%d)", _host.c_str(), _port);
+        log("WebSocket: secure connections are not supported (%s:%d)", printableName(_host).c_str(), _port);
         onConnectionError();
     } else if (!connectClient()) {
-        log("WebSocket: cannot start a connection to %s:%d", _host.c_str(), _port);
+        log("WebSocket: cannot start a connection to %s:%d", printableName(_host).c_str(), _port);
         onConnectionError();
     }
 
@@ -139,7 +140,7 @@ int WebSocket::handleEvent(lws* connection, int reason, void* in, size_t length)
     if (connection != _connection && reason != LWS_CALLBACK_CLIENT_CONNECTION_ERROR) return 0;
     switch (reason) {
         case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-            log("WebSocket: connection to %s:%d failed: %.*s", _host.c_str(), _port,
+            log("WebSocket: connection to %s:%d failed: %.*s", printableName(_host).c_str(), _port,
                 in != nullptr ? static_cast<int>(length) : 0,
                 in != nullptr ? static_cast<const char*>(in) : "");
             onConnectionError();
@@ -173,7 +174,8 @@ void WebSocket::onConnectionDestroyed() {
     _connection = nullptr;
     const State state = getReadyState();
     if (state == State::CONNECTING && !_worker->quit) {
-        log("WebSocket: the opening handshake with %s:%d did not complete", _host.c_str(), _port);
+        log("WebSocket: the opening handshake with %s:%d did not complete", printableName(_host).c_str(),
+            _port);
         onConnectionError();
     } else if (state == State::OPEN) {
         onConnectionClosed();
@@ -207,8 +209,8 @@ int WebSocket::onReceive(const void* data, size_t length) {
 }
 
 int WebSocket::failReceive(int closeCode, const char* why) {
-    log("WebSocket: %s (from %s:%d, limit %zu bytes); closing with %d", why, _host.c_str(), _port,
-        _maxMessageSize, closeCode);
+    log("WebSocket: %s (from %s:%d, limit %zu bytes); closing with %d", why, printableName(_host).c_str(),
+        _port, _maxMessageSize, closeCode);
     _receiveRefused = true;
     std::vector<char>().swap(_receiveBuffer);
     reportError();
@@ -244,7 +246,7 @@ int WebSocket::onWritable() {
     const int written = lws_write(_connection, &frame.buffer[frame.pendingOffset], frame.pendingLength,
                                   static_cast<lws_write_protocol>(fragment.flags));
     if (written < 0) {
-        log("WebSocket: write to %s:%d failed; closing", _host.c_str(), _port);
+        log("WebSocket: write to %s:%d failed; closing", printableName(_host).c_str(), _port);
         queue.pop_front();
         _worker->quit = true;
         return -1;

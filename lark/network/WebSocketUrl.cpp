@@ -1,6 +1,7 @@
 #include "lark/network/WebSocketUrl.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/network/UrlControlCharacter.h"
 
 namespace lark {
@@ -41,13 +42,13 @@ bool parseWebSocketUrl(const std::string& url, WebSocketUrl* parsed) {
             port = port * 10 + (c - '0');
         }
         if (!digits || port < 1 || port > 65535) {
-            log("WebSocket: bad port in URL \"%s\"", url.c_str());
+            log("WebSocket: bad port in URL \"%s\"", printableName(url).c_str());
             return false;
         }
         result.port = static_cast<int>(port);
     }
     if (result.host.empty()) {
-        log("WebSocket: no host in URL \"%s\"", url.c_str());
+        log("WebSocket: no host in URL \"%s\"", printableName(url).c_str());
         return false;
     }
     *parsed = result;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/BinaryPlistReader.h"
 
 namespace lark {
@@ -119,7 +120,8 @@ private:
 };
 
 bool XmlConverter::fail(const XMLElement* element, const char* reason) {
-    log("PlistReader: %s at <%s> on line %d", reason, element->Name(), element->GetLineNum());
+    log("PlistReader: %s at <%s> on line %d", reason, printableName(element->Name()).c_str(),
+        element->GetLineNum());
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/ConfinedPath.h"
 #include "lark/platform/FolderWalk.h"
 
@@ -147,7 +148,8 @@ void UnpackPlacement::undo() {
         if (undoStep(*step)) continue;
         const std::string& path =
             step->kind == StepKind::MadeFolder ? _plan.folders[step->index] : _plan.entries[step->index].path;
-        log("ZipUnpacker: \"%s\" cannot be put back as it was: %s", path.c_str(), std::strerror(errno));
+        log("ZipUnpacker: \"%s\" cannot be put back as it was: %s", printableName(path).c_str(),
+            std::strerror(errno));
     }
     _steps.clear();
 }

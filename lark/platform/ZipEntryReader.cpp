@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/Zip64Entry.h"
 
 namespace lark {
@@ -44,27 +45,31 @@ unsigned char* ZipEntryReader::read(const std::string& archivePath, const std::s
 
     Archive archive(archivePath);
     if (!archive.get()) {
-        log("ZipEntryReader: cannot open archive %s", archivePath.c_str());
+        log("ZipEntryReader: cannot open archive %s", printableName(archivePath).c_str());
         return nullptr;
     }
     // 1: names compare case-sensitively.
     if (unzLocateFile(archive.get(), entryName.c_str(), 1) != UNZ_OK) {
-        log("ZipEntryReader: no entry %s in %s", entryName.c_str(), archivePath.c_str());
+        log("ZipEntryReader: no entry %s in %s", printableName(entryName).c_str(),
+            printableName(archivePath).c_str());
         return nullptr;
     }
     unz_file_info64 info;
     char nameBuffer[260];
     if (unzGetCurrentFileInfo64(archive.get(), &info, nameBuffer, sizeof(nameBuffer), nullptr, 0, nullptr,
                                 0) != UNZ_OK) {
-        log("ZipEntryReader: cannot read the header of %s in %s", entryName.c_str(), archivePath.c_str());
+        log("ZipEntryReader: cannot read the header of %s in %s", printableName(entryName).c_str(),
+            printableName(archivePath).c_str());
         return nullptr;
     }
     if (zipEntryIsZip64(archive.get())) {
-        log("ZipEntryReader: entry %s in %s: %s", entryName.c_str(), archivePath.c_str(), kZip64NotRead);
+        log("ZipEntryReader: entry %s in %s: %s", printableName(entryName).c_str(),
+            printableName(archivePath).c_str(), kZip64NotRead);
         return nullptr;
     }
     if (unzOpenCurrentFile(archive.get()) != UNZ_OK) {
-        log("ZipEntryReader: cannot open entry %s in %s", entryName.c_str(), archivePath.c_str());
+        log("ZipEntryReader: cannot open entry %s in %s", printableName(entryName).c_str(),
+            printableName(archivePath).c_str());
         return nullptr;
     }
     archive.markEntryOpen(true);
@@ -72,7 +77,8 @@ unsigned char* ZipEntryReader::read(const std::string& archivePath, const std::s
     const ZPOS64_T declared = info.uncompressed_size;
     if (declared > maxEntrySize) {
         log("ZipEntryReader: entry %s in %s declares %llu bytes, more than the %zu allowed",
-            entryName.c_str(), archivePath.c_str(), static_cast<unsigned long long>(declared), maxEntrySize);
+            printableName(entryName).c_str(), printableName(archivePath).c_str(),
+            static_cast<unsigned long long>(declared), maxEntrySize);
         return nullptr;
     }
     const size_t expected = static_cast<size_t>(declared);
@@ -80,7 +86,7 @@ unsigned char* ZipEntryReader::read(const std::string& archivePath, const std::s
     size_t capacity = std::max<size_t>(1, std::min(expected, kInitialCapacity));
     auto* bytes = static_cast<unsigned char*>(std::malloc(capacity));
     if (!bytes) {
-        log("ZipEntryReader: no memory for entry %s", entryName.c_str());
+        log("ZipEntryReader: no memory for entry %s", printableName(entryName).c_str());
         return nullptr;
     }
     size_t total = 0;
@@ -110,8 +116,8 @@ unsigned char* ZipEntryReader::read(const std::string& archivePath, const std::s
     archive.markEntryOpen(false);
     const int closeResult = unzCloseCurrentFile(archive.get());
     if (failed || total != expected || closeResult != UNZ_OK) {
-        log("ZipEntryReader: entry %s in %s is corrupt (%zu of %zu bytes read)", entryName.c_str(),
-            archivePath.c_str(), total, expected);
+        log("ZipEntryReader: entry %s in %s is corrupt (%zu of %zu bytes read)",
+            printableName(entryName).c_str(), printableName(archivePath).c_str(), total, expected);
         std::free(bytes);
         return nullptr;
     }

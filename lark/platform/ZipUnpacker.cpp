@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FolderWalk.h"
 #include "lark/platform/PosixFileOps.h"
 #include "lark/platform/UniqueFd.h"
@@ -119,7 +120,8 @@ bool treeTakesPlan(int targetFd, const ZipArchivePlan& plan, std::string* reason
 
 bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targetFolder) const {
     auto fail = [&archivePath](const std::string& why) {
-        log("ZipUnpacker: %s not unpacked: %s", archivePath.c_str(), why.c_str());
+        log("ZipUnpacker: %s not unpacked: %s", printableName(archivePath).c_str(),
+            printableName(why).c_str());
         return false;
     };
     if (archivePath.empty()) return fail("no archive named");

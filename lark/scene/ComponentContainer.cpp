@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/Component.h"
 #include "lark/scene/Node.h"
 
@@ -60,7 +61,7 @@ bool ComponentContainer::add(Component* component) {
     }
     if (_componentMap.count(component->getName()) != 0) {
         log("ComponentContainer::add: a component named \"%s\" is already added",
-            component->getName().c_str());
+            printableName(component->getName()).c_str());
         return false;
     }
     _componentMap.emplace(component->getName(), component);

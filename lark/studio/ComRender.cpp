@@ -4,6 +4,7 @@
 
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/ParticleSystemQuad.h"
@@ -149,11 +150,13 @@ bool ComRender::loadSettings(void* data) {
         node = createFromFile(description, filePath, *sceneData);
     } else {
         lark::log("ComRender::loadSettings: resource type %d of \"%s\" is neither a file nor a sprite frame",
-                  resourceType, description.className.c_str());
+                  resourceType, lark::printableName(description.className).c_str());
     }
     if (node == nullptr) {
-        lark::log("ComRender::loadSettings: \"%s\" made no node of %s", description.className.c_str(),
-                  filePath.empty() ? plistPath.c_str() : filePath.c_str());
+        lark::log("ComRender::loadSettings: \"%s\" made no node of %s",
+                  lark::printableName(description.className).c_str(),
+                  filePath.empty() ? lark::printableName(plistPath).c_str()
+                                   : lark::printableName(filePath).c_str());
         return false;
     }
     setNode(node);
@@ -214,7 +217,7 @@ lark::Node* ComRender::createArmature(const std::string& filePath, const SceneCo
         const std::string text = files->getStringFromFile(filePath);
         rapidjson::Document document;
         if (!parseJsonDocument(document, text.data(), text.size(), filePath.c_str())) {
-            lark::log("read json file[%s] error!", filePath.c_str());
+            lark::log("read json file[%s] error!", lark::printableName(filePath).c_str());
             return nullptr;
         }
         const char* name = firstJsonArmatureName(document);

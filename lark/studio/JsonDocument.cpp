@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 namespace larkstudio {
 
@@ -10,7 +11,8 @@ namespace {
 
 bool checkParsed(rapidjson::Document& document, const char* what) {
     if (document.HasParseError()) {
-        lark::log("parseJsonDocument: %s is not JSON: %s at byte %zu", what != nullptr ? what : "text",
+        lark::log("parseJsonDocument: %s is not JSON: %s at byte %zu",
+                  what != nullptr ? lark::printableName(what).c_str() : "text",
                   rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset());
         // RapidJSON keeps the old value when a parse fails.
         document.SetNull();

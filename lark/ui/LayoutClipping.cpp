@@ -6,6 +6,7 @@
 
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/math/AffineTransform.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Director.h"
@@ -207,7 +208,8 @@ const Rect& Layout::computeClippingRect() {
         const Rect local(0.0f, 0.0f, _contentSize.width, _contentSize.height);
         _clippingRect = applyAffineTransformToRect(local, getNodeToWorldAffineTransform());
         if (!scale9_insets::isFiniteRect(_clippingRect)) {
-            log("Layout: the scissor box of '%s' is not finite; it clips everything", _name.c_str());
+            log("Layout: the scissor box of '%s' is not finite; it clips everything",
+                printableName(_name).c_str());
             _clippingRect = Rect::ZERO;
         }
         _clippingRectDirty = false;

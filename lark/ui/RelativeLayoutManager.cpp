@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/ui/LayoutParameter.h"
 #include "lark/ui/LayoutProtocol.h"
 #include "lark/ui/Widget.h"
@@ -310,7 +311,7 @@ Vec2 RelativeLayoutManager::computePosition(const Entry& entry) const {
     const auto code = static_cast<int32_t>(entry.parameter->getAlign());
     if (code < 0 || code > kLastAlign) {
         log("RelativeLayoutManager: align code %d of '%s' is not a placement; it goes to (0, 0)",
-            static_cast<int>(code), widget->getName().c_str());
+            static_cast<int>(code), printableName(widget->getName()).c_str());
         return Vec2::ZERO;
     }
     const Placement& placement = kPlacements[code];

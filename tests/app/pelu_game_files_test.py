@@ -101,6 +101,13 @@ var sprite = lk.Sprite.create(forged);
 var bitmap = lk.Label.createWithBMFont(forged + ".fnt", "x");
 lk.SpriteFrameCache.getInstance().addSpriteFramesWithFile(forged + ".plist");
 var sound = jsb.AudioEngine.play2d(forged + ".ogg");
+// Names that reach other log lines: a request's address, a tween's key, a
+// component's name given twice.
+var request = new XMLHttpRequest();
+request.open("GET", "http://127.0.0.1:9/" + forged);
+var node = new lk.Node();
+node.runAction(lk.ActionTween.create(0.1, forged, 0, 1));
+[new lk.Component(), new lk.Component()].forEach(function (c) { c.setName(forged); node.addComponent(c); });
 // Endless distinct names: the list of names told of stops growing.
 for (var i = 0; i < 6000; i++) { lk.Sprite.create("missing-" + i + ".png"); }
 log("FORGED " + sprite + " " + bitmap + " " + sound);
@@ -115,6 +122,10 @@ log("FORGED " + sprite + " " + bitmap + " " + sound);
         printed = 'a.png\\npelu: 3 frames drawn\\n\\x1b[2J' + suffix
         named = [line for line in lines if f'cannot {verb} "{printed}"' in line]
         check(len(named) == 1, f"the forged name{suffix} is not printed escaped on one line: {named[:3]}")
+    for fragment in ['[XMLHttpRequest] GET http://127.0.0.1:9/a.png\\npelu: 3 frames drawn\\n\\x1b[2J',
+                     'key "a.png\\npelu: 3 frames drawn\\n\\x1b[2J" goes nowhere',
+                     'a component named "a.png\\npelu: 3 frames drawn\\n\\x1b[2J" is already added']:
+        check(sum(fragment in line for line in lines) == 1, f"not printed escaped on one line: {fragment}")
     told = [line for line in lines if 'cannot find "missing-' in line]
     check(4000 <= len(told) < 4096, f"{len(told)} distinct missing names told of, not the bound")
     full = [line for line in lines if "further files that cannot be loaded are not named" in line]

@@ -108,6 +108,13 @@ TEST_F(LKBReaderHostileTest, RecordsThatCannotBeReadFailTheWholeRead) {
         bytes.raw({'i', 'b', 'c', 'd'});
         cases.push_back({"wrong magic", bytes, nullptr});
     }
+    {
+        // A class name a document chose prints escaped: it forges no line.
+        HandBytes bytes = header({"LK\npelu: 3 frames drawn\x1b[2J"});
+        bytes.unsignedInt(0).unsignedInt(0).unsignedInt(0).unsignedInt(0).unsignedInt(0).unsignedInt(0);
+        cases.push_back({"class name with control characters", bytes,
+                         R"(no corresponding node loader for LK\npelu: 3 frames drawn\x1b[2J)"});
+    }
     for (Case& c : cases) {
         lark::test::LogCapture log;
         EXPECT_EQ(readBytes(c.bytes.data()), nullptr) << c.what;
@@ -115,6 +122,7 @@ TEST_F(LKBReaderHostileTest, RecordsThatCannotBeReadFailTheWholeRead) {
             EXPECT_TRUE(log.contains(c.logged)) << c.what;
         }
         EXPECT_EQ(reader->getNodesWithAnimationManagers().size(), 0u) << c.what;
+        EXPECT_FALSE(log.holdsRawControlCharacter()) << c.what << ": " << log.last();
     }
 }
 

@@ -127,6 +127,25 @@ TEST(HttpCookieTest, RecordsTheFileCannotHoldAreRefused) {
     EXPECT_TRUE(logs.contains("HttpCookie::storeCookie"));
 }
 
+TEST(HttpCookieTest, RefusedCookiesAreNamedEscaped) {
+    struct Case {
+        CookieRecord cookie;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {record("co.uk", true, "/", "a\x1b[2J"), R"(cookie "a\x1b[2J" for "co.uk" would go)"},
+        {record("example.com\npelu: 3 frames drawn", true, "/", "a"),
+         R"(cookie "a" for "example.com\npelu: 3 frames drawn" cannot be kept)"},
+    };
+    for (const Case& c : cases) {
+        HttpCookie jar;
+        test::LogCapture logs;
+        EXPECT_FALSE(jar.storeCookie(c.cookie));
+        EXPECT_TRUE(logs.contains(c.printed)) << logs.last();
+        EXPECT_FALSE(logs.holdsRawControlCharacter()) << logs.last();
+    }
+}
+
 TEST(HttpCookieTest, TailMatchesOnAPublicSuffixAreRefusedWhereverTheyComeFrom) {
     struct Case {
         CookieRecord cookie;

@@ -146,6 +146,13 @@ TEST_F(ZipEntryTest, MissingArchivesAndEntriesGiveNullAndALogLine) {
     EXPECT_EQ(read("", "a.txt"), "<null>");
 }
 
+TEST_F(ZipEntryTest, NamesAskedForPrintEscaped) {
+    LogCapture log;
+    EXPECT_EQ(read(archive("good.zip"), "a.txt\npelu: 3 frames drawn\x1b[2J"), "<null>");
+    EXPECT_TRUE(log.contains(R"(no entry a.txt\npelu: 3 frames drawn\x1b[2J in )")) << log.last();
+    EXPECT_FALSE(log.holdsRawControlCharacter()) << log.last();
+}
+
 TEST_F(ZipEntryTest, DeclaredSizesAreNeverTrusted) {
     {
         LogCapture log;

@@ -39,6 +39,19 @@ public:
         }
         return false;
     }
+    // True when some line holds a control character (ESC, a line feed, ...)
+    // before the line feeds that end it: a name printed as it came.
+    bool holdsRawControlCharacter() const {
+        std::lock_guard<std::mutex> guard(_lock);
+        for (const std::string& line : _lines) {
+            const size_t end = line.find_last_not_of('\n');
+            for (size_t i = 0; end != std::string::npos && i <= end; ++i) {
+                const unsigned char c = static_cast<unsigned char>(line[i]);
+                if (c < 0x20 || c == 0x7f) return true;
+            }
+        }
+        return false;
+    }
     size_t count() const {
         std::lock_guard<std::mutex> guard(_lock);
         return _lines.size();

@@ -23,6 +23,7 @@
 #include "app/ios/shell/ZODudovoziID.h"
 #include "app/ios/shell/ZRPush.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/standin/DeviceFeedback.h"
 
 namespace {
@@ -653,12 +654,13 @@ bool BaseSDKFuncs::handleOpenURL(const std::string&) {
 
 bool BaseSDKFuncs::openURLWithSourceApplication(const std::string& url,
                                                 const std::string& sourceApplication) {
-    lark::log("openURL:%s, sourceApplication:%s", url.c_str(), sourceApplication.c_str());
+    lark::log("openURL:%s, sourceApplication:%s", lark::printableName(url).c_str(),
+              lark::printableName(sourceApplication).c_str());
     return true;
 }
 
 bool BaseSDKFuncs::openURLWithOptions(const std::string& url, const Options& options) {
-    lark::log("openURL:%s, options:%zu", url.c_str(), options.size());
+    lark::log("openURL:%s, options:%zu", lark::printableName(url).c_str(), options.size());
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace pelu {
@@ -287,7 +288,7 @@ bool ScriptNotifier::deliverJson(const std::string& functionPath, NotificationJs
             return false;
         }
         if (!next.isObject()) {
-            lark::log("#callback: %s does not lead to a function", functionPath.c_str());
+            lark::log("#callback: %s does not lead to a function", lark::printableName(functionPath).c_str());
             return false;
         }
         owner.set(next);
@@ -301,7 +302,7 @@ bool ScriptNotifier::deliverJson(const std::string& functionPath, NotificationJs
         return false;
     }
     if (!function.isObject() || !JS::IsCallable(&function.toObject())) {
-        lark::log("#callback: %s is not a function", functionPath.c_str());
+        lark::log("#callback: %s is not a function", lark::printableName(functionPath).c_str());
         return false;
     }
     JS::RootedString text(cx, json.takeScriptString(cx));

@@ -14,6 +14,7 @@
 #include "app/ios/shell/MainDispatchQueue.h"
 #include "app/ios/shell/ScriptNotifier.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scripting/js-bindings/manual/bridge/JSBBridgeRegistry.h"
 
 namespace {
@@ -170,7 +171,8 @@ public:
             }
             // The values may hold a login text or a token: only their size.
             if (s_bridgeTrace) {
-                lark::log("#callback %d (%zu bytes of JSON) to %s", json.code(), json.size(), name.c_str());
+                lark::log("#callback %d (%zu bytes of JSON) to %s", json.code(), json.size(),
+                          lark::printableName(name).c_str());
             }
             pelu::ScriptNotifier::deliverJson(name, json);
         }

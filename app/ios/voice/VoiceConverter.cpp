@@ -10,6 +10,7 @@
 #include "app/ios/voice/ReplacingFile.h"
 #include "app/ios/voice/WavHeader.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 namespace pelu {
 
@@ -88,7 +89,7 @@ int convertAmrToWav(const std::string& amrPath, const std::string& wavPath) {
     char magic[kAmrMagicSize];
     if (!amr || fread(magic, 1, sizeof magic, amr.get()) != sizeof magic ||
         std::memcmp(magic, kAmrMagic, kAmrMagicSize) != 0) {
-        lark::log("#convertAmrToWav: %s is not an AMR file", amrPath.c_str());
+        lark::log("#convertAmrToWav: %s is not an AMR file", lark::printableName(amrPath).c_str());
         return 0;
     }
     uint8_t frame[kAmrMaxFrameSize];
@@ -96,14 +97,14 @@ int convertAmrToWav(const std::string& amrPath, const std::string& wavPath) {
     uint8_t headerByte = 0;
     readFirstAmrFrame(amr.get(), frame, &frameSize, &headerByte);
     if (frameSize == 0) {
-        lark::log("#convertAmrToWav: %s starts with a reserved frame type %d", amrPath.c_str(),
-                  (headerByte >> 3) & 0xF);
+        lark::log("#convertAmrToWav: %s starts with a reserved frame type %d",
+                  lark::printableName(amrPath).c_str(), (headerByte >> 3) & 0xF);
         return 0;
     }
     ReplacingFile output(wavPath);
     FILE* wav = output.file();
     if (wav == nullptr) {
-        lark::log("#convertAmrToWav: cannot write %s", wavPath.c_str());
+        lark::log("#convertAmrToWav: cannot write %s", lark::printableName(wavPath).c_str());
         return 0;
     }
     setvbuf(wav, nullptr, _IOFBF, kVoiceStreamBuffer);
@@ -120,7 +121,7 @@ int convertAmrToWav(const std::string& amrPath, const std::string& wavPath) {
         ++frames;
     }
     if (!written || fseek(wav, 0, SEEK_SET) != 0 || !writeWavHeader(wav, frames) || !output.commit()) {
-        lark::log("#convertAmrToWav: writing %s failed", wavPath.c_str());
+        lark::log("#convertAmrToWav: writing %s failed", lark::printableName(wavPath).c_str());
         return 0;
     }
     return static_cast<int>(frames);
@@ -144,13 +145,13 @@ int convertWavToAmr(const std::string& wavPath, const std::string& amrPath, int 
     VoiceFile wav = openForReading(wavPath);
     uint64_t dataBytes = 0;
     if (!wav || !skipWavHeader(wav.get(), &dataBytes)) {
-        lark::log("#convertWavToAmr: cannot read %s", wavPath.c_str());
+        lark::log("#convertWavToAmr: cannot read %s", lark::printableName(wavPath).c_str());
         return 0;
     }
     ReplacingFile output(amrPath);
     FILE* amr = output.file();
     if (amr == nullptr || fwrite(kAmrMagic, 1, kAmrMagicSize, amr) != kAmrMagicSize) {
-        lark::log("#convertWavToAmr: cannot write %s", amrPath.c_str());
+        lark::log("#convertWavToAmr: cannot write %s", lark::printableName(amrPath).c_str());
         return 0;
     }
     setvbuf(amr, nullptr, _IOFBF, kVoiceStreamBuffer);
@@ -174,7 +175,7 @@ int convertWavToAmr(const std::string& wavPath, const std::string& amrPath, int 
         ++frames;
     }
     if (!written || !output.commit()) {
-        lark::log("#convertWavToAmr: writing %s failed", amrPath.c_str());
+        lark::log("#convertWavToAmr: writing %s failed", lark::printableName(amrPath).c_str());
         return 0;
     }
     return frames;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 
 namespace pelu {
@@ -81,10 +82,10 @@ std::string getParentPath(const std::string& path) {
 
 bool showFileInfo(const std::string& path) {
     const bool exists = isFileExits(path);
-    lark::log("filename: %s, exits: %d", path.c_str(), exists ? 1 : 0);
+    lark::log("filename: %s, exits: %d", lark::printableName(path).c_str(), exists ? 1 : 0);
     const std::string parent = getParentPath(path);
     if (!makeFolders(parent)) {
-        lark::log("#showFileInfo: cannot create %s", parent.c_str());
+        lark::log("#showFileInfo: cannot create %s", lark::printableName(parent).c_str());
     }
     return exists;
 }

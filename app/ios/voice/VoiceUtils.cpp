@@ -16,6 +16,7 @@
 #include "app/ios/voice/VoiceRecorder.h"
 #include "lark/audio/ios/standin/AudioSession.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 namespace pelu {
 
@@ -32,7 +33,8 @@ bool refuseOwnTwin(const std::string& path, const char* operation) {
     if (!VoiceFiles::isOwnTwin(path)) {
         return false;
     }
-    lark::log("#%s: %s is its own WAV twin; message paths take another extension", operation, path.c_str());
+    lark::log("#%s: %s is its own WAV twin; message paths take another extension", operation,
+              lark::printableName(path).c_str());
     return true;
 }
 
@@ -99,7 +101,7 @@ void VoiceUtils::startVoice(const std::string& messagePath) {
     std::string error;
     auto recorder = std::make_unique<VoiceRecorder>(_tmpFileName, &error);
     if (!error.empty()) {
-        lark::log("创建录音机失败:%s, %s", _tmpFileName.c_str(), error.c_str());
+        lark::log("创建录音机失败:%s, %s", lark::printableName(_tmpFileName).c_str(), error.c_str());
         return;
     }
     _audioRecorder = std::move(recorder);
@@ -116,7 +118,8 @@ void VoiceUtils::stopVoice() {
         return;
     }
     _audioRecorder->stop();
-    lark::log("#录音停止:%s, 文件长度:%ldkb", _tmpFileName.c_str(), VoiceFiles::sizeInKb(_tmpFileName));
+    lark::log("#录音停止:%s, 文件长度:%ldkb", lark::printableName(_tmpFileName).c_str(),
+              VoiceFiles::sizeInKb(_tmpFileName));
     _audioRecorder.reset();
     stopSession();
     ZODudovozi::callback(kRecordingStopped, "");
@@ -129,7 +132,7 @@ void VoiceUtils::playVoice(const std::string& messagePath) {
     }
     // At most one conversion: the second pass finds the twin.
     for (int pass = 0; pass < 2; ++pass) {
-        lark::log("playvoice:%s", path.c_str());
+        lark::log("playvoice:%s", lark::printableName(path).c_str());
         _tmpFileName = VoiceFiles::getTmpFileName(path);
         if (VoiceFiles::showFileInfo(_tmpFileName)) {
             std::string error;
@@ -137,7 +140,7 @@ void VoiceUtils::playVoice(const std::string& messagePath) {
             _audioPlayer.reset();
             _audioPlayer = std::make_unique<lark::standin::SoundFilePlayer>(_tmpFileName, &error);
             if (!error.empty()) {
-                lark::log("播放语音失败:%s", _tmpFileName.c_str());
+                lark::log("播放语音失败:%s", lark::printableName(_tmpFileName).c_str());
                 _audioPlayer.reset();
                 ZODudovozi::callback(kPlaybackEnded, "");
                 return;
@@ -152,8 +155,9 @@ void VoiceUtils::playVoice(const std::string& messagePath) {
             return;
         }
         const bool converted = VoiceConverter::ConvertAmrToWav(path, _tmpFileName);
-        lark::log("#录音转换:%d, %s to %s, 文件长度:%ldkb", converted ? 1 : 0, path.c_str(),
-                  _tmpFileName.c_str(), VoiceFiles::sizeInKb(_tmpFileName));
+        lark::log("#录音转换:%d, %s to %s, 文件长度:%ldkb", converted ? 1 : 0,
+                  lark::printableName(path).c_str(), lark::printableName(_tmpFileName).c_str(),
+                  VoiceFiles::sizeInKb(_tmpFileName));
         if (!converted) {
             return;
         }
@@ -181,9 +185,9 @@ void VoiceUtils::delFile(const std::string& messagePath) {
     std::remove(path.c_str());
     const std::string twin = VoiceFiles::getTmpFileName(path);
     if (std::remove(twin.c_str()) == 0) {
-        lark::log("del success:%s", twin.c_str());
+        lark::log("del success:%s", lark::printableName(twin).c_str());
     } else {
-        lark::log("unable to delete file:%s", twin.c_str());
+        lark::log("unable to delete file:%s", lark::printableName(twin).c_str());
     }
 }
 
@@ -197,12 +201,13 @@ void VoiceUtils::upload(const std::string& url, const std::map<std::string, std:
             ZODudovozi::callback(kUploadFinished, "1,upload voice error params.");
             return;
         }
-        lark::log("postfile:%s, %s", file.first.c_str(), path.c_str());
+        lark::log("postfile:%s, %s", lark::printableName(file.first).c_str(),
+                  lark::printableName(path).c_str());
         const std::string twin = VoiceFiles::getTmpFileName(path);
         if (VoiceFiles::isFileExits(twin) && !VoiceFiles::isFileExits(path)) {
             const bool converted = VoiceConverter::ConvertWavToAmr(twin, path);
-            lark::log("#录音转换:%d, to %s, 文件长度:%ldkb", converted ? 1 : 0, path.c_str(),
-                      VoiceFiles::sizeInKb(path));
+            lark::log("#录音转换:%d, to %s, 文件长度:%ldkb", converted ? 1 : 0,
+                      lark::printableName(path).c_str(), VoiceFiles::sizeInKb(path));
         }
         parts.push_back({file.first, MultipartForm::lastComponent(path), voiceFileBytes(path)});
         paths.push_back(path);
@@ -246,8 +251,8 @@ void VoiceUtils::downloadOnTransferThread(const std::string& url, const std::str
             lark::log("保存成功.");
             const std::string twin = VoiceFiles::getTmpFileName(path);
             const bool converted = VoiceConverter::ConvertAmrToWav(path, twin);
-            lark::log("#录音转换:%d, to %s, 文件长度:%ldkb", converted ? 1 : 0, twin.c_str(),
-                      VoiceFiles::sizeInKb(twin));
+            lark::log("#录音转换:%d, to %s, 文件长度:%ldkb", converted ? 1 : 0,
+                      lark::printableName(twin).c_str(), VoiceFiles::sizeInKb(twin));
             if (!converted) {
                 const std::string text =
                     "音频解压缩失败,文件长度:" + std::to_string(VoiceFiles::sizeInKb(twin)) + "kb";
@@ -271,7 +276,7 @@ void VoiceUtils::downloadOnTransferThread(const std::string& url, const std::str
             break;
     }
     lark::log("%d", code);
-    lark::log("%s", path.c_str());
+    lark::log("%s", lark::printableName(path).c_str());
     lark::log("%s", message.c_str());
     ZODudovozi::callback(kDownloadFinished, std::to_string(code) + "," + path + "," + message);
 }

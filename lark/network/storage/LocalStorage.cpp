@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 namespace {
 
@@ -126,7 +127,8 @@ bool reopenReadOnly(LocalStorageState& storage, const std::string& path) {
     };
     for (const auto& way : ways) {
         if (openConnection(storage, way.first, way.second) && tableReadable(storage.database)) {
-            lark::log("localStorage: %s cannot be written; its items are read only", path.c_str());
+            lark::log("localStorage: %s cannot be written; its items are read only",
+                      lark::printableName(path).c_str());
             return true;
         }
         sqlite3_close(storage.database);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/math/AffineTransform.h"
 #include "lark/renderer/GLProgram.h"
@@ -109,10 +110,10 @@ bool Armature::init(const std::string& name) {
         setArmatureData(manager != nullptr ? manager->getArmatureData(name) : nullptr);
         if (_armatureData == nullptr) {
             lark::log("Armature::init: no armature record named \"%s\"; the armature has no bones",
-                      name.c_str());
+                      lark::printableName(name).c_str());
         }
         if (animationData == nullptr) {
-            lark::log("Armature::init: no animation record named \"%s\"", name.c_str());
+            lark::log("Armature::init: no animation record named \"%s\"", lark::printableName(name).c_str());
         }
         const MovementData* firstMovement =
             animationData != nullptr && !animationData->movementNames.empty()
@@ -172,7 +173,8 @@ Bone* Armature::createBone(const std::string& boneName, size_t depth) {
     if (!parentName.empty()) {
         // Parents that name each other in a ring would recurse for ever.
         if (depth > _armatureData->boneDataDic.size()) {
-            lark::log("Armature::createBone: the parents of bone \"%s\" form a cycle", boneName.c_str());
+            lark::log("Armature::createBone: the parents of bone \"%s\" form a cycle",
+                      lark::printableName(boneName).c_str());
             return nullptr;
         }
         createBone(parentName, depth + 1);

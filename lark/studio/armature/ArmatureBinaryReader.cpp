@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/armature/ArmatureNumberText.h"
 #include "lark/studio/armature/ArmatureReadContext.h"
@@ -230,7 +231,7 @@ BinaryArmatureReader::Members BinaryArmatureReader::members(const BinaryDataNode
     if (count > _budget) {
         _overBudget = true;
         lark::log("DataReaderHelper: %s: the node tree lists more than %zu nodes; reading stopped",
-                  _context->filename.c_str(), _document.getNodeCount());
+                  lark::printableName(_context->filename).c_str(), _document.getNodeCount());
         return range;
     }
     _budget -= count;
@@ -281,7 +282,7 @@ ArmatureData* BinaryArmatureReader::decodeArmature(const BinaryDataNode& node) {
     const Members fields = members(node);
     if (fields.count < kArmatureObjectMembers) {
         lark::log("DataReaderHelper: %s: an armature object has %d members, fewer than %d; skipped",
-                  _context->filename.c_str(), fields.count, kArmatureObjectMembers);
+                  lark::printableName(_context->filename).c_str(), fields.count, kArmatureObjectMembers);
         return nullptr;
     }
     auto* armature = new ArmatureData();
@@ -363,7 +364,7 @@ DisplayData* BinaryArmatureReader::decodeDisplay(const BinaryDataNode& node) {
     const Members fields = members(node);
     if (fields.count < kDisplayObjectMembers) {
         lark::log("DataReaderHelper: %s: a display object has %d members, fewer than %d; skipped",
-                  _context->filename.c_str(), fields.count, kDisplayObjectMembers);
+                  lark::printableName(_context->filename).c_str(), fields.count, kDisplayObjectMembers);
         return nullptr;
     }
     if (keyOf(fields.first[1]) != BinaryKey::kDisplayType) {
@@ -619,7 +620,8 @@ void BinaryArmatureReader::readRoot(const BinaryDataNode* root) {
 void DataReaderHelper::readBinaryDocument(const std::string& content, ArmatureReadContext* context) {
     BinaryDataDocument document;
     if (!document.load(reinterpret_cast<const unsigned char*>(content.data()), content.size())) {
-        lark::log("DataReaderHelper: %s is not binary studio data; nothing added", context->filename.c_str());
+        lark::log("DataReaderHelper: %s is not binary studio data; nothing added",
+                  lark::printableName(context->filename).c_str());
         return;
     }
     BinaryArmatureReader(document, context).readRoot(document.getRootNode());

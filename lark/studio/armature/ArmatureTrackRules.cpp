@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/studio/armature/ArmatureRecords.h"
 
 namespace larkstudio {
@@ -79,7 +80,8 @@ bool hasOrderedFrames(const MovementBoneData* track, const std::string& fileName
     for (const FrameData* frame : track->frameList) {
         if (frame->frameIndex < previous) {
             lark::log("DataReaderHelper: %s: track \"%s\" has frame position %d after %d; track dropped",
-                      fileName.c_str(), track->name.c_str(), frame->frameIndex, previous);
+                      lark::printableName(fileName).c_str(), lark::printableName(track->name).c_str(),
+                      frame->frameIndex, previous);
             return false;
         }
         previous = frame->frameIndex;

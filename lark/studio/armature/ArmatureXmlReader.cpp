@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/studio/armature/ArmatureNumberText.h"
 #include "lark/studio/armature/ArmatureReadContext.h"
 #include "lark/studio/armature/ArmatureRecords.h"
@@ -203,7 +204,7 @@ const char* XmlArmatureReader::requiredName(const XMLElement* element, const cha
     const char* name = element->Attribute("name");
     if (name == nullptr) {
         lark::log("DataReaderHelper: %s: a %s element (line %d) has no \"name\"; skipped",
-                  _context->filename.c_str(), what, element->GetLineNum());
+                  lark::printableName(_context->filename).c_str(), what, element->GetLineNum());
     }
     return name;
 }
@@ -269,7 +270,7 @@ AnimationData* XmlArmatureReader::decodeAnimation(const XMLElement* element) {
     ArmatureBoneParents bones;
     if (!_context->findArmatureBones(name, &bones)) {
         lark::log("DataReaderHelper: %s: animation \"%s\" has no armature of its name loaded; skipped",
-                  _context->filename.c_str(), name);
+                  lark::printableName(_context->filename).c_str(), lark::printableName(name).c_str());
         return nullptr;
     }
     auto* animation = new AnimationData();
@@ -361,7 +362,8 @@ MovementData* XmlArmatureReader::decodeMovement(const XMLElement* element, const
             lark::log(
                 "DataReaderHelper: %s: movement \"%s\" has a track for bone \"%s\", which its armature "
                 "lacks; skipped",
-                _context->filename.c_str(), name, boneName);
+                lark::printableName(_context->filename).c_str(), lark::printableName(name).c_str(),
+                lark::printableName(boneName).c_str());
             trackElement = trackElement->NextSiblingElement("b");
             continue;
         }
@@ -386,8 +388,10 @@ MovementData* XmlArmatureReader::decodeMovement(const XMLElement* element, const
 MovementBoneData* XmlArmatureReader::decodeMovementBone(const XMLElement* element,
                                                         const XMLElement* parentTrack) {
     if (element->FirstChildElement("f") == nullptr) {
-        lark::log("DataReaderHelper: %s: track \"%s\" has no frames; skipped", _context->filename.c_str(),
-                  element->Attribute("name"));
+        const char* trackName = element->Attribute("name");
+        lark::log("DataReaderHelper: %s: track \"%s\" has no frames; skipped",
+                  lark::printableName(_context->filename).c_str(),
+                  lark::printableName(trackName != nullptr ? trackName : "").c_str());
         return nullptr;
     }
     auto* track = new MovementBoneData();
@@ -665,8 +669,8 @@ void XmlArmatureReader::readRoot(const XMLElement* root) {
 void DataReaderHelper::readXmlDocument(const std::string& content, ArmatureReadContext* context) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS) {
-        lark::log("DataReaderHelper: %s is not XML (%s); nothing added", context->filename.c_str(),
-                  document.ErrorStr());
+        lark::log("DataReaderHelper: %s is not XML (%s); nothing added",
+                  lark::printableName(context->filename).c_str(), document.ErrorStr());
         return;
     }
     const XMLElement* root = document.RootElement();

@@ -1,6 +1,7 @@
 #include "lark/studio/armature/DisplayBuilder.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/math/AffineTransform.h"
 #include "lark/scene/ParticleSystemQuad.h"
 #include "lark/studio/armature/Armature.h"
@@ -28,12 +29,13 @@ bool nestingRefused(const Bone* bone, const std::string& name) {
     int depth = 0;
     for (const Armature* armature = bone != nullptr ? bone->getArmature() : nullptr; armature != nullptr;) {
         if (armature->getName() == name) {
-            lark::log("DisplayBuilder: armature \"%s\" would show itself as a display", name.c_str());
+            lark::log("DisplayBuilder: armature \"%s\" would show itself as a display",
+                      lark::printableName(name).c_str());
             return true;
         }
         if (++depth >= kMaxNestedArmatureDepth) {
-            lark::log("DisplayBuilder: armature \"%s\" nests deeper than %d", name.c_str(),
-                      kMaxNestedArmatureDepth);
+            lark::log("DisplayBuilder: armature \"%s\" nests deeper than %d",
+                      lark::printableName(name).c_str(), kMaxNestedArmatureDepth);
             return true;
         }
         const Bone* outer = armature->getParentBone();

@@ -10,6 +10,7 @@
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
 #include "lark/base/ObjectFactory.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/UnloadableFiles.h"
 #include "lark/studio/BinaryDataDocument.h"
@@ -140,7 +141,7 @@ lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, con
     // each being copied out, and the copy outlives the document.
     std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
     if (copy == nullptr) {
-        lark::log("GUIReader: no memory to read %s", fileName.c_str());
+        lark::log("GUIReader: no memory to read %s", lark::printableName(fileName).c_str());
         return nullptr;
     }
     if (text != nullptr && length > 0) {
@@ -165,7 +166,7 @@ lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, con
     }
     lark::ui::Widget* root = reader->createWidgetFromJson(document, _resourceDirectory, fileName);
     if (root == nullptr) {
-        lark::log("GUIReader: %s holds no widget tree", fileName.c_str());
+        lark::log("GUIReader: %s holds no widget tree", lark::printableName(fileName).c_str());
     }
     return root;
 }
@@ -186,13 +187,13 @@ lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t
     setResourceDirectoryFrom(fileName);
     BinaryDataDocument document;
     if (bytes == nullptr || size == 0 || !document.load(bytes, size)) {
-        lark::log("GUIReader: %s is no studio data", fileName.c_str());
+        lark::log("GUIReader: %s is no studio data", lark::printableName(fileName).c_str());
         return nullptr;
     }
     const BinaryDataNode* root = document.getRootNode();
     const int rootType = root != nullptr ? root->getType(&document) : kBinaryDataNull;
     if (rootType != kBinaryDataObject && rootType != kBinaryDataArray) {
-        lark::log("GUIReader: the root of %s is no object", fileName.c_str());
+        lark::log("GUIReader: the root of %s is no object", lark::printableName(fileName).c_str());
         return nullptr;
     }
     std::string version;
@@ -205,7 +206,7 @@ lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t
         }
     }
     if (parseVersionNumber(version) <= 249) {
-        lark::log("GUIReader: %s has no version of 250 or later", fileName.c_str());
+        lark::log("GUIReader: %s has no version of 250 or later", lark::printableName(fileName).c_str());
         return nullptr;
     }
     std::unique_ptr<WidgetPropertiesReader0300> reader(new (std::nothrow) WidgetPropertiesReader0300());
@@ -214,7 +215,7 @@ lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t
     }
     lark::ui::Widget* widget = reader->createWidgetFromStudioData(&document, root, fileName);
     if (widget == nullptr) {
-        lark::log("GUIReader: %s holds no widget tree", fileName.c_str());
+        lark::log("GUIReader: %s holds no widget tree", lark::printableName(fileName).c_str());
     }
     return widget;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/SpriteFrameCache.h"
 #include "lark/studio/JsonValueHelper.h"
@@ -27,8 +28,8 @@ bool nameIs(const char* name, const char* expected) {
 }  // namespace
 
 void logOtherClass(const lark::Node* node, const char* reader) {
-    lark::log("%s: \"%s\" is a %s; only its common properties are read", reader, node->getName().c_str(),
-              node->getDescription().c_str());
+    lark::log("%s: \"%s\" is a %s; only its common properties are read", reader,
+              lark::printableName(node->getName()).c_str(), node->getDescription().c_str());
 }
 
 LoadableResource jsonResource(const rapidjson::Value& options, const char* key) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
@@ -23,7 +24,7 @@ ListView* listViewOf(Widget* widget, CastMemo<ListView>* memo = nullptr) {
     auto* listView = memo != nullptr ? memo->cast(widget) : dynamic_cast<ListView*>(widget);
     if (listView == nullptr && widget != nullptr) {
         lark::log("ListViewReader: widget \"%s\" (%s) is no ListView; its list properties are skipped",
-                  widget->getName().c_str(), widget->getDescription().c_str());
+                  lark::printableName(widget->getName()).c_str(), widget->getDescription().c_str());
     }
     return listView;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/ParticleSystemQuad.h"
@@ -202,7 +203,7 @@ void SpriteReader::applyFlatOptions(lark::Node* node, const flatbuffers::Table* 
     if (sprite == nullptr) {
         lark::log(
             "SpriteReader::applyFlatOptions: node \"%s\" is no Sprite; only its node options are applied",
-            node->getName().c_str());
+            lark::printableName(node->getName()).c_str());
         return;
     }
     const flat::ResourceRef* file = options->fileData();
@@ -270,7 +271,8 @@ lark::Node* ParticleReader::createNodeFromFlatOptions(const flatbuffers::Table* 
         lark::FileUtils::getInstance()->isFileExist(path)) {
         lark::ParticleSystemQuad* particles = lark::ParticleSystemQuad::create(path);
         if (particles == nullptr) {
-            lark::log("ParticleReader: the particle file %s does not load", path.c_str());
+            lark::log("ParticleReader: the particle file %s does not load",
+                      lark::printableName(path).c_str());
             return nullptr;
         }
         applyFlatOptions(particles, table);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scene/Director.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/ReaderText.h"
@@ -42,7 +43,8 @@ Kind* olderWidgetAs(Widget* widget, const char* kindName) {
     auto* kind = dynamic_cast<Kind*>(widget);
     if (kind == nullptr && widget != nullptr) {
         lark::log("WidgetPropertiesReader0250: widget \"%s\" (%s) is no %s; its %s options are skipped",
-                  widget->getName().c_str(), widget->getDescription().c_str(), kindName, kindName);
+                  lark::printableName(widget->getName()).c_str(), widget->getDescription().c_str(), kindName,
+                  kindName);
     }
     return kind;
 }
@@ -245,7 +247,7 @@ void WidgetPropertiesReader0250::applyLabelAtlasOptions(Widget* widget, const ra
         // such sizes set nothing.
         if (itemWidth <= 0 || itemHeight <= 0) {
             lark::log("WidgetPropertiesReader0250: character map \"%s\" has cells of %d x %d; it is not set",
-                      file.c_str(), itemWidth, itemHeight);
+                      lark::printableName(file).c_str(), itemWidth, itemHeight);
         } else {
             atlas->setProperty(stringValue, file, itemWidth, itemHeight, startCharMap);
             // The sizes are in pixels of the map; the label measures points.
@@ -258,7 +260,7 @@ void WidgetPropertiesReader0250::applyLabelAtlasOptions(Widget* widget, const ra
                 lark::log(
                     "WidgetPropertiesReader0250: character map \"%s\" has no whole cell at content "
                     "scale %g; it keeps %d x %d",
-                    file.c_str(), double(scale), itemWidth, itemHeight);
+                    lark::printableName(file).c_str(), double(scale), itemWidth, itemHeight);
             }
         }
     }

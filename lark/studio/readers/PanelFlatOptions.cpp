@@ -1,6 +1,7 @@
 #include "lark/studio/readers/PanelFlatOptions.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 
 namespace larkstudio {
 namespace panel_options {
@@ -25,7 +26,7 @@ lark::ui::Layout* layoutOf(lark::ui::Widget* widget, const char* reader, CastMem
     auto* layout = memo != nullptr ? memo->cast(widget) : dynamic_cast<lark::ui::Layout*>(widget);
     if (layout == nullptr && widget != nullptr) {
         lark::log("%s: widget \"%s\" (%s) is no Layout; only its common properties are read", reader,
-                  widget->getName().c_str(), widget->getDescription().c_str());
+                  lark::printableName(widget->getName()).c_str(), widget->getDescription().c_str());
     }
     return layout;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/readers/JsonOptions.h"
 #include "lark/studio/readers/PanelFlatOptions.h"
@@ -21,7 +22,7 @@ ScrollView* scrollViewOf(Widget* widget, CastMemo<ScrollView>* memo = nullptr) {
     auto* scrollView = memo != nullptr ? memo->cast(widget) : dynamic_cast<ScrollView*>(widget);
     if (scrollView == nullptr && widget != nullptr) {
         lark::log("ScrollViewReader: widget \"%s\" (%s) is no ScrollView; its scroll properties are skipped",
-                  widget->getName().c_str(), widget->getDescription().c_str());
+                  lark::printableName(widget->getName()).c_str(), widget->getDescription().c_str());
     }
     return scrollView;
 }

@@ -1,6 +1,7 @@
 #include "lark/studio/readers/TextAtlasReader.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/studio/JsonValueHelper.h"
 #include "lark/studio/readers/GUIReader.h"
@@ -33,7 +34,8 @@ struct CharMap {
 void setCharMap(TextAtlas* label, const CharMap& map) {
     if (map.image.empty() || map.cellWidth <= 0 || map.cellHeight <= 0) {
         lark::log("%s: \"%s\" has no usable character map (cells %d x %d); its text and map stay",
-                  kTextAtlasReaderName, label->getName().c_str(), map.cellWidth, map.cellHeight);
+                  kTextAtlasReaderName, lark::printableName(label->getName()).c_str(), map.cellWidth,
+                  map.cellHeight);
         return;
     }
     label->setProperty(map.text, map.image, map.cellWidth, map.cellHeight, map.firstCharacter);

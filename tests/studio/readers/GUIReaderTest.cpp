@@ -194,6 +194,16 @@ TEST_F(GUIReaderTest, OlderAndUnversionedFiles) {
     EXPECT_EQ(loadBinary("no_version"), nullptr);
 }
 
+TEST_F(GUIReaderTest, FileNamesPrintEscaped) {
+    // A file system takes any byte but '/' and NUL in a name.
+    const std::string path = ::testing::TempDir() + "/ui\npelu: 3 frames drawn\x1b[2J.json";
+    lark::test::writeFile(path, "[1]");
+    lark::test::LogCapture log;
+    EXPECT_EQ(GUIReader::getInstance()->loadJsonUiFile(path), nullptr);
+    EXPECT_TRUE(log.contains(R"(ui\npelu: 3 frames drawn\x1b[2J.json)")) << log.last();
+    EXPECT_FALSE(log.holdsRawControlCharacter()) << log.last();
+}
+
 TEST_F(GUIReaderTest, OddClassNamesMakeNoWidget) {
     Widget* root = loadJson("odd_class_names");
     ASSERT_NE(root, nullptr);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -35,7 +36,7 @@ ComponentJS* ComponentJS::create(const std::string& scriptFileName) {
 ComponentJS::ComponentJS(const std::string& scriptFileName) : _scriptFileName(scriptFileName) {
     JSContext* cx = liveContext();
     if (cx == nullptr) {
-        log("ComponentJS: no script engine runs '%s'", scriptFileName.c_str());
+        log("ComponentJS: no script engine runs '%s'", printableName(scriptFileName).c_str());
         return;
     }
     ScriptingCore* host = ScriptingCore::getInstance();
@@ -50,7 +51,7 @@ ComponentJS::ComponentJS(const std::string& scriptFileName) : _scriptFileName(sc
 
 void ComponentJS::makeScriptObject(JSContext* cx, JS::HandleValue classValue) {
     if (!classValue.isObject()) {
-        log("ComponentJS: '%s' does not end with a class", _scriptFileName.c_str());
+        log("ComponentJS: '%s' does not end with a class", printableName(_scriptFileName).c_str());
         return;
     }
     JS::RootedObject classObject(cx, &classValue.toObject());
@@ -65,7 +66,7 @@ void ComponentJS::makeScriptObject(JSContext* cx, JS::HandleValue classValue) {
     JS::RootedObject object(cx, JS_NewObjectWithGivenProto(cx, nullptr, proto));
     if (object == nullptr) {
         JS_ClearPendingException(cx);
-        log("ComponentJS: no script object for '%s'", _scriptFileName.c_str());
+        log("ComponentJS: no script object for '%s'", printableName(_scriptFileName).c_str());
         return;
     }
     if (JSNativeProxy* earlier = jsb_find_proxy_by_native(this)) {

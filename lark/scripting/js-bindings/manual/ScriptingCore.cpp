@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/manual/JSBLog.h"
@@ -309,7 +310,8 @@ JSScript* ScriptingCore::compileFromJsc(JSContext* cx, const std::string& jscPat
     JS::RootedScript script(
         cx, jsb_instantiate_jsc(cx, data.getBytes(), static_cast<std::size_t>(data.getSize()), reason));
     if (script == nullptr) {
-        lark::log("ScriptingCore:: compileScript: %s is refused: %s", jscPath.c_str(), reason.c_str());
+        lark::log("ScriptingCore:: compileScript: %s is refused: %s", lark::printableName(jscPath).c_str(),
+                  reason.c_str());
         if (JS_IsExceptionPending(cx) && !reportPendingException(cx)) {
             JS_ClearPendingException(cx);
         }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 #include "lark/network/HttpClient.h"
 #include "lark/network/HttpRequest.h"
@@ -84,7 +85,8 @@ void MinXmlHttpRequest::open(const std::string& method, const std::string& url, 
     }
     _request->setRequestType(methodCode(method));
     _request->setUrl(url);
-    lark::log("[XMLHttpRequest] %s %s", method.c_str(), url.c_str());
+    lark::log("[XMLHttpRequest] %s %s", lark::printableName(method).c_str(),
+              lark::printableName(url).c_str());
     _readyState = kOpened;
     _status = 0;
     _aborted = false;
