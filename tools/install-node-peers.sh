@@ -13,7 +13,7 @@ installed="$peers/node_modules/.package-lock.json"
 
 if ! command -v npm >/dev/null; then
   echo "node peers: npm not found; the WebSocket, Socket.IO and voice-transfer tests need Node.js 20" \
-    "with npm (apt-get install nodejs npm), then tools/install-node-peers.sh" >&2
+    "with npm, then tools/install-node-peers.sh" >&2
   exit 1
 fi
 

@@ -60,7 +60,7 @@ bool zipEndRecordIsWhole(const std::string& archivePath);
 // the reason, when an entry is refused: a name that is not a confined
 // relative path (NUL, absolute, "..", "\" separators, too long for the
 // target of `targetLength` bytes), a link, an encrypted entry, a zip64
-// entry (ZipSixtyFour.h), a folder and a file of one name, declared sizes
+// entry (Zip64Entry.h), a folder and a file of one name, declared sizes
 // summing above maxTotalBytes, or sizes past what the archive of
 // `archiveBytes` bytes may inflate to (zipInflationBound).
 bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, uint64_t archiveBytes,

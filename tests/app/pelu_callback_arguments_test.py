@@ -20,7 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, report, run, write  # noqa: E402
+from pelu_checks import check, last_line, report, run, write  # noqa: E402
 
 # Each refused call on a line of its own, tagged "// @label"; the test finds
 # the line by the tag.
@@ -157,11 +157,6 @@ var Game = lk.Scene.extend({
 });
 lk.Director.getInstance().runWithScene(new Game());
 """
-
-
-def last_line(out):
-    lines = [line for line in out.splitlines() if line.strip()]
-    return lines[-1] if lines else ""
 
 
 def game(work, demo, name, main_js):

@@ -1,5 +1,5 @@
 """Shared by the pelu end-to-end tests: collected failures, running pelu,
-writing game files."""
+its last line of output, writing game files."""
 import os
 import subprocess
 
@@ -16,6 +16,12 @@ def run(pelu, *args, timeout=120, cwd=None):
     (standard output, then error)."""
     result = subprocess.run([pelu, *args], capture_output=True, text=True, timeout=timeout, cwd=cwd)
     return result.returncode, result.stdout + result.stderr
+
+
+def last_line(out):
+    """The last line of the output that is not blank."""
+    lines = [line for line in out.splitlines() if line.strip()]
+    return lines[-1] if lines else ""
 
 
 def write(path, text):

@@ -18,12 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, report, run, write  # noqa: E402
-
-
-def last_line(out):
-    lines = [line for line in out.splitlines() if line.strip()]
-    return lines[-1] if lines else ""
+from pelu_checks import check, last_line, report, run, write  # noqa: E402
 
 
 def game(work, name, main_js):

@@ -21,15 +21,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, report, run, write  # noqa: E402
+from pelu_checks import check, last_line, report, run, write  # noqa: E402
 from png_pixels import write_png  # noqa: E402
 
 WHITE = (255, 255, 255)
-
-
-def last_line(out):
-    lines = [line for line in out.splitlines() if line.strip()]
-    return lines[-1] if lines else ""
 
 
 def check_game_files_win(pelu, work):

@@ -22,17 +22,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, report, run, write  # noqa: E402
+from pelu_checks import check, last_line, report, run, write  # noqa: E402
 
 LIMIT = 1  # seconds, as the report prints it
 # A runaway that is not stopped runs until this; a stopped one ends long
 # before.
 RUN_TIMEOUT = 90
-
-
-def last_line(out):
-    lines = [line for line in out.splitlines() if line.strip()]
-    return lines[-1] if lines else ""
 
 
 def game(work, name, files):

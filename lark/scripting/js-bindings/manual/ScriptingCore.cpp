@@ -598,10 +598,6 @@ void ScriptingCore::reportScriptError(JSContext*, JSErrorReport* report) {
     jsb_log_script_error(report, nullptr, {});
 }
 
-bool ScriptingCore::reportPendingException(JSContext* cx) {
-    return reportPendingException(cx, nullptr);
-}
-
 bool ScriptingCore::reportPendingException(JSContext* cx, const std::function<ScriptPlace()>& fallback) {
     if (cx == nullptr || !JS_IsExceptionPending(cx)) {
         return false;

@@ -90,8 +90,7 @@ public:
     // clears it); false when none was pending. An error that no script frame
     // placed (raised as the engine entered a script function) takes the
     // place `fallback` gives, asked only then.
-    static bool reportPendingException(JSContext* cx);
-    static bool reportPendingException(JSContext* cx, const std::function<ScriptPlace()>& fallback);
+    static bool reportPendingException(JSContext* cx, const std::function<ScriptPlace()>& fallback = nullptr);
     static void reportScriptError(JSContext* cx, JSErrorReport* report);
     // Where uncaught errors are printed (throttled) and observed.
     ScriptErrorLog& errorLog() { return _errorLog; }
