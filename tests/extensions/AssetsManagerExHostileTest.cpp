@@ -366,6 +366,27 @@ TEST_F(UpdaterTest, WithoutALocalManifestEveryRequestReportsIt) {
               (std::vector<int>{Code::LOCAL_MANIFEST_MISSING, Code::LOCAL_MANIFEST_MISSING}));
 }
 
+TEST_F(UpdaterTest, ALocalManifestThatDoesNotParseIsToldApartFromAMissingOne) {
+    LogCapture log;
+    test::writeFile(shipped, R"({"version": "1.0.0", "assets": {"a": {"md5": "1"},}})");
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(am.get());
+    am->checkUpdate();
+    ASSERT_EQ(recorder.codes(), std::vector<int>{Code::LOCAL_MANIFEST_MISSING});
+    const std::string fault = "\"" + shipped + "\" does not parse as a manifest: ";
+    EXPECT_EQ(recorder.events[0].message.rfind(fault, 0), 0u) << recorder.events[0].message;
+    EXPECT_TRUE(log.contains("Manifest: " + fault));
+
+    // A manifest that is not there is missing, and says nothing more.
+    log.clear();
+    UpdaterHolder none(new AssetsManagerEx(dir / "app/none.manifest", dir / "other/"));
+    EventRecorder noneRecorder(none.get());
+    none->checkUpdate();
+    ASSERT_EQ(noneRecorder.codes(), std::vector<int>{Code::LOCAL_MANIFEST_MISSING});
+    EXPECT_EQ(noneRecorder.events[0].message, "");
+    EXPECT_FALSE(log.contains("does not parse"));
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark
