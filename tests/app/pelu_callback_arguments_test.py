@@ -20,7 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, last_line, report, run, write  # noqa: E402
+from pelu_checks import check, last_line, report, run, tagged_lines, write  # noqa: E402
 
 # Each refused call on a line of its own, tagged "// @label"; the test finds
 # the line by the tag.
@@ -164,14 +164,6 @@ def game(work, demo, name, main_js):
     write(os.path.join(folder, "main.js"), main_js)
     shutil.copytree(os.path.join(demo, "res", "armature"), os.path.join(folder, "res", "armature"))
     return folder
-
-
-def tagged_lines(source):
-    lines = {}
-    for number, line in enumerate(source.split("\n"), start=1):
-        if "// @" in line:
-            lines[line.split("// @")[1].strip()] = number
-    return lines
 
 
 def check_refused_where_called(pelu, demo, work):

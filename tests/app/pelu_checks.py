@@ -1,5 +1,5 @@
 """Shared by the pelu end-to-end tests: collected failures, running pelu,
-its last line of output, writing game files."""
+its last line of output, the tagged lines of a script, writing game files."""
 import os
 import subprocess
 
@@ -22,6 +22,15 @@ def last_line(out):
     """The last line of the output that is not blank."""
     lines = [line for line in out.splitlines() if line.strip()]
     return lines[-1] if lines else ""
+
+
+def tagged_lines(source):
+    """{label: line number} of the lines of a script tagged "// @label"."""
+    lines = {}
+    for number, line in enumerate(source.split("\n"), start=1):
+        if "// @" in line:
+            lines[line.split("// @")[1].strip()] = number
+    return lines
 
 
 def write(path, text):
