@@ -20,23 +20,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, last_line, report, run, tagged_lines, write  # noqa: E402
+from pelu_checks import ATTEMPT_JS, check, last_line, report, run, tagged_lines, write  # noqa: E402
 
 # Each refused call on a line of its own, tagged "// @label"; the test finds
 # the line by the tag.
-REFUSED = """
+REFUSED = ATTEMPT_JS + """
 var store = lks.ArmatureDataManager.getInstance();
 var game = { name: "game" };
 function done() {}
-function attempt(label, call) {
-    try {
-        call();
-        log("ACCEPTED " + label);
-    } catch (e) {
-        var file = String(e.fileName).split("/").pop();
-        log("REFUSED " + label + "|" + e.name + "|" + e.message + "|" + file + "|" + e.lineNumber);
-    }
-}
 attempt("armature3", function () {
     store.addArmatureFileInfoAsync("res/armature/hero.json", game, done);  // @armature3
 });

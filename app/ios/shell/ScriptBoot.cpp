@@ -49,12 +49,20 @@ namespace {
 
 constexpr const char* kBootScriptProbe = "script/jsb_prepare.js";
 
-// Why a boot script did not run: the uncaught error it raised since
-// `errorsBefore`, else it was not found.
+// Why a boot script did not run to its end: the uncaught error it raised
+// since `errorsBefore` (the watchdog reports its stops there too); else,
+// when the host compiled it, that something ended it without an error (a
+// native function that failed without raising one stops every script frame
+// past any `try`); else that it was not found.
 std::string bootScriptFailure(ScriptingCore* host, std::size_t errorsBefore, const char* path) {
     const ScriptErrorLog& errors = host->errorLog();
     if (errors.errorCount() > errorsBefore) {
         return std::string(path) + " failed to evaluate: " + errors.lastError().headline();
+    }
+    if (host->findCompiledScript(path) != nullptr) {
+        return std::string(path) +
+               " was found but stopped without a script error: a native function it called ended it "
+               "uncatchably";
     }
     return std::string(path) + " was not found";
 }
