@@ -317,20 +317,20 @@ lark::Sequence* LKBAnimationManager::channelAction(LKBSequenceProperty* channel,
     }
     lark::Vector<lark::FiniteTimeAction*> actions;
     float lastTime = 0.0f;
-    for (LKBKeyframe* keyframe : channel->getKeyframes()) {
-        const float gap = keyframe->getTime() - lastTime;
-        lastTime = keyframe->getTime();
+    // From the records a read kept, without making keyframe objects of them.
+    channel->forEachKeyframe([&](float time, const lark::Value& value) {
+        const float gap = time - lastTime;
+        lastTime = time;
         if (gap > 0.0f) {
             actions.pushBack(lark::DelayTime::create(gap));
         }
-        const lark::Value& value = keyframe->getValue();
         if (value.getType() != lark::Value::Type::VECTOR || value.asValueVector().empty()) {
-            continue;
+            return;
         }
         if (lark::FiniteTimeAction* action = makeAction(value.asValueVector())) {
             actions.pushBack(action);
         }
-    }
+    });
     return actions.empty() ? nullptr : lark::Sequence::create(actions);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
@@ -293,6 +294,7 @@ bool LKBReader::loadSequences() {
             sequences.pushBack(sequence);
         }
     }
+    finishChannelKeyframes();
     _animationManager->setAutoPlaySequenceId(_cursor.readPackedInt(true));
     return !_cursor.failed();
 }
@@ -302,20 +304,26 @@ bool LKBReader::readCallbackKeyframesForSeq(LKBSequence* sequence) {
     if (count == 0 || _cursor.failed()) {
         return true;
     }
-    LKBSequenceProperty* channel = LKBSequenceProperty::create();
+    LKBChannelKeyframes& records = documentChannelKeyframes();
+    const uint32_t channel =
+        records.beginChannel(LKBChannelKeyframes::Kind::CALLBACK,
+                             std::min<std::size_t>(count, _cursor.bytesLeft() / kLeastCallbackKeyframeBytes));
     for (uint32_t i = 0; i < count && !_cursor.failed(); ++i) {
-        LKBKeyframe* keyframe = LKBKeyframe::create();
-        keyframe->setTime(_cursor.readPackedFloat());
-        const std::string name = readStringRef();
+        const float time = _cursor.readPackedFloat();
+        const uint32_t nameIndex = readStringIndex();
         const int32_t targetKind = _cursor.readPackedInt(false);
-        keyframe->setValue(lark::Value(lark::ValueVector{lark::Value(name), lark::Value(targetKind)}));
-        channel->getKeyframes().pushBack(keyframe);
-        if (_scriptControlled && !_cursor.failed()) {
+        if (_cursor.failed()) {
+            break;
+        }
+        records.addCallback(time, channelText(nameIndex), targetKind);
+        if (_scriptControlled) {
             _animationManager->getKeyframeCallbacks().push_back(
-                lark::Value(keyframeCallbackKey(targetKind, name)));
+                lark::Value(keyframeCallbackKey(targetKind, _strings[nameIndex])));
         }
     }
-    sequence->setCallbackChannel(channel);
+    LKBSequenceProperty* property = LKBSequenceProperty::create();
+    property->setChannelKeyframes(_channelKeyframes, channel);
+    sequence->setCallbackChannel(property);
     return true;
 }
 
@@ -324,20 +332,52 @@ bool LKBReader::readSoundKeyframesForSeq(LKBSequence* sequence) {
     if (count == 0 || _cursor.failed()) {
         return true;
     }
-    LKBSequenceProperty* channel = LKBSequenceProperty::create();
+    LKBChannelKeyframes& records = documentChannelKeyframes();
+    const uint32_t channel =
+        records.beginChannel(LKBChannelKeyframes::Kind::SOUND,
+                             std::min<std::size_t>(count, _cursor.bytesLeft() / kLeastSoundKeyframeBytes));
     for (uint32_t i = 0; i < count && !_cursor.failed(); ++i) {
-        LKBKeyframe* keyframe = LKBKeyframe::create();
-        keyframe->setTime(_cursor.readPackedFloat());
-        const std::string file = readStringRef();
+        const float time = _cursor.readPackedFloat();
+        const uint32_t fileIndex = readStringIndex();
         const float pitch = _cursor.readPackedFloat();
         const float pan = _cursor.readPackedFloat();
         const float gain = _cursor.readPackedFloat();
-        keyframe->setValue(lark::Value(
-            lark::ValueVector{lark::Value(file), lark::Value(pitch), lark::Value(pan), lark::Value(gain)}));
-        channel->getKeyframes().pushBack(keyframe);
+        if (_cursor.failed()) {
+            break;
+        }
+        records.addSound(time, channelText(fileIndex), pitch, pan, gain);
     }
-    sequence->setSoundChannel(channel);
+    LKBSequenceProperty* property = LKBSequenceProperty::create();
+    property->setChannelKeyframes(_channelKeyframes, channel);
+    sequence->setSoundChannel(property);
     return true;
+}
+
+LKBChannelKeyframes& LKBReader::documentChannelKeyframes() {
+    if (_channelKeyframes == nullptr) {
+        _channelKeyframes = std::make_shared<LKBChannelKeyframes>();
+    }
+    return *_channelKeyframes;
+}
+
+uint32_t LKBReader::channelText(uint32_t stringIndex) {
+    if (_channelTextByString.size() < _strings.size()) {
+        _channelTextByString.resize(_strings.size(), kNoString);
+    }
+    uint32_t& text = _channelTextByString[stringIndex];
+    if (text == kNoString) {
+        text = documentChannelKeyframes().addText(_strings[stringIndex]);
+    }
+    return text;
+}
+
+void LKBReader::finishChannelKeyframes() {
+    if (_channelKeyframes != nullptr) {
+        _channelKeyframes->fitToSize();
+    }
+    // The channels read hold the records from here.
+    _channelKeyframes.reset();
+    _channelTextByString.clear();
 }
 
 // --- one node record
@@ -682,6 +722,7 @@ lark::Texture2D* LKBReader::documentTexture(uint32_t nameIndex) {
 }
 
 void LKBReader::forgetDocumentLookups() {
+    finishChannelKeyframes();
     for (NodeLoader* loader : _loadersByString) {
         if (loader != nullptr) {
             loader->release();

@@ -6,10 +6,13 @@
 // multiple of one read of the heavy document; a light document used a few
 // times reads as it always did. String references that stand for far more
 // text than the documents hold fail the read before the copies pile up.
+// Documents of little but callback and sound keyframes keep within the
+// reader's figure for their bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -17,6 +20,7 @@
 #include "lark/base/PoolManager.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBFile.h"
+#include "lark/builder/LKBSequence.h"
 #include "lark/platform/ios/FileUtilsApple.h"
 #include "lark/scene/Sprite.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -114,8 +118,9 @@ protected:
     }
 
     // Reads a fixture with a reader of its own and samples it; what the
-    // read made goes with the pool afterwards.
-    MeasuredRead measuredRead(const std::string& name) {
+    // read made goes with the pool afterwards, after `inspect` has seen the
+    // root.
+    MeasuredRead measuredRead(const std::string& name, const std::function<void(Node*)>& inspect = nullptr) {
         lark::PoolManager::getInstance()->getCurrentPool()->clear();
         ReadSampler sampler;
         NodeLoaderLibrary* library = NodeLoaderLibrary::getInstance();
@@ -123,6 +128,9 @@ protected:
         sampler.start(library);
         Node* root = own->readNodeGraphFromFile(name, nullptr, lark::Size(320.0f, 480.0f));
         sampler.sample();
+        if (root != nullptr && inspect) {
+            inspect(root);
+        }
         MeasuredRead measured;
         measured.mostNestedReaders = sampler.mostNestedReaders;
         measured.nestedReadersAfter = sampler.nestedReaders();
@@ -256,6 +264,44 @@ TEST_F(LKBReaderReadCostTest, ALongTextNamedOftenWithinTheBoundReads) {
     }
     EXPECT_FALSE(log.contains("the read fails"));
     EXPECT_GE(reader->getReadCost().textBytes, 400 * 2000);
+}
+
+TEST_F(LKBReaderReadCostTest, SequencesHeavyInCallbackKeyframesKeepWithinTheReadersFigure) {
+    // Each three bytes a keyframe, or sequences of one callback and one
+    // sound: what the read keeps of them against the figure for their
+    // bytes. The floor is the node, the manager and the reader's own.
+    struct Case {
+        const char* name;
+        bool scriptControlled;
+        size_t keyframes;
+    };
+    const Case cases[] = {
+        {"builder/heavy-callbacks", false, 300000}, {"builder/heavy-script-callbacks", true, 100000},
+        {"builder/callback-sequences", false, 1},   {"builder/script-callback-sequences", true, 1},
+        {"builder/heavy-sounds", false, 20000},
+    };
+    constexpr int64_t kFloor = 64 * 1024;
+    for (const Case& c : cases) {
+        const auto size = static_cast<int64_t>(lark::test::readFixture(std::string(c.name) + ".lkbi").size());
+        size_t keyframes = 0;
+        size_t keys = 0;
+        const MeasuredRead measured = measuredRead(c.name, [&](Node* root) {
+            auto* manager = dynamic_cast<LKBAnimationManager*>(root->getUserObject());
+            ASSERT_NE(manager, nullptr);
+            LKBSequence* first = manager->getSequenceList().at(0);
+            LKBSequenceProperty* channel = first->getCallbackChannel() != nullptr
+                                               ? first->getCallbackChannel()
+                                               : first->getSoundChannel();
+            ASSERT_NE(channel, nullptr);
+            keyframes = channel->getKeyframeCount();
+            keys = manager->getKeyframeCallbacks().size();
+        });
+        ASSERT_TRUE(measured.read) << c.name;
+        EXPECT_EQ(keyframes, c.keyframes) << c.name;
+        EXPECT_EQ(keys > 0, c.scriptControlled) << c.name;
+        EXPECT_LE(measured.peak, kFloor + LKBReader::kKeptPerSequenceByte * size)
+            << c.name << ": " << size << " bytes kept " << measured.peak;
+    }
 }
 
 }  // namespace
