@@ -218,7 +218,7 @@ lark::Node* LKBReader::readDocument(bool cleanUp, const std::shared_ptr<LKBAnima
     _animationManagers = managers;
     _loadersByString.assign(_strings.size(), nullptr);
     _nameIdsByString.assign(_strings.size(), kNoString);
-    _texturesByString.assign(_strings.size(), nullptr);
+    _imagesByString.assign(_strings.size(), DocumentImage());
     lark::Node* root = readNodeTree(nullptr);
     forgetDocumentLookups();
     _animationManager->getAnimatedNodes().fitToSize();
@@ -703,20 +703,40 @@ NodeLoader* LKBReader::loaderForClass(uint32_t classIndex) {
     return loader;
 }
 
+lark::Texture2D* LKBReader::readTexture() {
+    const uint32_t nameIndex = readStringIndex();
+    if (nameIndex == kNoString || _strings[nameIndex].empty()) {
+        return nullptr;
+    }
+    return documentTexture(nameIndex);
+}
+
 lark::Texture2D* LKBReader::documentTexture(uint32_t nameIndex) {
-    const bool cached = nameIndex < _texturesByString.size();
-    if (cached && _texturesByString[nameIndex] != nullptr) {
-        return _texturesByString[nameIndex];
+    DocumentImage* known = nameIndex < _imagesByString.size() ? &_imagesByString[nameIndex] : nullptr;
+    if (known != nullptr && (known->texture != nullptr || known->missing)) {
+        return known->texture;
     }
     const std::string& name = _strings[nameIndex];
-    lark::TextureCache* textures = lark::Director::getInstance()->getTextureCache();
-    lark::Texture2D* texture =
-        _rootPath.empty() ? textures->addImage(name) : textures->addImage(_rootPath + name);
-    // Held for the document, in case a script empties the cache meanwhile;
-    // an image that did not load is asked for again.
-    if (cached && texture != nullptr) {
-        texture->retain();
-        _texturesByString[nameIndex] = texture;
+    const std::string path = _rootPath + name;
+    lark::Texture2D* texture = nullptr;
+    // An image that did not load is not tried again this read: each try
+    // asks the file system, and one that is there but cannot be decoded
+    // logs again.
+    std::unordered_set<std::string>& missing = _readBudget->missingImages;
+    if (missing.count(path) == 0) {
+        texture = lark::Director::getInstance()->getTextureCache()->addImage(path);
+        if (texture == nullptr) {
+            missing.insert(path);
+        }
+    }
+    if (known != nullptr) {
+        // Held for the document, in case a script empties the cache
+        // meanwhile.
+        if (texture != nullptr) {
+            texture->retain();
+        }
+        known->texture = texture;
+        known->missing = texture == nullptr;
     }
     return texture;
 }
@@ -728,13 +748,13 @@ void LKBReader::forgetDocumentLookups() {
             loader->release();
         }
     }
-    for (lark::Texture2D* texture : _texturesByString) {
-        if (texture != nullptr) {
-            texture->release();
+    for (const DocumentImage& image : _imagesByString) {
+        if (image.texture != nullptr) {
+            image.texture->release();
         }
     }
     _loadersByString.clear();
-    _texturesByString.clear();
+    _imagesByString.clear();
     _nameIdsByString.clear();
 }
 

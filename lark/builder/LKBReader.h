@@ -25,9 +25,10 @@
 // One top-level read reads each nested document's file once, however many
 // placeholders name it, and a nested document's reader goes as soon as its
 // nodes are made: what a read holds at once is the files it was given and
-// the readers of the documents open around the record being read. Its
-// sequences keep their callback and sound keyframes as records
-// (kKeptPerSequenceByte). Main thread only.
+// the readers of the documents open around the record being read. It tries
+// an image that does not load once, however many keyframes and nodes of its
+// documents name it. Its sequences keep their callback and sound keyframes
+// as records (kKeptPerSequenceByte). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,7 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "lark/base/Data.h"
@@ -160,6 +162,9 @@ public:
     // A sheet and a frame name (or an image name with an empty sheet); null
     // when the name is empty or nothing loads.
     lark::SpriteFrame* readSpriteFrame();
+    // An image name, loaded through the texture cache; null when the name is
+    // empty or nothing loads.
+    lark::Texture2D* readTexture();
     // A nested document's root, or null; see the file comment.
     lark::Node* readNestedDocument(const std::string& name, lark::Node* placeholderParent);
     bool readCallbackKeyframesForSeq(LKBSequence* sequence);
@@ -283,7 +288,8 @@ private:
     NodeLoader* loaderForClass(uint32_t classIndex);
     // The image of a string-table entry, loaded through the texture cache
     // once per document: a document names the same few images for many
-    // nodes, and each load asks the file system where the image lies.
+    // nodes, and each load asks the file system where the image lies. One
+    // that does not load is tried once per read (ReadBudget::missingImages).
     lark::Texture2D* documentTexture(uint32_t nameIndex);
     // The keyframes of the document's channels, made for its first channel.
     LKBChannelKeyframes& documentChannelKeyframes();
@@ -348,6 +354,10 @@ private:
         // readers and the readers around them alike.
         bool textRefused = false;
         std::map<std::string, std::shared_ptr<lark::Data>> files;
+        // The images (by the name asked for) that did not load: a document
+        // may name one image for thousands of keyframes and nodes, nested
+        // documents included.
+        std::unordered_set<std::string> missingImages;
     };
     std::shared_ptr<ReadBudget> _readBudget = std::make_shared<ReadBudget>();
     // True in the reader of a nested document: its node records are charged.
@@ -355,7 +365,11 @@ private:
     std::vector<NodeClassTraits> _classTraits;
     // By string-table index; retained, null where not looked up yet.
     std::vector<NodeLoader*> _loadersByString;
-    std::vector<lark::Texture2D*> _texturesByString;
+    struct DocumentImage {
+        lark::Texture2D* texture = nullptr;
+        bool missing = false;
+    };
+    std::vector<DocumentImage> _imagesByString;
     // The keyframes of the document's channels while its sequences are
     // read, and the indices of their texts by string-table index (kNoString
     // where not named yet).

@@ -7,7 +7,8 @@
 // times reads as it always did. String references that stand for far more
 // text than the documents hold fail the read before the copies pile up.
 // Documents of little but callback and sound keyframes keep within the
-// reader's figure for their bytes.
+// reader's figure for their bytes, and an image that never loads is tried
+// once a read however many keyframes and nodes name it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBFile.h"
 #include "lark/builder/LKBSequence.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/platform/ios/FileUtilsApple.h"
 #include "lark/scene/Sprite.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -33,7 +35,8 @@ namespace {
 
 using lark::Node;
 
-// The platform's file utilities, counting the reads of each file.
+// The platform's file utilities, counting the reads of each file and the
+// look-ups of each name.
 class CountingFileUtils : public lark::FileUtilsApple {
 public:
     using FileUtilsApple::init;
@@ -42,22 +45,34 @@ public:
         ++_reads[filename];
         return FileUtilsApple::getContents(filename, buffer);
     }
+    std::string fullPathForFilename(const std::string& filename) override {
+        ++_lookUps[filename];
+        return FileUtilsApple::fullPathForFilename(filename);
+    }
     // The reads of files whose path ends with `name`.
-    int readsOf(const std::string& name) const {
-        int reads = 0;
-        for (const auto& entry : _reads) {
+    int readsOf(const std::string& name) const { return countEndingWith(_reads, name); }
+    // The look-ups of names that end with `name`.
+    int lookUpsOf(const std::string& name) const { return countEndingWith(_lookUps, name); }
+    void forget() {
+        _reads.clear();
+        _lookUps.clear();
+    }
+
+private:
+    static int countEndingWith(const std::map<std::string, int>& counts, const std::string& name) {
+        int count = 0;
+        for (const auto& entry : counts) {
             const std::string& path = entry.first;
             if (path.size() >= name.size() &&
                 path.compare(path.size() - name.size(), name.size(), name) == 0) {
-                reads += entry.second;
+                count += entry.second;
             }
         }
-        return reads;
+        return count;
     }
-    void forget() { _reads.clear(); }
 
-private:
     std::map<std::string, int> _reads;
+    std::map<std::string, int> _lookUps;
 };
 
 // Hears of every node a read announces (nested readers share the listener)
@@ -301,6 +316,27 @@ TEST_F(LKBReaderReadCostTest, SequencesHeavyInCallbackKeyframesKeepWithinTheRead
         EXPECT_EQ(keys > 0, c.scriptControlled) << c.name;
         EXPECT_LE(measured.peak, kFloor + LKBReader::kKeptPerSequenceByte * size)
             << c.name << ": " << size << " bytes kept " << measured.peak;
+    }
+}
+
+TEST_F(LKBReaderReadCostTest, AnImageThatNeverLoadsIsTriedOnceARead) {
+    // 4,000 keyframes name an image that is nowhere and one that is no
+    // picture, in turns; particle systems take both as their texture; 8
+    // nested documents name them again.
+    lark::UnloadableFiles::forgetReported();
+    for (int reads = 1; reads <= 2; ++reads) {
+        lark::test::LogCapture log;
+        Node* root = read("builder/missing-images");
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getChildrenCount(), 13u);
+        EXPECT_EQ(reader->getReadCost().nestedDocuments, 8);
+        // Each read tries them afresh: they may have come meanwhile.
+        EXPECT_EQ(files->lookUpsOf("builder/pictures/absent.png"), reads);
+        EXPECT_EQ(files->readsOf("builder/pictures/garbage.png"), reads);
+        // The missing file is named once a process, the undecodable one
+        // each time it is tried.
+        EXPECT_EQ(linesContaining(log, "cannot find \"builder/pictures/absent.png\""), reads == 1 ? 1 : 0);
+        EXPECT_EQ(linesContaining(log, "Image: unknown image format"), 1);
     }
 }
 
