@@ -267,6 +267,33 @@ TEST_F(LKBAnimationManagerTest, AChannelMadeOfKeyframeObjectsPlays) {
     EXPECT_EQ(owner->calls, (std::vector<std::string>{"first", "second"}));
 }
 
+TEST_F(LKBAnimationManagerTest, LongTimelinesAndChannelsPlayAndGo) {
+    // 50,000 fade steps and callbacks, half a second apart, auto-played.
+    auto* own = new LKBReader(NodeLoaderLibrary::getInstance());
+    Node* steps = own->readNodeGraphFromFile("builder/long-timelines", owner, lark::Size(320.0f, 480.0f));
+    own->release();
+    ASSERT_NE(steps, nullptr);
+    steps->onEnter();
+    Node* sprite = steps->getChildByTag(2);
+    ASSERT_NE(sprite, nullptr);
+    advance(0.0f);
+    advance(0.25f);
+    // Half-way down the first fade, after the first callback; then half-way
+    // up the second, after the second.
+    EXPECT_NEAR(sprite->getOpacity(), 127.5f, 1.5f);
+    EXPECT_EQ(owner->calls.size(), 1u);
+    advance(0.5f);
+    EXPECT_NEAR(sprite->getOpacity(), 127.5f, 1.5f);
+    EXPECT_EQ(owner->calls.size(), 2u);
+    advance(0.5f);
+    EXPECT_EQ(owner->calls.size(), 3u);
+    // Stopped, the actions go with the pool (at the end of the test)
+    // without a stack as deep as the steps are many.
+    steps->onExit();
+    steps->stopAllActions();
+    sprite->stopAllActions();
+}
+
 TEST_F(LKBAnimationManagerTest, AnUnknownSequenceResetsPropertiesAndRunsNone) {
     manager->runAnimationsForSequenceNamed("turn");
     advance(0.0f);
