@@ -3,10 +3,9 @@
 // pitch, pan and gain.
 //
 // A callback keyframe takes three bytes of a document. As a keyframe object
-// with its value [name, target kind] it would keep some 240 bytes, so a
-// document of little else kept 80 times its bytes; here it keeps a record
-// of 12 bytes (a sound 20), in lists shared by every channel of the
-// document, which also keep each name once. A channel's property
+// with its value [name, target kind] it would keep some 240 bytes, 80 times
+// its bytes; here it keeps a record of 12 bytes (a sound 20), in lists
+// shared by every channel of the document, which also keep each name once. A channel's property
 // (LKBSequenceProperty) refers to its channel here; a run plays the records
 // as they are (forEach), and keyframe objects are made only for a caller
 // that asks for them (makeKeyframes). Main thread only.

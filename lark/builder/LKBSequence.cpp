@@ -43,8 +43,8 @@ void LKBSequenceProperty::setChannelKeyframes(std::shared_ptr<const LKBChannelKe
 }
 
 void LKBSequenceProperty::makeChannelKeyframes() {
+    // Moved out first: the property holds its keyframe objects from here.
     const std::shared_ptr<const LKBChannelKeyframes> records = std::move(_channelKeyframes);
-    _channelKeyframes = nullptr;
     records->makeKeyframes(_channel, _keyframes);
 }
 
