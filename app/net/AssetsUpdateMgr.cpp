@@ -155,7 +155,11 @@ void AssetsUpdateMgr::setWriteablePath(const std::string& path) {
 void AssetsUpdateMgr::setUncompressPath(const std::string& path) {
     log("#setUncompressPath:%s", lark::printableName(path).c_str());
     const std::string checked = checkPath(path);
-    if (!checked.empty()) _uncompressPath = checked;
+    if (checked.empty()) return;
+    _uncompressPath = checked;
+    // The game reads from this folder: an unpack into it that a kill cut
+    // short is undone before it does.
+    lark::ZipUnpacker::recoverInterrupted(checked);
 }
 
 std::string AssetsUpdateMgr::getTargetPath() {

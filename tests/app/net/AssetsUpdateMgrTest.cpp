@@ -24,6 +24,7 @@
 #include "tests/support/FolderPeer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnpackInterrupter.h"
 #include "tests/support/ZipPackages.h"
 
 namespace lark {
@@ -210,6 +211,23 @@ TEST_F(AssetsUpdateMgrTest, PackageUnpacksIntoTheReferenceTreeAndIsKept) {
     manager->removeDownloadPacket();
     EXPECT_FALSE(fileExists(manager->getTargetPath()));
     EXPECT_TRUE(log.contains("#remove file success. " + manager->getTargetPath()));
+}
+
+TEST_F(AssetsUpdateMgrTest, SettingTheUnpackFolderUndoesAnUnpackCutShort) {
+    const std::string unpackInto = dir.path() + "/game";
+    writeFile(unpackInto + "/a.txt", "old a");
+    writeFile(unpackInto + "/b.txt", "old b");
+    const std::map<std::string, std::string> before = readTree(unpackInto);
+    const std::string package = dir.path() + "/package.zip";
+    ASSERT_TRUE(
+        writeZipWithPython(dir, package, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c/d.txt", "new d"}}));
+    {
+        UnpackInterrupter unpack(package, unpackInto, UnpackSeam::Placed, 2);
+        ASSERT_TRUE(unpack.killed());
+    }
+    ASSERT_NE(readTree(unpackInto), before);
+    make(newReports())->setUncompressPath(unpackInto);
+    EXPECT_EQ(readTree(unpackInto), before);
 }
 
 TEST_F(AssetsUpdateMgrTest, UnpackFailuresReportThreeAndWriteNothing) {
