@@ -60,8 +60,9 @@ bool unzipPackage(const std::string& archive, const std::string& folder, bool sh
     logIfShown(showLog, "start uncompressing");
     lark::ZipUnpacker unpacker;
     unpacker.setMaxTotalBytes(lark::ZipUnpacker::kUpdatePackageMaxBytes);
-    unpacker.setEntryPlaced(
-        [showLog](const std::string& path) { logIfShown(showLog, "#fullpath:%s", path.c_str()); });
+    unpacker.setEntryPlaced([showLog](const std::string& path) {
+        logIfShown(showLog, "#fullpath:%s", lark::printableName(path).c_str());
+    });
     if (!unpacker.unpack(archive, folder)) return false;
     logIfShown(showLog, "end uncompressing");
     return true;

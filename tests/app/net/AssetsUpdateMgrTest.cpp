@@ -213,6 +213,22 @@ TEST_F(AssetsUpdateMgrTest, PackageUnpacksIntoTheReferenceTreeAndIsKept) {
     EXPECT_TRUE(log.contains("#remove file success. " + manager->getTargetPath()));
 }
 
+TEST_F(AssetsUpdateMgrTest, EntryLinesPrintNamesEscaped) {
+    Reports& reports = newReports();
+    AssetsUpdateMgr* manager = make(reports);
+    const std::string unpackInto = dir.path() + "/game";
+    manager->setUncompressPath(unpackInto);
+    // A file system takes any byte but '/' and NUL in a name.
+    ASSERT_TRUE(
+        writeZipWithPython(dir, manager->getTargetPath(), {{"a\npelu: 3 frames drawn\n\x1b[2J", "x"}}));
+    manager->uncompress();
+    ASSERT_TRUE(unpackEnds(reports));
+    EXPECT_TRUE(reports.has('s', 6));
+    EXPECT_TRUE(log.contains("#fullpath:" + unpackInto + R"(/a\npelu: 3 frames drawn\n\x1b[2J)"))
+        << log.last();
+    EXPECT_FALSE(log.holdsRawControlCharacter()) << log.last();
+}
+
 TEST_F(AssetsUpdateMgrTest, SettingTheUnpackFolderUndoesAnUnpackCutShort) {
     const std::string unpackInto = dir.path() + "/game";
     writeFile(unpackInto + "/a.txt", "old a");
