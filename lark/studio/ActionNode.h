@@ -17,7 +17,8 @@
 //
 // An action's nodes are read with one index of the root's widgets by action
 // tag (lark/ui/ActionTagIndex.h), and a binary read with the file's budget
-// (UiReadBudget.h), which pays for every keyframe before it is made. Main thread only.
+// (UiReadBudget.h), which pays for every keyframe before it is made. Main
+// thread only.
 #pragma once
 
 #include <rapidjson/document.h>

@@ -17,8 +17,11 @@
 //   actions  what the action read keeps: each action object, action node
 //            and keyframe by its size, each tween parameter by a float's;
 //            at most kActionFloor and kActionPerFileByte for each byte of
-//            the file (an editor file of identical frames keeps some 130
-//            bytes for each of its bytes).
+//            the file. Files that compress as well as an editor's can (all
+//            frames alike, thousands of empty nodes) keep some 120 to 130
+//            bytes for each of theirs. The actions built from the keyframes
+//            of a node that finds its widget keep about three times as
+//            much again.
 //   visits   the nodes a walk of the document visits: at most its record
 //            count; past that the walk stops and keeps what it read.
 //

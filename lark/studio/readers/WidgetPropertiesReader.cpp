@@ -344,7 +344,9 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
     _resourceDirectory = gui->getResourceDirectory();
     startBinaryRead(document);
     const ReaderKeyMemo keys(document->getStringTable(), document->getStringTableSize());
-    // The load's budget; one of this read's own when called outside a load.
+    // The load's budget. Called outside a UI-file load, the read's sheets
+    // and actions still keep to one of their own; only a load charges the
+    // per-widget readers.
     UiReadBudget ownBudget(document);
     UiReadBudget& budget = gui->getReadBudget() != nullptr ? *gui->getReadBudget() : ownBudget;
     float designWidth = 0.0f;
