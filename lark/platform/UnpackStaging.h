@@ -43,14 +43,19 @@ public:
     // removes exactly that.
     void setHeld(size_t index, Held file, bool held);
 
-    // Writes the placement's journal, synced. False, with the reason, when
-    // it cannot: nothing may be moved then.
+    // Writes the placement's journal, synced, once the staged files it
+    // names are on disk. False, with the reason, when it cannot: nothing may
+    // be moved then.
     bool writeJournal(const UnpackJournal& journal, std::string* reason);
-    // Marks the placement as standing, once every file is in place. False,
-    // with the reason, when it cannot.
+    // Marks the placement as standing, once every file is in place and every
+    // move is on disk. False, with the reason, when it cannot.
     bool markPlaced(std::string* reason);
 
 private:
+    // Syncs the target's file system (syncfs): the staged files and every
+    // move made so far reach the disk.
+    bool syncFileSystem(const char* before, std::string* reason);
+
     int _targetFd;
     std::string _name;
     UniqueFd _fd;
