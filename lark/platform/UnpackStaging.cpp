@@ -28,7 +28,7 @@ UnpackStaging::UnpackStaging(int targetFd, size_t entries) : _targetFd(targetFd)
 }
 
 UnpackStaging::~UnpackStaging() {
-    if (_name.empty()) return;
+    if (_name.empty() || _keptForRecovery) return;
     if (_journaled) {
         // A placement that did not stand was undone: the files put back
         // reach the disk before the journal that could undo them goes.

@@ -5,7 +5,8 @@
 // file is in place the mark that the placement stands (UnpackJournal.h), so
 // that an unpack that never ends can be recovered (UnpackRecovery.h).
 // Removed with whatever it still holds when the unpack ends, however it
-// ends, the journal first. What it holds is known by entry index, so the
+// ends, the journal first; only a placement that could not be undone whole
+// leaves it to the next recovery. What it holds is known by entry index, so the
 // end costs one step per entry however many there are.
 #pragma once
 
@@ -37,6 +38,12 @@ public:
 
     bool ok() const { return _fd.get() >= 0; }
     int fd() const { return _fd.get(); }
+    const std::string& name() const { return _name; }
+
+    // A placement that could not be undone whole: the folder holds the only
+    // copy of an original, so it stays as it is, journal and all, for a
+    // later recovery (UnpackRecovery.h) to try again.
+    void keepForRecovery() { _keptForRecovery = true; }
 
     static std::string nameOf(size_t index, Held file);
     // What the folder holds for the entry (or is about to hold): the end
@@ -62,6 +69,7 @@ private:
     std::vector<uint8_t> _held;
     bool _journaled = false;
     bool _placed = false;
+    bool _keptForRecovery = false;
 };
 
 }  // namespace lark
