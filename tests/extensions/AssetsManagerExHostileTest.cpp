@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,51 @@ TEST_F(UpdaterTest, UnpacksAKillCutShortAreUndoneWhenTheUpdaterStarts) {
     ASSERT_NE(readTree(storage), before);
     UpdaterHolder am(new AssetsManagerEx(shipped, storage));
     EXPECT_EQ(readTree(storage), before);
+}
+
+// A kill while the updater unpacks leaves what the update had so far: the
+// server's manifest as it arrived ("project.manifest.temp"), the archive,
+// the installed manifest of the version before, and the unpack cut short
+// while placing. Whatever recovery makes of the unpack, the installed
+// manifest never claims the new version before its files stand: the next
+// start takes the update up again and unpacks the archive whole.
+TEST_F(UpdaterTest, AnUpdateKilledWhileUnpackingUnpacksAgainOnTheNextStart) {
+    const std::string archive = dir / "pack.zip";
+    ASSERT_TRUE(
+        writeZipWithPython(dir, archive, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"deep/c.txt", "new c"}}));
+    const ManifestSpec remote =
+        remoteSpec("1.0.1", {{"pack", extension::md5OfFile(archive), "res/pack.zip", true}});
+    ship("1.0.0", {});
+    serveVersion(remote);
+    serve("assets/res/pack.zip", readText(archive));
+    writeFile(storage + "res/a.txt", "old a");
+    writeFile(storage + "res/b.txt", "old b");
+    writeFile(storage + "project.manifest.temp", manifestJson(remote));
+    writeFile(storage + "res/pack.zip", readText(archive));
+    for (size_t placed : {size_t(1), size_t(3)}) {
+        SCOPED_TRACE("killed after " + std::to_string(placed) + " files placed");
+        UnpackInterrupter unpack(storage + "res/pack.zip", storage + "res/", UnpackSeam::Placed, placed);
+        ASSERT_TRUE(unpack.killed());
+    }
+    {
+        UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+        EXPECT_EQ(readText(storage + "res/a.txt"), "old a");
+        EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.0");
+        EventRecorder recorder(am.get());
+        am->update();
+        ASSERT_TRUE(waitForEnd(recorder));
+        EXPECT_EQ(recorder.steps().back(), Code::UPDATE_COMPLETE);
+        EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.1");
+    }
+    EXPECT_EQ(readTree(storage + "res/"),
+              (std::map<std::string, std::string>{
+                  {"a.txt", "new a"}, {"b.txt", "new b"}, {"deep", "<folder>"}, {"deep/c.txt", "new c"}}));
+    // Started again, the updater finds the new version installed.
+    UpdaterHolder again(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(again.get());
+    again->checkUpdate();
+    ASSERT_TRUE(waitFor(recorder, Code::NOTHING_TO_UPDATE));
+    EXPECT_EQ(again->getLocalManifest()->getVersion(), "1.0.1");
 }
 
 // Bytes that deflate cannot shrink: an archive entry of this many bytes
