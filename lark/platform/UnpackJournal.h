@@ -19,9 +19,9 @@
 // mark follows a second sync, so every move is on disk before it says the
 // placement stands, and it is synced too. The moves themselves are not
 // synced one by one: what a power cut loses of them the journal still
-// describes. Read back, the
-// journal is untrusted (anything on disk may have been changed): every path
-// must be a confined relative path, as an entry name must.
+// describes. Read back, the journal is untrusted (anything on disk may have
+// been changed): every path must be a confined relative path, as an entry
+// name must.
 #pragma once
 
 #include <cstdint>

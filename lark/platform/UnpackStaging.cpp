@@ -59,7 +59,8 @@ void UnpackStaging::setHeld(size_t index, Held file, bool held) {
 
 bool UnpackStaging::syncFileSystem(const char* before, std::string* reason) {
     if (::syncfs(_fd.get()) == 0) return true;
-    *reason = std::string("the staged files cannot be synced before ") + before + ": " + std::strerror(errno);
+    *reason = std::string("the target's file system cannot be synced before ") + before + ": " +
+              std::strerror(errno);
     return false;
 }
 

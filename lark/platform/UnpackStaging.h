@@ -6,8 +6,8 @@
 // that an unpack that never ends can be recovered (UnpackRecovery.h).
 // Removed with whatever it still holds when the unpack ends, however it
 // ends, the journal first; only a placement that could not be undone whole
-// leaves it to the next recovery. What it holds is known by entry index, so the
-// end costs one step per entry however many there are.
+// leaves it to the next recovery. What it holds is known by entry index, so
+// the end costs one step per entry however many there are.
 #pragma once
 
 #include <cstddef>
