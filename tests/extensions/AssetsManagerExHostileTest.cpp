@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -242,12 +243,13 @@ TEST_F(UpdaterTest, UnpacksAKillCutShortAreUndoneWhenTheUpdaterStarts) {
     EXPECT_EQ(readTree(storage), before);
 }
 
-// A kill while the updater unpacks leaves what the update had so far: the
-// server's manifest as it arrived ("project.manifest.temp"), the archive,
-// the installed manifest of the version before, and the unpack cut short
-// while placing. Whatever recovery makes of the unpack, the installed
-// manifest never claims the new version before its files stand: the next
-// start takes the update up again and unpacks the archive whole.
+// A kill while the updater unpacks leaves what the updater had written when
+// the unpack began (read from a real update, whose main thread writes
+// nothing more until the unpack's result is back): the server's manifest as
+// it arrived in "project.manifest.temp", no installed manifest of the new
+// version; beside them the archive and the unpack cut short while placing.
+// The next start undoes the unpack and takes the update up again, and the
+// new version is installed only once the archive unpacked whole.
 TEST_F(UpdaterTest, AnUpdateKilledWhileUnpackingUnpacksAgainOnTheNextStart) {
     const std::string archive = dir / "pack.zip";
     ASSERT_TRUE(
@@ -257,9 +259,21 @@ TEST_F(UpdaterTest, AnUpdateKilledWhileUnpackingUnpacksAgainOnTheNextStart) {
     ship("1.0.0", {});
     serveVersion(remote);
     serve("assets/res/pack.zip", readText(archive));
+    std::string tempManifestWhenUnpacking;
+    {
+        UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+        EventRecorder recorder(am.get());
+        am->update();
+        ASSERT_TRUE(runFramesUntil([&] { return am->getState() == AssetsManagerEx::UNPACKING; }));
+        tempManifestWhenUnpacking = readText(storage + "project.manifest.temp");
+        EXPECT_EQ(tempManifestWhenUnpacking, manifestJson(remote));
+        EXPECT_FALSE(fileExists(storage + "project.manifest"));
+        ASSERT_TRUE(waitForEnd(recorder));
+    }
+    std::filesystem::remove_all(storage);
     writeFile(storage + "res/a.txt", "old a");
     writeFile(storage + "res/b.txt", "old b");
-    writeFile(storage + "project.manifest.temp", manifestJson(remote));
+    writeFile(storage + "project.manifest.temp", tempManifestWhenUnpacking);
     writeFile(storage + "res/pack.zip", readText(archive));
     for (size_t placed : {size_t(1), size_t(3)}) {
         SCOPED_TRACE("killed after " + std::to_string(placed) + " files placed");
