@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """pelu's turn after a stopped one runs scripts again, and loses nothing the
 stop did not: scheduled callbacks that came due in the stopped turn run in
-the next one, with their repeats.
+the next one, with their repeats, and a stop in the last frame leaves the
+shutdown's scripts to run.
 
 Usage: pelu_stopped_turn_test.py PELU_EXECUTABLE WORK_DIR
 
@@ -10,6 +11,8 @@ away in frame 3, with a node's repeating schedule, a node's scheduleOnce and
 a keyed scheduler schedule all due in that frame: the report comes out in
 that frame, the count of the calls it skipped next, and then the next
 frame, in which each schedule runs; each runs as often as it was asked to.
+A scene update that runs away in the last frame: the report, the skipped
+calls, then the shutdown's onExit, then the frames drawn, in that order.
 """
 import os
 import sys
@@ -91,9 +94,19 @@ def check_schedules_kept(pelu, work):
         check(ran == calls, f"{name} ran in updates {ran}, not {calls}: {out[-1500:]}")
 
 
+def check_shutdown_after_a_stopped_last_frame(pelu, work):
+    # Four frames drawn: updates 1 to 3, the last one stopped.
+    stopped_at, status, out, lines = stopped_run(pelu, work, "stopped-in-the-last-frame", 4)
+    check(status == 0, f"a run stopped in its last frame exits {status}: {out[-1500:]}")
+    check("UPDATE 4" not in lines, f"the run drew more frames than asked: {out[-1500:]}")
+    check(in_order(lines, stopped_at, SKIPPED, "EXIT RAN", "pelu: 4 frames drawn"),
+          f"not the report, the skipped calls, the shutdown's onExit, then the frames drawn: {out[-1500:]}")
+
+
 def main():
     pelu, work = sys.argv[1], os.path.abspath(sys.argv[2])
     check_schedules_kept(pelu, work)
+    check_shutdown_after_a_stopped_last_frame(pelu, work)
     return report("pelu's turn after a stopped one runs its scripts and schedules: ok")
 
 
