@@ -852,7 +852,7 @@ class Binder:
                     lines.append("        bool ok = true;")
                     for check in checks:
                         lines.append("        ok &= %s;" % check)
-                    lines.append("        if (ok) {")
+                    lines.append("        if (jsb_accept_arguments(cx, ok)) {")
                     lines.extend(self.revalidation(cls, sig, count, count, not static and not plain,
                                                    "            "))
                     lines.append("            " + self.wrap_call(cls, sig, count).replace("\n", "\n    "))

@@ -105,7 +105,29 @@ lark::Scheduler* scheduler() {
 
 // --- calls ---------------------------------------------------------------------------
 
+JSScheduleWrapper::~JSScheduleWrapper() {
+    setTimerScheduler(nullptr);
+}
+
+void JSScheduleWrapper::setTimerScheduler(lark::Scheduler* scheduler) {
+    if (scheduler != nullptr) {
+        scheduler->retain();
+    }
+    if (_timerScheduler != nullptr) {
+        _timerScheduler->release();
+    }
+    _timerScheduler = scheduler;
+}
+
 void JSScheduleWrapper::scheduleFunc(float dt) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    if (host != nullptr && host->refusedInStoppedTurn()) {
+        // Only the stopped turn's own firings are lost to the stop.
+        if (_timerScheduler != nullptr) {
+            _timerScheduler->putOffFiringOf(this);
+        }
+        return;
+    }
     JSBHostRealm entered;
     if (!entered.ok()) {
         return;

@@ -16,17 +16,27 @@
 
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 
+namespace lark {
+class Scheduler;
+}
+
 class JSScheduleWrapper : public JSCallbackWrapper {
 public:
     using List = std::vector<JSScheduleWrapper*>;
 
     JSScheduleWrapper() = default;
     explicit JSScheduleWrapper(JS::HandleValue owner) : JSCallbackWrapper(owner) {}
+    ~JSScheduleWrapper() override;
 
     // The timer callback: calls the function with its `this` and the time
     // step, unless the function was cancelled (no longer in the callback
-    // table) or the function or `this` is missing.
+    // table) or the function or `this` is missing. In a script turn the
+    // watchdog stopped, the call is refused and the firing put off on the
+    // timer's scheduler: it does not use up a repeat (nor a scheduleOnce's
+    // one call) and comes at the timer's next step, in the next turn.
     void scheduleFunc(float dt);
+    // The scheduler the timer was last scheduled on (retained).
+    void setTimerScheduler(lark::Scheduler* scheduler);
     // The per-frame callback: this.update(dt) on the callback `this`.
     void update(float dt);
 
@@ -59,6 +69,7 @@ public:
 
 private:
     lark::Ref* _nativeTarget = nullptr;
+    lark::Scheduler* _timerScheduler = nullptr;
     JSBPersistentValue _scriptTarget;
     int _priority = 0;
     bool _isUpdateSchedule = false;
