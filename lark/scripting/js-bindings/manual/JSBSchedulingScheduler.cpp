@@ -89,7 +89,7 @@ bool js_lark_Scheduler_scheduleCallbackForTarget(JSContext* cx, unsigned argc, J
     if (wrapper == nullptr) {
         wrapper = makeTargetWrapper(cx, target, args[1]);
     }
-    wrapper->setTimerScheduler(scheduler);
+    wrapper->scheduledOn(scheduler);
     scheduler->schedule(jsb_schedule_selector(), wrapper, interval, repeat, delay, paused);
     args.rval().setUndefined();
     return true;
@@ -165,6 +165,7 @@ bool js_lark_Scheduler_scheduleUpdateForTarget(JSContext* cx, unsigned argc, JS:
         wrapper->setUpdateSchedule(true);
     }
     wrapper->setPriority(priority);
+    wrapper->scheduledOn(scheduler);
     scheduler->scheduleUpdate(wrapper, priority, paused);
     args.rval().setUndefined();
     return true;
@@ -240,7 +241,7 @@ bool js_lark_Scheduler_unscheduleAll(JSContext* cx, unsigned argc, JS::Value* vp
         return jsb_wrong_argument_count(cx, "js_lark_Scheduler_unscheduleAllCallbacks", argc, 0);
     }
     scheduler->unscheduleAll();
-    JSScheduleWrapper::clearTables();
+    JSScheduleWrapper::removeAllScheduledOn(scheduler);
     args.rval().setUndefined();
     return true;
 }
@@ -256,7 +257,7 @@ bool js_lark_Scheduler_unscheduleAllCallbacksWithMinPriority(JSContext* cx, unsi
     JSB_CHECK_ARGUMENTS(jsval_to_int32(cx, args[0], &minimum), cx,
                         "js_lark_LKScheduler_unscheduleAllCallbacksWithMinPriority");
     scheduler->unscheduleAllWithMinPriority(minimum);
-    JSScheduleWrapper::removeAllForMinPriority(minimum);
+    JSScheduleWrapper::removeAllForMinPriority(scheduler, minimum);
     args.rval().setUndefined();
     return true;
 }
