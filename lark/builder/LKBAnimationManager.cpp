@@ -63,6 +63,7 @@ LKBAnimationManager::~LKBAnimationManager() {
     _rootNode = nullptr;
     _rootAlive.reset();
     setDelegate(nullptr);
+    setRunningSequence(nullptr);
     if (_completionTarget != nullptr) {
         _completionTarget->release();
     }
@@ -229,7 +230,7 @@ void LKBAnimationManager::runAnimationsForSequenceNamed(const std::string& name)
 void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, float tweenDuration) {
     lark::Node* root = getRootNode();
     if (root == nullptr) {
-        _runningSequence = nullptr;
+        setRunningSequence(nullptr);
         return;
     }
     // The completion action of a chained run may hold the last other
@@ -244,7 +245,7 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
     }
 
     LKBSequence* sequence = findSequence(id);
-    _runningSequence = nullptr;
+    setRunningSequence(nullptr);
     if (sequence != nullptr) {
         auto* finished = lark::CallFunc::create(
             this, static_cast<lark::SEL_CallFunc>(&LKBAnimationManager::onSequenceFinished));
@@ -256,7 +257,7 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
         if (lark::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel())) {
             root->runAction(sounds);
         }
-        _runningSequence = sequence;
+        setRunningSequence(sequence);
     }
     release();
 }
@@ -392,6 +393,10 @@ lark::FiniteTimeAction* LKBAnimationManager::callbackAction(const lark::ValueVec
     return handler != nullptr ? lark::CallFuncN::create(target, handler) : nullptr;
 }
 
+void LKBAnimationManager::setRunningSequence(LKBSequence* sequence) {
+    lark::assignRetained(_runningSequence, sequence);
+}
+
 void LKBAnimationManager::onSequenceFinished() {
     if (_runningSequence == nullptr) {
         return;
@@ -400,7 +405,7 @@ void LKBAnimationManager::onSequenceFinished() {
     retain();
     const std::string name = _runningSequence->getName();
     const int32_t chainedId = _runningSequence->getChainedSequenceId();
-    _runningSequence = nullptr;
+    setRunningSequence(nullptr);
     _lastCompletedSequenceName = name;
     if (chainedId != -1) {
         runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);

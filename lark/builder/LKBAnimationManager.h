@@ -69,6 +69,8 @@ public:
 
     // --- sequences and state
     lark::Vector<LKBSequence*>& getSequenceList() { return _sequences; }
+    // The running sequence stays alive until it finishes or another run
+    // replaces it, whatever the list then holds.
     void setSequences(const lark::Vector<LKBSequence*>& sequences) { _sequences = sequences; }
     int32_t getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
     void setAutoPlaySequenceId(int32_t id) { _autoPlaySequenceId = id; }
@@ -172,6 +174,8 @@ private:
     lark::Sequence* channelAction(LKBSequenceProperty* channel, MakeAction makeAction);
     lark::FiniteTimeAction* callbackAction(const lark::ValueVector& callback);
     void onSequenceFinished();
+    // Retains the sequence, releases the one running before.
+    void setRunningSequence(LKBSequence* sequence);
     lark::Vec2 animatedPosition(lark::Node* node, const lark::Value& value) const;
     lark::Vec2 animatedScale(lark::Node* node, const lark::Value& value) const;
     void setAnimatedValueAtOnce(const std::string& name, lark::Node* node, const lark::Value& value,
@@ -186,6 +190,7 @@ private:
     std::shared_ptr<const bool> _rootAlive;
     lark::Size _rootContainerSize;
     LKBAnimationManagerDelegate* _delegate = nullptr;
+    // Retained: a script may replace the sequence list while it runs.
     LKBSequence* _runningSequence = nullptr;
     lark::ValueVector _documentOutletNames;
     LKBDocumentNodeList _documentOutletNodes;
