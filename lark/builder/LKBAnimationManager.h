@@ -167,7 +167,16 @@ private:
     uint32_t findSlot(const lark::Node* node) const { return _animated.findSlot(node); }
     void runNodeSequence(lark::Node* node, uint32_t slot, int32_t id, float tweenDuration);
     void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
+    void applyFirstRecord(lark::Node* node, const LKBAnimatedNodes::Entry& entry, float tweenDuration);
+    // Whether a timeline of so many keyframes plays; names what cannot play
+    // (once a run).
+    template <typename EasingOf>
+    bool canPlayTimeline(const std::string& name, uint32_t keyframes, EasingOf easingOf);
     void runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
+    void runRecordTimeline(lark::Node* node, const LKBAnimatedNodes::Entry& entry, float tweenDuration);
+    void runLoneStep(lark::Node* node, LKBKeyframe* from, LKBKeyframe* to, const std::string& name);
+    void reportUnanimated(const std::string& name);
+    void reportUnknownEasing(int32_t easing);
     // Delays between keyframe times with one action per keyframe; null for
     // no action.
     template <typename MakeAction>
@@ -203,6 +212,14 @@ private:
     std::string _lastCompletedSequenceName;
     LKBCompletionHandler _completionCallback = nullptr;
     lark::Ref* _completionTarget = nullptr;
+    // What this run has named already.
+    std::vector<std::string> _reportedNames;
+    std::vector<int32_t> _reportedEasings;
 };
+
+// Whether a step action animates the property of that name.
+bool isAnimatableProperty(const std::string& name);
+// The line that says no action animates the property.
+void logUnanimated(const std::string& name);
 
 }  // namespace larkbuilder
