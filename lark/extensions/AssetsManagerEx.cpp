@@ -36,6 +36,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     };
     setStoragePath(storagePath);
     initManifests(manifestUrl);
+    recoverInterruptedUnpacks();
 }
 
 AssetsManagerEx::~AssetsManagerEx() {

@@ -14,6 +14,7 @@
 #include "lark/extensions/StorageFolder.h"
 #include "tests/extensions/UpdaterFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/UnpackInterrupter.h"
 #include "tests/support/ZipPackages.h"
 
 namespace lark {
@@ -213,6 +214,31 @@ TEST_F(UpdaterTest, AnUpdaterLetGoWhileUnpackingLivesUntilTheResult) {
     ASSERT_TRUE(runFramesUntil([&] { return !fileExists(storage + "pack.zip"); }));
     runFramesFor(0.2);
     EXPECT_EQ(readText(storage + "inner.txt"), std::string(400000, 'i'));
+}
+
+TEST_F(UpdaterTest, UnpacksAKillCutShortAreUndoneWhenTheUpdaterStarts) {
+    // The update in progress: its archive unpacks into "res/", where the
+    // kill left a mix; another was killed while staging into the storage
+    // folder itself.
+    ship("1.0.0", {});
+    writeFile(storage + "project.manifest.temp",
+              manifestJson(remoteSpec("1.0.1", {{"pack", "p", "res/pack.zip", true}})));
+    writeFile(storage + "res/a.txt", "old a");
+    writeFile(storage + "res/b.txt", "old b");
+    writeFile(storage + "top.txt", "old top");
+    const auto before = readTree(storage);
+    const std::string archive = dir / "pack.zip";
+    ASSERT_TRUE(
+        writeZipWithPython(dir, archive, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"top.txt", "new"}}));
+    {
+        UnpackInterrupter placing(archive, storage + "res/", UnpackSeam::Placed, 1);
+        ASSERT_TRUE(placing.killed());
+        UnpackInterrupter staging(archive, storage, UnpackSeam::Staged, 2);
+        ASSERT_TRUE(staging.killed());
+    }
+    ASSERT_NE(readTree(storage), before);
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EXPECT_EQ(readTree(storage), before);
 }
 
 // Bytes that deflate cannot shrink: an archive entry of this many bytes
