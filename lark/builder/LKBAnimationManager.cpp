@@ -26,7 +26,7 @@ bool isAlive(const std::shared_ptr<const bool>& flag) {
 }
 
 // A sequence is a chain of pairs as deep as it has actions, and playing it
-// or letting it go recurses through the chain: a timeline or channel of a
+// or letting it go recurses through the chain: a channel of a
 // hundred thousand steps overflows the stack. Past kChainedActions the
 // actions go into sequences of that many, those again, so the depth grows
 // with the logarithm of the length; shorter lists stay one sequence.
@@ -401,8 +401,7 @@ void LKBAnimationManager::runLoneStep(lark::Node* node, LKBKeyframe* from, LKBKe
 }
 
 void LKBAnimationManager::reportUnanimated(const std::string& name) {
-    if (std::find(_reportedNames.begin(), _reportedNames.end(), name) == _reportedNames.end()) {
-        _reportedNames.push_back(name);
+    if (_reportedNames.insert(name).second) {
         logUnanimated(name);
     }
 }

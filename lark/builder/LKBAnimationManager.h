@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -213,7 +214,7 @@ private:
     LKBCompletionHandler _completionCallback = nullptr;
     lark::Ref* _completionTarget = nullptr;
     // What this run has named already.
-    std::vector<std::string> _reportedNames;
+    std::unordered_set<std::string> _reportedNames;
     std::vector<int32_t> _reportedEasings;
 };
 
