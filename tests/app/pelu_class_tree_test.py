@@ -17,8 +17,10 @@ base bound by any module. A main.js run by pelu then checks, for every class:
 - `new`, `create()` and an `extend` subclass whose ctor calls `this._super()`
   (and, for node classes, one whose init overrides skip the class's own)
   each give a working object (standing for a live native of the class) or
-  refuse with a script error; node objects are drawn for a few frames,
-  actions run on a node and components join one.
+  refuse with a script error; node objects are drawn for a few frames
+  (through the running scene's cameras, the default one and those the
+  camera classes made; the default cameras of the scenes among the nodes
+  are hidden), actions run on a node and components join one.
 
 A crash, a sanitizer report or a missing end line fails the test, as does any
 class whose check fails.
@@ -154,6 +156,11 @@ made.forEach(function (m) {
         o.schedule(function () { entry.ticks++; }, 0);
         o.runAction(lk.MoveBy.create(0.05, {x: 8, y: 0}));
         scene.addChild(o);
+        // A scene drawn as a node brings its default camera into the running scene's list, and each such
+        // camera draws the whole tree again every frame: a hundred scene classes made the run cost minutes
+        // of software rasterising. The scene itself is still drawn, by the running scene's camera.
+        var ownCamera = o instanceof lk.Scene ? o.getDefaultCamera() : null;
+        if (ownCamera) ownCamera.setVisible(false);
         nodes.push(entry);
     } catch (e) {
         say("FAIL " + label + " threw " + errorText(e));
