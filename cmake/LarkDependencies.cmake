@@ -10,9 +10,10 @@ pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(GLES REQUIRED IMPORTED_TARGET glesv2 egl)
 pkg_check_modules(IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg libtiff-4 libwebp)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
-# The platform stand-in layer: a window and input through SDL2, system-font
-# text through FreeType and fontconfig.
-pkg_check_modules(PLATFORM_SHELL REQUIRED IMPORTED_TARGET sdl2 freetype2 fontconfig)
+# The platform stand-in layer: a window and input through SDL2 (and Xlib,
+# whose error handlers end the run cleanly when the X display is lost),
+# system-font text through FreeType and fontconfig.
+pkg_check_modules(PLATFORM_SHELL REQUIRED IMPORTED_TARGET sdl2 x11 freetype2 fontconfig)
 # The stand-in web view loads its pages through libcurl, where the platform
 # has its own HTTP stack.
 pkg_check_modules(WEB_VIEW_HTTP REQUIRED IMPORTED_TARGET libcurl)

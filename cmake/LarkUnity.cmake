@@ -4,7 +4,9 @@
 # on or off, because no file is kept out of its batch: the names a source
 # keeps to itself (its anonymous namespace and statics) are unique within its
 # library or test binary (a type alias may repeat where it names the same
-# type), so that no batch can join two of them.
+# type), so that no batch can join two of them. The one exception is the
+# source that includes Xlib's headers, whose macros (None, Bool, Status)
+# would reach the sources after it (lark/CMakeLists.txt).
 #   lark_unity(TARGET)
 #     batches TARGET's sources when LARK_UNITY is on.
 

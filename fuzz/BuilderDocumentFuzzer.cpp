@@ -15,11 +15,19 @@
 // the nested documents within the read's budgets, each nested file read
 // once, no nested reader left once the read returns, no more nodes than
 // the documents' bytes hold node records, no more sequence keyframes than
-// they hold keyframes, and no more text in them than the read's bound.
+// they hold keyframes, no more text in them than the read's bound, and no
+// more heap kept by the sequences (their callback and sound channels, a
+// script-controlled document's callback keys) than the reader's figure for
+// the documents' bytes (LKBReader::kKeptPerSequenceByte), measured as what
+// the heap gets back when they go. Keyframe objects made from a channel's
+// records on request are the keyframes a run played.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/InputFiles.h"
@@ -36,6 +44,7 @@
 #include "lark/scene/SpriteFrameCache.h"
 #include "lark/text/FontAtlasCache.h"
 #include "lark/text/FontFNT.h"
+#include "tests/support/HeapInUse.h"
 
 namespace lark {
 namespace fuzz {
@@ -100,27 +109,90 @@ void addText(const Value& value, ChannelContent& content) {
     }
 }
 
+// Without making keyframe objects of the records a read kept.
 void addChannel(const larkbuilder::LKBSequenceProperty* channel, ChannelContent& content) {
     if (channel == nullptr) {
         return;
     }
-    for (const larkbuilder::LKBKeyframe* keyframe : channel->getKeyframes()) {
+    channel->forEachKeyframe([&content](float /*time*/, const Value& value) {
         ++content.keyframes;
-        addText(keyframe->getValue(), content);
+        addText(value, content);
+    });
+}
+
+// The managers of the documents whose roots lie in the tree.
+void collectManagers(Node* node, std::vector<larkbuilder::LKBAnimationManager*>& managers) {
+    if (auto* manager = dynamic_cast<larkbuilder::LKBAnimationManager*>(node->getUserObject())) {
+        managers.push_back(manager);
+    }
+    for (Node* child : node->getChildren()) {
+        collectManagers(child, managers);
     }
 }
 
-void addChannels(Node* node, ChannelContent& content) {
-    if (auto* manager = dynamic_cast<larkbuilder::LKBAnimationManager*>(node->getUserObject())) {
+void addChannels(Node* root, ChannelContent& content) {
+    std::vector<larkbuilder::LKBAnimationManager*> managers;
+    collectManagers(root, managers);
+    for (larkbuilder::LKBAnimationManager* manager : managers) {
         for (const larkbuilder::LKBSequence* sequence : manager->getSequenceList()) {
             content.textBytes += static_cast<int64_t>(sequence->getName().size());
             addChannel(sequence->getCallbackChannel(), content);
             addChannel(sequence->getSoundChannel(), content);
         }
     }
-    for (Node* child : node->getChildren()) {
-        addChannels(child, content);
+}
+
+// The keyframe objects a channel makes on request hold what a run played:
+// as many, and the first ones with the same times and values.
+void checkMadeKeyframes(const larkbuilder::LKBSequenceProperty* channel) {
+    if (channel == nullptr) {
+        return;
     }
+    constexpr std::size_t kCompared = 64;
+    std::vector<std::pair<float, std::string>> played;
+    channel->forEachKeyframe([&played](float time, const Value& value) {
+        if (played.size() < kCompared) {
+            played.emplace_back(time, value.getDescription());
+        }
+    });
+    const std::size_t count = channel->getKeyframeCount();
+    const lark::Vector<larkbuilder::LKBKeyframe*>& made = channel->getKeyframes();
+    fuzzCheck(made.size() == count, "BuilderDocument", "a channel makes as many keyframes as it played");
+    for (std::size_t i = 0; i < played.size() && i < made.size(); ++i) {
+        const larkbuilder::LKBKeyframe* keyframe = made.at(i);
+        // A time a document codes raw may be NaN.
+        const bool sameTime = keyframe->getTime() == played[i].first ||
+                              (std::isnan(keyframe->getTime()) && std::isnan(played[i].first));
+        fuzzCheck(sameTime && keyframe->getValue().getDescription() == played[i].second, "BuilderDocument",
+                  "a channel's keyframe objects hold what it played");
+    }
+}
+
+// What the sequences of every document in the tree keep, once the pool has
+// let go of what the read and the runs made in passing: the heap they give
+// back when they go, against the reader's figure for the documents' bytes.
+// The tree is left without sequences.
+void checkWhatTheSequencesKeep(Node* root, int64_t documentBytes) {
+    root->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    std::vector<larkbuilder::LKBAnimationManager*> managers;
+    collectManagers(root, managers);
+    const auto before = static_cast<int64_t>(lark::test::heapBytesInUse());
+    for (larkbuilder::LKBAnimationManager* manager : managers) {
+        for (const larkbuilder::LKBSequence* sequence : manager->getSequenceList()) {
+            checkMadeKeyframes(sequence->getCallbackChannel());
+            checkMadeKeyframes(sequence->getSoundChannel());
+        }
+        manager->setSequences(lark::Vector<larkbuilder::LKBSequence*>());
+        ValueVector().swap(manager->getKeyframeCallbacks());
+    }
+    const auto kept = before - static_cast<int64_t>(lark::test::heapBytesInUse());
+    // The lists a document's channels share, whatever its size.
+    constexpr int64_t kFloor = 4096;
+    fuzzCheck(kept <= kFloor + larkbuilder::LKBReader::kKeptPerSequenceByte * documentBytes,
+              "BuilderDocument",
+              "the sequences keep no more than the reader's figure for the documents' bytes");
+    root->release();
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -193,6 +265,8 @@ void fuzzBuilderDocument(const uint8_t* data, size_t size) {
             }
         }
         stopTree(root);
+        checkWhatTheSequencesKeep(
+            root, static_cast<int64_t>(input.main.size()) + reader->getReadCost().nestedBytes);
     }
     reader->release();
     PoolManager::getInstance()->getCurrentPool()->clear();

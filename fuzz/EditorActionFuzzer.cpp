@@ -6,8 +6,10 @@
 // widget root whose children carry the action tags 0 to 3 (tag 2 a
 // layout); then every action plays for a few frames, is sought to several
 // times and stopped. A binary read visits at most the document's records,
-// so it makes no more keyframes than that; every action is found by its
-// name; a stopped action does not play.
+// so it makes no more keyframes than that; what the actions keep (nodes,
+// keyframes, tween parameters) stays within the bound of the file's bytes
+// (UiReadBudget.h), which a JSON file, sharing nothing, stays within too;
+// every action is found by its name; a stopped action does not play.
 #include <rapidjson/document.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/EditorActionCost.h"
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
 #include "lark/base/AutoreleasePool.h"
@@ -25,6 +28,7 @@
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/JsonDocument.h"
+#include "lark/studio/UiReadBudget.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/Widget.h"
 
@@ -117,6 +121,9 @@ void fuzzEditorAction(const uint8_t* data, size_t size) {
             keyframes = exercise(store, store->getActionsOfFile(kFile));
         }
     }
+    const larkstudio::UiReadBudget bound(static_cast<int64_t>(file.size()));
+    fuzzCheck(keptActionBytes(store->getActionsOfFile(kFile)) <= bound.actionAllowed(), kTarget,
+              "the actions keep no more than the file's bytes allow");
     touch(&keyframes, sizeof(keyframes));
     larkstudio::ActionManagerEx::destroyInstance();
     root->onExit();

@@ -4,20 +4,26 @@
 // nor, from binary data, larger than the file's record count, it holds no
 // more widgets than the file holds records a widget can be built from
 // (however the file shares or pads its records), and its widgets read back
-// finite sizes and positions. Every widget class
-// the editor writes has its reader on this path (panels, views and the
-// leaf widgets). Missing images are skipped by the widgets, so the load
-// runs headless.
+// finite sizes and positions. A load that gives a tree spent no more text
+// and kept no more of its actions than the file's bytes allow
+// (UiReadBudget.h), and what it holds agrees: its widgets' names, and its
+// action objects, nodes, keyframes and tween parameters counted again. Every
+// widget class the editor writes has its reader on this path (panels, views
+// and the leaf widgets). Missing images are skipped by the widgets, so the
+// load runs headless.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/EditorActionCost.h"
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/BinaryDataDocument.h"
+#include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/GUIReader.h"
 #include "lark/studio/readers/WidgetPropertiesReader.h"
 #include "lark/ui/Widget.h"
@@ -73,6 +79,33 @@ size_t objectRecords(const larkstudio::BinaryDataDocument& document) {
     return count;
 }
 
+// The bytes of every widget's name; widgets without one are named
+// "default" by the readers, which the file did not pay for.
+int64_t nameBytes(const Node* node) {
+    int64_t bytes = 0;
+    if (dynamic_cast<const ui::Widget*>(node) != nullptr && node->getName() != "default") {
+        bytes += static_cast<int64_t>(node->getName().size());
+    }
+    for (const Node* child : node->getChildren()) {
+        bytes += nameBytes(child);
+    }
+    return bytes;
+}
+
+// A tree came back: what the load spent and what it holds stay within what
+// the file's bytes allow.
+void checkReadCost(const Node* root, const std::string& file, size_t fileBytes) {
+    const larkstudio::UiReadBudget budget(static_cast<int64_t>(fileBytes));
+    const larkstudio::UiReadBudget::Cost& cost = larkstudio::GUIReader::getInstance()->getReadCost();
+    fuzzCheck(cost.textBytes <= budget.textAllowed(), "UiFile", "the text handed out stays within the bound");
+    fuzzCheck(cost.actionBytes <= budget.actionAllowed(), "UiFile", "the actions kept stay within the bound");
+    fuzzCheck(nameBytes(root) <= budget.textAllowed(), "UiFile",
+              "the widgets' names stay within the text bound");
+    fuzzCheck(keptActionBytes(larkstudio::ActionManagerEx::getInstance()->getActionsOfFile(file)) <=
+                  budget.actionAllowed(),
+              "UiFile", "the actions' nodes and keyframes stay within the bound");
+}
+
 }  // namespace
 
 void fuzzUiFile(const uint8_t* data, size_t size) {
@@ -85,6 +118,7 @@ void fuzzUiFile(const uint8_t* data, size_t size) {
                                                        file.size(), "fuzz/screen.json");
     if (root != nullptr) {
         uiTreeDepth(root, 0);
+        checkReadCost(root, binary ? "screen.lsb" : "screen.json", file.size());
         if (binary) {
             // Each widget takes at least one record of the file, however the
             // records share their children.
@@ -98,6 +132,8 @@ void fuzzUiFile(const uint8_t* data, size_t size) {
                       "no more widgets than the file has widget records");
         }
     }
+    // The next input starts from an empty action store.
+    larkstudio::ActionManagerEx::destroyInstance();
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 

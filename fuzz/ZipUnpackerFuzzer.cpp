@@ -20,6 +20,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchFiles.h"
 #include "lark/platform/ZipArchivePlan.h"
 #include "lark/platform/ZipUnpacker.h"
 
@@ -50,43 +51,18 @@ const UnpackScratch& unpackScratch() {
     return scratch;
 }
 
-bool writeBytes(const std::string& path, const uint8_t* bytes, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
 void resetUnpackScratch(const UnpackScratch& scratch) {
     std::error_code ignored;
     fs::remove_all(scratch.root, ignored);
     fs::create_directories(scratch.target, ignored);
     fs::create_directories(scratch.outside, ignored);
-    fuzzCheck(writeBytes(scratch.outside + "/victim", reinterpret_cast<const uint8_t*>("victim"), 6),
+    fuzzCheck(writeScratchFile(scratch.outside + "/victim", reinterpret_cast<const uint8_t*>("victim"), 6),
               kUnpackTarget, "the scratch folder can be written");
-    fuzzCheck(writeBytes(scratch.target + "/keep", reinterpret_cast<const uint8_t*>("keep"), kKeptBytes),
-              kUnpackTarget, "the target can be written");
+    fuzzCheck(
+        writeScratchFile(scratch.target + "/keep", reinterpret_cast<const uint8_t*>("keep"), kKeptBytes),
+        kUnpackTarget, "the target can be written");
     fuzzCheck(::symlink("../outside", (scratch.target + "/link").c_str()) == 0, kUnpackTarget,
               "the planted link can be made");
-}
-
-// Every entry below the folder (links not followed): "<folder>", "<link>"
-// or the file's size.
-std::map<std::string, std::string> listBelow(const std::string& folder) {
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const std::string relative = fs::relative(it->path(), folder).string();
-        if (it->is_symlink()) {
-            entries[relative] = "<link>";
-        } else if (it->is_directory()) {
-            entries[relative] = "<folder>";
-        } else {
-            entries[relative] = std::to_string(it->file_size());
-        }
-    }
-    return entries;
 }
 
 }  // namespace
@@ -97,15 +73,15 @@ void fuzzZipUnpacker(const uint8_t* data, size_t size) {
     const UnpackScratch& scratch = unpackScratch();
     resetUnpackScratch(scratch);
     const uint64_t archiveBytes = input.remaining();
-    fuzzCheck(writeBytes(scratch.archive, input.restInPlace(), archiveBytes), kUnpackTarget,
+    fuzzCheck(writeScratchFile(scratch.archive, input.restInPlace(), archiveBytes), kUnpackTarget,
               "the archive file can be written");
-    const auto targetBefore = listBelow(scratch.target);
+    const auto targetBefore = listBelow(scratch.target, Listed::Sizes);
 
     ZipUnpacker unpacker;
     unpacker.setMaxTotalBytes(cap);
     const bool unpacked = unpacker.unpack(scratch.archive, scratch.target);
 
-    const auto after = listBelow(scratch.root);
+    const auto after = listBelow(scratch.root, Listed::Sizes);
     for (const auto& [path, kind] : after) {
         fuzzCheck(path == "package.zip" || path == "outside" || path == "target" ||
                       path.rfind("target/", 0) == 0 || path == "outside/victim",
@@ -115,7 +91,7 @@ void fuzzZipUnpacker(const uint8_t* data, size_t size) {
     }
     fuzzCheck(after.at("outside/victim") == "6", kUnpackTarget, "the file outside the target is untouched");
     if (!unpacked) {
-        fuzzCheck(listBelow(scratch.target) == targetBefore, kUnpackTarget,
+        fuzzCheck(listBelow(scratch.target, Listed::Sizes) == targetBefore, kUnpackTarget,
                   "a refused archive changes nothing");
     } else {
         uint64_t written = 0;

@@ -129,9 +129,11 @@ const char* usageText() {
            "  --script-time-limit SECONDS\n"
            "                       report a script that runs this long without returning, with\n"
            "                       its file, line and stack, and stop it with the rest of that\n"
-           "                       turn's script work (0: never; at least 0.001; default 30\n"
+           "                       turn's script work (0: never; at least 0.1; default 30\n"
            "                       headless, never in a window); under --fail-on-script-error the\n"
-           "                       run ends with status 1\n"
+           "                       run ends with status 1. Every script of the game is watched,\n"
+           "                       its own script/jsb_prepare.js included; pelu's own boot scripts\n"
+           "                       and registrations are not counted against the limit\n"
            "  --screenshot FILE    write the last frame to FILE as PNG\n"
            "  --screenshot-at FRAME:FILE\n"
            "                       write the frame shown once FRAME frames are drawn to FILE\n"
@@ -147,7 +149,9 @@ const char* usageText() {
            "                       send them\n"
            "\n"
            "Uncaught script errors are printed with file, line, column and the script stack,\n"
-           "each distinct error at most once a second with the count of its repeats.\n";
+           "each distinct error at most once a second with the count of its repeats.\n"
+           "In a window, a lost display (the X server gone, the window destroyed by another\n"
+           "program) ends the run with status 1; closing the window is an ordinary quit.\n";
 }
 
 ParsedOptions parseRunOptions(int argc, const char* const* argv) {
@@ -203,11 +207,9 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             if (!parseSeconds(value, options.scriptTimeLimit)) {
                 return fail(std::string("bad script time limit ") + value + " (expected seconds)");
             }
-            // The watchdog counts whole milliseconds: a shorter limit would
-            // read as 0, which watches nothing.
             if (options.scriptTimeLimit > 0.0 && options.scriptTimeLimit < kShortestScriptTimeLimit) {
                 return fail(std::string("script time limit ") + value +
-                            " is too short (0 for never, or at least 0.001 seconds)");
+                            " is too short (0 for never, or at least 0.1 seconds)");
             }
         } else if (arg == "--lifecycle") {
             const char* value = argv[++i];

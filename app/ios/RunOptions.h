@@ -51,8 +51,13 @@ struct ParsedOptions {
 // window has nobody to notice.
 constexpr double kHeadlessScriptTimeLimit = 30.0;
 
-// The shortest script time limit, in seconds (one millisecond).
-constexpr double kShortestScriptTimeLimit = 0.001;
+// The shortest script time limit, in seconds. pelu's own boot work is not
+// timed against the limit at all (ScriptBoot.cpp); what is, even a game of
+// one line, also takes the pauses of the machine (scheduling on a loaded
+// one, a collection slice): on a slow, loaded machine (2 cores, a sanitizer
+// build) a one-line main.js took up to about 10 ms, 1 ms failed a third of
+// the runs. This leaves ten times that.
+constexpr double kShortestScriptTimeLimit = 0.1;
 
 // Exit status of a usage error (unknown option, missing or malformed value).
 constexpr int kUsageErrorStatus = 2;

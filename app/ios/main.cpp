@@ -10,7 +10,9 @@
 // allocator keeps freed memory (MallocSettings.h). A run that fails (a boot
 // script or main.js that did not evaluate under --frames, the first
 // uncaught script error under --fail-on-script-error) exits with status 1
-// and says why on its last line.
+// and says why on its last line; so does a run whose display is lost (the X
+// server gone, the window destroyed by another program:
+// DisplayLossFarewell.h), at once. Closing the window is an ordinary quit.
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -25,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "DisplayLossFarewell.h"
 #include "MallocSettings.h"
 #include "RunOptions.h"
 #include "app/ios/device/Pasteboard.h"
@@ -428,6 +431,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Said from the window system's first moment to the platform's shut-down.
+    pelu::DisplayLossFarewell displayLossFarewell;
     const char* display = std::getenv("DISPLAY");
     const bool wantWindow = !options.headless && display != nullptr && *display != '\0';
     bool started = false;
@@ -472,6 +477,7 @@ int main(int argc, char** argv) {
         Platform::shutDown();
         return 1;
     }
+    displayLossFarewell.setScriptErrors(&host->errorLog());
     // The first uncaught error ends the run when asked: it stops the run
     // loop, or keeps it from starting when the boot scripts raised it.
     std::string firstScriptError;
@@ -583,6 +589,7 @@ int main(int argc, char** argv) {
     LarkSound::SimpleAudioEngine::end();
     // The script engine goes before the platform: natives that die with
     // the scripts still find the engine manager.
+    displayLossFarewell.setScriptErrors(nullptr);
     lark::ScriptEngineManager::destroyInstance();
     // A host that never became the script engine is not the manager's.
     ScriptingCore::destroyInstance();

@@ -60,8 +60,9 @@ bool unzipPackage(const std::string& archive, const std::string& folder, bool sh
     logIfShown(showLog, "start uncompressing");
     lark::ZipUnpacker unpacker;
     unpacker.setMaxTotalBytes(lark::ZipUnpacker::kUpdatePackageMaxBytes);
-    unpacker.setEntryPlaced(
-        [showLog](const std::string& path) { logIfShown(showLog, "#fullpath:%s", path.c_str()); });
+    unpacker.setEntryPlaced([showLog](const std::string& path) {
+        logIfShown(showLog, "#fullpath:%s", lark::printableName(path).c_str());
+    });
     if (!unpacker.unpack(archive, folder)) return false;
     logIfShown(showLog, "end uncompressing");
     return true;
@@ -155,7 +156,11 @@ void AssetsUpdateMgr::setWriteablePath(const std::string& path) {
 void AssetsUpdateMgr::setUncompressPath(const std::string& path) {
     log("#setUncompressPath:%s", lark::printableName(path).c_str());
     const std::string checked = checkPath(path);
-    if (!checked.empty()) _uncompressPath = checked;
+    if (checked.empty()) return;
+    _uncompressPath = checked;
+    // The game reads from this folder: an unpack into it that a kill cut
+    // short is undone before it does.
+    lark::ZipUnpacker::recoverInterrupted(checked);
 }
 
 std::string AssetsUpdateMgr::getTargetPath() {

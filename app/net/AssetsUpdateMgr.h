@@ -13,9 +13,10 @@
 // Unpacking goes through ZipUnpacker: a hostile or damaged package, one
 // that would inflate past what its bytes may or beyond the update package
 // cap, or one whose entries cannot all be put in place leaves the unpack
-// folder as it was. The unpack thread works on copies of the paths and of
-// the callback and holds a reference to the manager until its last report
-// has run on the main thread.
+// folder as it was; an unpack that a kill cut short is undone when the
+// unpack folder is set and before the next unpack. The unpack thread works
+// on copies of the paths and of the callback and holds a reference to the
+// manager until its last report has run on the main thread.
 //
 // Main thread, apart from the unpack thread.
 #pragma once
@@ -67,7 +68,8 @@ public:
     // The folder the package goes to, made when missing; kept as it was when
     // it cannot be made. The version is not added.
     void setWriteablePath(const std::string& path);
-    // The folder the package unpacks into, made when missing.
+    // The folder the package unpacks into, made when missing; what unpacks
+    // into it that did not end left there is recovered (ZipUnpacker).
     void setUncompressPath(const std::string& path);
     void setTempZipFilename(const std::string& name) { _packageName = name; }
     void setShowLog(bool show);

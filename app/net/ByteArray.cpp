@@ -48,6 +48,7 @@ void ByteArray::setData(uint8_t* buffer, int32_t length) {
     _length = buffer != nullptr && length > 0 ? length : 0;
     _capacity = _length;
     _position = 0;
+    _writeFailed = false;
 }
 
 bool ByteArray::canRead(int32_t count, const char* operation) const {
@@ -101,7 +102,10 @@ uint64_t ByteArray::readBigEndian(int32_t count, const char* operation) {
 }
 
 void ByteArray::writeBigEndian(uint64_t value, int32_t count, const char* operation) {
-    if (!reserve(static_cast<int64_t>(_position) + count, operation)) return;
+    if (!reserve(static_cast<int64_t>(_position) + count, operation)) {
+        markWriteFailed();
+        return;
+    }
     for (int32_t shift = (count - 1) * 8; shift >= 0; shift -= 8)
         putByte(static_cast<uint8_t>(value >> shift));
 }
@@ -200,9 +204,9 @@ bool ByteArray::writeNumberText(const std::string& text) {
     if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE) {
         lark::log("ByteArray::writeNumber: \"%s\" is not a 64-bit decimal integer; nothing written",
                   lark::printableName(text).c_str());
-        return false;
+        return markWriteFailed();
     }
-    if (_buffer == nullptr) return false;
+    if (_buffer == nullptr) return markWriteFailed();
     const int32_t before = _position;
     writeNumber(value);
     return _position != before;
@@ -216,10 +220,10 @@ bool ByteArray::writeString(const std::string& text) {
     if (text.size() > static_cast<size_t>(kMaxStringBytes)) {
         lark::log("ByteArray::writeString: %zu bytes do not fit a 16-bit count; nothing written",
                   text.size());
-        return false;
+        return markWriteFailed();
     }
     const auto count = static_cast<int32_t>(text.size());
-    if (!reserve(static_cast<int64_t>(_position) + 2 + count, "writeString")) return false;
+    if (!reserve(static_cast<int64_t>(_position) + 2 + count, "writeString")) return markWriteFailed();
     writeShort(count);
     putBlock(reinterpret_cast<const uint8_t*>(text.data()), count);
     return true;
@@ -267,23 +271,25 @@ bool ByteArray::readBytes(ByteArray* destination, int32_t offset, int32_t count)
         lark::log("ByteArray::readBytes: no destination");
         return false;
     }
-    if (_buffer == nullptr) return false;
+    // Bytes the destination was to receive and did not: a field it lacks.
+    auto refuse = [destination, count] { return count == 0 ? false : destination->markWriteFailed(); };
+    if (_buffer == nullptr) return refuse();
     const int64_t start = static_cast<int64_t>(_position) + offset;
     if (start < 0 || start > _length) {
         lark::log("ByteArray::readBytes: offset %d from %d lies outside the length %d", offset, _position,
                   _length);
-        return false;
+        return refuse();
     }
     const int32_t available = _length - static_cast<int32_t>(start);
     if (count == -1) count = available;
     if (count < 0 || count > available) {
         lark::log("ByteArray::readBytes: %d bytes past the end refused (position %lld, length %d)", count,
                   static_cast<long long>(start), _length);
-        return false;
+        return refuse();
     }
     if (destination->_buffer != nullptr) {
         if (!destination->reserve(static_cast<int64_t>(destination->_position) + count, "readBytes"))
-            return false;
+            return destination->markWriteFailed();
         // The destination may be this array: its block is taken only after
         // reserve has moved it, and putBlock copies overlapping bytes safely.
         destination->putBlock(_buffer + start, count);
@@ -293,16 +299,19 @@ bool ByteArray::readBytes(ByteArray* destination, int32_t offset, int32_t count)
 }
 
 bool ByteArray::writeBytes(const ByteArray* source, int32_t offset, int32_t count) {
+    // Nothing asked for leaves nothing out: a refused empty copy is no
+    // failed write.
+    auto refuse = [this, count] { return count == 0 ? false : markWriteFailed(); };
     if (source == nullptr || source->_buffer == nullptr) {
         lark::log("ByteArray::writeBytes: no source bytes");
-        return false;
+        return refuse();
     }
     if (offset < 0 || count < 0 || offset > source->_length || count > source->_length - offset) {
         lark::log("ByteArray::writeBytes: %d bytes at %d lie outside the source's length %d", count, offset,
                   source->_length);
-        return false;
+        return refuse();
     }
-    if (!reserve(static_cast<int64_t>(_position) + count, "writeBytes")) return false;
+    if (!reserve(static_cast<int64_t>(_position) + count, "writeBytes")) return markWriteFailed();
     // The source may be this array: see readBytes.
     putBlock(source->_buffer + offset, count);
     return true;

@@ -8,7 +8,10 @@
 // returns 0, false or "" and leaves the position where it was. Writes grow
 // the block (zero-filled, contiguous) up to kMaxBytes. An array without a
 // block (made with no words, or given none by setData) ignores reads and
-// writes. Main thread, like every engine object.
+// writes. A write that leaves out bytes it was asked for (a text too long
+// for its count, a number text that is no number, a block past kMaxBytes)
+// marks the array: a message so marked is never sent (MessageOut). Main
+// thread, like every engine object.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +48,8 @@ public:
     ByteArray& operator=(const ByteArray&) = delete;
 
     // Adopts a block from the C heap (freed with std::free) holding length
-    // bytes; the old block is freed. Position 0, length as given. A null
-    // buffer leaves the array without a block.
+    // bytes; the old block is freed. Position 0, length as given, no failed
+    // write. A null buffer leaves the array without a block.
     virtual void setData(uint8_t* buffer, int32_t length);
 
     int8_t readByte();
@@ -102,7 +105,7 @@ public:
     // Moves offset bytes on, then copies count bytes (-1: the rest up to the
     // length) to the destination at its position; this position moves past
     // them. Refused, with nothing moved, when the bytes are not there or the
-    // destination is null.
+    // destination is null; the destination then counts a failed write.
     bool readBytes(ByteArray* destination, int32_t offset = 0, int32_t count = -1);
     // Copies count bytes of the source from index offset (whatever the
     // source's position) to this array's position.
@@ -125,6 +128,12 @@ protected:
     // A block at the position, with the block length rule. Room must be
     // reserved.
     void putBlock(const uint8_t* bytes, int32_t count);
+    // A write left out bytes it was asked for; returns false for the
+    // caller's result.
+    bool markWriteFailed() {
+        _writeFailed = true;
+        return false;
+    }
     // The text of the next count bytes (up to a 0 byte), moving past all of
     // them; false, with nothing moved, when they are not there.
     bool readCountedText(uint32_t count, const char* operation, std::string* text);
@@ -138,4 +147,6 @@ protected:
     int32_t _capacity = 0;
     // Set by create(): the reference releaseCreated may give back.
     bool _createdReference = false;
+    // Some write since construction (or setData) left out bytes.
+    bool _writeFailed = false;
 };

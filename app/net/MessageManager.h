@@ -60,8 +60,10 @@ public:
     // A new message of this code carrying the reference send consumes.
     MessageOut* getMessageOut(int32_t code);
     // Queues the frame for the next update's flush when connected; dropped
-    // (logged) otherwise. Consumes the reference a message from
-    // getMessageOut carries (MessageOut.h). True when queued.
+    // (logged) otherwise. A message whose frame cannot be made (a write into
+    // it failed, or it is larger than a frame) is refused whole: nothing of
+    // it is sent (logged with its code). Consumes the reference a message
+    // from getMessageOut carries (MessageOut.h). True when queued.
     bool send(MessageOut* message);
     // Dispatches the message with the next update as if it had arrived; the
     // manager holds its own reference meanwhile. Null is ignored.

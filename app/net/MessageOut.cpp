@@ -29,6 +29,13 @@ bool MessageOut::finishFrame(std::vector<uint8_t>* frame) {
         lark::log("MessageOut::finishFrame: message %d has no header", _code);
         return false;
     }
+    if (_writeFailed) {
+        // The peer would read the fields after the missing one as that one:
+        // a different message. None of it goes out.
+        lark::log("MessageOut::finishFrame: message %d lost a field that could not be written; not sent",
+                  _code);
+        return false;
+    }
     if (getLength() > lark::zarel::kMaxFrameSize) {
         lark::log("MessageOut::finishFrame: message %d of %d bytes is larger than a frame (%d); not sent",
                   _code, getLength(), lark::zarel::kMaxFrameSize);

@@ -28,7 +28,9 @@ public:
     int32_t getCode() const { return _code; }
 
     // setPackageLen, endWrite, then the frame's bytes. False, with a log
-    // line, when the message is larger than a receiver accepts.
+    // line naming the code, when a write into the message failed (it would
+    // go out without that field) or the message is larger than a receiver
+    // accepts.
     bool finishFrame(std::vector<uint8_t>* frame);
 
     // Marks the reference of a new message as the one send will consume.

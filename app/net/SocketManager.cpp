@@ -72,15 +72,28 @@ bool SocketManager::send(MessageOut* message) {
     return true;
 }
 
-void SocketManager::close() {
-    if (_companion != nullptr) _companion->stopDelivery();
-    if (_state.load() == kClosed) return;
+int32_t SocketManager::getReadyState() const {
+    // A connection that ended by itself is closed already while its status 3
+    // is still on its way to the main thread.
+    if (_companion != nullptr && _companion->workerEnded()) return kClosed;
+    return _state.load();
+}
+
+void SocketManager::endConnection() {
     _state.store(kClosed);
     if (_companion != nullptr) {
         _companion->requestStop();
         _companion->join();
     }
     if (_socket) _socket->drop();
+}
+
+void SocketManager::close() {
+    if (_companion != nullptr) _companion->stopDelivery();
+    // Closed already, by an earlier close or by the connection's own end,
+    // which reported its status 3.
+    if (_state.load() == kClosed) return;
+    endConnection();
     std::shared_ptr<Delegate> delegate = _delegate;
     if (delegate) delegate->onClose(this);
 }
@@ -155,6 +168,9 @@ void SocketManager::onUIThreadReceiveMessage(SocketEvent& event) {
             break;
         }
         case SocketEvent::kClosed:
+            // The worker has ended: the state follows before the script hears
+            // of it, and a later close() has nothing left to report.
+            endConnection();
             if (delegate) delegate->onClose(this);
             break;
         default:

@@ -6,10 +6,13 @@
 // worker (even in the middle of a connect attempt) and waits only for it to
 // notice.
 //
-// States: 3 closed (new, or after close), 0 connecting, 1 open. A connection
-// that ends by itself (refused, peer closed, fatal error, send queue full)
-// reports status 3 through the delegate and stays in state 1 until close();
-// from then on send() refuses messages instead of queueing them forever.
+// States: 3 closed (new, after close, or once the connection ended by
+// itself), 0 connecting, 1 open. A connection that ends by itself (refused,
+// peer closed, fatal error, send queue full) reads 3 from the moment its
+// worker has ended, and reports status 3 through the delegate once; from
+// then on send() refuses messages and close() reports nothing more. Each
+// create() thus gets exactly one status 3: from the worker's end, or from a
+// close() that came first.
 //
 // Main thread: every public operation and every delegate call. Worker:
 // connect, receive, doSend, onClosed; it alone touches the socket while it
@@ -61,12 +64,16 @@ public:
     // autoreleased.
     MessageOut* getMessageOut(int32_t code);
     // Queues the message's frame for the worker when the connection is open;
-    // otherwise it is dropped (logged). Consumes the reference a message
-    // from getMessageOut carries (MessageOut.h). True when queued.
+    // otherwise it is dropped (logged). A message whose frame cannot be made
+    // (a write into it failed, or it is larger than a frame) is refused
+    // whole: nothing of it is sent (logged with its code). Consumes the
+    // reference a message from getMessageOut carries (MessageOut.h). True
+    // when queued.
     bool send(MessageOut* message);
     void close();
 
-    int32_t getReadyState() const { return _state.load(); }
+    // 3 as soon as the worker has ended, before its status 3 is delivered.
+    int32_t getReadyState() const;
     // The worker's longest pause between passes, in milliseconds; 0 makes it
     // poll without pausing. Taken at the worker's next pause.
     void setSocketSleepTime(int32_t milliseconds) { _sleepTime.store(milliseconds); }
@@ -89,6 +96,9 @@ public:
     SocketManager& operator=(const SocketManager&) = delete;
 
 private:
+    // The worker has ended (or is told to stop): closed, its socket dropped.
+    void endConnection();
+
     std::atomic<int32_t> _state{kClosed};
     std::string _ip;
     int32_t _port = 80;

@@ -10,7 +10,11 @@
 //   binary  GUIReader::loadBinaryUiData against zlib's uncompress of the
 //           body plus the same direct build                      (<= 1.2x)
 //
-// and whether the binary load beats the JSON one.
+// and whether the binary load beats the JSON one. Then the 941-widget screen
+// with 65,025 older editor actions' nodes that name a tag no widget carries,
+// against the screen alone: what the nodes add in each form, and for each
+// node (a search of the tree for each node made it 61 million widget
+// visits; an index of the widgets by tag makes it one walk).
 //
 //   lark_ui_file_bench [repetitions]
 #include <rapidjson/document.h>
@@ -32,6 +36,7 @@
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/scene/Director.h"
+#include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/readers/GUIReader.h"
 #include "lark/ui/Button.h"
 #include "lark/ui/CheckBox.h"
@@ -299,6 +304,40 @@ bool measureScreen(const char* title, const std::string& dir, const std::string&
     return true;
 }
 
+// The screen with 65,025 action nodes that bind no widget against the
+// screen alone, in both forms; false when the files are missing.
+bool measureUnmatchedActions(const std::string& dir, int repetitions) {
+    const std::string withActions = dir + "/studio/readers/ui/unmatched_actions";
+    const std::string screen = dir + "/studio/ui/containers1000";
+    larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
+    std::printf("the same screen with 65,025 action nodes that bind no widget\n");
+    for (const char* form : {".json", ".lsb"}) {
+        const std::vector<unsigned char> actions = readUiFile(withActions + form);
+        const std::vector<unsigned char> alone = readUiFile(screen + form);
+        if (actions.empty() || alone.empty()) {
+            std::fprintf(stderr, "lark_ui_file_bench: %s%s is missing\n", withActions.c_str(), form);
+            return false;
+        }
+        const bool json = form[1] == 'j';
+        const auto load = [&](const std::vector<unsigned char>& file, const std::string& name) {
+            Widget* root =
+                json ? reader->loadJsonUiText(reinterpret_cast<const char*>(file.data()), file.size(), name)
+                     : reader->loadBinaryUiData(file.data(), file.size(), name);
+            gUiSink = gUiSink + root->getChildrenCount();
+            // The nodes go with the read that made them.
+            larkstudio::ActionManagerEx::getInstance()->releaseActions();
+        };
+        const auto times = medianUiSeconds(
+            repetitions, [&] { load(actions, withActions + form); }, [&] { load(alone, screen + form); });
+        const double added = times.first - times.second;
+        std::printf(
+            "%-8s %8.3f ms against the screen alone %8.3f ms: the nodes add %.3f ms, %.3f us a node\n",
+            json ? "JSON" : "binary", times.first * 1e3, times.second * 1e3, added * 1e3,
+            added * 1e6 / 65025.0);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,5 +352,6 @@ int main(int argc, char** argv) {
     const bool containers =
         measureScreen("941 panels, scroll, list and page views", dir, "containers1000", repetitions);
     const bool leaves = measureScreen("1,002 widgets of the full leaf mix", dir, "mix1000", repetitions);
-    return containers && leaves ? 0 : 1;
+    const bool actions = measureUnmatchedActions(dir, repetitions);
+    return containers && leaves && actions ? 0 : 1;
 }

@@ -6,8 +6,9 @@ without a loader, and a tree nested deeper than the reader allows. Some
 carry the files they name after the document, each behind "\n#file#\n" and
 its name (fuzz/InputFiles.h): nested documents (a fan of them, K per
 level; one heavy in strings, one whose sound keyframes name a long name,
-each named by many placeholders), a sprite sheet, an animation file and a
-bitmap font."""
+one of thousands of callback keyframes, each named by many placeholders;
+one naming images that never load), a sprite sheet, an animation file and
+a bitmap font."""
 
 import plistlib
 
@@ -43,6 +44,15 @@ def _served_seeds():
         # 64 reads of 300 references to a 4,000-byte name: past the text bound.
         "long-names-files.lkbi": _with_files(document(described.nesting("names", "names.lkb", 64)),
                                              {"names.lkbi": document(described.named_sounds(4000, 300))}),
+        # 64 reads of 5,000 callback keyframes of a script-controlled
+        # document: what the sequences keep against the reader's figure.
+        "callbacks-files.lkbi": _with_files(document(described.nesting("calls", "calls.lkb", 64)),
+                                            {"calls.lkbi": document(described.heavy_callbacks(5000, True))}),
+        # Keyframes, nodes and nested documents naming images that never
+        # load.
+        "missing-images-files.lkbi": _with_files(document(described.missing_images(200, parts=4)), {
+            "builder/missing-images-part.lkbi": document(described.missing_images(20)),
+        }),
         "outer-files.lkbi": _with_files(document(described.nested_outer()),
                                         {"builder/parts/item.lkbi": document(described.nested_item())}),
         "named-files.lkbi": _with_files(document(uses), {

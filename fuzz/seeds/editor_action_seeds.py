@@ -1,13 +1,16 @@
 """Seeds of the EditorAction target: the older editor actions of the test
 fixtures (tests/fixtures/studio_actions.py) as JSON under both editor
 versions and as binary studio data, JSON of the wrong types and out-of-range
-numbers, and binary files whose children are shared or list themselves.
+numbers, and binary files whose children are shared or list themselves,
+or whose frames share one block of tween parameters and keyframes behind
+zero records (tests/fixtures/ui_descriptions.py).
 The leading byte: bit 0 binary, bit 1 editor version 1599."""
 
 import json
 
 import studio_actions
 import studio_files
+import ui_descriptions
 
 JSON_1600, BINARY, JSON_1599 = b"\0", b"\1", b"\2"
 
@@ -47,4 +50,5 @@ def editor_action_seeds():
     seeds["not-json"] = JSON_1600 + b'{"actionlist": [{"name": "x", '
     seeds["shared-children.lsb"] = BINARY + studio_files.shared_children_file()
     seeds["self-listing.lsb"] = BINARY + studio_files.self_listing_file()
+    seeds["shared-frames.lsb"] = BINARY + ui_descriptions.shared_frames_ui_file(padding=20_000)
     return seeds

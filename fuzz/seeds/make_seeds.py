@@ -584,6 +584,34 @@ def zip_unpacker_seeds():
     return seeds
 
 
+def unpack_journal(folders, files):
+    """An unpack journal (lark/platform/UnpackJournal.cpp): made folders,
+    then (index, inode, path) of each placed file."""
+    out = b"LKUNPACK\0\0\0\1" + struct.pack("<I", len(folders))
+    for folder in folders:
+        out += struct.pack("<I", len(folder)) + folder.encode()
+    out += struct.pack("<I", len(files))
+    for index, inode, path in files:
+        out += struct.pack("<QQI", index, inode, len(path)) + path.encode()
+    return out
+
+
+def unpack_recovery_seeds():
+    """Staging folders left by unpacks cut short: while placing (files
+    swapped, one set aside, a new file in a made folder), after placing
+    (marked), before (no files), and journals naming paths outside."""
+    placing = unpack_journal(["made"], [(0, 0, "keep"), (1, 1, "res/a"), (2, 4, "made/new")])
+    return {
+        "placing": bytes([3]) + placing,
+        "placing-set-aside": bytes([3 | 8]) + placing,
+        "placed": bytes([3 | 16]) + placing,
+        "nothing-placed": bytes([3]) + unpack_journal([], [(0, 3, "keep"), (1, 4, "res/a")]),
+        "climbs-out": bytes([1]) + unpack_journal([], [(0, 2, "../outside/victim")]),
+        "through-link": bytes([1]) + unpack_journal([], [(0, 2, "link/victim")]),
+        "garbage": bytes([1]) + b"not a journal",
+    }
+
+
 def manifest_reader_seeds():
     """Update manifests and version files as the updater reads them."""
     manifest = {
@@ -1010,6 +1038,7 @@ def all_seeds(work):
         "JscEnvelope": jsc_envelope_seeds(),
         "ZipEntry": zip_entry_seeds(),
         "ZipUnpacker": zip_unpacker_seeds(),
+        "UnpackRecovery": unpack_recovery_seeds(),
         "ManifestReader": manifest_reader_seeds(),
         "Unicode": unicode_seeds(),
         "Utf8Substring": utf8_substring_seeds(),

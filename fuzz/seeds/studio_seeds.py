@@ -122,6 +122,11 @@ def ui_file_seeds():
     seeds["looping.lsb"] = b"\1" + ui_descriptions.looping_ui_file()
     seeds["shared-children.lsb"] = b"\1" + ui_descriptions.shared_children_ui_file(255)
     seeds["padded-shared-children.lsb"] = b"\1" + ui_descriptions.padded_shared_children_ui_file(padding=4000)
+    seeds["shared-name.lsb"] = b"\1" + studio_files.to_binary(ui_descriptions.shared_name_ui_file(2, 100))
+    seeds["shared-frames.lsb"] = b"\1" + ui_descriptions.shared_frames_ui_file(padding=20_000)
+    still = ui_descriptions.still_frames_ui_file(actions=1, nodes=8, frames=4)
+    seeds["still-frames.json"] = b"\0" + studio_files.to_json(still)
+    seeds["still-frames.lsb"] = b"\1" + studio_files.to_binary(still)
     return seeds
 
 

@@ -125,6 +125,11 @@ public:
     virtual void unrootScriptObjectOf(Ref* /*object*/) {}
 
     virtual void garbageCollect() {}
+
+    // Runs the script work that the scripts of the frame queued to follow
+    // them and that has not run yet (promise reactions); the director asks
+    // after the frame's updates, before it draws.
+    virtual void runPendingJobs() {}
 };
 
 // Holder of the installed script engine, which it owns.

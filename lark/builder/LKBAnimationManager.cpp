@@ -23,6 +23,29 @@ bool isAlive(const std::shared_ptr<const bool>& flag) {
     return flag && *flag;
 }
 
+// A sequence is a chain of pairs as deep as it has actions, and playing it
+// or letting it go recurses through the chain: a timeline or channel of a
+// hundred thousand steps overflows the stack. Past kChainedActions the
+// actions go into sequences of that many, those again, so the depth grows
+// with the logarithm of the length; shorter lists stay one sequence.
+constexpr std::size_t kChainedActions = 64;
+
+lark::Sequence* shallowSequence(const lark::Vector<lark::FiniteTimeAction*>& actions) {
+    if (actions.size() <= kChainedActions) {
+        return lark::Sequence::create(actions);
+    }
+    lark::Vector<lark::FiniteTimeAction*> groups((actions.size() + kChainedActions - 1) / kChainedActions);
+    lark::Vector<lark::FiniteTimeAction*> group(kChainedActions);
+    for (std::size_t first = 0; first < actions.size(); first += kChainedActions) {
+        group.clear();
+        for (std::size_t i = first; i < std::min(first + kChainedActions, actions.size()); ++i) {
+            group.pushBack(actions.at(i));
+        }
+        groups.pushBack(group.size() == 1 ? group.at(0) : lark::Sequence::create(group));
+    }
+    return shallowSequence(groups);
+}
+
 }  // namespace
 
 std::string keyframeCallbackKey(int32_t targetKind, const std::string& name) {
@@ -306,7 +329,7 @@ void LKBAnimationManager::runPropertyTimeline(lark::Node* node, LKBSequencePrope
     if (steps.size() == 1) {
         node->runAction(steps.at(0));
     } else if (!steps.empty()) {
-        node->runAction(lark::Sequence::create(steps));
+        node->runAction(shallowSequence(steps));
     }
 }
 
@@ -317,21 +340,21 @@ lark::Sequence* LKBAnimationManager::channelAction(LKBSequenceProperty* channel,
     }
     lark::Vector<lark::FiniteTimeAction*> actions;
     float lastTime = 0.0f;
-    for (LKBKeyframe* keyframe : channel->getKeyframes()) {
-        const float gap = keyframe->getTime() - lastTime;
-        lastTime = keyframe->getTime();
+    // From the records a read kept, without making keyframe objects of them.
+    channel->forEachKeyframe([&](float time, const lark::Value& value) {
+        const float gap = time - lastTime;
+        lastTime = time;
         if (gap > 0.0f) {
             actions.pushBack(lark::DelayTime::create(gap));
         }
-        const lark::Value& value = keyframe->getValue();
         if (value.getType() != lark::Value::Type::VECTOR || value.asValueVector().empty()) {
-            continue;
+            return;
         }
         if (lark::FiniteTimeAction* action = makeAction(value.asValueVector())) {
             actions.pushBack(action);
         }
-    }
-    return actions.empty() ? nullptr : lark::Sequence::create(actions);
+    });
+    return actions.empty() ? nullptr : shallowSequence(actions);
 }
 
 lark::Sequence* LKBAnimationManager::actionForCallbackChannel(LKBSequenceProperty* channel) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
@@ -217,7 +218,7 @@ lark::Node* LKBReader::readDocument(bool cleanUp, const std::shared_ptr<LKBAnima
     _animationManagers = managers;
     _loadersByString.assign(_strings.size(), nullptr);
     _nameIdsByString.assign(_strings.size(), kNoString);
-    _texturesByString.assign(_strings.size(), nullptr);
+    _imagesByString.assign(_strings.size(), DocumentImage());
     lark::Node* root = readNodeTree(nullptr);
     forgetDocumentLookups();
     _animationManager->getAnimatedNodes().fitToSize();
@@ -293,6 +294,7 @@ bool LKBReader::loadSequences() {
             sequences.pushBack(sequence);
         }
     }
+    finishChannelKeyframes();
     _animationManager->setAutoPlaySequenceId(_cursor.readPackedInt(true));
     return !_cursor.failed();
 }
@@ -302,20 +304,26 @@ bool LKBReader::readCallbackKeyframesForSeq(LKBSequence* sequence) {
     if (count == 0 || _cursor.failed()) {
         return true;
     }
-    LKBSequenceProperty* channel = LKBSequenceProperty::create();
+    LKBChannelKeyframes& records = documentChannelKeyframes();
+    const uint32_t channel =
+        records.beginChannel(LKBChannelKeyframes::Kind::CALLBACK,
+                             std::min<std::size_t>(count, _cursor.bytesLeft() / kLeastCallbackKeyframeBytes));
     for (uint32_t i = 0; i < count && !_cursor.failed(); ++i) {
-        LKBKeyframe* keyframe = LKBKeyframe::create();
-        keyframe->setTime(_cursor.readPackedFloat());
-        const std::string name = readStringRef();
+        const float time = _cursor.readPackedFloat();
+        const uint32_t nameIndex = readStringIndex();
         const int32_t targetKind = _cursor.readPackedInt(false);
-        keyframe->setValue(lark::Value(lark::ValueVector{lark::Value(name), lark::Value(targetKind)}));
-        channel->getKeyframes().pushBack(keyframe);
-        if (_scriptControlled && !_cursor.failed()) {
+        if (_cursor.failed()) {
+            break;
+        }
+        records.addCallback(time, channelText(nameIndex), targetKind);
+        if (_scriptControlled) {
             _animationManager->getKeyframeCallbacks().push_back(
-                lark::Value(keyframeCallbackKey(targetKind, name)));
+                lark::Value(keyframeCallbackKey(targetKind, _strings[nameIndex])));
         }
     }
-    sequence->setCallbackChannel(channel);
+    LKBSequenceProperty* property = LKBSequenceProperty::create();
+    property->setChannelKeyframes(_channelKeyframes, channel);
+    sequence->setCallbackChannel(property);
     return true;
 }
 
@@ -324,20 +332,52 @@ bool LKBReader::readSoundKeyframesForSeq(LKBSequence* sequence) {
     if (count == 0 || _cursor.failed()) {
         return true;
     }
-    LKBSequenceProperty* channel = LKBSequenceProperty::create();
+    LKBChannelKeyframes& records = documentChannelKeyframes();
+    const uint32_t channel =
+        records.beginChannel(LKBChannelKeyframes::Kind::SOUND,
+                             std::min<std::size_t>(count, _cursor.bytesLeft() / kLeastSoundKeyframeBytes));
     for (uint32_t i = 0; i < count && !_cursor.failed(); ++i) {
-        LKBKeyframe* keyframe = LKBKeyframe::create();
-        keyframe->setTime(_cursor.readPackedFloat());
-        const std::string file = readStringRef();
+        const float time = _cursor.readPackedFloat();
+        const uint32_t fileIndex = readStringIndex();
         const float pitch = _cursor.readPackedFloat();
         const float pan = _cursor.readPackedFloat();
         const float gain = _cursor.readPackedFloat();
-        keyframe->setValue(lark::Value(
-            lark::ValueVector{lark::Value(file), lark::Value(pitch), lark::Value(pan), lark::Value(gain)}));
-        channel->getKeyframes().pushBack(keyframe);
+        if (_cursor.failed()) {
+            break;
+        }
+        records.addSound(time, channelText(fileIndex), pitch, pan, gain);
     }
-    sequence->setSoundChannel(channel);
+    LKBSequenceProperty* property = LKBSequenceProperty::create();
+    property->setChannelKeyframes(_channelKeyframes, channel);
+    sequence->setSoundChannel(property);
     return true;
+}
+
+LKBChannelKeyframes& LKBReader::documentChannelKeyframes() {
+    if (_channelKeyframes == nullptr) {
+        _channelKeyframes = std::make_shared<LKBChannelKeyframes>();
+    }
+    return *_channelKeyframes;
+}
+
+uint32_t LKBReader::channelText(uint32_t stringIndex) {
+    if (_channelTextByString.size() < _strings.size()) {
+        _channelTextByString.resize(_strings.size(), kNoString);
+    }
+    uint32_t& text = _channelTextByString[stringIndex];
+    if (text == kNoString) {
+        text = documentChannelKeyframes().addText(_strings[stringIndex]);
+    }
+    return text;
+}
+
+void LKBReader::finishChannelKeyframes() {
+    if (_channelKeyframes != nullptr) {
+        _channelKeyframes->fitToSize();
+    }
+    // The channels read hold the records from here.
+    _channelKeyframes.reset();
+    _channelTextByString.clear();
 }
 
 // --- one node record
@@ -663,37 +703,58 @@ NodeLoader* LKBReader::loaderForClass(uint32_t classIndex) {
     return loader;
 }
 
+lark::Texture2D* LKBReader::readTexture() {
+    const uint32_t nameIndex = readStringIndex();
+    if (nameIndex == kNoString || _strings[nameIndex].empty()) {
+        return nullptr;
+    }
+    return documentTexture(nameIndex);
+}
+
 lark::Texture2D* LKBReader::documentTexture(uint32_t nameIndex) {
-    const bool cached = nameIndex < _texturesByString.size();
-    if (cached && _texturesByString[nameIndex] != nullptr) {
-        return _texturesByString[nameIndex];
+    DocumentImage* known = nameIndex < _imagesByString.size() ? &_imagesByString[nameIndex] : nullptr;
+    if (known != nullptr && (known->texture != nullptr || known->missing)) {
+        return known->texture;
     }
     const std::string& name = _strings[nameIndex];
-    lark::TextureCache* textures = lark::Director::getInstance()->getTextureCache();
-    lark::Texture2D* texture =
-        _rootPath.empty() ? textures->addImage(name) : textures->addImage(_rootPath + name);
-    // Held for the document, in case a script empties the cache meanwhile;
-    // an image that did not load is asked for again.
-    if (cached && texture != nullptr) {
-        texture->retain();
-        _texturesByString[nameIndex] = texture;
+    const std::string path = _rootPath + name;
+    lark::Texture2D* texture = nullptr;
+    // An image that did not load is not tried again this read: each try
+    // asks the file system, and one that is there but cannot be decoded
+    // logs again.
+    std::unordered_set<std::string>& missing = _readBudget->missingImages;
+    if (missing.count(path) == 0) {
+        texture = lark::Director::getInstance()->getTextureCache()->addImage(path);
+        if (texture == nullptr) {
+            missing.insert(path);
+        }
+    }
+    if (known != nullptr) {
+        // Held for the document, in case a script empties the cache
+        // meanwhile.
+        if (texture != nullptr) {
+            texture->retain();
+        }
+        known->texture = texture;
+        known->missing = texture == nullptr;
     }
     return texture;
 }
 
 void LKBReader::forgetDocumentLookups() {
+    finishChannelKeyframes();
     for (NodeLoader* loader : _loadersByString) {
         if (loader != nullptr) {
             loader->release();
         }
     }
-    for (lark::Texture2D* texture : _texturesByString) {
-        if (texture != nullptr) {
-            texture->release();
+    for (const DocumentImage& image : _imagesByString) {
+        if (image.texture != nullptr) {
+            image.texture->release();
         }
     }
     _loadersByString.clear();
-    _texturesByString.clear();
+    _imagesByString.clear();
     _nameIdsByString.clear();
 }
 

@@ -25,16 +25,20 @@
 // One top-level read reads each nested document's file once, however many
 // placeholders name it, and a nested document's reader goes as soon as its
 // nodes are made: what a read holds at once is the files it was given and
-// the readers of the documents open around the record being read. Main
-// thread only.
+// the readers of the documents open around the record being read. It tries
+// an image that does not load once, however many keyframes and nodes of its
+// documents name it. Its sequences keep their callback and sound keyframes
+// as records (kKeptPerSequenceByte). Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "lark/base/Data.h"
@@ -45,6 +49,7 @@
 #include "lark/base/math/Size.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBByteCursor.h"
+#include "lark/builder/LKBChannelKeyframes.h"
 #include "lark/builder/LKBTypes.h"
 #include "lark/scene/Node.h"
 
@@ -74,8 +79,8 @@ public:
     static constexpr int kMaxNestedNodes = 65536;
     // Each nested read counts its document's whole size, again for every
     // placeholder that names it: 2 KiB for each of the documents allowed.
-    // The heaviest content, sound keyframes, keeps some 50 times its bytes:
-    // about what the node records allowed build.
+    // Their sequences keep at most kKeptPerSequenceByte times their bytes,
+    // some 100 MB: about what the node records allowed build.
     static constexpr int kMaxNestedBytes = 2 * 1024 * 1024;
     // The text that one read's string references stand for: a reference of
     // a byte or two may name an entry of 64 KB, and most uses copy it (sound
@@ -85,6 +90,15 @@ public:
     // fails.
     static constexpr int kTextFloor = 1024 * 1024;
     static constexpr int kTextPerDocumentByte = 16;
+    // What a read keeps of a document's sequences, for each byte they take
+    // of it, at most. A callback keyframe (three bytes or more) keeps a
+    // record of 12 bytes and a sound keyframe (five or more) one of 20, their
+    // names kept once a document (LKBChannelKeyframes); a script-controlled
+    // document lists each callback's key for the script side besides, some
+    // 50 to 70 bytes. The heaviest are many sequences of one callback each
+    // in a script-controlled document, which keep about 40 times their
+    // bytes (the sequence and channel objects and the key).
+    static constexpr int kKeptPerSequenceByte = 48;
 
     // What the last top-level read spent of those budgets.
     struct ReadCost {
@@ -148,6 +162,9 @@ public:
     // A sheet and a frame name (or an image name with an empty sheet); null
     // when the name is empty or nothing loads.
     lark::SpriteFrame* readSpriteFrame();
+    // An image name, loaded through the texture cache; null when the name is
+    // empty or nothing loads.
+    lark::Texture2D* readTexture();
     // A nested document's root, or null; see the file comment.
     lark::Node* readNestedDocument(const std::string& name, lark::Node* placeholderParent);
     bool readCallbackKeyframesForSeq(LKBSequence* sequence);
@@ -210,6 +227,10 @@ public:
     void addDocumentCallbackControlEvents(int32_t events);
 
 private:
+    // The least a channel keyframe takes of a document: a byte for each of
+    // its fields.
+    static constexpr std::size_t kLeastCallbackKeyframeBytes = 3;
+    static constexpr std::size_t kLeastSoundKeyframeBytes = 5;
     // What a reference outside the table (or a failed read) gives.
     static inline const std::string kNoText;
     uint32_t refuseStringIndex(uint32_t index);
@@ -267,8 +288,16 @@ private:
     NodeLoader* loaderForClass(uint32_t classIndex);
     // The image of a string-table entry, loaded through the texture cache
     // once per document: a document names the same few images for many
-    // nodes, and each load asks the file system where the image lies.
+    // nodes, and each load asks the file system where the image lies. One
+    // that does not load is tried once per read (ReadBudget::missingImages).
     lark::Texture2D* documentTexture(uint32_t nameIndex);
+    // The keyframes of the document's channels, made for its first channel.
+    LKBChannelKeyframes& documentChannelKeyframes();
+    // The index there of a string-table entry's text, added the first time
+    // the document's channels name it.
+    uint32_t channelText(uint32_t stringIndex);
+    // Hands the channel keyframes over to the channels read.
+    void finishChannelKeyframes();
     // Releases what the per-document lookups hold.
     void forgetDocumentLookups();
 
@@ -325,6 +354,10 @@ private:
         // readers and the readers around them alike.
         bool textRefused = false;
         std::map<std::string, std::shared_ptr<lark::Data>> files;
+        // The images (by the name asked for) that did not load: a document
+        // may name one image for thousands of keyframes and nodes, nested
+        // documents included.
+        std::unordered_set<std::string> missingImages;
     };
     std::shared_ptr<ReadBudget> _readBudget = std::make_shared<ReadBudget>();
     // True in the reader of a nested document: its node records are charged.
@@ -332,7 +365,16 @@ private:
     std::vector<NodeClassTraits> _classTraits;
     // By string-table index; retained, null where not looked up yet.
     std::vector<NodeLoader*> _loadersByString;
-    std::vector<lark::Texture2D*> _texturesByString;
+    struct DocumentImage {
+        lark::Texture2D* texture = nullptr;
+        bool missing = false;
+    };
+    std::vector<DocumentImage> _imagesByString;
+    // The keyframes of the document's channels while its sequences are
+    // read, and the indices of their texts by string-table index (kNoString
+    // where not named yet).
+    std::shared_ptr<LKBChannelKeyframes> _channelKeyframes;
+    std::vector<uint32_t> _channelTextByString;
 };
 
 }  // namespace larkbuilder

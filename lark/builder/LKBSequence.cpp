@@ -1,5 +1,7 @@
 #include "lark/builder/LKBSequence.h"
 
+#include <utility>
+
 namespace larkbuilder {
 
 namespace {
@@ -31,6 +33,19 @@ void LKBKeyframe::setObject(lark::Ref* object) {
 
 LKBSequenceProperty* LKBSequenceProperty::create() {
     return lark::createAutoreleased<LKBSequenceProperty>();
+}
+
+void LKBSequenceProperty::setChannelKeyframes(std::shared_ptr<const LKBChannelKeyframes> keyframes,
+                                              uint32_t channel) {
+    _keyframes.clear();
+    _channelKeyframes = std::move(keyframes);
+    _channel = channel;
+}
+
+void LKBSequenceProperty::makeChannelKeyframes() {
+    // Moved out first: the property holds its keyframe objects from here.
+    const std::shared_ptr<const LKBChannelKeyframes> records = std::move(_channelKeyframes);
+    records->makeKeyframes(_channel, _keyframes);
 }
 
 LKBSequence* LKBSequence::create() {

@@ -1,16 +1,20 @@
 // The records of a document's sequences: a keyframe (a value or object at a
 // time, with the easing of the step it starts), an animated property (its
 // keyframes in time order; also the container of a sequence's callback and
-// sound channels) and a sequence (duration, name, id, chained id, channels).
+// sound channels, whose keyframes a read keeps as LKBChannelKeyframes) and a
+// sequence (duration, name, id, chained id, channels).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "lark/base/Ref.h"
 #include "lark/base/Value.h"
 #include "lark/base/Vector.h"
+#include "lark/builder/LKBChannelKeyframes.h"
 
 namespace larkbuilder {
 
@@ -49,13 +53,46 @@ public:
     void setName(const std::string& name) { _name = name; }
     int32_t getType() const { return _type; }
     void setType(int32_t type) { _type = type; }
-    lark::Vector<LKBKeyframe*>& getKeyframes() { return _keyframes; }
-    const lark::Vector<LKBKeyframe*>& getKeyframes() const { return _keyframes; }
+    // A channel whose keyframes the reader kept as records makes its
+    // keyframe objects the first time they are asked for here.
+    lark::Vector<LKBKeyframe*>& getKeyframes() {
+        if (_channelKeyframes != nullptr) {
+            makeChannelKeyframes();
+        }
+        return _keyframes;
+    }
+    const lark::Vector<LKBKeyframe*>& getKeyframes() const {
+        return const_cast<LKBSequenceProperty*>(this)->getKeyframes();
+    }
+    // The keyframes' number, and each keyframe's time and value in order,
+    // without making keyframe objects of records.
+    std::size_t getKeyframeCount() const {
+        return _channelKeyframes != nullptr ? _channelKeyframes->keyframeCount(_channel) : _keyframes.size();
+    }
+    template <typename Visit>
+    void forEachKeyframe(Visit visit) const {
+        if (_channelKeyframes != nullptr) {
+            _channelKeyframes->forEach(_channel, visit);
+            return;
+        }
+        for (const LKBKeyframe* keyframe : _keyframes) {
+            visit(keyframe->getTime(), keyframe->getValue());
+        }
+    }
+    // The reader's: the property is a channel whose keyframes are the
+    // records of `channel` among the document's, in place of any listed.
+    void setChannelKeyframes(std::shared_ptr<const LKBChannelKeyframes> keyframes, uint32_t channel);
 
 private:
+    void makeChannelKeyframes();
+
     std::string _name;
     int32_t _type = 0;
+    uint32_t _channel = 0;
     lark::Vector<LKBKeyframe*> _keyframes;
+    // Null once the keyframe objects are made, or when they never were
+    // records.
+    std::shared_ptr<const LKBChannelKeyframes> _channelKeyframes;
 };
 
 class LKBSequence : public lark::Ref {

@@ -11,10 +11,8 @@
 #include "lark/builder/LKBFile.h"
 #include "lark/builder/LKBPlacement.h"
 #include "lark/builder/LKBReader.h"
-#include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/SpriteFrame.h"
-#include "lark/scene/TextureCache.h"
 
 namespace larkbuilder {
 
@@ -353,11 +351,7 @@ lark::SpriteFrame* NodeLoader::parseSpriteFrame(lark::Node* node, lark::Node* /*
 }
 
 lark::Texture2D* NodeLoader::parseTexture(lark::Node* /*node*/, lark::Node* /*parent*/, LKBReader* reader) {
-    const std::string name = reader->readStringRef();
-    if (name.empty() || reader->hasFailed()) {
-        return nullptr;
-    }
-    return lark::Director::getInstance()->getTextureCache()->addImage(reader->getLKBRootPath() + name);
+    return reader->readTexture();
 }
 
 uint8_t NodeLoader::parseByte(lark::Node* node, lark::Node* /*parent*/, LKBReader* reader,

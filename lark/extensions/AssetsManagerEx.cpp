@@ -36,6 +36,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     };
     setStoragePath(storagePath);
     initManifests(manifestUrl);
+    recoverInterruptedUnpacks();
 }
 
 AssetsManagerEx::~AssetsManagerEx() {
@@ -143,7 +144,13 @@ void AssetsManagerEx::postUpdateEvent(EventAssetsManagerEx::Code code, const std
         default:
             break;
     }
-    EventAssetsManagerEx event(_eventName, this, code, _percent, _percentByFile, assetId, message, curleCode,
+    // A local manifest that is there but does not parse is not missing: the
+    // event says what is wrong with which file.
+    const std::string& told =
+        code == EventAssetsManagerEx::LOCAL_MANIFEST_MISSING && message.empty() && _localManifest != nullptr
+            ? _localManifest->getReadFailure()
+            : message;
+    EventAssetsManagerEx event(_eventName, this, code, _percent, _percentByFile, assetId, told, curleCode,
                                curlmCode);
     _eventDispatcher->dispatchEvent(&event);
 }

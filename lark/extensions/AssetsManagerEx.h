@@ -15,7 +15,8 @@
 // nothing and only within what their bytes hold and the update package cap
 // (ZipUnpacker). The installed manifest changes only once every asset arrived
 // and every archive unpacked; until then the update stays unfinished and
-// resumable.
+// resumable. An unpack of an earlier run that a kill cut short is undone
+// when the updater starts, before the game reads from the storage folder.
 //
 // Main thread only; archives unpack on queue 2 of the task pool, holding a
 // reference to the updater until the result is back.
@@ -133,6 +134,9 @@ private:
     // first that did not (it and the later ones are kept).
     static int unpackArchives(const std::vector<CompressedFile>& archives);
     void keepUnfinished(const std::vector<CompressedFile>& archives, size_t from);
+    // Undoes the unpacks of an earlier run that a kill cut short, in every
+    // folder its archives unpack into.
+    void recoverInterruptedUnpacks();
     void onArchivesUnpacked(const std::vector<CompressedFile>& archives, int failedAt);
     void installRemoteManifest();
 

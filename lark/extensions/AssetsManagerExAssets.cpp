@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "lark/base/AsyncTaskPool.h"
 #include "lark/base/Log.h"
@@ -313,6 +314,22 @@ void AssetsManagerEx::updateSucceed() {
             release();
         },
         nullptr, [outcome] { outcome->failedAt = unpackArchives(outcome->archives); });
+}
+
+void AssetsManagerEx::recoverInterruptedUnpacks() {
+    if (_storagePath.empty()) return;
+    // An update unfinished still has its temporary manifest: its archives
+    // unpack into their own folders, and the storage folder is searched
+    // too. No update unpacks once that manifest is installed.
+    std::set<std::string> targets = {_storagePath};
+    if (_tempManifest != nullptr && _tempManifest->isLoaded()) {
+        for (const auto& asset : _tempManifest->getAssets()) {
+            const std::string path = _storagePath + asset.second.path;
+            if (!asset.second.compressed || !liesBelowStorage(_storagePath, path)) continue;
+            targets.insert(path.substr(0, path.find_last_of("/\\") + 1));
+        }
+    }
+    for (const std::string& target : targets) ZipUnpacker::recoverInterrupted(target);
 }
 
 int AssetsManagerEx::unpackArchives(const std::vector<CompressedFile>& archives) {

@@ -61,10 +61,16 @@ void Manifest::readJsonDocument(const std::string& path) {
         _loaded = false;
     }
     _document->clear();
+    _readFailure.clear();
     if (!_fileUtils->isFileExist(path)) return;
     const std::string text = _fileUtils->getStringFromFile(path);
-    if (text.empty()) return;
-    _document->parse(text);
+    std::string problem = text.empty() ? "it holds no text" : _document->parse(text);
+    if (problem.empty() && !_document->isObject()) problem = "it is no JSON object";
+    if (problem.empty()) return;
+    // A file that is there but is no manifest: told apart from a missing one,
+    // which its reader reports.
+    _readFailure = "\"" + printableName(path) + "\" does not parse as a manifest: " + problem;
+    log("Manifest: %s", _readFailure.c_str());
 }
 
 void Manifest::readManifestFile(const std::string& path) {

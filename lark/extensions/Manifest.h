@@ -4,7 +4,9 @@
 // to, each asset with its checksum text and flags, and the search paths the
 // content needs. The updater keeps a local, a remote and a temporary one.
 //
-// Every key is optional and a key of the wrong type is ignored. Search
+// Every key is optional and a key of the wrong type is ignored. A file that
+// is there but does not parse as a JSON object is logged with its name and
+// what is wrong (a missing file is not: its reader decides). Search
 // paths that would leave the manifest's folder are dropped (logged). The
 // document read last is kept so that download states can be written back
 // into it and saved.
@@ -64,6 +66,9 @@ public:
     const std::string& getVersionFileUrl() const { return _remoteVersionUrl; }
     const std::string& getManifestRoot() const { return _manifestRoot; }
     const AssetMap& getAssets() const { return _assets; }
+    // Why the file last read is not a manifest although it is there (its
+    // name, then what is wrong); empty when it read or was missing.
+    const std::string& getReadFailure() const { return _readFailure; }
 
     // The manifest root, then root + each search path, last to first.
     std::vector<std::string> getSearchPaths() const;
@@ -107,6 +112,7 @@ private:
     AssetMap _assets;
     std::vector<std::string> _searchPaths;
     std::unique_ptr<ManifestDocument> _document;
+    std::string _readFailure;
 };
 
 }  // namespace extension

@@ -1,14 +1,13 @@
 #include "lark/extensions/ManifestDocument.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
-
-#include "lark/base/Log.h"
 
 namespace lark {
 namespace extension {
@@ -81,16 +80,21 @@ size_t nestingDepth(const rapidjson::Value& root) {
 ManifestDocument::ManifestDocument() : _holder(std::make_unique<Holder>()) {}
 ManifestDocument::~ManifestDocument() = default;
 
-void ManifestDocument::parse(const std::string& text) {
+std::string ManifestDocument::parse(const std::string& text) {
     _holder->document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (_holder->document.HasParseError()) {
+        std::string problem = std::string(rapidjson::GetParseError_En(_holder->document.GetParseError())) +
+                              " (at byte " + std::to_string(_holder->document.GetErrorOffset()) + ")";
         clear();
-    } else if (nestingDepth(_holder->document) > kMaxManifestDepth) {
+        return problem;
+    }
+    if (nestingDepth(_holder->document) > kMaxManifestDepth) {
         // Saved indented, every level costs a line's indent: a deep hostile
         // document would grow without bound when written back.
-        log("Manifest: a document nested deeper than %d levels is not a manifest", kMaxManifestDepth);
         clear();
+        return "nested deeper than " + std::to_string(kMaxManifestDepth) + " levels";
     }
+    return std::string();
 }
 
 void ManifestDocument::clear() {

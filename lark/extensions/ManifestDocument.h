@@ -22,8 +22,9 @@ public:
 
     // Parses the text without recursion (any nesting depth); a text that is
     // not JSON, or nested deeper than kMaxManifestDepth, leaves the document
-    // empty (not an object).
-    void parse(const std::string& text);
+    // empty (not an object). Returns what is wrong with the text (the parse
+    // error and the byte it stopped at), empty when it parsed.
+    std::string parse(const std::string& text);
     void clear();
     bool isObject() const;
 

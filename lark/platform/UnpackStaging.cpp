@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +28,13 @@ UnpackStaging::UnpackStaging(int targetFd, size_t entries) : _targetFd(targetFd)
 
 UnpackStaging::~UnpackStaging() {
     if (_name.empty()) return;
+    if (_journaled) {
+        // A placement that did not stand was undone: the files put back
+        // reach the disk before the journal that could undo them goes.
+        if (!_placed) ::syncfs(_fd.get());
+        unpackjournal::remove(_fd.get());
+        unpackjournal::removePlacedMark(_fd.get());
+    }
     for (size_t index = 0; index < _held.size(); ++index) {
         for (Held file : {kEntry, kReplaced}) {
             if (_held[index] & file) ::unlinkat(_fd.get(), nameOf(index, file).c_str(), 0);
@@ -46,6 +54,16 @@ void UnpackStaging::setHeld(size_t index, Held file, bool held) {
     } else {
         _held[index] &= uint8_t(~file);
     }
+}
+
+bool UnpackStaging::writeJournal(const UnpackJournal& journal, std::string* reason) {
+    _journaled = unpackjournal::write(_fd.get(), journal, reason);
+    return _journaled;
+}
+
+bool UnpackStaging::markPlaced(std::string* reason) {
+    _placed = unpackjournal::markPlaced(_fd.get(), reason);
+    return _placed;
 }
 
 }  // namespace lark

@@ -1,9 +1,12 @@
 // The staging folder of one unpack: a fresh folder inside the target that
 // holds each inflated entry as the file "<entry index>" until it is moved
 // into place, and what each move replaced until the unpack is decided.
+// Before the first move it takes the placement's journal, and once every
+// file is in place the mark that the placement stands (UnpackJournal.h), so
+// that an unpack that never ends can be recovered (UnpackRecovery.h).
 // Removed with whatever it still holds when the unpack ends, however it
-// ends. What it holds is known by entry index, so the end costs one step
-// per entry however many there are.
+// ends, the journal first. What it holds is known by entry index, so the
+// end costs one step per entry however many there are.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "lark/platform/UniqueFd.h"
+#include "lark/platform/UnpackJournal.h"
 
 namespace lark {
 
@@ -39,11 +43,20 @@ public:
     // removes exactly that.
     void setHeld(size_t index, Held file, bool held);
 
+    // Writes the placement's journal, synced. False, with the reason, when
+    // it cannot: nothing may be moved then.
+    bool writeJournal(const UnpackJournal& journal, std::string* reason);
+    // Marks the placement as standing, once every file is in place. False,
+    // with the reason, when it cannot.
+    bool markPlaced(std::string* reason);
+
 private:
     int _targetFd;
     std::string _name;
     UniqueFd _fd;
     std::vector<uint8_t> _held;
+    bool _journaled = false;
+    bool _placed = false;
 };
 
 }  // namespace lark

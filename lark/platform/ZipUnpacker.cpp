@@ -13,8 +13,11 @@
 #include "lark/platform/FolderWalk.h"
 #include "lark/platform/PosixFileOps.h"
 #include "lark/platform/UniqueFd.h"
+#include "lark/platform/UnpackJournal.h"
 #include "lark/platform/UnpackPlacement.h"
+#include "lark/platform/UnpackRecovery.h"
 #include "lark/platform/UnpackStaging.h"
+#include "lark/platform/UnpackTargetLock.h"
 #include "lark/platform/ZipArchivePlan.h"
 
 namespace lark {
@@ -46,10 +49,10 @@ private:
     bool _entryOpen = false;
 };
 
-// Inflates the current entry into the staged file; the entry must give
-// exactly its declared size and its CRC must match.
+// Inflates the current entry into the staged file, whose inode it gives;
+// the entry must give exactly its declared size and its CRC must match.
 bool stageEntry(UnpackArchive& zip, UnpackStaging& staging, size_t index, uint64_t declared,
-                std::vector<unsigned char>& buffer, std::string* reason) {
+                std::vector<unsigned char>& buffer, uint64_t* inode, std::string* reason) {
     if (!zip.openEntry()) {
         *reason = "it cannot be opened (unknown method or damaged header)";
         return false;
@@ -86,6 +89,12 @@ bool stageEntry(UnpackArchive& zip, UnpackStaging& staging, size_t index, uint64
                   " bytes it declares";
         return false;
     }
+    struct stat written;
+    if (::fstat(out.get(), &written) != 0) {
+        *reason = std::string("its staged file cannot be read back: ") + std::strerror(errno);
+        return false;
+    }
+    *inode = written.st_ino;
     // Some file systems report a failed write only when the file closes.
     if (!out.close()) {
         *reason = std::string("its staged file cannot be written: ") + std::strerror(errno);
@@ -96,11 +105,15 @@ bool stageEntry(UnpackArchive& zip, UnpackStaging& staging, size_t index, uint64
 
 // The tree below the target can take the plan: every folder it needs is a
 // folder or missing (never a link), and nothing but a folder stands where
-// a folder goes, nor a folder where a file goes.
-bool treeTakesPlan(int targetFd, const ZipArchivePlan& plan, std::string* reason) {
+// a folder goes, nor a folder where a file goes. The missing folders are
+// the ones the placement makes.
+bool treeTakesPlan(int targetFd, const ZipArchivePlan& plan, std::vector<std::string>* missing,
+                   std::string* reason) {
     for (const std::string& folder : plan.folders) {
         const folderwalk::EntryKind kind = folderwalk::kindOf(targetFd, folder);
-        if (kind != folderwalk::EntryKind::Folder && kind != folderwalk::EntryKind::Missing) {
+        if (kind == folderwalk::EntryKind::Missing) {
+            missing->push_back(folder);
+        } else if (kind != folderwalk::EntryKind::Folder) {
             *reason = "\"" + folder + "\" is in the target but not a folder (a link is never followed)";
             return false;
         }
@@ -149,37 +162,75 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
     UniqueFd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (targetFd.get() < 0)
         return fail("the target " + target + " is not an open folder: " + std::strerror(errno));
+    // One unpack into a target at a time; the folders of those that did not
+    // end are recovered first.
+    UnpackTargetLock lock(targetFd.get(), UnpackTargetLock::Wait::Yes);
+    if (lock.held()) {
+        unpackrecovery::recoverTarget(targetFd.get(), target);
+    } else {
+        // A file system without locks: the unpack runs as it always could,
+        // but what it finds may be another's.
+        log("ZipUnpacker: the target %s cannot be locked (%s); unpacks into it that did not end are not "
+            "recovered",
+            printableName(target).c_str(), std::strerror(errno));
+    }
     UnpackStaging staging(targetFd.get(), plan.entries.size());
     if (!staging.ok()) return fail(std::string("no staging folder in the target: ") + std::strerror(errno));
 
+    const std::string prefix = target == "/" ? target : target + "/";
     std::vector<unsigned char> buffer(kUnpackChunk);
+    std::vector<uint64_t> stagedInodes(plan.entries.size());
     int step = unzGoToFirstFile(zip.get());
     for (size_t i = 0; i < plan.entries.size(); ++i) {
         if (step != UNZ_OK) return fail("the directory changed while it was read");
         const ZipPlannedEntry& entry = plan.entries[i];
-        if (!entry.folder && !stageEntry(zip, staging, i, entry.size, buffer, &reason)) {
-            return fail("entry \"" + entry.path + "\": " + reason);
+        if (!entry.folder) {
+            if (!stageEntry(zip, staging, i, entry.size, buffer, &stagedInodes[i], &reason)) {
+                return fail("entry \"" + entry.path + "\": " + reason);
+            }
+            if (_entryStaged) _entryStaged(prefix + entry.path);
         }
         step = unzGoToNextFile(zip.get());
     }
-    if (!treeTakesPlan(targetFd.get(), plan, &reason)) return fail(reason);
+    UnpackJournal journal;
+    if (!treeTakesPlan(targetFd.get(), plan, &journal.madeFolders, &reason)) return fail(reason);
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const ZipPlannedEntry& entry = plan.entries[i];
+        if (entry.folder || entry.components.empty() || entry.replaced) continue;
+        journal.files.push_back({i, stagedInodes[i], entry.path});
+    }
+    if (!staging.writeJournal(journal, &reason)) return fail(reason);
 
     // Everything checked out: folders, then the files in archive order. A
     // step that fails undoes the steps before it (the placement goes away
-    // unkept), so the target is left as it was.
+    // unkept), so the target is left as it was; an unpack that never gets
+    // to the end is undone by the next one, from the journal.
     UnpackPlacement placement(targetFd.get(), staging, plan);
     for (size_t i = 0; i < plan.folders.size(); ++i) {
         if (!placement.makeFolder(i, &reason)) return fail(reason);
     }
-    const std::string prefix = target == "/" ? target : target + "/";
     for (size_t i = 0; i < plan.entries.size(); ++i) {
         const ZipPlannedEntry& entry = plan.entries[i];
         if (entry.components.empty() || entry.replaced) continue;
         if (!entry.folder && !placement.placeFile(i, &reason)) return fail(reason);
         if (_entryPlaced) _entryPlaced(prefix + entry.path);
     }
+    if (!staging.markPlaced(&reason)) return fail(reason);
     placement.keep();
     return true;
+}
+
+bool ZipUnpacker::recoverInterrupted(const std::string& targetFolder) {
+    std::string target = targetFolder;
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    if (target.empty()) return true;
+    UniqueFd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A folder that is not there holds nothing to recover.
+    if (targetFd.get() < 0) return errno == ENOENT;
+    // An unpack into it is running: its folder is its own.
+    UnpackTargetLock lock(targetFd.get(), UnpackTargetLock::Wait::No);
+    if (!lock.held()) return false;
+    return unpackrecovery::recoverTarget(targetFd.get(), target);
 }
 
 }  // namespace lark

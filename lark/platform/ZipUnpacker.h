@@ -17,6 +17,15 @@
 // temporary file. A later entry of the same name replaces an earlier one. A
 // link below the target is never followed.
 //
+// An unpack that never ends (the process killed, the power gone) leaves its
+// staging folder, with a journal once it has begun to move files
+// (UnpackJournal.h). One unpack runs into a target at a time (a lock on the
+// target folder, UnpackTargetLock.h), and each first recovers what earlier
+// ones left (UnpackRecovery.h): a placement cut short is undone, so the
+// target holds the old files or, after the unpack, the new ones, never a
+// mix, and no staging folder stays. Updaters recover their targets when
+// they start, with recoverInterrupted.
+//
 // An unpacker holds only its settings; unpack may run on any thread.
 #pragma once
 
@@ -34,18 +43,29 @@ public:
     // The full path of each entry as it is put in place (taken back with
     // the rest when a later entry cannot be).
     using EntryPlaced = std::function<void(const std::string& fullPath)>;
+    // The full path of each file entry once it is inflated and checked,
+    // before anything is put in place.
+    using EntryStaged = std::function<void(const std::string& fullPath)>;
 
     void setMaxTotalBytes(uint64_t bytes) { _maxTotalBytes = bytes; }
     uint64_t getMaxTotalBytes() const { return _maxTotalBytes; }
     void setEntryPlaced(EntryPlaced callback) { _entryPlaced = std::move(callback); }
+    void setEntryStaged(EntryStaged callback) { _entryStaged = std::move(callback); }
 
     // The target must be an existing folder. False, logged with the
     // reason, on any failure.
     bool unpack(const std::string& archivePath, const std::string& targetFolder) const;
 
+    // Recovers what unpacks into the folder that did not end left there,
+    // unless an unpack into it is running (it is never waited for). True
+    // when the folder holds nothing left to recover (a missing folder
+    // holds nothing); what it does is logged.
+    static bool recoverInterrupted(const std::string& targetFolder);
+
 private:
     uint64_t _maxTotalBytes = kDefaultMaxTotalBytes;
     EntryPlaced _entryPlaced;
+    EntryStaged _entryStaged;
 };
 
 }  // namespace lark

@@ -337,7 +337,7 @@ GLint GLProgramState::textureUnitFor(const std::string& uniformName) {
     // silently share unit 0's texture.
     if (_textureUnitIndex > kMaxTextureUnit) {
         log("GLProgramState::setUniformTexture: no texture unit left for sampler '%s' (units end at %d)",
-            uniformName.c_str(), kMaxTextureUnit);
+            printableName(uniformName).c_str(), kMaxTextureUnit);
         return -1;
     }
     GLint unit = _textureUnitIndex++;

@@ -65,7 +65,8 @@ void setSampler(GLProgramState* programState, const SamplerSpec& sampler, const 
     Texture2D* texture = host != nullptr ? host->addImage(sampler.path) : nullptr;
     if (texture == nullptr) {
         log("Material: '%s' sampler '%s': cannot load '%s'; the sampler is skipped",
-            printableName(source).c_str(), sampler.uniformName.c_str(), printableName(sampler.path).c_str());
+            printableName(source).c_str(), printableName(sampler.uniformName).c_str(),
+            printableName(sampler.path).c_str());
         return;
     }
     if (sampler.mipmap) {

@@ -65,8 +65,9 @@ GLenum readWord(Properties* sampler, const char* key, const Word (&words)[N], GL
             return word.value;
         }
     }
-    log("Material: sampler '%s' in '%s': unknown %s '%s'; the default is used", sampler->getId(),
-        printableName(source).c_str(), key, text);
+    log("Material: sampler '%s' in '%s': unknown %s '%s'; the default is used",
+        printableName(sampler->getId()).c_str(), printableName(source).c_str(), key,
+        printableName(text).c_str());
     return defaultValue;
 }
 
@@ -172,8 +173,8 @@ Outcome readShader(Properties* space, const Place& place, ShaderSpec* out) {
             const char* value = space->getString(nullptr);
             log("Material: '%s' technique '%s' pass %zu: uniform '%s' has a malformed value '%s'; "
                 "the pass is skipped",
-                printableName(place.source).c_str(), place.technique.c_str(), place.pass, name,
-                value != nullptr ? value : "");
+                printableName(place.source).c_str(), printableName(place.technique).c_str(), place.pass,
+                printableName(name).c_str(), printableName(value != nullptr ? value : "").c_str());
             return Outcome::SKIPPED;
         }
         out->uniforms.push_back(std::move(uniform));
@@ -185,7 +186,7 @@ Outcome readShader(Properties* space, const Place& place, ShaderSpec* out) {
         const char* path = child->getString("path");
         if (path == nullptr || path[0] == '\0') {
             log("Material: '%s' sampler '%s' has no path; it is skipped", printableName(place.source).c_str(),
-                child->getId());
+                printableName(child->getId()).c_str());
             continue;
         }
         if (out->samplers.size() == kMaxSamplersPerShader) {
@@ -214,11 +215,12 @@ Outcome readRenderState(Properties* space, const Place& place, bool checked, Sta
             if (checked) {
                 log("Material: '%s' technique '%s' pass %zu: unknown render-state key '%s'; the pass is "
                     "skipped",
-                    printableName(place.source).c_str(), place.technique.c_str(), place.pass, key);
+                    printableName(place.source).c_str(), printableName(place.technique).c_str(), place.pass,
+                    printableName(key).c_str());
                 return Outcome::SKIPPED;
             }
             log("Material: '%s': unknown render-state key '%s' is ignored",
-                printableName(place.source).c_str(), key);
+                printableName(place.source).c_str(), printableName(key).c_str());
             continue;
         }
         const char* value = space->getString(nullptr);
@@ -235,7 +237,7 @@ Outcome readPass(Properties* space, const Place& place, PassSpec* out) {
         if (std::strcmp(kind, "shader") == 0) {
             if (out->shaders.size() == kMaxShadersPerPass) {
                 log("Material: '%s' technique '%s' pass %zu has more than %zu shaders; the file is refused",
-                    printableName(place.source).c_str(), place.technique.c_str(), place.pass,
+                    printableName(place.source).c_str(), printableName(place.technique).c_str(), place.pass,
                     kMaxShadersPerPass);
                 return Outcome::REFUSED;
             }
@@ -265,7 +267,8 @@ Outcome readTechnique(Properties* space, const std::string& source, MaterialSpec
         if (std::strcmp(kind, "pass") == 0) {
             if (passIndex == kMaxPassesPerTechnique) {
                 log("Material: '%s' technique '%s' has more than %zu passes; the file is refused",
-                    printableName(source).c_str(), technique.name.c_str(), kMaxPassesPerTechnique);
+                    printableName(source).c_str(), printableName(technique.name).c_str(),
+                    kMaxPassesPerTechnique);
                 return Outcome::REFUSED;
             }
             const Place place{source, technique.name, passIndex++};

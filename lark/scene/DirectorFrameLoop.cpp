@@ -7,6 +7,7 @@
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/PoolManager.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ScriptEngineProtocol.h"
 #include "lark/renderer/FrameBuffer.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Director.h"
@@ -53,6 +54,9 @@ void Director::drawScene() {
         if (_eventDispatcher != nullptr) {
             _eventDispatcher->dispatchEvent(_eventAfterUpdate);
         }
+    }
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+        engine->runPendingJobs();
     }
 
     _renderer->clear();

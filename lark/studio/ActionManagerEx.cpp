@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "lark/studio/BinaryDataDocument.h"
-#include "lark/studio/BinaryReadBudget.h"
 #include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/UiReadBudget.h"
+#include "lark/ui/ActionTagIndex.h"
+#include "lark/ui/Widget.h"
 
 namespace larkstudio {
 
@@ -46,23 +48,35 @@ std::string ActionManagerEx::fileKey(const std::string& file) {
 void ActionManagerEx::initWithDictionaryEx(const std::string& file, const rapidjson::Value& animation,
                                            lark::Ref* root, int version) {
     _studioVersionNumber = version;
+    // One index of the root's widgets for every node of the file: a search
+    // of the tree for each node would cost nodes x widgets.
+    lark::ui::ActionTagIndex widgets(dynamic_cast<lark::ui::Widget*>(root));
     lark::Vector<ActionObject*> actions;
     const rapidjson::Value& list = JsonValueHelper::getInstance()->getObject(animation, "actionlist");
     if (list.IsArray()) {
         for (const rapidjson::Value& element : list.GetArray()) {
             ActionObject* action = ActionObject::create();
-            action->initWithJsonValue(element, root);
+            action->initWithJsonValue(element, widgets);
             actions.pushBack(action);
         }
     }
+    noteReadCost(actions, widgets.getWidgetsVisited());
     _actions[fileKey(file)] = std::move(actions);
 }
 
 void ActionManagerEx::initWithBinary(const std::string& file, lark::Ref* root,
                                      const BinaryDataDocument* document, const BinaryDataNode* animation) {
-    // One budget for the whole entry: actions that share their children
-    // must not multiply the visits.
-    BinaryReadBudget budget(document);
+    UiReadBudget budget(document);
+    initWithBinary(file, root, document, animation, budget);
+}
+
+void ActionManagerEx::initWithBinary(const std::string& file, lark::Ref* root,
+                                     const BinaryDataDocument* document, const BinaryDataNode* animation,
+                                     UiReadBudget& budget) {
+    // One budget and one index of the root's widgets for the whole entry:
+    // actions that share their children must not multiply the work, nor
+    // nodes the searches of the tree.
+    lark::ui::ActionTagIndex widgets(dynamic_cast<lark::ui::Widget*>(root));
     const BinaryDataNode* list = nullptr;
     forEachBinaryChild(document, animation, budget, [&](const BinaryDataNode& child) {
         if (list == nullptr && std::strcmp(child.getName(document), "actionlist") == 0) {
@@ -71,11 +85,27 @@ void ActionManagerEx::initWithBinary(const std::string& file, lark::Ref* root,
     });
     lark::Vector<ActionObject*> actions;
     forEachBinaryChild(document, list, budget, [&](const BinaryDataNode& element) {
+        if (!budget.takeAction(sizeof(ActionObject))) {
+            return;
+        }
         ActionObject* action = ActionObject::create();
-        action->initWithBinary(document, &element, root, budget);
+        action->initWithBinary(document, &element, budget, widgets);
         actions.pushBack(action);
     });
+    noteReadCost(actions, widgets.getWidgetsVisited());
+    if (budget.refused()) {
+        // What was made before the refusal goes: the file has no actions.
+        actions.clear();
+    }
     _actions[fileKey(file)] = std::move(actions);
+}
+
+void ActionManagerEx::noteReadCost(const lark::Vector<ActionObject*>& actions, size_t widgetsVisited) {
+    _readCost = ReadCost();
+    for (const ActionObject* action : actions) {
+        _readCost.actionNodes += action->getActionNodes().size();
+    }
+    _readCost.widgetsVisited = widgetsVisited;
 }
 
 ActionObject* ActionManagerEx::getActionByName(const std::string& file, const std::string& actionName) {

@@ -22,6 +22,7 @@ namespace larkstudio {
 
 class BinaryDataDocument;
 class BinaryDataNode;
+class UiReadBudget;
 
 class ActionManagerEx : public lark::Ref {
 public:
@@ -38,6 +39,20 @@ public:
     // node become the file's entry (none without one). The version stays.
     void initWithBinary(const std::string& file, lark::Ref* root, const BinaryDataDocument* document,
                         const BinaryDataNode* animation);
+    // The same within the budget of the read the document is part of
+    // (UiReadBudget.h), which pays for each action before it is made. A
+    // read the budget refuses leaves the file's entry empty.
+    void initWithBinary(const std::string& file, lark::Ref* root, const BinaryDataDocument* document,
+                        const BinaryDataNode* animation, UiReadBudget& budget);
+
+    // What the last initWithDictionaryEx or initWithBinary read: the action
+    // nodes, and the widgets walked to bind them (each widget of the root's
+    // tree once, however many nodes).
+    struct ReadCost {
+        size_t actionNodes = 0;
+        size_t widgetsVisited = 0;
+    };
+    const ReadCost& getReadCost() const { return _readCost; }
 
     // The file's first action of that name, or null.
     ActionObject* getActionByName(const std::string& file, const std::string& actionName);
@@ -64,8 +79,12 @@ private:
     // The store's key of a file path.
     static std::string fileKey(const std::string& file);
 
+    // Records what a read of these actions cost.
+    void noteReadCost(const lark::Vector<ActionObject*>& actions, size_t widgetsVisited);
+
     std::unordered_map<std::string, lark::Vector<ActionObject*>> _actions;
     int _studioVersionNumber = 0;
+    ReadCost _readCost;
 };
 
 }  // namespace larkstudio

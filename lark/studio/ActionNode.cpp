@@ -11,9 +11,10 @@
 #include "lark/scene/Node.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/BinaryDataDocument.h"
-#include "lark/studio/BinaryReadBudget.h"
 #include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/ReaderText.h"
+#include "lark/ui/ActionTagIndex.h"
 #include "lark/ui/Helper.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/Widget.h"
@@ -116,8 +117,12 @@ void ActionNode::addFrame(int list, ActionFrame* frame, int32_t frameNumber, int
 }
 
 void ActionNode::loadFromJson(const rapidjson::Value& value, lark::Ref* root) {
-    auto* rootWidget = dynamic_cast<lark::ui::Widget*>(root);
-    if (rootWidget == nullptr) {
+    lark::ui::ActionTagIndex widgets(dynamic_cast<lark::ui::Widget*>(root));
+    loadFromJson(value, widgets);
+}
+
+void ActionNode::loadFromJson(const rapidjson::Value& value, lark::ui::ActionTagIndex& widgets) {
+    if (widgets.getRoot() == nullptr) {
         return;
     }
     const JsonValueHelper* json = JsonValueHelper::getInstance();
@@ -126,7 +131,7 @@ void ActionNode::loadFromJson(const rapidjson::Value& value, lark::Ref* root) {
     // Older editors stored positions from the parent's anchor point; only
     // layouts were placed from the parent's corner.
     lark::Vec2 positionShift;
-    lark::ui::Widget* widget = lark::ui::Helper::seekActionWidgetByActionTag(rootWidget, _actionTag);
+    lark::ui::Widget* widget = widgets.find(_actionTag);
     if (widget != nullptr && dynamic_cast<lark::ui::Layout*>(widget) == nullptr &&
         widget->getParent() != nullptr &&
         ActionManagerEx::getInstance()->getStudioVersionNumber() <= kLastAnchorRelativeVersion) {
@@ -139,7 +144,7 @@ void ActionNode::loadFromJson(const rapidjson::Value& value, lark::Ref* root) {
             readJsonFrame(frame, positionShift);
         }
     }
-    bindTargetFromRoot(root);
+    bindTarget(widgets);
 }
 
 void ActionNode::readJsonFrame(const rapidjson::Value& frameValue, const lark::Vec2& positionShift) {
@@ -190,16 +195,17 @@ void ActionNode::readJsonFrame(const rapidjson::Value& frameValue, const lark::V
 
 void ActionNode::loadFromBinary(const BinaryDataDocument* document, const BinaryDataNode* node,
                                 lark::Ref* root) {
-    BinaryReadBudget budget(document);
-    loadFromBinary(document, node, root, budget);
+    UiReadBudget budget(document);
+    lark::ui::ActionTagIndex widgets(dynamic_cast<lark::ui::Widget*>(root));
+    loadFromBinary(document, node, budget, widgets);
 }
 
 void ActionNode::loadFromBinary(const BinaryDataDocument* document, const BinaryDataNode* node,
-                                lark::Ref* root, BinaryReadBudget& budget) {
+                                UiReadBudget& budget, lark::ui::ActionTagIndex& widgets) {
     const BinaryDataNode* frameList = nullptr;
     forEachBinaryChild(document, node, budget, [&](const BinaryDataNode& child) {
         if (isActionKey(child, document, "ActionTag")) {
-            _actionTag = binaryTextToInt(child.getValue(document));
+            _actionTag = binaryTextToInt(budget.number(child.getValue(document)));
         } else if (isActionKey(child, document, "actionframelist")) {
             frameList = &child;
         }
@@ -212,13 +218,19 @@ void ActionNode::loadFromBinary(const BinaryDataDocument* document, const Binary
     int32_t tweenType = 0;
     float positionX = 0.0f;
     float scaleX = 0.0f;
+    // Frames may share their blocks of children: each keyframe is paid for,
+    // with the tween parameters it copies, before it is made.
+    std::vector<float> tweenParameters;
+    const auto afford = [&](size_t frameSize) {
+        return budget.takeAction(frameSize + tweenParameters.size() * sizeof(float));
+    };
     forEachBinaryChild(document, frameList, budget, [&](const BinaryDataNode& frameNode) {
-        std::vector<float> tweenParameters;
+        tweenParameters.clear();
         int32_t green = -1;
         int32_t blue = -1;
         forEachBinaryChild(document, &frameNode, budget, [&](const BinaryDataNode& key) {
             const char* name = key.getName(document);
-            const char* text = key.getValue(document);
+            const char* text = budget.number(key.getValue(document));
             if (std::strcmp(name, "frameid") == 0) {
                 frameNumber = binaryTextToInt(text);
             } else if (std::strcmp(name, "tweenType") == 0) {
@@ -226,26 +238,27 @@ void ActionNode::loadFromBinary(const BinaryDataDocument* document, const Binary
             } else if (std::strcmp(name, "tweenParameter") == 0) {
                 tweenParameters.clear();
                 forEachBinaryChild(document, &key, budget, [&](const BinaryDataNode& parameter) {
-                    tweenParameters.push_back(reader_text::toFloat(parameter.getValue(document)));
+                    tweenParameters.push_back(
+                        reader_text::toFloat(budget.number(parameter.getValue(document))));
                 });
             } else if (std::strcmp(name, "positionx") == 0) {
                 positionX = reader_text::toFloat(text);
-            } else if (std::strcmp(name, "positiony") == 0) {
+            } else if (std::strcmp(name, "positiony") == 0 && afford(sizeof(ActionMoveFrame))) {
                 ActionMoveFrame* frame = ActionMoveFrame::create();
                 frame->setTargetPosition(lark::Vec2(positionX, reader_text::toFloat(text)));
                 addFrame(kActionPositionList, frame, frameNumber, tweenType, tweenParameters);
             } else if (std::strcmp(name, "scalex") == 0) {
                 scaleX = reader_text::toFloat(text);
-            } else if (std::strcmp(name, "scaley") == 0) {
+            } else if (std::strcmp(name, "scaley") == 0 && afford(sizeof(ActionScaleFrame))) {
                 ActionScaleFrame* frame = ActionScaleFrame::create();
                 frame->setTargetScaleX(scaleX);
                 frame->setTargetScaleY(reader_text::toFloat(text));
                 addFrame(kActionScaleList, frame, frameNumber, tweenType, tweenParameters);
-            } else if (std::strcmp(name, "rotation") == 0) {
+            } else if (std::strcmp(name, "rotation") == 0 && afford(sizeof(ActionRotationFrame))) {
                 ActionRotationFrame* frame = ActionRotationFrame::create();
                 frame->setTargetRotation(reader_text::toFloat(text));
                 addFrame(kActionRotationList, frame, frameNumber, tweenType, tweenParameters);
-            } else if (std::strcmp(name, "opacity") == 0) {
+            } else if (std::strcmp(name, "opacity") == 0 && afford(sizeof(ActionFadeFrame))) {
                 ActionFadeFrame* frame = ActionFadeFrame::create();
                 frame->setTargetOpacity(binaryTextToInt(text));
                 addFrame(kActionOpacityList, frame, frameNumber, tweenType, tweenParameters);
@@ -253,7 +266,7 @@ void ActionNode::loadFromBinary(const BinaryDataDocument* document, const Binary
                 green = binaryTextToInt(text);
             } else if (std::strcmp(name, "colorb") == 0) {
                 blue = binaryTextToInt(text);
-            } else if (std::strcmp(name, "colorr") == 0) {
+            } else if (std::strcmp(name, "colorr") == 0 && afford(sizeof(ActionTintFrame))) {
                 // A channel not yet read is -1, whose low byte is 255.
                 ActionTintFrame* frame = ActionTintFrame::create();
                 frame->setTargetColor(lark::Color3B(static_cast<uint8_t>(binaryTextToInt(text)),
@@ -262,7 +275,7 @@ void ActionNode::loadFromBinary(const BinaryDataDocument* document, const Binary
             }
         });
     });
-    bindTargetFromRoot(root);
+    bindTarget(widgets);
 }
 
 void ActionNode::setUnitDuration(float unitTime) {
@@ -290,6 +303,12 @@ void ActionNode::bindTargetFromRoot(lark::Ref* root) {
         return;
     }
     if (lark::ui::Widget* widget = lark::ui::Helper::seekActionWidgetByActionTag(rootWidget, _actionTag)) {
+        setBoundObject(widget);
+    }
+}
+
+void ActionNode::bindTarget(lark::ui::ActionTagIndex& widgets) {
+    if (lark::ui::Widget* widget = widgets.find(_actionTag)) {
         setBoundObject(widget);
     }
 }

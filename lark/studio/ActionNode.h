@@ -13,7 +13,12 @@
 // and "tweenParameter" before the property keys, "positionx" before
 // "positiony", "scalex" before "scaley", "colorb" and "colorg" before
 // "colorr"). Frame numbers are expected to grow along a list; a list whose
-// numbers fall makes zero-length steps. Main thread only.
+// numbers fall makes zero-length steps.
+//
+// An action's nodes are read with one index of the root's widgets by action
+// tag (lark/ui/ActionTagIndex.h), and a binary read with the file's budget
+// (UiReadBudget.h), which pays for every keyframe before it is made. Main
+// thread only.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -29,13 +34,16 @@ namespace lark {
 class Node;
 class Sequence;
 class Spawn;
+namespace ui {
+class ActionTagIndex;
+}  // namespace ui
 }  // namespace lark
 
 namespace larkstudio {
 
 class BinaryDataDocument;
 class BinaryDataNode;
-class BinaryReadBudget;
+class UiReadBudget;
 
 class ActionNode : public lark::Ref {
 public:
@@ -60,9 +68,12 @@ public:
     virtual void loadFromJson(const rapidjson::Value& value, lark::Ref* root);
     virtual void loadFromBinary(const BinaryDataDocument* document, const BinaryDataNode* node,
                                 lark::Ref* root);
-    // The same, visiting at most what the budget allows.
-    void loadFromBinary(const BinaryDataDocument* document, const BinaryDataNode* node, lark::Ref* root,
-                        BinaryReadBudget& budget);
+    // The same, the widget looked up in an index of the root's widgets
+    // (nothing is read without a root); in the binary form within the
+    // read's budget.
+    void loadFromJson(const rapidjson::Value& value, lark::ui::ActionTagIndex& widgets);
+    void loadFromBinary(const BinaryDataDocument* document, const BinaryDataNode* node, UiReadBudget& budget,
+                        lark::ui::ActionTagIndex& widgets);
     // True without a running sequence.
     virtual bool isPlaybackDone();
     virtual lark::Node* getTargetNode();
@@ -95,6 +106,8 @@ private:
     void addFrame(int list, ActionFrame* frame, int32_t frameNumber, int32_t tweenType,
                   const std::vector<float>& tweenParameters);
     void readJsonFrame(const rapidjson::Value& frameValue, const lark::Vec2& positionShift);
+    // Binds the first widget of the node's tag in the index, if any.
+    void bindTarget(lark::ui::ActionTagIndex& widgets);
     void releaseRunningAction();
 
     float _unitTime = 0.1f;

@@ -6,9 +6,11 @@
 #include "lark/base/Timer.h"
 #include "lark/scene/Director.h"
 #include "lark/studio/BinaryDataDocument.h"
-#include "lark/studio/BinaryReadBudget.h"
 #include "lark/studio/JsonValueHelper.h"
+#include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/ReaderText.h"
+#include "lark/ui/ActionTagIndex.h"
+#include "lark/ui/Widget.h"
 
 namespace larkstudio {
 
@@ -81,6 +83,11 @@ void ActionObject::updateTotalTime() {
 }
 
 void ActionObject::initWithJsonValue(const rapidjson::Value& value, lark::Ref* root) {
+    lark::ui::ActionTagIndex widgets(dynamic_cast<lark::ui::Widget*>(root));
+    initWithJsonValue(value, widgets);
+}
+
+void ActionObject::initWithJsonValue(const rapidjson::Value& value, lark::ui::ActionTagIndex& widgets) {
     const JsonValueHelper* json = JsonValueHelper::getInstance();
     const char* name = json->getString(value, "name", nullptr);
     setName(name != nullptr ? name : "");
@@ -91,7 +98,7 @@ void ActionObject::initWithJsonValue(const rapidjson::Value& value, lark::Ref* r
     if (nodes.IsArray()) {
         for (const rapidjson::Value& element : nodes.GetArray()) {
             ActionNode* node = ActionNode::create();
-            node->loadFromJson(element, root);
+            node->loadFromJson(element, widgets);
             appendLoadedNode(node);
         }
     }
@@ -100,34 +107,38 @@ void ActionObject::initWithJsonValue(const rapidjson::Value& value, lark::Ref* r
 
 void ActionObject::initWithBinary(const BinaryDataDocument* document, const BinaryDataNode* node,
                                   lark::Ref* root) {
-    BinaryReadBudget budget(document);
-    initWithBinary(document, node, root, budget);
+    UiReadBudget budget(document);
+    lark::ui::ActionTagIndex widgets(dynamic_cast<lark::ui::Widget*>(root));
+    initWithBinary(document, node, budget, widgets);
 }
 
 void ActionObject::initWithBinary(const BinaryDataDocument* document, const BinaryDataNode* node,
-                                  lark::Ref* root, BinaryReadBudget& budget) {
+                                  UiReadBudget& budget, lark::ui::ActionTagIndex& widgets) {
     const BinaryDataNode* nodeList = nullptr;
     forEachBinaryChild(document, node, budget, [&](const BinaryDataNode& child) {
         const char* name = child.getName(document);
         if (std::strcmp(name, "name") == 0) {
-            setName(child.getValue(document));
+            setName(budget.text(child.getValue(document)));
         } else if (std::strcmp(name, "loop") == 0) {
-            setLoop(binaryTextToInt(child.getValue(document)) == 1);
+            setLoop(binaryTextToInt(budget.number(child.getValue(document))) == 1);
         } else if (std::strcmp(name, "unittime") == 0) {
-            setUnitTime(reader_text::toFloat(child.getValue(document)));
+            setUnitTime(reader_text::toFloat(budget.number(child.getValue(document))));
         } else if (std::strcmp(name, "actionnodelist") == 0) {
             nodeList = &child;
         }
     });
-    readBinaryNodes(document, nodeList, root, budget);
+    readBinaryNodes(document, nodeList, budget, widgets);
     updateTotalTime();
 }
 
 void ActionObject::readBinaryNodes(const BinaryDataDocument* document, const BinaryDataNode* list,
-                                   lark::Ref* root, BinaryReadBudget& budget) {
+                                   UiReadBudget& budget, lark::ui::ActionTagIndex& widgets) {
     forEachBinaryChild(document, list, budget, [&](const BinaryDataNode& element) {
+        if (!budget.takeAction(sizeof(ActionNode))) {
+            return;
+        }
         ActionNode* node = ActionNode::create();
-        node->loadFromBinary(document, &element, root, budget);
+        node->loadFromBinary(document, &element, budget, widgets);
         appendLoadedNode(node);
     });
 }

@@ -22,11 +22,17 @@
 #include "lark/base/Vector.h"
 #include "lark/studio/ActionNode.h"
 
+namespace lark {
+namespace ui {
+class ActionTagIndex;
+}  // namespace ui
+}  // namespace lark
+
 namespace larkstudio {
 
 class BinaryDataDocument;
 class BinaryDataNode;
-class BinaryReadBudget;
+class UiReadBudget;
 
 class ActionObject : public lark::Ref {
 public:
@@ -54,9 +60,12 @@ public:
     // Reads the action's description; `root` is the file's root widget.
     void initWithJsonValue(const rapidjson::Value& value, lark::Ref* root);
     void initWithBinary(const BinaryDataDocument* document, const BinaryDataNode* node, lark::Ref* root);
-    // The same, visiting at most what the budget allows.
-    void initWithBinary(const BinaryDataDocument* document, const BinaryDataNode* node, lark::Ref* root,
-                        BinaryReadBudget& budget);
+    // The same, the nodes' widgets looked up in an index of the root's
+    // widgets that the actions of a file share; in the binary form within
+    // the read's budget, which pays for each node before it is made.
+    void initWithJsonValue(const rapidjson::Value& value, lark::ui::ActionTagIndex& widgets);
+    void initWithBinary(const BinaryDataDocument* document, const BinaryDataNode* node, UiReadBudget& budget,
+                        lark::ui::ActionTagIndex& widgets);
 
     // Appends (and retains) a node and gives it the unit time; null is
     // ignored.
@@ -80,8 +89,8 @@ public:
 
 private:
     // Reads the nodes of an "actionnodelist" and the total time.
-    void readBinaryNodes(const BinaryDataDocument* document, const BinaryDataNode* list, lark::Ref* root,
-                         BinaryReadBudget& budget);
+    void readBinaryNodes(const BinaryDataDocument* document, const BinaryDataNode* list, UiReadBudget& budget,
+                         lark::ui::ActionTagIndex& widgets);
     void appendLoadedNode(ActionNode* node);
     void updateTotalTime();
 

@@ -32,6 +32,7 @@ bool BinaryDataDocument::load(const unsigned char* bytes, size_t size) {
         clear();
         return false;
     }
+    _fileSize = size;
     return true;
 }
 

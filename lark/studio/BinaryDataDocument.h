@@ -119,6 +119,9 @@ public:
     // Records in the node table: no walk of a well-formed tree visits more.
     size_t getNodeCount() const;
     size_t getBodySize() const { return _bodySize; }
+    // The bytes of the file the body came from, compressed or not: what a
+    // read of the document may spend is reckoned from them (UiReadBudget.h).
+    size_t getFileSize() const { return _fileSize; }
     const unsigned char* getBody() const { return _body.get(); }
 
     // What the node getters read through; each checks the table it reads.
@@ -169,6 +172,7 @@ private:
     // Back to an empty document.
     void clear();
 
+    size_t _fileSize = 0;
     // The header, copied: bytes 64-87 as their fields.
     uint32_t _bodySize = 0;
     uint32_t _compressedSize = 0;

@@ -1,55 +1,27 @@
 #include "lark/ui/Helper.h"
 
-#include <algorithm>
-#include <functional>
-#include <vector>
-
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/Log.h"
 #include "lark/base/StringUtils.h"
 #include "lark/scene/Director.h"
 #include "lark/ui/Widget.h"
+#include "lark/ui/WidgetSearchOrder.h"
 
 namespace lark {
 namespace ui {
 
-namespace {
-
-// Depth first, a node before its children, children in order; kept on an
-// explicit stack so that a tree of any depth is searched.
-Widget* seekWidget(Widget* root, const std::function<bool(const Widget*)>& matches) {
-    std::vector<Widget*> pending;
-    if (root != nullptr) {
-        pending.push_back(root);
-    }
-    while (!pending.empty()) {
-        Widget* widget = pending.back();
-        pending.pop_back();
-        if (matches(widget)) {
-            return widget;
-        }
-        const Vector<Node*>& children = widget->getChildren();
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            if (auto* childWidget = dynamic_cast<Widget*>(*child)) {
-                pending.push_back(childWidget);
-            }
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 Widget* Helper::seekWidgetByTag(Widget* root, int32_t tag) {
-    return seekWidget(root, [tag](const Widget* widget) { return widget->getTag() == tag; });
+    return walkWidgetsInSearchOrder(root, [tag](const Widget* widget) { return widget->getTag() == tag; });
 }
 
 Widget* Helper::seekWidgetByName(Widget* root, const std::string& name) {
-    return seekWidget(root, [&name](const Widget* widget) { return widget->getName() == name; });
+    return walkWidgetsInSearchOrder(root,
+                                    [&name](const Widget* widget) { return widget->getName() == name; });
 }
 
 Widget* Helper::seekActionWidgetByActionTag(Widget* root, int32_t tag) {
-    return seekWidget(root, [tag](const Widget* widget) { return widget->getActionTag() == tag; });
+    return walkWidgetsInSearchOrder(root,
+                                    [tag](const Widget* widget) { return widget->getActionTag() == tag; });
 }
 
 std::string Helper::getSubStringOfUTF8String(const std::string& text, std::string::size_type start,

@@ -26,7 +26,9 @@ public:
     // The first widget of the tree under root (root included, a node before
     // its children, children in order) whose tag, name or action tag
     // matches; null when none does or root is null. Children that are not
-    // widgets are not searched, nor is anything below them.
+    // widgets are not searched, nor is anything below them
+    // (WidgetSearchOrder.h). For many action tags under one root, an
+    // ActionTagIndex finds the same widgets in one walk.
     static Widget* seekWidgetByTag(Widget* root, int32_t tag);
     static Widget* seekWidgetByName(Widget* root, const std::string& name);
     static Widget* seekActionWidgetByActionTag(Widget* root, int32_t tag);

@@ -20,23 +20,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, last_line, report, run, write  # noqa: E402
+from pelu_checks import ATTEMPT_JS, check, last_line, report, run, tagged_lines, write  # noqa: E402
 
 # Each refused call on a line of its own, tagged "// @label"; the test finds
 # the line by the tag.
-REFUSED = """
+REFUSED = ATTEMPT_JS + """
 var store = lks.ArmatureDataManager.getInstance();
 var game = { name: "game" };
 function done() {}
-function attempt(label, call) {
-    try {
-        call();
-        log("ACCEPTED " + label);
-    } catch (e) {
-        var file = String(e.fileName).split("/").pop();
-        log("REFUSED " + label + "|" + e.name + "|" + e.message + "|" + file + "|" + e.lineNumber);
-    }
-}
 attempt("armature3", function () {
     store.addArmatureFileInfoAsync("res/armature/hero.json", game, done);  // @armature3
 });
@@ -164,14 +155,6 @@ def game(work, demo, name, main_js):
     write(os.path.join(folder, "main.js"), main_js)
     shutil.copytree(os.path.join(demo, "res", "armature"), os.path.join(folder, "res", "armature"))
     return folder
-
-
-def tagged_lines(source):
-    lines = {}
-    for number, line in enumerate(source.split("\n"), start=1):
-        if "// @" in line:
-            lines[line.split("// @")[1].strip()] = number
-    return lines
 
 
 def check_refused_where_called(pelu, demo, work):

@@ -1,5 +1,6 @@
 """Shared by the pelu end-to-end tests: collected failures, running pelu,
-its last line of output, writing game files."""
+its last line of output, the tagged lines of a script, writing game files,
+and calls a game expects the engine to refuse."""
 import os
 import subprocess
 
@@ -24,10 +25,34 @@ def last_line(out):
     return lines[-1] if lines else ""
 
 
+def tagged_lines(source):
+    """{label: line number} of the lines of a script tagged "// @label"."""
+    lines = {}
+    for number, line in enumerate(source.split("\n"), start=1):
+        if "// @" in line:
+            lines[line.split("// @")[1].strip()] = number
+    return lines
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
+
+
+# A main.js function that makes one call and logs whether it was accepted
+# or what it threw: "REFUSED <label>|<error name>|<message>|<file>|<line>".
+ATTEMPT_JS = """
+function attempt(label, call) {
+    try {
+        call();
+        log("ACCEPTED " + label);
+    } catch (e) {
+        var file = String(e.fileName).split("/").pop();
+        log("REFUSED " + label + "|" + e.name + "|" + e.message + "|" + file + "|" + e.lineNumber);
+    }
+}
+"""
 
 
 def report(ok_message):

@@ -17,9 +17,10 @@ base bound by any module. A main.js run by pelu then checks, for every class:
 - `new`, `create()` and an `extend` subclass whose ctor calls `this._super()`
   (and, for node classes, one whose init overrides skip the class's own)
   each give a working object (standing for a live native of the class) or
-  refuse with a script error; node objects are drawn for a few frames
-  (through the running scene's cameras, the default one and those the
-  camera classes made; the default cameras of the scenes among the nodes
+  refuse with a script error; `new` of a class without a constructor raises
+  a TypeError naming it, which the script catches; node objects are drawn for
+  a few frames (through the running scene's cameras, the default one and those
+  the camera classes made; the default cameras of the scenes among the nodes
   are hidden), actions run on a node and components join one.
 
 A crash, a sanitizer report or a missing end line fails the test, as does any
@@ -37,6 +38,7 @@ from pelu_checks import check, report, run, write  # noqa: E402
 
 HARNESS = r"""
 var CLASSES = __CLASSES__;
+var HAND_WRITTEN_CONSTRUCTORS = __HAND_WRITTEN_CONSTRUCTORS__;
 function say(text) { log("CLASSTREE " + text); }
 function classOf(path) {
     var dot = path.indexOf(".");
@@ -113,6 +115,18 @@ CLASSES.forEach(function (c) {
             if (object.madeByScript !== true) throw new Error("the subclass ctor did not run");
             return object;
         });
+    }
+    if (!c.concrete && !(c.name in HAND_WRITTEN_CONSTRUCTORS)) {
+        // Refused with an error the script catches, never a stop that ends
+        // the script past its `try`.
+        try {
+            new C();
+            say("FAIL " + c.name + " was made by new without a constructor");
+        } catch (e) {
+            if (!(e instanceof TypeError) || errorText(e).indexOf(c.name + " cannot be made with new") < 0) {
+                say("FAIL " + c.name + " refused new with " + errorText(e));
+            }
+        }
     }
     if (c.create) {
         tryMake(c, "create", function (C) { return C.create(); });
@@ -208,6 +222,12 @@ lk.Director.getInstance().runWithScene(scene);
 """
 
 
+# Classes a hand-written registration gives a constructor of its own where
+# the generated one has none.
+HAND_WRITTEN_CONSTRUCTORS = {
+    "lk.EventKeyboard": "the core registration's (keyCode, isPressed)",
+}
+
 # Classes whose `create()` gives null (with a log line naming what is
 # missing) until the game supplies a resource.
 CREATE_NEEDS_RESOURCES = {
@@ -241,7 +261,8 @@ def main():
     check(len(manifests) >= 8, "expected the manifests of 8 modules in %s, found %d" % (manifest_dir, len(manifests)))
     classes = sorted(expected_parents(manifests).values(), key=lambda c: c["name"])
     game = os.path.join(work, "game")
-    write(os.path.join(game, "main.js"), HARNESS.replace("__CLASSES__", json.dumps(classes)))
+    write(os.path.join(game, "main.js"), HARNESS.replace("__CLASSES__", json.dumps(classes)).replace(
+        "__HAND_WRITTEN_CONSTRUCTORS__", json.dumps(HAND_WRITTEN_CONSTRUCTORS)))
     status, out = run(pelu, "--headless", "--fixed-step", "--frames", "12", "--resources", game, timeout=600)
     lines = [line[len("CLASSTREE "):] for line in out.splitlines() if line.startswith("CLASSTREE ")]
     for line in lines:

@@ -9,10 +9,14 @@ a script loop through dispatchCustomEvent; a require of a file that loops
 forever, from a loop; twenty runaway listeners on one event: each ends a
 --fail-on-script-error run with status 1 at the first stop, with one report,
 within a few limits of a run that stops at once. A boot script whose stop a
-native swallowed, and a main.js stopped with a limit of 1 ms, fail a --frames
-run. A limit below 1 ms is refused. Errors raised while the engine calls a
-callback (a native function that throws, an error thrown inside, a method
-that is not a function) name a script file and line.
+native swallowed, and a main.js stopped at the shortest limit (0.1 s), fail a
+--frames run. A game's own script/jsb_prepare.js that runs away is stopped and fails
+the boot, with --fail-on-script-error or --frames, saying so on the last
+line. A limit below 0.1 s is refused, and a game of one line boots at 0.1 s;
+pelu's own boot scripts, even made slower than that, do not count against
+it, and a game's own copy of them does. Errors raised while the
+engine calls a callback (a native function that throws, an error thrown
+inside, a method that is not a function) name a script file and line.
 """
 import os
 import shutil
@@ -25,6 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pelu_checks import check, last_line, report, run, write  # noqa: E402
 
 LIMIT = 1  # seconds, as the report prints it
+SHORTEST = "0.1"  # the shortest limit pelu takes
 # A runaway that is not stopped runs until this; a stopped one ends long
 # before.
 RUN_TIMEOUT = 90
@@ -131,19 +136,77 @@ def check_stopped_boot_fails(pelu, work):
     check(last_line(out).startswith("pelu: main.js failed to evaluate") and "was stopped" in last_line(out),
           f"the last line does not say the boot was stopped: {last_line(out)!r}")
 
-    spin = game(work, "spin-1ms", {"main.js": "var turns = 0;\nfor (;;) { turns++; }\n"})
+    spin = game(work, "spin-shortest", {"main.js": "var turns = 0;\nfor (;;) { turns++; }\n"})
     for attempt in range(3):
-        status, out, _ = timed_run(pelu, spin, "--frames", "3", "--script-time-limit", "0.001")
-        check(status == 1, f"a boot stopped at 1 ms exits {status} (run {attempt + 1}): {out[-600:]}")
+        status, out, _ = timed_run(pelu, spin, "--frames", "3", "--script-time-limit", SHORTEST)
+        check(status == 1, f"a boot stopped at {SHORTEST} s exits {status} (run {attempt + 1}): {out[-600:]}")
         check("was stopped" in last_line(out), f"the last line does not say why: {last_line(out)!r}")
 
 
-def check_limits_below_a_millisecond_refused(pelu, work):
-    for value in ("0.0004", "0.0009"):
+def check_stopped_prepare_script_fails(pelu, work):
+    # pelu's own prepare script, then a loop: the game's copy replaces it.
+    with open(os.path.join(os.path.dirname(pelu), "boot", "script", "jsb_prepare.js"), encoding="utf-8") as f:
+        prepare = f.read() + "\nvar turns = 0;\nfor (;;) { turns++; }\n"
+    folder = game(work, "spin-in-prepare", {"main.js": 'log("MAIN RAN");\n', "script/jsb_prepare.js": prepare})
+    for options, reason in ((("--fail-on-script-error",), "pelu: stopped at the first uncaught script error: "),
+                            ((), "pelu: script/jsb_prepare.js failed to evaluate: ")):
+        status, out, _ = timed_run(pelu, folder, "--frames", "3", "--script-time-limit", str(LIMIT), *options)
+        check(status == 1, f"a prepare script that runs away {options}: the run exits {status}: {out[-600:]}")
+        check("MAIN RAN" not in out, f"main.js ran after the prepare script was stopped {options}")
+        check(last_line(out).startswith(reason) and "jsb_prepare.js" in last_line(out) and
+              "was stopped" in last_line(out), f"the last line does not say why {options}: {last_line(out)!r}")
+
+
+def check_one_line_game_boots_at_the_shortest_limit(pelu, work):
+    folder = game(work, "one-line", {"main.js": 'log("ONE LINE RAN");\n'})
+    for attempt in range(5):
+        status, out, _ = timed_run(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST,
+                                   "--fail-on-script-error")
+        check(status == 0 and "ONE LINE RAN" in out,
+              f"a game of one line at a limit of {SHORTEST} s exits {status} (run {attempt + 1}): {out[-600:]}")
+
+
+# Busy for 0.3 s, more than the shortest limit, then marks that it ran.
+BUSY_BOOT = """
+var busyUntil = Date.now() + 300;
+while (Date.now() < busyUntil) {}
+var bootWasBusy = true;
+"""
+
+
+def check_own_boot_scripts_not_counted(pelu, work):
+    """pelu's own jsb_boot.js made slower than the limit still boots; the
+    same script as the game's own copy is stopped."""
+    with open(os.path.join(os.path.dirname(pelu), "boot", "script", "jsb_boot.js"), encoding="utf-8") as f:
+        slow_boot = f.read() + BUSY_BOOT
+    # pelu finds its own boot scripts beside its executable: a link to it
+    # in a folder with a slowed copy of them.
+    client = os.path.join(work, "slow-client")
+    shutil.copytree(os.path.join(os.path.dirname(pelu), "boot"), os.path.join(client, "boot"))
+    write(os.path.join(client, "boot", "script", "jsb_boot.js"), slow_boot)
+    linked = os.path.join(client, "pelu")
+    try:
+        os.link(pelu, linked)
+    except OSError:
+        shutil.copy2(pelu, linked)
+    main_js = 'log("BOOT WAS BUSY: " + bootWasBusy);\n'
+    folder = game(work, "boots-on-a-slow-client", {"main.js": main_js})
+    status, out, _ = timed_run(linked, folder, "--frames", "3", "--script-time-limit", SHORTEST,
+                               "--fail-on-script-error")
+    check(status == 0 and "BOOT WAS BUSY: true" in out,
+          f"pelu's own slow boot script counted against the limit: exits {status}: {out[-600:]}")
+    folder = game(work, "slow-game-boot", {"main.js": main_js, "script/jsb_boot.js": slow_boot})
+    status, out, _ = timed_run(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST)
+    check(status == 1 and last_line(out).startswith("pelu: script/jsb_boot.js failed to evaluate") and
+          "was stopped" in last_line(out), f"a game's own slow boot script was not stopped: {status} {out[-600:]}")
+
+
+def check_limits_below_the_shortest_refused(pelu, work):
+    for value in ("0.0004", "0.001", "0.099"):
         status, out = run(pelu, "--headless", "--frames", "1", "--script-time-limit", value, "--resources", work)
         check(status == 2 and "too short" in out, f"--script-time-limit {value}: {status} {out[:300]}")
     quiet = game(work, "quiet", {"main.js": "var ok = 1;\n"})
-    for value in ("0", "0.001"):
+    for value in ("0", SHORTEST):
         status, out, _ = timed_run(pelu, quiet, "--frames", "1", "--script-time-limit", value)
         check(status != 2, f"--script-time-limit {value} is refused: {out[:300]}")
 
@@ -165,7 +228,10 @@ def main():
     os.makedirs(work)
     check_runaways_end_the_run(pelu, work)
     check_stopped_boot_fails(pelu, work)
-    check_limits_below_a_millisecond_refused(pelu, work)
+    check_stopped_prepare_script_fails(pelu, work)
+    check_one_line_game_boots_at_the_shortest_limit(pelu, work)
+    check_own_boot_scripts_not_counted(pelu, work)
+    check_limits_below_the_shortest_refused(pelu, work)
     check_callback_errors_placed(pelu, work)
     return report("pelu stops a runaway with its turn and places callback errors: ok")
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lark/actions/RotateActions.h"
@@ -15,6 +16,7 @@
 #include "lark/base/PoolManager.h"
 #include "lark/builder/LKBActions.h"
 #include "lark/builder/LKBAnimationManager.h"
+#include "lark/builder/LKBSequence.h"
 #include "lark/scene/Sprite.h"
 #include "tests/audio/SignalCheck.h"
 #include "tests/audio/SoundLoopbackOutput.h"
@@ -178,6 +180,118 @@ TEST_F(LKBAnimationManagerTest, CallbacksAt0AndOneAndAHalf) {
     EXPECT_EQ(owner->calls, std::vector<std::string>{"first"});
     advance(0.15f);
     EXPECT_EQ(owner->calls, (std::vector<std::string>{"first", "second"}));
+}
+
+// A channel keyframe as "time value value ...", each value with its kind.
+std::string channelEntry(float time, const lark::Value& value) {
+    std::string entry = std::to_string(time);
+    for (const lark::Value& item : value.asValueVector()) {
+        const lark::Value::Type type = item.getType();
+        entry += type == lark::Value::Type::STRING    ? " string:"
+                 : type == lark::Value::Type::INTEGER ? " int:"
+                 : type == lark::Value::Type::FLOAT   ? " float:"
+                                                      : " other:";
+        entry += item.asString();
+    }
+    return entry;
+}
+
+std::vector<std::string> playedEntries(const LKBSequenceProperty* channel) {
+    std::vector<std::string> entries;
+    channel->forEachKeyframe(
+        [&entries](float time, const lark::Value& value) { entries.push_back(channelEntry(time, value)); });
+    return entries;
+}
+
+TEST_F(LKBAnimationManagerTest, ChannelKeyframesHoldWhatTheDocumentSays) {
+    struct Case {
+        int sequenceId;
+        bool callbacks;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {5,
+         true,
+         {channelEntry(0.0f, lark::Value(lark::ValueVector{lark::Value("first"), lark::Value(2)})),
+          channelEntry(1.5f, lark::Value(lark::ValueVector{lark::Value("second"), lark::Value(2)}))}},
+        {4,
+         false,
+         {channelEntry(
+             0.25f, lark::Value(lark::ValueVector{lark::Value("builder/sounds/click.wav"), lark::Value(1.0f),
+                                                  lark::Value(0.0f), lark::Value(1.0f)}))}},
+    };
+    for (const Case& c : cases) {
+        LKBSequence* sequence = manager->findSequence(c.sequenceId);
+        ASSERT_NE(sequence, nullptr);
+        LKBSequenceProperty* channel =
+            c.callbacks ? sequence->getCallbackChannel() : sequence->getSoundChannel();
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->getKeyframeCount(), c.entries.size()) << c.sequenceId;
+        EXPECT_EQ(playedEntries(channel), c.entries) << c.sequenceId;
+        // The keyframe objects made on request hold the same, without easing
+        // or object.
+        std::vector<std::string> made;
+        for (LKBKeyframe* keyframe : channel->getKeyframes()) {
+            made.push_back(channelEntry(keyframe->getTime(), keyframe->getValue()));
+            EXPECT_EQ(keyframe->getEasingType(), 0);
+            EXPECT_EQ(keyframe->getEasingOpt(), 0.0f);
+            EXPECT_EQ(keyframe->getObject(), nullptr);
+        }
+        EXPECT_EQ(made, c.entries) << c.sequenceId;
+        EXPECT_EQ(channel->getKeyframeCount(), c.entries.size()) << c.sequenceId;
+        EXPECT_EQ(playedEntries(channel), c.entries) << c.sequenceId;
+    }
+    // Played from keyframe objects, the callbacks come as they did.
+    manager->runAnimationsForSequenceNamed("calls");
+    advance(0.0f);
+    advance(1.6f);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(LKBAnimationManagerTest, AChannelMadeOfKeyframeObjectsPlays) {
+    LKBSequenceProperty* channel = LKBSequenceProperty::create();
+    for (const auto& callback : {std::make_pair(0.5f, "first"), std::make_pair(1.0f, "second")}) {
+        LKBKeyframe* keyframe = LKBKeyframe::create();
+        keyframe->setTime(callback.first);
+        keyframe->setValue(lark::Value(lark::ValueVector{lark::Value(callback.second), lark::Value(2)}));
+        channel->getKeyframes().pushBack(keyframe);
+    }
+    EXPECT_EQ(channel->getKeyframeCount(), 2u);
+    lark::Sequence* callbacks = manager->actionForCallbackChannel(channel);
+    ASSERT_NE(callbacks, nullptr);
+    root->runAction(callbacks);
+    advance(0.0f);
+    advance(0.6f);
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"first"});
+    advance(0.5f);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(LKBAnimationManagerTest, LongTimelinesAndChannelsPlayAndGo) {
+    // 50,000 fade steps and callbacks, half a second apart, auto-played.
+    auto* own = new LKBReader(NodeLoaderLibrary::getInstance());
+    Node* steps = own->readNodeGraphFromFile("builder/long-timelines", owner, lark::Size(320.0f, 480.0f));
+    own->release();
+    ASSERT_NE(steps, nullptr);
+    steps->onEnter();
+    Node* sprite = steps->getChildByTag(2);
+    ASSERT_NE(sprite, nullptr);
+    advance(0.0f);
+    advance(0.25f);
+    // Half-way down the first fade, after the first callback; then half-way
+    // up the second, after the second.
+    EXPECT_NEAR(sprite->getOpacity(), 127.5f, 1.5f);
+    EXPECT_EQ(owner->calls.size(), 1u);
+    advance(0.5f);
+    EXPECT_NEAR(sprite->getOpacity(), 127.5f, 1.5f);
+    EXPECT_EQ(owner->calls.size(), 2u);
+    advance(0.5f);
+    EXPECT_EQ(owner->calls.size(), 3u);
+    // Stopped, the actions go with the pool (at the end of the test)
+    // without a stack as deep as the steps are many.
+    steps->onExit();
+    steps->stopAllActions();
+    sprite->stopAllActions();
 }
 
 TEST_F(LKBAnimationManagerTest, AnUnknownSequenceResetsPropertiesAndRunsNone) {

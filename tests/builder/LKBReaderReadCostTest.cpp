@@ -6,10 +6,14 @@
 // multiple of one read of the heavy document; a light document used a few
 // times reads as it always did. String references that stand for far more
 // text than the documents hold fail the read before the copies pile up.
+// Documents of little but callback and sound keyframes keep within the
+// reader's figure for their bytes, and an image that never loads is tried
+// once a read however many keyframes and nodes name it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -17,6 +21,8 @@
 #include "lark/base/PoolManager.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBFile.h"
+#include "lark/builder/LKBSequence.h"
+#include "lark/platform/UnloadableFiles.h"
 #include "lark/platform/ios/FileUtilsApple.h"
 #include "lark/scene/Sprite.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -29,7 +35,8 @@ namespace {
 
 using lark::Node;
 
-// The platform's file utilities, counting the reads of each file.
+// The platform's file utilities, counting the reads of each file and the
+// look-ups of each name.
 class CountingFileUtils : public lark::FileUtilsApple {
 public:
     using FileUtilsApple::init;
@@ -38,22 +45,34 @@ public:
         ++_reads[filename];
         return FileUtilsApple::getContents(filename, buffer);
     }
+    std::string fullPathForFilename(const std::string& filename) override {
+        ++_lookUps[filename];
+        return FileUtilsApple::fullPathForFilename(filename);
+    }
     // The reads of files whose path ends with `name`.
-    int readsOf(const std::string& name) const {
-        int reads = 0;
-        for (const auto& entry : _reads) {
+    int readsOf(const std::string& name) const { return countEndingWith(_reads, name); }
+    // The look-ups of names that end with `name`.
+    int lookUpsOf(const std::string& name) const { return countEndingWith(_lookUps, name); }
+    void forget() {
+        _reads.clear();
+        _lookUps.clear();
+    }
+
+private:
+    static int countEndingWith(const std::map<std::string, int>& counts, const std::string& name) {
+        int count = 0;
+        for (const auto& entry : counts) {
             const std::string& path = entry.first;
             if (path.size() >= name.size() &&
                 path.compare(path.size() - name.size(), name.size(), name) == 0) {
-                reads += entry.second;
+                count += entry.second;
             }
         }
-        return reads;
+        return count;
     }
-    void forget() { _reads.clear(); }
 
-private:
     std::map<std::string, int> _reads;
+    std::map<std::string, int> _lookUps;
 };
 
 // Hears of every node a read announces (nested readers share the listener)
@@ -114,8 +133,9 @@ protected:
     }
 
     // Reads a fixture with a reader of its own and samples it; what the
-    // read made goes with the pool afterwards.
-    MeasuredRead measuredRead(const std::string& name) {
+    // read made goes with the pool afterwards, after `inspect` has seen the
+    // root.
+    MeasuredRead measuredRead(const std::string& name, const std::function<void(Node*)>& inspect = nullptr) {
         lark::PoolManager::getInstance()->getCurrentPool()->clear();
         ReadSampler sampler;
         NodeLoaderLibrary* library = NodeLoaderLibrary::getInstance();
@@ -123,6 +143,9 @@ protected:
         sampler.start(library);
         Node* root = own->readNodeGraphFromFile(name, nullptr, lark::Size(320.0f, 480.0f));
         sampler.sample();
+        if (root != nullptr && inspect) {
+            inspect(root);
+        }
         MeasuredRead measured;
         measured.mostNestedReaders = sampler.mostNestedReaders;
         measured.nestedReadersAfter = sampler.nestedReaders();
@@ -256,6 +279,65 @@ TEST_F(LKBReaderReadCostTest, ALongTextNamedOftenWithinTheBoundReads) {
     }
     EXPECT_FALSE(log.contains("the read fails"));
     EXPECT_GE(reader->getReadCost().textBytes, 400 * 2000);
+}
+
+TEST_F(LKBReaderReadCostTest, SequencesHeavyInCallbackKeyframesKeepWithinTheReadersFigure) {
+    // Each three bytes a keyframe, or sequences of one callback and one
+    // sound: what the read keeps of them against the figure for their
+    // bytes. The floor is the node, the manager and the reader's own.
+    struct Case {
+        const char* name;
+        bool scriptControlled;
+        size_t keyframes;
+    };
+    const Case cases[] = {
+        {"builder/heavy-callbacks", false, 300000}, {"builder/heavy-script-callbacks", true, 100000},
+        {"builder/callback-sequences", false, 1},   {"builder/script-callback-sequences", true, 1},
+        {"builder/heavy-sounds", false, 20000},
+    };
+    constexpr int64_t kFloor = 64 * 1024;
+    for (const Case& c : cases) {
+        const auto size = static_cast<int64_t>(lark::test::readFixture(std::string(c.name) + ".lkbi").size());
+        size_t keyframes = 0;
+        size_t keys = 0;
+        const MeasuredRead measured = measuredRead(c.name, [&](Node* root) {
+            auto* manager = dynamic_cast<LKBAnimationManager*>(root->getUserObject());
+            ASSERT_NE(manager, nullptr);
+            LKBSequence* first = manager->getSequenceList().at(0);
+            LKBSequenceProperty* channel = first->getCallbackChannel() != nullptr
+                                               ? first->getCallbackChannel()
+                                               : first->getSoundChannel();
+            ASSERT_NE(channel, nullptr);
+            keyframes = channel->getKeyframeCount();
+            keys = manager->getKeyframeCallbacks().size();
+        });
+        ASSERT_TRUE(measured.read) << c.name;
+        EXPECT_EQ(keyframes, c.keyframes) << c.name;
+        EXPECT_EQ(keys > 0, c.scriptControlled) << c.name;
+        EXPECT_LE(measured.peak, kFloor + LKBReader::kKeptPerSequenceByte * size)
+            << c.name << ": " << size << " bytes kept " << measured.peak;
+    }
+}
+
+TEST_F(LKBReaderReadCostTest, AnImageThatNeverLoadsIsTriedOnceARead) {
+    // 4,000 keyframes name an image that is nowhere and one that is no
+    // picture, in turns; particle systems take both as their texture; 8
+    // nested documents name them again.
+    lark::UnloadableFiles::forgetReported();
+    for (int reads = 1; reads <= 2; ++reads) {
+        lark::test::LogCapture log;
+        Node* root = read("builder/missing-images");
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getChildrenCount(), 13u);
+        EXPECT_EQ(reader->getReadCost().nestedDocuments, 8);
+        // Each read tries them afresh: they may have come meanwhile.
+        EXPECT_EQ(files->lookUpsOf("builder/pictures/absent.png"), reads);
+        EXPECT_EQ(files->readsOf("builder/pictures/garbage.png"), reads);
+        // The missing file is named once a process, the undecodable one
+        // each time it is tried.
+        EXPECT_EQ(linesContaining(log, "cannot find \"builder/pictures/absent.png\""), reads == 1 ? 1 : 0);
+        EXPECT_EQ(linesContaining(log, "Image: unknown image format"), 1);
+    }
 }
 
 }  // namespace

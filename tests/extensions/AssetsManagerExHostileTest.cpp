@@ -14,6 +14,7 @@
 #include "lark/extensions/StorageFolder.h"
 #include "tests/extensions/UpdaterFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/UnpackInterrupter.h"
 #include "tests/support/ZipPackages.h"
 
 namespace lark {
@@ -215,6 +216,31 @@ TEST_F(UpdaterTest, AnUpdaterLetGoWhileUnpackingLivesUntilTheResult) {
     EXPECT_EQ(readText(storage + "inner.txt"), std::string(400000, 'i'));
 }
 
+TEST_F(UpdaterTest, UnpacksAKillCutShortAreUndoneWhenTheUpdaterStarts) {
+    // The update in progress: its archive unpacks into "res/", where the
+    // kill left a mix; another was killed while staging into the storage
+    // folder itself.
+    ship("1.0.0", {});
+    writeFile(storage + "project.manifest.temp",
+              manifestJson(remoteSpec("1.0.1", {{"pack", "p", "res/pack.zip", true}})));
+    writeFile(storage + "res/a.txt", "old a");
+    writeFile(storage + "res/b.txt", "old b");
+    writeFile(storage + "top.txt", "old top");
+    const auto before = readTree(storage);
+    const std::string archive = dir / "pack.zip";
+    ASSERT_TRUE(
+        writeZipWithPython(dir, archive, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"top.txt", "new"}}));
+    {
+        UnpackInterrupter placing(archive, storage + "res/", UnpackSeam::Placed, 1);
+        ASSERT_TRUE(placing.killed());
+        UnpackInterrupter staging(archive, storage, UnpackSeam::Staged, 2);
+        ASSERT_TRUE(staging.killed());
+    }
+    ASSERT_NE(readTree(storage), before);
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EXPECT_EQ(readTree(storage), before);
+}
+
 // Bytes that deflate cannot shrink: an archive entry of this many bytes
 // stays about as large in the archive.
 std::string incompressibleBytes(size_t count) {
@@ -364,6 +390,27 @@ TEST_F(UpdaterTest, WithoutALocalManifestEveryRequestReportsIt) {
     am->update();
     EXPECT_EQ(recorder.codes(),
               (std::vector<int>{Code::LOCAL_MANIFEST_MISSING, Code::LOCAL_MANIFEST_MISSING}));
+}
+
+TEST_F(UpdaterTest, ALocalManifestThatDoesNotParseIsToldApartFromAMissingOne) {
+    LogCapture log;
+    test::writeFile(shipped, R"({"version": "1.0.0", "assets": {"a": {"md5": "1"},}})");
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(am.get());
+    am->checkUpdate();
+    ASSERT_EQ(recorder.codes(), std::vector<int>{Code::LOCAL_MANIFEST_MISSING});
+    const std::string fault = "\"" + shipped + "\" does not parse as a manifest: ";
+    EXPECT_EQ(recorder.events[0].message.rfind(fault, 0), 0u) << recorder.events[0].message;
+    EXPECT_TRUE(log.contains("Manifest: " + fault));
+
+    // A manifest that is not there is missing, and says nothing more.
+    log.clear();
+    UpdaterHolder none(new AssetsManagerEx(dir / "app/none.manifest", dir / "other/"));
+    EventRecorder noneRecorder(none.get());
+    none->checkUpdate();
+    ASSERT_EQ(noneRecorder.codes(), std::vector<int>{Code::LOCAL_MANIFEST_MISSING});
+    EXPECT_EQ(noneRecorder.events[0].message, "");
+    EXPECT_FALSE(log.contains("does not parse"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "lark/extensions/VersionOrder.h"
 #include "lark/platform/FileUtils.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
@@ -235,6 +236,42 @@ const ManifestCase kManifestCases[] = {
          Manifest again(t.dir / "saved.manifest");
          EXPECT_TRUE(again.isLoaded());
          EXPECT_EQ(again.getAssets().at("a").downloadState, Manifest::IN_PROGRESS);
+     }},
+    {"PresentButBrokenIsToldByName",
+     "a file that is there but is no manifest is logged with its name and fault",
+     [](ManifestTest& t) {
+         const struct {
+             std::string text;
+             const char* fault;
+         } broken[] = {
+             {R"({"version": "1.0.0", "assets": {)",
+              "does not parse as a manifest: Missing a name for object member"},
+             {R"({"version": "1.0.0",, })", "(at byte 20)"},
+             {"", "does not parse as a manifest: it holds no text"},
+             {R"(["version", "1.0.0"])", "does not parse as a manifest: it is no JSON object"},
+             {std::string(300, '[') + std::string(300, ']'), "nested deeper than 256 levels"},
+         };
+         for (const auto& b : broken) {
+             test::LogCapture log;
+             const std::string path = t.put("broken.manifest", b.text);
+             Manifest m(path);
+             EXPECT_FALSE(m.isLoaded());
+             const std::string named = "Manifest: \"" + path + "\" does not parse as a manifest: ";
+             ASSERT_EQ(log.count(), 1u) << b.fault;
+             EXPECT_EQ(log.last().rfind(named, 0), 0u) << log.last();
+             EXPECT_NE(log.last().find(b.fault), std::string::npos) << log.last();
+             EXPECT_EQ(log.last().find(m.getReadFailure()), std::string("Manifest: ").size());
+             // A good read clears the fault.
+             m.readManifestFile(t.put("good.manifest", R"({"version": "1"})"));
+             EXPECT_TRUE(m.isLoaded());
+             EXPECT_EQ(m.getReadFailure(), "");
+         }
+         // A missing file is for its reader to report.
+         test::LogCapture log;
+         Manifest missing(t.dir / "missing.manifest");
+         EXPECT_FALSE(missing.isLoaded());
+         EXPECT_TRUE(log.empty());
+         EXPECT_EQ(missing.getReadFailure(), "");
      }},
     {"UnfinishedAssetsBecomeJobs", "unfinished assets become jobs from the package URL into the root",
      [](ManifestTest& t) {

@@ -1,7 +1,8 @@
 // The window backend: closing the window calls the close handler the shell
 // installed, and only that; keys pressed in the window become the engine's
 // keyboard events on the director's dispatcher, with the window's key codes,
-// while a text field holding the keyboard gets text instead. Runs on SDL's
+// while a text field holding the keyboard gets text instead; a left click is
+// a touch, and no mouse event is ever dispatched. Runs on SDL's
 // dummy video driver, so no display is needed.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/EventListenerKeyboard.h"
+#include "lark/base/EventListenerMouse.h"
+#include "lark/base/EventListenerTouch.h"
+#include "lark/base/EventMouse.h"
 #include "lark/base/PoolManager.h"
 #include "lark/platform/standin/ApplicationEvents.h"
 #include "lark/platform/standin/ApplicationState.h"
@@ -63,6 +67,20 @@ protected:
         event.key.keysym.sym = key;
         event.key.repeat = static_cast<Uint8>(repeat);
         ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    // A surface view in the window, the director's GL view; null where this
+    // machine makes none.
+    std::unique_ptr<LKEAGLView> surfaceOnTheDirector() {
+        if (!test::surfaceViewsAvailable()) return nullptr;
+        std::unique_ptr<LKEAGLView> surface = test::makeSurfaceView(Size(64, 48));
+        if (surface) Director::getInstance()->setOpenGLView(GLViewImpl::createWithEAGLView(surface.get()));
+        return surface;
+    }
+    void windDownSurface() {
+        _backend->setView(nullptr);
+        test::shutDownDirector();
+        PoolManager::getInstance()->getCurrentPool()->clear();
     }
 
     std::unique_ptr<SdlLayerBackend> _backend;
@@ -159,12 +177,10 @@ TEST(DesktopKeysTest, TheEnginesFixedNumbersAndTheWindowsOwn) {
 
 // The whole way: window, surface view, GL view, dispatcher, listener.
 TEST_F(SdlLayerBackendTest, AWindowKeyBecomesAKeyboardEventOnTheDirectorsDispatcher) {
-    if (!test::surfaceViewsAvailable()) {
+    std::unique_ptr<LKEAGLView> surface = surfaceOnTheDirector();
+    if (!surface) {
         GTEST_SKIP() << "no GL context for surface views on this machine";
     }
-    std::unique_ptr<LKEAGLView> surface = test::makeSurfaceView(Size(480, 320));
-    ASSERT_NE(surface, nullptr);
-    Director::getInstance()->setOpenGLView(GLViewImpl::createWithEAGLView(surface.get()));
     std::vector<std::string> seen;
     EventListenerKeyboard* listener = EventListenerKeyboard::create();
     listener->onKeyPressed = [&seen](EventKeyboard::KeyCode code, Event*) {
@@ -181,9 +197,7 @@ TEST_F(SdlLayerBackendTest, AWindowKeyBecomesAKeyboardEventOnTheDirectorsDispatc
     _backend->poll();
     EXPECT_EQ(seen, (std::vector<std::string>{"pressed 27", "released 27"}));
 
-    _backend->setView(nullptr);
-    test::shutDownDirector();
-    PoolManager::getInstance()->getCurrentPool()->clear();
+    windDownSurface();
 }
 
 }  // namespace
@@ -197,6 +211,58 @@ void sdlPushWindowEvent(Uint8 windowEvent) {
     event.type = SDL_WINDOWEVENT;
     event.window.event = windowEvent;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+void sdlPushMouse(Uint32 type, Uint8 button, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+    } else if (type == SDL_MOUSEWHEEL) {
+        event.wheel.y = 1;
+    } else {
+        event.button.button = button;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+TEST_F(SdlLayerBackendTest, AClickArrivesAsATouchAndNoMouseEventIsDispatched) {
+    std::unique_ptr<LKEAGLView> surface = surfaceOnTheDirector();
+    if (!surface) {
+        GTEST_SKIP() << "no GL context for surface views on this machine";
+    }
+    std::vector<std::string> seen;
+    EventListenerTouchOneByOne* touches = EventListenerTouchOneByOne::create();
+    touches->onTouchBegan = [&seen](Touch*, Event*) {
+        seen.push_back("touch began");
+        return true;
+    };
+    touches->onTouchMoved = [&seen](Touch*, Event*) { seen.push_back("touch moved"); };
+    touches->onTouchEnded = [&seen](Touch*, Event*) { seen.push_back("touch ended"); };
+    EventListenerMouse* mouse = EventListenerMouse::create();
+    mouse->onMouseDown = [&seen](EventMouse*) { seen.push_back("mouse down"); };
+    mouse->onMouseUp = [&seen](EventMouse*) { seen.push_back("mouse up"); };
+    mouse->onMouseMove = [&seen](EventMouse*) { seen.push_back("mouse move"); };
+    mouse->onMouseScroll = [&seen](EventMouse*) { seen.push_back("mouse scroll"); };
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    dispatcher->addEventListenerWithFixedPriority(touches, 1);
+    dispatcher->addEventListenerWithFixedPriority(mouse, 2);
+
+    _backend->setView(surface.get());
+    sdlPushMouse(SDL_MOUSEMOTION, 0, 5, 5);  // no button held
+    sdlPushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10);
+    sdlPushMouse(SDL_MOUSEMOTION, 0, 20, 12);
+    sdlPushMouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 20, 12);
+    sdlPushMouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10);
+    sdlPushMouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 10, 10);
+    sdlPushMouse(SDL_MOUSEWHEEL, 0, 0, 0);
+    _backend->poll();
+    EXPECT_EQ(seen, (std::vector<std::string>{"touch began", "touch moved", "touch ended"}));
+
+    windDownSurface();
 }
 
 TEST_F(SdlLayerBackendTest, WindowEventsBecomeTheApplicationsLifeCycle) {

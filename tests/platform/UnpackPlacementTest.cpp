@@ -1,9 +1,12 @@
 // Both ways of putting staged files in place, swapping and (where the file
 // system cannot swap) stepping aside, keep what each file replaces: kept,
 // the target holds the new files and the staging folder goes; not kept or
-// failed, the target is back as it was, links included.
+// failed, the target is back as it was, links included; killed midway, the
+// journal lets the next unpack put the target back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -14,6 +17,7 @@
 #include "lark/platform/UniqueFd.h"
 #include "lark/platform/UnpackPlacement.h"
 #include "lark/platform/UnpackStaging.h"
+#include "lark/platform/ZipUnpacker.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipPackages.h"
@@ -51,8 +55,9 @@ protected:
         ASSERT_GE(targetFd.get(), 0);
     }
 
-    // Stages "new <index>" for every entry.
-    void stage(UnpackStaging& staging) {
+    // Stages "new <index>" for every entry; the journal of placing them all
+    // (the folder "made" is missing).
+    void stage(UnpackStaging& staging, UnpackJournal* journal = nullptr) {
         ASSERT_TRUE(staging.ok());
         for (size_t i = 0; i < plan.entries.size(); ++i) {
             staging.setHeld(i, UnpackStaging::kEntry, true);
@@ -60,7 +65,11 @@ protected:
             UniqueFd out(::openat(staging.fd(), UnpackStaging::nameOf(i, UnpackStaging::kEntry).c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             ASSERT_EQ(::write(out.get(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+            struct stat st;
+            ASSERT_EQ(::fstat(out.get(), &st), 0);
+            if (journal != nullptr) journal->files.push_back({i, st.st_ino, plan.entries[i].path});
         }
+        if (journal != nullptr) journal->madeFolders = {"made"};
     }
 
     // Places the folders and then the files; false at the first that fails.
@@ -74,6 +83,40 @@ protected:
         return true;
     }
 
+    // The target once every file is in place.
+    Tree placedTree(const Tree& before) const {
+        Tree placed = before;
+        for (const auto& [path, bytes] : Tree{{"a.txt", "new 0"},
+                                              {"link", "new 1"},
+                                              {"made", "<folder>"},
+                                              {"made/b.txt", "new 2"},
+                                              {"sub/c.txt", "new 3"}}) {
+            placed[path] = bytes;
+        }
+        return placed;
+    }
+
+    // The process dies after `placed` files, its staging folder and journal
+    // left as they were; `marked`, the placement was marked as standing (as
+    // a power cut leaves it when it loses the later moves).
+    [[noreturn]] void placeAndDie(bool swapping, size_t placed, bool marked) {
+        UnpackStaging staging(targetFd.get(), plan.entries.size());
+        UnpackJournal journal;
+        stage(staging, &journal);
+        std::string reason;
+        if (!staging.writeJournal(journal, &reason)) std::_Exit(1);
+        UnpackPlacement placement(targetFd.get(), staging, plan, swapping);
+        for (size_t i = 0; i < plan.folders.size(); ++i) {
+            if (!placement.makeFolder(i, &reason)) std::_Exit(1);
+        }
+        for (size_t i = 0; i < placed; ++i) {
+            if (!placement.placeFile(i, &reason)) std::_Exit(1);
+        }
+        if (marked && !staging.markPlaced(&reason)) std::_Exit(1);
+        ::raise(SIGKILL);
+        std::_Exit(1);
+    }
+
     test::TempDir scratch{"placement"};
     std::string target;
     ZipArchivePlan plan;
@@ -82,14 +125,7 @@ protected:
 
 TEST_F(UnpackPlacementTest, KeptStepsStandAndUnkeptOrFailedOnesAreUndone) {
     const Tree before = test::readTree(target);
-    Tree placed = before;
-    for (const auto& [path, bytes] : Tree{{"a.txt", "new 0"},
-                                          {"link", "new 1"},
-                                          {"made", "<folder>"},
-                                          {"made/b.txt", "new 2"},
-                                          {"sub/c.txt", "new 3"}}) {
-        placed[path] = bytes;
-    }
+    const Tree placed = placedTree(before);
     Tree obstructed = before;
     obstructed.insert({{"sub/c.txt", "<folder>"}, {"sub/c.txt/in.txt", "in the way"}});
     const struct {
@@ -119,6 +155,30 @@ TEST_F(UnpackPlacementTest, KeptStepsStandAndUnkeptOrFailedOnesAreUndone) {
             }
             EXPECT_EQ(test::readTree(target), c.after);
             EXPECT_EQ(test::readText(scratch / "outside.txt"), "outside");
+        }
+    }
+}
+
+// Unmarked, the placement is taken back: the target holds the old files.
+// Marked, it stands: the moves it lacks are made, and the target holds the
+// new files.
+TEST_F(UnpackPlacementTest, APlacementKilledMidwayIsTakenBackOrFinishedFromItsJournal) {
+    // The child is this process as it stands, so it places into this test's
+    // folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (bool swapping : {true, false}) {
+        for (bool marked : {false, true}) {
+            for (size_t placed = 0; placed <= plan.entries.size(); ++placed) {
+                SCOPED_TRACE(std::to_string(placed) + (swapping ? " swapped" : " stepped aside") +
+                             (marked ? ", marked" : ""));
+                layTarget();
+                const Tree before = test::readTree(target);
+                EXPECT_EXIT(placeAndDie(swapping, placed, marked), ::testing::KilledBySignal(SIGKILL), "");
+                EXPECT_NE(test::readTree(target), before);
+                EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+                EXPECT_EQ(test::readTree(target), marked ? placedTree(before) : before);
+                EXPECT_EQ(test::readText(scratch / "outside.txt"), "outside");
+            }
         }
     }
 }

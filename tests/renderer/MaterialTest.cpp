@@ -142,6 +142,46 @@ TEST_F(MaterialTest, SamplersLoadTexturesWithMipmapsAndWrapWords) {
     GLStateCache::invalidateStateCache();
 }
 
+// Names and values from a material file print escaped: they forge no line
+// and drive no terminal.
+TEST_F(MaterialTest, NamesFromTheFilePrintEscaped) {
+    const std::string forged = "\x1b[2J\rpelu";
+    const std::string shown = R"(\x1b[2J\rpelu)";
+    const std::string image = writeImage("red.png", Color4B(255, 0, 0, 255));
+    auto sampler = [&](const std::string& id, const std::string& lines) {
+        return "shader {\n vertexShader = " + vertexShader + "\n fragmentShader = " + sampledShader +
+               "\n sampler " + id + " {\n" + lines + " }\n }\n";
+    };
+    const struct {
+        const char* what;
+        std::string technique, pass, logged;
+    } cases[] = {
+        {"a malformed uniform", "t" + forged, solidShader("u" + forged + " = 1, x" + forged + "\n"),
+         "technique 't" + shown + "' pass 0: uniform 'u" + shown + "' has a malformed value '1, x" + shown +
+             "'"},
+        {"an unknown render-state key", "t", "renderState {\n bl" + forged + "end = true\n }\n",
+         "unknown render-state key 'bl" + shown + "end'"},
+        {"an unknown wrap word", "t",
+         sampler("s" + forged, " path = " + image + "\n wrapS = RE" + forged + "\n"),
+         "sampler 's" + shown + "' in '" + dir.file("test.material") + "': unknown wrapS 'RE" + shown + "'"},
+        {"a sampler without a path", "t", sampler("n" + forged, " mipmap = true\n"),
+         "sampler 'n" + shown + "' has no path"},
+        {"a sampler whose image does not load", "t", sampler("c" + forged, " path = missing.png\n"),
+         "sampler 'c" + shown + "': cannot load 'missing.png'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture logs;
+        load("material m {\n technique " + c.technique + " {\n pass {\n" + c.pass + "}\n}\n}\n");
+        EXPECT_TRUE(logs.contains(c.logged)) << logs.last();
+        EXPECT_FALSE(logs.holdsRawControlCharacter()) << logs.last();
+    }
+    LogCapture logs;
+    load("material m {\n renderState {\n k" + forged + " = 1\n }\n}\n");
+    EXPECT_TRUE(logs.contains("unknown render-state key 'k" + shown + "' is ignored")) << logs.last();
+    EXPECT_FALSE(logs.holdsRawControlCharacter()) << logs.last();
+}
+
 TEST_F(MaterialTest, CloneKeepsTheCurrentTechniqueAndDropsTheName) {
     Material* material =
         load("material m {\n renderState {\n blend = false\n }\n technique a {\n pass {\n" + solidShader() +

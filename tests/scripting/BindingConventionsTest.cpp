@@ -286,10 +286,20 @@ TEST_F(BindingConventionsTest, CtorBindsAScriptMadeObjectAndRunsItsCtor) {
     EXPECT_TRUE(_log.contains("Function: js_lark_Node_ctor"));
 }
 
-TEST_F(BindingConventionsTest, AbstractConstructorFailsWithoutAnError) {
-    EXPECT_EQ(evalToString("(function () { try { new lk.FileUtils(); return 'made'; } catch (e) { return "
-                           "'threw ' + e; } })()"),
-              "<failed>");
+// A native that failed without raising would end the script past its
+// `try`; the refusal is a TypeError the script catches at its own line.
+TEST_F(BindingConventionsTest, NewOfAClassWithoutAConstructorIsACatchableTypeError) {
+    for (const char* statement : {"new lk.FileUtils()", "new lk.FileUtils('a', 1)", "lk.FileUtils()"}) {
+        _log.clear();
+        EXPECT_EQ(evalToString(
+                      std::string("(function () {\n  try {\n    ") + statement +
+                      ";\n    return 'made';\n  } catch (e) {\n    return e.name + '|' + e.message + '|' + "
+                      "e.lineNumber;\n  }\n})() + '|went on'"),
+                  "TypeError|jsb_abstract_constructor : FileUtils cannot be made with new|3|went on")
+            << statement;
+        EXPECT_TRUE(_log.contains("Function: jsb_abstract_constructor")) << statement;
+        EXPECT_TRUE(_log.contains("FileUtils cannot be made with new")) << statement;
+    }
 }
 
 TEST_F(BindingConventionsTest, HostileCallsGetTheBindingsErrorTexts) {

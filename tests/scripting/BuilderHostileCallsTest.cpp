@@ -78,8 +78,9 @@ const BuilderHostileCall kBuilderHostileCalls[] = {
     {"lk._Reader.create(sym, {}, null, 1, 2)", "ok"},
     {"if (!(lk._Reader.create.call(null) instanceof lk._Reader)) throw new Error('no reader')", "ok"},
     // load
-    {"reader.load()", "<uncatchable>"},
-    {"reader.load('a', null, {width: 1, height: 1}, 4)", "<uncatchable>"},
+    {"reader.load()", "threw: wrong number of arguments: 0, was expecting 1"},
+    {"reader.load('a', null, {width: 1, height: 1}, 4)",
+     "threw: wrong number of arguments: 4, was expecting 1"},
     {"reader.load({})", "threw: js_lark_LKBReader_readNodeGraphFromFile : Error processing arguments"},
     {"reader.load(sym)", "threw: js_lark_LKBReader_readNodeGraphFromFile : Error processing arguments"},
     {"reader.load('builder/minimal', null, 5)",
@@ -99,8 +100,9 @@ const BuilderHostileCall kBuilderHostileCalls[] = {
     {"if (reader.load('builder/minimal', node, {width: NaN, height: -1e30}).getTag() !== 1) throw 0", "ok"},
     {"if (reader.load('builder/version4') !== null) throw 0", "ok"},
     // loadScene
-    {"lk._Reader.loadScene.call(reader)", "<uncatchable>"},
-    {"lk._Reader.loadScene.call(reader, 'a', node, {width: 1, height: 1}, 4)", "<uncatchable>"},
+    {"lk._Reader.loadScene.call(reader)", "threw: wrong number of arguments: 0, was expecting 1"},
+    {"lk._Reader.loadScene.call(reader, 'a', node, {width: 1, height: 1}, 4)",
+     "threw: wrong number of arguments: 4, was expecting 1"},
     {"lk._Reader.loadScene.call(reader, [])",
      "threw: js_lark_LKBReader_createSceneWithNodeGraphFromFile : Error processing arguments"},
     {"lk._Reader.loadScene.call(reader, 'builder/minimal', node, 'size')",
@@ -115,7 +117,7 @@ const BuilderHostileCall kBuilderHostileCalls[] = {
     {"lk._Reader.loadScene.call(undefined, 'builder/minimal')", "threw: Invalid Native Object"},
     {"if (lk._Reader.loadScene.call(reader, 'builder/minimal', mgr) === null) throw 0", "ok"},
     // setCompletedAnimationCallback
-    {"mgr.setCompletedAnimationCallback()", "<uncatchable>"},
+    {"mgr.setCompletedAnimationCallback()", "threw: wrong number of arguments: 0, was expecting 1"},
     {"deadMgr.setCompletedAnimationCallback({})", "threw: Invalid Native Object"},
     {"mgr.setCompletedAnimationCallback.call(reader, {}, function () {})", "threw: Invalid Native Object"},
     {"mgr.setCompletedAnimationCallback.call(null, {})", "threw: Invalid Native Object"},

@@ -14,8 +14,10 @@
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/FontDefinition.h"
 #include "lark/base/PoolManager.h"
+#include "lark/platform/PlistReader.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
+#include "lark/scripting/js-bindings/manual/JSNestedValueWalk.h"
 #include "tests/scripting/ScriptHostFixture.h"
 
 namespace lark {
@@ -321,6 +323,140 @@ TEST_F(ConversionsTest, TheEngineVariantFamily) {
     v = value("undefined");
     ASSERT_TRUE(jsval_to_value(cx(), v, &out));
     EXPECT_EQ(out.asInt(), 5) << "undefined leaves the output alone";
+}
+
+// Depth of the first elements (lists) or "a" properties (maps), down to
+// the first value that is neither.
+int nestingOf(const Value& value) {
+    int depth = 0;
+    const Value* at = &value;
+    while (true) {
+        if (at->getType() == Value::Type::VECTOR && !at->asValueVector().empty()) {
+            at = &at->asValueVector()[0];
+        } else if (at->getType() == Value::Type::MAP && at->asValueMap().count("a") != 0) {
+            at = &at->asValueMap().at("a");
+        } else {
+            return depth +
+                   (at->getType() == Value::Type::VECTOR || at->getType() == Value::Type::MAP ? 1 : 0);
+        }
+        ++depth;
+    }
+}
+
+TEST_F(ConversionsTest, NestedValuesAreCopiedUpToThePropertyListDepthAndNeverWhenTheyHoldThemselves) {
+    ASSERT_EQ(JSNestedValueWalk::kMaxDepth, PlistReader::kMaxNestingDepth);
+    ASSERT_TRUE(
+        eval("function lists(depth) { var v = []; for (var i = 1; i < depth; ++i) v = [v]; return v; }"
+             "function maps(depth) { var v = {}; for (var i = 1; i < depth; ++i) v = {a: v}; return v; }"
+             "function mixed(depth) { var v = []; for (var i = 1; i < depth; ++i) v = i % 2 ? {a: v} : [v];"
+             " return v; }"));
+    const std::string bound = std::to_string(PlistReader::kMaxNestingDepth);
+    const std::string past = std::to_string(PlistReader::kMaxNestingDepth + 1);
+    enum class Outcome { kCopied, kTooDeep, kHoldsItself };
+    const struct {
+        const char* name;
+        std::string expression;
+        Outcome outcome;
+        int depth;  // of the copy, when copied
+    } cases[] = {
+        {"lists at the bound", "lists(" + bound + ")", Outcome::kCopied, PlistReader::kMaxNestingDepth},
+        {"lists one past", "lists(" + past + ")", Outcome::kTooDeep, 0},
+        {"maps at the bound", "maps(" + bound + ")", Outcome::kCopied, PlistReader::kMaxNestingDepth},
+        {"maps one past", "maps(" + past + ")", Outcome::kTooDeep, 0},
+        {"lists and maps at the bound", "mixed(" + bound + ")", Outcome::kCopied,
+         PlistReader::kMaxNestingDepth},
+        {"lists and maps one past", "mixed(" + past + ")", Outcome::kTooDeep, 0},
+        {"far too deep", "lists(20000)", Outcome::kTooDeep, 0},
+        {"a list holding itself", "(function () { var l = [1]; l.push(l); return l; })()",
+         Outcome::kHoldsItself, 0},
+        {"an object holding itself", "(function () { var o = {a: 1}; o.me = o; return o; })()",
+         Outcome::kHoldsItself, 0},
+        {"a list and a map holding each other",
+         "(function () { var o = {a: [1, {}]}; o.a[1].back = o; return [o]; })()", Outcome::kHoldsItself, 0},
+        {"a cycle deep inside",
+         "(function () { var o = {}; o.self = [o]; return {a: [{b: 1}, [2, [3, {c: o}]]]}; })()",
+         Outcome::kHoldsItself, 0},
+        {"one child held twice", "(function () { var o = {a: [1]}; return [o, o, [o, {a: o}]]; })()",
+         Outcome::kCopied, 3},
+    };
+    const auto reason = [](Outcome outcome) {
+        return outcome == Outcome::kTooDeep ? "nested deeper than" : "holds itself";
+    };
+    JS::RootedValue v(cx());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        v = value(c.expression);
+        const bool copied = c.outcome == Outcome::kCopied;
+        const bool isList = evalToString("Array.isArray(" + c.expression + ")") == "true";
+
+        _log.clear();
+        Value single(7);
+        EXPECT_EQ(jsval_to_value(cx(), v, &single), copied);
+        if (copied) {
+            EXPECT_EQ(nestingOf(single), c.depth);
+        } else {
+            EXPECT_EQ(single.asInt(), 7) << "a refusal leaves the output alone";
+            EXPECT_TRUE(_log.contains(reason(c.outcome))) << _log.last();
+        }
+        EXPECT_FALSE(JS_IsExceptionPending(cx())) << "the binding raises its own error";
+
+        if (isList) {
+            ValueVector list{Value("kept")};
+            EXPECT_EQ(jsval_to_value_vector(cx(), v, &list), copied);
+            EXPECT_EQ(list.size(), copied ? 1 + single.asValueVector().size() : 1u);
+            if (copied) {
+                EXPECT_EQ(Value(ValueVector(list.begin() + 1, list.end())).getDescription(),
+                          single.getDescription());
+            }
+        } else {
+            ValueMap map{{"kept", Value(1)}};
+            EXPECT_EQ(jsval_to_value_map(cx(), v, &map), copied);
+            EXPECT_EQ(map.size(), copied ? 1 + single.asValueMap().size() : 1u);
+            ValueMapIntKey intKeys;
+            EXPECT_EQ(jsval_to_value_map_int_key(cx(), v, &intKeys), copied);
+        }
+        JS::RootedValueArray<2> arguments(cx());
+        arguments[0].setInt32(1);
+        arguments[1].set(v);
+        ValueVector counts;
+        EXPECT_EQ(jsvals_to_value_vector(cx(), arguments, &counts), copied);
+        EXPECT_EQ(counts.size(), copied ? 2u : 0u);
+        EXPECT_FALSE(JS_IsExceptionPending(cx()));
+    }
+
+    // The one child held twice is copied into each place.
+    v = value("(function () { var o = {n: 1, s: 'x'}; return [o, o]; })()");
+    ValueVector shared;
+    ASSERT_TRUE(jsval_to_value_vector(cx(), v, &shared));
+    ASSERT_EQ(shared.size(), 2u);
+    EXPECT_EQ(shared[0].getDescription(), shared[1].getDescription());
+    EXPECT_EQ(shared[1].asValueMap().at("s").asString(), "x");
+    // Each level holds the one below twice: 2^40 elements without a cycle,
+    // refused once the walk has read its fill.
+    v = value("(function () { var l = [1]; for (var i = 0; i < 40; ++i) l = [l, l]; return l; })()");
+    _log.clear();
+    EXPECT_FALSE(jsval_to_value_vector(cx(), v, &shared));
+    EXPECT_TRUE(_log.contains("more than " + std::to_string(JSNestedValueWalk::kMaxElements) + " elements"));
+    EXPECT_EQ(shared.size(), 2u);
+    // A list of exactly that many elements is no such value.
+    v = value("new Array(" + std::to_string(JSNestedValueWalk::kMaxElements) + ").fill(0)");
+    ValueVector full;
+    ASSERT_TRUE(jsval_to_value_vector(cx(), v, &full));
+    EXPECT_EQ(full.size(), JSNestedValueWalk::kMaxElements);
+    // A map with integer keys holding itself under a key.
+    v = value("(function () { var o = {7: 'seven'}; o[8] = o; return o; })()");
+    ValueMapIntKey intKeys;
+    EXPECT_FALSE(jsval_to_value_map_int_key(cx(), v, &intKeys));
+    EXPECT_TRUE(intKeys.empty());
+
+    // And back: the deepest copy reaches the script whole.
+    v = value("lists(" + bound + ")");
+    Value deepest;
+    ASSERT_TRUE(jsval_to_value(cx(), v, &deepest));
+    v = value_to_jsval(cx(), deepest);
+    EXPECT_EQ(
+        about(v, "(function (l) { var d = 0; while (Array.isArray(l)) { ++d; l = l[0]; } return d; })(it)"),
+        bound);
 }
 
 TEST_F(ConversionsTest, TypedArraysAreReadAfterEveryCollection) {

@@ -208,10 +208,12 @@ TEST_F(GeneratedBindingsTest, NewRunsTheScriptCtorWithTheSameArguments) {
         eval("lk.Node.prototype._ctor = function (tag, extra) { this.setTag(tag); this.extra = extra; };"
              "var made = new lk.Node(41, 'x'); delete lk.Node.prototype._ctor;"));
     EXPECT_EQ(evalToString("made.getTag() + ':' + made.extra"), "41:x");
-    // Abstract classes refuse `new` without an error of their own.
+    // A class without a constructor refuses `new` with a TypeError the
+    // script catches.
     EXPECT_EQ(
         evalToString("(function () { try { new lk.Director(); return 'made'; } catch (e) { return e; } })()"),
-        "<failed>");
+        "TypeError: js_lark_Director_constructor : lk.Director cannot be made with new");
+    EXPECT_TRUE(_log.contains("Function: js_lark_Director_constructor"));
 }
 
 TEST_F(GeneratedBindingsTest, PrototypesCarryTheMarkersAndTheClassChain) {

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
-#include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "lark/scripting/js-bindings/manual/ScriptWatchdog.h"
 #include "tests/scripting/ScriptHostFixture.h"
 #include "tests/scripting/ScriptStopChecks.h"
@@ -21,32 +21,12 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// callEachAndGoOn(f, g, ...): calls each function through a callback
-// wrapper, as the engine calls script, and returns normally whatever they
-// did: a native that swallows a stop.
-bool callEachAndGoOn(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    for (unsigned i = 0; i < argc; ++i) {
-        JSFunctionWrapper wrapper(cx, nullptr, args[i]);
-        JS::RootedValue ignored(cx);
-        wrapper.invoke(JS::HandleValueArray::empty(), &ignored);
-    }
-    args.rval().setUndefined();
-    return true;
-}
-
 class ScriptWatchdogTest : public ScriptHostTest {
 protected:
     void TearDown() override {
         ScriptWatchdog::getInstance().setRequestSeam(nullptr);
         ScriptHostTest::TearDown();
         ScriptWatchdog::getInstance().setLimit(milliseconds(0));
-    }
-
-    void defineCallEachAndGoOn() {
-        JS::RootedObject globalObject(cx(), global());
-        JSAutoRealm realm(cx(), globalObject);
-        ASSERT_NE(JS_DefineFunction(cx(), globalObject, "callEachAndGoOn", callEachAndGoOn, 0, 0), nullptr);
     }
 
     ScriptingCore* watchedHost(milliseconds limit) {
@@ -83,7 +63,7 @@ TEST_F(ScriptWatchdogTest, AnEndlessLoopIsReportedWithItsPlaceAndStackThenStoppe
 
 TEST_F(ScriptWatchdogTest, AStopEndsTheScriptsThatCalledTheRunawayThroughNativesThatGoOn) {
     ScriptingCore* host = watchedHost(milliseconds(100));
-    defineCallEachAndGoOn();
+    ASSERT_TRUE(defineCallEachAndGoOn(cx(), global()));
     writeFile("outer.js",
               "var calls = 0, rounds = 0;\n"
               "function spin() { calls++; for (;;) {} }\n"
@@ -134,6 +114,59 @@ TEST_F(ScriptWatchdogTest, WorkThatReturnsBetweenBeatsIsNeverStopped) {
         ASSERT_TRUE(eval("var until = Date.now() + 100; var n = 0; while (Date.now() < until) { n++; }"));
     }
     EXPECT_EQ(host->errorLog().errorCount(), 0u);
+}
+
+// Records a registration that ran.
+bool s_registered = false;
+void noteRegistered(JSContext*, JS::HandleObject) {
+    s_registered = true;
+}
+
+TEST_F(ScriptWatchdogTest, AWatchAttachedAtTheStartStopsAPrepareScriptThatRunsAway) {
+    ScriptWatchdog::getInstance().setLimit(milliseconds(100));
+    writeFile("script/jsb_prepare.js", "var turns = 0;\nwhile (true) { turns++; }\n");
+    s_registered = false;
+    std::vector<ScriptingCore::StartStep> steps;
+    ScriptingCore* host = ScriptingCore::getInstance();
+    host->setStartObserver([host, &steps](ScriptingCore::StartStep step) {
+        steps.push_back(step);
+        if (step == ScriptingCore::StartStep::kBeforePrepareScript) {
+            ScriptWatchdog::getInstance().attach(host);
+        }
+        // Both steps come before the registrations.
+        EXPECT_FALSE(s_registered);
+    });
+    host->addRegistrationCallback(noteRegistered);
+    host->start();
+    ASSERT_TRUE(host->isLive());
+    EXPECT_EQ(steps, (std::vector<ScriptingCore::StartStep>{ScriptingCore::StartStep::kBeforePrepareScript,
+                                                            ScriptingCore::StartStep::kBeforeRegistrations}));
+    EXPECT_TRUE(s_registered);
+    EXPECT_FALSE(host->prepareScriptRan());
+    ASSERT_EQ(host->errorLog().errorCount(), 1u);
+    EXPECT_NE(host->errorLog().lastError().file.find("jsb_prepare.js"), std::string::npos);
+    EXPECT_EQ(host->errorLog().lastError().line, 2u);
+    EXPECT_TRUE(host->isScriptTurnStopped());
+}
+
+TEST_F(ScriptWatchdogTest, WorkGivenRoomAtItsBeatIsTimedAgainstTheLongerLimitUntilTheNextBeat) {
+    ScriptingCore* host = watchedHost(milliseconds(100));
+    const char* busy = "var until = Date.now() + 400; while (Date.now() < until) {}";
+    ScriptWatchdog::getInstance().beat(milliseconds(3000));
+    ASSERT_TRUE(eval(busy));
+    EXPECT_EQ(host->errorLog().errorCount(), 0u);
+
+    // A plain beat: the set limit again.
+    beginTurn(host);
+    EXPECT_FALSE(eval(busy));
+    ASSERT_EQ(host->errorLog().errorCount(), 1u);
+    EXPECT_EQ(host->errorLog().lastError().message, "the script ran longer than 0.1 s and was stopped");
+
+    // Room shorter than the limit leaves the limit.
+    beginTurn(host);
+    ScriptWatchdog::getInstance().beat(milliseconds(10));
+    EXPECT_FALSE(eval(busy));
+    EXPECT_EQ(host->errorLog().lastError().message, "the script ran longer than 0.1 s and was stopped");
 }
 
 TEST_F(ScriptWatchdogTest, WithoutALimitNothingIsWatched) {

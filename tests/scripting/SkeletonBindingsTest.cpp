@@ -197,6 +197,33 @@ TEST_F(SkeletonBindingsTest, AnAnimationWithoutTimelinesHasNullTimelines) {
               "null");
 }
 
+// A skeleton file may chain as many bones as it likes: the record of the
+// last bone nests every ancestor under "parent" without the conversion
+// recursing once per bone, and the data records chain alongside.
+TEST_F(SkeletonBindingsTest, ALongChainOfBonesComesBackWhole) {
+    constexpr int kBones = 100000;
+    std::string bones = R"({"name": "root"})";
+    for (int i = 1; i < kBones; ++i) {
+        bones += ",{\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"" +
+                 (i == 1 ? std::string("root") : "b" + std::to_string(i - 1)) +
+                 "\", \"length\": " + std::to_string(i) + "}";
+    }
+    writeFile("chain.json", "{\"bones\": [" + bones + "]}");
+    ASSERT_TRUE(eval("var chain = sk.SkeletonAnimation.createWithJsonFile('chain.json', '" +
+                     fixturePath("skeleton/drawing.atlas") + "', 1); chain.retain();"));
+    EXPECT_EQ(
+        evalBody("var b = chain.findBone('b" + std::to_string(kBones - 1) +
+                 "'), n = 0, same = true;"
+                 "for (var p = b; p !== undefined; p = p.parent) {"
+                 "  n++;"
+                 "  if (p.parent !== undefined && p.parent.data.name !== p.data.parent.name) same = false;"
+                 "}"
+                 "return n + ' ' + same + ' ' + b.data.length + ' ' + b.parent.data.length"),
+        std::to_string(kBones) + " true " + std::to_string(kBones - 1) + " " + std::to_string(kBones - 2));
+    EXPECT_EQ(evalBody("var d = chain.findSlot('none'); return String(d)"), "null");
+    ASSERT_TRUE(eval("chain.release();"));
+}
+
 TEST_F(SkeletonBindingsTest, EveryFunctionRefusesWrongCountsAndTypesCatchably) {
     struct HostileCall {
         const char* call;

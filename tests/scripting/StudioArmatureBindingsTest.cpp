@@ -85,8 +85,8 @@ TEST_F(StudioArmatureTest, EasingParametersRoundTripAsFloats) {
         evalToString("(function () { var f = lks.PositionFrame.create();"
                      "  f.setEasingParams([0.25, 0.1, 0.25, 1]); return f.getEasingParams().join(' '); })()"),
         "0.25 0.10000000149011612 0.25 1");
-    // Refused without a message: the script cannot catch it.
-    EXPECT_EQ(outcome("lks.PositionFrame.create().setEasingParams(5)"), "<uncatchable>");
+    EXPECT_EQ(outcome("lks.PositionFrame.create().setEasingParams(5)"),
+              "threw: js_lark_studio_Frame_setEasingParams : Error processing arguments");
 }
 
 TEST_F(StudioArmatureTest, AnimationRecordListsMovementNamesAndMovements) {
@@ -150,7 +150,8 @@ TEST_F(StudioArmatureTest, TextureRecordHoldsContoursSetFromScript) {
     EXPECT_EQ(outcome("texture.contourDataList = [square, 3]"),
               "threw: js_set_TextureData_contourDataList : Error processing arguments");
     EXPECT_EQ(outcome("texture.contourDataList = [{}]"), "threw: Invalid Native Object");
-    EXPECT_EQ(outcome("texture.contourDataList = 'square'"), "<uncatchable>");
+    EXPECT_EQ(outcome("texture.contourDataList = 'square'"),
+              "threw: js_set_TextureData_contourDataList : Error processing arguments");
     EXPECT_EQ(evalToString("texture.contourDataList.length"), "2");
     ASSERT_TRUE(eval("texture.contourDataList = []; texture.release();"));
 }

@@ -111,7 +111,8 @@ const HostileCall kHostileCalls[] = {
     // Easing parameters.
     {"frame.setEasingParams()", "threw: wrong number of arguments: 0, was expecting 1"},
     {"frame.setEasingParams([1], [2])", "threw: wrong number of arguments: 2, was expecting 1"},
-    {"frame.setEasingParams({length: 2})", "<uncatchable>"},
+    {"frame.setEasingParams({length: 2})",
+     "threw: js_lark_studio_Frame_setEasingParams : Error processing arguments"},
     {"frame.setEasingParams([1, '2'])",
      "threw: js_lark_studio_Frame_setEasingParams : Error processing arguments"},
     {"frame.setEasingParams([NaN, 1e300, -0, Infinity])", "ok"},
@@ -144,7 +145,7 @@ const HostileCall kHostileCalls[] = {
     {"var keyed = {}; keyed[sym] = 5; keyed[7] = 5; data.movementDataDic = keyed; data.movementDataDic = {m: "
      "movement}",
      "ok"},
-    {"contour.vertextList = 5", "<uncatchable>"},
+    {"contour.vertextList = 5", "threw: js_set_ContourData_vertexList : Error processing arguments"},
     {"contour.vertextList = [null, 5, {x: sym}, {x: 1, y: 2}]; if (contour.vertextList.length !== 1) throw 0",
      "ok"},
     {"texture.contourDataList = [contour, null]",

@@ -79,6 +79,21 @@ expected = ["| `g` | method | 1 | `A::g(std::function<void (int)>)`<br>`g(callba
             "| `h` | static, boot script | - | `h() -> lk.A` |"]
 if rows != expected or placed != {"lk.A"} or "About A." not in merged or "## `lk.B`" not in merged:
     failures.append("merged page:\n" + merged)
+# Owner text: paragraphs joined, tables and lists kept line by line.
+texts = script_forms.parse("""== lk.C
+> One
+> paragraph.
+>
+> | a | b |
+> |---|---|
+>
+> - an item
+> - another
+""")
+if script_forms.owner_text(texts[0]) != ["One paragraph.", "", "| a | b |", "|---|---|", "", "- an item",
+                                        "- another", ""]:
+    failures.append("owner text: %s" % script_forms.owner_text(texts[0]))
+
 try:
     script_forms.merge_module_page(PAGE.replace("| `g` |", "| `q` |"), owners, {})
     failures.append("a generated entry without its row is accepted")

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "lark/ui/ActionTagIndex.h"
 #include "lark/ui/Helper.h"
+#include "lark/ui/ScrollView.h"
 #include "tests/support/LogCapture.h"
 #include "tests/ui/WidgetTestSupport.h"
 
@@ -45,6 +47,52 @@ TEST_F(HelperTest, SearchesGoDepthFirstThroughWidgetChildrenOnly) {
     EXPECT_EQ(Helper::seekActionWidgetByActionTag(root, 40), deep);
     EXPECT_EQ(Helper::seekActionWidgetByActionTag(root, 0), root);
     EXPECT_EQ(Helper::seekActionWidgetByActionTag(nullptr, 0), nullptr);
+}
+
+TEST_F(HelperTest, TheActionTagIndexFindsWhatTheSearchFinds) {
+    // Tags repeated deeper before shallower, a scroll view's items, widgets
+    // below a plain node, and one tag no widget carries.
+    test::NotingWidget* root = widget("root");
+    root->setActionTag(1);
+    test::NotingWidget* first = widget("first");
+    first->setActionTag(2);
+    test::NotingWidget* deep = widget("deep");
+    deep->setActionTag(3);
+    first->addChild(deep);
+    root->addChild(first);
+    ui::ScrollView* scroll = ui::ScrollView::create();
+    scroll->setActionTag(3);
+    test::NotingWidget* item = widget("item");
+    item->setActionTag(4);
+    scroll->addChild(item);
+    root->addChild(scroll);
+    test::NotingWidget* second = widget("second");
+    second->setActionTag(2);
+    root->addChild(second);
+    Node* plain = Node::create();
+    test::NotingWidget* hidden = widget("hidden");
+    hidden->setActionTag(5);
+    plain->addChild(hidden);
+    root->addChild(plain);
+
+    ui::ActionTagIndex index(root);
+    EXPECT_EQ(index.getRoot(), root);
+    // Nothing is walked before the first lookup.
+    EXPECT_EQ(index.getWidgetsVisited(), 0u);
+    for (int tag : {1, 2, 3, 4, 5, 0, 99, 2, 3}) {
+        EXPECT_EQ(index.find(tag), ui::Helper::seekActionWidgetByActionTag(root, tag)) << tag;
+    }
+    EXPECT_EQ(index.find(2), first);
+    EXPECT_EQ(index.find(3), deep);
+    EXPECT_EQ(index.find(4), item);
+    EXPECT_EQ(index.find(5), nullptr);
+    // Each widget once, however many lookups: root, first, deep, the scroll
+    // view, its item and second.
+    EXPECT_EQ(index.getWidgetsVisited(), 6u);
+
+    ui::ActionTagIndex none(nullptr);
+    EXPECT_EQ(none.find(0), nullptr);
+    EXPECT_EQ(none.getWidgetsVisited(), 0u);
 }
 
 TEST_F(HelperTest, SubstringsCountCharactersNotBytes) {

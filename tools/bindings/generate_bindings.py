@@ -260,6 +260,7 @@ class Binder:
         self.foreign = foreign or {}
         t = model.table
         self.prefix = t["binding_prefix"]
+        self.namespace = t["script_namespace"]
         self.excluded_classes = t.get("exclude_classes", {})
         self.plain_classes = t.get("plain_classes", {})
         self.excluded_methods = t.get("exclude_methods", {})
@@ -1070,6 +1071,8 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
             body.append(constructors)
         elif entry["concrete"]:
             body.append('JSBG_CONSTRUCTORS(%s, %s, "%s")' % (binding, cls, cls))
+        else:
+            body.append('JSBG_NO_CONSTRUCTOR(%s, "%s.%s")' % (binding, binder.namespace, binder.script_name(cls)))
         method_specs, static_specs = [], []
         if entry["concrete"]:
             method_specs.append('    JS_FN("ctor", %s_ctor, 0, kProp),' % binding)
@@ -1125,7 +1128,7 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
         foreign_parent = '"%s"' % entry["parent"] if entry["parent"] and parent < 0 else "nullptr"
         out.append('const JSBGeneratedClass %s_class_%s = {"%s", "%s", %s, %s, k%sMethods, k%sStatics, %s, %d, %s};\n'
                    % (name, short, binder.script_name(cls), cls, "false" if entry["plain"] else "true",
-                      "%s_constructor" % binding if entry["concrete"] else "nullptr", short, short,
+                      "%s_constructor" % binding, short, short,
                       "true" if entry["concrete"] else "false", parent, foreign_parent))
     return "".join(out)
 
@@ -1177,7 +1180,7 @@ def api_reference(binder, entries, table, table_path):
             facts.append("extends `%s.%s` (module `%s`)" % (parent["namespace"], parent["script"], parent["namespace"]))
         elif e["parent"]:
             facts.append("extends `%s.%s`" % (ns, binder.script_name(e["parent"])))
-        facts.append("constructible with `new`" if e["concrete"] else "no constructor")
+        facts.append("constructible with `new`" if e["concrete"] else "no constructor (`new` raises a TypeError)")
         if e["plain"]:
             facts.append("not reference counted")
         lines.append("; ".join(facts) + ".")

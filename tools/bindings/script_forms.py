@@ -11,7 +11,9 @@ The file, line by line:
     # a comment
     == OWNER                  a class (lk.TableView), namespace (lk, gl),
                               object (sys.localStorage) or `globalThis`
-    > text                    about the owner (Markdown; lines are joined)
+    > text                    about the owner (Markdown; lines join into
+                              paragraphs, an empty ">" ends one, and lines
+                              starting "|" or "- " stay lines: tables, lists)
     KIND NAME [NATIVE]        an entry; KIND is one of
                                 function  a function of a namespace or object
                                 static    a function of a class
@@ -188,7 +190,28 @@ def row(entry, counts):
 
 
 def owner_text(owner):
-    return [" ".join(owner.text), ""] if owner.text else []
+    """The owner's text as Markdown lines: text lines join into paragraphs,
+    an empty line ends one, and table rows ("|") and list items ("- ") keep
+    lines of their own."""
+    out, paragraph = [], []
+
+    def end_paragraph():
+        if paragraph:
+            out.append(" ".join(paragraph))
+            paragraph.clear()
+
+    for line in owner.text:
+        if not line.strip():
+            end_paragraph()
+            if out and out[-1]:
+                out.append("")
+        elif line.startswith(("|", "- ")):
+            end_paragraph()
+            out.append(line)
+        else:
+            paragraph.append(line)
+    end_paragraph()
+    return out + [""] if out else []
 
 
 def row_key(line):

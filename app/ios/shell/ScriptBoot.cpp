@@ -1,5 +1,6 @@
 #include "app/ios/shell/ScriptBoot.h"
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -47,14 +48,49 @@ bool hasMainScript(const std::string& resources) {
 
 namespace {
 
-constexpr const char* kBootScriptProbe = "script/jsb_prepare.js";
+constexpr const char* kPrepareScript = "script/jsb_prepare.js";
+// The file whose presence marks a folder of boot scripts.
+constexpr const char* kBootScriptProbe = kPrepareScript;
 
-// Why a boot script did not run: the uncaught error it raised since
-// `errorsBefore`, else it was not found.
+// pelu's own boot work (its prepare and boot scripts, the registrations)
+// is not timed against the game's script time limit, which may be shorter
+// than that work takes on a slow machine; it is still watched, so that a
+// fault there cannot freeze the client for good.
+constexpr std::chrono::milliseconds kClientBootWorkLimit{30000};
+
+// Whether `path` runs from the client's boot folder, not the game's: the
+// file the host will run (a compiled sibling first, as it does) lies there.
+bool isClientBootScript(const std::string& path, const std::string& bootFolder) {
+    if (bootFolder.empty()) {
+        return false;
+    }
+    lark::FileUtils* files = lark::FileUtils::getInstance();
+    const std::string compiled = jsb_strip_extension(path) + ".jsc";
+    const std::string resolved = files->fullPathForFilename(files->isFileExist(compiled) ? compiled : path);
+    const std::string prefix = bootFolder + "/";
+    return resolved.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The least limit a boot script is timed against: none of its own for the
+// game's scripts.
+std::chrono::milliseconds bootScriptAllowance(const std::string& path, const std::string& bootFolder) {
+    return isClientBootScript(path, bootFolder) ? kClientBootWorkLimit : std::chrono::milliseconds(0);
+}
+
+// Why a boot script did not run to its end: the uncaught error it raised
+// since `errorsBefore` (the watchdog reports its stops there too); else,
+// when the host compiled it, that something ended it without an error (a
+// native function that failed without raising one stops every script frame
+// past any `try`); else that it was not found.
 std::string bootScriptFailure(ScriptingCore* host, std::size_t errorsBefore, const char* path) {
     const ScriptErrorLog& errors = host->errorLog();
     if (errors.errorCount() > errorsBefore) {
         return std::string(path) + " failed to evaluate: " + errors.lastError().headline();
+    }
+    if (host->findCompiledScript(path) != nullptr) {
+        return std::string(path) +
+               " was found but stopped without a script error: a native function it called ended it "
+               "uncatchably";
     }
     return std::string(path) + " was not found";
 }
@@ -154,17 +190,27 @@ bool bootScripts(lark::Application* application, std::string& failure) {
     for (const ShellRegistration& registration : shellRegistrations()) {
         host->addRegistrationCallback(registration.function);
     }
+    // Watched from the context's first script on, the game's own
+    // "script/jsb_prepare.js" included; each boot script is timed on its own.
+    ScriptWatchdog& watchdog = ScriptWatchdog::getInstance();
+    const std::string bootFolder = clientBootFolder();
+    host->setStartObserver([host, bootFolder](ScriptingCore::StartStep step) {
+        ScriptWatchdog& watch = ScriptWatchdog::getInstance();
+        if (step == ScriptingCore::StartStep::kBeforePrepareScript) {
+            watch.attach(host);
+            watch.beat(bootScriptAllowance(kPrepareScript, bootFolder));
+        } else {
+            watch.beat(kClientBootWorkLimit);
+        }
+    });
     const std::size_t errorsBeforeStart = host->errorLog().errorCount();
     host->start();
     if (!host->isLive()) {
         lark::log("pelu: the script host did not start");
         return false;
     }
-    // Watched from here on; each boot script is timed on its own.
-    ScriptWatchdog& watchdog = ScriptWatchdog::getInstance();
-    watchdog.attach(host);
     if (!host->prepareScriptRan()) {
-        failure = bootScriptFailure(host, errorsBeforeStart, "script/jsb_prepare.js");
+        failure = bootScriptFailure(host, errorsBeforeStart, kPrepareScript);
     }
     // The boot is one script turn: once the watchdog stops a boot script,
     // the scripts after it are refused. A stopped script fails the boot
@@ -173,7 +219,7 @@ bool bootScripts(lark::Application* application, std::string& failure) {
     const auto runBootScript = [&](const char* path) {
         const std::size_t errorsBefore = host->errorLog().errorCount();
         ShellJournal::shared().record(std::string("script: ") + path);
-        watchdog.beat();
+        watchdog.beat(bootScriptAllowance(path, bootFolder));
         const bool ran = host->runScriptFile(path);
         if ((!ran || host->isScriptTurnStopped()) && failure.empty()) {
             failure = bootScriptFailure(host, errorsBefore, path);

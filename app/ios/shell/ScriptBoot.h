@@ -43,8 +43,10 @@ bool useResourceFolder(const std::string& resources);
 
 // Starts the host and runs the boot scripts; a restart asked by the scripts
 // relaunches the application, which boots them again. False when the host
-// cannot start. Each script run is journaled ("script: <path>"). `failure`
-// receives why the first of jsb_prepare.js, jsb_boot.js and main.js that did
+// cannot start. The script watchdog watches from the context's first script
+// on (the prepare script); the client's own boot scripts and the
+// registrations are not timed against its limit, the game's scripts are. Each script run is journaled
+// ("script: <path>"). `failure` receives why the first of jsb_prepare.js, jsb_boot.js and main.js that did
 // not run to its end (or was stopped by the script watchdog) failed ("" when
 // all did).
 bool bootScripts(lark::Application* application, std::string& failure);

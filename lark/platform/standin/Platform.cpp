@@ -12,6 +12,7 @@
 #include "lark/platform/standin/RunLoop.h"
 #include "lark/platform/standin/SdlLayerBackend.h"
 #include "lark/platform/standin/Surface.h"
+#include "lark/platform/standin/X11DisplayWatch.h"
 
 namespace lark {
 namespace standin {
@@ -48,6 +49,8 @@ bool Platform::start(Backend backend) {
             log("Platform: the window system is not available (%s)", SDL_GetError());
             return false;
         }
+        // A display lost from now on ends the run cleanly (DisplayLoss.h).
+        X11DisplayWatch::start();
         AppServices::getInstance()->setUrlOpener(
             [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
@@ -93,6 +96,7 @@ void Platform::shutDown() {
     if (s_started && s_backend == Backend::WINDOW) {
         AppServices::getInstance()->setUrlOpener(nullptr);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        X11DisplayWatch::stop();
     }
     s_started = false;
     s_backend = Backend::HEADLESS;

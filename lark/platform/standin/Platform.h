@@ -3,7 +3,8 @@
 // HEADLESS: a layer's drawable is an EGL pbuffer and the run loop is paced
 // by a steady 60 Hz clock. WINDOW: a layer's drawable is an SDL2 window
 // (the mouse acts as one finger, URLs open in the desktop's handler), also
-// paced at 60 Hz. Views placed in the window hierarchy are owned by it
+// paced at 60 Hz; on X11 a display lost under the window ends the run
+// (X11DisplayWatch.h, DisplayLoss.h). Views placed in the window hierarchy are owned by it
 // until shutDown.
 #pragma once
 

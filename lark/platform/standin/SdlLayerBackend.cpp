@@ -12,6 +12,7 @@
 #include "lark/platform/standin/EAGLContext.h"
 #include "lark/platform/standin/FramebufferBindings.h"
 #include "lark/platform/standin/Surface.h"
+#include "lark/platform/standin/X11DisplayWatch.h"
 
 namespace lark {
 namespace standin {
@@ -41,6 +42,8 @@ std::unique_ptr<SdlLayerBackend> SdlLayerBackend::create(const Rect& framePoints
         log("SdlLayerBackend: no window (%s)", SDL_GetError());
         return nullptr;
     }
+    // A display lost under the window ends the run cleanly.
+    X11DisplayWatch::watch(backend->_window);
     RunLoop::getMain()->addSource(backend.get());
     return backend;
 }
@@ -48,6 +51,7 @@ std::unique_ptr<SdlLayerBackend> SdlLayerBackend::create(const Rect& framePoints
 SdlLayerBackend::~SdlLayerBackend() {
     RunLoop::getMain()->removeSource(this);
     if (_window != nullptr) {
+        X11DisplayWatch::forget(_window);
         SDL_DestroyWindow(_window);
     }
 }
@@ -119,6 +123,9 @@ void SdlLayerBackend::poll() {
                 } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
                     ApplicationEvents::post(ApplicationEvent::WillEnterForeground);
                 }
+                break;
+            case SDL_SYSWMEVENT:
+                X11DisplayWatch::noticeMessage(*event.syswm.msg);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT && _view != nullptr) {

@@ -9,6 +9,8 @@
 // the director). While the view is first responder, typed text, input-method
 // composition, backspace and return reach it as keyboard input; otherwise
 // keys going down and up reach the view as the game's keys (DesktopKeys.h).
+// A display lost under the window (the X server gone, the window destroyed
+// by another program) ends the run through DisplayLoss (X11DisplayWatch.h).
 // Main thread only.
 #pragma once
 

@@ -16,9 +16,9 @@ void ActionStoreLoader::loadJsonActions(const std::string& fileName, const rapid
 }
 
 void ActionStoreLoader::loadBinaryActions(const std::string& fileName, lark::ui::Widget* root,
-                                          const BinaryDataDocument* document,
-                                          const BinaryDataNode* animation) {
-    ActionManagerEx::getInstance()->initWithBinary(fileName, root, document, animation);
+                                          const BinaryDataDocument* document, const BinaryDataNode* animation,
+                                          UiReadBudget& budget) {
+    ActionManagerEx::getInstance()->initWithBinary(fileName, root, document, animation, budget);
 }
 
 }  // namespace larkstudio

@@ -14,7 +14,8 @@ public:
     void loadJsonActions(const std::string& fileName, const rapidjson::Value& animation,
                          lark::ui::Widget* root, int editorVersion) override;
     void loadBinaryActions(const std::string& fileName, lark::ui::Widget* root,
-                           const BinaryDataDocument* document, const BinaryDataNode* animation) override;
+                           const BinaryDataDocument* document, const BinaryDataNode* animation,
+                           UiReadBudget& budget) override;
 };
 
 }  // namespace larkstudio

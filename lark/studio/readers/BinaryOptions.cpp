@@ -1,6 +1,7 @@
 #include "lark/studio/readers/BinaryOptions.h"
 
 #include "lark/studio/BinaryDataDocument.h"
+#include "lark/studio/readers/GUIReader.h"
 
 namespace larkstudio {
 
@@ -13,6 +14,13 @@ BinaryOptions::BinaryOptions(const BinaryDataDocument* document, const BinaryDat
             Entry{readerKeyOf(children[i].getName(document)), children[i].getValue(document), &children[i]};
     }
     _count = count < kMaxEntries ? count : kMaxEntries;
+    UiReadBudget* budget = GUIReader::getInstance()->getReadBudget();
+    if (budget != nullptr &&
+        !budget->takeTexts(size_t(_count), [this](size_t i) { return _entries[i].value; })) {
+        for (int i = 0; i < _count; ++i) {
+            _entries[i].value = "";
+        }
+    }
 }
 
 }  // namespace larkstudio

@@ -5,7 +5,10 @@
 // document for every name and value again.
 //
 // Made on the stack by the reader a UI file calls, and handed down the
-// chain of its base readers; the document must outlive it.
+// chain of its base readers; the document must outlive it. The value texts
+// are taken once, here, charged to the UI-file load in progress
+// (GUIReader::getReadBudget): many widgets may share one options node, and
+// each copies what it is given.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,8 @@ class BinaryOptions {
 public:
     struct Entry {
         ReaderKey key;
-        // The value text, as BinaryDataNode::getValue gives it.
+        // The value text, as BinaryDataNode::getValue gives it ("" once the
+        // load's budget is refused).
         const char* value;
         const BinaryDataNode* node;
     };

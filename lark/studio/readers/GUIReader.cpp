@@ -84,6 +84,22 @@ int64_t GUIReader::parseVersionNumber(const std::string& text) {
     return saturatingAdd(version, reader_text::toInt64(r3.c_str()));
 }
 
+const char* GUIReader::chargeText(const char* value) {
+    UiReadBudget* budget = getInstance()->_readBudget;
+    return budget != nullptr ? budget->text(value) : value;
+}
+
+template <typename Read>
+lark::ui::Widget* GUIReader::readWithin(UiReadBudget& budget, Read&& read) {
+    UiReadBudget* const outer = _readBudget;
+    _readBudget = &budget;
+    lark::ui::Widget* root = read();
+    _readBudget = outer;
+    _readCost = budget.cost();
+    // What the refused read built is autoreleased and goes with the pool.
+    return budget.refused() ? nullptr : root;
+}
+
 void GUIReader::setResourceDirectoryFrom(const std::string& fileName) {
     const size_t slash = fileName.rfind('/');
     _resourceDirectory = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
@@ -164,8 +180,10 @@ lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, con
     if (reader == nullptr) {
         return nullptr;
     }
-    lark::ui::Widget* root = reader->createWidgetFromJson(document, _resourceDirectory, fileName);
-    if (root == nullptr) {
+    UiReadBudget budget(static_cast<int64_t>(length));
+    lark::ui::Widget* root = readWithin(
+        budget, [&] { return reader->createWidgetFromJson(document, _resourceDirectory, fileName); });
+    if (root == nullptr && !budget.refused()) {
         lark::log("GUIReader: %s holds no widget tree", lark::printableName(fileName).c_str());
     }
     return root;
@@ -196,14 +214,19 @@ lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t
         lark::log("GUIReader: the root of %s is no object", lark::printableName(fileName).c_str());
         return nullptr;
     }
+    UiReadBudget budget(&document);
     std::string version;
     const BinaryDataNode* children = root->getChildren(&document);
     const int count = children != nullptr ? root->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(children[i].getName(&document), "version") == 0) {
-            version = children[i].getValue(&document);
+            version = budget.text(children[i].getValue(&document));
             break;
         }
+    }
+    if (budget.refused()) {
+        _readCost = budget.cost();
+        return nullptr;
     }
     if (parseVersionNumber(version) <= 249) {
         lark::log("GUIReader: %s has no version of 250 or later", lark::printableName(fileName).c_str());
@@ -213,8 +236,9 @@ lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t
     if (reader == nullptr) {
         return nullptr;
     }
-    lark::ui::Widget* widget = reader->createWidgetFromStudioData(&document, root, fileName);
-    if (widget == nullptr) {
+    lark::ui::Widget* widget =
+        readWithin(budget, [&] { return reader->createWidgetFromStudioData(&document, root, fileName); });
+    if (widget == nullptr && !budget.refused()) {
         lark::log("GUIReader: %s holds no widget tree", lark::printableName(fileName).c_str());
     }
     return widget;

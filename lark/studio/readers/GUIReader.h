@@ -7,9 +7,15 @@
 // actions ("animation") go to the action loader installed by the editor
 // action store.
 //
+// Each load has a budget (lark/studio/UiReadBudget.h): the texts its
+// readers hand out and what its actions keep are counted against the bytes
+// of the file, and a load that passes either bound gives null with one log
+// line. The readers charge the budget of the load in progress
+// (chargeText).
+//
 // One process-wide instance, never destroyed. Main thread only: the
-// resource directory is read by the property readers during a load, so
-// loads must not interleave.
+// resource directory and the budget are read by the property readers
+// during a load, so loads must not interleave.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -22,6 +28,7 @@
 #include "lark/base/Ref.h"
 #include "lark/base/Value.h"
 #include "lark/base/math/Size.h"
+#include "lark/studio/UiReadBudget.h"
 
 namespace lark {
 namespace ui {
@@ -42,8 +49,11 @@ public:
     virtual ~UiFileActionLoader() = default;
     virtual void loadJsonActions(const std::string& fileName, const rapidjson::Value& animation,
                                  lark::ui::Widget* root, int editorVersion) = 0;
+    // Within the budget of the file's read; a loader whose actions pass it
+    // leaves the budget refused.
     virtual void loadBinaryActions(const std::string& fileName, lark::ui::Widget* root,
-                                   const BinaryDataDocument* document, const BinaryDataNode* animation) = 0;
+                                   const BinaryDataDocument* document, const BinaryDataNode* animation,
+                                   UiReadBudget& budget) = 0;
 };
 
 class GUIReader : public lark::Ref {
@@ -78,6 +88,14 @@ public:
     // empty when the name holds no "/".
     const std::string& getResourceDirectory() const { return _resourceDirectory; }
 
+    // The budget of the load in progress; null between loads.
+    UiReadBudget* getReadBudget() const { return _readBudget; }
+    // A value text a reader hands out, charged to the load in progress: the
+    // text, or "" once the load is refused; as it is between loads.
+    static const char* chargeText(const char* value);
+    // What the last load spent.
+    const UiReadBudget::Cost& getReadCost() const { return _readCost; }
+
     // A custom widget class's callback: the target is not retained and must
     // outlive the loads that call it. A null target or callback removes it.
     void registerCustomWidgetCallback(const std::string& className, lark::Ref* target,
@@ -98,12 +116,18 @@ private:
     ~GUIReader() override;
 
     void setResourceDirectoryFrom(const std::string& fileName);
+    // Runs read() with the budget as the load's; null when the budget was
+    // refused (it said why).
+    template <typename Read>
+    lark::ui::Widget* readWithin(UiReadBudget& budget, Read&& read);
 
     std::string _resourceDirectory;
     lark::ValueMap _designSizes;
     std::map<std::string, lark::Ref*> _customTargets;
     std::map<std::string, CustomWidgetCallback> _customCallbacks;
     UiFileActionLoader* _actionLoader = nullptr;
+    UiReadBudget* _readBudget = nullptr;
+    UiReadBudget::Cost _readCost;
 };
 
 }  // namespace larkstudio

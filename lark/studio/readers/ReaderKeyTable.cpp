@@ -12,6 +12,7 @@ ReaderKeyTable::ReaderKeyTable(std::initializer_list<std::pair<std::string_view,
     _slots.resize(size);
     _mask = uint32_t(size - 1);
     for (const auto& [text, key] : entries) {
+        _longest = text.size() > _longest ? text.size() : _longest;
         const ShortKey entry(text.data(), text.size());
         for (uint32_t at = entry.hash() & _mask;; at = (at + 1) & _mask) {
             Slot& slot = _slots[at];
@@ -27,7 +28,10 @@ ReaderKeyTable::ReaderKeyTable(std::initializer_list<std::pair<std::string_view,
 }
 
 ReaderKey ReaderKeyTable::find(const char* text) const {
-    return find(text, std::strlen(text));
+    // A name longer than every key is none of them, however long it is: a
+    // file may name its members with a text of megabytes.
+    const size_t length = strnlen(text, _longest + 1);
+    return length <= _longest ? find(text, length) : ReaderKey::Unknown;
 }
 
 ReaderKey ReaderKeyTable::find(const char* text, size_t length) const {

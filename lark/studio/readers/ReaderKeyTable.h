@@ -36,6 +36,8 @@ private:
     // short and an absent text soon meets an empty slot.
     std::vector<Slot> _slots;
     uint32_t _mask = 0;
+    // The length of the longest key.
+    size_t _longest = 0;
 };
 
 }  // namespace larkstudio

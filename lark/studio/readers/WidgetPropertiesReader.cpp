@@ -104,12 +104,38 @@ bool WidgetPropertiesReader::enterElement() {
 }
 
 bool WidgetPropertiesReader::takeElement() {
+    const UiReadBudget* budget = GUIReader::getInstance()->getReadBudget();
+    if (budget != nullptr && budget->refused()) {
+        return false;
+    }
     if (_elementsLeft == 0) {
         reportCut(_reportedSizeCut, "larger than its file");
         return false;
     }
     --_elementsLeft;
     return true;
+}
+
+bool WidgetPropertiesReader::chargeJsonElement(const char* className, const rapidjson::Value& options) {
+    UiReadBudget* budget = GUIReader::getInstance()->getReadBudget();
+    if (budget == nullptr) {
+        return true;
+    }
+    size_t length = className != nullptr ? std::strlen(className) : 0;
+    const auto addText = [&length](const rapidjson::Value& value) {
+        length += value.IsString() ? value.GetStringLength() : 0;
+    };
+    if (options.IsObject()) {
+        for (const auto& option : options.GetObject()) {
+            addText(option.value);
+            if (option.value.IsObject()) {
+                for (const auto& member : option.value.GetObject()) {
+                    addText(member.value);
+                }
+            }
+        }
+    }
+    return budget->takeText(length);
 }
 
 void WidgetPropertiesReader::startBinaryRead(const BinaryDataDocument* document) {
@@ -213,17 +239,22 @@ Widget* WidgetPropertiesReader::readJsonFile(const rapidjson::Value& document,
                                              const std::string& resourceDirectory,
                                              const std::string& fileName) {
     _resourceDirectory = resourceDirectory;
+    GUIReader* gui = GUIReader::getInstance();
+    UiReadBudget* budget = gui->getReadBudget();
     const JsonValueHelper* json = JsonValueHelper::getInstance();
     const int textures = json->getArrayCount(document, "textures");
     for (int i = 0; i < textures; ++i) {
         const char* sheet = json->getStringAt(document, "textures", unsigned(i));
-        if (sheet != nullptr) {
-            lark::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_resourceDirectory + sheet);
+        if (sheet == nullptr) {
+            continue;
         }
+        if (budget != nullptr && !budget->takeText(std::strlen(sheet))) {
+            break;
+        }
+        lark::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(_resourceDirectory + sheet);
     }
     const float designWidth = json->getFloat(document, "designWidth");
     const float designHeight = json->getFloat(document, "designHeight");
-    GUIReader* gui = GUIReader::getInstance();
     if (designWidth <= 0.0f || designHeight <= 0.0f) {
         gui->rememberDesignSize(fileName, lark::Director::getInstance()->getWinSize());
     } else {
@@ -256,8 +287,11 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromJson(const rapidjson::Value& 
     if (classNameText == nullptr) {
         return nullptr;
     }
-    const std::string className = classNameText;
     const rapidjson::Value& options = json->getObject(element, "options");
+    if (!chargeJsonElement(classNameText, options)) {
+        return nullptr;
+    }
+    const std::string className = classNameText;
     Widget* widget = createWidgetForClass(className);
     WidgetReaderProtocol* reader = createReaderForClass(className);
     {
@@ -306,10 +340,15 @@ void WidgetPropertiesReader0300::applyCustomJsonProperties(const std::string& cl
 Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataDocument* document,
                                                                const BinaryDataNode* root,
                                                                const std::string& fileName) {
-    _resourceDirectory = GUIReader::getInstance()->getResourceDirectory();
+    GUIReader* gui = GUIReader::getInstance();
+    _resourceDirectory = gui->getResourceDirectory();
     startBinaryRead(document);
     const ReaderKeyMemo keys(document->getStringTable(), document->getStringTableSize());
-    GUIReader* gui = GUIReader::getInstance();
+    // The load's budget. Called outside a UI-file load, the read's sheets
+    // and actions still keep to one of their own; only a load charges the
+    // per-widget readers.
+    UiReadBudget ownBudget(document);
+    UiReadBudget& budget = gui->getReadBudget() != nullptr ? *gui->getReadBudget() : ownBudget;
     float designWidth = 0.0f;
     float designHeight = 0.0f;
     Widget* widget = nullptr;
@@ -322,7 +361,7 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
             const BinaryDataNode* sheets = child.getChildren(document);
             const int sheetCount = sheets != nullptr ? child.getChildCount() : 0;
             for (int j = 0; j < sheetCount; ++j) {
-                const char* sheet = sheets[j].getValue(document);
+                const char* sheet = budget.text(sheets[j].getValue(document));
                 if (sheet[0] != '\0') {
                     lark::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
                 }
@@ -346,18 +385,18 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
             }
         }
     }
-    if (widget == nullptr) {
+    if (widget == nullptr || budget.refused()) {
         return nullptr;
     }
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(children[i].getName(document), "animation") == 0) {
             if (UiFileActionLoader* actions = gui->getActionLoader()) {
-                actions->loadBinaryActions(fileName, widget, document, &children[i]);
+                actions->loadBinaryActions(fileName, widget, document, &children[i], budget);
             }
             break;
         }
     }
-    return widget;
+    return budget.refused() ? nullptr : widget;
 }
 
 Widget* WidgetPropertiesReader0300::buildWidgetFromStudioNode(const BinaryDataDocument* document,
@@ -380,7 +419,7 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromStudioNode(const BinaryDataDo
     for (int i = 0; i < memberCount; ++i) {
         const char* key = members[i].getName(document);
         if (std::strcmp(key, "classname") == 0) {
-            const char* value = members[i].getValue(document);
+            const char* value = GUIReader::chargeText(members[i].getValue(document));
             if (value[0] != '\0') {
                 className = value;
                 widget = createWidgetForClass(className);
@@ -405,7 +444,7 @@ Widget* WidgetPropertiesReader0300::buildWidgetFromStudioNode(const BinaryDataDo
             const int optionCount = options != nullptr ? optionsNode->getChildCount() : 0;
             for (int i = 0; i < optionCount && custom == nullptr; ++i) {
                 if (std::strcmp(options[i].getName(document), "customProperty") == 0) {
-                    custom = options[i].getValue(document);
+                    custom = GUIReader::chargeText(options[i].getValue(document));
                 }
             }
             applyCustomText(className, widget, custom);
@@ -496,6 +535,9 @@ Widget* WidgetPropertiesReader0250::buildWidgetFromJson(const rapidjson::Value& 
     const JsonValueHelper* json = JsonValueHelper::getInstance();
     const char* classNameText = json->getString(element, "classname");
     const rapidjson::Value& options = json->getObject(element, "options");
+    if (!chargeJsonElement(classNameText, options)) {
+        return nullptr;
+    }
     Widget* widget = nullptr;
     if (classNameText != nullptr) {
         for (const OlderWidgetKind& kind : kOlderWidgetKinds) {

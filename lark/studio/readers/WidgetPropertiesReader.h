@@ -13,6 +13,11 @@
 // block of children reached a second time is not built again (one log
 // line), so padding a file with records buys no widgets. As a last bound a
 // read builds no more widgets than the document has records.
+//
+// A read goes through the budget of the UI-file load (GUIReader,
+// UiReadBudget.h): the texts its elements hand out are charged as they are
+// taken (a JSON element's class name and option texts as it is built), and
+// once the budget is refused no further widget is built.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -107,8 +112,13 @@ protected:
     bool enterElement();
     void leaveElement() { --_depth; }
     // The element budget: take one before building an element; false (with
-    // a log line, once) when the budget is spent.
+    // a log line, once) when the budget is spent, or when the load's budget
+    // was refused.
     bool takeElement();
+    // Charges the load's budget with what a JSON element can hand out: its
+    // class name and the texts of its options and of the objects among them
+    // (resources, the layout parameter). False once the budget is refused.
+    bool chargeJsonElement(const char* className, const rapidjson::Value& options);
     // A binary read starts: the budget is the document's record count, and
     // no element record is claimed yet.
     void startBinaryRead(const BinaryDataDocument* document);

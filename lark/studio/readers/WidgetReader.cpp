@@ -156,7 +156,7 @@ std::string WidgetReader::resolveResourcePathFromBinary(const BinaryDataDocument
     if (children == nullptr) {
         return std::string();
     }
-    const char* path = children[0].getValue(document);
+    const char* path = GUIReader::chargeText(children[0].getValue(document));
     if (std::strlen(path) <= 2) {
         return std::string();
     }
@@ -173,7 +173,7 @@ int WidgetReader::resourceTypeFromBinary(const BinaryDataDocument* document, con
         return 0;
     }
     const BinaryDataNode* children = resource->getChildren(document);
-    return children != nullptr ? toInt(children[2].getValue(document)) : 0;
+    return children != nullptr ? toInt(GUIReader::chargeText(children[2].getValue(document))) : 0;
 }
 
 void WidgetReader::applyBinaryProperties(Widget* widget, const BinaryDataDocument* document,
@@ -276,7 +276,7 @@ void WidgetReader::applyBinaryLayoutParameter(Widget* widget, const BinaryDataDo
     const int count = children != nullptr ? parameter.getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         const char* key = children[i].getName(document);
-        const char* value = children[i].getValue(document);
+        const char* value = GUIReader::chargeText(children[i].getValue(document));
         if (keyIs(key, "type")) {
             type = toInt(value);
         } else if (keyIs(key, "gravity")) {

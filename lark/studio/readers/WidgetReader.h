@@ -12,6 +12,10 @@
 //           endBasicProperties
 //   XML     the kind's table holds this reader's WidgetOptionTable as field 0
 //
+// Every value text a binary read takes (the options, resource paths and
+// types, the layout parameter's values) is charged to the UI-file load in
+// progress first (BinaryOptions, GUIReader::chargeText).
+//
 // The basic-property record collects position, size, percentages, colour,
 // opacity and anchor while a binary node is read. Its size, percentages and
 // adapt flag are not reset by beginBasicProperties: a node without them

@@ -24,6 +24,7 @@
 #include "tests/support/FolderPeer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnpackInterrupter.h"
 #include "tests/support/ZipPackages.h"
 
 namespace lark {
@@ -210,6 +211,39 @@ TEST_F(AssetsUpdateMgrTest, PackageUnpacksIntoTheReferenceTreeAndIsKept) {
     manager->removeDownloadPacket();
     EXPECT_FALSE(fileExists(manager->getTargetPath()));
     EXPECT_TRUE(log.contains("#remove file success. " + manager->getTargetPath()));
+}
+
+TEST_F(AssetsUpdateMgrTest, EntryLinesPrintNamesEscaped) {
+    Reports& reports = newReports();
+    AssetsUpdateMgr* manager = make(reports);
+    const std::string unpackInto = dir.path() + "/game";
+    manager->setUncompressPath(unpackInto);
+    // A file system takes any byte but '/' and NUL in a name.
+    ASSERT_TRUE(
+        writeZipWithPython(dir, manager->getTargetPath(), {{"a\npelu: 3 frames drawn\n\x1b[2J", "x"}}));
+    manager->uncompress();
+    ASSERT_TRUE(unpackEnds(reports));
+    EXPECT_TRUE(reports.has('s', 6));
+    EXPECT_TRUE(log.contains("#fullpath:" + unpackInto + R"(/a\npelu: 3 frames drawn\n\x1b[2J)"))
+        << log.last();
+    EXPECT_FALSE(log.holdsRawControlCharacter()) << log.last();
+}
+
+TEST_F(AssetsUpdateMgrTest, SettingTheUnpackFolderUndoesAnUnpackCutShort) {
+    const std::string unpackInto = dir.path() + "/game";
+    writeFile(unpackInto + "/a.txt", "old a");
+    writeFile(unpackInto + "/b.txt", "old b");
+    const std::map<std::string, std::string> before = readTree(unpackInto);
+    const std::string package = dir.path() + "/package.zip";
+    ASSERT_TRUE(
+        writeZipWithPython(dir, package, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c/d.txt", "new d"}}));
+    {
+        UnpackInterrupter unpack(package, unpackInto, UnpackSeam::Placed, 2);
+        ASSERT_TRUE(unpack.killed());
+    }
+    ASSERT_NE(readTree(unpackInto), before);
+    make(newReports())->setUncompressPath(unpackInto);
+    EXPECT_EQ(readTree(unpackInto), before);
 }
 
 TEST_F(AssetsUpdateMgrTest, UnpackFailuresReportThreeAndWriteNothing) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/net/ByteArray.h"
@@ -284,6 +285,52 @@ TEST(ByteArrayTest, FramesLargerThanAReceiverTakesAreNotMade) {
     tooLarge.writeString(std::string(20476 - 1, 'p'));
     EXPECT_FALSE(tooLarge.finishFrame(&frame));
     EXPECT_TRUE(log.contains("larger than a frame"));
+}
+
+TEST(ByteArrayTest, AMessageOneOfWhoseWritesFailedMakesNoFrame) {
+    // Each write leaves out bytes it was asked for; the fields after it
+    // would be read by the peer as the missing one.
+    struct Case {
+        const char* name;
+        std::function<void(MessageOut&)> failingWrite;
+    };
+    ByteArray shortSource(1);
+    shortSource.writeShort(1);
+    const Case cases[] = {
+        {"writeString past 65535 bytes", [](MessageOut& m) { m.writeString(std::string(70000, 'x')); }},
+        {"writeNumber of no number", [](MessageOut& m) { m.writeNumberText("12a"); }},
+        {"writeNumber past 64 bits", [](MessageOut& m) { m.writeNumberText("9223372036854775808"); }},
+        {"writeBytes outside the source", [&](MessageOut& m) { m.writeBytes(&shortSource, 1, 4); }},
+        {"writeBytes of no source", [](MessageOut& m) { m.writeBytes(nullptr, 0, 3); }},
+        {"readBytes past the source's end", [&](MessageOut& m) { shortSource.readBytes(&m, 0, 5); }},
+        {"writeShort past the largest block",
+         [](MessageOut& m) {
+             m.setPosition(ByteArray::kMaxBytes - 1);
+             m.writeShort(1);
+             m.setPosition(m.getLength());
+         }},
+    };
+    for (const Case& c : cases) {
+        lark::test::LogCapture log;
+        MessageOut message(0x0102);
+        message.writeInt(7);
+        c.failingWrite(message);
+        message.writeInt(9);
+        std::vector<uint8_t> frame;
+        EXPECT_FALSE(message.finishFrame(&frame)) << c.name;
+        EXPECT_TRUE(frame.empty()) << c.name;
+        EXPECT_TRUE(log.contains("message 258 lost a field that could not be written; not sent")) << c.name;
+    }
+
+    // Copies of nothing leave nothing out.
+    MessageOut message(3);
+    message.writeBytes(nullptr, 0, 0);
+    shortSource.setPosition(2);
+    shortSource.readBytes(&message, 0, 0);
+    message.writeInt(9);
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(message.finishFrame(&frame));
+    EXPECT_EQ(frame, (Bytes{0x00, 0x06, 0x00, 0x03, 0x00, 0x00, 0x00, 0x09}));
 }
 
 }  // namespace

@@ -141,6 +141,20 @@ TEST_F(MessageManagerTest, SendReachesThePeerOnlyOnceConnected) {
     EXPECT_TRUE(peer->waitForLine("FRAME 00061234fffffffe", 10));
 }
 
+TEST_F(MessageManagerTest, MessageWithAFailedWriteIsRefusedWholeAndTheOthersGo) {
+    connect({"record"});
+    const auto sent = lark::test::sendAroundABrokenMessage(
+        manager, [](MessageOut* m) { return m->writeNumberText("seven"); });
+    EXPECT_TRUE(sent.before && sent.after);
+    EXPECT_FALSE(sent.failedWrite || sent.broken);
+    EXPECT_TRUE(log.contains("message 2 lost a field that could not be written; not sent"));
+    loop.step();
+    EXPECT_TRUE(peer->waitForLine("FRAME 0006000300000009", 10));
+    manager->close();
+    ASSERT_TRUE(peer->waitForLine("CLOSED", 10));
+    EXPECT_EQ(peer->output(), lark::test::kRecordedAroundABrokenMessage);
+}
+
 TEST_F(MessageManagerTest, CloseDuringAnAttemptReturnsPromptlyAndTheAttemptReportsZero) {
     lark::test::SilentListener listener;
     manager->create("127.0.0.1", listener.port());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/net/MessageIn.h"
+#include "app/net/MessageOut.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/base/Scheduler.h"
@@ -104,6 +105,34 @@ inline ReceivedMessage receivedOf(const MessageIn* message, int frame) {
     const uint8_t* bytes = message->getBuffer();
     return {message->getCode(), Bytes(bytes + 4, bytes + message->getLength()), frame};
 }
+
+// What a connection sends of three messages: writeInt(7) as code 1, then
+// code 2 of writeInt(7), a write that fails, writeInt(9), then writeInt(9)
+// as code 3. The results of the three sends and of the failing write.
+struct AroundABrokenMessage {
+    bool before, failedWrite, broken, after;
+};
+template <typename Connection>
+AroundABrokenMessage sendAroundABrokenMessage(Connection* connection,
+                                              const std::function<bool(MessageOut*)>& failingWrite) {
+    AroundABrokenMessage sent{};
+    MessageOut* before = connection->getMessageOut(1);
+    before->writeInt(7);
+    sent.before = connection->send(before);
+    MessageOut* broken = connection->getMessageOut(2);
+    broken->writeInt(7);
+    sent.failedWrite = failingWrite(broken);
+    broken->writeInt(9);
+    sent.broken = connection->send(broken);
+    MessageOut* after = connection->getMessageOut(3);
+    after->writeInt(9);
+    sent.after = connection->send(after);
+    return sent;
+}
+// What a recording peer prints of them, up to the connection's close: the
+// other two frames byte for byte, nothing of the broken one.
+constexpr const char* kRecordedAroundABrokenMessage =
+    "FRAME 0006000100000007\nFRAME 0006000300000009\nCLOSED\n";
 
 // A loopback port that refuses connections: bound, then closed.
 inline int closedPort() {

@@ -65,19 +65,60 @@ protected:
     std::vector<Received> received;
 };
 
-TEST_F(SocketManagerTest, HostThatIsNoAddressReportsClosedOnceAndStaysConnecting) {
+TEST_F(SocketManagerTest, HostThatIsNoAddressReportsClosedOnceAndReadsClosed) {
     EXPECT_EQ(manager->getReadyState(), SocketManager::kClosed);
     manager->create("abc", 80);
     EXPECT_TRUE(log.contains("[SocketManager::create] _ip: abc, _port: 80"));
     ASSERT_TRUE(loop.runUntil([this] { return !statuses.empty(); }));
     loop.runFor(150);
     EXPECT_EQ(statuses, std::vector<int32_t>{3});
-    EXPECT_EQ(manager->getReadyState(), SocketManager::kConnecting);
-    manager->close();
-    EXPECT_EQ(statuses, (std::vector<int32_t>{3, 3}));
     EXPECT_EQ(manager->getReadyState(), SocketManager::kClosed);
+    // The attempt's end was reported: close has nothing more to report.
     manager->close();
-    EXPECT_EQ(statuses.size(), 2u);
+    manager->close();
+    EXPECT_EQ(statuses, std::vector<int32_t>{3});
+    EXPECT_EQ(manager->getReadyState(), SocketManager::kClosed);
+}
+
+TEST_F(SocketManagerTest, ConnectionThePeerClosedReadsClosedAndRefusesMessages) {
+    open({"send", "close", "sleep:100", hex(makeFrame(7, {1}))});
+    ASSERT_TRUE(loop.runUntil([this] { return statuses.size() >= 2; }));
+    EXPECT_EQ(statuses, (std::vector<int32_t>{1, 3}));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(manager->getReadyState(), SocketManager::kClosed);
+    loop.runFor(100);
+    EXPECT_EQ(manager->getReadyState(), SocketManager::kClosed);
+    EXPECT_FALSE(sendMessage(1, {2}));
+    manager->close();
+    EXPECT_EQ(statuses, (std::vector<int32_t>{1, 3}));
+}
+
+TEST_F(SocketManagerTest, EndReadsClosedBeforeItsStatusArrivesAndIsReportedOnce) {
+    open({"send", "close", "sleep:100"});
+    // No frame runs: the worker's end waits undelivered.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (manager->getReadyState() != SocketManager::kClosed && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(manager->getReadyState(), SocketManager::kClosed);
+    EXPECT_EQ(statuses, std::vector<int32_t>{1});
+    manager->close();
+    EXPECT_EQ(statuses, (std::vector<int32_t>{1, 3}));
+    loop.runFor(100);
+    EXPECT_EQ(statuses, (std::vector<int32_t>{1, 3}));
+}
+
+TEST_F(SocketManagerTest, MessageWithAFailedWriteIsRefusedWholeAndTheOthersGo) {
+    open({"record"});
+    const auto sent = lark::test::sendAroundABrokenMessage(
+        manager, [](MessageOut* m) { return m->writeString(std::string(70000, 'x')); });
+    EXPECT_TRUE(sent.before && sent.after);
+    EXPECT_FALSE(sent.failedWrite || sent.broken);
+    EXPECT_TRUE(log.contains("message 2 lost a field that could not be written; not sent"));
+    EXPECT_TRUE(peer->waitForLine("FRAME 0006000300000009", 10));
+    manager->close();
+    ASSERT_TRUE(peer->waitForLine("CLOSED", 10));
+    EXPECT_EQ(peer->output(), lark::test::kRecordedAroundABrokenMessage);
 }
 
 TEST_F(SocketManagerTest, RefusedConnectionReportsClosedAndNeverOpen) {
@@ -194,7 +235,7 @@ TEST_F(SocketManagerTest, PeerThatNeverReadsEndsTheConnectionWithBoundedQueues) 
     // What was accepted fits in the bound and the system's buffers.
     EXPECT_LT(sent, 2000);
     EXPECT_FALSE(sendMessage(1, payload));
-    EXPECT_EQ(manager->getReadyState(), SocketManager::kOpen);
+    EXPECT_EQ(manager->getReadyState(), SocketManager::kClosed);
 }
 
 TEST_F(SocketManagerTest, FloodingPeerIsReadNoFasterThanFramesTakeIt) {

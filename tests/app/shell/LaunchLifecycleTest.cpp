@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +24,16 @@
 namespace lark {
 namespace test {
 namespace {
+
+// A global function that fails without raising an error: the script engine
+// takes that for an uncatchable stop and ends main.js there.
+bool stopWithoutAnError(JSContext*, unsigned, JS::Value*) {
+    return false;
+}
+
+void registerStopWithoutAnError(JSContext* cx, JS::HandleObject global) {
+    JS_DefineFunction(cx, global, "stopWithoutAnError", stopWithoutAnError, 0, 0);
+}
 
 class LaunchLifecycleTest : public ShellTest {
 protected:
@@ -109,6 +120,25 @@ TEST_F(LaunchLifecycleTest, LaunchRunsInItsOrderAndScriptsFindTheTarget) {
     EXPECT_EQ(evalToString("versionAtBoot"), "312");
     EXPECT_EQ(Director::getInstance()->getAnimationInterval(), 1.0f / 60.0f);
     EXPECT_EQ(pelu::ZRKeyBoard2::ZRInstance().zrView(), &_controller->viewController()->view());
+}
+
+TEST_F(LaunchLifecycleTest, AMainJsStoppedWithoutAnErrorIsNotReportedAsMissing) {
+    writeFile("main.js",
+              "bootOrder.push('main');\ntry { stopWithoutAnError(); } catch (e) {}\nbootOrder.push('on');");
+    ScriptingCore::getInstance()->addRegistrationCallback(registerStopWithoutAnError);
+    ASSERT_TRUE(_controller->didFinishLaunchingWithOptions({}));
+    EXPECT_EQ(evalToString("bootOrder.join()"), "boot,main");
+    EXPECT_EQ(_app.getBootFailure(),
+              "main.js was found but stopped without a script error: a native function it called ended it "
+              "uncatchably");
+}
+
+TEST_F(LaunchLifecycleTest, AMissingMainJsIsReportedAsNotFound) {
+    std::filesystem::remove(_dir / "main.js");
+    FileUtils::getInstance()->purgeCachedEntries();
+    ASSERT_TRUE(_controller->didFinishLaunchingWithOptions({}));
+    EXPECT_EQ(evalToString("bootOrder.join()"), "boot");
+    EXPECT_EQ(_app.getBootFailure(), "main.js was not found");
 }
 
 TEST_F(LaunchLifecycleTest, ServicesAreReadyOnceAfterOneAndAHalfSeconds) {

@@ -56,7 +56,7 @@ public:
         roots.push_back(root);
     }
     void loadBinaryActions(const std::string& fileName, Widget* root, const BinaryDataDocument* document,
-                           const BinaryDataNode* animation) override {
+                           const BinaryDataNode* animation, UiReadBudget& /*budget*/) override {
         calls.push_back(fileName + " binary " + animation->getName(document));
         roots.push_back(root);
     }

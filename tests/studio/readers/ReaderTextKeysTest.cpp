@@ -228,6 +228,11 @@ TEST(ReaderKeysTest, KeysAreFoundByTheirWholeName) {
         EXPECT_EQ(readerKeyOf(miss), ReaderKey::Unknown) << '"' << miss << '"';
     }
     EXPECT_EQ(readerKeyOf(nullptr), ReaderKey::Unknown);
+    // Names longer than every key, starting or ending with one: none.
+    const std::string longName(1 << 20, 'w');
+    EXPECT_EQ(readerKeyOf(("width" + longName).c_str()), ReaderKey::Unknown);
+    EXPECT_EQ(readerKeyOf((longName + "width").c_str()), ReaderKey::Unknown);
+    EXPECT_EQ(readerKeyOf("backGroundImageDataX"), ReaderKey::Unknown);
 }
 
 // A string table of many names, most no key: the memo's entries are taken

@@ -1,9 +1,40 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 
+#include <js/ErrorReport.h>
+
 #include <cstdarg>
 #include <cstdio>
 
 #include "lark/base/Log.h"
+
+namespace {
+
+// One message slot whose text is the whole message, raised as a TypeError.
+const JSErrorFormatString kTypeErrorFormat = {"JSBTypeError", "{0}", 1, JSEXN_TYPEERR};
+
+const JSErrorFormatString* typeErrorFormat(void*, unsigned) {
+    return &kTypeErrorFormat;
+}
+
+enum class RaisedAs { kError, kTypeError };
+
+void reportFailure(JSContext* cx, const char* file, int line, const char* function, RaisedAs raisedAs,
+                   const char* format, va_list args) {
+    char message[1024];
+    std::vsnprintf(message, sizeof message, format, args);
+    jsb_log_binding_failure_line(file, line, function);
+    lark::log("%s", message);
+    if (cx == nullptr || JS_IsExceptionPending(cx)) {
+        return;
+    }
+    if (raisedAs == RaisedAs::kTypeError) {
+        jsb_raise_type_error(cx, message);
+    } else {
+        JS_ReportErrorUTF8(cx, "%s", message);
+    }
+}
+
+}  // namespace
 
 void jsb_log_binding_failure_line(const char* file, int line, const char* function) {
     lark::log("jsb: ERROR: File %s: Line: %d, Function: %s", file, line, function);
@@ -11,14 +42,22 @@ void jsb_log_binding_failure_line(const char* file, int line, const char* functi
 
 void jsb_report_binding_failure(JSContext* cx, const char* file, int line, const char* function,
                                 const char* format, ...) {
-    char message[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    reportFailure(cx, file, line, function, RaisedAs::kError, format, args);
     va_end(args);
-    jsb_log_binding_failure_line(file, line, function);
-    lark::log("%s", message);
+}
+
+void jsb_report_binding_type_error(JSContext* cx, const char* file, int line, const char* function,
+                                   const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    reportFailure(cx, file, line, function, RaisedAs::kTypeError, format, args);
+    va_end(args);
+}
+
+void jsb_raise_type_error(JSContext* cx, const char* message) {
     if (cx != nullptr && !JS_IsExceptionPending(cx)) {
-        JS_ReportErrorUTF8(cx, "%s", message);
+        JS_ReportErrorNumberUTF8(cx, typeErrorFormat, nullptr, 0, message);
     }
 }

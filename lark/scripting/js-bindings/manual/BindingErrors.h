@@ -3,6 +3,12 @@
 // the script gets the message as an error unless one is already pending.
 // The binding then returns false; no native exception ever crosses into or
 // out of the engine.
+//
+// A native that returns false with nothing pending does not fail its
+// caller: the engine takes it for an uncatchable stop and ends every script
+// frame up to the native that called in (a whole main.js, a whole
+// callback), past every `try`. Only the watchdog stops a script that way on
+// purpose; every other failure goes through these functions.
 #pragma once
 
 #include <jsapi.h>
@@ -10,8 +16,17 @@
 void jsb_report_binding_failure(JSContext* cx, const char* file, int line, const char* function,
                                 const char* format, ...) __attribute__((format(printf, 5, 6)));
 
+// The same, raised as a TypeError: the value (or the class) is of the wrong
+// kind in the script's own terms.
+void jsb_report_binding_type_error(JSContext* cx, const char* file, int line, const char* function,
+                                   const char* format, ...) __attribute__((format(printf, 5, 6)));
+
 // Only the log line, for failures whose message the caller raises itself.
 void jsb_log_binding_failure_line(const char* file, int line, const char* function);
+
+// Raises `message` as a TypeError unless an error is already pending; no
+// log line.
+void jsb_raise_type_error(JSContext* cx, const char* message);
 
 // Fails the calling binding with `ret` when `condition` does not hold.
 #define JSB_PRECONDITION2(condition, cx, ret, ...)                                       \

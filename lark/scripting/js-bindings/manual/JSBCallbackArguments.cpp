@@ -1,23 +1,14 @@
 #include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 
-#include <js/ErrorReport.h>
-
 #include <string>
+
+#include "lark/scripting/js-bindings/manual/BindingErrors.h"
 
 namespace {
 
-// One message slot whose text is the whole message, raised as a TypeError:
-// a wrong kind of value is a type error in the script's own terms.
-const JSErrorFormatString kTypeErrorFormat = {"JSBCallbackArgumentError", "{0}", 1, JSEXN_TYPEERR};
-
-const JSErrorFormatString* typeErrorFormat(void*, unsigned) {
-    return &kTypeErrorFormat;
-}
-
+// A wrong kind of value is a type error in the script's own terms.
 bool refuse(JSContext* cx, const std::string& message) {
-    if (!JS_IsExceptionPending(cx)) {
-        JS_ReportErrorNumberUTF8(cx, typeErrorFormat, nullptr, 0, message.c_str());
-    }
+    jsb_raise_type_error(cx, message.c_str());
     return false;
 }
 

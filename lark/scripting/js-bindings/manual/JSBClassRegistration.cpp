@@ -1,6 +1,7 @@
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 
 #include <js/Object.h>
+#include <jsfriendapi.h>
 
 #include <string>
 
@@ -63,7 +64,23 @@ JSObject* jsb_register_class(JSContext* cx, JS::HandleObject ns, const char* nsN
     return proto;
 }
 
-bool jsb_abstract_constructor(JSContext*, unsigned, JS::Value*) {
+bool jsb_abstract_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string name = "this class";
+    JSFunction* constructor = JS_GetObjectFunction(&args.callee());
+    JS::RootedString id(cx, constructor != nullptr ? JS_GetFunctionId(constructor) : nullptr);
+    if (id != nullptr) {
+        if (JS::UniqueChars text = JS_EncodeStringToUTF8(cx, id)) {
+            name = text.get();
+        }
+    }
+    return jsb_refuse_construction(cx, name.c_str(), __FILE__, __LINE__, __func__);
+}
+
+bool jsb_refuse_construction(JSContext* cx, const char* scriptName, const char* file, int line,
+                             const char* bindingName) {
+    jsb_report_binding_type_error(cx, file, line, bindingName, "%s : %s cannot be made with new", bindingName,
+                                  scriptName);
     return false;
 }
 

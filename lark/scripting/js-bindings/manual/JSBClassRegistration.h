@@ -6,7 +6,9 @@
 // Construction: `new` makes the native, binds it with a rooted record,
 // autoreleases it and hands the arguments to a script `_ctor` when the
 // object has one; `ctor` does the same for an object script code made.
-// Abstract classes refuse `new` without raising anything. Main thread only.
+// A class scripts cannot construct (abstract, or made only by the engine or
+// its static functions) refuses `new` with a TypeError naming the class.
+// Main thread only.
 #pragma once
 
 #include <jsapi.h>
@@ -23,7 +25,8 @@ struct JSBClassSpec {
     const char* typeName = nullptr;
     // Whether the native class derives from lark::Ref.
     bool isRef = true;
-    // Null for abstract classes.
+    // Null for classes scripts cannot construct: `new` then raises a
+    // TypeError naming the class by `name`.
     JSNative constructor = nullptr;
     const JSPropertySpec* properties = nullptr;
     const JSFunctionSpec* methods = nullptr;
@@ -45,8 +48,16 @@ JSObject* jsb_get_or_create_namespace(JSContext* cx, JS::HandleObject global, co
 JSObject* jsb_register_class(JSContext* cx, JS::HandleObject ns, const char* nsName, const JSBClassSpec& spec,
                              JS::HandleObject parentProto);
 
-// The constructor of an abstract class: fails, raises nothing.
+// The constructor of a class scripts cannot construct, named by the
+// constructor function's own name: refuses as below.
 bool jsb_abstract_constructor(JSContext* cx, unsigned argc, JS::Value* vp);
+
+// `new` (or a call) of a class scripts cannot construct: the binding log
+// line (file, line, binding) and the TypeError "<binding> : <scriptName>
+// cannot be made with new", raised at the caller's file and line so that
+// `try` catches it and the script goes on. Always false.
+bool jsb_refuse_construction(JSContext* cx, const char* scriptName, const char* file, int line,
+                             const char* bindingName);
 
 // The end of every constructor: takes a freshly allocated native (null when
 // allocation failed), makes its script object as the result of `new` and

@@ -55,7 +55,7 @@ struct JSBGeneratedClass {
     const char* name;
     const char* typeName;
     bool isRef;
-    JSNative constructor;  // null: abstract
+    JSNative constructor;  // the refusing one for classes scripts cannot construct
     const JSFunctionSpec* methods;
     const JSFunctionSpec* statics;
     bool extendable;
@@ -156,6 +156,14 @@ inline __attribute__((always_inline)) T* jsbg_this(const JS::CallArgs& args) {
     bool Binding##_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {                      \
         JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                   \
         return jsb_ctor_new_ref(cx, args, new (std::nothrow) T(), typeName, __func__);      \
+    }
+
+// The constructor of a class scripts cannot construct (abstract, or made
+// only by the engine or its static functions): `new` raises a TypeError
+// naming the class as scripts see it ("lk.NavMesh").
+#define JSBG_NO_CONSTRUCTOR(Binding, scriptName)                                      \
+    bool Binding##_constructor(JSContext* cx, unsigned, JS::Value*) {                 \
+        return jsb_refuse_construction(cx, scriptName, __FILE__, __LINE__, __func__); \
     }
 
 // --- script -> native ------------------------------------------------------------------

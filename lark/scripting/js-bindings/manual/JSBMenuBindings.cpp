@@ -95,7 +95,7 @@ bool alignItems(JSContext* cx, unsigned argc, JS::Value* vp, const char* binding
         return false;
     }
     lark::ValueVector counts;
-    jsvals_to_value_vector(cx, JS::HandleValueArray(args), &counts);
+    const bool converted = jsvals_to_value_vector(cx, JS::HandleValueArray(args), &counts);
     // Reading an object's properties runs its getters, which may have let
     // the menu die.
     auto* menu = jsb_this_native<lark::Menu>(args, nullptr);
@@ -104,6 +104,10 @@ bool alignItems(JSContext* cx, unsigned argc, JS::Value* vp, const char* binding
         return false;
     }
     if (JS_IsExceptionPending(cx)) {
+        return false;
+    }
+    if (!converted) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "Error processing arguments");
         return false;
     }
     (menu->*align)(counts);

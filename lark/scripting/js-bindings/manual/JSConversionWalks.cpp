@@ -27,7 +27,7 @@ bool jsb_for_each_element(JSContext* cx, JS::HandleValue v, uint32_t* length,
 }
 
 bool jsb_for_each_property(JSContext* cx, JS::HandleValue v,
-                           const std::function<void(JS::HandleId id, JS::HandleValue value)>& visit) {
+                           const std::function<bool(JS::HandleId id, JS::HandleValue value)>& visit) {
     if (!v.isObject()) {
         return false;
     }
@@ -44,7 +44,9 @@ bool jsb_for_each_property(JSContext* cx, JS::HandleValue v,
             JS_ClearPendingException(cx);
             continue;
         }
-        visit(id, value);
+        if (!visit(id, value)) {
+            return false;
+        }
     }
     return true;
 }

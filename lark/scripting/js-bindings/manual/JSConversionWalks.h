@@ -13,6 +13,7 @@ bool jsb_for_each_element(JSContext* cx, JS::HandleValue v, uint32_t* length,
                           const std::function<bool(JS::HandleValue element)>& visit);
 
 // Every enumerable property with its value; properties that cannot be read
-// are skipped. False when the value is not an object or the walk fails.
+// are skipped. False when the value is not an object, the walk fails, or
+// the visitor stops.
 bool jsb_for_each_property(JSContext* cx, JS::HandleValue v,
-                           const std::function<void(JS::HandleId id, JS::HandleValue value)>& visit);
+                           const std::function<bool(JS::HandleId id, JS::HandleValue value)>& visit);

@@ -185,6 +185,10 @@ private:
 bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, std::vector<char>* bytes);
 
 // --- the engine's variant ------------------------------------------------------------
+// Lists and objects are copied with all they hold, but never one that holds
+// itself or nests deeper than a property list can (JSNestedValueWalk.h):
+// such a value fails the conversion (logged, no script error), even where
+// other failures only skip the element.
 bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret);
 bool jsval_to_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret);
 bool jsval_to_value_map(JSContext* cx, JS::HandleValue v, lark::ValueMap* ret);

@@ -457,5 +457,6 @@ bool jsval_to_std_map_string_string(JSContext* cx, JS::HandleValue v,
             JSUtf8String text(cx, value);
             (*ret)[name.get()] = text.get();
         }
+        return true;
     });
 }

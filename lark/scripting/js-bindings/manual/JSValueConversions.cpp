@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 
 #include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
+#include "lark/scripting/js-bindings/manual/JSNestedValueWalk.h"
 
 namespace {
 
@@ -17,9 +19,69 @@ bool isArray(JSContext* cx, JS::HandleValue v) {
     return v.isObject() && JS::IsArrayObject(cx, v, &array) && array;
 }
 
+bool elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out);
+
+// The elements of an array; false when it is none, or when the walk is
+// refused somewhere inside it.
+bool listToValues(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::ValueVector* out) {
+    if (!v.isObject()) {
+        return false;
+    }
+    JSNestedValueWalk::Inside inside(walk, &v.toObject());
+    if (!inside) {
+        return false;
+    }
+    uint32_t length = 0;
+    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
+        if (!walk.count()) {
+            return false;
+        }
+        lark::Value converted;
+        if (elementToValue(cx, walk, element, &converted)) {
+            out->push_back(std::move(converted));
+        }
+        return !walk.refused();
+    });
+}
+
+// Walks the enumerable properties; `store` gets each convertible value.
+template <typename Store>
+bool walkProperties(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, Store store) {
+    if (v.isNullOrUndefined()) {
+        return true;
+    }
+    if (!v.isObject()) {
+        return false;
+    }
+    JSNestedValueWalk::Inside inside(walk, &v.toObject());
+    if (!inside) {
+        return false;
+    }
+    return jsb_for_each_property(cx, v, [&](JS::HandleId id, JS::HandleValue value) {
+        if (!walk.count()) {
+            return false;
+        }
+        lark::Value converted;
+        if (elementToValue(cx, walk, value, &converted)) {
+            store(id, std::move(converted));
+        }
+        return !walk.refused();
+    });
+}
+
+bool propertiesToMap(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::ValueMap* out) {
+    return walkProperties(cx, walk, v, [&](JS::HandleId id, lark::Value&& value) {
+        if (id.isString()) {
+            JSUtf8String name(cx, id.toString());
+            out->emplace(name.get(), std::move(value));
+        }
+    });
+}
+
 // One element or map value; false when it is skipped (undefined, null, a
-// kind without a variant, or a failed nested conversion).
-bool elementToValue(JSContext* cx, JS::HandleValue v, lark::Value* out) {
+// kind without a variant, or a failed nested conversion) or refused (then
+// the walk says so).
+bool elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out) {
     if (v.isString()) {
         JSUtf8String text(cx, v);
         *out = lark::Value(std::string(text.get()));
@@ -35,7 +97,7 @@ bool elementToValue(JSContext* cx, JS::HandleValue v, lark::Value* out) {
     }
     if (isArray(cx, v)) {
         lark::ValueVector list;
-        if (!jsval_to_value_vector(cx, v, &list)) {
+        if (!listToValues(cx, walk, v, &list)) {
             return false;
         }
         *out = lark::Value(std::move(list));
@@ -43,27 +105,13 @@ bool elementToValue(JSContext* cx, JS::HandleValue v, lark::Value* out) {
     }
     if (v.isObject()) {
         lark::ValueMap map;
-        if (!jsval_to_value_map(cx, v, &map)) {
+        if (!propertiesToMap(cx, walk, v, &map)) {
             return false;
         }
         *out = lark::Value(std::move(map));
         return true;
     }
     return false;
-}
-
-// Walks the enumerable properties; `store` gets each convertible value.
-template <typename Store>
-bool walkProperties(JSContext* cx, JS::HandleValue v, Store store) {
-    if (v.isNullOrUndefined()) {
-        return true;
-    }
-    return jsb_for_each_property(cx, v, [&](JS::HandleId id, JS::HandleValue value) {
-        lark::Value converted;
-        if (elementToValue(cx, value, &converted)) {
-            store(id, std::move(converted));
-        }
-    });
 }
 
 JS::Value elementToJsval(JSContext* cx, const lark::Value& v) {
@@ -79,38 +127,45 @@ JS::Value elementToJsval(JSContext* cx, const lark::Value& v) {
 
 }  // namespace
 
+// Each conversion below is one walk: what it converts is handed over only
+// when the walk was not refused anywhere, so a refused value leaves the
+// output as it was.
+
 bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret) {
+    JSNestedValueWalk walk(cx);
     lark::Value converted;
-    if (elementToValue(cx, v, &converted)) {
+    if (elementToValue(cx, walk, v, &converted)) {
         *ret = std::move(converted);
     }
-    return true;
+    return !walk.refused();
 }
 
 bool jsval_to_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret) {
-    uint32_t length = 0;
-    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
-        lark::Value converted;
-        if (elementToValue(cx, element, &converted)) {
-            ret->push_back(std::move(converted));
-        }
-        return true;
-    });
+    JSNestedValueWalk walk(cx);
+    lark::ValueVector list;
+    if (!listToValues(cx, walk, v, &list)) {
+        return false;
+    }
+    ret->insert(ret->end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    return true;
 }
 
 bool jsval_to_value_map(JSContext* cx, JS::HandleValue v, lark::ValueMap* ret) {
-    return walkProperties(cx, v, [&](JS::HandleId id, lark::Value&& value) {
-        if (id.isString()) {
-            JSUtf8String name(cx, id.toString());
-            ret->emplace(name.get(), std::move(value));
-        }
-    });
+    JSNestedValueWalk walk(cx);
+    lark::ValueMap map;
+    if (!propertiesToMap(cx, walk, v, &map)) {
+        return false;
+    }
+    ret->merge(map);
+    return true;
 }
 
 bool jsval_to_value_map_int_key(JSContext* cx, JS::HandleValue v, lark::ValueMapIntKey* ret) {
-    return walkProperties(cx, v, [&](JS::HandleId id, lark::Value&& value) {
+    JSNestedValueWalk walk(cx);
+    lark::ValueMapIntKey map;
+    const bool walked = walkProperties(cx, walk, v, [&](JS::HandleId id, lark::Value&& value) {
         if (id.isInt()) {
-            ret->emplace(id.toInt(), std::move(value));
+            map.emplace(id.toInt(), std::move(value));
             return;
         }
         if (!id.isString()) {
@@ -122,18 +177,28 @@ bool jsval_to_value_map_int_key(JSContext* cx, JS::HandleValue v, lark::ValueMap
         errno = 0;
         const long key = std::strtol(name.get(), &end, 10);
         if (*name.get() != '\0' && *end == '\0' && errno == 0 && key >= INT32_MIN && key <= INT32_MAX) {
-            ret->emplace(static_cast<int32_t>(key), std::move(value));
+            map.emplace(static_cast<int32_t>(key), std::move(value));
         }
     });
+    if (!walked) {
+        return false;
+    }
+    ret->merge(map);
+    return true;
 }
 
 bool jsvals_to_value_vector(JSContext* cx, const JS::HandleValueArray& args, lark::ValueVector* ret) {
+    JSNestedValueWalk walk(cx);
+    lark::ValueVector list;
     for (std::size_t i = 0; i < args.length(); ++i) {
         lark::Value converted;
-        if (elementToValue(cx, args[i], &converted)) {
-            ret->push_back(std::move(converted));
+        if (elementToValue(cx, walk, args[i], &converted)) {
+            list.push_back(std::move(converted));
+        } else if (walk.refused()) {
+            return false;
         }
     }
+    ret->insert(ret->end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
     return true;
 }
 

@@ -75,8 +75,17 @@ void ScriptWatchdog::detach() {
 }
 
 void ScriptWatchdog::beat() {
+    beat(std::chrono::milliseconds(0));
+}
+
+void ScriptWatchdog::beat(std::chrono::milliseconds atLeast) {
+    _beatAllowance = atLeast.count();
     _lastBeat = Clock::now().time_since_epoch().count();
     _requested = false;
+}
+
+std::chrono::milliseconds ScriptWatchdog::currentLimit() const {
+    return std::max(_watchedLimit, std::chrono::milliseconds(_beatAllowance.load()));
 }
 
 ScriptWatchdog::Clock::duration ScriptWatchdog::sinceBeat() const {
@@ -97,7 +106,7 @@ void ScriptWatchdog::watchLoop() {
         if (_stopping || _cx == nullptr) {
             break;
         }
-        if (sinceBeat() >= _watchedLimit && !_requested.load()) {
+        if (sinceBeat() >= currentLimit() && !_requested.load()) {
             if (_requestSeam) {
                 _requestSeam();
             }
@@ -118,7 +127,7 @@ ScriptingCore* ScriptWatchdog::takeOverdueRequest(JSContext* cx) {
     if (cx != _cx || !_requested.load()) {
         return nullptr;
     }
-    if (sinceBeat() < _watchedLimit) {
+    if (sinceBeat() < currentLimit()) {
         _requested = false;
         return nullptr;
     }
@@ -159,7 +168,7 @@ void ScriptWatchdog::reportRunaway(JSContext* cx, ScriptingCore* host) {
         error.file = file.get();
         error.line = line;
     }
-    error.message = "the script ran longer than " + describeLimit(_watchedLimit) + " and was stopped";
+    error.message = "the script ran longer than " + describeLimit(currentLimit()) + " and was stopped";
     JS::RootedObject stack(cx);
     if (JS::CaptureCurrentStack(cx, &stack)) {
         error.stack = jsb_script_stack_frames(cx, stack);

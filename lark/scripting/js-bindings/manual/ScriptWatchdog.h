@@ -56,6 +56,10 @@ public:
 
     // Script work that started after this is timed from here. Any thread.
     void beat();
+    // The same for work of the client's own that a short limit would not
+    // leave room for (its boot scripts on a slow machine): until the next
+    // beat it is timed against `atLeast` when that is the longer.
+    void beat(std::chrono::milliseconds atLeast);
 
     // Tests: runs on the watch thread each time it has found the script
     // overdue, before it asks for the interrupt (a beat placed here lands
@@ -68,6 +72,8 @@ private:
     static bool onInterrupt(JSContext* cx);
     void watchLoop();
     Clock::duration sinceBeat() const;
+    // The limit of the work since the last beat.
+    std::chrono::milliseconds currentLimit() const;
     void detach();
     // The host of the context when the watch thread's request still
     // holds; null otherwise. A request the script outlived (a beat landed
@@ -79,6 +85,7 @@ private:
 
     std::chrono::milliseconds _limit{0};
     std::atomic<Clock::rep> _lastBeat{0};
+    std::atomic<std::chrono::milliseconds::rep> _beatAllowance{0};  // beat(atLeast)
     std::atomic<bool> _requested{false};
 
     mutable std::mutex _mutex;

@@ -27,7 +27,9 @@
 #include "lark/scripting/js-bindings/manual/JscFile.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptEngineLibrary.h"
+#include "lark/scripting/js-bindings/manual/ScriptJobQueue.h"
 #include "lark/scripting/js-bindings/manual/ScriptStackFrames.h"
+#include "lark/scripting/js-bindings/manual/UnhandledRejections.h"
 
 namespace {
 
@@ -156,6 +158,10 @@ void ScriptingCore::createRuntimeAndGlobal() {
     JS_SetGlobalJitCompilerOption(_cx, JSJITCOMPILER_BASELINE_ENABLE, 1);
     JS_SetGlobalJitCompilerOption(_cx, JSJITCOMPILER_ION_ENABLE, 1);
     JS::SetWarningReporter(_cx, &ScriptingCore::reportScriptError);
+    // Before any script: the engine faults on the first promise reaction
+    // of a context without a job queue.
+    _jobs = std::make_unique<ScriptJobQueue>(_cx, [this] { runPendingJobs(); });
+    _rejections = std::make_unique<UnhandledRejections>(_cx);
     _proxies = std::make_unique<ProxyRegistry>(_cx);
 
     JS::RootedObject global(_cx, jsb_new_global_object(_cx, false));
@@ -168,7 +174,9 @@ void ScriptingCore::createRuntimeAndGlobal() {
     _debugGlobal = std::make_unique<JS::PersistentRootedObject>(_cx);
 
     JSAutoRealm realm(_cx, global);
-    _prepareScriptRan = runScriptFile(kPrepareScript, global, _cx);
+    notifyStart(StartStep::kBeforePrepareScript);
+    _prepareScriptRan = runScriptFile(kPrepareScript, global, _cx) && !_scriptTurnStopped;
+    notifyStart(StartStep::kBeforeRegistrations);
     // A registration may add another; walk by index.
     for (std::size_t i = 0; i < _registrationCallbacks.size(); ++i) {
         _registrationCallbacks[i](_cx, global);
@@ -177,6 +185,12 @@ void ScriptingCore::createRuntimeAndGlobal() {
         }
     }
     _live = true;
+}
+
+void ScriptingCore::notifyStart(StartStep step) {
+    if (_startObserver) {
+        _startObserver(step);
+    }
 }
 
 void ScriptingCore::destroyContext() {
@@ -193,6 +207,9 @@ void ScriptingCore::destroyContext() {
     _global.reset();
     _debugGlobal.reset();
     _proxies.reset();
+    // Jobs and rejections still queued go unrun and untold.
+    _rejections.reset();
+    _jobs.reset();
     // Nothing of a stopped script outlives its context.
     _scriptTurnStopped = false;
     _refusedInStoppedTurn = 0;
@@ -375,6 +392,7 @@ bool ScriptingCore::enterScript(JS::HandleScript script, JS::HandleObject global
     if (refusedInStoppedTurn()) {
         return false;
     }
+    ScriptEntry entry(*this);
     JSAutoRealm realm(cx, global);
     if (JS_ExecuteScript(cx, script, result)) {
         return true;
@@ -456,6 +474,7 @@ bool ScriptingCore::evaluateScript(const std::string& source, JS::MutableHandleV
     if (refusedInStoppedTurn()) {
         return false;
     }
+    ScriptEntry entry(*this);
     if (!JS_ExecuteScript(cx, script, result)) {
         lark::log("Evaluating %s failed (evaluatedOK == JS_FALSE)", source.c_str());
         reportPendingException(cx);
@@ -523,6 +542,7 @@ bool ScriptingCore::callFunction(JS::HandleValue thisValue, JS::HandleValue func
     if (_cx == nullptr || _global == nullptr || refusedInStoppedTurn()) {
         return false;
     }
+    ScriptEntry entry(*this);
     JSAutoRealm realm(_cx, *_global);
     if (JS::Call(_cx, thisValue, function, args, result)) {
         return true;
@@ -535,6 +555,12 @@ bool ScriptingCore::callFunction(JS::HandleValue thisValue, JS::HandleValue func
 }
 
 JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char* source) {
+    // Like every path into script, refused in a stopped turn (a boot whose
+    // prepare script was stopped still runs the registrations).
+    ScriptingCore* host = ScriptingCore::getInstance();
+    if (host != nullptr && host->refusedInStoppedTurn()) {
+        return JS::UndefinedValue();
+    }
     JS::CompileOptions options(cx);
     options.setFileAndLine("(string)", 1);
     std::u16string utf16;
@@ -546,7 +572,7 @@ JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char
     if (source == nullptr || !lark::StringUtils::UTF8ToUTF16(source, utf16) ||
         !text.init(cx, utf16.data(), utf16.size(), JS::SourceOwnership::Borrowed) ||
         (scoped && !chain.append(scope)) || !JS::Evaluate(cx, chain, options, text, &result)) {
-        if (ScriptingCore* host = ScriptingCore::getInstance()) {
+        if (host != nullptr) {
             host->reportPendingException(cx);
         }
         return JS::UndefinedValue();
@@ -598,6 +624,40 @@ void ScriptingCore::reportScriptError(JSContext*, JSErrorReport* report) {
     jsb_log_script_error(report, nullptr, {});
 }
 
+bool ScriptingCore::reportThrownValue(JSContext* cx, const JS::ExceptionStack& thrown,
+                                      const std::string& prefix,
+                                      const std::function<ScriptPlace()>& fallback) {
+    JS::ErrorReportBuilder builder(cx);
+    if (!builder.init(cx, thrown, JS::ErrorReportBuilder::NoSideEffects)) {
+        JS_ClearPendingException(cx);
+        return false;
+    }
+    // An error object carries the stack it was made on; anything else
+    // thrown, the stack it was thrown from.
+    JS::RootedObject frames(cx);
+    if (thrown.exception().isObject()) {
+        JS::RootedObject thrownObject(cx, &thrown.exception().toObject());
+        frames = JS::ExceptionStackOrNull(thrownObject);
+    }
+    if (frames == nullptr) {
+        frames = thrown.stack();
+    }
+    const char* described = builder.toStringResult().c_str();
+    if (described == nullptr) {
+        described = builder.report()->message().c_str();
+    }
+    std::string text = described != nullptr ? described : "";
+    // A value that is no error reads "uncaught exception: <value>": the
+    // prefix says that already.
+    const std::string uncaught = "uncaught exception: ";
+    if (!prefix.empty() && text.compare(0, uncaught.size(), uncaught) == 0) {
+        text.erase(0, uncaught.size());
+    }
+    const std::string message = prefix + text;
+    jsb_log_script_error(builder.report(), message.c_str(), jsb_script_stack_frames(cx, frames), fallback);
+    return true;
+}
+
 bool ScriptingCore::reportPendingException(JSContext* cx, const std::function<ScriptPlace()>& fallback) {
     if (cx == nullptr || !JS_IsExceptionPending(cx)) {
         return false;
@@ -607,23 +667,7 @@ bool ScriptingCore::reportPendingException(JSContext* cx, const std::function<Sc
         JS_ClearPendingException(cx);
         return false;
     }
-    JS::ErrorReportBuilder builder(cx);
-    if (!builder.init(cx, stack, JS::ErrorReportBuilder::NoSideEffects)) {
-        JS_ClearPendingException(cx);
-        return false;
-    }
-    // An error object carries the stack it was made on; anything else
-    // thrown, the stack it was thrown from.
-    JS::RootedObject frames(cx);
-    if (stack.exception().isObject()) {
-        JS::RootedObject thrown(cx, &stack.exception().toObject());
-        frames = JS::ExceptionStackOrNull(thrown);
-    }
-    if (frames == nullptr) {
-        frames = stack.stack();
-    }
-    jsb_log_script_error(builder.report(), builder.toStringResult().c_str(),
-                         jsb_script_stack_frames(cx, frames), fallback);
+    const bool reported = reportThrownValue(cx, stack, "", fallback);
     JS_ClearPendingException(cx);
-    return true;
+    return reported;
 }

@@ -14,6 +14,7 @@
 // JS::PersistentRooted owned by the host and released with it.
 #pragma once
 
+#include <js/Exception.h>
 #include <jsapi.h>
 
 #include <chrono>
@@ -36,6 +37,8 @@ class Ref;
 }  // namespace lark
 
 class ProxyRegistry;
+class ScriptJobQueue;
+class UnhandledRejections;
 struct JSTypeClass;
 struct ScriptLifecycleStep;
 
@@ -69,6 +72,16 @@ public:
     void restartEngine();
     bool isLive() const { return _live; }
 
+    // The two points of every start (a restart's too) where the client
+    // steps in: the context and global exist and no script has run yet
+    // ("script/jsb_prepare.js" is next), and that script has run and the
+    // registrations are next. The client attaches and beats its script
+    // watchdog there.
+    enum class StartStep { kBeforePrepareScript, kBeforeRegistrations };
+    void setStartObserver(std::function<void(StartStep step)> observer) {
+        _startObserver = std::move(observer);
+    }
+
     void setApplication(ScriptHostApplication application) { _application = std::move(application); }
     const ScriptHostApplication& getApplication() const { return _application; }
 
@@ -94,7 +107,8 @@ public:
     static void reportScriptError(JSContext* cx, JSErrorReport* report);
     // Where uncaught errors are printed (throttled) and observed.
     ScriptErrorLog& errorLog() { return _errorLog; }
-    // Whether "script/jsb_prepare.js" ran to its end at the last start.
+    // Whether "script/jsb_prepare.js" ran to its end at the last start (and
+    // was not stopped on the way).
     bool prepareScriptRan() const { return _prepareScriptRan; }
 
     std::chrono::steady_clock::time_point getEngineStartTime() const { return _engineStartTime; }
@@ -112,6 +126,9 @@ public:
     void stopScriptTurn() { _scriptTurnStopped = true; }
     void beginScriptTurn();
     bool isScriptTurnStopped() const { return _scriptTurnStopped; }
+    // True (and counted) while the turn is stopped: a path into script
+    // outside the host asks this before it runs any.
+    bool refusedInStoppedTurn();
 
     // The one way native code calls a script function: in the global's
     // realm, with `thisValue` as this. False (result undefined) when the
@@ -121,6 +138,20 @@ public:
     // the `this` object's script class.
     bool callFunction(JS::HandleValue thisValue, JS::HandleValue function, const JS::HandleValueArray& args,
                       JS::MutableHandleValue result, const ScriptPlace& registeredAt = ScriptPlace());
+
+    // --- promise jobs ---------------------------------------------------
+    // Runs the jobs that settled promises queued (`then` reactions, the
+    // rest of an `async` function after an `await`), oldest first, with
+    // those they queue in turn, each through callFunction (watched,
+    // reported); then reports, once each, the promises left rejected with
+    // no handler. Only where no script is running: every call into script
+    // from native code (callFunction, script files and texts) ends with it,
+    // and the director asks before it draws each frame, so a reaction made
+    // in a frame runs in that frame. A stopped turn runs none: the jobs
+    // left wait for the next turn. Jobs still queued when the context goes
+    // (release, restart) are dropped without running.
+    void runPendingJobs() override;
+    std::size_t pendingJobCount() const;
 
     JSContext* getGlobalContext() const { return _cx; }
     JSRuntime* getRuntime() const;
@@ -221,11 +252,29 @@ public:
     ScriptingCore& operator=(const ScriptingCore&) = delete;
 
 private:
+    // Script entered from native code; when the outermost entry ends, the
+    // jobs its scripts queued run.
+    class ScriptEntry {
+    public:
+        explicit ScriptEntry(ScriptingCore& host) : _host(host) { ++_host._scriptDepth; }
+        ~ScriptEntry();
+        ScriptEntry(const ScriptEntry&) = delete;
+        ScriptEntry& operator=(const ScriptEntry&) = delete;
+
+    private:
+        ScriptingCore& _host;
+    };
+
     ScriptingCore();
     void constructionBody();
+    void notifyStart(StartStep step);
+    // Reports a thrown value with the stack it came from as an uncaught
+    // error, `prefix` before its text; `fallback` as for
+    // reportPendingException. False when no report could be made.
+    static bool reportThrownValue(JSContext* cx, const JS::ExceptionStack& thrown, const std::string& prefix,
+                                  const std::function<ScriptPlace()>& fallback);
+    static void reportUnhandledRejection(JSContext* cx, JS::HandleObject promise);
     void destroyContext();
-    // True (and counted) while the turn is stopped.
-    bool refusedInStoppedTurn();
     bool enterScript(JS::HandleScript script, JS::HandleObject global, JSContext* cx,
                      JS::MutableHandleValue result, const std::string& path, const char* failureFormat);
     JSScript* compileFromJsc(JSContext* cx, const std::string& jscPath);
@@ -246,6 +295,11 @@ private:
     bool _scriptTurnStopped = false;
     std::size_t _refusedInStoppedTurn = 0;
     ScriptErrorLog _errorLog;
+    std::unique_ptr<ScriptJobQueue> _jobs;
+    std::unique_ptr<UnhandledRejections> _rejections;
+    int _scriptDepth = 0;  // script entries from native code now running
+    bool _runningJobs = false;
+    std::function<void(StartStep step)> _startObserver;
     JSObject* _finalizing = nullptr;
     // The native whose life-cycle event is being dispatched, the step, and
     // whether its own step ran during the script call.

@@ -38,10 +38,10 @@ struct DocumentRead {
 };
 
 // Both reads (file[, owner[, parentSize]]): `this` must be a reader; other
-// counts are refused without a message, as the reader's script API has
-// it; a file or size that does not convert is the binding's logged
-// failure. With `ownerNeedsNative` an owner without a native is refused.
-// `read` gives the document's node (or scene) for the checked call.
+// counts are "wrong number of arguments"; a file or size that does not
+// convert is the binding's logged failure. With `ownerNeedsNative` an owner
+// without a native is refused. `read` gives the document's node (or scene)
+// for the checked call.
 template <typename Read>
 bool readDocument(JSContext* cx, unsigned argc, JS::Value* vp, const char* bindingName, bool ownerNeedsNative,
                   const char* resultType, Read read) {
@@ -50,7 +50,7 @@ bool readDocument(JSContext* cx, unsigned argc, JS::Value* vp, const char* bindi
         return plainFailure(cx, "Invalid Native Object");
     }
     if (argc < 1 || argc > 3) {
-        return false;
+        return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
     DocumentRead call;
     call.count = argc;
@@ -134,7 +134,7 @@ bool js_lark_LKBReader_create(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool js_lark_LKBAnimationManager_setCompletedAnimationCallback(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc == 0) {
-        return false;  // refused without a message, as the manager's script API has it
+        return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
     auto* manager = jsb_this_native<LKBAnimationManager>(args, nullptr);
     if (manager == nullptr) {

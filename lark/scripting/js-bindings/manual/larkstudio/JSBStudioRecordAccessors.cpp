@@ -153,7 +153,8 @@ bool js_set_ContourData_vertexList(JSContext* cx, unsigned argc, JS::Value* vp) 
     LARK_RECORD_THIS(ContourData, contour);
     JS::RootedObject array(cx);
     uint32_t length = 0;
-    if (!jsbg_array_length(cx, args.get(0), &array, &length)) return false;
+    JSB_PRECONDITION2(jsbg_array_length(cx, args.get(0), &array, &length), cx, false,
+                      "js_set_ContourData_vertexList : Error processing arguments");
     std::vector<lark::Vec2> points;
     for (uint32_t i = 0; i < length; ++i) {
         JS::RootedValue element(cx);
@@ -270,7 +271,8 @@ bool js_set_TextureData_contourDataList(JSContext* cx, unsigned argc, JS::Value*
     LARK_RECORD_THIS(TextureData, texture);
     JS::RootedObject array(cx);
     uint32_t length = 0;
-    if (!jsbg_array_length(cx, args.get(0), &array, &length)) return false;
+    JSB_PRECONDITION2(jsbg_array_length(cx, args.get(0), &array, &length), cx, false,
+                      "js_set_TextureData_contourDataList : Error processing arguments");
     lark::Vector<larkstudio::ContourData*> collected;
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < length; ++i) {

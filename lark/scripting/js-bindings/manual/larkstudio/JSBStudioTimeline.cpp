@@ -66,7 +66,8 @@ bool js_lark_studio_Frame_setEasingParams(JSContext* cx, unsigned argc, JS::Valu
     JS::RootedObject array(cx);
     uint32_t length = 0;
     if (!jsbg_array_length(cx, args[0], &array, &length)) {
-        // Refused without a message, as the frame's script API has it.
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__,
+                                   "js_lark_studio_Frame_setEasingParams : Error processing arguments");
         return false;
     }
     std::vector<float> params;

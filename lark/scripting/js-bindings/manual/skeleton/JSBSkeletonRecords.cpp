@@ -3,6 +3,7 @@
 #include <js/PropertyAndElement.h>
 
 #include <cstring>
+#include <vector>
 
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/skeleton/JSBTrackEntry.h"
@@ -82,14 +83,22 @@ JS::Value skevent_to_jsval(JSContext* cx, const skEvent* event) {
         .result();
 }
 
-JS::Value skbonedata_to_jsval(JSContext* cx, const skBoneData* data) {
-    if (data == nullptr) {
-        return JS::NullValue();
-    }
-    const bool hasParent = data->parent != nullptr && !isSkeletonRootName(data->name);
+namespace {
+
+// Whether a record of this bone data names its parent: the skeleton's root
+// bone never does.
+bool boneDataHasParent(const skBoneData* data) {
+    return data->parent != nullptr && !isSkeletonRootName(data->name);
+}
+
+bool boneHasParent(const skBone* bone) {
+    return bone->parent != nullptr && !(bone->data != nullptr && isSkeletonRootName(bone->data->name));
+}
+
+JS::Value boneDataRecord(JSContext* cx, const skBoneData* data, JS::HandleValue parent) {
     return RecordObject(cx)
         .text("name", data->name)
-        .value("parent", hasParent ? skbonedata_to_jsval(cx, data->parent) : JS::UndefinedValue())
+        .value("parent", parent)
         .number("length", data->length)
         .number("x", data->x)
         .number("y", data->y)
@@ -101,15 +110,10 @@ JS::Value skbonedata_to_jsval(JSContext* cx, const skBoneData* data) {
         .result();
 }
 
-JS::Value skbone_to_jsval(JSContext* cx, const skBone* bone) {
-    if (bone == nullptr) {
-        return JS::NullValue();
-    }
-    const bool hasParent =
-        bone->parent != nullptr && !(bone->data != nullptr && isSkeletonRootName(bone->data->name));
+JS::Value boneRecord(JSContext* cx, const skBone* bone, JS::HandleValue data, JS::HandleValue parent) {
     return RecordObject(cx)
-        .value("data", skbonedata_to_jsval(cx, bone->data))
-        .value("parent", hasParent ? skbone_to_jsval(cx, bone->parent) : JS::UndefinedValue())
+        .value("data", data)
+        .value("parent", parent)
         .number("x", bone->x)
         .number("y", bone->y)
         .number("rotation", bone->rotation)
@@ -126,6 +130,56 @@ JS::Value skbone_to_jsval(JSContext* cx, const skBone* bone) {
         .number("worldSignX", bone->worldSignX)
         .number("worldSignY", bone->worldSignY)
         .result();
+}
+
+// The record of the innermost link with its ancestors' records nested under
+// "parent". Built from the outermost ancestor down, never by recursion: a
+// skeleton file may chain as many bones as it likes.
+template <typename Link, typename HasParent, typename MakeRecord>
+JS::Value chainRecord(JSContext* cx, const Link* link, HasParent hasParent, MakeRecord makeRecord) {
+    std::vector<const Link*> chain{link};
+    while (hasParent(chain.back())) {
+        chain.push_back(chain.back()->parent);
+    }
+    JS::RootedValue parent(cx, JS::UndefinedValue());
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        parent = makeRecord(*it, parent);
+    }
+    return parent;
+}
+
+}  // namespace
+
+JS::Value skbonedata_to_jsval(JSContext* cx, const skBoneData* data) {
+    if (data == nullptr) {
+        return JS::NullValue();
+    }
+    return chainRecord(cx, data, boneDataHasParent, [cx](const skBoneData* link, JS::HandleValue parent) {
+        return boneDataRecord(cx, link, parent);
+    });
+}
+
+JS::Value skbone_to_jsval(JSContext* cx, const skBone* bone) {
+    if (bone == nullptr) {
+        return JS::NullValue();
+    }
+    // A bone's data usually chains like the bone itself: the record of the
+    // parent's data then serves as the parent of this one's, so a chain of
+    // n bones makes n data records rather than n * n.
+    JS::RootedValue parentDataRecord(cx, JS::UndefinedValue());
+    const skBoneData* parentData = nullptr;
+    return chainRecord(cx, bone, boneHasParent, [&](const skBone* link, JS::HandleValue parent) {
+        JS::RootedValue data(cx);
+        if (link->data != nullptr && parentData != nullptr && link->data->parent == parentData &&
+            boneDataHasParent(link->data)) {
+            data = boneDataRecord(cx, link->data, parentDataRecord);
+        } else {
+            data = skbonedata_to_jsval(cx, link->data);
+        }
+        parentDataRecord = data;
+        parentData = link->data;
+        return boneRecord(cx, link, data, parent);
+    });
 }
 
 JS::Value skskeleton_to_jsval(JSContext* cx, const skSkeleton* skeleton) {

@@ -1,0 +1,70 @@
+// One conversion of a script value into the engine's variant, which
+// follows nested lists and objects. It keeps the containers it is inside
+// of, so that a value that holds itself is refused instead of followed for
+// ever; it goes no deeper than the property lists such values are written
+// to can nest, which also keeps a hostile value from exhausting the stack;
+// and it reads a bounded number of elements, since a value may hold one
+// object many times over (a list holding the previous list twice doubles
+// with every level) without holding itself. The same object met again
+// outside its own containers is no cycle and converts again.
+//
+// A refusal is logged once and ends the whole conversion: the calling
+// binding then reports its argument error. No script error is raised here.
+#pragma once
+
+#include <js/ValueArray.h>
+#include <jsapi.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lark/platform/PlistReader.h"
+
+class JSNestedValueWalk {
+public:
+    // Containers one value may nest, the outermost one counted.
+    static constexpr int kMaxDepth = lark::PlistReader::kMaxNestingDepth;
+    // Elements and property values one conversion may read, nested ones and
+    // holes in lists included: far more than a property list or a setting
+    // holds, while the copy of a value that holds one list twice on each of
+    // 96 levels would never end.
+    static constexpr uint32_t kMaxElements = 1u << 20;
+
+    explicit JSNestedValueWalk(JSContext* cx) : _path(cx) {}
+    JSNestedValueWalk(const JSNestedValueWalk&) = delete;
+    JSNestedValueWalk& operator=(const JSNestedValueWalk&) = delete;
+
+    // Inside one container for as long as it lives; false when the
+    // container is refused (one too deep, or one it is already inside of).
+    class Inside {
+    public:
+        Inside(JSNestedValueWalk& walk, JSObject* container) : _walk(walk), _entered(walk.enter(container)) {}
+        ~Inside() {
+            if (_entered) {
+                _walk.leave();
+            }
+        }
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
+        explicit operator bool() const { return _entered; }
+
+    private:
+        JSNestedValueWalk& _walk;
+        const bool _entered;
+    };
+
+    // One more element read; false once there are too many.
+    bool count();
+    bool refused() const { return _refused; }
+
+private:
+    bool enter(JSObject* container);
+    void leave() { --_depth; }
+    bool refuse();
+
+    // Rooted, so the comparisons still hold after a getter moved objects.
+    JS::RootedValueArray<static_cast<std::size_t>(kMaxDepth)> _path;
+    int _depth = 0;
+    uint32_t _elements = 0;
+    bool _refused = false;
+};

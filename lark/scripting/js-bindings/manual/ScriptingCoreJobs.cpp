@@ -1,0 +1,66 @@
+// ScriptingCore: promise jobs, run where the script stack is empty, and the
+// rejections nobody handled.
+#include <js/CallAndConstruct.h>
+#include <js/Exception.h>
+#include <js/Promise.h>
+
+#include "lark/scripting/js-bindings/manual/ScriptJobQueue.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+#include "lark/scripting/js-bindings/manual/UnhandledRejections.h"
+
+ScriptingCore::ScriptEntry::~ScriptEntry() {
+    if (--_host._scriptDepth == 0) {
+        _host.runPendingJobs();
+    }
+}
+
+std::size_t ScriptingCore::pendingJobCount() const {
+    return _jobs != nullptr ? _jobs->pendingCount() : 0;
+}
+
+void ScriptingCore::runPendingJobs() {
+    if (_cx == nullptr || _global == nullptr || _jobs == nullptr || _runningJobs || _scriptDepth > 0 ||
+        _scriptTurnStopped || (_jobs->empty() && _rejections->empty())) {
+        return;
+    }
+    JSAutoRealm realm(_cx, *_global);
+    // A native that script called (and not through this host) may call
+    // script in turn: its jobs wait until the script below has returned.
+    if (JS::DescribeScriptedCaller(_cx)) {
+        return;
+    }
+    _runningJobs = true;
+    JS::RootedObject job(_cx);
+    JS::RootedValue function(_cx);
+    JS::RootedValue ignored(_cx);
+    // A job the watchdog stops ends the turn; the rest wait for the next.
+    while (_jobs != nullptr && !_scriptTurnStopped && _jobs->takeNext(&job)) {
+        function.setObject(*job);
+        callFunction(JS::UndefinedHandleValue, function, JS::HandleValueArray::empty(), &ignored);
+    }
+    _runningJobs = false;
+    // A rejection is told once every job that could still handle it has run.
+    if (_jobs != nullptr && _jobs->empty() && !_scriptTurnStopped) {
+        _rejections->reportStillUnhandled(
+            [this](JS::HandleObject promise) { reportUnhandledRejection(_cx, promise); });
+    }
+}
+
+void ScriptingCore::reportUnhandledRejection(JSContext* cx, JS::HandleObject promise) {
+    JS::RootedValue reason(cx, JS::GetPromiseResult(promise));
+    // An error carries its own stack; any other reason takes the place the
+    // promise was rejected at, else where it was made.
+    JS::RootedObject stack(cx);
+    if (reason.isObject()) {
+        JS::RootedObject thrown(cx, &reason.toObject());
+        stack = JS::ExceptionStackOrNull(thrown);
+    }
+    if (stack == nullptr) {
+        stack = JS::GetPromiseResolutionSite(promise);
+    }
+    if (stack == nullptr) {
+        stack = JS::GetPromiseAllocationSite(promise);
+    }
+    JS::ExceptionStack rejected(cx, reason, stack);
+    reportThrownValue(cx, rejected, "unhandled promise rejection: ", nullptr);
+}

@@ -1,0 +1,86 @@
+#include "lark/studio/UiReadBudget.h"
+
+#include <cstring>
+#include <limits>
+
+#include "lark/base/Log.h"
+#include "lark/studio/SceneComponentData.h"
+
+namespace larkstudio {
+
+namespace {
+
+int64_t allowance(int64_t floor, int64_t perByte, int64_t fileBytes) {
+    const int64_t bytes = fileBytes > 0 ? fileBytes : 0;
+    const int64_t most = (std::numeric_limits<int64_t>::max() - floor) / perByte;
+    return floor + (bytes < most ? bytes : most) * perByte;
+}
+
+}  // namespace
+
+UiReadBudget::UiReadBudget(int64_t fileBytes)
+    : _fileBytes(fileBytes),
+      _textAllowed(allowance(kTextFloor, kTextPerFileByte, fileBytes)),
+      _actionAllowed(allowance(kActionFloor, kActionPerFileByte, fileBytes)),
+      _visitsAllowed(std::numeric_limits<size_t>::max()) {}
+
+UiReadBudget::UiReadBudget(const BinaryDataDocument* document)
+    : UiReadBudget(document != nullptr ? static_cast<int64_t>(document->getFileSize()) : 0) {
+    _visitsAllowed = document != nullptr ? document->getNodeCount() : 0;
+}
+
+bool UiReadBudget::take() {
+    if (_refused) {
+        return false;
+    }
+    if (_cost.visits == _visitsAllowed) {
+        if (!_reportedVisits) {
+            _reportedVisits = true;
+            lark::log("studio data: the tree visits more nodes than the document holds; reading stopped");
+        }
+        return false;
+    }
+    ++_cost.visits;
+    return true;
+}
+
+size_t UiReadBudget::longTextLength(const char* value, int64_t left) {
+    const auto most = static_cast<size_t>(left > int64_t(kCountedInline) ? left : int64_t(kCountedInline));
+    return strnlen(value, most + 1);
+}
+
+const char* UiReadBudget::number(const char* value) {
+    if (_refused) {
+        return "";
+    }
+    return strnlen(value, kFreeNumberText + 1) <= kFreeNumberText ? value : text(value);
+}
+
+bool UiReadBudget::takeText(size_t length) {
+    return charge(_cost.textBytes, _textAllowed, length, "hands out", "text");
+}
+
+bool UiReadBudget::takeAction(size_t bytes) {
+    return charge(_cost.actionBytes, _actionAllowed, bytes, "keeps", "actions");
+}
+
+bool UiReadBudget::charge(int64_t& spent, int64_t allowed, size_t amount, const char* verb,
+                          const char* what) {
+    if (_refused) {
+        return false;
+    }
+    if (static_cast<int64_t>(amount) > allowed - spent) {
+        _refused = true;
+        lark::log("studio data: one read of a %lld-byte file %s more than %lld bytes of %s; the read fails",
+                  static_cast<long long>(_fileBytes), verb, static_cast<long long>(allowed), what);
+        return false;
+    }
+    spent += static_cast<int64_t>(amount);
+    return true;
+}
+
+int binaryTextToInt(const char* text) {
+    return decimalValue(text);
+}
+
+}  // namespace larkstudio

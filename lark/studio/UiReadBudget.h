@@ -1,0 +1,159 @@
+// What one read of an editor UI file may hand out and build, counted
+// against the bytes of the file.
+//
+// Binary studio data keeps each text once, and any number of records may
+// name it; blocks of children may be shared or overlap; zero records
+// compress to almost nothing. So a read of a few kilobytes can have
+// thousands of widgets copy one 1 MiB name, or thousands of frames copy one
+// list of 255 tween parameters, and a walk bounded by the record count
+// alone lets padding buy the work. A read is charged for what it gives out
+// and builds instead:
+//
+//   text     every value text a reader takes (names, texts, file names,
+//            font names, custom properties, action names): at most
+//            kTextFloor and kTextPerFileByte for each byte of the file. A
+//            number the action read parses costs nothing unless it is
+//            longer than any number an editor writes (kFreeNumberText).
+//   actions  what the action read keeps: each action object, action node
+//            and keyframe by its size, each tween parameter by a float's;
+//            at most kActionFloor and kActionPerFileByte for each byte of
+//            the file. Files that compress as well as an editor's can (all
+//            frames alike, thousands of empty nodes) keep some 120 to 130
+//            bytes for each of theirs. The actions built from the keyframes
+//            of a node that finds its widget keep about three times as
+//            much again.
+//   visits   the nodes a walk of the document visits: at most its record
+//            count; past that the walk stops and keeps what it read.
+//
+// Past the text or the action bound the read fails, with one log line:
+// from then on every charge is refused, texts read as "", walks stop, and
+// the UI-file reader returns null.
+//
+// A JSON file cannot share a text; its reads go through the same text
+// bound, with no bound on visits. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lark/studio/BinaryDataDocument.h"
+
+namespace larkstudio {
+
+class UiReadBudget {
+public:
+    static constexpr int64_t kTextFloor = 1024 * 1024;
+    static constexpr int64_t kTextPerFileByte = 16;
+    static constexpr int64_t kActionFloor = 4 * 1024 * 1024;
+    static constexpr int64_t kActionPerFileByte = 256;
+    static constexpr size_t kFreeNumberText = 64;
+
+    // What a read has spent.
+    struct Cost {
+        int64_t textBytes = 0;
+        int64_t actionBytes = 0;
+        size_t visits = 0;
+    };
+
+    // A read of a file of `fileBytes` bytes that walks no records (JSON).
+    explicit UiReadBudget(int64_t fileBytes);
+    // A read of `document`: its file's bytes, and visits up to its record
+    // count (none without a document).
+    explicit UiReadBudget(const BinaryDataDocument* document);
+    UiReadBudget(const UiReadBudget&) = delete;
+    UiReadBudget& operator=(const UiReadBudget&) = delete;
+
+    // Takes one visit; false once the visits are spent (with a log line the
+    // first time) or the read is refused.
+    bool take();
+
+    // A value text a reader hands out: `value` while the read's text lasts,
+    // "" once the read is refused (with this text, if it passed the bound).
+    const char* text(const char* value) {
+        return takeTexts(1, [value](size_t) { return value; }) ? value : "";
+    }
+    // Charges the texts textAt(0) to textAt(count - 1) at once; false once
+    // the read is refused. Inline: a binary read takes every value of every
+    // options node so, and nearly all of them are a few characters long.
+    template <typename TextAt>
+    bool takeTexts(size_t count, TextAt&& textAt) {
+        const int64_t left = _refused ? -1 : _textAllowed - _cost.textBytes;
+        int64_t taken = 0;
+        for (size_t i = 0; i < count && taken <= left; ++i) {
+            const char* text = textAt(i);
+            size_t length = 0;
+            while (length < kCountedInline && text[length] != '\0') {
+                ++length;
+            }
+            if (length == kCountedInline) {
+                length = longTextLength(text, left - taken);
+            }
+            taken += static_cast<int64_t>(length);
+        }
+        if (taken <= left) {
+            _cost.textBytes += taken;
+            return true;
+        }
+        return takeText(static_cast<size_t>(taken));
+    }
+    // The same for a text read as a number: charged only when it is longer
+    // than kFreeNumberText.
+    const char* number(const char* value);
+    // Charges `length` bytes of text; false once the read is refused.
+    bool takeText(size_t length);
+    // Charges `bytes` that the action read keeps; false once the read is
+    // refused.
+    bool takeAction(size_t bytes);
+
+    bool refused() const { return _refused; }
+    const Cost& cost() const { return _cost; }
+    int64_t textAllowed() const { return _textAllowed; }
+    int64_t actionAllowed() const { return _actionAllowed; }
+    int64_t fileBytes() const { return _fileBytes; }
+
+private:
+    static constexpr size_t kCountedInline = 16;
+    // The length of a text of kCountedInline characters or more, measured
+    // no further than one past `left` (a text past what is left need not be
+    // measured to its end).
+    static size_t longTextLength(const char* value, int64_t left);
+    // Adds `amount` to `spent` when it stays within `allowed`; otherwise
+    // refuses the read, with the line "<verb> more than <allowed> bytes of
+    // <what>".
+    bool charge(int64_t& spent, int64_t allowed, size_t amount, const char* verb, const char* what);
+
+    int64_t _fileBytes;
+    int64_t _textAllowed;
+    int64_t _actionAllowed;
+    size_t _visitsAllowed;
+    Cost _cost;
+    bool _refused = false;
+    bool _reportedVisits = false;
+};
+
+// Calls visit(child) for each child of `node` in file order while the
+// budget lasts. False when the budget ran out before the last child.
+template <typename Visit>
+bool forEachBinaryChild(const BinaryDataDocument* document, const BinaryDataNode* node, UiReadBudget& budget,
+                        Visit&& visit) {
+    if (document == nullptr || node == nullptr) {
+        return true;
+    }
+    const BinaryDataNode* children = node->getChildren(document);
+    if (children == nullptr) {
+        return true;
+    }
+    const int count = node->getChildCount();
+    for (int i = 0; i < count; ++i) {
+        if (!budget.take()) {
+            return false;
+        }
+        visit(children[i]);
+    }
+    return true;
+}
+
+// The decimal value of a binary text, held within the int range.
+int binaryTextToInt(const char* text);
+
+}  // namespace larkstudio
