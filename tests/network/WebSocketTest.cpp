@@ -129,13 +129,13 @@ TEST_F(WebSocketTest, AFastPeerIsReadOnlyAsFastAsTheMainThreadTakesItsMessages) 
     WebSocket socket;
     socket.setMaxMessageSize(256 * 1024);  // at most 1 MiB waiting for the main thread
     open(socket, recorder);
-#ifdef LARK_TEST_HEAP_OF_SANITIZER
+#ifdef LARK_TEST_SANITIZER_ALLOCATOR
     const size_t before = heapBytesInUse();
 #endif
     socket.send("burst:200:262144");  // 50 MiB
     // The main thread is busy elsewhere for a while.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-#ifdef LARK_TEST_HEAP_OF_SANITIZER
+#ifdef LARK_TEST_SANITIZER_ALLOCATOR
     const size_t after = heapBytesInUse();
     EXPECT_LT(after, before + 4u * 1024u * 1024u) << "the service thread kept reading";
 #endif
