@@ -84,6 +84,12 @@ Camera::Camera()
     if (_clearBrush != nullptr) {
         _clearBrush->retain();
     }
+    // A camera made without an initialiser (`new lk.Camera()` in a script)
+    // still projects the design space as the director does. The identity
+    // would show a box two points wide around the camera: a particle tens of
+    // points wide near it covered the whole viewport, and a scene of
+    // particles cost the software rasteriser seconds a frame.
+    initDirectorProjection();
 }
 
 Camera::~Camera() {
@@ -102,30 +108,45 @@ Camera::~Camera() {
     }
 }
 
-bool Camera::initDefault() {
+void Camera::initDirectorProjection() {
     Director* director = Director::getInstance();
     const Size size = director->getWinSize();
     if (size.width == 0.0f || size.height == 0.0f) {
         // No window yet: nothing sensible to project onto. The scene sets
         // its default camera up again when the director's projection is set.
-        return true;
+        return;
     }
     switch (director->getProjection()) {
         case Director::Projection::_2D:
             initOrthographic(size.width, size.height, kOrthographicNear, kOrthographicFar);
+            break;
+        case Director::Projection::_3D:
+            initPerspective(kDefaultFieldOfView, size.width / size.height, kPerspectiveNear,
+                            director->getZEye() + size.height / 2.0f);
+            break;
+        default:
+            // A custom projection is set up by whoever chose it.
+            break;
+    }
+}
+
+bool Camera::initDefault() {
+    initDirectorProjection();
+    Director* director = Director::getInstance();
+    const Size size = director->getWinSize();
+    if (size.width == 0.0f || size.height == 0.0f) {
+        return true;
+    }
+    switch (director->getProjection()) {
+        case Director::Projection::_2D:
             setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
             setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
             break;
-        case Director::Projection::_3D: {
-            const float zEye = director->getZEye();
-            initPerspective(kDefaultFieldOfView, size.width / size.height, kPerspectiveNear,
-                            zEye + size.height / 2.0f);
-            setPosition3D(Vec3(size.width / 2.0f, size.height / 2.0f, zEye));
+        case Director::Projection::_3D:
+            setPosition3D(Vec3(size.width / 2.0f, size.height / 2.0f, director->getZEye()));
             lookAt(Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
             break;
-        }
         default:
-            // A custom projection is set up by whoever chose it.
             break;
     }
     return true;

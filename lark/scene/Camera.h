@@ -72,6 +72,9 @@ public:
     static Camera* createPerspective(float fieldOfView, float aspectRatio, float nearPlane, float farPlane);
     static Camera* createOrthographic(float zoomX, float zoomY, float nearPlane, float farPlane);
 
+    // Projects as the director's projection asks (see initDefault), from
+    // where the node stands: a camera no initialiser set up still sees the
+    // design space at its size.
     Camera();
     ~Camera() override;
 
@@ -188,6 +191,10 @@ private:
     static experimental::Viewport s_defaultViewport;
 
     void markProjectionChanged();
+    // initDefault's projection without its placement: the window's
+    // orthographic box in 2D, the director's perspective in 3D; nothing
+    // without a window or under a custom projection.
+    void initDirectorProjection();
 
     Scene* _scene;
     Mat4 _projection;

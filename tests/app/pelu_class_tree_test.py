@@ -18,8 +18,10 @@ base bound by any module. A main.js run by pelu then checks, for every class:
   (and, for node classes, one whose init overrides skip the class's own)
   each give a working object (standing for a live native of the class) or
   refuse with a script error; `new` of a class without a constructor raises
-  a TypeError naming it, which the script catches; node objects are drawn for a few frames,
-  actions run on a node and components join one.
+  a TypeError naming it, which the script catches; node objects are drawn for
+  a few frames (through the running scene's cameras, the default one and those
+  the camera classes made; the default cameras of the scenes among the nodes
+  are hidden), actions run on a node and components join one.
 
 A crash, a sanitizer report or a missing end line fails the test, as does any
 class whose check fails.
@@ -168,6 +170,11 @@ made.forEach(function (m) {
         o.schedule(function () { entry.ticks++; }, 0);
         o.runAction(lk.MoveBy.create(0.05, {x: 8, y: 0}));
         scene.addChild(o);
+        // A scene drawn as a node brings its default camera into the running scene's list, and each such
+        // camera draws the whole tree again every frame: a hundred scene classes made the run cost minutes
+        // of software rasterising. The scene itself is still drawn, by the running scene's camera.
+        var ownCamera = o instanceof lk.Scene ? o.getDefaultCamera() : null;
+        if (ownCamera) ownCamera.setVisible(false);
         nodes.push(entry);
     } catch (e) {
         say("FAIL " + label + " threw " + errorText(e));

@@ -11,20 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LARK_TEST_ALLOCATION_HOOK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LARK_TEST_ALLOCATION_HOOK 1
-#endif
-#endif
-
-#ifdef LARK_TEST_ALLOCATION_HOOK
-// Declared by the sanitizer runtime; not every compiler ships its header.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
-                                                                            std::size_t),
-                                                         void (*freeHook)(const volatile void*));
-#endif
+#include "tests/support/SanitizerAllocator.h"
 
 namespace lark {
 namespace test {
@@ -32,7 +19,7 @@ namespace test {
 class LargestAllocation {
 public:
     static bool available() {
-#ifdef LARK_TEST_ALLOCATION_HOOK
+#ifdef LARK_TEST_SANITIZER_ALLOCATOR
         // The runtime has a few hook slots and no way to give one back:
         // install once, and let each probe switch listening on for its thread.
         static const bool installed = __sanitizer_install_malloc_and_free_hooks(&onAllocation, &onFree) != 0;

@@ -3,11 +3,6 @@
 // threading rules (callbacks on the main thread, a deleted socket never
 // touched).
 #include <dirent.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer runtime's count of heap bytes in use.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#define LARK_TEST_HEAP_BYTES() __sanitizer_get_current_allocated_bytes()
-#endif
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +15,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "lark/scene/EventDispatcher.h"
 #include "tests/network/NetworkPeers.h"
 #include "tests/network/WebSocketRecorder.h"
+#include "tests/support/HeapInUse.h"
 
 namespace lark {
 namespace test {
@@ -133,14 +129,14 @@ TEST_F(WebSocketTest, AFastPeerIsReadOnlyAsFastAsTheMainThreadTakesItsMessages) 
     WebSocket socket;
     socket.setMaxMessageSize(256 * 1024);  // at most 1 MiB waiting for the main thread
     open(socket, recorder);
-#ifdef LARK_TEST_HEAP_BYTES
-    const size_t before = LARK_TEST_HEAP_BYTES();
+#ifdef LARK_TEST_SANITIZER_ALLOCATOR
+    const size_t before = heapBytesInUse();
 #endif
     socket.send("burst:200:262144");  // 50 MiB
     // The main thread is busy elsewhere for a while.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-#ifdef LARK_TEST_HEAP_BYTES
-    const size_t after = LARK_TEST_HEAP_BYTES();
+#ifdef LARK_TEST_SANITIZER_ALLOCATOR
+    const size_t after = heapBytesInUse();
     EXPECT_LT(after, before + 4u * 1024u * 1024u) << "the service thread kept reading";
 #endif
     ASSERT_TRUE(runUntil([&] { return recorder.messageCount() == 200; }, 30)) << recorder.messageCount();

@@ -92,6 +92,43 @@ TEST_F(CameraTest, CustomProjectionLeavesTheCameraAsConstructed) {
     EXPECT_EQ(camera->getDepth(), 0);
 }
 
+// A camera no initialiser set up (a script's `new lk.Camera()`) projects as
+// the director does from where it stands, never through the identity (a box
+// two points wide, which magnified the scene hundreds of times).
+TEST_F(CameraTest, AConstructedCameraProjectsAsTheDirectorFromWhereItStands) {
+    const float zEye = kHeight / 1.1566f;
+    Mat4 perspective;
+    Mat4::createPerspective(60.0f, kWidth / kHeight, 10.0f, zEye + kHeight / 2.0f, &perspective);
+    const struct {
+        Director::Projection projection;
+        Camera::Type type;
+        Mat4 matrix;
+    } cases[] = {
+        {Director::Projection::_2D, Camera::Type::ORTHOGRAPHIC,
+         orthographic(kWidth, kHeight, -1024.0f, 1024.0f)},
+        {Director::Projection::_3D, Camera::Type::PERSPECTIVE, perspective},
+        {Director::Projection::CUSTOM, Camera::Type::PERSPECTIVE, Mat4::IDENTITY},
+    };
+    for (const auto& c : cases) {
+        director->setProjection(c.projection);
+        auto* camera = new Camera();
+        EXPECT_EQ(camera->getProjectionMatrix(), c.matrix) << static_cast<int>(c.projection);
+        EXPECT_EQ(camera->getType(), c.type) << static_cast<int>(c.projection);
+        // Placed nowhere in particular, and still drawn before a default camera.
+        EXPECT_EQ(camera->getPosition3D(), Vec3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(camera->getRotation3D(), Vec3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(camera->getDepth(), -1);
+        camera->release();
+    }
+    // Under 2D it is the default camera: a point keeps its window position.
+    director->setProjection(Director::Projection::_2D);
+    auto* camera = new Camera();
+    const Vec2 gl = camera->projectGL(Vec3(100.0f, 200.0f, 0.0f));
+    EXPECT_NEAR(gl.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(gl.y, 200.0f, 1e-3f);
+    camera->release();
+}
+
 TEST_F(CameraTest, CreatedProjectionsKeepDepthMinusOneAndDrawBeforeADefaultCamera) {
     Camera* perspective = Camera::createPerspective(45.0f, 2.0f, 1.0f, 100.0f);
     Camera* ortho = Camera::createOrthographic(200.0f, 100.0f, -5.0f, 5.0f);

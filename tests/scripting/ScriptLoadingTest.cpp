@@ -2,12 +2,14 @@
 // default global functions, error reports and restarts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "lark/scripting/js-bindings/manual/JscFile.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "tests/scripting/ScriptHostFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace test {
@@ -30,6 +32,28 @@ TEST(JsbStripExtension, CutsAtTheLastDotOfTheFileNameOnly) {
     for (const auto& c : cases) {
         EXPECT_EQ(jsb_strip_extension(c.path), c.expected) << c.path;
     }
+}
+
+// True when a line reports the message at the file and line given, at any
+// column: where SpiderMonkey's stack check fires on a line depends on the
+// frame sizes of the build (the call in one build, the line's start in
+// another), the file, the line and the message do not.
+bool reportsAtLine(const LogCapture& log, const std::string& fileAndLine, const std::string& message) {
+    for (const std::string& line : log.lines()) {
+        const size_t at = line.find(fileAndLine + ":");
+        if (at == std::string::npos) {
+            continue;
+        }
+        size_t column = at + fileAndLine.size() + 1;
+        const size_t digits = column;
+        while (column < line.size() && std::isdigit(static_cast<unsigned char>(line[column]))) {
+            ++column;
+        }
+        if (column > digits && line.compare(column, message.size() + 2, ": " + message) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class ScriptLoadingTest : public ScriptHostTest {
@@ -129,7 +153,7 @@ TEST_F(ScriptLoadingTest, DeepRecursionIsAScriptErrorNotACrash) {
     const std::string self = writeFile("script/self.js", "require('script/self.js');");
     _log.clear();
     eval("require('script/self.js');");
-    EXPECT_TRUE(_log.contains(self + ":1:8: InternalError: too much recursion")) << _log.last();
+    EXPECT_TRUE(reportsAtLine(_log, self + ":1", "InternalError: too much recursion")) << _log.last();
     EXPECT_EQ(evalToString("2 * 21"), "42");
 }
 

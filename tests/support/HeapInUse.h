@@ -1,21 +1,14 @@
 // The heap bytes in use, for tests that bound what an operation keeps or
-// peaks at: the sanitizer runtime's count where AddressSanitizer takes the
-// allocations over (glibc never sees them), glibc's own count otherwise.
+// peaks at: the sanitizer runtime's count where AddressSanitizer or
+// ThreadSanitizer takes the allocations over (glibc never sees them),
+// glibc's own count otherwise.
 #pragma once
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LARK_TEST_HEAP_OF_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LARK_TEST_HEAP_OF_SANITIZER 1
-#endif
-#endif
+#include "tests/support/SanitizerAllocator.h"
 
-#ifdef LARK_TEST_HEAP_OF_SANITIZER
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
+#ifndef LARK_TEST_SANITIZER_ALLOCATOR
 #include <malloc.h>
 #endif
 
@@ -23,7 +16,7 @@ namespace lark {
 namespace test {
 
 inline size_t heapBytesInUse() {
-#ifdef LARK_TEST_HEAP_OF_SANITIZER
+#ifdef LARK_TEST_SANITIZER_ALLOCATOR
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 info = mallinfo2();

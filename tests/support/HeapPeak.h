@@ -12,19 +12,13 @@
 
 #include "tests/support/HeapInUse.h"
 
-#ifdef LARK_TEST_HEAP_OF_SANITIZER
-// Declared by the sanitizer runtime; not every compiler ships its header.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
-                                                         void (*freeHook)(const volatile void*));
-#endif
-
 namespace lark {
 namespace test {
 
 class HeapPeak {
 public:
     HeapPeak() : _start(static_cast<int64_t>(heapBytesInUse())), _outer(active()) {
-#ifdef LARK_TEST_HEAP_OF_SANITIZER
+#ifdef LARK_TEST_SANITIZER_ALLOCATOR
         // The runtime has a few hook slots and no way to give one back:
         // install once, and let each probe switch listening on for its
         // thread.
