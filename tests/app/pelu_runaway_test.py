@@ -2,7 +2,11 @@
 """pelu stops a runaway script with the rest of its turn, and places every
 script error.
 
-Usage: pelu_runaway_test.py PELU_EXECUTABLE WORK_DIR
+Usage: pelu_runaway_test.py PELU_EXECUTABLE WORK_DIR [--part turns|boot]
+
+The checks come in two parts that ctest runs as entries of their own (each
+run may spin a core for its whole limit): runaways in a turn and callback
+errors ("turns"), and the boot and its limits ("boot"); no part runs both.
 
 Checks, each run bounded in time: a listener that loops forever, reached from
 a script loop through dispatchCustomEvent; a require of a file that loops
@@ -241,18 +245,23 @@ def check_callback_errors_placed(pelu, work):
               f"no error at main.js:{line} with {message!r}: {out[-800:]}")
 
 
+PARTS = {
+    "turns": (check_runaways_end_the_run, check_callback_errors_placed),
+    "boot": (check_stopped_boot_fails, check_stopped_prepare_script_fails,
+             check_one_line_game_boots_at_the_shortest_limit, check_own_boot_scripts_not_counted,
+             check_limits_below_the_shortest_refused),
+}
+
+
 def main():
     pelu, work = sys.argv[1], sys.argv[2]
+    parts = [sys.argv[4]] if len(sys.argv) > 4 and sys.argv[3] == "--part" else list(PARTS)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    check_runaways_end_the_run(pelu, work)
-    check_stopped_boot_fails(pelu, work)
-    check_stopped_prepare_script_fails(pelu, work)
-    check_one_line_game_boots_at_the_shortest_limit(pelu, work)
-    check_own_boot_scripts_not_counted(pelu, work)
-    check_limits_below_the_shortest_refused(pelu, work)
-    check_callback_errors_placed(pelu, work)
-    return report("pelu stops a runaway with its turn and places callback errors: ok")
+    for part in parts:
+        for checker in PARTS[part]:
+            checker(pelu, work)
+    return report(f"pelu stops a runaway with its turn and places callback errors ({', '.join(parts)}): ok")
 
 
 if __name__ == "__main__":
