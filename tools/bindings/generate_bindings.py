@@ -33,7 +33,9 @@ generated copy may shadow them; lark::Ref's retain, release and autorelease
 are the host's counted natives in every module, REF_COUNT_FUNCTIONS) and
 "non_null_arguments" (per method, the
 names of the object arguments the native cannot take as null: a script's
-null is refused like any argument that does not convert). Object arguments
+null is refused like any argument that does not convert) and
+"owned_results" (per method, the references its result carries that the
+script owns and gives back with `release`: they count as its retains). Object arguments
 of the classes in NON_NULL_CLASSES are never null, whatever the table says.
 An enumerated argument takes only the numbers its enumeration declares (any
 combination of them for a set of one-bit flags, any number for an
@@ -368,7 +370,7 @@ class Binder:
         for owner in self.m.table.get("hand_written", {}):
             if owner not in declared:
                 sys.exit("bindings: hand_written lists %s, which the headers do not define" % owner)
-        for section in ("exclude_methods", "renames", "native_defaults", "non_null_arguments"):
+        for section in ("exclude_methods", "renames", "native_defaults", "non_null_arguments", "owned_results"):
             for key in self.m.table.get(section, {}):
                 cls, _, method = key.rpartition("::")
                 cursor = declared.get(cls)
@@ -562,9 +564,11 @@ class Binder:
             result = self.param_type(r, "result")
             self.used_types.append(r)
         key = tuple(p.type.get_canonical().spelling for p in method.get_arguments())
+        owned = self.m.table.get("owned_results", {}).get(
+            "%s::%s" % (qualified_name(method.semantic_parent), method.spelling), 0)
         return {
             "name": method.spelling, "declarer": declarer, "params": params, "required": required,
-            "non_null": non_null,
+            "non_null": non_null, "owned": owned,
             "result": result, "static": method.is_static_method(), "key": key,
             "types": list(self.used_types),
             "text": "%s(%s)%s" % (method.spelling, ", ".join(callback_spelling(p.type) for p in method.get_arguments()),
@@ -755,6 +759,9 @@ class Binder:
         kind, code = sig["result"]
         if kind == "void":
             return "%s;\n        args.rval().setUndefined();" % expression
+        if kind == "ref" and sig.get("owned"):
+            return ('%s result = %s;\n        jsbg_to_ref(cx, result, "%s", args.rval());\n'
+                    '        jsbg_credit_script_retains(result, %d);' % (code[0], expression, code[1], sig["owned"]))
         if kind == "ref":
             return 'jsbg_to_ref(cx, %s, "%s", args.rval());' % (expression, code[1])
         if kind == "plain":

@@ -206,6 +206,14 @@ bool jsbg_from(JSContext* cx, JS::HandleValue v, std::map<std::string, std::stri
     return jsval_to_std_map_string_string(cx, v, out);
 }
 
+void jsbg_credit_script_retains(const lark::Ref* native, unsigned references) {
+    JSNativeProxy* proxy =
+        native != nullptr ? jsb_find_proxy_by_native(const_cast<lark::Ref*>(native)) : nullptr;
+    if (proxy != nullptr) {
+        proxy->scriptRetains += references;
+    }
+}
+
 bool jsbg_not_null(const void* native, const char* binding, unsigned argument) {
     if (native != nullptr) {
         return true;

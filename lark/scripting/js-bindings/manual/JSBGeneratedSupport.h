@@ -371,6 +371,10 @@ inline void jsbg_to_ref(JSContext* cx, const lark::Ref* native, const char* type
                         JS::MutableHandleValue out) {
     jsb_set_ref_result(cx, const_cast<lark::Ref*>(native), typeName, out);
 }
+// A native handed to the script with references of its own (made by a
+// create the script must release): those count as the script's retains, so
+// its `release` may give them back. Nothing for null or an unbound native.
+void jsbg_credit_script_retains(const lark::Ref* native, unsigned references);
 // The script object of a native not derived from Ref, or null.
 inline void jsbg_to_plain(JSContext* cx, const void* native, const char* typeName,
                           JS::MutableHandleValue out) {
