@@ -22,15 +22,24 @@
 //            bytes for each of theirs. The actions built from the keyframes
 //            of a node that finds its widget keep about three times as
 //            much again.
+//   widgets  every widget the read builds: at most kWidgetFloor and
+//            kWidgetsPerFileByte for each byte of the file. Each widget
+//            needs a record of its own, but 255 alike records compress to a
+//            few bytes: a 4 KB file held 65,000 panels (130 MB) and a 64 KB
+//            one could hold millions. An editor's file spends tens of bytes
+//            on each widget (20 to 70 in the benchmarks' screens), a file
+//            of panels without options two; a widget keeps 2 KB (a panel)
+//            to 22 KB (a scroll view).
 //   visits   the nodes a walk of the document visits: at most its record
 //            count; past that the walk stops and keeps what it read.
 //
-// Past the text or the action bound the read fails, with one log line:
-// from then on every charge is refused, texts read as "", walks stop, and
-// the UI-file reader returns null.
+// Past the text, the action or the widget bound the read fails, with one
+// log line: from then on every charge is refused, texts read as "", walks
+// stop, and the UI-file reader returns null.
 //
-// A JSON file cannot share a text; its reads go through the same text
-// bound, with no bound on visits. Main thread only.
+// A JSON file cannot share a text; its reads go through the same text and
+// widget bounds (its smallest widget element takes some 20 bytes), with no
+// bound on visits. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -47,11 +56,14 @@ public:
     static constexpr int64_t kActionFloor = 4 * 1024 * 1024;
     static constexpr int64_t kActionPerFileByte = 256;
     static constexpr size_t kFreeNumberText = 64;
+    static constexpr int64_t kWidgetFloor = 2048;
+    static constexpr int64_t kWidgetsPerFileByte = 1;
 
     // What a read has spent.
     struct Cost {
         int64_t textBytes = 0;
         int64_t actionBytes = 0;
+        int64_t widgets = 0;
         size_t visits = 0;
     };
 
@@ -104,11 +116,14 @@ public:
     // Charges `bytes` that the action read keeps; false once the read is
     // refused.
     bool takeAction(size_t bytes);
+    // Charges one widget built; false once the read is refused.
+    bool takeWidget();
 
     bool refused() const { return _refused; }
     const Cost& cost() const { return _cost; }
     int64_t textAllowed() const { return _textAllowed; }
     int64_t actionAllowed() const { return _actionAllowed; }
+    int64_t widgetsAllowed() const { return _widgetsAllowed; }
     int64_t fileBytes() const { return _fileBytes; }
 
 private:
@@ -118,13 +133,13 @@ private:
     // measured to its end).
     static size_t longTextLength(const char* value, int64_t left);
     // Adds `amount` to `spent` when it stays within `allowed`; otherwise
-    // refuses the read, with the line "<verb> more than <allowed> bytes of
-    // <what>".
+    // refuses the read, with the line "<verb> more than <allowed> <what>".
     bool charge(int64_t& spent, int64_t allowed, size_t amount, const char* verb, const char* what);
 
     int64_t _fileBytes;
     int64_t _textAllowed;
     int64_t _actionAllowed;
+    int64_t _widgetsAllowed;
     size_t _visitsAllowed;
     Cost _cost;
     bool _refused = false;

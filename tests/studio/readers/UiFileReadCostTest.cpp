@@ -1,14 +1,18 @@
 // What one UI-file read hands out and builds, against the bytes of the file
-// (UiReadBudget): thousands of widgets named by one 1 MiB text, and frames
+// (UiReadBudget): widgets whose alike records compress to almost nothing,
+// thousands of widgets named by one 1 MiB text, and frames
 // sharing one block of tween parameters behind zero records, are refused
 // before the copies pile up; long names in either form go through the same
 // text bound; 65,025 action nodes that bind no widget walk the tree once;
-// a legitimate file that keeps much for each of its bytes still reads.
+// legitimate files that keep much for each of their bytes, or hold
+// thousands of widgets, still read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/UiReadBudget.h"
@@ -98,6 +102,45 @@ TEST_F(UiFileReadCostTest, WidgetsNamedByOneLargeTextAreRefusedBeforeTheyCopyIt)
     // for the few widgets built.
     EXPECT_LE(measured.peak, 2 * (measured.fileBytes + measured.bodyBytes + UiReadBudget::kTextFloor +
                                   UiReadBudget::kTextPerFileByte * measured.fileBytes));
+}
+
+TEST_F(UiFileReadCostTest, WidgetsPackedIntoAlikeRecordsAreRefusedPastTheFilesBytes) {
+    // 3.7 KB of file, 1 MB of body: 65,281 widget records, alike but each
+    // its own, built 65,281 panels (129 MB).
+    const MeasuredRead measured = refusedRead("packed-widgets.lsb", "widgets; the read fails");
+    const int64_t allowed =
+        UiReadBudget::kWidgetFloor + UiReadBudget::kWidgetsPerFileByte * measured.fileBytes;
+    EXPECT_EQ(GUIReader::getInstance()->getReadCost().widgets, allowed);
+    // The body and the panels the bound allows, 2 KB each.
+    EXPECT_LE(measured.peak, 2 * measured.bodyBytes + allowed * 4096);
+}
+
+TEST_F(UiFileReadCostTest, ThousandsOfOrdinaryWidgetsReadInBothForms) {
+    // 10,041 panels of empty options take two bytes of binary file each;
+    // the benchmarks' screens 20 to 70, their JSON forms hundreds; the
+    // smallest JSON elements about 20 bytes a widget.
+    const struct {
+        const char* name;
+        size_t widgets;
+    } files[] = {
+        {"ui/alike_panels.lsb", 10041},     {"ui/alike_panels.json", 10041},
+        {"ui/tiny_elements.json", 25801},   {"../ui/containers1000.lsb", 941},
+        {"../ui/containers1000.json", 941}, {"../ui/ui1000.lsb", 1011},
+        {"../ui/ui1000.json", 1011},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        lark::test::LogCapture log;
+        const MeasuredRead measured = read(file.name);
+        ASSERT_NE(measured.root, nullptr);
+        EXPECT_FALSE(log.contains("the read fails"));
+        EXPECT_EQ(widgetsUnder(measured.root), file.widgets);
+        const UiReadBudget::Cost& cost = GUIReader::getInstance()->getReadCost();
+        EXPECT_EQ(cost.widgets, int64_t(file.widgets));
+        EXPECT_LE(cost.widgets,
+                  UiReadBudget::kWidgetFloor + UiReadBudget::kWidgetsPerFileByte * measured.fileBytes);
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
 }
 
 TEST_F(UiFileReadCostTest, LargeNamesInEitherFormGoThroughTheTextBound) {
