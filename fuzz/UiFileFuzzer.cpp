@@ -4,9 +4,10 @@
 // nor, from binary data, larger than the file's record count, it holds no
 // more widgets than the file holds records a widget can be built from
 // (however the file shares or pads its records), and its widgets read back
-// finite sizes and positions. A load that gives a tree spent no more text
-// and kept no more of its actions than the file's bytes allow
-// (UiReadBudget.h), and what it holds agrees: its widgets' names, and its
+// finite sizes and positions. A load that gives a tree spent no more text,
+// kept no more of its actions and built no more widgets than the file's
+// bytes allow (UiReadBudget.h), and what it holds agrees: its widgets
+// (each charged), their names, and its
 // action objects, nodes, keyframes and tween parameters counted again. Every
 // widget class the editor writes has its reader on this path (panels, views
 // and the leaf widgets). Missing images are skipped by the widgets, so the
@@ -99,6 +100,9 @@ void checkReadCost(const Node* root, const std::string& file, size_t fileBytes) 
     const larkstudio::UiReadBudget::Cost& cost = larkstudio::GUIReader::getInstance()->getReadCost();
     fuzzCheck(cost.textBytes <= budget.textAllowed(), "UiFile", "the text handed out stays within the bound");
     fuzzCheck(cost.actionBytes <= budget.actionAllowed(), "UiFile", "the actions kept stay within the bound");
+    fuzzCheck(cost.widgets <= budget.widgetsAllowed(), "UiFile", "the widgets built stay within the bound");
+    fuzzCheck(static_cast<int64_t>(widgetCount(root)) <= cost.widgets, "UiFile",
+              "every widget of the tree was charged to the read");
     fuzzCheck(nameBytes(root) <= budget.textAllowed(), "UiFile",
               "the widgets' names stay within the text bound");
     fuzzCheck(keptActionBytes(larkstudio::ActionManagerEx::getInstance()->getActionsOfFile(file)) <=
