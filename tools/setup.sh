@@ -32,6 +32,9 @@ packages=(
   # Voice messages: AMR-NB through opencore; ffmpeg and sox cross-check
   # the voice files in the tests.
   libopencore-amrnb-dev ffmpeg sox libsox-fmt-base
+  # The unpacking tests read the order of an unpack's disk syncs from its
+  # system calls.
+  strace
   # A window whose X display is lost ends the run cleanly through Xlib's
   # error handlers; the test that loses one runs pelu on a virtual X server.
   libx11-dev xvfb

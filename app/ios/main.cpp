@@ -549,6 +549,10 @@ int main(int argc, char** argv) {
         capture.grab(app.getSurface());
     }
     const bool timedScreenshotsWritten = timedScreenshots.finish();
+    // Shutting down is a script turn of its own (onExit, cleanup): one the
+    // last frame's runaway did not stop, that closes the last frame's turn
+    // first (its skipped calls are counted out before the lines below).
+    heartbeat.poll();
     if (directorAlive) {
         drawnFrames = static_cast<int>(director->getTotalFrames() - framesBefore);
         dispatcher->removeEventListener(onReset);
@@ -558,6 +562,8 @@ int main(int argc, char** argv) {
         director->end();
         director->mainLoop();
     }
+    // The shutdown's own turn ends here: its skipped calls, then the repeats.
+    host->beginScriptTurn();
     host->errorLog().flushAllRepeats();
     lark::log("pelu: %d frames drawn", drawnFrames);
 

@@ -7,6 +7,10 @@
 //   play   one frame of the action manager while 1,000 sprites play a
 //          2-second sequence (a move and a turn each) against the same
 //          actions run directly                                    (<= 1.1x)
+//   start  starting that sequence (every sprite's move and turn made and
+//          run) against running the same actions directly
+//   steps  one frame while 1,000 sprites fade and turn through five
+//          keyframes each against sequences of the same steps run directly
 //
 // Both reading figures include tearing the tree down again (the autorelease
 // pool). Measured without mallopt tuning; fix LP_NUM_THREADS when comparing.
@@ -20,7 +24,9 @@
 #include <vector>
 
 #include "bench/support/DirectorOnPbuffer.h"
+#include "lark/actions/FadeActions.h"
 #include "lark/actions/MoveActions.h"
+#include "lark/actions/Sequence.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/builder/LKBActions.h"
@@ -151,6 +157,82 @@ Figures timePlaying(lark::Scene* scene, int repetitions) {
     return {median(played), median(direct)};
 }
 
+// Starting the 2-second sequence of 1,000 sprites again and again, against
+// stopping and running the same actions directly.
+Figures timeStarting(lark::Scene* scene, int repetitions) {
+    auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
+    lark::Node* root = reader->readNodeGraphFromFile("builder/bench-play", nullptr, lark::Size(960, 640));
+    reader->release();
+    scene->addChild(root);
+    auto* manager = static_cast<larkbuilder::LKBAnimationManager*>(root->getUserObject());
+    std::vector<double> started, direct;
+    for (int i = 0; i < repetitions; ++i) {
+        auto start = Clock::now();
+        manager->runAnimationsForSequenceNamed("play");
+        started.push_back(secondsSince(start));
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+
+        start = Clock::now();
+        int s = 0;
+        for (lark::Node* sprite : root->getChildren()) {
+            const Vec2 from(float(s % 40 * 8), float(s / 40 * 8));
+            sprite->stopAllActions();
+            sprite->setPosition(from);
+            sprite->setRotation(0.0f);
+            sprite->runAction(lark::MoveTo::create(2.0f, from + Vec2(100, 50)));
+            sprite->runAction(larkbuilder::LKBRotateTo::create(2.0f, 360.0f));
+            ++s;
+        }
+        direct.push_back(secondsSince(start));
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    root->removeFromParent();
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    return {median(started), median(direct)};
+}
+
+// Frames over a 2-second run of five keyframes a property, against
+// sequences of the same steps run directly.
+Figures timeStepping(lark::Scene* scene, int repetitions) {
+    lark::ActionManager* actions = lark::Director::getInstance()->getActionManager();
+    std::vector<double> played, direct;
+    for (int i = 0; i < repetitions; ++i) {
+        auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
+        lark::Node* root =
+            reader->readNodeGraphFromFile("builder/bench-steps", nullptr, lark::Size(960, 640));
+        reader->release();
+        scene->addChild(root);
+        static_cast<larkbuilder::LKBAnimationManager*>(root->getUserObject())
+            ->runAnimationsForSequenceNamed("play");
+        auto start = Clock::now();
+        for (int frame = 0; frame < 120; ++frame) actions->update(1.0f / 60.0f);
+        played.push_back(secondsSince(start) / 120.0);
+        root->removeFromParent();
+
+        lark::Node* reference = lark::Node::create();
+        for (int s = 0; s < 1000; ++s) {
+            lark::Sprite* sprite = lark::Sprite::create();
+            sprite->setPosition(Vec2(float(s % 40 * 8), float(s / 40 * 8)));
+            lark::Vector<lark::FiniteTimeAction*> fades;
+            lark::Vector<lark::FiniteTimeAction*> turns;
+            for (int t = 1; t < 5; ++t) {
+                fades.pushBack(lark::FadeTo::create(0.5f, t % 2 == 0 ? 255 : 64));
+                turns.pushBack(larkbuilder::LKBRotateTo::create(0.5f, float(t * 90)));
+            }
+            sprite->runAction(lark::Sequence::create(fades));
+            sprite->runAction(lark::Sequence::create(turns));
+            reference->addChild(sprite);
+        }
+        scene->addChild(reference);
+        start = Clock::now();
+        for (int frame = 0; frame < 120; ++frame) actions->update(1.0f / 60.0f);
+        direct.push_back(secondsSince(start) / 120.0);
+        reference->removeFromParent();
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    return {median(played), median(direct)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,5 +252,11 @@ int main(int argc, char** argv) {
     std::printf(
         "play  1,000 sprites, frame %8.3f us   direct actions %8.3f us   ratio %.2f (target <= 1.1)\n",
         playing.measured * 1e6, playing.reference * 1e6, playing.measured / playing.reference);
+    const Figures starting = timeStarting(director->scene(), repetitions);
+    std::printf("start 1,000 sprites' run  %8.3f ms   direct actions %8.3f ms   ratio %.2f\n",
+                starting.measured * 1e3, starting.reference * 1e3, starting.measured / starting.reference);
+    const Figures stepping = timeStepping(director->scene(), repetitions);
+    std::printf("steps 1,000 sprites, frame %8.3f us   direct sequences %6.3f us   ratio %.2f\n",
+                stepping.measured * 1e6, stepping.reference * 1e6, stepping.measured / stepping.reference);
     return 0;
 }

@@ -29,7 +29,7 @@ ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action) 
 }
 
 void TransitionMoveInL::placeScenes() {
-    _inScene->setPosition(Vec2(-_director->getWinSize().width, 0.0f));
+    placeInScene("TransitionMoveInL::placeScenes", Vec2(-_director->getWinSize().width, 0.0f));
 }
 
 TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene) {
@@ -37,7 +37,7 @@ TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInR::placeScenes() {
-    _inScene->setPosition(Vec2(_director->getWinSize().width, 0.0f));
+    placeInScene("TransitionMoveInR::placeScenes", Vec2(_director->getWinSize().width, 0.0f));
 }
 
 TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene) {
@@ -45,7 +45,7 @@ TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInT::placeScenes() {
-    _inScene->setPosition(Vec2(0.0f, _director->getWinSize().height));
+    placeInScene("TransitionMoveInT::placeScenes", Vec2(0.0f, _director->getWinSize().height));
 }
 
 TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene) {
@@ -53,7 +53,7 @@ TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene) {
 }
 
 void TransitionMoveInB::placeScenes() {
-    _inScene->setPosition(Vec2(0.0f, -_director->getWinSize().height));
+    placeInScene("TransitionMoveInB::placeScenes", Vec2(0.0f, -_director->getWinSize().height));
 }
 
 }  // namespace lark

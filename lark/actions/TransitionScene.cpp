@@ -180,6 +180,14 @@ void TransitionScene::runTransitionAction(Node* target, Action* action) {
     target->runAction(action);
 }
 
+void TransitionScene::placeInScene(const char* caller, const Vec2& position) {
+    if (_inScene == nullptr) {
+        log("%s: the transition has no in-scene (it was never initialised with one)", caller);
+        return;
+    }
+    _inScene->setPosition(position);
+}
+
 FiniteTimeAction* TransitionScene::finishAction() {
     return CallFunc::create(this, static_cast<SEL_CallFunc>(&TransitionScene::finish));
 }

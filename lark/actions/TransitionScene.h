@@ -68,6 +68,9 @@ protected:
     // Whether initialisation gave the transition its two scenes; a
     // subclass sets nothing up without them.
     bool hasScenes() const { return _inScene != nullptr && _outScene != nullptr; }
+    // Moves the in-scene to its start; a transition without one (made with
+    // `new` and never initialised) is logged under the caller's name.
+    void placeInScene(const char* caller, const Vec2& position);
     // Runs one of the transition's own actions on a scene (or a stand-in):
     // tagged, so that a transition left before its end can stop what it
     // started (see stopTransitionActions).

@@ -45,7 +45,8 @@ ActionInterval* TransitionSlideInL::action() {
 }
 
 void TransitionSlideInL::placeScenes() {
-    _inScene->setPosition(Vec2(-slideDistance(_director->getWinSize().width), 0.0f));
+    placeInScene("TransitionSlideInL::placeScenes",
+                 Vec2(-slideDistance(_director->getWinSize().width), 0.0f));
 }
 
 TransitionSlideInR* TransitionSlideInR::create(float t, Scene* scene) {
@@ -61,7 +62,7 @@ ActionInterval* TransitionSlideInR::action() {
 }
 
 void TransitionSlideInR::placeScenes() {
-    _inScene->setPosition(Vec2(slideDistance(_director->getWinSize().width), 0.0f));
+    placeInScene("TransitionSlideInR::placeScenes", Vec2(slideDistance(_director->getWinSize().width), 0.0f));
 }
 
 TransitionSlideInT* TransitionSlideInT::create(float t, Scene* scene) {
@@ -73,7 +74,8 @@ ActionInterval* TransitionSlideInT::action() {
 }
 
 void TransitionSlideInT::placeScenes() {
-    _inScene->setPosition(Vec2(0.0f, slideDistance(_director->getWinSize().height)));
+    placeInScene("TransitionSlideInT::placeScenes",
+                 Vec2(0.0f, slideDistance(_director->getWinSize().height)));
 }
 
 TransitionSlideInB* TransitionSlideInB::create(float t, Scene* scene) {
@@ -89,7 +91,8 @@ ActionInterval* TransitionSlideInB::action() {
 }
 
 void TransitionSlideInB::placeScenes() {
-    _inScene->setPosition(Vec2(0.0f, -slideDistance(_director->getWinSize().height)));
+    placeInScene("TransitionSlideInB::placeScenes",
+                 Vec2(0.0f, -slideDistance(_director->getWinSize().height)));
 }
 
 }  // namespace lark

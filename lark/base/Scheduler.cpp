@@ -491,6 +491,15 @@ void Scheduler::purgeMarkedEntries(UpdateList& list) {
     }
 }
 
+bool Scheduler::putOffFiringOf(const void* target) {
+    if (_currentTarget == nullptr || _currentTarget->target != target ||
+        _currentTarget->currentTimer == nullptr) {
+        return false;
+    }
+    _currentTarget->currentTimer->putOffFiring();
+    return true;
+}
+
 void Scheduler::runTimers(float dt) {
     for (TimerElement* element = _timersHead; element != nullptr;) {
         _currentTarget = element;

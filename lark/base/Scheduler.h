@@ -105,6 +105,11 @@ public:
 
     bool isScheduled(const std::string& key, const void* target) const;
 
+    // From inside a timer's callback: when the timer firing now is one of
+    // the target's, that firing did not do its work and is owed
+    // (Timer::putOffFiring); false when no timer of the target is firing.
+    bool putOffFiringOf(const void* target);
+
     // Pausing affects both the timers and the per-frame update of a target.
     void pauseTarget(void* target);
     void resumeTarget(void* target);

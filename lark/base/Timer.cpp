@@ -30,7 +30,9 @@ void Timer::update(float dt) {
         if (_elapsed < _delay) {
             return;
         }
-        trigger(_delay);
+        if (!fire(_delay)) {
+            return;
+        }
         _elapsed -= _delay;
         _timesExecuted += 1;
         _useDelay = false;
@@ -46,7 +48,9 @@ void Timer::update(float dt) {
     // An interval of 0 fires once per step with the whole step.
     const float interval = _interval > 0.0f ? _interval : _elapsed;
     while (_elapsed >= interval) {
-        trigger(interval);
+        if (!fire(interval)) {
+            return;
+        }
         const float rest = _elapsed - interval;
         // An interval below the float resolution of elapsed (or an infinite
         // step) would leave elapsed unchanged and loop forever; the part
@@ -64,6 +68,14 @@ void Timer::update(float dt) {
             break;
         }
     }
+}
+
+bool Timer::fire(float dt) {
+    _firingPutOff = false;
+    trigger(dt);
+    const bool putOff = _firingPutOff;
+    _firingPutOff = false;
+    return !putOff;
 }
 
 bool TimerTargetSelector::initWithSelector(Scheduler* scheduler, SEL_SCHEDULE selector, Ref* target,

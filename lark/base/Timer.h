@@ -51,8 +51,17 @@ public:
     void setAborted() { _aborted = true; }
     bool isAborted() const { return _aborted; }
 
+    // From inside the callback: this firing did not do its work (the
+    // callback could not run now). It is not counted against the repeats,
+    // and the time it was due stays owed: the timer fires for it again at
+    // its next step, before any later firing.
+    void putOffFiring() { _firingPutOff = true; }
+
 protected:
     Timer() = default;
+
+    // Triggers the callback; false when the callback put the firing off.
+    bool fire(float dt);
 
     Scheduler* _scheduler = nullptr;
     float _elapsed = -1.0f;
@@ -63,6 +72,7 @@ protected:
     float _delay = 0.0f;
     float _interval = 0.0f;
     bool _aborted = false;
+    bool _firingPutOff = false;
 };
 
 // Calls a member function of a Ref target. The target is not retained.

@@ -15,10 +15,15 @@ namespace {
 // Below this many names a scan beats hashing the name.
 constexpr std::size_t kScannedNames = 8;
 
-// The keyframe a record stands for: the value by property kind, as the
-// reader has always made it.
-LKBKeyframe* makeKeyframe(const LKBKeyframeRecord& record, int32_t kind) {
+}  // namespace
+
+LKBKeyframe* LKBAnimatedNodes::makeKeyframe(const LKBKeyframeRecord& record, int32_t kind) {
     auto* keyframe = new LKBKeyframe();
+    fillKeyframe(record, kind, keyframe);
+    return keyframe;
+}
+
+void LKBAnimatedNodes::fillKeyframe(const LKBKeyframeRecord& record, int32_t kind, LKBKeyframe* keyframe) {
     keyframe->setTime(record.time);
     keyframe->setEasingType(record.easingType);
     keyframe->setEasingOpt(record.easingOpt);
@@ -48,8 +53,9 @@ LKBKeyframe* makeKeyframe(const LKBKeyframeRecord& record, int32_t kind) {
         default:
             break;
     }
-    return keyframe;
 }
+
+namespace {
 
 uint64_t hashNode(const lark::Node* node) {
     uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) * 0x9E3779B97F4A7C15ull;

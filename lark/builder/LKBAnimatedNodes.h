@@ -7,9 +7,10 @@
 // everything lies in a handful of lists shared by all nodes, freed in one
 // go; a node is known by a small slot number, found through one open
 // table. Property names are kept once and referred to by number. Keyframes
-// are kept as the small plain records the reader decodes; the property and
-// keyframe objects a run plays (LKBSequenceProperty, LKBKeyframe) are made
-// from them the first time a run asks for them, then kept. A slot
+// are kept as the small plain records the reader decodes, and runs play
+// them as they are (LKBPropertyTimeline); property and keyframe objects
+// (LKBSequenceProperty, LKBKeyframe) are made of them only for a caller
+// that asks for them (property), then kept. A slot
 // holds the node's life flag: a node that died is dropped, and a node made
 // later at the same address starts afresh.
 //
@@ -34,6 +35,7 @@ class Ref;
 
 namespace larkbuilder {
 
+class LKBKeyframe;
 class LKBSequenceProperty;
 
 // One keyframe as a document codes it; which fields count depends on the
@@ -118,6 +120,16 @@ public:
     const Entry& entry(uint32_t index) const { return _entries[index]; }
     // The property of an entry, made from its records on first use.
     LKBSequenceProperty* property(uint32_t index);
+    // A record of an entry (firstRecord up to firstRecord + recordCount).
+    // Records stay where they are once read: a running timeline reads them
+    // by index.
+    const LKBKeyframeRecord& record(uint32_t index) const { return _records[index]; }
+    // The keyframe a record stands for, as the reader has always made it
+    // (the value by property kind); the caller releases it.
+    static LKBKeyframe* makeKeyframe(const LKBKeyframeRecord& record, int32_t kind);
+    // The same into a new keyframe of the caller's (a run's keyframe of the
+    // moment lives on the stack).
+    static void fillKeyframe(const LKBKeyframeRecord& record, int32_t kind, LKBKeyframe* keyframe);
 
     // --- base values, in the order first recorded under their names
     // Replaces the slot's base value of that name. A number (FLOAT) is kept

@@ -145,14 +145,32 @@ lark::ActionInterval* LKBAnimationManager::makeActionForKeyframes(LKBKeyframe* e
     if (isNamed(name, "skew")) {
         return lark::SkewTo::create(duration, elementAsFloat(value, 0), elementAsFloat(value, 1));
     }
-    lark::log("LKBReader: Failed to create animation for property: %s", lark::printableName(name).c_str());
+    logUnanimated(name);
     return nullptr;
+}
+
+bool isAnimatableProperty(const std::string& name) {
+    for (const char* known : {"rotationX", "rotationY", "rotation", "opacity", "color", "visible",
+                              "displayFrame", "position", "scale", "skew"}) {
+        if (isNamed(name, known)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void logUnanimated(const std::string& name) {
+    lark::log("LKBReader: Failed to create animation for property: %s", lark::printableName(name).c_str());
 }
 
 void LKBAnimationManager::applyAnimatedValue(const std::string& name, lark::Node* node,
                                              const lark::Value& value, lark::Ref* object,
                                              float tweenDuration) {
     if (tweenDuration > 0.0f) {
+        if (!isAnimatableProperty(name)) {
+            reportUnanimated(name);
+            return;
+        }
         LKBKeyframe* target = LKBKeyframe::create();
         target->setObject(object);
         target->setValue(value);

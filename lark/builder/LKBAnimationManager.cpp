@@ -8,7 +8,9 @@
 #include "lark/actions/CallFuncN.h"
 #include "lark/actions/DelayTime.h"
 #include "lark/actions/Sequence.h"
+#include "lark/base/Log.h"
 #include "lark/builder/LKBActions.h"
+#include "lark/builder/LKBPropertyTimeline.h"
 #include "lark/builder/LKBTypes.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
@@ -24,7 +26,7 @@ bool isAlive(const std::shared_ptr<const bool>& flag) {
 }
 
 // A sequence is a chain of pairs as deep as it has actions, and playing it
-// or letting it go recurses through the chain: a timeline or channel of a
+// or letting it go recurses through the chain: a channel of a
 // hundred thousand steps overflows the stack. Past kChainedActions the
 // actions go into sequences of that many, those again, so the depth grows
 // with the logarithm of the length; shorter lists stay one sequence.
@@ -63,6 +65,7 @@ LKBAnimationManager::~LKBAnimationManager() {
     _rootNode = nullptr;
     _rootAlive.reset();
     setDelegate(nullptr);
+    setRunningSequence(nullptr);
     if (_completionTarget != nullptr) {
         _completionTarget->release();
     }
@@ -229,12 +232,16 @@ void LKBAnimationManager::runAnimationsForSequenceNamed(const std::string& name)
 void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, float tweenDuration) {
     lark::Node* root = getRootNode();
     if (root == nullptr) {
-        _runningSequence = nullptr;
+        setRunningSequence(nullptr);
         return;
     }
     // The completion action of a chained run may hold the last other
     // reference to this manager.
     retain();
+    // Each run names a property no action animates, and an easing nobody
+    // knows, once, however many keyframes and nodes carry them.
+    _reportedNames.clear();
+    _reportedEasings.clear();
     root->stopAllActions();
     _animated.forgetDeadNodes();
     for (uint32_t slot = 0; slot < _animated.slotCount(); ++slot) {
@@ -244,7 +251,7 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
     }
 
     LKBSequence* sequence = findSequence(id);
-    _runningSequence = nullptr;
+    setRunningSequence(nullptr);
     if (sequence != nullptr) {
         auto* finished = lark::CallFunc::create(
             this, static_cast<lark::SEL_CallFunc>(&LKBAnimationManager::onSequenceFinished));
@@ -256,7 +263,7 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
         if (lark::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel())) {
             root->runAction(sounds);
         }
-        _runningSequence = sequence;
+        setRunningSequence(sequence);
     }
     release();
 }
@@ -269,9 +276,15 @@ void LKBAnimationManager::runNodeSequence(lark::Node* node, uint32_t slot, int32
         const LKBAnimatedNodes::Entry& entry = _animated.entry(i);
         if (entry.sequenceId == id) {
             animated.push_back(entry.nameId);
-            LKBSequenceProperty* property = _animated.property(i);
-            applyFirstKeyframe(node, property, tweenDuration);
-            runPropertyTimeline(node, property, tweenDuration);
+            // Played from the records a read kept, or from the keyframe
+            // objects someone made of them or handed in.
+            if (entry.property != nullptr) {
+                applyFirstKeyframe(node, entry.property, tweenDuration);
+                runPropertyTimeline(node, entry.property, tweenDuration);
+            } else {
+                applyFirstRecord(node, entry, tweenDuration);
+                runRecordTimeline(node, entry, tweenDuration);
+            }
         }
     }
     auto isAnimated = [&animated](uint32_t nameId) {
@@ -306,30 +319,97 @@ void LKBAnimationManager::applyFirstKeyframe(lark::Node* node, LKBSequenceProper
     applyAnimatedValue(name, node, first->getValue(), first->getObject(), tweenDuration);
 }
 
+void LKBAnimationManager::applyFirstRecord(lark::Node* node, const LKBAnimatedNodes::Entry& entry,
+                                           float tweenDuration) {
+    const std::string& name = _animated.name(entry.nameId);
+    if (entry.recordCount == 0) {
+        applyAnimatedValue(name, node, lookUpBaseValue(node, name), lookUpObject(node, name), tweenDuration);
+        return;
+    }
+    LKBKeyframe first;
+    LKBAnimatedNodes::fillKeyframe(_animated.record(entry.firstRecord), entry.kind, &first);
+    applyAnimatedValue(name, node, first.getValue(), first.getObject(), tweenDuration);
+}
+
+template <typename EasingOf>
+bool LKBAnimationManager::canPlayTimeline(const std::string& name, uint32_t keyframes, EasingOf easingOf) {
+    if (keyframes < 2) {
+        return false;
+    }
+    if (!isAnimatableProperty(name)) {
+        reportUnanimated(name);
+        return false;
+    }
+    for (uint32_t i = 0; i + 1 < keyframes; ++i) {
+        const int32_t easing = easingOf(i);
+        if (LKBPropertyTimeline::playedEasing(easing) != easing) {
+            reportUnknownEasing(easing);
+        }
+    }
+    return true;
+}
+
 void LKBAnimationManager::runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property,
                                               float tweenDuration) {
     const lark::Vector<LKBKeyframe*>& keyframes = property->getKeyframes();
-    if (keyframes.size() < 2) {
+    const auto count = static_cast<uint32_t>(keyframes.size());
+    const float lead = count > 0 ? keyframes.at(0)->getTime() + tweenDuration : 0.0f;
+    if (!canPlayTimeline(property->getName(), count,
+                         [&keyframes](uint32_t i) { return keyframes.at(i)->getEasingType(); })) {
         return;
     }
-    lark::Vector<lark::FiniteTimeAction*> steps;
-    const float lead = keyframes.at(0)->getTime() + tweenDuration;
-    if (lead > 0.0f) {
-        steps.pushBack(lark::DelayTime::create(lead));
+    if (count == 2 && !(lead > 0.0f)) {
+        runLoneStep(node, keyframes.at(0), keyframes.at(1), property->getName());
+        return;
     }
-    for (std::size_t i = 0; i + 1 < keyframes.size(); ++i) {
-        LKBKeyframe* from = keyframes.at(i);
-        lark::ActionInterval* step =
-            makeActionForKeyframes(from, keyframes.at(i + 1), property->getName(), node);
-        if (step != nullptr) {
-            steps.pushBack(wrapWithEasing(step, from->getEasingType(), from->getEasingOpt()));
-        }
+    node->runAction(LKBPropertyTimeline::createFromProperty(this, property, lead));
+}
+
+void LKBAnimationManager::runRecordTimeline(lark::Node* node, const LKBAnimatedNodes::Entry& entry,
+                                            float tweenDuration) {
+    const uint32_t count = entry.recordCount;
+    const float lead = count > 0 ? _animated.record(entry.firstRecord).time + tweenDuration : 0.0f;
+    const std::string& name = _animated.name(entry.nameId);
+    if (!canPlayTimeline(name, count, [this, &entry](uint32_t i) {
+            return _animated.record(entry.firstRecord + i).easingType;
+        })) {
+        return;
     }
-    // A lone step needs no sequence around it; it plays the same.
-    if (steps.size() == 1) {
-        node->runAction(steps.at(0));
-    } else if (!steps.empty()) {
-        node->runAction(shallowSequence(steps));
+    if (count == 2 && !(lead > 0.0f)) {
+        // The step takes the earlier keyframe's time and easing only.
+        const LKBKeyframeRecord& start = _animated.record(entry.firstRecord);
+        LKBKeyframe from;
+        from.setTime(start.time);
+        from.setEasingType(start.easingType);
+        from.setEasingOpt(start.easingOpt);
+        LKBKeyframe to;
+        LKBAnimatedNodes::fillKeyframe(_animated.record(entry.firstRecord + 1), entry.kind, &to);
+        runLoneStep(node, &from, &to, name);
+        return;
+    }
+    node->runAction(
+        LKBPropertyTimeline::createFromRecords(this, name, entry.kind, entry.firstRecord, count, lead));
+}
+
+void LKBAnimationManager::runLoneStep(lark::Node* node, LKBKeyframe* from, LKBKeyframe* to,
+                                      const std::string& name) {
+    // One step at once needs no timeline around it; it plays the same.
+    if (lark::ActionInterval* step = makeActionForKeyframes(from, to, name, node)) {
+        node->runAction(wrapWithEasing(step, LKBPropertyTimeline::playedEasing(from->getEasingType()),
+                                       from->getEasingOpt()));
+    }
+}
+
+void LKBAnimationManager::reportUnanimated(const std::string& name) {
+    if (_reportedNames.insert(name).second) {
+        logUnanimated(name);
+    }
+}
+
+void LKBAnimationManager::reportUnknownEasing(int32_t easing) {
+    if (std::find(_reportedEasings.begin(), _reportedEasings.end(), easing) == _reportedEasings.end()) {
+        _reportedEasings.push_back(easing);
+        lark::log("LKBReader: Unknown easing type %d", easing);
     }
 }
 
@@ -392,6 +472,10 @@ lark::FiniteTimeAction* LKBAnimationManager::callbackAction(const lark::ValueVec
     return handler != nullptr ? lark::CallFuncN::create(target, handler) : nullptr;
 }
 
+void LKBAnimationManager::setRunningSequence(LKBSequence* sequence) {
+    lark::assignRetained(_runningSequence, sequence);
+}
+
 void LKBAnimationManager::onSequenceFinished() {
     if (_runningSequence == nullptr) {
         return;
@@ -400,7 +484,7 @@ void LKBAnimationManager::onSequenceFinished() {
     retain();
     const std::string name = _runningSequence->getName();
     const int32_t chainedId = _runningSequence->getChainedSequenceId();
-    _runningSequence = nullptr;
+    setRunningSequence(nullptr);
     _lastCompletedSequenceName = name;
     if (chainedId != -1) {
         runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
 
     // --- sequences and state
     lark::Vector<LKBSequence*>& getSequenceList() { return _sequences; }
+    // The running sequence stays alive until it finishes or another run
+    // replaces it, whatever the list then holds.
     void setSequences(const lark::Vector<LKBSequence*>& sequences) { _sequences = sequences; }
     int32_t getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
     void setAutoPlaySequenceId(int32_t id) { _autoPlaySequenceId = id; }
@@ -165,13 +168,24 @@ private:
     uint32_t findSlot(const lark::Node* node) const { return _animated.findSlot(node); }
     void runNodeSequence(lark::Node* node, uint32_t slot, int32_t id, float tweenDuration);
     void applyFirstKeyframe(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
+    void applyFirstRecord(lark::Node* node, const LKBAnimatedNodes::Entry& entry, float tweenDuration);
+    // Whether a timeline of so many keyframes plays; names what cannot play
+    // (once a run).
+    template <typename EasingOf>
+    bool canPlayTimeline(const std::string& name, uint32_t keyframes, EasingOf easingOf);
     void runPropertyTimeline(lark::Node* node, LKBSequenceProperty* property, float tweenDuration);
+    void runRecordTimeline(lark::Node* node, const LKBAnimatedNodes::Entry& entry, float tweenDuration);
+    void runLoneStep(lark::Node* node, LKBKeyframe* from, LKBKeyframe* to, const std::string& name);
+    void reportUnanimated(const std::string& name);
+    void reportUnknownEasing(int32_t easing);
     // Delays between keyframe times with one action per keyframe; null for
     // no action.
     template <typename MakeAction>
     lark::Sequence* channelAction(LKBSequenceProperty* channel, MakeAction makeAction);
     lark::FiniteTimeAction* callbackAction(const lark::ValueVector& callback);
     void onSequenceFinished();
+    // Retains the sequence, releases the one running before.
+    void setRunningSequence(LKBSequence* sequence);
     lark::Vec2 animatedPosition(lark::Node* node, const lark::Value& value) const;
     lark::Vec2 animatedScale(lark::Node* node, const lark::Value& value) const;
     void setAnimatedValueAtOnce(const std::string& name, lark::Node* node, const lark::Value& value,
@@ -186,6 +200,7 @@ private:
     std::shared_ptr<const bool> _rootAlive;
     lark::Size _rootContainerSize;
     LKBAnimationManagerDelegate* _delegate = nullptr;
+    // Retained: a script may replace the sequence list while it runs.
     LKBSequence* _runningSequence = nullptr;
     lark::ValueVector _documentOutletNames;
     LKBDocumentNodeList _documentOutletNodes;
@@ -198,6 +213,14 @@ private:
     std::string _lastCompletedSequenceName;
     LKBCompletionHandler _completionCallback = nullptr;
     lark::Ref* _completionTarget = nullptr;
+    // What this run has named already.
+    std::unordered_set<std::string> _reportedNames;
+    std::vector<int32_t> _reportedEasings;
 };
+
+// Whether a step action animates the property of that name.
+bool isAnimatableProperty(const std::string& name);
+// The line that says no action animates the property.
+void logUnanimated(const std::string& name);
 
 }  // namespace larkbuilder

@@ -207,6 +207,12 @@ void ControlSwitch::setOn(bool on) {
 
 void ControlSwitch::setOn(bool on, bool animated) {
     _on = on;
+    if (_switchSprite == nullptr) {
+        // The state and its event stand without a picture to slide.
+        log("ControlSwitch::setOn: the switch has no sprite (it was never initialised with one)");
+        sendActionsForControlEvents(VALUE_UPDATED);
+        return;
+    }
     const float target = on ? _switchSprite->getOnOffset() : _switchSprite->getOffOffset();
     if (animated) {
         if (ActionTween* slide = ActionTween::create(kSlideDuration, "sliderXPosition",
@@ -231,7 +237,7 @@ Vec2 ControlSwitch::locationFromTouch(Touch* touch) {
 }
 
 bool ControlSwitch::onTouchBegan(Touch* touch, Event* /*event*/) {
-    if (!isTouchInside(touch) || !isEnabled() || !isVisible()) {
+    if (_switchSprite == nullptr || !isTouchInside(touch) || !isEnabled() || !isVisible()) {
         return false;
     }
     _moved = false;
@@ -243,6 +249,9 @@ bool ControlSwitch::onTouchBegan(Touch* touch, Event* /*event*/) {
 }
 
 void ControlSwitch::onTouchMoved(Touch* touch, Event* /*event*/) {
+    if (_switchSprite == nullptr) {
+        return;
+    }
     const Vec2 location = locationFromTouch(touch);
     _moved = true;
     _switchSprite->setSliderXPosition(location.x - _initialTouchXPosition);
@@ -257,6 +266,9 @@ void ControlSwitch::onTouchCancelled(Touch* touch, Event* /*event*/) {
 }
 
 void ControlSwitch::finishTouch(Touch* touch) {
+    if (_switchSprite == nullptr) {
+        return;
+    }
     KeptAlive keep(this);
     const Vec2 location = locationFromTouch(touch);
     _switchSprite->getThumbImage()->setColor(Color3B::WHITE);

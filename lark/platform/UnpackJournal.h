@@ -13,12 +13,15 @@
 // stands: from then on it is finished, never undone.
 //
 // The journal is written to a temporary name, synced and renamed, then the
-// folder is synced: it is on disk, whole, before the first file moves. The
-// mark is synced too. Nothing else is: what a power cut loses of the moves
-// themselves the journal still describes, and flushing every placed file's
-// bytes would cost the disk time of the whole package. Read back, the
-// journal is untrusted (anything on disk may have been changed): every path
-// must be a confined relative path, as an entry name must.
+// folder is synced: it is on disk, whole, before the first file moves, and
+// only after the staged files it names are (their writeback starts as each
+// is inflated; one sync of the file system then waits for the rest). The
+// mark follows a second sync, so every move is on disk before it says the
+// placement stands, and it is synced too. The moves themselves are not
+// synced one by one: what a power cut loses of them the journal still
+// describes. Read back, the journal is untrusted (anything on disk may have
+// been changed): every path must be a confined relative path, as an entry
+// name must.
 #pragma once
 
 #include <cstdint>

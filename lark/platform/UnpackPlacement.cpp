@@ -134,6 +134,10 @@ bool UnpackPlacement::stepAsideAndPlace(size_t index, int parentFd, const char* 
         const int error = errno;
         if (::renameat(_staging.fd(), aside.c_str(), parentFd, name) == 0) {
             _staging.setHeld(index, UnpackStaging::kReplaced, false);
+        } else {
+            // What stood there waits in the staging folder: the undo tries
+            // again to put it back.
+            _steps.push_back({StepKind::SteppedAside, index});
         }
         errno = error;
         return false;
@@ -144,12 +148,22 @@ bool UnpackPlacement::stepAsideAndPlace(size_t index, int parentFd, const char* 
 }
 
 void UnpackPlacement::undo() {
+    bool whole = true;
     for (auto step = _steps.rbegin(); step != _steps.rend(); ++step) {
         if (undoStep(*step)) continue;
         const std::string& path =
             step->kind == StepKind::MadeFolder ? _plan.folders[step->index] : _plan.entries[step->index].path;
         log("ZipUnpacker: \"%s\" cannot be put back as it was: %s", printableName(path).c_str(),
             std::strerror(errno));
+        // A folder left behind loses nothing; an original that stays in the
+        // staging folder must not go with it.
+        if (step->kind != StepKind::MadeFolder) whole = false;
+    }
+    if (!_steps.empty() && !whole) {
+        log("ZipUnpacker: the unpack could not be undone whole; its staging folder %s keeps what it could "
+            "not put back, for the next unpack into the target to recover",
+            printableName(_staging.name()).c_str());
+        _staging.keepForRecovery();
     }
     _steps.clear();
 }

@@ -2,7 +2,9 @@
 // time, and remembers each step, so that when a later step fails the target
 // goes back to what it was: a folder made is removed, a file that replaced
 // another is swapped back for it, a new file is taken away. Unless kept,
-// the steps are undone, last first, when the placement goes away.
+// the steps are undone, last first, when the placement goes away; when an
+// original cannot be put back, the staging folder is kept with it and the
+// journal, for a later recovery to try again.
 //
 // A file takes the place of what stood at its path by swapping the two, so
 // the path is never missing and what stood there waits in the staging

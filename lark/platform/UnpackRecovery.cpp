@@ -81,8 +81,11 @@ bool rollBackFile(int targetFd, int stagingFd, dev_t device, const UnpackJournal
         return ::unlinkat(parent.get(), name, 0) == 0;
     }
     // Stepping aside moves what stood there first: cut short between its two
-    // moves, the path is empty.
-    if (setAside && pathEmpty) return ::renameat(stagingFd, aside.c_str(), parent.get(), name) == 0;
+    // moves, the path is empty. So may it be when a folder kept after an
+    // undo that failed is recovered again.
+    if (pathEmpty && (setAside || swappedOut)) {
+        return ::renameat(stagingFd, (setAside ? aside : held).c_str(), parent.get(), name) == 0;
+    }
     if (setAside || swappedOut) {
         // An original waits, but its path holds something the unpack did
         // not put there: it is not thrown away.

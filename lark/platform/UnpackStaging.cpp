@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "lark/platform/ZipArchivePlan.h"
@@ -27,7 +28,7 @@ UnpackStaging::UnpackStaging(int targetFd, size_t entries) : _targetFd(targetFd)
 }
 
 UnpackStaging::~UnpackStaging() {
-    if (_name.empty()) return;
+    if (_name.empty() || _keptForRecovery) return;
     if (_journaled) {
         // A placement that did not stand was undone: the files put back
         // reach the disk before the journal that could undo them goes.
@@ -56,13 +57,27 @@ void UnpackStaging::setHeld(size_t index, Held file, bool held) {
     }
 }
 
+bool UnpackStaging::syncFileSystem(const char* before, std::string* reason) {
+    if (::syncfs(_fd.get()) == 0) return true;
+    *reason = std::string("the target's file system cannot be synced before ") + before + ": " +
+              std::strerror(errno);
+    return false;
+}
+
 bool UnpackStaging::writeJournal(const UnpackJournal& journal, std::string* reason) {
-    _journaled = unpackjournal::write(_fd.get(), journal, reason);
+    // The journal names the staged files by inode: they are on disk, bytes
+    // and names, before it is. One sync of the file system costs one
+    // commit, where a sync per file would cost one each.
+    _journaled =
+        syncFileSystem("the unpack journal", reason) && unpackjournal::write(_fd.get(), journal, reason);
     return _journaled;
 }
 
 bool UnpackStaging::markPlaced(std::string* reason) {
-    _placed = unpackjournal::markPlaced(_fd.get(), reason);
+    // Once marked, the placement is finished, never undone, and what the
+    // files replaced goes: every move is on disk before the mark is.
+    _placed =
+        syncFileSystem("the placement is marked", reason) && unpackjournal::markPlaced(_fd.get(), reason);
     return _placed;
 }
 

@@ -5,8 +5,9 @@
 // file is in place the mark that the placement stands (UnpackJournal.h), so
 // that an unpack that never ends can be recovered (UnpackRecovery.h).
 // Removed with whatever it still holds when the unpack ends, however it
-// ends, the journal first. What it holds is known by entry index, so the
-// end costs one step per entry however many there are.
+// ends, the journal first; only a placement that could not be undone whole
+// leaves it to the next recovery. What it holds is known by entry index, so
+// the end costs one step per entry however many there are.
 #pragma once
 
 #include <cstddef>
@@ -37,26 +38,38 @@ public:
 
     bool ok() const { return _fd.get() >= 0; }
     int fd() const { return _fd.get(); }
+    const std::string& name() const { return _name; }
+
+    // A placement that could not be undone whole: the folder holds the only
+    // copy of an original, so it stays as it is, journal and all, for a
+    // later recovery (UnpackRecovery.h) to try again.
+    void keepForRecovery() { _keptForRecovery = true; }
 
     static std::string nameOf(size_t index, Held file);
     // What the folder holds for the entry (or is about to hold): the end
     // removes exactly that.
     void setHeld(size_t index, Held file, bool held);
 
-    // Writes the placement's journal, synced. False, with the reason, when
-    // it cannot: nothing may be moved then.
+    // Writes the placement's journal, synced, once the staged files it
+    // names are on disk. False, with the reason, when it cannot: nothing may
+    // be moved then.
     bool writeJournal(const UnpackJournal& journal, std::string* reason);
-    // Marks the placement as standing, once every file is in place. False,
-    // with the reason, when it cannot.
+    // Marks the placement as standing, once every file is in place and every
+    // move is on disk. False, with the reason, when it cannot.
     bool markPlaced(std::string* reason);
 
 private:
+    // Syncs the target's file system (syncfs): the staged files and every
+    // move made so far reach the disk.
+    bool syncFileSystem(const char* before, std::string* reason);
+
     int _targetFd;
     std::string _name;
     UniqueFd _fd;
     std::vector<uint8_t> _held;
     bool _journaled = false;
     bool _placed = false;
+    bool _keptForRecovery = false;
 };
 
 }  // namespace lark

@@ -95,6 +95,9 @@ bool stageEntry(UnpackArchive& zip, UnpackStaging& staging, size_t index, uint64
         return false;
     }
     *inode = written.st_ino;
+    // The bytes start for the disk now, while later entries inflate: the
+    // sync before the journal (UnpackStaging) then waits for little.
+    ::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     // Some file systems report a failed write only when the file closes.
     if (!out.close()) {
         *reason = std::string("its staged file cannot be written: ") + std::strerror(errno);

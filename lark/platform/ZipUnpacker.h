@@ -24,7 +24,10 @@
 // ones left (UnpackRecovery.h): a placement cut short is undone, so the
 // target holds the old files or, after the unpack, the new ones, never a
 // mix, and no staging folder stays. Updaters recover their targets when
-// they start, with recoverInterrupted.
+// they start, with recoverInterrupted. A power cut too: the staged files
+// are on disk before the journal that names them, and every move before
+// the mark that says the unpack stands (two syncs of the target's file
+// system per unpack, UnpackStaging.h).
 //
 // An unpacker holds only its settings; unpack may run on any thread.
 #pragma once

@@ -166,6 +166,14 @@ void Director::resetMatrixStack() {
 // Projection stacks by index
 
 void Director::initProjectionMatrixStack(std::size_t stackCount) {
+    // One stack per view drawn in a frame: a count far beyond any would only
+    // exhaust memory (a script's 1e9 asks for 64 GB).
+    constexpr std::size_t kMostStacks = 256;
+    if (stackCount > kMostStacks) {
+        log("Director::initProjectionMatrixStack: %zu stacks is more than the %zu a director keeps",
+            stackCount, kMostStacks);
+        return;
+    }
     _renderer->getMatrixStacks().initProjectionStacks(stackCount);
 }
 

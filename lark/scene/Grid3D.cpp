@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "lark/base/Log.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/renderer/RenderStateBlock.h"
 #include "lark/renderer/Texture2D.h"
@@ -97,13 +98,40 @@ void Grid3D::blit() {
 
 Vec3 Grid3D::restVertexAt(const Vec2& position) const {
     const Cell cell = cellAt(position);
-    return hasVertex(cell.column, cell.row) ? restVertexAt(cell.column, cell.row) : Vec3::ZERO;
+    return restVertexAt(cell.column, cell.row);
 }
 
 void Grid3D::setVertexAt(const Vec2& position, const Vec3& vertex) {
     const Cell cell = cellAt(position);
-    if (hasVertex(cell.column, cell.row)) {
-        setVertexAt(cell.column, cell.row, vertex);
+    setVertexAt(cell.column, cell.row, vertex);
+}
+
+Vec3 Grid3D::restVertexAt(int32_t column, int32_t row) const {
+    if (!hasVertex(column, row)) {
+        logOutsideMesh("restVertexAt", column, row);
+        return Vec3::ZERO;
+    }
+    const float* v = &_originalVertices[vertexOffset(column, row)];
+    return Vec3(v[0], v[1], v[2]);
+}
+
+void Grid3D::setVertexAt(int32_t column, int32_t row, const Vec3& vertex) {
+    if (!hasVertex(column, row)) {
+        logOutsideMesh("setVertexAt", column, row);
+        return;
+    }
+    float* v = &_vertices[vertexOffset(column, row)];
+    v[0] = vertex.x;
+    v[1] = vertex.y;
+    v[2] = vertex.z;
+}
+
+void Grid3D::logOutsideMesh(const char* operation, int32_t column, int32_t row) const {
+    if (_meshColumns < 0) {
+        log("Grid3D::%s: the grid has no mesh yet (vertex (%d, %d))", operation, column, row);
+    } else {
+        log("Grid3D::%s: vertex (%d, %d) is outside the mesh of columns 0..%d and rows 0..%d", operation,
+            column, row, _meshColumns, _meshRows);
     }
 }
 

@@ -29,17 +29,11 @@ public:
 
     Vec3 restVertexAt(const Vec2& position) const;
     void setVertexAt(const Vec2& position, const Vec3& vertex);
-    // The same by column and row, for effects that walk the whole mesh.
-    Vec3 restVertexAt(int32_t column, int32_t row) const {
-        const float* v = &_originalVertices[vertexOffset(column, row)];
-        return Vec3(v[0], v[1], v[2]);
-    }
-    void setVertexAt(int32_t column, int32_t row, const Vec3& vertex) {
-        float* v = &_vertices[vertexOffset(column, row)];
-        v[0] = vertex.x;
-        v[1] = vertex.y;
-        v[2] = vertex.z;
-    }
+    // The same by column and row, for effects that walk the whole mesh. A
+    // vertex outside the mesh (or any, before the mesh is built) is logged:
+    // it reads as zero and is not written.
+    Vec3 restVertexAt(int32_t column, int32_t row) const;
+    void setVertexAt(int32_t column, int32_t row, const Vec3& vertex);
     // Whether (column, row) names a vertex of the mesh.
     bool hasVertex(int32_t column, int32_t row) const {
         return column >= 0 && row >= 0 && column <= _meshColumns && row <= _meshRows;
@@ -49,6 +43,7 @@ private:
     size_t vertexOffset(int32_t column, int32_t row) const {
         return static_cast<size_t>(column * (_meshRows + 1) + row) * 3u;
     }
+    void logOutsideMesh(const char* operation, int32_t column, int32_t row) const;
 
     bool _needDepthTestForBlit;
     bool _oldDepthTest;

@@ -19,7 +19,9 @@ PointArray* PointArray::create(ptrdiff_t capacity) {
     return array;
 }
 
-PointArray::PointArray() : _controlPoints(nullptr) {}
+// Never without a vector: an array made without initWithCapacity (a
+// script's `new`) is an empty one.
+PointArray::PointArray() : _controlPoints(new std::vector<Vec2*>()) {}
 
 PointArray::~PointArray() {
     deletePoints();

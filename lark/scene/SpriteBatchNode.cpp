@@ -436,6 +436,10 @@ int64_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int32_t z) {
 }
 
 int64_t SpriteBatchNode::rebuildIndexInOrder(Node* parent, int64_t index) {
+    if (parent == nullptr) {
+        log("SpriteBatchNode::rebuildIndexInOrder: no parent given");
+        return index;
+    }
     for (Node* child : parent->getChildren()) {
         if (child->getLocalZOrder() < 0) {
             index = rebuildIndexInOrder(child, index);

@@ -164,6 +164,10 @@ void TMXLayer::releaseMap() {
 
 void TMXLayer::setupTiles() {
     Texture2D* texture = getTexture();
+    if (_tileSet == nullptr || texture == nullptr) {
+        log("TMXLayer::setupTiles: the layer has no tileset image (it was never initialised with one)");
+        return;
+    }
     _tileSet->_imageSize = texture->getContentSizeInPixels();
     texture->setAliasTexParameters();
 

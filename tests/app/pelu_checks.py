@@ -1,7 +1,8 @@
 """Shared by the pelu end-to-end tests: collected failures, running pelu,
-its last line of output, the tagged lines of a script, writing game files,
-and calls a game expects the engine to refuse."""
+its last line of output, the tagged lines of a script, writing game files
+(and games that write files), and calls a game expects the engine to refuse."""
 import os
+import shutil
 import subprocess
 
 failures = []
@@ -38,6 +39,19 @@ def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
+
+
+def file_writing_game(work, main_js):
+    """Empties work and makes a game folder in it whose main.js is main_js
+    with @OUT@ replaced by a folder for the files the game writes; the game
+    folder, its main.js path and the files folder."""
+    shutil.rmtree(work, ignore_errors=True)
+    files = os.path.join(work, "files")
+    os.makedirs(files)
+    folder = os.path.join(work, "game")
+    path = os.path.join(folder, "main.js")
+    write(path, main_js.replace("@OUT@", files))
+    return folder, path, files
 
 
 # A main.js function that makes one call and logs whether it was accepted

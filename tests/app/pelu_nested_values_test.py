@@ -24,12 +24,11 @@ the 96 levels are all there.
 """
 import os
 import plistlib
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, report, run, tagged_lines, write  # noqa: E402
+from pelu_checks import check, file_writing_game, report, run, tagged_lines  # noqa: E402
 
 # Each refused call on a line of its own, tagged "// @label"; the test finds
 # the line by the tag. OUT is replaced by the folder the files go to.
@@ -209,11 +208,7 @@ def check_copies(out, files):
 
 def main():
     pelu, work = sys.argv[1], sys.argv[2]
-    shutil.rmtree(work, ignore_errors=True)
-    files = os.path.join(work, "files")
-    os.makedirs(files)
-    folder = os.path.join(work, "game")
-    write(os.path.join(folder, "main.js"), MAIN_JS.replace("@OUT@", files))
+    folder, _, files = file_writing_game(work, MAIN_JS)
     lines = tagged_lines(MAIN_JS)
 
     status, out = run(pelu, "--headless", "--fixed-step", "--frames", "12", "--resources", folder, timeout=120)

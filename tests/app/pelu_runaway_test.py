@@ -7,8 +7,9 @@ Usage: pelu_runaway_test.py PELU_EXECUTABLE WORK_DIR
 Checks, each run bounded in time: a listener that loops forever, reached from
 a script loop through dispatchCustomEvent; a require of a file that loops
 forever, from a loop; twenty runaway listeners on one event: each ends a
---fail-on-script-error run with status 1 at the first stop, with one report,
-within a few limits of a run that stops at once. A boot script whose stop a
+--fail-on-script-error run with status 1 at the first stop, in the turn it
+came in (no frame drawn after it), with one report at the runaway's own line
+and no script run after it. A boot script whose stop a
 native swallowed, and a main.js stopped at the shortest limit (0.1 s), fail a
 --frames run. A game's own script/jsb_prepare.js that runs away is stopped and fails
 the boot, with --fail-on-script-error or --frames, saying so on the last
@@ -22,11 +23,10 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, last_line, report, run, write  # noqa: E402
+from pelu_checks import check, last_line, report, run, tagged_lines, write  # noqa: E402
 
 LIMIT = 1  # seconds, as the report prints it
 SHORTEST = "0.1"  # the shortest limit pelu takes
@@ -42,25 +42,30 @@ def game(work, name, files):
     return folder
 
 
-def timed_run(pelu, folder, *options):
-    """Status, output and seconds of a headless run; status None when it
-    did not end within RUN_TIMEOUT."""
-    start = time.monotonic()
+def bounded_run(pelu, folder, *options):
+    """Status and output of a headless run; status None when it did not end
+    within RUN_TIMEOUT."""
     try:
-        status, out = run(pelu, "--headless", "--fixed-step", "--resources", folder, *options, timeout=RUN_TIMEOUT)
+        return run(pelu, "--headless", "--fixed-step", "--resources", folder, *options, timeout=RUN_TIMEOUT)
     except subprocess.TimeoutExpired as expired:
         out = expired.stdout or b""
-        return None, out.decode("utf-8", "replace") if isinstance(out, bytes) else out, RUN_TIMEOUT
-    return status, out, time.monotonic() - start
+        return None, out.decode("utf-8", "replace") if isinstance(out, bytes) else out
 
 
-# A main.js that runs away at once: the time of a run that is stopped after
-# one limit, the yardstick of the runs below.
-SPIN_AT_BOOT = "for (;;) {}\n"
+def frames_drawn(out):
+    """The count of pelu's "frames drawn" line; None without one."""
+    for line in out.splitlines():
+        if line.startswith("pelu: ") and line.endswith(" frames drawn"):
+            return int(line.split()[1])
+    return None
+
+
+# A main.js that runs away at once.
+SPIN_AT_BOOT = "for (;;) {}  // @runaway\n"
 
 LISTENER_LOOP = """
 var dispatcher = lk.Director.getInstance().getEventDispatcher();
-dispatcher.addCustomListener("spin", function () { for (;;) {} });
+dispatcher.addCustomListener("spin", function () { for (;;) {} });  // @runaway
 var Game = lk.Scene.extend({
     ctor: function () { this._super(); this.scheduleUpdate(); },
     update: function () {
@@ -77,7 +82,7 @@ for (;;) { log("REQUIRING"); require("spin.js"); }
 TWENTY_LISTENERS = """
 var dispatcher = lk.Director.getInstance().getEventDispatcher();
 for (var n = 0; n < 20; n++) {
-    dispatcher.addCustomListener("spin", function () { log("LISTENER"); for (;;) {} });
+    dispatcher.addCustomListener("spin", function () { log("LISTENER"); for (;;) {} });  // @runaway
 }
 dispatcher.dispatchCustomEvent("spin");
 """
@@ -105,32 +110,46 @@ lk.Director.getInstance().runWithScene(new Game());
 
 def check_runaways_end_the_run(pelu, work):
     limit = str(LIMIT)
+    stopped = f": the script ran longer than {limit} s and was stopped"
     options = ("--frames", "30", "--script-time-limit", limit, "--fail-on-script-error")
-    status, out, yardstick = timed_run(pelu, game(work, "spin-at-boot", {"main.js": SPIN_AT_BOOT}), *options)
+    folder = game(work, "spin-at-boot", {"main.js": SPIN_AT_BOOT})
+    status, out = bounded_run(pelu, folder, *options)
     check(status == 1, f"a main.js that runs away exits {status}: {out[-600:]}")
+    check(f"{os.path.join(folder, 'main.js')}:{tagged_lines(SPIN_AT_BOOT)['runaway']}{stopped}" in out.splitlines(),
+          f"a main.js that runs away is not reported at its line: {out[-600:]}")
+    # The runaway, where it is reported, the line each script that reached
+    # it logs once before, and the frames drawn before the run ends: in the
+    # turn of the stop: the boot's, or the second frame's for a scene's
+    # update (the first frame starts the scene). A script that went
+    # on after the stop would log its line again; one stopped only when its
+    # own limit ran out would leave the report at its own line, not the
+    # runaway's; a run that went on past the stop's turn would draw frames.
     cases = [
-        ("a listener reached through dispatchCustomEvent", {"main.js": LISTENER_LOOP}, "DISPATCHING"),
-        ("a require of a file that loops", {"main.js": REQUIRE_LOOP, "spin.js": "for (;;) {}\n"}, "REQUIRING"),
-        ("twenty listeners on one event", {"main.js": TWENTY_LISTENERS}, "LISTENER"),
+        ("a listener reached through dispatchCustomEvent", {"main.js": LISTENER_LOOP},
+         ("main.js", tagged_lines(LISTENER_LOOP)["runaway"]), "DISPATCHING", 2),
+        ("a require of a file that loops", {"main.js": REQUIRE_LOOP, "spin.js": "for (;;) {}\n"},
+         ("spin.js", 1), "REQUIRING", 0),
+        ("twenty listeners on one event", {"main.js": TWENTY_LISTENERS},
+         ("main.js", tagged_lines(TWENTY_LISTENERS)["runaway"]), "LISTENER", 0),
     ]
-    for name, files, marker in cases:
+    for name, files, (file_name, line), marker, frames in cases:
         folder = game(work, marker.lower(), files)
-        status, out, took = timed_run(pelu, folder, *options)
+        status, out = bounded_run(pelu, folder, *options)
         check(status == 1, f"{name}: the run exits {status}: {out[-600:]}")
         check(out.count(f"ran longer than {limit} s and was stopped") == 2,  # the report and the last line
               f"{name}: not one report: {out[-800:]}")
+        check(f"{os.path.join(folder, file_name)}:{line}{stopped}" in out.splitlines(),
+              f"{name}: the report is not at the runaway, {file_name}:{line}: {out[-800:]}")
         check(out.count(marker) == 1, f"{name}: script went on after the stop ({out.count(marker)} x {marker})")
+        check(frames_drawn(out) == frames,
+              f"{name}: {frames_drawn(out)} frames drawn, not {frames}: the run went on past the stop's turn")
         check(last_line(out).startswith("pelu: stopped at the first uncaught script error") and
               "ran longer" in last_line(out), f"{name}: the last line does not say why: {last_line(out)!r}")
-        # Twice the yardstick: a loaded machine starts pelu more slowly some
-        # times than others.
-        check(took < 2 * yardstick + 4 * LIMIT,
-              f"{name}: took {took:.1f} s, a run stopped at once {yardstick:.1f} s (limit {LIMIT} s)")
 
 
 def check_stopped_boot_fails(pelu, work):
     folder = game(work, "swallowed-at-boot", {"main.js": SWALLOWED_AT_BOOT})
-    status, out, _ = timed_run(pelu, folder, "--frames", "3", "--script-time-limit", "0.5")
+    status, out = bounded_run(pelu, folder, "--frames", "3", "--script-time-limit", "0.5")
     check(status == 1, f"a boot script whose stop a native swallowed exits {status}: {out[-600:]}")
     check("AFTER THE STOP" not in out, "main.js went on after its stop")
     check(last_line(out).startswith("pelu: main.js failed to evaluate") and "was stopped" in last_line(out),
@@ -138,7 +157,7 @@ def check_stopped_boot_fails(pelu, work):
 
     spin = game(work, "spin-shortest", {"main.js": "var turns = 0;\nfor (;;) { turns++; }\n"})
     for attempt in range(3):
-        status, out, _ = timed_run(pelu, spin, "--frames", "3", "--script-time-limit", SHORTEST)
+        status, out = bounded_run(pelu, spin, "--frames", "3", "--script-time-limit", SHORTEST)
         check(status == 1, f"a boot stopped at {SHORTEST} s exits {status} (run {attempt + 1}): {out[-600:]}")
         check("was stopped" in last_line(out), f"the last line does not say why: {last_line(out)!r}")
 
@@ -150,7 +169,7 @@ def check_stopped_prepare_script_fails(pelu, work):
     folder = game(work, "spin-in-prepare", {"main.js": 'log("MAIN RAN");\n', "script/jsb_prepare.js": prepare})
     for options, reason in ((("--fail-on-script-error",), "pelu: stopped at the first uncaught script error: "),
                             ((), "pelu: script/jsb_prepare.js failed to evaluate: ")):
-        status, out, _ = timed_run(pelu, folder, "--frames", "3", "--script-time-limit", str(LIMIT), *options)
+        status, out = bounded_run(pelu, folder, "--frames", "3", "--script-time-limit", str(LIMIT), *options)
         check(status == 1, f"a prepare script that runs away {options}: the run exits {status}: {out[-600:]}")
         check("MAIN RAN" not in out, f"main.js ran after the prepare script was stopped {options}")
         check(last_line(out).startswith(reason) and "jsb_prepare.js" in last_line(out) and
@@ -160,7 +179,7 @@ def check_stopped_prepare_script_fails(pelu, work):
 def check_one_line_game_boots_at_the_shortest_limit(pelu, work):
     folder = game(work, "one-line", {"main.js": 'log("ONE LINE RAN");\n'})
     for attempt in range(5):
-        status, out, _ = timed_run(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST,
+        status, out = bounded_run(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST,
                                    "--fail-on-script-error")
         check(status == 0 and "ONE LINE RAN" in out,
               f"a game of one line at a limit of {SHORTEST} s exits {status} (run {attempt + 1}): {out[-600:]}")
@@ -191,12 +210,12 @@ def check_own_boot_scripts_not_counted(pelu, work):
         shutil.copy2(pelu, linked)
     main_js = 'log("BOOT WAS BUSY: " + bootWasBusy);\n'
     folder = game(work, "boots-on-a-slow-client", {"main.js": main_js})
-    status, out, _ = timed_run(linked, folder, "--frames", "3", "--script-time-limit", SHORTEST,
+    status, out = bounded_run(linked, folder, "--frames", "3", "--script-time-limit", SHORTEST,
                                "--fail-on-script-error")
     check(status == 0 and "BOOT WAS BUSY: true" in out,
           f"pelu's own slow boot script counted against the limit: exits {status}: {out[-600:]}")
     folder = game(work, "slow-game-boot", {"main.js": main_js, "script/jsb_boot.js": slow_boot})
-    status, out, _ = timed_run(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST)
+    status, out = bounded_run(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST)
     check(status == 1 and last_line(out).startswith("pelu: script/jsb_boot.js failed to evaluate") and
           "was stopped" in last_line(out), f"a game's own slow boot script was not stopped: {status} {out[-600:]}")
 
@@ -207,13 +226,13 @@ def check_limits_below_the_shortest_refused(pelu, work):
         check(status == 2 and "too short" in out, f"--script-time-limit {value}: {status} {out[:300]}")
     quiet = game(work, "quiet", {"main.js": "var ok = 1;\n"})
     for value in ("0", SHORTEST):
-        status, out, _ = timed_run(pelu, quiet, "--frames", "1", "--script-time-limit", value)
+        status, out = bounded_run(pelu, quiet, "--frames", "1", "--script-time-limit", value)
         check(status != 2, f"--script-time-limit {value} is refused: {out[:300]}")
 
 
 def check_callback_errors_placed(pelu, work):
     folder = game(work, "callback-errors", {"main.js": CALLBACK_ERRORS})
-    status, out, _ = timed_run(pelu, folder, "--frames", "3")
+    status, out = bounded_run(pelu, folder, "--frames", "3")
     check(status == 0, f"callback errors without --fail-on-script-error exit {status}: {out[-600:]}")
     check("<no file>" not in out, f"an error names no place: {out[-800:]}")
     main_js = os.path.join(folder, "main.js")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <limits>
@@ -66,6 +67,23 @@ struct TimerCase {
     bool scheduledAfterwards;
 };
 
+// One timer case's steps after the one that starts the count, `step`
+// telling the callbacks which one is running.
+void runSteps(Scheduler& scheduler, const std::vector<float>& steps, int* step) {
+    for (*step = 0; *step < static_cast<int>(steps.size()); ++*step) {
+        scheduler.update(steps[static_cast<std::size_t>(*step)]);
+    }
+}
+
+void expectFirings(const std::vector<std::pair<int, float>>& expected,
+                   const std::vector<std::pair<int, float>>& fired) {
+    ASSERT_EQ(expected.size(), fired.size());
+    for (std::size_t i = 0; i < fired.size(); ++i) {
+        EXPECT_EQ(expected[i].first, fired[i].first) << "firing " << i;
+        EXPECT_FLOAT_EQ(expected[i].second, fired[i].second) << "firing " << i;
+    }
+}
+
 TEST(SchedulerTest, TimerFiresAtTheExpectedSteps) {
     const TimerCase cases[] = {
         {"once after one second", 1.0f, 0, 0.0f, {1, 1, 1, 1}, {{0, 1.0f}}, false},
@@ -105,16 +123,88 @@ TEST(SchedulerTest, TimerFiresAtTheExpectedSteps) {
                            c.delay, false, "t");
         scheduler.update(1.0f);
         EXPECT_TRUE(fires.empty());
-        for (step = 0; step < static_cast<int>(c.steps.size()); ++step) {
-            scheduler.update(c.steps[static_cast<std::size_t>(step)]);
-        }
-        ASSERT_EQ(c.fires.size(), fires.size());
-        for (std::size_t i = 0; i < fires.size(); ++i) {
-            EXPECT_EQ(c.fires[i].first, fires[i].first) << "fire " << i;
-            EXPECT_FLOAT_EQ(c.fires[i].second, fires[i].second) << "fire " << i;
-        }
+        runSteps(scheduler, c.steps, &step);
+        expectFirings(c.fires, fires);
         EXPECT_EQ(c.scheduledAfterwards, scheduler.isScheduled("t", &target));
     }
+}
+
+// A keyed timer whose callback puts off some of its firings (counted from
+// 0 over all steps): those do not count against the repeats and come again
+// at the next step. Done firings are recorded as (step, argument).
+struct PutOffCase {
+    const char* name;
+    float interval;
+    uint32_t repeat;
+    float delay;
+    std::vector<float> steps;
+    std::vector<int> putOff;
+    std::vector<std::pair<int, float>> done;
+};
+
+TEST(SchedulerTest, AFiringPutOffComesAgainAtTheNextStepAndKeepsItsRepeat) {
+    const PutOffCase cases[] = {
+        {"once, put off: the step it waited is owed too", 0.0f, 0, 0.0f, {1, 1, 1}, {0}, {{1, 2.0f}}},
+        {"once, put off twice", 0.0f, 0, 0.0f, {1, 1, 1, 1}, {0, 1}, {{2, 3.0f}}},
+        {"repeat 2, the second put off",
+         0.0f,
+         2,
+         0.0f,
+         {1, 1, 1, 1, 1},
+         {1},
+         {{0, 1.0f}, {2, 2.0f}, {3, 1.0f}}},
+        {"the delayed firing put off", 1.0f, 1, 2.0f, {1, 1, 1, 1}, {0}, {{2, 2.0f}, {2, 1.0f}}},
+        {"a long step's second firing put off: the rest come at the next step",
+         1.0f,
+         kRepeatForever,
+         0.0f,
+         {3, 1},
+         {1},
+         {{0, 1.0f}, {1, 1.0f}, {1, 1.0f}, {1, 1.0f}}},
+    };
+    for (const PutOffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scheduler scheduler;
+        int target = 0;
+        int step = -1;
+        int attempt = 0;
+        std::vector<std::pair<int, float>> done;
+        scheduler.schedule(
+            [&](float dt) {
+                const bool putOff = std::find(c.putOff.begin(), c.putOff.end(), attempt++) != c.putOff.end();
+                if (putOff) {
+                    EXPECT_TRUE(scheduler.putOffFiringOf(&target));
+                } else {
+                    done.emplace_back(step, dt);
+                }
+            },
+            &target, c.interval, c.repeat, c.delay, false, "t");
+        scheduler.update(1.0f);
+        runSteps(scheduler, c.steps, &step);
+        expectFirings(c.done, done);
+        EXPECT_EQ(c.repeat == kRepeatForever, scheduler.isScheduled("t", &target));
+    }
+}
+
+TEST(SchedulerTest, OnlyTheFiringTimersTargetPutsItOff) {
+    Scheduler scheduler;
+    int target = 0;
+    int other = 0;
+    int fires = 0;
+    bool otherPutOff = true;
+    EXPECT_FALSE(scheduler.putOffFiringOf(&target));
+    scheduler.schedule(
+        [&](float) {
+            ++fires;
+            otherPutOff = scheduler.putOffFiringOf(&other);
+        },
+        &target, 0.0f, 0, 0.0f, false, "t");
+    scheduler.update(1.0f);
+    scheduler.update(1.0f);
+    EXPECT_EQ(1, fires);
+    EXPECT_FALSE(otherPutOff);
+    EXPECT_FALSE(scheduler.isScheduled("t", &target));
+    EXPECT_FALSE(scheduler.putOffFiringOf(&target));
 }
 
 TEST(SchedulerTest, InfiniteStepDoesNotHang) {

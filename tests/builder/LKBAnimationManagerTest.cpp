@@ -294,6 +294,28 @@ TEST_F(LKBAnimationManagerTest, LongTimelinesAndChannelsPlayAndGo) {
     sprite->stopAllActions();
 }
 
+TEST_F(LKBAnimationManagerTest, ReplacingTheSequencesWhileOneRunsKeepsItUntilItFinishes) {
+    Completions* completions = new Completions(manager);
+    manager->setDelegate(completions);
+    completions->release();
+    manager->runAnimationsForSequenceNamed("calls");
+    // The list the run came from goes, and with it the last other reference
+    // to its sequences.
+    root->retain();
+    owner->retain();
+    manager->setSequences(lark::Vector<LKBSequence*>());
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    root->autorelease();
+    owner->autorelease();
+    EXPECT_STREQ(manager->getRunningSequenceName(), "calls");
+    advance(0.0f);
+    advance(2.1f);
+    EXPECT_EQ(completions->heard, std::vector<std::string>{"calls"});
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+    EXPECT_EQ(manager->getSequenceId("calls"), -1);
+}
+
 TEST_F(LKBAnimationManagerTest, AnUnknownSequenceResetsPropertiesAndRunsNone) {
     manager->runAnimationsForSequenceNamed("turn");
     advance(0.0f);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
@@ -316,6 +317,99 @@ TEST_F(LKBReaderReadCostTest, SequencesHeavyInCallbackKeyframesKeepWithinTheRead
         EXPECT_EQ(keys > 0, c.scriptControlled) << c.name;
         EXPECT_LE(measured.peak, kFloor + LKBReader::kKeptPerSequenceByte * size)
             << c.name << ": " << size << " bytes kept " << measured.peak;
+    }
+}
+
+// Reads a fixture and plays its auto-play sequence for `frames` frames of
+// `frameSeconds`: the most heap in use above the start meanwhile, and the
+// root (with its pool) gone again afterwards. `check` sees the root after
+// each frame.
+int64_t peakWhilePlaying(const std::string& name, int frames, float frameSeconds,
+                         const std::function<void(Node*, int)>& check = nullptr) {
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    const auto before = static_cast<int64_t>(lark::test::heapBytesInUse());
+    auto* own = new LKBReader(NodeLoaderLibrary::getInstance());
+    Node* root = own->readNodeGraphFromFile(name, nullptr, lark::Size(320.0f, 480.0f));
+    own->release();
+    int64_t peak = static_cast<int64_t>(lark::test::heapBytesInUse()) - before;
+    if (root == nullptr) {
+        ADD_FAILURE() << name << " did not read";
+        return peak;
+    }
+    root->onEnter();
+    for (int frame = 0; frame < frames; ++frame) {
+        lark::Director::getInstance()->getActionManager()->update(frame == 0 ? 0.0f : frameSeconds);
+        peak = std::max(peak, static_cast<int64_t>(lark::test::heapBytesInUse()) - before);
+        if (check) {
+            check(root, frame);
+        }
+    }
+    root->onExit();
+    root->cleanup();
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    return peak;
+}
+
+TEST_F(LKBReaderReadCostTest, PlayedKeyframesKeepWithinTheReadersFigure) {
+    // 100,000 property keyframes of three or four bytes each, auto-played
+    // and stepped through for a while: what reading and playing keep
+    // together against the figure for the document's bytes. The floor is
+    // the nodes, the manager and the reader's own.
+    struct Case {
+        const char* name;
+        int frames;
+    };
+    const Case cases[] = {
+        {"builder/heavy-fades", 30},
+        {"builder/heavy-unknown-easing", 30},
+    };
+    constexpr int64_t kFloor = 64 * 1024;
+    // What a first read sets up once (loaders, caches) is not the document's.
+    peakWhilePlaying("builder/heavy-fades", 1, 0.0f);
+    for (const Case& c : cases) {
+        const auto size = static_cast<int64_t>(lark::test::readFixture(std::string(c.name) + ".lkbi").size());
+        const int64_t peak = peakWhilePlaying(c.name, c.frames, 0.2f);
+        EXPECT_LE(peak, kFloor + LKBReader::kKeptPerSequenceByte * size)
+            << c.name << ": " << size << " bytes kept " << peak;
+    }
+}
+
+TEST_F(LKBReaderReadCostTest, HeavyTimelinesPlayAsTheirSteps) {
+    // 100,000 opacity keyframes 255, 0, 255, 0 ... at 0, 0.5, 1, 0, 0.5, 1
+    // ...: half a second down, half a second up, a step of no length (back
+    // in time) down, then half a second up, which a frame past the end of
+    // the second step reaches having jumped over the third.
+    std::vector<int> opacities;
+    peakWhilePlaying("builder/heavy-fades", 5, 0.3f,
+                     [&](Node* root, int) { opacities.push_back(root->getChildByTag(2)->getOpacity()); });
+    const std::vector<int> expected = {255, 102, 51, 204, 102};
+    ASSERT_EQ(opacities.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(opacities[i], expected[i], 2) << "frame " << i;
+    }
+}
+
+TEST_F(LKBReaderReadCostTest, APropertyThatCannotPlayIsNamedOnceARun) {
+    // 100,000 keyframes of a property no action animates, and of an easing
+    // nobody knows; 10,000 nodes with two keyframes each of the first.
+    struct Case {
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"builder/heavy-unanimated", "LKBReader: Failed to create animation for property: tint"},
+        {"builder/heavy-unknown-easing", "LKBReader: Unknown easing type 20"},
+        {"builder/stepped-unanimated", "LKBReader: Failed to create animation for property: tint"},
+    };
+    for (const Case& c : cases) {
+        lark::test::LogCapture log;
+        Node* root = read(c.name);
+        ASSERT_NE(root, nullptr) << c.name;
+        EXPECT_EQ(linesContaining(log, c.line), 1) << c.name;
+        auto* manager = dynamic_cast<LKBAnimationManager*>(root->getUserObject());
+        ASSERT_NE(manager, nullptr);
+        manager->runAnimationsForSequenceIdTweenDuration(manager->getAutoPlaySequenceId(), 0.0f);
+        EXPECT_EQ(linesContaining(log, c.line), 2) << c.name;
     }
 }
 

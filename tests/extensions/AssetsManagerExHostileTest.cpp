@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,64 @@ TEST_F(UpdaterTest, UnpacksAKillCutShortAreUndoneWhenTheUpdaterStarts) {
     ASSERT_NE(readTree(storage), before);
     UpdaterHolder am(new AssetsManagerEx(shipped, storage));
     EXPECT_EQ(readTree(storage), before);
+}
+
+// A kill while the updater unpacks leaves what the updater had written when
+// the unpack began (read from a real update, whose main thread writes
+// nothing more until the unpack's result is back): the server's manifest as
+// it arrived in "project.manifest.temp", no installed manifest of the new
+// version; beside them the archive and the unpack cut short while placing.
+// The next start undoes the unpack and takes the update up again, and the
+// new version is installed only once the archive unpacked whole.
+TEST_F(UpdaterTest, AnUpdateKilledWhileUnpackingUnpacksAgainOnTheNextStart) {
+    const std::string archive = dir / "pack.zip";
+    ASSERT_TRUE(
+        writeZipWithPython(dir, archive, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"deep/c.txt", "new c"}}));
+    const ManifestSpec remote =
+        remoteSpec("1.0.1", {{"pack", extension::md5OfFile(archive), "res/pack.zip", true}});
+    ship("1.0.0", {});
+    serveVersion(remote);
+    serve("assets/res/pack.zip", readText(archive));
+    std::string tempManifestWhenUnpacking;
+    {
+        UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+        EventRecorder recorder(am.get());
+        am->update();
+        ASSERT_TRUE(runFramesUntil([&] { return am->getState() == AssetsManagerEx::UNPACKING; }));
+        tempManifestWhenUnpacking = readText(storage + "project.manifest.temp");
+        EXPECT_EQ(tempManifestWhenUnpacking, manifestJson(remote));
+        EXPECT_FALSE(fileExists(storage + "project.manifest"));
+        ASSERT_TRUE(waitForEnd(recorder));
+    }
+    std::filesystem::remove_all(storage);
+    writeFile(storage + "res/a.txt", "old a");
+    writeFile(storage + "res/b.txt", "old b");
+    writeFile(storage + "project.manifest.temp", tempManifestWhenUnpacking);
+    writeFile(storage + "res/pack.zip", readText(archive));
+    for (size_t placed : {size_t(1), size_t(3)}) {
+        SCOPED_TRACE("killed after " + std::to_string(placed) + " files placed");
+        UnpackInterrupter unpack(storage + "res/pack.zip", storage + "res/", UnpackSeam::Placed, placed);
+        ASSERT_TRUE(unpack.killed());
+    }
+    {
+        UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+        EXPECT_EQ(readText(storage + "res/a.txt"), "old a");
+        EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.0");
+        EventRecorder recorder(am.get());
+        am->update();
+        ASSERT_TRUE(waitForEnd(recorder));
+        EXPECT_EQ(recorder.steps().back(), Code::UPDATE_COMPLETE);
+        EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.1");
+    }
+    EXPECT_EQ(readTree(storage + "res/"),
+              (std::map<std::string, std::string>{
+                  {"a.txt", "new a"}, {"b.txt", "new b"}, {"deep", "<folder>"}, {"deep/c.txt", "new c"}}));
+    // Started again, the updater finds the new version installed.
+    UpdaterHolder again(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(again.get());
+    again->checkUpdate();
+    ASSERT_TRUE(waitFor(recorder, Code::NOTHING_TO_UPDATE));
+    EXPECT_EQ(again->getLocalManifest()->getVersion(), "1.0.1");
 }
 
 // Bytes that deflate cannot shrink: an archive entry of this many bytes

@@ -2,7 +2,8 @@
 // system cannot swap) stepping aside, keep what each file replaces: kept,
 // the target holds the new files and the staging folder goes; not kept or
 // failed, the target is back as it was, links included; killed midway, the
-// journal lets the next unpack put the target back.
+// journal lets the next unpack put the target back; an undo that cannot put
+// an original back keeps it, with the journal, for a later recovery.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include "lark/platform/UnpackStaging.h"
 #include "lark/platform/ZipUnpacker.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipPackages.h"
 
@@ -155,6 +157,43 @@ TEST_F(UnpackPlacementTest, KeptStepsStandAndUnkeptOrFailedOnesAreUndone) {
             }
             EXPECT_EQ(test::readTree(target), c.after);
             EXPECT_EQ(test::readText(scratch / "outside.txt"), "outside");
+        }
+    }
+}
+
+// An original that the undo cannot put back (a folder came to stand at its
+// path) is the only copy there is: the staging folder keeps it, journal and
+// all, and once the path is free again a recovery puts it back.
+TEST_F(UnpackPlacementTest, AnUndoThatCannotPutAnOriginalBackKeepsItForALaterRecovery) {
+    const std::string movedAway = scratch / "placed-a.txt";
+    for (bool swapping : {true, false}) {
+        // The path freed again with the placed file back at it, or empty.
+        for (bool placedFileBack : {true, false}) {
+            SCOPED_TRACE(std::string(swapping ? "swapping" : "stepping aside") +
+                         (placedFileBack ? ", the placed file back" : ", the path empty"));
+            layTarget();
+            const Tree before = test::readTree(target);
+            test::LogCapture log;
+            {
+                UnpackStaging staging(targetFd.get(), plan.entries.size());
+                UnpackJournal journal;
+                stage(staging, &journal);
+                std::string reason;
+                ASSERT_TRUE(staging.writeJournal(journal, &reason)) << reason;
+                UnpackPlacement placement(targetFd.get(), staging, plan, swapping);
+                ASSERT_TRUE(placeAll(placement, &reason)) << reason;
+                ASSERT_EQ(::rename((target + "/a.txt").c_str(), movedAway.c_str()), 0);
+                test::writeFile(target + "/a.txt/in.txt", "in the way");
+            }
+            EXPECT_TRUE(log.contains("\"a.txt\" cannot be put back as it was")) << log.last();
+            EXPECT_TRUE(log.contains("could not be undone whole")) << log.last();
+            std::filesystem::remove_all(target + "/a.txt");
+            if (placedFileBack) {
+                ASSERT_EQ(::rename(movedAway.c_str(), (target + "/a.txt").c_str()), 0);
+            }
+            EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+            EXPECT_EQ(test::readTree(target), before);
+            std::filesystem::remove(movedAway);
         }
     }
 }

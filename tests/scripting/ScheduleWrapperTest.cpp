@@ -66,8 +66,10 @@ protected:
         wrapper->setPriority(priority);
         JSScheduleWrapper::addToCallbackTable(function, wrapper);
         JSScheduleWrapper::addToTargetTable(targetObject, wrapper);
-        Director::getInstance()->getScheduler()->schedule([wrapper](float dt) { wrapper->scheduleFunc(dt); },
-                                                          wrapper, 0.0f, kRepeatForever, 0.0f, false, "tick");
+        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        wrapper->scheduledOn(scheduler);
+        scheduler->schedule([wrapper](float dt) { wrapper->scheduleFunc(dt); }, wrapper, 0.0f, kRepeatForever,
+                            0.0f, false, "tick");
         wrapper->release();  // the tables own it now
         return wrapper;
     }
@@ -121,7 +123,7 @@ TEST_F(ScheduleWrapperTest, MinimumPriorityKeepsOnlyLowPriorityUpdates) {
     schedule("a", true, -1);
     schedule("a", true, 5);
     schedule("b", false, -10);
-    JSScheduleWrapper::removeAllForMinPriority(0);
+    JSScheduleWrapper::removeAllForMinPriority(Director::getInstance()->getScheduler(), 0);
     JS::RootedValue a(cx(), globalValue("a"));
     JS::RootedObject aObject(cx(), &a.toObject());
     JS::RootedValue b(cx(), globalValue("b"));
@@ -131,6 +133,32 @@ TEST_F(ScheduleWrapperTest, MinimumPriorityKeepsOnlyLowPriorityUpdates) {
     EXPECT_EQ(JSScheduleWrapper::findInTargetTable(aObject)->front()->getPriority(), -1);
     EXPECT_EQ(JSScheduleWrapper::findInTargetTable(bObject), nullptr);
     Director::getInstance()->getScheduler()->unscheduleAll();
+}
+
+TEST_F(ScheduleWrapperTest, AnotherSchedulersUnscheduleAllLeavesTheDirectorsSchedules) {
+    schedule("a");
+    auto* other = new Scheduler();
+    other->unscheduleAll();
+    JSScheduleWrapper::removeAllScheduledOn(other);
+    other->release();
+    JS::RootedValue a(cx(), globalValue("a"));
+    JS::RootedObject aObject(cx(), &a.toObject());
+    ASSERT_NE(JSScheduleWrapper::findInTargetTable(aObject), nullptr);
+    firstFrame();
+    frame(0.5f);
+    EXPECT_EQ(evalToString("ticks.join()"), "a:0.5");
+}
+
+TEST_F(ScheduleWrapperTest, AWrapperThatDiesLeavesItsScheduler) {
+    JSScheduleWrapper* onA = schedule("a");
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    JS::RootedValue a(cx(), globalValue("a"));
+    JS::RootedObject aObject(cx(), &a.toObject());
+    JSScheduleWrapper::removeAllForTargetObject(aObject);  // the last count: the wrapper is freed
+    EXPECT_FALSE(scheduler->isScheduled("tick", onA));
+    firstFrame();
+    frame(0.5f);
+    EXPECT_EQ(evalToString("ticks.length"), "0");
 }
 
 TEST_F(ScheduleWrapperTest, NodeEventsPauseResumeAndCancelTheNodesSchedules) {

@@ -29,7 +29,16 @@ the methods it inherits from there) and "hand_written" (per class, the
 functions a hand-written registration installs on its prototype or
 constructor in place of generated ones, each with the form scripts call;
 "inherited" ones hold on every derived class of every module, so no
-generated copy may shadow them). The headers are read with libclang; every public
+generated copy may shadow them; lark::Ref's retain, release and autorelease
+are the host's counted natives in every module, REF_COUNT_FUNCTIONS) and
+"non_null_arguments" (per method, the
+names of the object arguments the native cannot take as null: a script's
+null is refused like any argument that does not convert). Object arguments
+of the classes in NON_NULL_CLASSES are never null, whatever the table says.
+An enumerated argument takes only the numbers its enumeration declares (any
+combination of them for a set of one-bit flags, any number for an
+enumeration without enumerators); another number is refused with a log line
+naming the binding and the enumeration. The headers are read with libclang; every public
 method of every class found there that derives from lark::Ref (and every
 plain class the table lists) is bound, except methods whose argument or
 result types have no script conversion and methods taking a C variable
@@ -84,6 +93,33 @@ BUILTINS = {
     T.SHORT: "short", T.USHORT: "unsigned short", T.INT: "int", T.UINT: "unsigned int",
     T.LONG: "long", T.ULONG: "unsigned long", T.LONGLONG: "long long", T.FLOAT: "float",
     T.DOUBLE: "double",
+}
+# Classes whose objects no bound function takes as null: every native that
+# takes one reads it.
+NON_NULL_CLASSES = {
+    "lark::Touch": "a touch handler reads the touch it is handed",
+}
+# lark::Ref's counting, for every Ref class of every module: the host's
+# counted natives, so that a script never releases (now or at the end of the
+# frame) what it did not retain and frees an object its owners still hold.
+REF_COUNT_FUNCTIONS = {
+    "retain": {
+        "inherited": True, "args": 0, "native": "js_lark_retain",
+        "header": "lark/scripting/js-bindings/manual/JSBCoreRegistration.h",
+        "form": "`retain() -> undefined`: keeps the object past the frame (see the lifetime rule on the index page); "
+                "counted, so that `release` never frees what the script did not retain",
+    },
+    "release": {
+        "inherited": True, "args": 0, "native": "js_lark_release",
+        "header": "lark/scripting/js-bindings/manual/JSBCoreRegistration.h",
+        "form": "`release() -> undefined`: gives back one `retain`; refused without a matching one",
+    },
+    "autorelease": {
+        "inherited": True, "args": 0, "native": "js_lark_autorelease",
+        "header": "lark/scripting/js-bindings/manual/JSBCoreRegistration.h",
+        "form": "`autorelease() -> undefined`: gives back one `retain` at the end of the frame; refused without a "
+                "matching one",
+    },
 }
 # Script property names a method may not take.
 RESERVED_NAMES = {"constructor", "ctor", "prototype", "__proto__", "_ctor"}
@@ -233,8 +269,9 @@ class Model:
 def load_manifests(table, folder):
     """The classes of the base modules, merged: {qualified name: entry}, and
     the hand-written names that hold on every class derived from an owner:
-    {owner: set of names}."""
-    classes, inherited_hand_written = {}, {}
+    {owner: set of names}, and the object arguments their methods refuse as
+    null: {method: [argument names]}."""
+    classes, inherited_hand_written, non_null = {}, {}, {}
     for name in table.get("base_modules", []):
         path = os.path.join(folder, name + "_classes.json")
         if not os.path.exists(path):
@@ -248,13 +285,15 @@ def load_manifests(table, folder):
         for owner, functions in manifest.get("inherited_hand_written", {}).items():
             for js_name, spec in functions.items():
                 inherited_hand_written.setdefault(owner, {}).setdefault(js_name, spec)
-    return classes, inherited_hand_written
+        for method, names in manifest.get("non_null_arguments", {}).items():
+            non_null.setdefault(method, names)
+    return classes, inherited_hand_written, non_null
 
 
 class Binder:
     """Decides what each class binds and writes the code."""
 
-    def __init__(self, model, foreign=None, foreign_hand_written=None):
+    def __init__(self, model, foreign=None, foreign_hand_written=None, foreign_non_null=None):
         self.m = model
         # Classes other modules bind, registered before this one.
         self.foreign = foreign or {}
@@ -275,9 +314,17 @@ class Binder:
         self.conversion_headers = t.get("conversion_headers", [])
         self.lifecycle = set(t.get("lifecycle_methods", []))
         self.hand_written = t.get("hand_written", {})
+        # The base modules' too: a class here rebinds their methods.
+        self.non_null_arguments = dict(foreign_non_null or {})
+        self.non_null_arguments.update(t.get("non_null_arguments", {}))
+        # Qualified enumeration name -> (sorted distinct values, is a flag set)
+        # of every enumeration an argument takes.
+        self.enum_values = {}
+        # The enumerations the bindings of the unit being written check.
+        self.unit_enums = set()
         # Owner -> {name: spec} of the hand-written functions that hold on
         # every derived class (this table's and the base modules').
-        self.inherited_hand_written = {}
+        self.inherited_hand_written = {"lark::Ref": dict(REF_COUNT_FUNCTIONS)}
         for owner, functions in (foreign_hand_written or {}).items():
             for js_name, spec in functions.items():
                 self.inherited_hand_written.setdefault(owner, {}).setdefault(js_name, spec)
@@ -321,13 +368,20 @@ class Binder:
         for owner in self.m.table.get("hand_written", {}):
             if owner not in declared:
                 sys.exit("bindings: hand_written lists %s, which the headers do not define" % owner)
-        for section in ("exclude_methods", "renames", "native_defaults"):
+        for section in ("exclude_methods", "renames", "native_defaults", "non_null_arguments"):
             for key in self.m.table.get(section, {}):
                 cls, _, method = key.rpartition("::")
                 cursor = declared.get(cls)
                 if cursor is None or not any(c.spelling == method for c in cursor.get_children()
                                              if c.kind == K.CXX_METHOD):
                     sys.exit("bindings: %s lists %s, which the headers do not declare" % (section, key))
+        for key, names in self.m.table.get("non_null_arguments", {}).items():
+            cls, _, method = key.rpartition("::")
+            params = {p.spelling for c in declared[cls].get_children() if c.kind == K.CXX_METHOD and
+                      c.spelling == method for p in c.get_arguments()}
+            for name in names:
+                if name not in params:
+                    sys.exit("bindings: non_null_arguments lists %s of %s, which no overload takes" % (name, key))
 
     # --- types ---------------------------------------------------------------------------
 
@@ -346,7 +400,16 @@ class Binder:
             decl = c.get_declaration()
             if not is_public_decl(decl):
                 raise Unsupported("enum %s is not public" % qualified_name(decl))
-            return "enum", qualified_name(decl)
+            name = qualified_name(decl)
+            if name not in self.enum_values:
+                values = sorted({child.enum_value for child in decl.get_children()
+                                 if child.kind == K.ENUM_CONSTANT_DECL})
+                # A set of one-bit flags (with or without a zero for none),
+                # combined by the callers.
+                bits = [v for v in values if v != 0]
+                flags = len(bits) >= 3 and all(v > 0 and v & (v - 1) == 0 for v in bits)
+                self.enum_values[name] = (values, flags)
+            return "enum", name
         if c.kind == T.POINTER:
             pointee = c.get_pointee()
             const_pointee = pointee.is_const_qualified()
@@ -479,11 +542,16 @@ class Binder:
             raise Unsupported("a variable argument list (a hand-written binding takes the items)")
         params = []
         required = 0
+        non_null = set()
+        named_non_null = self.non_null_arguments.get("%s::%s" % (qualified_name(method.semantic_parent),
+                                                                  method.spelling), [])
         for i, parm in enumerate(method.get_arguments()):
             if "va_list" in parm.type.spelling or "__va_list_tag" in parm.type.get_canonical().spelling:
                 raise Unsupported("an argument list already started (va_list)")
             kind, code = self.param_type(parm.type, "argument")
             params.append((kind, code))
+            if kind == "ref" and (code[1] in NON_NULL_CLASSES or parm.spelling in named_non_null):
+                non_null.add(i)
             self.used_types.append(parm.type)
             if not has_default(parm):
                 required = i + 1
@@ -496,6 +564,7 @@ class Binder:
         key = tuple(p.type.get_canonical().spelling for p in method.get_arguments())
         return {
             "name": method.spelling, "declarer": declarer, "params": params, "required": required,
+            "non_null": non_null,
             "result": result, "static": method.is_static_method(), "key": key,
             "types": list(self.used_types),
             "text": "%s(%s)%s" % (method.spelling, ", ".join(callback_spelling(p.type) for p in method.get_arguments()),
@@ -692,17 +761,26 @@ class Binder:
             return 'jsbg_to_plain(cx, %s, "%s", args.rval());' % (expression, code[1])
         return "jsbg_to(cx, %s, args.rval());" % expression
 
-    def conversions(self, sig, count, indent, owner):
+    def conversions(self, sig, count, indent, owner, quiet=False):
         lines = []
         for i in range(count):
             kind, code = sig["params"][i]
             ctype = code if isinstance(code, str) else code[0]
             lines.append("%s%s a%d{};" % (indent, ctype, i))
         checks = []
+        # A refusal of an overload that does not fit is silent: the next one
+        # is tried.
+        binding = "nullptr" if quiet else "__func__"
         for i in range(count):
-            kind, _ = sig["params"][i]
+            kind, code = sig["params"][i]
             if kind == "function":
                 checks.append("jsbg_from_function(cx, args[%d], %s, &a%d)" % (i, owner, i))
+            elif kind == "enum" and self.enum_values[code][0]:
+                self.unit_enums.add(code)
+                checks.append("jsbg_from_enum(cx, args[%d], &a%d, %s, %s)" % (i, i, enum_constant(code), binding))
+            elif i in sig.get("non_null", ()):
+                checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_not_null(a%d, %s, %d))"
+                              % (i, i, i, binding, i + 1))
             else:
                 checks.append("jsbg_from(cx, args[%d], &a%d)" % (i, i))
         return lines, checks
@@ -846,13 +924,13 @@ class Binder:
             attempts.sort(key=lambda a: a[0])
             for count, sig in attempts:
                 lines.append("    if (argc == %d) {" % count)
-                decls, checks = self.conversions(sig, count, "        ", owner)
+                decls, checks = self.conversions(sig, count, "        ", owner, quiet=True)
                 lines.extend(decls)
                 if checks:
                     lines.append("        bool ok = true;")
                     for check in checks:
                         lines.append("        ok &= %s;" % check)
-                    lines.append("        if (ok) {")
+                    lines.append("        if (jsb_accept_arguments(cx, ok)) {")
                     lines.extend(self.revalidation(cls, sig, count, count, not static and not plain,
                                                    "            "))
                     lines.append("            " + self.wrap_call(cls, sig, count).replace("\n", "\n    "))
@@ -933,8 +1011,9 @@ def main():
         sys.exit(1)
 
     model = Model(table, root, tu)
-    foreign, foreign_hand_written = load_manifests(table, os.path.abspath(args.manifests or args.out))
-    binder = Binder(model, foreign, foreign_hand_written)
+    foreign, foreign_hand_written, foreign_non_null = load_manifests(table,
+                                                                     os.path.abspath(args.manifests or args.out))
+    binder = Binder(model, foreign, foreign_hand_written, foreign_non_null)
 
     # Base classes first; otherwise in header order.
     ordered, placed = [], set()
@@ -1057,10 +1136,28 @@ def has_public_default_constructor(cursor):
     return False
 
 
+def enum_constant(qualified):
+    """The name of a unit's description of an enumeration's values."""
+    return "kValuesOf_" + qualified.replace("::", "_")
+
+
+def enum_definitions(binder):
+    """The descriptions of the enumerations the unit's bindings check."""
+    out = []
+    for qualified in sorted(binder.unit_enums):
+        values, flags = binder.enum_values[qualified]
+        constant = enum_constant(qualified)
+        out.append("constexpr int %s_list[] = {%s};\n" % (constant, ", ".join(str(v) for v in values)))
+        out.append('constexpr JSBEnumValues %s = {"%s", %s_list, %d, %s};\n'
+                   % (constant, qualified, constant, len(values), "true" if flags else "false"))
+    return "".join(out) + ("\n" if out else "")
+
+
 def unit_source(binder, model, unit, index_of, banner, name, exported):
     headers = set()
     body = []
     tables = []
+    binder.unit_enums = set()
     for entry in unit:
         cls, short = entry["cls"], entry["cls"].split("::")[-1]
         headers.add(model.file_of(entry["cursor"]))
@@ -1110,6 +1207,7 @@ def unit_source(binder, model, unit, index_of, banner, name, exported):
     # Not permanent: the hand-written registrations that run after this
     # module replace some of these functions with their own attributes.
     out.append("\nnamespace {\n\nconstexpr unsigned kProp = JSPROP_ENUMERATE;\n\n")
+    out.append(enum_definitions(binder))
     out.append("\n\n".join(body))
     out.append("\n\n")
     out.append("\n".join(tables))
@@ -1271,7 +1369,9 @@ def class_manifest(binder, entries, table):
     inherited = {owner: dict(sorted(functions.items()))
                  for owner, functions in sorted(binder.inherited_hand_written.items())}
     return json.dumps({"module": table["module"], "namespace": table["script_namespace"], "classes": classes,
-                       "inherited_hand_written": inherited}, indent=1, sort_keys=True) + "\n"
+                       "inherited_hand_written": inherited,
+                       "non_null_arguments": dict(sorted(binder.non_null_arguments.items()))},
+                      indent=1, sort_keys=True) + "\n"
 
 
 def report(binder, entries, table):

@@ -8,7 +8,10 @@
 // Each round unpacks into a fresh empty folder with both, alternating which
 // goes first; the medians and their ratio are printed. The unpacker checks
 // every name, stages each file and renames it into place; unzip writes
-// straight into the folder.
+// straight into the folder. The unpacker also waits for what it wrote to
+// reach the disk before it reports success (a power cut must leave a target
+// it can put back), which unzip never does: the second reference is unzip
+// followed by a sync of the file system, the same promise made the plain way.
 //
 //   lark_unpack_bench [rounds]
 #include <unistd.h>
@@ -74,35 +77,46 @@ bool compareWithUnzip(const std::string& work, const std::string& what, const st
     std::error_code error;
     std::printf("%s, %.1f MiB packed\n", what.c_str(), double(fs::file_size(archive, error)) / (1 << 20));
     lark::ZipUnpacker unpacker;
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, theirsSynced;
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round) {
         const std::string intoOurs = work + "/ours-" + std::to_string(round);
         const std::string intoTheirs = work + "/unzip-" + std::to_string(round);
-        fs::create_directories(intoOurs, error);
-        fs::create_directories(intoTheirs, error);
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((round + turn) % 2 == 0) {
-                const auto start = Clock::now();
-                ok &= unpacker.unpack(archive, intoOurs);
-                ours.push_back(seconds(start));
-            } else {
-                const auto start = Clock::now();
-                ok &= std::system(("unzip -q -o " + archive + " -d " + intoTheirs).c_str()) == 0;
-                theirs.push_back(seconds(start));
+        const std::string intoTheirsSynced = work + "/unzip-synced-" + std::to_string(round);
+        for (const std::string& folder : {intoOurs, intoTheirs, intoTheirsSynced})
+            fs::create_directories(folder, error);
+        // Nothing another run left unwritten is charged to the first turn.
+        ok &= std::system(("sync -f " + work).c_str()) == 0;
+        for (int turn = 0; turn < 3; ++turn) {
+            const auto start = Clock::now();
+            switch ((round + turn) % 3) {
+                case 0:
+                    ok &= unpacker.unpack(archive, intoOurs);
+                    ours.push_back(seconds(start));
+                    break;
+                case 1:
+                    ok &= std::system(("unzip -q -o " + archive + " -d " + intoTheirs).c_str()) == 0;
+                    theirs.push_back(seconds(start));
+                    break;
+                default:
+                    ok &= std::system(("unzip -q -o " + archive + " -d " + intoTheirsSynced + " && sync -f " +
+                                       intoTheirsSynced)
+                                          .c_str()) == 0;
+                    theirsSynced.push_back(seconds(start));
+                    break;
             }
         }
-        fs::remove_all(intoOurs, error);
-        fs::remove_all(intoTheirs, error);
+        for (const std::string& folder : {intoOurs, intoTheirs, intoTheirsSynced})
+            fs::remove_all(folder, error);
     }
     if (!ok) {
         std::fprintf(stderr, "an unpack failed\n");
         return false;
     }
-    const double a = median(ours), b = median(theirs);
-    std::printf("  ZipUnpacker  median %.3f s over %d rounds\n", a, rounds);
-    std::printf("  unzip -q -o  median %.3f s\n", b);
-    std::printf("  ratio        %.2fx\n", a / b);
+    const double a = median(ours), b = median(theirs), c = median(theirsSynced);
+    std::printf("  ZipUnpacker         median %.3f s over %d rounds\n", a, rounds);
+    std::printf("  unzip -q -o         median %.3f s   ratio %.2fx\n", b, a / b);
+    std::printf("  unzip, then sync -f median %.3f s   ratio %.2fx\n", c, a / c);
     return true;
 }
 

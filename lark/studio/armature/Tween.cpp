@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lark/actions/TweenFunction.h"
+#include "lark/base/Log.h"
 #include "lark/studio/armature/Armature.h"
 #include "lark/studio/armature/ArmatureAnimation.h"
 #include "lark/studio/armature/ArmatureRecords.h"
@@ -48,12 +49,24 @@ Tween::~Tween() {
 }
 
 bool Tween::init(Bone* bone) {
+    if (bone == nullptr) {
+        lark::log("Tween::init: no bone given");
+        return false;
+    }
     if (_from == nullptr) _from = new FrameData();
     if (_between == nullptr) _between = new FrameData();
     _bone = bone;
     _tweenData = _bone->getTweenFrame();
     _tweenData->displayIndex = -1;
     _animation = _bone->getArmature() != nullptr ? _bone->getArmature()->getAnimation() : nullptr;
+    return true;
+}
+
+bool Tween::hasBone(const char* operation) const {
+    if (_bone == nullptr) {
+        lark::log("Tween::%s: the tween has no bone (it was never initialised with one)", operation);
+        return false;
+    }
     return true;
 }
 
@@ -66,6 +79,13 @@ void Tween::resetSpan() {
 
 void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
                  int tweenEasing) {
+    if (!hasBone("play")) {
+        return;
+    }
+    if (movementBoneData == nullptr) {
+        lark::log("Tween::play: no movement-bone record given");
+        return;
+    }
     ProcessBase::play(durationTo, durationTween, loop, tweenEasing);
     _loopState = loop != 0 ? kLoopBlendInLooping : kLoopBlendInOnce;
 
@@ -194,6 +214,13 @@ void Tween::handleProgress() {
 }
 
 void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {
+    if (!hasBone("setSpan")) {
+        return;
+    }
+    if (from == nullptr || to == nullptr) {
+        lark::log("Tween::setSpan: a span needs two key frames");
+        return;
+    }
     if (from->displayIndex < 0 && to->displayIndex >= 0) {
         // Appearing: no motion from wherever the hidden frame was.
         _from->copy(to);
@@ -213,7 +240,7 @@ void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {
 }
 
 void Tween::enterKeyFrame(FrameData* keyFrame) {
-    if (keyFrame == nullptr) {
+    if (keyFrame == nullptr || !hasBone("enterKeyFrame")) {
         return;
     }
     DisplayManager* displayManager = _bone->getDisplayManager();
@@ -230,6 +257,9 @@ void Tween::enterKeyFrame(FrameData* keyFrame) {
 }
 
 FrameData* Tween::interpolateTo(float percent, FrameData* node) {
+    if (!hasBone("interpolateTo")) {
+        return nullptr;
+    }
     if (node == nullptr) {
         node = _tweenData;
     }
@@ -250,6 +280,13 @@ FrameData* Tween::interpolateTo(float percent, FrameData* node) {
 }
 
 void Tween::interpolateColor(float percent, FrameData* node) {
+    if (!hasBone("interpolateColor")) {
+        return;
+    }
+    if (node == nullptr) {
+        lark::log("Tween::interpolateColor: no frame to write");
+        return;
+    }
     auto channel = [percent](int from, int between) {
         const float value = static_cast<float>(from) + percent * static_cast<float>(between);
         // Colours outside what an int holds (NaN easing) come out as 0.
@@ -263,6 +300,10 @@ void Tween::interpolateColor(float percent, FrameData* node) {
 }
 
 float Tween::locateFrame(float currentPercent) {
+    if (_movementBoneData == nullptr) {
+        lark::log("Tween::locateFrame: the tween has no movement-bone record to play");
+        return 0.0f;
+    }
     if (currentPercent > 1.0f && _movementBoneData->delay != 0.0f) {
         currentPercent = std::fmod(currentPercent, 1.0f);
     }

@@ -51,6 +51,9 @@ public:
 
 protected:
     void resetSpan();
+    // False, with a log line naming the operation, for a tween that was
+    // never initialised with a bone (one a script made with `new`).
+    bool hasBone(const char* operation) const;
 
     MovementBoneData* _movementBoneData = nullptr;
     FrameData* _tweenData = nullptr;

@@ -229,12 +229,16 @@ TEST_F(AssetsUpdateMgrTest, EntryLinesPrintNamesEscaped) {
     EXPECT_FALSE(log.holdsRawControlCharacter()) << log.last();
 }
 
-TEST_F(AssetsUpdateMgrTest, SettingTheUnpackFolderUndoesAnUnpackCutShort) {
+// The manager keeps no state of its own: a kill while it unpacked leaves the
+// package and no report 6, so the script unpacks again on its next start.
+TEST_F(AssetsUpdateMgrTest, SettingTheUnpackFolderUndoesAnUnpackCutShortAndTheNextUnpackIsWhole) {
     const std::string unpackInto = dir.path() + "/game";
     writeFile(unpackInto + "/a.txt", "old a");
     writeFile(unpackInto + "/b.txt", "old b");
     const std::map<std::string, std::string> before = readTree(unpackInto);
-    const std::string package = dir.path() + "/package.zip";
+    Reports& reports = newReports();
+    AssetsUpdateMgr* manager = make(reports);
+    const std::string package = manager->getTargetPath();
     ASSERT_TRUE(
         writeZipWithPython(dir, package, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c/d.txt", "new d"}}));
     {
@@ -242,8 +246,16 @@ TEST_F(AssetsUpdateMgrTest, SettingTheUnpackFolderUndoesAnUnpackCutShort) {
         ASSERT_TRUE(unpack.killed());
     }
     ASSERT_NE(readTree(unpackInto), before);
-    make(newReports())->setUncompressPath(unpackInto);
+    manager->setUncompressPath(unpackInto);
     EXPECT_EQ(readTree(unpackInto), before);
+    EXPECT_TRUE(fileExists(package));
+
+    manager->uncompress();
+    ASSERT_TRUE(unpackEnds(reports));
+    EXPECT_EQ(reports.stages(), (std::vector<Report>{{'s', 5}, {'s', 6}}));
+    EXPECT_EQ(readTree(unpackInto),
+              (std::map<std::string, std::string>{
+                  {"a.txt", "new a"}, {"b.txt", "new b"}, {"c", "<folder>"}, {"c/d.txt", "new d"}}));
 }
 
 TEST_F(AssetsUpdateMgrTest, UnpackFailuresReportThreeAndWriteNothing) {

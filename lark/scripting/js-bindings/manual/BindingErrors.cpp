@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "lark/base/Log.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
 
@@ -20,11 +21,14 @@ enum class RaisedAs { kError, kTypeError };
 
 void reportFailure(JSContext* cx, const char* file, int line, const char* function, RaisedAs raisedAs,
                    const char* format, va_list args) {
+    if (jsb_script_turn_stopped()) {
+        return;
+    }
     char message[1024];
     std::vsnprintf(message, sizeof message, format, args);
     jsb_log_binding_failure_line(file, line, function);
     lark::log("%s", message);
-    if (cx == nullptr || JS_IsExceptionPending(cx)) {
+    if (!jsb_may_raise_error(cx)) {
         return;
     }
     if (raisedAs == RaisedAs::kTypeError) {
@@ -57,7 +61,11 @@ void jsb_report_binding_type_error(JSContext* cx, const char* file, int line, co
 }
 
 void jsb_raise_type_error(JSContext* cx, const char* message) {
-    if (cx != nullptr && !JS_IsExceptionPending(cx)) {
+    if (jsb_may_raise_error(cx)) {
         JS_ReportErrorNumberUTF8(cx, typeErrorFormat, nullptr, 0, message);
     }
+}
+
+bool jsb_may_raise_error(JSContext* cx) {
+    return cx != nullptr && !JS_IsExceptionPending(cx) && !jsb_script_turn_stopped();
 }

@@ -3,12 +3,14 @@
 // __cleanScript, __isObjectValid and close, plus the __jsc__ helpers.
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "lark/base/EngineVersion.h"
 #include "lark/base/Log.h"
+#include "lark/network/storage/LocalStorage.h"
 #include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBLog.h"
@@ -182,7 +184,13 @@ bool JSB_isObjectValid(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool jsb_close(JSContext*, unsigned, JS::Value*) {
     lark::Director::getInstance()->end();
-    std::exit(0);
+    // At once, but not through exit(): the static destructors would tear the
+    // script engine down under its helper threads, which still hold its
+    // locks. What a game wrote is kept: the store is closed and the output
+    // flushed first.
+    localStorageFree();
+    std::fflush(nullptr);
+    _exit(0);
 }
 
 }  // namespace

@@ -83,6 +83,20 @@ bool js_lark_release(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+bool js_lark_autorelease(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JSNativeProxy* proxy = thisRefProxy(args);
+    JSB_PRECONDITION2(proxy != nullptr, cx, false, "js_lark_autorelease : Invalid Native Object");
+    // A release handed to the pool: like release, only of what the script
+    // retained, else the pool's drain would free an object its owners hold.
+    JSB_PRECONDITION2(proxy->scriptRetains > 0, cx, false,
+                      "js_lark_autorelease : autorelease without a matching retain");
+    --proxy->scriptRetains;
+    static_cast<lark::Ref*>(proxy->native)->autorelease();
+    args.rval().setUndefined();
+    return true;
+}
+
 bool js_console_log(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc < 1) {

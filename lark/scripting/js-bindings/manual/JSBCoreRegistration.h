@@ -39,5 +39,6 @@ JSObject* jsb_namespace_member(JSContext* cx, JS::HandleObject ns, const char* n
 
 bool js_lark_retain(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_lark_release(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_lark_autorelease(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_console_log(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_lark_garbageCollect(JSContext* cx, unsigned argc, JS::Value* vp);

@@ -4,6 +4,7 @@
 #include <js/Array.h>
 #include <js/Conversions.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -203,6 +204,39 @@ bool jsbg_from(JSContext* cx, JS::HandleValue v, std::vector<lark::Vec2>* out) {
 }
 bool jsbg_from(JSContext* cx, JS::HandleValue v, std::map<std::string, std::string>* out) {
     return jsval_to_std_map_string_string(cx, v, out);
+}
+
+bool jsbg_not_null(const void* native, const char* binding, unsigned argument) {
+    if (native != nullptr) {
+        return true;
+    }
+    if (binding != nullptr) {
+        lark::log("%s: argument %u must be an object, not null", binding, argument);
+    }
+    return false;
+}
+
+bool jsbg_enum_allows(const JSBEnumValues& values, int number, const char* binding) {
+    if (values.flags) {
+        int all = 0;
+        for (size_t i = 0; i < values.count; ++i) {
+            all |= values.values[i];
+        }
+        if ((number & ~all) == 0) {
+            return true;
+        }
+    } else if (std::binary_search(values.values, values.values + values.count, number)) {
+        return true;
+    }
+    if (binding != nullptr) {
+        std::string declared;
+        for (size_t i = 0; i < values.count; ++i) {
+            declared += (i == 0 ? "" : ", ") + std::to_string(values.values[i]);
+        }
+        lark::log("%s: %d is not a value of %s (%s%s)", binding, number, values.name,
+                  values.flags ? "a combination of " : "", declared.c_str());
+    }
+    return false;
 }
 
 lark::Ref* jsbg_ref_of(JSContext*, JS::HandleValue v, bool* ok) {

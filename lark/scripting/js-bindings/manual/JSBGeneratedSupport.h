@@ -257,10 +257,38 @@ std::enable_if_t<std::is_base_of_v<lark::Ref, std::remove_const_t<T>>, bool> jsb
     return true;
 }
 
+// A null object where the native needs one: false, with a log line naming
+// the binding and the argument (1 for the first; no line for a null
+// binding, an overload that does not fit).
+bool jsbg_not_null(const void* native, const char* binding, unsigned argument);
+
 template <class E>
 std::enable_if_t<std::is_enum_v<E>, bool> jsbg_from(JSContext* cx, JS::HandleValue v, E* out) {
     int number = 0;
     if (!jsbg_from(cx, v, &number)) {
+        return false;
+    }
+    *out = static_cast<E>(number);
+    return true;
+}
+
+// The numbers an enumeration declares (sorted, distinct). The natives
+// switch over them or index tables with them, so a binding refuses any
+// other number; a set of one-bit flags takes any combination of them.
+struct JSBEnumValues {
+    const char* name;
+    const int* values;
+    size_t count;
+    bool flags;
+};
+// Whether the number is a value of the enumeration; false, with a log line
+// naming the binding and the enumeration (none for a null binding), when not.
+bool jsbg_enum_allows(const JSBEnumValues& values, int number, const char* binding);
+template <class E>
+std::enable_if_t<std::is_enum_v<E>, bool> jsbg_from_enum(JSContext* cx, JS::HandleValue v, E* out,
+                                                         const JSBEnumValues& values, const char* binding) {
+    int number = 0;
+    if (!jsbg_from(cx, v, &number) || !jsbg_enum_allows(values, number, binding)) {
         return false;
     }
     *out = static_cast<E>(number);

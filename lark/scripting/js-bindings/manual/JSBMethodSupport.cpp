@@ -32,7 +32,7 @@ void* jsb_this_native_pointer(const JS::CallArgs& args, const char* typeName) {
 }
 
 bool jsb_wrong_argument_count(JSContext* cx, const char* bindingName, unsigned given, unsigned expected) {
-    if (JS_IsExceptionPending(cx)) {
+    if (!jsb_may_raise_error(cx)) {
         return false;
     }
     if (bindingName == nullptr) {
@@ -45,9 +45,18 @@ bool jsb_wrong_argument_count(JSContext* cx, const char* bindingName, unsigned g
 }
 
 bool jsb_no_matching_overload(JSContext* cx, const char* bindingName) {
-    if (!JS_IsExceptionPending(cx)) {
+    if (jsb_may_raise_error(cx)) {
         JS_ReportErrorUTF8(cx, "%s : wrong number of arguments", bindingName);
     }
+    return false;
+}
+
+bool jsb_accept_arguments(JSContext* cx, bool converted) {
+    if (!jsb_script_turn_stopped()) {
+        return converted;
+    }
+    // What a conversion raised itself goes with the stop.
+    JS_ClearPendingException(cx);
     return false;
 }
 

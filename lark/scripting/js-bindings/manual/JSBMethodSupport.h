@@ -52,10 +52,20 @@ T* jsb_this_native(const JS::CallArgs& args, const char* typeName) {
     T* var = jsb_this_native<T>((args), (typeName));                 \
     JSB_PRECONDITION2(var != nullptr, (cx), false, "%s : Invalid Native Object", (bindingName))
 
+// Whether converted arguments may reach the native: every conversion
+// succeeded (one whose script threw or was stopped fails, the thrown error
+// left pending), and the script turn is not stopped. In a stopped turn
+// whatever script a conversion ran (a getter, valueOf, toString) was
+// refused, so what it read is not the script's value: the binding fails
+// without an error, as the stop asks (an error a conversion raised is
+// dropped).
+bool jsb_accept_arguments(JSContext* cx, bool converted);
+
 // Fails the binding with "<binding> : Error processing arguments" (logged)
-// when the combined conversions did not all succeed.
-#define JSB_CHECK_ARGUMENTS(ok, cx, bindingName) \
-    JSB_PRECONDITION2((ok), (cx), false, "%s : Error processing arguments", (bindingName))
+// unless the arguments are accepted (jsb_accept_arguments).
+#define JSB_CHECK_ARGUMENTS(ok, cx, bindingName)                                                        \
+    JSB_PRECONDITION2(jsb_accept_arguments((cx), (ok)), (cx), false, "%s : Error processing arguments", \
+                      (bindingName))
 
 // "<binding> : wrong number of arguments: <given>, was expecting <expected>"
 // as a script error (no log line; without the "<binding> : " part for a null

@@ -44,6 +44,7 @@ bool scheduleNodeUpdate(JSContext* cx, const JS::CallArgs& args, lark::Node* nod
         wrapper->setUpdateSchedule(true);
     }
     wrapper->setPriority(priority);
+    wrapper->scheduledOn(node->getScheduler());
     node->getScheduler()->scheduleUpdate(wrapper, priority, !node->isRunning());
     args.rval().setUndefined();
     return true;
@@ -75,6 +76,7 @@ bool js_lark_Node_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::RootedObject self(cx, &args.thisv().toObject());
     JSScheduleWrapper* wrapper = timerWrapperFor(cx, node, self, args[0]);
     if (argc <= 4) {
+        wrapper->scheduledOn(node->getScheduler());
         node->getScheduler()->schedule(jsb_schedule_selector(), wrapper, interval, repeat, delay,
                                        !node->isRunning());
     }
@@ -97,6 +99,7 @@ bool js_lark_Node_scheduleOnce(JSContext* cx, unsigned argc, JS::Value* vp) {
     JSB_CHECK_ARGUMENTS(ok, cx, "js_LKNode_scheduleOnce");
     JS::RootedObject self(cx, &args.thisv().toObject());
     JSScheduleWrapper* wrapper = timerWrapperFor(cx, node, self, args[0]);
+    wrapper->scheduledOn(node->getScheduler());
     node->getScheduler()->schedule(jsb_schedule_selector(), wrapper, 0.0f, 0, delay, !node->isRunning());
     args.rval().setUndefined();
     return true;

@@ -33,13 +33,21 @@ JSScheduleWrapper* makeTargetWrapper(JSContext* cx, JS::HandleObject target, JS:
     return wrapper;
 }
 
-// The keyed schedule's callback: the function with the frame time.
-lark::SchedulerFunc keyedCallback(const std::shared_ptr<JSFunctionWrapper>& function,
+// The keyed schedule's callback: the function with the frame time. In a
+// script turn the watchdog stopped, the firing is put off (it keeps its
+// repeat for the next turn). The timer, and with it the callback, lives no
+// longer than its scheduler.
+lark::SchedulerFunc keyedCallback(lark::Scheduler* scheduler,
+                                  const std::shared_ptr<JSFunctionWrapper>& function,
                                   const std::shared_ptr<ScriptTargetKey>& key) {
-    return [function, key](float dt) {
+    return [scheduler, function, key](float dt) {
         ScriptingCore* host = ScriptingCore::getInstance();
         JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
         if (cx == nullptr) {
+            return;
+        }
+        if (host->refusedInStoppedTurn()) {
+            scheduler->putOffFiringOf(key->schedulerTarget());
             return;
         }
         JS::RootedValueArray<1> args(cx);
@@ -81,6 +89,7 @@ bool js_lark_Scheduler_scheduleCallbackForTarget(JSContext* cx, unsigned argc, J
     if (wrapper == nullptr) {
         wrapper = makeTargetWrapper(cx, target, args[1]);
     }
+    wrapper->scheduledOn(scheduler);
     scheduler->schedule(jsb_schedule_selector(), wrapper, interval, repeat, delay, paused);
     args.rval().setUndefined();
     return true;
@@ -122,8 +131,8 @@ bool js_lark_Scheduler_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
     std::shared_ptr<ScriptTargetKey> targetKey = ScriptTargetKey::acquire(target);
     JSB_PRECONDITION2(targetKey != nullptr, cx, false, "js_LKScheduler_schedule : out of memory");
     auto function = std::make_shared<JSFunctionWrapper>(cx, target, callback);
-    scheduler->schedule(keyedCallback(function, targetKey), targetKey->schedulerTarget(), interval, repeat,
-                        delay, paused, key);
+    scheduler->schedule(keyedCallback(scheduler, function, targetKey), targetKey->schedulerTarget(), interval,
+                        repeat, delay, paused, key);
     args.rval().setUndefined();
     return true;
 }
@@ -156,6 +165,7 @@ bool js_lark_Scheduler_scheduleUpdateForTarget(JSContext* cx, unsigned argc, JS:
         wrapper->setUpdateSchedule(true);
     }
     wrapper->setPriority(priority);
+    wrapper->scheduledOn(scheduler);
     scheduler->scheduleUpdate(wrapper, priority, paused);
     args.rval().setUndefined();
     return true;
@@ -231,7 +241,7 @@ bool js_lark_Scheduler_unscheduleAll(JSContext* cx, unsigned argc, JS::Value* vp
         return jsb_wrong_argument_count(cx, "js_lark_Scheduler_unscheduleAllCallbacks", argc, 0);
     }
     scheduler->unscheduleAll();
-    JSScheduleWrapper::clearTables();
+    JSScheduleWrapper::removeAllScheduledOn(scheduler);
     args.rval().setUndefined();
     return true;
 }
@@ -247,7 +257,7 @@ bool js_lark_Scheduler_unscheduleAllCallbacksWithMinPriority(JSContext* cx, unsi
     JSB_CHECK_ARGUMENTS(jsval_to_int32(cx, args[0], &minimum), cx,
                         "js_lark_LKScheduler_unscheduleAllCallbacksWithMinPriority");
     scheduler->unscheduleAllWithMinPriority(minimum);
-    JSScheduleWrapper::removeAllForMinPriority(minimum);
+    JSScheduleWrapper::removeAllForMinPriority(scheduler, minimum);
     args.rval().setUndefined();
     return true;
 }

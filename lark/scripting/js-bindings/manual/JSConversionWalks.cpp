@@ -3,6 +3,8 @@
 #include <js/Array.h>
 #include <js/PropertyAndElement.h>
 
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
 bool jsb_for_each_element(JSContext* cx, JS::HandleValue v, uint32_t* length,
                           const std::function<bool(JS::HandleValue element)>& visit) {
     bool isArray = false;
@@ -15,11 +17,7 @@ bool jsb_for_each_element(JSContext* cx, JS::HandleValue v, uint32_t* length,
     }
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < *length; ++i) {
-        if (!JS_GetElement(cx, array, i, &element)) {
-            JS_ClearPendingException(cx);
-            continue;
-        }
-        if (!visit(element)) {
+        if (!JS_GetElement(cx, array, i, &element) || !visit(element)) {
             return false;
         }
     }
@@ -40,13 +38,13 @@ bool jsb_for_each_property(JSContext* cx, JS::HandleValue v,
     JS::RootedValue value(cx);
     for (std::size_t i = 0; i < ids.length(); ++i) {
         id = ids[i];
-        if (!JS_GetPropertyById(cx, object, id, &value)) {
-            JS_ClearPendingException(cx);
-            continue;
-        }
-        if (!visit(id, value)) {
+        if (!JS_GetPropertyById(cx, object, id, &value) || !visit(id, value)) {
             return false;
         }
     }
     return true;
+}
+
+bool jsb_conversion_script_failed(JSContext* cx) {
+    return JS_IsExceptionPending(cx) || jsb_script_turn_stopped();
 }

@@ -2,7 +2,10 @@
 // binding for its arguments and results.
 //
 // Script -> native: a bool (true on success) and an out argument, left
-// alone on failure. Native -> script: the new value, null on failure. Only
+// alone on failure. A conversion that runs script (getters, valueOf,
+// toString, a proxy's traps) fails when that script throws, leaving the
+// error pending, or is stopped by the watchdog; it never goes on without
+// what it could not read. Native -> script: the new value, null on failure. Only
 // the conversions that say so raise a script error themselves; otherwise the
 // calling binding reports "Error processing arguments". Records are plain
 // objects with named fields ({x, y}, {width, height}, {r, g, b[, a]}, ...).
@@ -187,8 +190,10 @@ bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, std::vector<char>* 
 // --- the engine's variant ------------------------------------------------------------
 // Lists and objects are copied with all they hold, but never one that holds
 // itself or nests deeper than a property list can (JSNestedValueWalk.h):
-// such a value fails the conversion (logged, no script error), even where
-// other failures only skip the element.
+// such a value fails the conversion (logged, no script error). So does one
+// whose reading ran script (a getter, a proxy's trap) that threw (the error
+// stays pending) or was stopped: the copy is whole or there is none.
+// Undefined and null elements and values are left out.
 bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret);
 bool jsval_to_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret);
 bool jsval_to_value_map(JSContext* cx, JS::HandleValue v, lark::ValueMap* ret);

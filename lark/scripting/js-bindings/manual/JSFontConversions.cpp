@@ -10,9 +10,16 @@ namespace {
 
 constexpr unsigned kAttributes = JSPROP_ENUMERATE | JSPROP_PERMANENT;
 
-bool has(JSContext* cx, JS::HandleObject object, const char* key) {
+// Whether the object has the key. A check that ran script (a proxy's `has`
+// trap) that threw or was stopped fails the whole conversion: the key is
+// not taken for absent.
+bool has(JSContext* cx, JS::HandleObject object, const char* key, bool* failed) {
     bool found = false;
-    return JS_HasProperty(cx, object, key, &found) && found;
+    if (*failed || !JS_HasProperty(cx, object, key, &found)) {
+        *failed = true;
+        return false;
+    }
+    return found;
 }
 
 bool numberProperty(JSContext* cx, JS::HandleObject object, const char* key, double* out) {
@@ -66,7 +73,9 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
     font._alignment = lark::TextHAlignment::LEFT;
     font._vertAlignment = lark::TextVAlignment::TOP;
     double n = 0;
-    if (has(cx, object, "fontName")) {
+    bool failed = false;
+    auto present = [&](const char* key) { return has(cx, object, key, &failed); };
+    if (present("fontName")) {
         JS::RootedValue name(cx);
         std::string text;
         JS::RootedString string(cx);
@@ -77,28 +86,28 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
         JSUtf8String utf8(cx, string);
         font._fontName = *utf8.get() != '\0' ? utf8.get() : "Arial";
     }
-    if (has(cx, object, "fontSize")) {
+    if (present("fontSize")) {
         if (!numberProperty(cx, object, "fontSize", &n)) {
             return false;
         }
         font._fontSize = JS::ToInt32(n);
     }
-    if (has(cx, object, "textAlign")) {
+    if (present("textAlign")) {
         if (!numberProperty(cx, object, "textAlign", &n)) {
             return false;
         }
         font._alignment = static_cast<lark::TextHAlignment>(JS::ToInt32(n));
     }
-    if (has(cx, object, "verticalAlign")) {
+    if (present("verticalAlign")) {
         if (!numberProperty(cx, object, "verticalAlign", &n)) {
             return false;
         }
         font._vertAlignment = static_cast<lark::TextVAlignment>(JS::ToInt32(n));
     }
-    if (has(cx, object, "fillStyle") && !colour(cx, object, "fillStyle", &font._fontFillColor)) {
+    if (present("fillStyle") && !colour(cx, object, "fillStyle", &font._fontFillColor)) {
         return false;
     }
-    if (has(cx, object, "boundingWidth") && has(cx, object, "boundingHeight")) {
+    if (present("boundingWidth") && present("boundingHeight")) {
         double width = 0;
         double height = 0;
         if (!numberProperty(cx, object, "boundingWidth", &width) ||
@@ -107,7 +116,7 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
         }
         font._dimensions = lark::Size(static_cast<float>(width), static_cast<float>(height));
     }
-    if (has(cx, object, "shadowEnabled")) {
+    if (present("shadowEnabled")) {
         JS::RootedValue enabled(cx);
         if (!JS_GetProperty(cx, object, "shadowEnabled", &enabled)) {
             return false;
@@ -117,7 +126,7 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
             font._shadowOffset = lark::Size(5, 5);
             font._shadowBlur = 1.0f;
             font._shadowOpacity = 1.0f;
-            if (has(cx, object, "shadowOffsetX") && has(cx, object, "shadowOffsetY")) {
+            if (present("shadowOffsetX") && present("shadowOffsetY")) {
                 double x = 0;
                 double y = 0;
                 if (!numberProperty(cx, object, "shadowOffsetX", &x) ||
@@ -126,13 +135,13 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
                 }
                 font._shadowOffset = lark::Size(static_cast<float>(x), static_cast<float>(y));
             }
-            if (has(cx, object, "shadowBlur")) {
+            if (present("shadowBlur")) {
                 if (!numberProperty(cx, object, "shadowBlur", &n)) {
                     return false;
                 }
                 font._shadowBlur = static_cast<float>(n);
             }
-            if (has(cx, object, "shadowOpacity")) {
+            if (present("shadowOpacity")) {
                 if (!numberProperty(cx, object, "shadowOpacity", &n)) {
                     return false;
                 }
@@ -140,7 +149,7 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
             }
         }
     }
-    if (has(cx, object, "strokeEnabled")) {
+    if (present("strokeEnabled")) {
         JS::RootedValue enabled(cx);
         if (!JS_GetProperty(cx, object, "strokeEnabled", &enabled)) {
             return false;
@@ -149,16 +158,19 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
         if (font._strokeEnabled) {
             font._strokeSize = 1.0f;
             font._strokeColor = lark::Color3B(0, 0, 255);
-            if (has(cx, object, "strokeStyle") && !colour(cx, object, "strokeStyle", &font._strokeColor)) {
+            if (present("strokeStyle") && !colour(cx, object, "strokeStyle", &font._strokeColor)) {
                 return false;
             }
-            if (has(cx, object, "lineWidth")) {
+            if (present("lineWidth")) {
                 if (!numberProperty(cx, object, "lineWidth", &n)) {
                     return false;
                 }
                 font._strokeSize = static_cast<float>(n);
             }
         }
+    }
+    if (failed) {
+        return false;
     }
     *ret = font;
     return true;

@@ -344,8 +344,7 @@ bool jsval_to_matrix(JSContext* cx, JS::HandleValue v, lark::Mat4* ret) {
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < 16; ++i) {
         if (!JS_GetElement(cx, array, i, &element)) {
-            JS_ClearPendingException(cx);
-            continue;
+            return false;
         }
         if (!element.isNumber()) {
             JS_ReportErrorUTF8(cx, "not supported type in matrix");
@@ -374,7 +373,7 @@ JS::Value matrix_to_jsval(JSContext* cx, const lark::Mat4& v) {
 
 namespace {
 
-// Every readable element must be a number; unreadable ones are skipped.
+// Every element must be a number.
 template <typename T, typename Convert>
 bool numberList(JSContext* cx, JS::HandleValue v, std::vector<T>* ret, Convert convert) {
     uint32_t length = 0;
@@ -413,6 +412,10 @@ bool jsval_to_std_vector_vec2(JSContext* cx, JS::HandleValue v, std::vector<lark
     const bool walked = jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
         lark::Vec2 point;
         if (!jsval_to_vec2(cx, element, &point)) {
+            // Script the element ran failed: the rest is not read.
+            if (jsb_conversion_script_failed(cx)) {
+                return false;
+            }
             allConverted = false;
             point = lark::Vec2(0.0f, 0.0f);
         }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "lark/base/Scheduler.h"
-#include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -97,15 +96,38 @@ bool eraseFrom(JSScheduleWrapper::List& list, JSScheduleWrapper* wrapper) {
     return true;
 }
 
-lark::Scheduler* scheduler() {
-    return lark::Director::getInstance()->getScheduler();
+}  // namespace
+
+JSScheduleWrapper::~JSScheduleWrapper() {
+    for (lark::Scheduler* scheduler : _schedulers) {
+        scheduler->unscheduleAllForTarget(this);
+        scheduler->release();
+    }
 }
 
-}  // namespace
+void JSScheduleWrapper::scheduledOn(lark::Scheduler* scheduler) {
+    if (scheduler == nullptr) {
+        return;
+    }
+    _timerScheduler = scheduler;
+    if (std::find(_schedulers.begin(), _schedulers.end(), scheduler) != _schedulers.end()) {
+        return;
+    }
+    scheduler->retain();
+    _schedulers.push_back(scheduler);
+}
 
 // --- calls ---------------------------------------------------------------------------
 
 void JSScheduleWrapper::scheduleFunc(float dt) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    if (host != nullptr && host->refusedInStoppedTurn()) {
+        // Only the stopped turn's own firings are lost to the stop.
+        if (_timerScheduler != nullptr) {
+            _timerScheduler->putOffFiringOf(this);
+        }
+        return;
+    }
     JSBHostRealm entered;
     if (!entered.ok()) {
         return;
@@ -178,7 +200,23 @@ void JSScheduleWrapper::clearTables() {
     clearMap(s_tables->byTarget.get());
 }
 
-void JSScheduleWrapper::removeAllForMinPriority(int minPriority) {
+void JSScheduleWrapper::removeAllScheduledOn(lark::Scheduler* scheduler) {
+    removeAllWhere([scheduler](const JSScheduleWrapper* wrapper) { return wrapper->leftFor(scheduler); });
+}
+
+void JSScheduleWrapper::removeAllForMinPriority(lark::Scheduler* scheduler, int minPriority) {
+    removeAllWhere([scheduler, minPriority](const JSScheduleWrapper* wrapper) {
+        const bool keep = wrapper->isUpdateSchedule() && wrapper->getPriority() < minPriority;
+        return !keep && wrapper->leftFor(scheduler);
+    });
+}
+
+bool JSScheduleWrapper::leftFor(const lark::Scheduler* scheduler) const {
+    return _schedulers.empty() ||
+           std::find(_schedulers.begin(), _schedulers.end(), scheduler) != _schedulers.end();
+}
+
+void JSScheduleWrapper::removeAllWhere(const std::function<bool(const JSScheduleWrapper*)>& doomed) {
     Tables* t = tables();
     if (t == nullptr) {
         return;
@@ -186,14 +224,13 @@ void JSScheduleWrapper::removeAllForMinPriority(int minPriority) {
     for (Map* map : {&t->byCallback.get(), &t->byTarget.get()}) {
         for (Map::Enum e(*map); !e.empty(); e.popFront()) {
             List& list = *e.front().value();
-            List doomed;
+            List found;
             for (JSScheduleWrapper* wrapper : list) {
-                const bool keep = wrapper->isUpdateSchedule() && wrapper->getPriority() < minPriority;
-                if (!keep && std::find(doomed.begin(), doomed.end(), wrapper) == doomed.end()) {
-                    doomed.push_back(wrapper);
+                if (doomed(wrapper) && std::find(found.begin(), found.end(), wrapper) == found.end()) {
+                    found.push_back(wrapper);
                 }
             }
-            for (JSScheduleWrapper* wrapper : doomed) {
+            for (JSScheduleWrapper* wrapper : found) {
                 eraseFrom(list, wrapper);
             }
             if (list.empty()) {
@@ -263,7 +300,9 @@ void JSScheduleWrapper::resumeSchedulesOf(JSObject* target) {
     JS::RootedObject rooted(host->getGlobalContext(), target);
     if (const List* list = findInTargetTable(rooted)) {
         for (JSScheduleWrapper* wrapper : List(*list)) {
-            scheduler()->resumeTarget(wrapper);
+            for (lark::Scheduler* scheduler : wrapper->_schedulers) {
+                scheduler->resumeTarget(wrapper);
+            }
         }
     }
 }
@@ -273,7 +312,9 @@ void JSScheduleWrapper::pauseSchedulesOf(JSObject* target) {
     JS::RootedObject rooted(host->getGlobalContext(), target);
     if (const List* list = findInTargetTable(rooted)) {
         for (JSScheduleWrapper* wrapper : List(*list)) {
-            scheduler()->pauseTarget(wrapper);
+            for (lark::Scheduler* scheduler : wrapper->_schedulers) {
+                scheduler->pauseTarget(wrapper);
+            }
         }
     }
 }
@@ -283,7 +324,9 @@ void JSScheduleWrapper::cancelSchedulesOf(JSObject* target) {
     JS::RootedObject rooted(host->getGlobalContext(), target);
     if (const List* list = findInTargetTable(rooted)) {
         for (JSScheduleWrapper* wrapper : List(*list)) {
-            scheduler()->unscheduleAllForTarget(wrapper);
+            for (lark::Scheduler* scheduler : wrapper->_schedulers) {
+                scheduler->unscheduleAllForTarget(wrapper);
+            }
         }
         removeAllForTargetObject(rooted);
     }

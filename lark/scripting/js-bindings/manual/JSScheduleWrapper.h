@@ -7,14 +7,24 @@
 // and emptied before the engine's context goes. Each list retains its
 // wrappers, so a wrapper normally carries one count from each table. Node
 // life-cycle events resume, pause and cancel a node's script schedules
-// through these tables. Main thread only.
+// through these tables.
+//
+// The scheduler does not own its targets, so a wrapper keeps (retains) every
+// scheduler it is handed to and leaves all of them when it dies: whatever
+// empties the tables (another scheduler's unscheduleAll, the death of its
+// node), no scheduler calls a freed wrapper. Main thread only.
 #pragma once
 
 #include <jsapi.h>
 
+#include <functional>
 #include <vector>
 
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
+
+namespace lark {
+class Scheduler;
+}
 
 class JSScheduleWrapper : public JSCallbackWrapper {
 public:
@@ -22,10 +32,21 @@ public:
 
     JSScheduleWrapper() = default;
     explicit JSScheduleWrapper(JS::HandleValue owner) : JSCallbackWrapper(owner) {}
+    ~JSScheduleWrapper() override;
+    JSScheduleWrapper(const JSScheduleWrapper&) = delete;
+    JSScheduleWrapper& operator=(const JSScheduleWrapper&) = delete;
+
+    // Called by every binding that hands the wrapper to a scheduler: the
+    // wrapper holds the scheduler until it dies and leaves it then; the last
+    // one named is where a refused firing is put off.
+    void scheduledOn(lark::Scheduler* scheduler);
 
     // The timer callback: calls the function with its `this` and the time
     // step, unless the function was cancelled (no longer in the callback
-    // table) or the function or `this` is missing.
+    // table) or the function or `this` is missing. In a script turn the
+    // watchdog stopped, the call is refused and the firing put off on the
+    // timer's scheduler: it does not use up a repeat (nor a scheduleOnce's
+    // one call) and comes at the timer's next step, in the next turn.
     void scheduleFunc(float dt);
     // The per-frame callback: this.update(dt) on the callback `this`.
     void update(float dt);
@@ -46,19 +67,31 @@ public:
     static void addToTargetTable(JS::HandleObject target, JSScheduleWrapper* wrapper);
     static const List* findInTargetTable(JS::HandleObject target);
     static void clearTables();
-    // Every wrapper except per-frame updates below the minimum priority.
-    static void removeAllForMinPriority(int minPriority);
+    // The wrappers a scheduler's unscheduleAll left with nothing to do: those
+    // it was given and those never scheduled. Wrappers of other schedulers
+    // stay, and scheduled.
+    static void removeAllScheduledOn(lark::Scheduler* scheduler);
+    // The same, except per-frame updates below the minimum priority.
+    static void removeAllForMinPriority(lark::Scheduler* scheduler, int minPriority);
     static void removeAllForTargetObject(JS::HandleObject target);
     static void removeWrapperForTargetObject(JS::HandleObject target, JSScheduleWrapper* wrapper);
 
-    // Node and component events: the scheduler's resume, pause and cancel
-    // for every wrapper whose target is the script object.
+    // Node and component events: resume, pause and cancel, in the
+    // schedulers it was handed to, every wrapper whose target is the script
+    // object.
     static void resumeSchedulesOf(JSObject* target);
     static void pauseSchedulesOf(JSObject* target);
     static void cancelSchedulesOf(JSObject* target);
 
 private:
+    // Whether the scheduler's unscheduling leaves the wrapper unscheduled.
+    bool leftFor(const lark::Scheduler* scheduler) const;
+    static void removeAllWhere(const std::function<bool(const JSScheduleWrapper*)>& doomed);
+
+    std::vector<lark::Scheduler*> _schedulers;
     lark::Ref* _nativeTarget = nullptr;
+    // The last scheduler named by scheduledOn (held through _schedulers).
+    lark::Scheduler* _timerScheduler = nullptr;
     JSBPersistentValue _scriptTarget;
     int _priority = 0;
     bool _isUpdateSchedule = false;

@@ -19,10 +19,32 @@ bool isArray(JSContext* cx, JS::HandleValue v) {
     return v.isObject() && JS::IsArrayObject(cx, v, &array) && array;
 }
 
-bool elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out);
+// What became of one element or map value.
+enum class Element {
+    kConverted,
+    // Undefined, null or a kind without a variant: left out of the copy.
+    kSkipped,
+    // Refused by the walk, or script it ran (a getter, a proxy's trap)
+    // threw or was stopped: the whole conversion fails.
+    kFailed,
+};
 
-// The elements of an array; false when it is none, or when the walk is
-// refused somewhere inside it.
+Element elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out);
+
+// Converts one element or map value and hands it to `store` when it was
+// converted; false when it failed.
+template <typename Store>
+bool convertElement(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, Store store) {
+    lark::Value converted;
+    const Element element = elementToValue(cx, walk, v, &converted);
+    if (element == Element::kConverted) {
+        store(std::move(converted));
+    }
+    return element != Element::kFailed;
+}
+
+// The elements of an array; false when it is none, or when the walk failed
+// somewhere inside it.
 bool listToValues(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::ValueVector* out) {
     if (!v.isObject()) {
         return false;
@@ -33,14 +55,8 @@ bool listToValues(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lar
     }
     uint32_t length = 0;
     return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
-        if (!walk.count()) {
-            return false;
-        }
-        lark::Value converted;
-        if (elementToValue(cx, walk, element, &converted)) {
-            out->push_back(std::move(converted));
-        }
-        return !walk.refused();
+        return walk.count() && convertElement(cx, walk, element,
+                                              [&](lark::Value&& value) { out->push_back(std::move(value)); });
     });
 }
 
@@ -58,14 +74,9 @@ bool walkProperties(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, S
         return false;
     }
     return jsb_for_each_property(cx, v, [&](JS::HandleId id, JS::HandleValue value) {
-        if (!walk.count()) {
-            return false;
-        }
-        lark::Value converted;
-        if (elementToValue(cx, walk, value, &converted)) {
-            store(id, std::move(converted));
-        }
-        return !walk.refused();
+        return walk.count() && convertElement(cx, walk, value, [&](lark::Value&& converted) {
+                   store(id, std::move(converted));
+               });
     });
 }
 
@@ -78,40 +89,37 @@ bool propertiesToMap(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, 
     });
 }
 
-// One element or map value; false when it is skipped (undefined, null, a
-// kind without a variant, or a failed nested conversion) or refused (then
-// the walk says so).
-bool elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out) {
+Element elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out) {
     if (v.isString()) {
         JSUtf8String text(cx, v);
         *out = lark::Value(std::string(text.get()));
-        return true;
+        return Element::kConverted;
     }
     if (v.isNumber()) {
         *out = lark::Value(v.toNumber());
-        return true;
+        return Element::kConverted;
     }
     if (v.isBoolean()) {
         *out = lark::Value(v.toBoolean());
-        return true;
+        return Element::kConverted;
     }
     if (isArray(cx, v)) {
         lark::ValueVector list;
         if (!listToValues(cx, walk, v, &list)) {
-            return false;
+            return Element::kFailed;
         }
         *out = lark::Value(std::move(list));
-        return true;
+        return Element::kConverted;
     }
     if (v.isObject()) {
         lark::ValueMap map;
         if (!propertiesToMap(cx, walk, v, &map)) {
-            return false;
+            return Element::kFailed;
         }
         *out = lark::Value(std::move(map));
-        return true;
+        return Element::kConverted;
     }
-    return false;
+    return Element::kSkipped;
 }
 
 JS::Value elementToJsval(JSContext* cx, const lark::Value& v) {
@@ -128,16 +136,13 @@ JS::Value elementToJsval(JSContext* cx, const lark::Value& v) {
 }  // namespace
 
 // Each conversion below is one walk: what it converts is handed over only
-// when the walk was not refused anywhere, so a refused value leaves the
-// output as it was.
+// when the walk did not fail anywhere, so a refused value, or one whose
+// reading ran script that threw or was stopped, leaves the output as it
+// was.
 
 bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret) {
     JSNestedValueWalk walk(cx);
-    lark::Value converted;
-    if (elementToValue(cx, walk, v, &converted)) {
-        *ret = std::move(converted);
-    }
-    return !walk.refused();
+    return convertElement(cx, walk, v, [&](lark::Value&& value) { *ret = std::move(value); });
 }
 
 bool jsval_to_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret) {
@@ -191,10 +196,8 @@ bool jsvals_to_value_vector(JSContext* cx, const JS::HandleValueArray& args, lar
     JSNestedValueWalk walk(cx);
     lark::ValueVector list;
     for (std::size_t i = 0; i < args.length(); ++i) {
-        lark::Value converted;
-        if (elementToValue(cx, walk, args[i], &converted)) {
-            list.push_back(std::move(converted));
-        } else if (walk.refused()) {
+        if (!convertElement(cx, walk, args[i],
+                            [&](lark::Value&& value) { list.push_back(std::move(value)); })) {
             return false;
         }
     }

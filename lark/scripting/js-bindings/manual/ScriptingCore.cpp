@@ -512,8 +512,8 @@ bool ScriptingCore::refusedInStoppedTurn() {
 }
 
 bool jsb_script_turn_stopped() {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    return host != nullptr && host->isScriptTurnStopped();
+    // Asked by every failing binding: never makes a host.
+    return s_instance != nullptr && s_instance->isScriptTurnStopped();
 }
 
 namespace {

@@ -1,0 +1,408 @@
+// The sweep game: every function a script can reach, called with arguments
+// of every wrong kind. pelu_sweep_test.py writes main.js as the object SWEEP
+// followed by this file:
+//
+//   SWEEP.mode    "calls": the shard's classes and functions, with every
+//                 kind of junk; "checks": the direct checks of calls that
+//                 once crashed pelu; "ender": one call that ends the run or
+//                 stops its frames (SWEEP.ender), then more calls after it.
+//   SWEEP.shard, SWEEP.shards   which classes this run takes (calls mode).
+//   SWEEP.enders  {label: why} of the calls no ordinary run may make.
+//   SWEEP.skip    {label: why} of the calls never made: they stop the
+//                 frames the sweep runs in, as the game asked.
+//   SWEEP.only    when set, the one class or group the run takes (to find
+//                 what crashes).
+//
+// What scripts reach: every class on the namespaces lk, lkui, lks, sk and
+// jsb and on the global object (a function whose prototype says
+// __nativeObj), each made with `new`, `create()` or `getInstance()`, with
+// its own methods, property setters and static functions; and the plain
+// functions of those namespaces, of gl, sys, sys.localStorage and the
+// global object. A call may throw (that is the engine refusing it); it may
+// not crash pelu. Each call is logged ("SWEEP CALL <label>") before it is
+// made, so the last one logged names a crash.
+
+// The junk: one description of every kind of wrong argument list. Each
+// kind reaches the natives another way: by count (the bindings pick an
+// overload by it), as text or objects where numbers or natives belong, as
+// nulls (null objects, zero numbers), and as numbers past what a list, an
+// enumeration or memory holds.
+var JUNK = [
+    {name: "nothing", args: []},
+    {name: "text and object", args: ["x", {}]},
+    {name: "five mixed", args: ["x", {}, [], 5, null]},
+    {name: "five", args: [5]},
+    {name: "object", args: [{}]},
+    {name: "array", args: [[1, "a"]]},
+    {name: "two nulls", args: [null, null]},
+    {name: "two negatives", args: [-1, -1]},
+    {name: "a billion", args: [1e9]},
+];
+
+// Work per frame: whole classes until this many milliseconds went, so the
+// objects a class's calls share live through them, the autorelease pool
+// drains between classes and no turn nears the script time limit.
+var FRAME_BUDGET_MS = 200;
+
+var NAMESPACES = ["lk", "lkui", "lks", "sk", "jsb"];
+var FUNCTION_GROUPS = ["lk", "lkui", "lks", "sk", "jsb", "gl", "sys", "sys.localStorage", "globalThis"];
+
+function say(text) { log("SWEEP " + text); }
+
+function valueAt(path) {
+    var value = globalThis;
+    path.split(".").forEach(function (key) {
+        if (key !== "globalThis") value = value !== undefined && value !== null ? value[key] : undefined;
+    });
+    return value;
+}
+
+function isEnder(label) {
+    return Object.prototype.hasOwnProperty.call(SWEEP.enders, label) ||
+           Object.prototype.hasOwnProperty.call(SWEEP.skip, label);
+}
+
+function isNativeClass(value) {
+    return typeof value === "function" && typeof value.prototype === "object" && value.prototype !== null &&
+           value.prototype.__nativeObj !== undefined;
+}
+
+function ownFunctions(object) {
+    var names = [];
+    Object.getOwnPropertyNames(object).forEach(function (name) {
+        var d = Object.getOwnPropertyDescriptor(object, name);
+        if (typeof d.value === "function") names.push(name);
+    });
+    return names;
+}
+
+// Every class scripts reach, by its script path, once (an alias names a
+// class already found).
+function findClasses() {
+    var found = {}, seen = [];
+    function add(path, C) {
+        if (seen.indexOf(C) >= 0) return;
+        seen.push(C);
+        found[path] = C;
+    }
+    NAMESPACES.forEach(function (ns) {
+        var object = globalThis[ns];
+        if (!object) return;
+        Object.getOwnPropertyNames(object).sort().forEach(function (key) {
+            var value;
+            try { value = object[key]; } catch (e) { return; }
+            if (isNativeClass(value)) add(ns + "." + key, value);
+        });
+    });
+    Object.getOwnPropertyNames(globalThis).sort().forEach(function (key) {
+        var value;
+        try { value = globalThis[key]; } catch (e) { return; }
+        if (isNativeClass(value)) add(key, value);
+    });
+    return found;
+}
+
+function makeObject(C) {
+    var ways = [function () { return new C(); }, function () { return C.create(); },
+                function () { return C.getInstance(); }];
+    for (var i = 0; i < ways.length; ++i) {
+        try {
+            var object = ways[i]();
+            if (object !== null && typeof object === "object") return object;
+        } catch (e) {}
+    }
+    return null;
+}
+
+// The calls of one class: [{label, run}], all on one object made first.
+function classCalls(path, C) {
+    var calls = [], holder = {object: null};
+    calls.push({label: "make " + path, run: function () { holder.object = makeObject(C); }});
+    var proto = C.prototype;
+    Object.getOwnPropertyNames(proto).sort().forEach(function (name) {
+        if (name === "constructor") return;
+        var label = path + "." + name;
+        if (isEnder(label)) return;
+        var d = Object.getOwnPropertyDescriptor(proto, name);
+        JUNK.forEach(function (junk) {
+            if (typeof d.value === "function") {
+                calls.push({label: label + "(" + junk.name + ")", run: function () {
+                    if (holder.object !== null) d.value.apply(holder.object, junk.args);
+                }});
+            } else if (d.set && junk.args.length > 0) {
+                calls.push({label: label + " = (" + junk.name + ")", run: function () {
+                    if (holder.object !== null) d.set.call(holder.object, junk.args[0]);
+                }});
+            }
+        });
+    });
+    ownFunctions(C).sort().forEach(function (name) {
+        if (name === "extend") return;
+        calls = calls.concat(functionCalls(path + "." + name, C, C[name]));
+    });
+    return calls;
+}
+
+function functionCalls(label, self, f) {
+    if (isEnder(label)) return [];
+    return JUNK.map(function (junk) {
+        return {label: label + "(" + junk.name + ")", run: function () { f.apply(self, junk.args); }};
+    });
+}
+
+// The plain functions of a namespace or object: not classes, not the
+// functions that make classes (`extend`).
+function groupCalls(group) {
+    var object = valueAt(group);
+    if (object === null || (typeof object !== "object" && typeof object !== "function")) return [];
+    var calls = [];
+    ownFunctions(object).sort().forEach(function (name) {
+        var f = object[name];
+        if (isNativeClass(f) || name === "extend" || (group === "globalThis" && !isNative(f))) return;
+        calls = calls.concat(functionCalls((group === "globalThis" ? "" : group + ".") + name, object, f));
+    });
+    return calls;
+}
+
+// The global object's script functions are the test's own and the boot
+// scripts' helpers; its native ones are the host's.
+function isNative(f) {
+    return /\[native code\]/.test(Function.prototype.toString.call(f));
+}
+
+// The work units of this shard: a class's calls or a group's, in a stable
+// order, every shard-th one.
+function shardUnits() {
+    var classes = findClasses();
+    var units = Object.keys(classes).sort().map(function (path) {
+        return {name: path, calls: function () { return classCalls(path, classes[path]); }};
+    });
+    FUNCTION_GROUPS.forEach(function (group) {
+        units.push({name: "functions of " + group, calls: function () { return groupCalls(group); }});
+    });
+    if (SWEEP.only) return units.filter(function (unit) { return unit.name === SWEEP.only; });
+    return units.filter(function (unit, i) { return i % SWEEP.shards === SWEEP.shard; });
+}
+
+// Runs calls, logging each first; a throw is the engine refusing it.
+var pending = null;
+function runCalls(calls) {
+    calls.forEach(function (call) {
+        pending = call.label;
+        say("CALL " + call.label);
+        try {
+            call.run();
+        } catch (e) {}
+        pending = null;
+    });
+    return calls.length;
+}
+
+// Frame by frame: whole units until the budget is spent. A call the
+// script time limit stopped ends its frame's turn: the next frame names it.
+function runUnits(units, done) {
+    var next = 0, calls = 0;
+    runFrames(function () {
+        if (pending !== null) {
+            say("STOPPED " + pending);
+            pending = null;
+        }
+        var start = Date.now();
+        while (next < units.length && Date.now() - start < FRAME_BUDGET_MS) {
+            calls += runCalls(units[next++].calls());
+        }
+        if (next === units.length) {
+            next++;
+            done(calls);
+        }
+    });
+}
+
+// Runs update once a frame, in a scene of its own.
+function runFrames(update) {
+    var Frames = lk.Scene.extend({
+        ctor: function () {
+            this._super();
+            this.scheduleUpdate();
+        },
+        update: update
+    });
+    lk.Director.getInstance().runWithScene(new Frames());
+}
+
+function endRun() {
+    lk.Director.getInstance().end();
+}
+
+// --- modes ------------------------------------------------------------------------------
+
+function sweepCalls() {
+    var units = shardUnits();
+    say("SHARD " + SWEEP.shard + " of " + SWEEP.shards + ": " + units.length + " classes and groups");
+    runUnits(units, function (calls) {
+        say("DONE " + calls + " calls");
+        endRun();
+    });
+}
+
+// The ender with every kind of junk, then the calls a game could still make
+// in the same turn; frames that still come end the run.
+function sweepEnder() {
+    var label = SWEEP.ender;
+    var dot = label.lastIndexOf(".");
+    var owner = dot < 0 ? globalThis : valueAt(label.substr(0, dot));
+    var name = label.substr(dot + 1);
+    var self = owner;
+    if (isNativeClass(owner) && typeof owner.prototype[name] === "function") self = makeObject(owner);
+    var f = self !== null ? self[name] : undefined;
+    if (typeof f !== "function") {
+        say("NO ENDER " + label);
+        return;
+    }
+    var store = sys.localStorage;
+    if (store.getItem("pelu_sweep_restarted") === label) {
+        // The ender restarted the script engine: this is main.js again.
+        store.removeItem("pelu_sweep_restarted");
+        say("RESTARTED " + label);
+        endRun();
+        return;
+    }
+    store.setItem("pelu_sweep_restarted", label);
+    var frames = 0;
+    runFrames(function () {
+        if (++frames === 1) {
+            say("ENDER CALLING " + label);
+            runCalls(JUNK.map(function (junk) {
+                return {label: label + "(" + junk.name + ")", run: function () { f.apply(self, junk.args); }};
+            }));
+            say("ENDER CALLED " + label);
+            // What a game might still do in that turn.
+            runCalls(classCalls("lk.Director", lk.Director).concat(classCalls("lk.Node", lk.Node)));
+        } else if (frames === 3) {
+            store.removeItem("pelu_sweep_restarted");
+            say("ENDER DONE " + label + ": frames went on");
+            endRun();
+        }
+    });
+}
+
+// The calls that once crashed pelu, each with what it must give instead:
+// a result (true), or a refusal the script catches (an argument error).
+function refused(call) {
+    try {
+        call();
+    } catch (e) {
+        return true;
+    }
+    return "accepted";
+}
+
+function isZero(v) {
+    return v !== null && typeof v === "object" && v.x === 0 && v.y === 0 && v.z === 0 || "not a zero vertex";
+}
+
+var CHECKS = [
+    {label: "Grid3D.restVertexAt outside the mesh", run: function () {
+        return isZero(new lk.Grid3D().restVertexAt(1000, -7));
+    }},
+    {label: "Grid3D.setVertexAt outside the mesh", run: function () {
+        var grid = new lk.Grid3D();
+        grid.setVertexAt(-1, -1, {x: 1, y: 2, z: 3});
+        return isZero(grid.restVertexAt(-1, -1));
+    }},
+    {label: "PointArray made with new, cloned", run: function () {
+        var copy = new lk.PointArray().clone();
+        return copy !== null && Number(copy.count()) === 0 || "not an empty copy";
+    }},
+    {label: "SpriteBatchNode.rebuildIndexInOrder of null", run: function () {
+        return refused(function () { new lk.SpriteBatchNode().rebuildIndexInOrder(null, 0); });
+    }},
+    {label: "TMXLayer.setupTiles without a tileset", run: function () {
+        new lk.TMXLayer().setupTiles();
+        return true;
+    }},
+    {label: "TransitionMoveInL.placeScenes without scenes", run: function () {
+        new lk.TransitionMoveInL().placeScenes();
+        return true;
+    }},
+    {label: "TransitionSlideInL.placeScenes without scenes", run: function () {
+        new lk.TransitionSlideInL().placeScenes();
+        return true;
+    }},
+    {label: "ControlSwitch.setOn without a sprite", run: function () {
+        var control = new lk.ControlSwitch();
+        control.setOn(true, true);
+        return control.isOn() === true || "not on";
+    }},
+    {label: "Widget.onTouchBegan with a null touch", run: function () {
+        return refused(function () { new lkui.Widget().onTouchBegan(null, null); });
+    }},
+    {label: "Widget.onTouchMoved with a null touch", run: function () {
+        return refused(function () { new lkui.Widget().onTouchMoved(null, null); });
+    }},
+    {label: "RichText.setWrapMode(5)", run: function () {
+        var text = new lkui.RichText();
+        var refusal = refused(function () { text.setWrapMode(5); });
+        return refusal === true && text.getWrapMode() === 0 ? true : "refused: " + refusal + ", mode " +
+               text.getWrapMode();
+    }},
+    {label: "Tween.interpolateColor without a bone", run: function () {
+        new lks.Tween().interpolateColor(0.5, null);
+        return true;
+    }},
+    {label: "Tween.interpolateTo without a bone", run: function () {
+        return new lks.Tween().interpolateTo(0.5, null) === null || "a frame";
+    }},
+    {label: "Tween.locateFrame without a movement", run: function () {
+        return new lks.Tween().locateFrame(2) === 0 || "not 0";
+    }},
+    {label: "Tween.setSpan without frames", run: function () {
+        new lks.Tween().setSpan(null, null, true);
+        return true;
+    }},
+];
+
+// A scheduler's unscheduleAll leaves the director's schedules alone: the
+// update scheduled before it still runs in the frames after.
+function schedulerCheck(done) {
+    var director = lk.Director.getInstance();
+    var target = {updates: 0, update: function () { this.updates++; }};
+    director.getScheduler().scheduleUpdateForTarget(target, 0, false);
+    var other = new lk.Scheduler();
+    other.scheduleUpdateForTarget({update: function () {}}, 0, false);
+    other.unscheduleAllCallbacks();
+    var frames = 0;
+    runFrames(function () {
+        if (++frames === 3) {
+            done("another scheduler's unscheduleAllCallbacks", target.updates >= 2 || "updates stopped");
+            director.getScheduler().unscheduleUpdate(target);
+            say("CHECKS DONE");
+            endRun();
+        }
+    });
+}
+
+function sweepChecks() {
+    function done(label, result) {
+        say(result === true ? "CHECK OK " + label : "CHECK FAIL " + label + ": " + result);
+    }
+    CHECKS.forEach(function (check) {
+        say("CALL " + check.label);
+        var result;
+        try {
+            result = check.run();
+        } catch (e) {
+            result = "threw " + e;
+        }
+        done(check.label, result);
+    });
+    schedulerCheck(done);
+}
+
+if (SWEEP.mode === "calls") {
+    sweepCalls();
+} else if (SWEEP.mode === "ender") {
+    sweepEnder();
+} else if (SWEEP.mode === "checks") {
+    sweepChecks();
+}

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""No script crashes pelu: every function a script can reach, called with
+arguments of every wrong kind, is refused or done, never a crash.
+
+Usage:
+  pelu_sweep_test.py PELU WORK_DIR --shard K --shards N
+      the calls of shard K of N (pelu_sweep.js says what is called);
+  pelu_sweep_test.py PELU WORK_DIR --enders
+      each call of ENDERS in a pelu of its own, then the calls a game could
+      still make after it;
+  pelu_sweep_test.py PELU WORK_DIR --checks
+      the direct checks of the calls that once crashed pelu, each named;
+  pelu_sweep_test.py PELU WORK_DIR --only lk.Director
+      the calls of one class or group, to find what crashes.
+
+A run fails on a sanitizer report, a signal, a run that did not reach its
+end line, or a call the script time limit had to stop; it prints the last
+call made. The game runs in a folder of its own, with its own local storage
+and working folder: the junk writes files and clears storage.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from pelu_checks import check, report, write  # noqa: E402
+
+SWEEP_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pelu_sweep.js")
+
+# Calls no ordinary run may make: they end the run or stop its frames, as
+# the game asked. Each runs in a pelu of its own (--enders).
+ENDERS = {
+    "lk.Director.end": "ends the run",
+    "close": "ends the process",
+}
+
+# Calls never made: each stops the frames the sweep runs in (the game asked
+# for that), so the run would wait for frames that never come.
+SKIP = {
+    "lk.Director.pause": "pauses the scheduler the frames run on",
+    "lk.Director.stopAnimation": "stops drawing frames",
+    "lk.Director.popScene": "pops the sweep's only scene, which ends the run",
+    "lk.Director.popToRootScene": "pops the sweep's scenes",
+    "lk.Director.popToSceneStackLevel": "pops the sweep's scenes",
+    # A restart boots main.js again; today the boot scripts fail after it
+    # ("lk.Class is undefined"), so the sweep cannot go on past one.
+    "lk.Director.restart": "restarts the script engine, which boots main.js again",
+    "__restartVM": "restarts the script engine, which boots main.js again",
+    "lk.Director.init": "re-initialises the running director: a new scheduler, without the sweep's updates",
+    "lk.Director.setAnimationInterval": "a billion seconds between frames is what the junk asks for",
+}
+
+# A call running this long is a hang (the engine's own loops are bounded).
+SCRIPT_TIME_LIMIT = "10"
+RUN_TIMEOUT = 120
+ENDER_TIMEOUT = 60
+
+REPORT_PATTERNS = ("ERROR: AddressSanitizer", "runtime error:")
+
+
+def pelu_run(pelu, work, config):
+    """Runs the sweep game once in its own folder; (status, output)."""
+    shutil.rmtree(work, ignore_errors=True)
+    game = os.path.join(work, "game")
+    with open(SWEEP_JS, encoding="utf-8") as f:
+        source = f.read()
+    write(os.path.join(game, "main.js"), "var SWEEP = %s;\n%s" % (json.dumps(config, sort_keys=True), source))
+    cwd = os.path.join(work, "cwd")
+    os.makedirs(cwd)
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), ALSOFT_DRIVERS="null")
+    # A junk size that makes pelu take more memory than a machine has would
+    # end a Release build: the sanitizer reports it instead. This run looks
+    # for crashes: what the junk leaves allocated at exit is not one.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "hard_rss_limit_mb=3000",
+                                                 "detect_leaks=0"]))
+    arguments = [pelu, "--headless", "--fixed-step", "--frames", "0", "--script-time-limit", SCRIPT_TIME_LIMIT,
+                 "--resources", game]
+    try:
+        result = subprocess.run(arguments, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                timeout=RUN_TIMEOUT if config["mode"] != "ender" else ENDER_TIMEOUT)
+        return result.returncode, result.stdout.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired as e:
+        return "timeout", (e.stdout or b"").decode("utf-8", "replace")
+
+
+def sweep_lines(out, tag):
+    return [line[len("SWEEP " + tag):].strip() for line in out.splitlines() if line.startswith("SWEEP " + tag)]
+
+
+def crash_report(out):
+    """The first lines of a sanitizer report, or ""."""
+    lines = out.splitlines()
+    for i, line in enumerate(lines):
+        if any(p in line for p in REPORT_PATTERNS):
+            return "\n".join(lines[i:i + 12])
+    return ""
+
+
+def last_call(out):
+    calls = sweep_lines(out, "CALL ")
+    return calls[-1] if calls else "(none)"
+
+
+def check_run(name, status, out, end_tag):
+    """The failures of one run: a report, a signal, no end line, a stop."""
+    report_text = crash_report(out)
+    check(not report_text, "%s: a sanitizer report after the call %s:\n%s" % (name, last_call(out), report_text))
+    check(status == 0 or report_text, "%s: pelu ended with status %s after the call %s; the output ends:\n%s"
+          % (name, status, last_call(out), out[-1500:]))
+    check(status != 0 or any(line.startswith("SWEEP " + end_tag) for line in out.splitlines()),
+          "%s: the run ended without its end line after the call %s" % (name, last_call(out)))
+    for stopped in sweep_lines(out, "STOPPED "):
+        check(False, "%s: the call %s ran past the script time limit" % (name, stopped))
+
+
+def run_shard(pelu, work, shard, shards):
+    status, out = pelu_run(pelu, work, {"mode": "calls", "shard": shard, "shards": shards,
+                                        "enders": ENDERS, "skip": SKIP})
+    check_run("shard %d of %d" % (shard, shards), status, out, "DONE")
+    done = sweep_lines(out, "DONE ")
+    return "shard %d of %d: %s" % (shard, shards, done[0] if done else "not done")
+
+
+def run_ender(pelu, work, label):
+    """One ender in a pelu of its own: it may end the run (status 0) or let
+    the frames go on (the game ends the run); never a crash."""
+    status, out = pelu_run(pelu, work, {"mode": "ender", "ender": label, "enders": ENDERS, "skip": SKIP})
+    name = "ender %s" % label
+    check(not sweep_lines(out, "NO ENDER "), "%s: scripts do not reach it (take it out of ENDERS)" % name)
+    check(sweep_lines(out, "ENDER CALLING ") or sweep_lines(out, "RESTARTED "),
+          "%s: the run ended before the call was made: %s" % (name, out[-1500:]))
+    report_text = crash_report(out)
+    check(not report_text, "%s: a sanitizer report after the call %s:\n%s" % (name, last_call(out), report_text))
+    check(status == 0 or report_text, "%s: pelu ended with status %s after the call %s; the output ends:\n%s"
+          % (name, status, last_call(out), out[-1500:]))
+    return label
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("pelu")
+    parser.add_argument("work")
+    parser.add_argument("--shard", type=int)
+    parser.add_argument("--shards", type=int)
+    parser.add_argument("--enders", action="store_true")
+    parser.add_argument("--checks", action="store_true")
+    parser.add_argument("--only", help="one class or group (as the run names it), to find what crashes")
+    args = parser.parse_args()
+    if args.enders:
+        # Two at a time: each is mostly a pelu starting and stopping.
+        with ThreadPoolExecutor(max_workers=2) as pool:
+            done = list(pool.map(lambda item: run_ender(args.pelu, os.path.join(args.work, "ender%d" % item[0]),
+                                                        item[1]), enumerate(sorted(ENDERS))))
+        return report("ok: %d enders ended or left the run without a crash" % len(done))
+    if args.checks:
+        status, out = pelu_run(args.pelu, args.work, {"mode": "checks", "enders": ENDERS, "skip": SKIP})
+        check_run("checks", status, out, "CHECKS DONE")
+        for failed in sweep_lines(out, "CHECK FAIL "):
+            check(False, "check failed: " + failed)
+        passed = sweep_lines(out, "CHECK OK ")
+        return report("ok: %d checks of calls that once crashed pelu" % len(passed))
+    if args.only:
+        status, out = pelu_run(args.pelu, args.work, {"mode": "calls", "only": args.only, "shard": 0, "shards": 1,
+                                                      "enders": ENDERS, "skip": SKIP})
+        check_run(args.only, status, out, "DONE")
+        return report("ok: " + args.only)
+    summary = run_shard(args.pelu, args.work, args.shard, args.shards)
+    return report("ok: " + summary)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
