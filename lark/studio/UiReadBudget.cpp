@@ -22,7 +22,7 @@ UiReadBudget::UiReadBudget(int64_t fileBytes)
     : _fileBytes(fileBytes),
       _textAllowed(allowance(kTextFloor, kTextPerFileByte, fileBytes)),
       _actionAllowed(allowance(kActionFloor, kActionPerFileByte, fileBytes)),
-      _widgetsAllowed(allowance(kWidgetFloor, kWidgetsPerFileByte, fileBytes)),
+      _widgetKiBAllowed(allowance(kWidgetFloorKiB, kWidgetKiBPerFileByte, fileBytes)),
       _visitsAllowed(std::numeric_limits<size_t>::max()) {}
 
 UiReadBudget::UiReadBudget(const BinaryDataDocument* document)
@@ -65,8 +65,13 @@ bool UiReadBudget::takeAction(size_t bytes) {
     return charge(_cost.actionBytes, _actionAllowed, bytes, "keeps", "bytes of actions");
 }
 
-bool UiReadBudget::takeWidget() {
-    return charge(_cost.widgets, _widgetsAllowed, 1, "builds", "widgets");
+bool UiReadBudget::takeWidget(int64_t kib) {
+    if (!charge(_cost.widgetKiB, _widgetKiBAllowed, static_cast<size_t>(kib > 0 ? kib : 0), "builds",
+                "KiB of widgets")) {
+        return false;
+    }
+    ++_cost.widgets;
+    return true;
 }
 
 bool UiReadBudget::charge(int64_t& spent, int64_t allowed, size_t amount, const char* verb,

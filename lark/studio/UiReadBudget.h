@@ -22,14 +22,22 @@
 //            bytes for each of theirs. The actions built from the keyframes
 //            of a node that finds its widget keep about three times as
 //            much again.
-//   widgets  every widget the read builds: at most kWidgetFloor and
-//            kWidgetsPerFileByte for each byte of the file. Each widget
-//            needs a record of its own, but 255 alike records compress to a
-//            few bytes: a 4 KB file held 65,000 panels (130 MB) and a 64 KB
-//            one could hold millions. An editor's file spends tens of bytes
-//            on each widget (20 to 70 in the benchmarks' screens), a file
-//            of panels without options two; a widget keeps 2 KB (a panel)
-//            to 22 KB (a scroll view).
+//   widgets  every widget the read builds, by the heap it keeps: at most
+//            kWidgetFloorKiB and kWidgetKiBPerFileByte for each byte of the
+//            file. Each widget needs a record of its own, but 255 alike
+//            records compress to a few bytes: a 4 KB file held 65,000
+//            panels (130 MB) and a 64 KB one could hold millions. Widgets
+//            differ tenfold in what they keep (a panel about 3 KiB, a
+//            scroll view 23 KiB, most of it the stencil its clipping
+//            draws), so each is charged its class's weight
+//            (WidgetHeapWeight.h): a count alone let a file of scroll views
+//            keep 23 KiB for each of its bytes. The bound is what 2,048
+//            panels and one panel a byte keep, as it was when each widget
+//            counted one. Weights are the heap in the test build, without
+//            the GL driver's copies of a view's buffers. An editor's file spends tens
+//            of bytes on each widget (20 to 70 in the benchmarks' screens,
+//            about 20 for a scroll view with its options), a file of panels
+//            without options two.
 //   visits   the nodes a walk of the document visits: at most its record
 //            count; past that the walk stops and keeps what it read.
 //
@@ -38,8 +46,9 @@
 // stop, and the UI-file reader returns null.
 //
 // A JSON file cannot share a text; its reads go through the same text and
-// widget bounds (its smallest widget element takes some 20 bytes), with no
-// bound on visits. Main thread only.
+// widget bounds (its smallest widget element takes some 20 bytes, a scroll
+// view's with its options some 500), with no bound on visits. Main thread
+// only.
 #pragma once
 
 #include <cstddef>
@@ -56,14 +65,17 @@ public:
     static constexpr int64_t kActionFloor = 4 * 1024 * 1024;
     static constexpr int64_t kActionPerFileByte = 256;
     static constexpr size_t kFreeNumberText = 64;
-    static constexpr int64_t kWidgetFloor = 2048;
-    static constexpr int64_t kWidgetsPerFileByte = 1;
+    // What a panel keeps, the unit the widget bound was first set in.
+    static constexpr int64_t kPanelKiB = 3;
+    static constexpr int64_t kWidgetFloorKiB = 2048 * kPanelKiB;
+    static constexpr int64_t kWidgetKiBPerFileByte = kPanelKiB;
 
     // What a read has spent.
     struct Cost {
         int64_t textBytes = 0;
         int64_t actionBytes = 0;
         int64_t widgets = 0;
+        int64_t widgetKiB = 0;
         size_t visits = 0;
     };
 
@@ -116,14 +128,15 @@ public:
     // Charges `bytes` that the action read keeps; false once the read is
     // refused.
     bool takeAction(size_t bytes);
-    // Charges one widget built; false once the read is refused.
-    bool takeWidget();
+    // Charges one widget built, which keeps `kib` KiB of heap; false once
+    // the read is refused.
+    bool takeWidget(int64_t kib);
 
     bool refused() const { return _refused; }
     const Cost& cost() const { return _cost; }
     int64_t textAllowed() const { return _textAllowed; }
     int64_t actionAllowed() const { return _actionAllowed; }
-    int64_t widgetsAllowed() const { return _widgetsAllowed; }
+    int64_t widgetKiBAllowed() const { return _widgetKiBAllowed; }
     int64_t fileBytes() const { return _fileBytes; }
 
 private:
@@ -139,7 +152,7 @@ private:
     int64_t _fileBytes;
     int64_t _textAllowed;
     int64_t _actionAllowed;
-    int64_t _widgetsAllowed;
+    int64_t _widgetKiBAllowed;
     size_t _visitsAllowed;
     Cost _cost;
     bool _refused = false;

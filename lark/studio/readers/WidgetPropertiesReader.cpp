@@ -189,7 +189,7 @@ Widget* WidgetPropertiesReader::chargeWidget(Widget* widget) {
         return nullptr;
     }
     UiReadBudget* budget = readBudget();
-    return budget == nullptr || budget->takeWidget() ? widget : nullptr;
+    return budget == nullptr || budget->takeWidget(_heapWeight.of(widget)) ? widget : nullptr;
 }
 
 WidgetReaderProtocol* WidgetPropertiesReader::createReaderForClass(const std::string& className) {
