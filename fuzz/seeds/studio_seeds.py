@@ -125,6 +125,7 @@ def ui_file_seeds():
     seeds["shared-name.lsb"] = b"\1" + studio_files.to_binary(ui_descriptions.shared_name_ui_file(2, 100))
     seeds["shared-frames.lsb"] = b"\1" + ui_descriptions.shared_frames_ui_file(padding=20_000)
     seeds["packed-widgets.lsb"] = b"\1" + ui_descriptions.packed_widgets_ui_file(fan_out=64)
+    seeds["packed-views.lsb"] = b"\1" + ui_descriptions.packed_widgets_ui_file(fan_out=64, classname="ScrollView")
     seeds["tiny-elements.json"] = b"\0" + ui_descriptions.tiny_elements_json_ui_file(groups=8, per_group=64)
     still = ui_descriptions.still_frames_ui_file(actions=1, nodes=8, frames=4)
     seeds["still-frames.json"] = b"\0" + studio_files.to_json(still)
