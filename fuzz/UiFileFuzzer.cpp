@@ -4,9 +4,11 @@
 // nor, from binary data, larger than the file's record count, it holds no
 // more widgets than the file holds records a widget can be built from
 // (however the file shares or pads its records), and its widgets read back
-// finite sizes and positions. A load that gives a tree spent no more text
-// and kept no more of its actions than the file's bytes allow
-// (UiReadBudget.h), and what it holds agrees: its widgets' names, and its
+// finite sizes and positions. A load that gives a tree spent no more text,
+// kept no more of its actions and built no more widgets (each by the heap
+// its class keeps) than the file's bytes allow (UiReadBudget.h), and what
+// it holds agrees: its widgets (each charged, by its class's weight), their
+// names, and its
 // action objects, nodes, keyframes and tween parameters counted again. Every
 // widget class the editor writes has its reader on this path (panels, views
 // and the leaf widgets). Missing images are skipped by the widgets, so the
@@ -25,6 +27,7 @@
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/studio/readers/WidgetHeapWeight.h"
 #include "lark/studio/readers/WidgetPropertiesReader.h"
 #include "lark/ui/Widget.h"
 
@@ -64,6 +67,15 @@ size_t widgetCount(const Node* node) {
     return count;
 }
 
+// What the tree's widgets weigh, each by its class (WidgetHeapWeight.h).
+int64_t treeHeapKiB(const Node* node) {
+    int64_t kib = larkstudio::WidgetHeapWeight::classKiB(dynamic_cast<const ui::Widget*>(node));
+    for (const Node* child : node->getChildren()) {
+        kib += treeHeapKiB(child);
+    }
+    return kib;
+}
+
 // The records a widget can be built from: object records, wherever they
 // lie, since a list of children may start at any byte of the node table.
 size_t objectRecords(const larkstudio::BinaryDataDocument& document) {
@@ -99,6 +111,14 @@ void checkReadCost(const Node* root, const std::string& file, size_t fileBytes) 
     const larkstudio::UiReadBudget::Cost& cost = larkstudio::GUIReader::getInstance()->getReadCost();
     fuzzCheck(cost.textBytes <= budget.textAllowed(), "UiFile", "the text handed out stays within the bound");
     fuzzCheck(cost.actionBytes <= budget.actionAllowed(), "UiFile", "the actions kept stay within the bound");
+    fuzzCheck(cost.widgetKiB <= budget.widgetKiBAllowed(), "UiFile",
+              "the widgets built stay within the bound");
+    fuzzCheck(cost.widgetKiB >= cost.widgets * larkstudio::WidgetHeapWeight::kLightestKiB, "UiFile",
+              "each widget built was charged at least the lightest weight");
+    fuzzCheck(treeHeapKiB(root) <= cost.widgetKiB, "UiFile",
+              "the widgets of the tree weigh no more than the read was charged");
+    fuzzCheck(static_cast<int64_t>(widgetCount(root)) <= cost.widgets, "UiFile",
+              "every widget of the tree was charged to the read");
     fuzzCheck(nameBytes(root) <= budget.textAllowed(), "UiFile",
               "the widgets' names stay within the text bound");
     fuzzCheck(keptActionBytes(larkstudio::ActionManagerEx::getInstance()->getActionsOfFile(file)) <=

@@ -48,6 +48,11 @@ bool BinaryDataDocument::decodeBody(const unsigned char* bytes, size_t size) {
                   stored, available);
         return false;
     }
+    if (_compressedSize != 0 && uint64_t(_bodySize) > uint64_t(_compressedSize) * kMostInflatedPerByte) {
+        lark::log("BinaryDataDocument::load: a %u-byte zlib stream cannot inflate to the %u bytes declared",
+                  _compressedSize, _bodySize);
+        return false;
+    }
     _body.reset(new (std::nothrow) unsigned char[_bodySize]);
     if (_body == nullptr) {
         lark::log("BinaryDataDocument::load: no memory for a %u-byte body", _bodySize);

@@ -99,6 +99,10 @@ public:
     // The largest body a file may declare: several times the largest editor
     // file, and no more memory than that is ever set aside for one.
     static constexpr uint32_t kMaxBodySize = 64u << 20;
+    // The most a byte of zlib stream inflates to: deflate spends at least
+    // two bits on a 258-byte match. A body declared larger than its stream
+    // can give is refused before any of it is set aside.
+    static constexpr uint64_t kMostInflatedPerByte = 1032;
 
     BinaryDataDocument();
     ~BinaryDataDocument();
@@ -107,7 +111,8 @@ public:
 
     // Decodes the `size` bytes of a whole file. False, with a log line, when
     // the file is shorter than the header, its body lies past the file, the
-    // body size is 0 or above kMaxBodySize, the body does not inflate to
+    // body size is 0 or above kMaxBodySize, or more than its zlib stream can
+    // inflate to (kMostInflatedPerByte), the body does not inflate to
     // exactly that size, or a table or the root lies outside the body. The
     // bytes are not kept. A document keeps its first body: a later load
     // returns true and changes nothing.

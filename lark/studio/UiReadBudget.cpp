@@ -22,6 +22,7 @@ UiReadBudget::UiReadBudget(int64_t fileBytes)
     : _fileBytes(fileBytes),
       _textAllowed(allowance(kTextFloor, kTextPerFileByte, fileBytes)),
       _actionAllowed(allowance(kActionFloor, kActionPerFileByte, fileBytes)),
+      _widgetKiBAllowed(allowance(kWidgetFloorKiB, kWidgetKiBPerFileByte, fileBytes)),
       _visitsAllowed(std::numeric_limits<size_t>::max()) {}
 
 UiReadBudget::UiReadBudget(const BinaryDataDocument* document)
@@ -57,11 +58,20 @@ const char* UiReadBudget::number(const char* value) {
 }
 
 bool UiReadBudget::takeText(size_t length) {
-    return charge(_cost.textBytes, _textAllowed, length, "hands out", "text");
+    return charge(_cost.textBytes, _textAllowed, length, "hands out", "bytes of text");
 }
 
 bool UiReadBudget::takeAction(size_t bytes) {
-    return charge(_cost.actionBytes, _actionAllowed, bytes, "keeps", "actions");
+    return charge(_cost.actionBytes, _actionAllowed, bytes, "keeps", "bytes of actions");
+}
+
+bool UiReadBudget::takeWidget(int64_t kib) {
+    if (!charge(_cost.widgetKiB, _widgetKiBAllowed, static_cast<size_t>(kib > 0 ? kib : 0), "builds",
+                "KiB of widgets")) {
+        return false;
+    }
+    ++_cost.widgets;
+    return true;
 }
 
 bool UiReadBudget::charge(int64_t& spent, int64_t allowed, size_t amount, const char* verb,
@@ -71,7 +81,7 @@ bool UiReadBudget::charge(int64_t& spent, int64_t allowed, size_t amount, const 
     }
     if (static_cast<int64_t>(amount) > allowed - spent) {
         _refused = true;
-        lark::log("studio data: one read of a %lld-byte file %s more than %lld bytes of %s; the read fails",
+        lark::log("studio data: one read of a %lld-byte file %s more than %lld %s; the read fails",
                   static_cast<long long>(_fileBytes), verb, static_cast<long long>(allowed), what);
         return false;
     }

@@ -22,15 +22,33 @@
 //            bytes for each of theirs. The actions built from the keyframes
 //            of a node that finds its widget keep about three times as
 //            much again.
+//   widgets  every widget the read builds, by the heap it keeps: at most
+//            kWidgetFloorKiB and kWidgetKiBPerFileByte for each byte of the
+//            file. Each widget needs a record of its own, but 255 alike
+//            records compress to a few bytes: a 4 KB file held 65,000
+//            panels (130 MB) and a 64 KB one could hold millions. Widgets
+//            differ tenfold in what they keep (a panel about 3 KiB, a
+//            scroll view 23 KiB, most of it the stencil its clipping
+//            draws), so each is charged its class's weight
+//            (WidgetHeapWeight.h): a count alone let a file of scroll views
+//            keep 23 KiB for each of its bytes. The bound is what 2,048
+//            panels and one panel a byte keep, as it was when each widget
+//            counted one. Weights are the heap in the test build, without
+//            the GL driver's copies of a view's buffers. An editor's file spends tens
+//            of bytes on each widget (20 to 70 in the benchmarks' screens,
+//            about 20 for a scroll view with its options), a file of panels
+//            without options two.
 //   visits   the nodes a walk of the document visits: at most its record
 //            count; past that the walk stops and keeps what it read.
 //
-// Past the text or the action bound the read fails, with one log line:
-// from then on every charge is refused, texts read as "", walks stop, and
-// the UI-file reader returns null.
+// Past the text, the action or the widget bound the read fails, with one
+// log line: from then on every charge is refused, texts read as "", walks
+// stop, and the UI-file reader returns null.
 //
-// A JSON file cannot share a text; its reads go through the same text
-// bound, with no bound on visits. Main thread only.
+// A JSON file cannot share a text; its reads go through the same text and
+// widget bounds (its smallest widget element takes some 20 bytes, a scroll
+// view's with its options some 500), with no bound on visits. Main thread
+// only.
 #pragma once
 
 #include <cstddef>
@@ -47,11 +65,17 @@ public:
     static constexpr int64_t kActionFloor = 4 * 1024 * 1024;
     static constexpr int64_t kActionPerFileByte = 256;
     static constexpr size_t kFreeNumberText = 64;
+    // What a panel keeps, the unit the widget bound was first set in.
+    static constexpr int64_t kPanelKiB = 3;
+    static constexpr int64_t kWidgetFloorKiB = 2048 * kPanelKiB;
+    static constexpr int64_t kWidgetKiBPerFileByte = kPanelKiB;
 
     // What a read has spent.
     struct Cost {
         int64_t textBytes = 0;
         int64_t actionBytes = 0;
+        int64_t widgets = 0;
+        int64_t widgetKiB = 0;
         size_t visits = 0;
     };
 
@@ -104,11 +128,15 @@ public:
     // Charges `bytes` that the action read keeps; false once the read is
     // refused.
     bool takeAction(size_t bytes);
+    // Charges one widget built, which keeps `kib` KiB of heap; false once
+    // the read is refused.
+    bool takeWidget(int64_t kib);
 
     bool refused() const { return _refused; }
     const Cost& cost() const { return _cost; }
     int64_t textAllowed() const { return _textAllowed; }
     int64_t actionAllowed() const { return _actionAllowed; }
+    int64_t widgetKiBAllowed() const { return _widgetKiBAllowed; }
     int64_t fileBytes() const { return _fileBytes; }
 
 private:
@@ -118,13 +146,13 @@ private:
     // measured to its end).
     static size_t longTextLength(const char* value, int64_t left);
     // Adds `amount` to `spent` when it stays within `allowed`; otherwise
-    // refuses the read, with the line "<verb> more than <allowed> bytes of
-    // <what>".
+    // refuses the read, with the line "<verb> more than <allowed> <what>".
     bool charge(int64_t& spent, int64_t allowed, size_t amount, const char* verb, const char* what);
 
     int64_t _fileBytes;
     int64_t _textAllowed;
     int64_t _actionAllowed;
+    int64_t _widgetKiBAllowed;
     size_t _visitsAllowed;
     Cost _cost;
     bool _refused = false;

@@ -11,6 +11,7 @@
 
 #include "lark/studio/BinaryDataDocument.h"
 #include "tests/studio/StudioTestSupport.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 
 namespace larkstudio {
@@ -251,6 +252,35 @@ TEST(BinaryDataDocumentTest, DamagedFilesAreRefusedWithALogLine) {
     }
     BinaryDataDocument empty;
     EXPECT_FALSE(empty.load(nullptr, 200));
+}
+
+// A few bytes of zlib stream that declare the largest body allowed: deflate
+// cannot give that much, so the document refuses before it sets the body
+// aside (it took 64 MiB, then found the stream short). A body that
+// compresses as well as deflate can still loads.
+TEST(BinaryDataDocumentTest, ABodyLargerThanItsStreamCanGiveIsRefusedBeforeItIsSetAside) {
+    const HandLaidBody small = objectWithMembers({{'S', "title", "hello"}});
+    Bytes claiming = small.file(true);
+    setU32(claiming, 64, BinaryDataDocument::kMaxBodySize);
+    {
+        LogCapture log;
+        lark::test::HeapPeak peak;
+        BinaryDataDocument document;
+        EXPECT_FALSE(document.load(claiming.data(), claiming.size()));
+        EXPECT_LT(peak.bytes(), 1 << 20);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("cannot inflate to the 67108864 bytes declared"));
+    }
+    // 8 MiB of zeros after the texts: about 1,020 bytes of body for each
+    // byte of stream.
+    HandLaidBody zeros = objectWithMembers({{'S', "title", "hello"}});
+    zeros.strings.resize(zeros.strings.size() + (8u << 20), 0);
+    const Bytes file = zeros.file(true);
+    const size_t stream = file.size() - BinaryDataDocument::kHeaderSize;
+    EXPECT_GT(zeros.body().size(), 1000 * stream);
+    BinaryDataDocument document;
+    ASSERT_TRUE(document.load(file.data(), file.size()));
+    EXPECT_STREQ(child(document, 0).getValue(&document), "hello");
 }
 
 // Records whose fields point outside their tables, most of them one past

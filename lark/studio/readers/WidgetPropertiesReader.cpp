@@ -103,8 +103,12 @@ bool WidgetPropertiesReader::enterElement() {
     return true;
 }
 
+UiReadBudget* WidgetPropertiesReader::readBudget() const {
+    return _ownBudget != nullptr ? _ownBudget : GUIReader::getInstance()->getReadBudget();
+}
+
 bool WidgetPropertiesReader::takeElement() {
-    const UiReadBudget* budget = GUIReader::getInstance()->getReadBudget();
+    const UiReadBudget* budget = readBudget();
     if (budget != nullptr && budget->refused()) {
         return false;
     }
@@ -177,7 +181,15 @@ void WidgetPropertiesReader::nameClass(const std::string& className) {
 
 Widget* WidgetPropertiesReader::createWidgetForClass(const std::string& className) {
     nameClass(className);
-    return _widgets.cast(lark::ObjectFactory::getInstance()->createObject(_widgetClass));
+    return chargeWidget(_widgets.cast(lark::ObjectFactory::getInstance()->createObject(_widgetClass)));
+}
+
+Widget* WidgetPropertiesReader::chargeWidget(Widget* widget) {
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    UiReadBudget* budget = readBudget();
+    return budget == nullptr || budget->takeWidget(_heapWeight.of(widget)) ? widget : nullptr;
 }
 
 WidgetReaderProtocol* WidgetPropertiesReader::createReaderForClass(const std::string& className) {
@@ -344,11 +356,12 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
     _resourceDirectory = gui->getResourceDirectory();
     startBinaryRead(document);
     const ReaderKeyMemo keys(document->getStringTable(), document->getStringTableSize());
-    // The load's budget. Called outside a UI-file load, the read's sheets
-    // and actions still keep to one of their own; only a load charges the
-    // per-widget readers.
+    // The load's budget. Called outside a UI-file load, the read's sheets,
+    // widgets and actions still keep to one of their own; only a load
+    // charges the per-widget readers.
     UiReadBudget ownBudget(document);
     UiReadBudget& budget = gui->getReadBudget() != nullptr ? *gui->getReadBudget() : ownBudget;
+    _ownBudget = &budget == &ownBudget ? &ownBudget : nullptr;
     float designWidth = 0.0f;
     float designHeight = 0.0f;
     Widget* widget = nullptr;
@@ -385,6 +398,7 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
             }
         }
     }
+    _ownBudget = nullptr;
     if (widget == nullptr || budget.refused()) {
         return nullptr;
     }
@@ -544,8 +558,8 @@ Widget* WidgetPropertiesReader0250::buildWidgetFromJson(const rapidjson::Value& 
             if (std::strcmp(classNameText, kind.className) == 0) {
                 // A game's factory entry may stand under the name: each
                 // setter takes only what fits the widget it gets.
-                widget =
-                    dynamic_cast<Widget*>(lark::ObjectFactory::getInstance()->createObject(kind.widgetClass));
+                widget = chargeWidget(dynamic_cast<Widget*>(
+                    lark::ObjectFactory::getInstance()->createObject(kind.widgetClass)));
                 if (widget != nullptr) {
                     (this->*kind.setter)(widget, options);
                 }

@@ -16,8 +16,9 @@
 //
 // A read goes through the budget of the UI-file load (GUIReader,
 // UiReadBudget.h): the texts its elements hand out are charged as they are
-// taken (a JSON element's class name and option texts as it is built), and
-// once the budget is refused no further widget is built.
+// taken (a JSON element's class name and option texts as it is built), so
+// is every widget made, by the heap its class keeps (WidgetHeapWeight.h),
+// and once the budget is refused no further widget is built.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -27,7 +28,9 @@
 
 #include "lark/base/Ref.h"
 #include "lark/studio/BinaryRecordSet.h"
+#include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/CastMemo.h"
+#include "lark/studio/readers/WidgetHeapWeight.h"
 
 namespace lark {
 namespace ui {
@@ -107,6 +110,12 @@ protected:
     lark::ui::Widget* createWidgetForClass(const std::string& className);
     WidgetReaderProtocol* createReaderForClass(const std::string& className);
     WidgetReaderProtocol* createReaderForWidget(const lark::ui::Widget* widget);
+    // The budget widgets are charged to: the read's own, or the load's.
+    UiReadBudget* readBudget() const;
+    // The widget, charged to the read's budget by the heap its class
+    // keeps; null once the budget is refused (the widget is autoreleased
+    // and goes with the pool).
+    lark::ui::Widget* chargeWidget(lark::ui::Widget* widget);
     // The tree guard: enter before building an element's children; false
     // (with a log line, once) when the tree is too deep.
     bool enterElement();
@@ -129,6 +138,9 @@ protected:
     void reportReachedAgain();
 
     std::string _resourceDirectory;
+    // The budget of a binary read started outside a UI-file load; null
+    // otherwise (the load's own is charged).
+    UiReadBudget* _ownBudget = nullptr;
 
     CastMemo<lark::ui::Layout> _layouts;
 
@@ -149,6 +161,7 @@ private:
     std::string _widgetClass;
     std::string _readerName;
     CastMemo<lark::ui::Widget> _widgets;
+    WidgetHeapWeight _heapWeight;
     CastMemo<WidgetReaderProtocol> _readers;
     CastMemo<lark::ui::PageView> _pageViews;
     CastMemo<lark::ui::ListView> _listViews;

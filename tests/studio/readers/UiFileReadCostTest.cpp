@@ -1,14 +1,20 @@
 // What one UI-file read hands out and builds, against the bytes of the file
-// (UiReadBudget): thousands of widgets named by one 1 MiB text, and frames
+// (UiReadBudget): widgets whose alike records compress to almost nothing,
+// panels or views ten times as heavy,
+// thousands of widgets named by one 1 MiB text, and frames
 // sharing one block of tween parameters behind zero records, are refused
 // before the copies pile up; long names in either form go through the same
 // text bound; 65,025 action nodes that bind no widget walk the tree once;
-// a legitimate file that keeps much for each of its bytes still reads.
+// legitimate files that keep much for each of their bytes, or hold
+// thousands of widgets, still read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/UiReadBudget.h"
@@ -73,6 +79,7 @@ protected:
         lark::test::HeapPeak peak;
         measured.root = binary ? reader->loadBinaryUiFile(path) : reader->loadJsonUiFile(path);
         measured.peak = peak.bytes();
+
         return measured;
     }
 
@@ -98,6 +105,94 @@ TEST_F(UiFileReadCostTest, WidgetsNamedByOneLargeTextAreRefusedBeforeTheyCopyIt)
     // for the few widgets built.
     EXPECT_LE(measured.peak, 2 * (measured.fileBytes + measured.bodyBytes + UiReadBudget::kTextFloor +
                                   UiReadBudget::kTextPerFileByte * measured.fileBytes));
+}
+
+TEST_F(UiFileReadCostTest, WidgetsPackedIntoAlikeRecordsAreRefusedPastTheFilesBytes) {
+    // 3.7 KB of file, 1 MB of body: 65,281 widget records, alike but each
+    // its own, built 65,281 panels (129 MB). Counted one each, 5,800 views
+    // of 22 KB (128 MB) still passed.
+    for (const char* name :
+         {"packed-widgets.lsb", "packed-ScrollView.lsb", "packed-ListView.lsb", "packed-PageView.lsb"}) {
+        SCOPED_TRACE(name);
+        const MeasuredRead measured = refusedRead(name, "KiB of widgets; the read fails");
+        const int64_t allowedKiB =
+            UiReadBudget::kWidgetFloorKiB + UiReadBudget::kWidgetKiBPerFileByte * measured.fileBytes;
+        const UiReadBudget::Cost& cost = GUIReader::getInstance()->getReadCost();
+        EXPECT_LE(cost.widgetKiB, allowedKiB);
+        EXPECT_GT(cost.widgetKiB, allowedKiB - 32);
+        // The body and the widgets the bound allows.
+        EXPECT_LE(measured.peak, 2 * measured.bodyBytes + 2 * 1024 * allowedKiB);
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+TEST_F(UiFileReadCostTest, ThousandsOfOrdinaryWidgetsReadInBothForms) {
+    // 10,041 panels of empty options take two bytes of binary file each;
+    // the benchmarks' screens 20 to 70, their JSON forms hundreds; the
+    // smallest JSON elements about 20 bytes a widget.
+    const struct {
+        const char* name;
+        size_t widgets;
+    } files[] = {
+        {"ui/alike_panels.lsb", 10041},     {"ui/alike_panels.json", 10041},
+        {"ui/tiny_elements.json", 25801},   {"../ui/containers1000.lsb", 941},
+        {"../ui/containers1000.json", 941}, {"../ui/ui1000.lsb", 1011},
+        {"../ui/ui1000.json", 1011},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        lark::test::LogCapture log;
+        const MeasuredRead measured = read(file.name);
+        ASSERT_NE(measured.root, nullptr);
+        EXPECT_FALSE(log.contains("the read fails"));
+        EXPECT_EQ(widgetsUnder(measured.root), file.widgets);
+        const UiReadBudget::Cost& cost = GUIReader::getInstance()->getReadCost();
+        EXPECT_EQ(cost.widgets, int64_t(file.widgets));
+        EXPECT_LE(cost.widgetKiB,
+                  UiReadBudget::kWidgetFloorKiB + UiReadBudget::kWidgetKiBPerFileByte * measured.fileBytes);
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+// With a GL context, as a game reads them: the leaf widgets load their
+// images.
+class OrdinaryWidgetsReadTest : public LeafReaderTest {
+protected:
+    void TearDown() override {
+        ActionManagerEx::destroyInstance();
+        LeafReaderTest::TearDown();
+    }
+};
+
+TEST_F(OrdinaryWidgetsReadTest, ThousandsOfEachClassReadInBothForms) {
+    // 2,000 widgets of one class with the options an editor writes: views
+    // take about 20 bytes of binary file each, the leaf widgets 20 to 40,
+    // a JSON file hundreds (the heavy classes stand for the leaf ones).
+    std::vector<std::string> names;
+    for (const char* kind : {"Panel", "ScrollView", "ListView", "PageView"}) {
+        names.push_back(std::string("ui/ordinary_") + kind + ".json");
+    }
+    for (const char* kind : {"Panel", "ScrollView", "ListView", "PageView", "ImageView", "Text", "Button",
+                             "CheckBox", "Slider", "LoadingBar", "TextBMFont", "TextAtlas", "TextField"}) {
+        names.push_back(std::string("ui/ordinary_") + kind + ".lsb");
+    }
+    GUIReader* reader = GUIReader::getInstance();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        lark::test::LogCapture log;
+        const lark::test::Bytes bytes = lark::test::readFixture("studio/readers/" + name);
+        const std::string path = lark::test::fixturePath("studio/readers/" + name);
+        const bool binary = name.compare(name.size() - 4, 4, ".lsb") == 0;
+        Widget* root = binary ? reader->loadBinaryUiFile(path) : reader->loadJsonUiFile(path);
+        ASSERT_NE(root, nullptr);
+        EXPECT_FALSE(log.contains("the read fails"));
+        EXPECT_EQ(widgetsUnder(root), 2009u);
+        const UiReadBudget::Cost& cost = reader->getReadCost();
+        EXPECT_EQ(cost.widgets, 2009);
+        EXPECT_LE(cost.widgetKiB, UiReadBudget::kWidgetFloorKiB +
+                                      UiReadBudget::kWidgetKiBPerFileByte * int64_t(bytes.size()));
+        lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
 }
 
 TEST_F(UiFileReadCostTest, LargeNamesInEitherFormGoThroughTheTextBound) {
