@@ -455,6 +455,7 @@ int main(int argc, char** argv) {
     // This machine's screen shows one pixel per point.
     lark::DeviceProfile::getInstance()->setScreenScale(1.0f);
     pelu::AppDelegate app;
+    app.setResourceFolder(options.resources);
     // The settings store asks the live driver once the view's context exists.
     lark::GLDriverInfo::install();
     // Scenes get their physics worlds (Scene::initWithPhysics) from here on.
