@@ -16,11 +16,15 @@ scene of an `extend` subclass that enters, updates, runs a scheduled callback
 its three times, runs an action to its end and settles a promise; the run
 draws the frames asked for (less the restart's pass), exits with status 0,
 boots exactly twice, and prints no script error and no sanitizer report.
+A game that restarts while a sound plays (OpenAL Soft's null output) hears
+the finish of the sound its second boot plays, and not that of the first.
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
+import wave
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -155,19 +159,83 @@ ERRORS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "
           "compileScript fail", "failed to evaluate")
 
 
-def run_mode(pelu, work, mode):
-    folder = os.path.join(work, mode)
-    shutil.rmtree(folder, ignore_errors=True)
-    write(os.path.join(folder, "game", "main.js"), MAIN_JS.replace("@MODE@", mode))
+# The sound's finish comes in real time: the game ends the run itself once
+# it is heard, or gives up after 10 s of frames (a run without a frame count
+# draws 60 a second).
+SOUND_JS = """var store = sys.localStorage;
+var boots = Number(store.getItem("boots") || 0) + 1;
+store.setItem("boots", String(boots));
+var director = lk.Director.getInstance();
+log("BOOT " + boots);
+var id = jsb.AudioEngine.play2d("tone.wav");
+jsb.AudioEngine.setFinishCallback(id, function () {
+    log("SOUND OF BOOT " + boots + " FINISHED");
+    if (boots === 2) {
+        director.end();
+    }
+});
+if (boots === 1) {
+    __restartVM();
+} else {
+    var Waiting = lk.Scene.extend({
+        ctor: function () {
+            this._super();
+            this.scheduleUpdate();
+        },
+        update: function () {
+            if (director.getTotalFrames() === 600) {
+                log("SOUND NEVER FINISHED");
+                director.end();
+            }
+        }
+    });
+    director.runWithScene(new Waiting());
+}
+"""
+
+
+def write_tone(path, seconds=0.05, rate=8000):
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(b"".join(struct.pack("<h", (i % 20) * 800) for i in range(int(seconds * rate))))
+
+
+def run_game(pelu, folder, frames):
     # Local storage of its own: every run starts at boot 1.
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "data"), ALSOFT_DRIVERS="null")
     try:
         result = subprocess.run([pelu, "--headless", "--fixed-step", "--fail-on-script-error", "--frames",
-                                 str(FRAMES), "--resources", os.path.join(folder, "game")],
+                                 str(frames), "--resources", os.path.join(folder, "game")],
                                 capture_output=True, text=True, timeout=RUN_TIMEOUT, env=env)
     except subprocess.TimeoutExpired:
         return None, f"pelu did not end within {RUN_TIMEOUT} s"
     return result.returncode, result.stdout + result.stderr
+
+
+def run_mode(pelu, work, mode):
+    folder = os.path.join(work, mode)
+    shutil.rmtree(folder, ignore_errors=True)
+    write(os.path.join(folder, "game", "main.js"), MAIN_JS.replace("@MODE@", mode))
+    return run_game(pelu, folder, FRAMES)
+
+
+def check_sound_across_restart(pelu, work):
+    folder = os.path.join(work, "sound")
+    shutil.rmtree(folder, ignore_errors=True)
+    write(os.path.join(folder, "game", "main.js"), SOUND_JS)
+    write_tone(os.path.join(folder, "game", "tone.wav"))
+    status, out = run_game(pelu, folder, 0)
+    tail = out[-2500:]
+    check(status == 0, f"sound: the run exits {status}: {tail}")
+    lines = out.splitlines()
+    check([line for line in lines if line.startswith("BOOT ")] == ["BOOT 1", "BOOT 2"],
+          f"sound: not two boots: {tail}")
+    check(lines.count("SOUND OF BOOT 2 FINISHED") == 1, f"sound: the second boot's sound did not finish: {tail}")
+    check("SOUND OF BOOT 1 FINISHED" not in lines, f"sound: the first boot's callback reached the new game: {tail}")
+    for error in ERRORS:
+        check(error not in out, f"sound: the run printed {error!r}: {tail}")
 
 
 def check_mode(mode, status, out):
@@ -204,6 +272,7 @@ def main():
         results = list(pool.map(lambda mode: (mode, *run_mode(pelu, work, mode)), MODES))
     for mode, status, out in results:
         check_mode(mode, status, out)
+    check_sound_across_restart(pelu, work)
     return report("pelu restarts its scripts from main.js, from callbacks and touches: ok")
 
 
