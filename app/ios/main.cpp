@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "DirectorWatch.h"
 #include "DisplayLossFarewell.h"
 #include "MallocSettings.h"
 #include "RunOptions.h"
@@ -455,6 +456,7 @@ int main(int argc, char** argv) {
     // This machine's screen shows one pixel per point.
     lark::DeviceProfile::getInstance()->setScreenScale(1.0f);
     pelu::AppDelegate app;
+    app.setResourceFolder(options.resources);
     // The settings store asks the live driver once the view's context exists.
     lark::GLDriverInfo::install();
     // Scenes get their physics worlds (Scene::initWithPhysics) from here on.
@@ -514,17 +516,10 @@ int main(int argc, char** argv) {
 
     // Frames drawn, by the director's own count (a scene transition holds
     // the event dispatcher off, so the after-draw event would miss its
-    // frames): read when the director reports its reset as it shuts down
-    // (window closed), or after the run while it lives.
-    const uint32_t framesBefore = director->getTotalFrames();
-    int drawnFrames = 0;
-    bool directorAlive = true;
-    lark::EventDispatcher* dispatcher = director->getEventDispatcher();
-    auto* onReset = lark::EventListenerCustom::create(lark::Director::EVENT_RESET, [&](lark::EventCustom*) {
-        drawnFrames = static_cast<int>(director->getTotalFrames() - framesBefore);
-        directorAlive = false;
-    });
-    dispatcher->addEventListenerWithFixedPriority(onReset, 1);
+    // frames), read when the director ends (window closed) or after the run
+    // while it lives; a restart asked by the game keeps it.
+    pelu::DirectorWatch directorWatch(director);
+    RunLoop::getMain()->addTurnOpener(&directorWatch);
 
     StopWhenIdle stopWhenIdle([&lifecycle] { return lifecycle.inBackground(); });
     ScriptedLifecycle scriptedLifecycle(options.lifecycle);
@@ -553,15 +548,16 @@ int main(int argc, char** argv) {
     // last frame's runaway did not stop, that closes the last frame's turn
     // first (its skipped calls are counted out before the lines below).
     heartbeat.poll();
-    if (directorAlive) {
-        drawnFrames = static_cast<int>(director->getTotalFrames() - framesBefore);
-        dispatcher->removeEventListener(onReset);
+    RunLoop::getMain()->removeTurnOpener(&directorWatch);
+    if (directorWatch.director() != nullptr) {
+        directorWatch.stop();
         if (app.getSurface() != nullptr) {
             lark::standin::EAGLContext::setCurrentContext(app.getSurface()->getContext());
         }
         director->end();
         director->mainLoop();
     }
+    const int drawnFrames = directorWatch.drawnFrames();
     // The shutdown's own turn ends here: its skipped calls, then the repeats.
     host->beginScriptTurn();
     host->errorLog().flushAllRepeats();
@@ -574,9 +570,10 @@ int main(int argc, char** argv) {
     if (!timedScreenshotsWritten) {
         status = 1;
     }
-    // A scripted life cycle pauses and stops the frames on purpose.
-    if (options.frames > 0 && drawnFrames < options.frames && options.lifecycle.empty() &&
-        firstScriptError.empty()) {
+    // A scripted life cycle pauses and stops the frames on purpose; a
+    // restart's turn draws none.
+    if (options.frames > 0 && drawnFrames + directorWatch.restarts() < options.frames &&
+        options.lifecycle.empty() && firstScriptError.empty()) {
         lark::log("pelu: only %d of %d frames were drawn", drawnFrames, options.frames);
         status = 1;
     }

@@ -81,6 +81,7 @@ Director* Director::getInstance() {
 Director::Director()
     : _shutDownInNextLoop(false),
       _restartDirectorInNextLoop(false),
+      _shuttingDown(false),
       _scheduler(nullptr),
       _actionManager(nullptr),
       _eventDispatcher(nullptr),

@@ -150,6 +150,10 @@ public:
     // Life cycle: end and restart take effect at the next mainLoop.
     void end();
     void restart();
+    // True from the moment an end takes effect: listeners of the reset
+    // ("director_reset"), which a restart dispatches too, learn from it
+    // that this director is going away.
+    bool isShuttingDown() const { return _shuttingDown; }
     // Runs the cache purge steps.
     void purgeCachedData();
     // What purgeCachedData runs, and what the reset before a shut-down or a
@@ -264,6 +268,7 @@ private:
 
     bool _shutDownInNextLoop;
     bool _restartDirectorInNextLoop;
+    bool _shuttingDown;
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;

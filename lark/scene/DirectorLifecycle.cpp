@@ -120,6 +120,7 @@ void Director::destroyTextureCache() {
 }
 
 void Director::shutDown() {
+    _shuttingDown = true;
     resetEngineState();
 
     if (_openGLView != nullptr) {

@@ -39,6 +39,9 @@ ENDERS = {
     "lk.Director.end": "ends the run",
     "close": "ends the process",
 }
+# Enders that restart the script engine: main.js boots again, and ends the run.
+RESTARTERS = ("lk.Director.restart", "__restartVM")
+ENDERS.update({label: "restarts the script engine, which boots main.js again" for label in RESTARTERS})
 
 # Calls never made: each stops the frames the sweep runs in (the game asked
 # for that), so the run would wait for frames that never come.
@@ -48,10 +51,6 @@ SKIP = {
     "lk.Director.popScene": "pops the sweep's only scene, which ends the run",
     "lk.Director.popToRootScene": "pops the sweep's scenes",
     "lk.Director.popToSceneStackLevel": "pops the sweep's scenes",
-    # A restart boots main.js again; today the boot scripts fail after it
-    # ("lk.Class is undefined"), so the sweep cannot go on past one.
-    "lk.Director.restart": "restarts the script engine, which boots main.js again",
-    "__restartVM": "restarts the script engine, which boots main.js again",
     "lk.Director.init": "re-initialises the running director: a new scheduler, without the sweep's updates",
     "lk.Director.setAnimationInterval": "a billion seconds between frames is what the junk asks for",
 }
@@ -109,6 +108,8 @@ def last_call(out):
 
 def check_run(name, status, out, end_tag):
     """The failures of one run: a report, a signal, no end line, a stop."""
+    check(label not in RESTARTERS or sweep_lines(out, "RESTARTED "),
+          "%s: main.js did not boot again after the restart: %s" % (name, out[-1500:]))
     report_text = crash_report(out)
     check(not report_text, "%s: a sanitizer report after the call %s:\n%s" % (name, last_call(out), report_text))
     check(status == 0 or report_text, "%s: pelu ended with status %s after the call %s; the output ends:\n%s"
@@ -135,6 +136,8 @@ def run_ender(pelu, work, label):
     check(not sweep_lines(out, "NO ENDER "), "%s: scripts do not reach it (take it out of ENDERS)" % name)
     check(sweep_lines(out, "ENDER CALLING ") or sweep_lines(out, "RESTARTED "),
           "%s: the run ended before the call was made: %s" % (name, out[-1500:]))
+    check(label not in RESTARTERS or sweep_lines(out, "RESTARTED "),
+          "%s: main.js did not boot again after the restart: %s" % (name, out[-1500:]))
     report_text = crash_report(out)
     check(not report_text, "%s: a sanitizer report after the call %s:\n%s" % (name, last_call(out), report_text))
     check(status == 0 or report_text, "%s: pelu ended with status %s after the call %s; the output ends:\n%s"

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "lark/base/AutoreleasePool.h"
+#include "lark/base/EventCustom.h"
 #include "lark/base/PoolManager.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"
 #include "tests/support/TempDir.h"
@@ -93,6 +95,26 @@ TEST_F(DirectorLifecycleTest, ALaterCacheRunsInThePlaceItTakes) {
     EXPECT_TRUE(director->getCacheTeardownSteps().remove("fonts"));
     EXPECT_TRUE(director->getCacheTeardownSteps().remove("textures"));
     EXPECT_TRUE(director->getCachePurgeSteps().remove("sprite frames"));
+}
+
+TEST_F(DirectorLifecycleTest, ResetListenersLearnWhetherTheDirectorIsGoingAway) {
+    // Both a restart and an end reset the director; a reset removes every
+    // listener, so each is heard by a listener of its own.
+    std::vector<bool> shuttingDown;
+    const auto listen = [&] {
+        director->getEventDispatcher()->addCustomEventListener(
+            Director::EVENT_RESET, [&](EventCustom*) { shuttingDown.push_back(director->isShuttingDown()); });
+    };
+    EXPECT_FALSE(director->isShuttingDown());
+    listen();
+    director->restart();
+    director->mainLoop();
+    listen();
+    director->end();
+    director->mainLoop();
+    EXPECT_THAT(shuttingDown, ElementsAre(false, true));
+    director = Director::getInstance();
+    EXPECT_FALSE(director->isShuttingDown());
 }
 
 TEST_F(DirectorLifecycleTest, TheDirectorIsTheInstalledFrameDriverForItsLife) {

@@ -62,6 +62,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
         director->setClearColor(lark::Color4F(0.2f, 0.2f, 0.2f, 1.0f));
     }
     director->setAnimationInterval(1.0f / 60.0f);
+    if (!_resourceFolder.empty() && !useResourceFolder(_resourceFolder)) {
+        return false;
+    }
     // A failing script is reported by the host and does not stop the launch.
     if (!bootScripts(this, _bootFailure)) {
         return false;

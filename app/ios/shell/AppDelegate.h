@@ -28,6 +28,11 @@ public:
     lark::LKEAGLView* getSurface() const { return _surface; }
     // Scripts only, without the view and frame set-up (tests).
     void setBootOnly(bool bootOnly) { _bootOnly = bootOnly; }
+    // The game's folder, made the resource folder at every launch: a
+    // restart of the director destroys the file utilities, and the new ones
+    // would not find the game (or the client's boot scripts) when the
+    // relaunch boots the scripts again. "" leaves the file lookup alone.
+    void setResourceFolder(const std::string& folder) { _resourceFolder = folder; }
     // Why a boot script or main.js did not run to its end at the last
     // launch; "" when they all did.
     const std::string& getBootFailure() const { return _bootFailure; }
@@ -35,6 +40,7 @@ public:
 private:
     lark::LKEAGLView* _surface = nullptr;
     bool _bootOnly = false;
+    std::string _resourceFolder;
     std::string _bootFailure;
 };
 

@@ -17,9 +17,8 @@ namespace lark {
 namespace experimental {
 namespace {
 
-SEL_SCHEDULE pollSelector() {
-    return static_cast<SEL_SCHEDULE>(&AudioEngineImpl::pollPlayers);
-}
+// A keyed timer, so that a start can ask whether it is still scheduled.
+constexpr const char* kPollKey = "AudioEngineImpl::pollPlayers";
 
 }  // namespace
 
@@ -28,7 +27,7 @@ AudioEngineImpl::AudioEngineImpl() = default;
 AudioEngineImpl::~AudioEngineImpl() {
     *_alive = false;
     if (_scheduler != nullptr) {
-        _scheduler->unschedule(pollSelector(), this);
+        _scheduler->unschedule(kPollKey, this);
         _pollingIdle = true;
     }
     {
@@ -127,9 +126,12 @@ int AudioEngineImpl::startInstance(const std::string& path, bool loop, float vol
     _sourceInUse[source] = true;
     cache->queuePlayCallback([this, cache, audioId] { _play2d(cache, audioId); });
 
-    if (_pollingIdle) {
+    // A restart of the director unschedules every timer, this one among
+    // them, while players may still wait for their poll.
+    if (_pollingIdle || !_scheduler->isScheduled(kPollKey, this)) {
         _pollingIdle = false;
-        _scheduler->schedule(pollSelector(), this, kPollInterval, false);
+        _scheduler->schedule([this](float elapsed) { pollPlayers(elapsed); }, this, kPollInterval,
+                             kRepeatForever, 0.0f, false, kPollKey);
     }
     ++_nextAudioId;
     return audioId;
@@ -341,7 +343,7 @@ void AudioEngineImpl::pollPlayers(float /*elapsed*/) {
     }
     if (_players.empty() && !_pollingIdle) {
         _pollingIdle = true;
-        _scheduler->unschedule(pollSelector(), this);
+        _scheduler->unschedule(kPollKey, this);
     }
 }
 
