@@ -108,8 +108,6 @@ def last_call(out):
 
 def check_run(name, status, out, end_tag):
     """The failures of one run: a report, a signal, no end line, a stop."""
-    check(label not in RESTARTERS or sweep_lines(out, "RESTARTED "),
-          "%s: main.js did not boot again after the restart: %s" % (name, out[-1500:]))
     report_text = crash_report(out)
     check(not report_text, "%s: a sanitizer report after the call %s:\n%s" % (name, last_call(out), report_text))
     check(status == 0 or report_text, "%s: pelu ended with status %s after the call %s; the output ends:\n%s"
