@@ -2,11 +2,12 @@
 """pelu stops a runaway script with the rest of its turn, and places every
 script error.
 
-Usage: pelu_runaway_test.py PELU_EXECUTABLE WORK_DIR [--part turns|boot]
+Usage: pelu_runaway_test.py PELU_EXECUTABLE WORK_DIR [--part turns|boot|limits]
 
-The checks come in two parts that ctest runs as entries of their own (each
+The checks come in three parts that ctest runs as entries of their own (each
 run may spin a core for its whole limit): runaways in a turn and callback
-errors ("turns"), and the boot and its limits ("boot"); no part runs both.
+errors ("turns"), stopped boot scripts ("boot") and the shortest limit
+("limits"); without --part all run.
 
 Checks, each run bounded in time: a listener that loops forever, reached from
 a script loop through dispatchCustomEvent; a require of a file that loops
@@ -247,9 +248,9 @@ def check_callback_errors_placed(pelu, work):
 
 PARTS = {
     "turns": (check_runaways_end_the_run, check_callback_errors_placed),
-    "boot": (check_stopped_boot_fails, check_stopped_prepare_script_fails,
-             check_one_line_game_boots_at_the_shortest_limit, check_own_boot_scripts_not_counted,
-             check_limits_below_the_shortest_refused),
+    "boot": (check_stopped_boot_fails, check_stopped_prepare_script_fails),
+    "limits": (check_one_line_game_boots_at_the_shortest_limit, check_own_boot_scripts_not_counted,
+               check_limits_below_the_shortest_refused),
 }
 
 
