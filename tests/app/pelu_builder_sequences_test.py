@@ -14,7 +14,6 @@ sequence freed under the run ends the run.
 """
 import os
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -23,7 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
 
 from builder_descriptions import keyframes, tag  # noqa: E402
 from builder_files import DEGREES, document, node  # noqa: E402
-from pelu_checks import check, report, run, write  # noqa: E402
+from pelu_checks import bounded_run, check, report, write  # noqa: E402
 
 RUN_TIMEOUT = 90
 
@@ -71,11 +70,8 @@ def main():
     write(os.path.join(folder, "main.js"), MAIN_JS)
     with open(os.path.join(folder, "spin.lkbi"), "wb") as f:
         f.write(spin_document())
-    try:
-        status, out = run(pelu, "--headless", "--fixed-step", "--resources", folder, "--frames", "40",
-                          "--fail-on-script-error", timeout=RUN_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        status, out = None, f"pelu did not end within {RUN_TIMEOUT} s"
+    status, out = bounded_run(pelu, "--headless", "--fixed-step", "--resources", folder, "--frames", "40",
+                              "--fail-on-script-error", timeout=RUN_TIMEOUT)
     check(status == 0, f"the run exits {status}: {out[-1500:]}")
     for line in ("REPLACED running spin", "LATER running spin", "COMPLETED spin running null"):
         check(line in out.splitlines(), f"{line!r} missing: {out[-1500:]}")

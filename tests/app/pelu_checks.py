@@ -1,6 +1,7 @@
-"""Shared by the pelu end-to-end tests: collected failures, running pelu,
-its last line of output, the tagged lines of a script, writing game files
-(and games that write files), and calls a game expects the engine to refuse."""
+"""Shared by the pelu end-to-end tests: collected failures, running pelu
+(bounded in time), its last line of output, the tagged lines of a script,
+writing game files (and games that write files), and calls a game expects
+the engine to refuse."""
 import os
 import shutil
 import subprocess
@@ -13,11 +14,23 @@ def check(condition, message):
         failures.append(message)
 
 
-def run(pelu, *args, timeout=120, cwd=None):
-    """Runs pelu (in cwd, when given); its exit status and its output
-    (standard output, then error)."""
-    result = subprocess.run([pelu, *args], capture_output=True, text=True, timeout=timeout, cwd=cwd)
+def run(pelu, *args, timeout=120, cwd=None, env=None):
+    """Runs pelu (in cwd and env, when given); its exit status and its
+    output (standard output, then error)."""
+    result = subprocess.run([pelu, *args], capture_output=True, text=True, timeout=timeout, cwd=cwd, env=env)
     return result.returncode, result.stdout + result.stderr
+
+
+def bounded_run(pelu, *args, timeout=90, env=None):
+    """As run, but a run that does not end within timeout is a result, not
+    an exception: status None and what it printed until then."""
+    try:
+        return run(pelu, *args, timeout=timeout, env=env)
+    except subprocess.TimeoutExpired as expired:
+        out = expired.stdout or ""
+        if isinstance(out, bytes):
+            out = out.decode("utf-8", "replace")
+        return None, f"{out}\npelu did not end within {timeout} s"
 
 
 def last_line(out):
@@ -39,6 +52,14 @@ def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
+
+
+def game(work, name, files):
+    """A game folder work/name holding files ({path in the game: text})."""
+    folder = os.path.join(work, name)
+    for file_name, text in files.items():
+        write(os.path.join(folder, file_name), text)
+    return folder
 
 
 def file_writing_game(work, main_js):

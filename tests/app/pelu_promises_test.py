@@ -20,12 +20,11 @@ runs the jobs left before it draws), and later frames run script again.
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, last_line, report, run, write  # noqa: E402
+from pelu_checks import bounded_run, check, game, last_line, report  # noqa: E402
 
 RUN_TIMEOUT = 90
 
@@ -101,17 +100,8 @@ director.runWithScene(new Game());
 """
 
 
-def game(work, name, main_js):
-    folder = os.path.join(work, name)
-    write(os.path.join(folder, "main.js"), main_js)
-    return folder
-
-
 def headless(pelu, folder, *options):
-    try:
-        return run(pelu, "--headless", "--fixed-step", "--resources", folder, *options, timeout=RUN_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        return None, f"pelu did not end within {RUN_TIMEOUT} s"
+    return bounded_run(pelu, "--headless", "--fixed-step", "--resources", folder, *options, timeout=RUN_TIMEOUT)
 
 
 def line_index(lines, prefix):
@@ -120,7 +110,7 @@ def line_index(lines, prefix):
 
 
 def check_reactions_run_in_their_frame(pelu, work):
-    folder = game(work, "frames", FRAMES)
+    folder = game(work, "frames", {"main.js": FRAMES})
     status, out = headless(pelu, folder, "--frames", "6", "--fail-on-script-error")
     check(status == 0, f"promises in frames: the run exits {status}: {out[-800:]}")
     lines = out.splitlines()
@@ -144,7 +134,7 @@ def check_reactions_run_in_their_frame(pelu, work):
 
 
 def check_rejections_reported_once(pelu, work):
-    folder = game(work, "rejections", REJECTIONS)
+    folder = game(work, "rejections", {"main.js": REJECTIONS})
     main_js = os.path.join(folder, "main.js")
     status, out = headless(pelu, folder, "--frames", "5")
     check(status == 0, f"rejections: the run exits {status}: {out[-800:]}")
@@ -167,7 +157,7 @@ def check_rejections_reported_once(pelu, work):
 
 
 def check_runaway_job_stopped(pelu, work):
-    folder = game(work, "spin-in-a-job", SPIN_IN_A_JOB)
+    folder = game(work, "spin-in-a-job", {"main.js": SPIN_IN_A_JOB})
     status, out = headless(pelu, folder, "--frames", "12", "--script-time-limit", "1")
     check(status == 0, f"a job that runs away: the run exits {status}: {out[-800:]}")
     main_js = os.path.join(folder, "main.js")

@@ -22,14 +22,13 @@ the finish of the sound its second boot plays, and not that of the first.
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import wave
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, report, write  # noqa: E402
+from pelu_checks import bounded_run, check, report, write  # noqa: E402
 
 FRAMES = 40
 RUN_TIMEOUT = 60
@@ -205,13 +204,8 @@ def write_tone(path, seconds=0.05, rate=8000):
 def run_game(pelu, folder, frames):
     # Local storage of its own: every run starts at boot 1.
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "data"), ALSOFT_DRIVERS="null")
-    try:
-        result = subprocess.run([pelu, "--headless", "--fixed-step", "--fail-on-script-error", "--frames",
-                                 str(frames), "--resources", os.path.join(folder, "game")],
-                                capture_output=True, text=True, timeout=RUN_TIMEOUT, env=env)
-    except subprocess.TimeoutExpired:
-        return None, f"pelu did not end within {RUN_TIMEOUT} s"
-    return result.returncode, result.stdout + result.stderr
+    return bounded_run(pelu, "--headless", "--fixed-step", "--fail-on-script-error", "--frames", str(frames),
+                       "--resources", os.path.join(folder, "game"), timeout=RUN_TIMEOUT, env=env)
 
 
 def run_mode(pelu, work, mode):

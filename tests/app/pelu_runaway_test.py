@@ -26,12 +26,11 @@ inside, a method that is not a function) name a script file and line.
 """
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, last_line, report, run, tagged_lines, write  # noqa: E402
+from pelu_checks import bounded_run, check, game, last_line, report, run, tagged_lines, write  # noqa: E402
 
 LIMIT = 1  # seconds, as the report prints it
 SHORTEST = "0.1"  # the shortest limit pelu takes
@@ -40,21 +39,10 @@ SHORTEST = "0.1"  # the shortest limit pelu takes
 RUN_TIMEOUT = 90
 
 
-def game(work, name, files):
-    folder = os.path.join(work, name)
-    for file_name, text in files.items():
-        write(os.path.join(folder, file_name), text)
-    return folder
-
-
-def bounded_run(pelu, folder, *options):
+def headless(pelu, folder, *options):
     """Status and output of a headless run; status None when it did not end
     within RUN_TIMEOUT."""
-    try:
-        return run(pelu, "--headless", "--fixed-step", "--resources", folder, *options, timeout=RUN_TIMEOUT)
-    except subprocess.TimeoutExpired as expired:
-        out = expired.stdout or b""
-        return None, out.decode("utf-8", "replace") if isinstance(out, bytes) else out
+    return bounded_run(pelu, "--headless", "--fixed-step", "--resources", folder, *options, timeout=RUN_TIMEOUT)
 
 
 def frames_drawn(out):
@@ -118,7 +106,7 @@ def check_runaways_end_the_run(pelu, work):
     stopped = f": the script ran longer than {limit} s and was stopped"
     options = ("--frames", "30", "--script-time-limit", limit, "--fail-on-script-error")
     folder = game(work, "spin-at-boot", {"main.js": SPIN_AT_BOOT})
-    status, out = bounded_run(pelu, folder, *options)
+    status, out = headless(pelu, folder, *options)
     check(status == 1, f"a main.js that runs away exits {status}: {out[-600:]}")
     check(f"{os.path.join(folder, 'main.js')}:{tagged_lines(SPIN_AT_BOOT)['runaway']}{stopped}" in out.splitlines(),
           f"a main.js that runs away is not reported at its line: {out[-600:]}")
@@ -139,7 +127,7 @@ def check_runaways_end_the_run(pelu, work):
     ]
     for name, files, (file_name, line), marker, frames in cases:
         folder = game(work, marker.lower(), files)
-        status, out = bounded_run(pelu, folder, *options)
+        status, out = headless(pelu, folder, *options)
         check(status == 1, f"{name}: the run exits {status}: {out[-600:]}")
         check(out.count(f"ran longer than {limit} s and was stopped") == 2,  # the report and the last line
               f"{name}: not one report: {out[-800:]}")
@@ -154,7 +142,7 @@ def check_runaways_end_the_run(pelu, work):
 
 def check_stopped_boot_fails(pelu, work):
     folder = game(work, "swallowed-at-boot", {"main.js": SWALLOWED_AT_BOOT})
-    status, out = bounded_run(pelu, folder, "--frames", "3", "--script-time-limit", "0.5")
+    status, out = headless(pelu, folder, "--frames", "3", "--script-time-limit", "0.5")
     check(status == 1, f"a boot script whose stop a native swallowed exits {status}: {out[-600:]}")
     check("AFTER THE STOP" not in out, "main.js went on after its stop")
     check(last_line(out).startswith("pelu: main.js failed to evaluate") and "was stopped" in last_line(out),
@@ -162,7 +150,7 @@ def check_stopped_boot_fails(pelu, work):
 
     spin = game(work, "spin-shortest", {"main.js": "var turns = 0;\nfor (;;) { turns++; }\n"})
     for attempt in range(3):
-        status, out = bounded_run(pelu, spin, "--frames", "3", "--script-time-limit", SHORTEST)
+        status, out = headless(pelu, spin, "--frames", "3", "--script-time-limit", SHORTEST)
         check(status == 1, f"a boot stopped at {SHORTEST} s exits {status} (run {attempt + 1}): {out[-600:]}")
         check("was stopped" in last_line(out), f"the last line does not say why: {last_line(out)!r}")
 
@@ -174,7 +162,7 @@ def check_stopped_prepare_script_fails(pelu, work):
     folder = game(work, "spin-in-prepare", {"main.js": 'log("MAIN RAN");\n', "script/jsb_prepare.js": prepare})
     for options, reason in ((("--fail-on-script-error",), "pelu: stopped at the first uncaught script error: "),
                             ((), "pelu: script/jsb_prepare.js failed to evaluate: ")):
-        status, out = bounded_run(pelu, folder, "--frames", "3", "--script-time-limit", str(LIMIT), *options)
+        status, out = headless(pelu, folder, "--frames", "3", "--script-time-limit", str(LIMIT), *options)
         check(status == 1, f"a prepare script that runs away {options}: the run exits {status}: {out[-600:]}")
         check("MAIN RAN" not in out, f"main.js ran after the prepare script was stopped {options}")
         check(last_line(out).startswith(reason) and "jsb_prepare.js" in last_line(out) and
@@ -184,7 +172,7 @@ def check_stopped_prepare_script_fails(pelu, work):
 def check_one_line_game_boots_at_the_shortest_limit(pelu, work):
     folder = game(work, "one-line", {"main.js": 'log("ONE LINE RAN");\n'})
     for attempt in range(5):
-        status, out = bounded_run(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST,
+        status, out = headless(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST,
                                    "--fail-on-script-error")
         check(status == 0 and "ONE LINE RAN" in out,
               f"a game of one line at a limit of {SHORTEST} s exits {status} (run {attempt + 1}): {out[-600:]}")
@@ -215,12 +203,12 @@ def check_own_boot_scripts_not_counted(pelu, work):
         shutil.copy2(pelu, linked)
     main_js = 'log("BOOT WAS BUSY: " + bootWasBusy);\n'
     folder = game(work, "boots-on-a-slow-client", {"main.js": main_js})
-    status, out = bounded_run(linked, folder, "--frames", "3", "--script-time-limit", SHORTEST,
+    status, out = headless(linked, folder, "--frames", "3", "--script-time-limit", SHORTEST,
                                "--fail-on-script-error")
     check(status == 0 and "BOOT WAS BUSY: true" in out,
           f"pelu's own slow boot script counted against the limit: exits {status}: {out[-600:]}")
     folder = game(work, "slow-game-boot", {"main.js": main_js, "script/jsb_boot.js": slow_boot})
-    status, out = bounded_run(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST)
+    status, out = headless(pelu, folder, "--frames", "3", "--script-time-limit", SHORTEST)
     check(status == 1 and last_line(out).startswith("pelu: script/jsb_boot.js failed to evaluate") and
           "was stopped" in last_line(out), f"a game's own slow boot script was not stopped: {status} {out[-600:]}")
 
@@ -231,13 +219,13 @@ def check_limits_below_the_shortest_refused(pelu, work):
         check(status == 2 and "too short" in out, f"--script-time-limit {value}: {status} {out[:300]}")
     quiet = game(work, "quiet", {"main.js": "var ok = 1;\n"})
     for value in ("0", SHORTEST):
-        status, out = bounded_run(pelu, quiet, "--frames", "1", "--script-time-limit", value)
+        status, out = headless(pelu, quiet, "--frames", "1", "--script-time-limit", value)
         check(status != 2, f"--script-time-limit {value} is refused: {out[:300]}")
 
 
 def check_callback_errors_placed(pelu, work):
     folder = game(work, "callback-errors", {"main.js": CALLBACK_ERRORS})
-    status, out = bounded_run(pelu, folder, "--frames", "3")
+    status, out = headless(pelu, folder, "--frames", "3")
     check(status == 0, f"callback errors without --fail-on-script-error exit {status}: {out[-600:]}")
     check("<no file>" not in out, f"an error names no place: {out[-800:]}")
     main_js = os.path.join(folder, "main.js")
