@@ -7,12 +7,10 @@
 // archive, nothing may change outside the target; a refused archive leaves
 // the target as it was; no staging folder is ever left behind; an unpacked
 // archive wrote no more than its bytes may inflate to (ZipArchivePlan.h).
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -56,11 +54,10 @@ void resetUnpackScratch(const UnpackScratch& scratch) {
     fs::remove_all(scratch.root, ignored);
     fs::create_directories(scratch.target, ignored);
     fs::create_directories(scratch.outside, ignored);
-    fuzzCheck(writeScratchFile(scratch.outside + "/victim", reinterpret_cast<const uint8_t*>("victim"), 6),
-              kUnpackTarget, "the scratch folder can be written");
-    fuzzCheck(
-        writeScratchFile(scratch.target + "/keep", reinterpret_cast<const uint8_t*>("keep"), kKeptBytes),
-        kUnpackTarget, "the target can be written");
+    fuzzCheck(writeScratchFile(scratch.outside + "/victim", "victim"), kUnpackTarget,
+              "the scratch folder can be written");
+    fuzzCheck(writeScratchFile(scratch.target + "/keep", std::string("keep", kKeptBytes)), kUnpackTarget,
+              "the target can be written");
     fuzzCheck(::symlink("../outside", (scratch.target + "/link").c_str()) == 0, kUnpackTarget,
               "the planted link can be made");
 }

@@ -36,6 +36,14 @@ float clampedPercent(double percent) {
     return static_cast<float>(std::min(100.0, std::max(0.0, percent)));
 }
 
+// The folder an archive unpacks into, with its trailing separator: the one
+// it lies in. Empty when the path names no folder. Unpacking and recovery
+// must agree on it.
+std::string unpackFolderOf(const std::string& archivePath) {
+    const size_t slash = archivePath.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : archivePath.substr(0, slash + 1);
+}
+
 }  // namespace
 
 void AssetsManagerEx::startUpdate() {
@@ -326,7 +334,7 @@ void AssetsManagerEx::recoverInterruptedUnpacks() {
         for (const auto& asset : _tempManifest->getAssets()) {
             const std::string path = _storagePath + asset.second.path;
             if (!asset.second.compressed || !liesBelowStorage(_storagePath, path)) continue;
-            targets.insert(path.substr(0, path.find_last_of("/\\") + 1));
+            targets.insert(unpackFolderOf(path));
         }
     }
     for (const std::string& target : targets) ZipUnpacker::recoverInterrupted(target);
@@ -343,8 +351,8 @@ int AssetsManagerEx::unpackArchives(const std::vector<CompressedFile>& archives)
                 printableName(path).c_str());
             return static_cast<int>(i);
         }
-        const size_t slash = path.find_last_of("/\\");
-        if (slash == std::string::npos || !unpacker.unpack(path, path.substr(0, slash + 1))) {
+        const std::string folder = unpackFolderOf(path);
+        if (folder.empty() || !unpacker.unpack(path, folder)) {
             return static_cast<int>(i);
         }
         std::remove(path.c_str());

@@ -159,7 +159,7 @@ void UnpackPlacement::undo() {
         // staging folder must not go with it.
         if (step->kind != StepKind::MadeFolder) whole = false;
     }
-    if (!_steps.empty() && !whole) {
+    if (!whole) {
         log("ZipUnpacker: the unpack could not be undone whole; its staging folder %s keeps what it could "
             "not put back, for the next unpack into the target to recover",
             printableName(_staging.name()).c_str());

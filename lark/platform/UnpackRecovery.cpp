@@ -45,17 +45,22 @@ bool statIn(int folderFd, const std::string& name, struct stat* st) {
     return ::fstatat(folderFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// The components of a path from the journal; false (errno EINVAL) for one
+// that names nothing below the target, which the journal's reader lets
+// through never.
+bool componentsOf(const std::string& path, std::vector<std::string>* components) {
+    if (confinedpath::split(path, components, nullptr) && !components->empty()) return true;
+    errno = EINVAL;
+    return false;
+}
+
 // Takes one placed file back: what it replaced returns to its path, or the
 // path is emptied when it replaced nothing. A file never placed is left.
 // False (errno set) when an original waits in the staging folder and cannot
 // be put back.
 bool rollBackFile(int targetFd, int stagingFd, dev_t device, const UnpackJournalFile& file) {
     std::vector<std::string> components;
-    if (!confinedpath::split(file.path, &components, nullptr) || components.empty()) {
-        // The journal's reader lets no such path through.
-        errno = EINVAL;
-        return false;
-    }
+    if (!componentsOf(file.path, &components)) return false;
     const char* name = components.back().c_str();
     const std::string held = UnpackStaging::nameOf(size_t(file.index), UnpackStaging::kEntry);
     const std::string aside = UnpackStaging::nameOf(size_t(file.index), UnpackStaging::kReplaced);
@@ -101,10 +106,7 @@ bool rollBackFile(int targetFd, int stagingFd, dev_t device, const UnpackJournal
 // would have taken it. False (errno set) when it cannot be moved.
 bool finishFile(int targetFd, int stagingFd, dev_t device, const UnpackJournalFile& file) {
     std::vector<std::string> components;
-    if (!confinedpath::split(file.path, &components, nullptr) || components.empty()) {
-        errno = EINVAL;
-        return false;
-    }
+    if (!componentsOf(file.path, &components)) return false;
     const std::string held = UnpackStaging::nameOf(size_t(file.index), UnpackStaging::kEntry);
     struct stat st;
     if (!statIn(stagingFd, held, &st) || st.st_ino != file.inode || st.st_dev != device) return true;
@@ -115,12 +117,10 @@ bool finishFile(int targetFd, int stagingFd, dev_t device, const UnpackJournalFi
 
 // Finishes a placement that stands. False when a file could not be moved
 // (logged).
-bool finish(int targetFd, int stagingFd, const UnpackJournal& journal) {
-    struct stat folder;
-    if (::fstat(stagingFd, &folder) != 0) return false;
+bool finish(int targetFd, int stagingFd, dev_t device, const UnpackJournal& journal) {
     bool whole = true;
     for (const UnpackJournalFile& file : journal.files) {
-        if (finishFile(targetFd, stagingFd, folder.st_dev, file)) continue;
+        if (finishFile(targetFd, stagingFd, device, file)) continue;
         log("ZipUnpacker: \"%s\" cannot be put in place: %s", printableName(file.path).c_str(),
             std::strerror(errno));
         whole = false;
@@ -133,7 +133,7 @@ bool finish(int targetFd, int stagingFd, const UnpackJournal& journal) {
 void removeMadeFolders(int targetFd, const std::vector<std::string>& folders) {
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         std::vector<std::string> components;
-        if (!confinedpath::split(*folder, &components, nullptr) || components.empty()) continue;
+        if (!componentsOf(*folder, &components)) continue;
         UniqueFd parent(folderwalk::openFolder(targetFd, components, components.size() - 1, false));
         if (parent.get() >= 0) ::unlinkat(parent.get(), components.back().c_str(), AT_REMOVEDIR);
     }
@@ -141,12 +141,10 @@ void removeMadeFolders(int targetFd, const std::vector<std::string>& folders) {
 
 // Undoes a placement cut short, last file first. False when an original
 // could not be put back (logged).
-bool rollBack(int targetFd, int stagingFd, const UnpackJournal& journal) {
-    struct stat folder;
-    if (::fstat(stagingFd, &folder) != 0) return false;
+bool rollBack(int targetFd, int stagingFd, dev_t device, const UnpackJournal& journal) {
     bool whole = true;
     for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
-        if (rollBackFile(targetFd, stagingFd, folder.st_dev, *file)) continue;
+        if (rollBackFile(targetFd, stagingFd, device, *file)) continue;
         log("ZipUnpacker: \"%s\" cannot be put back as it was: %s", printableName(file->path).c_str(),
             std::strerror(errno));
         whole = false;
@@ -174,26 +172,24 @@ bool recoverStagingFolder(int targetFd, const std::string& targetPath, const std
             return false;
         case unpackjournal::ReadResult::Missing:
             break;
-        case unpackjournal::ReadResult::Read:
-            if (unpackjournal::isPlaced(staging.get())) {
-                if (!finish(targetFd, staging.get(), journal)) {
-                    log("ZipUnpacker: an unpack into %s that placed every file cannot be finished whole; %s "
-                        "is "
-                        "kept",
-                        printableName(targetPath).c_str(), printableName(name).c_str());
-                    return false;
-                }
-                ended = "after it placed every file";
-            } else {
-                if (!rollBack(targetFd, staging.get(), journal)) {
-                    log("ZipUnpacker: an unpack into %s cut short while placing cannot be undone whole; %s "
-                        "is "
-                        "kept",
-                        printableName(targetPath).c_str(), printableName(name).c_str());
-                    return false;
-                }
-                ended = "while placing its files, which are taken back";
+        case unpackjournal::ReadResult::Read: {
+            // A placement marked as standing is finished; one not marked is
+            // taken back.
+            const bool placed = unpackjournal::isPlaced(staging.get());
+            struct stat folder;
+            const bool whole = ::fstat(staging.get(), &folder) == 0 &&
+                               (placed ? finish(targetFd, staging.get(), folder.st_dev, journal)
+                                       : rollBack(targetFd, staging.get(), folder.st_dev, journal));
+            if (!whole) {
+                log(placed
+                        ? "ZipUnpacker: an unpack into %s that placed every file cannot be finished whole; "
+                          "%s is kept"
+                        : "ZipUnpacker: an unpack into %s cut short while placing cannot be undone whole; "
+                          "%s is kept",
+                    printableName(targetPath).c_str(), printableName(name).c_str());
+                return false;
             }
+            ended = placed ? "after it placed every file" : "while placing its files, which are taken back";
             // What was put in place or back reaches the disk before the
             // journal goes.
             if (::syncfs(staging.get()) != 0) {
@@ -201,6 +197,7 @@ bool recoverStagingFolder(int targetFd, const std::string& targetPath, const std
                 return false;
             }
             break;
+        }
     }
     // The journal goes first: a removal cut short leaves a folder without
     // one, which the next recovery simply removes.

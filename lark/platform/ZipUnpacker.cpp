@@ -182,26 +182,23 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
 
     const std::string prefix = target == "/" ? target : target + "/";
     std::vector<unsigned char> buffer(kUnpackChunk);
-    std::vector<uint64_t> stagedInodes(plan.entries.size());
+    // The journal names the files that will be placed, in placement order.
+    UnpackJournal journal;
     int step = unzGoToFirstFile(zip.get());
     for (size_t i = 0; i < plan.entries.size(); ++i) {
         if (step != UNZ_OK) return fail("the directory changed while it was read");
         const ZipPlannedEntry& entry = plan.entries[i];
         if (!entry.folder) {
-            if (!stageEntry(zip, staging, i, entry.size, buffer, &stagedInodes[i], &reason)) {
+            uint64_t inode = 0;
+            if (!stageEntry(zip, staging, i, entry.size, buffer, &inode, &reason)) {
                 return fail("entry \"" + entry.path + "\": " + reason);
             }
+            if (!entry.components.empty() && !entry.replaced) journal.files.push_back({i, inode, entry.path});
             if (_entryStaged) _entryStaged(prefix + entry.path);
         }
         step = unzGoToNextFile(zip.get());
     }
-    UnpackJournal journal;
     if (!treeTakesPlan(targetFd.get(), plan, &journal.madeFolders, &reason)) return fail(reason);
-    for (size_t i = 0; i < plan.entries.size(); ++i) {
-        const ZipPlannedEntry& entry = plan.entries[i];
-        if (entry.folder || entry.components.empty() || entry.replaced) continue;
-        journal.files.push_back({i, stagedInodes[i], entry.path});
-    }
     if (!staging.writeJournal(journal, &reason)) return fail(reason);
 
     // Everything checked out: folders, then the files in archive order. A
