@@ -17,6 +17,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchFiles.h"
 #include "lark/extensions/Manifest.h"
 
 namespace lark {
@@ -46,10 +47,7 @@ void touchText(const std::string& text) {
 void fuzzManifestReader(const uint8_t* data, size_t size) {
     const std::string input = manifestScratch() + "input.manifest";
     const std::string saved = manifestScratch() + "saved.manifest";
-    FILE* file = std::fopen(input.c_str(), "wb");
-    fuzzCheck(file != nullptr, kManifestTarget, "the input file can be written");
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    fuzzCheck(std::fclose(file) == 0 && written, kManifestTarget, "the input file can be written");
+    fuzzCheck(writeScratchFile(input, data, size), kManifestTarget, "the input file can be written");
 
     extension::Manifest version;
     version.readVersionFile(input);

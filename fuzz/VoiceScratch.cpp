@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
 
 #include "fuzz/FuzzChecks.h"
+#include "fuzz/ScratchFiles.h"
 
 namespace lark {
 namespace fuzz {
@@ -27,10 +27,7 @@ std::string voiceScratchWith(const std::string& name, const uint8_t* data, size_
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     std::filesystem::create_directories(root, ignored);
-    FILE* file = std::fopen((root + "/" + name).c_str(), "wb");
-    fuzzCheck(file != nullptr, "Voice", "scratch file made");
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    fuzzCheck(std::fclose(file) == 0 && written, "Voice", "scratch file written");
+    fuzzCheck(writeScratchFile(root + "/" + name, data, size), "Voice", "scratch file written");
     return root;
 }
 

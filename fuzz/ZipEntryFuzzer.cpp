@@ -12,6 +12,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchFiles.h"
 #include "lark/platform/ZipEntryReader.h"
 
 namespace lark {
@@ -24,13 +25,6 @@ std::string archivePath() {
         .string();
 }
 
-bool writeFile(const std::string& path, const Bytes& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 void fuzzZipEntry(const uint8_t* data, size_t size) {
@@ -39,7 +33,8 @@ void fuzzZipEntry(const uint8_t* data, size_t size) {
     const size_t cap = size_t(1) << (input.byte() % 21);
     const Bytes archive = input.rest();
     const std::string path = archivePath();
-    fuzzCheck(writeFile(path, archive), "ZipEntry", "the archive file can be written");
+    fuzzCheck(writeScratchFile(path, archive.data(), archive.size()), "ZipEntry",
+              "the archive file can be written");
 
     ssize_t length = -1;
     unsigned char* entry = ZipEntryReader::read(path, name, &length, cap);

@@ -79,7 +79,7 @@ bool isConfinedPath(const std::string& path, std::string* reason) {
         *reason = "\"" + path + "\" is not a path below the target";
         return false;
     }
-    if (components[0].compare(0, std::strlen(kZipStagingPrefix), kZipStagingPrefix) == 0) {
+    if (isZipStagingName(components[0])) {
         *reason = "\"" + path + "\" names a staging folder";
         return false;
     }

@@ -33,9 +33,8 @@ bool listStagingFolders(int targetFd, std::vector<std::string>* names) {
         if (listingFd >= 0) ::close(listingFd);
         return false;
     }
-    const size_t prefix = std::strlen(kZipStagingPrefix);
     while (const dirent* entry = ::readdir(listing)) {
-        if (std::strncmp(entry->d_name, kZipStagingPrefix, prefix) == 0) names->emplace_back(entry->d_name);
+        if (isZipStagingName(entry->d_name)) names->emplace_back(entry->d_name);
     }
     ::closedir(listing);
     return true;

@@ -155,8 +155,7 @@ bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, 
         entry.folder = !name.empty() && name.back() == '/';
         entry.path = confinedpath::join(entry.components);
         if (entry.components.empty() && !entry.folder) return refusePlan(reason, name, "it names no file");
-        if (!entry.components.empty() &&
-            entry.components[0].compare(0, std::strlen(kZipStagingPrefix), kZipStagingPrefix) == 0) {
+        if (!entry.components.empty() && isZipStagingName(entry.components[0])) {
             return refusePlan(reason, name, "the name is kept for the unpacker's staging folder");
         }
         if (targetLength + 1 + entry.path.size() >= PATH_MAX) {

@@ -36,6 +36,11 @@ struct ZipArchivePlan {
 // Entries whose first component starts with this are refused: the unpacker
 // stages files in such a folder inside the target.
 constexpr const char* kZipStagingPrefix = ".lark-unpack-";
+// Whether a name (a folder in the target, or a path's first component)
+// starts with kZipStagingPrefix.
+inline bool isZipStagingName(const std::string& name) {
+    return name.compare(0, std::char_traits<char>::length(kZipStagingPrefix), kZipStagingPrefix) == 0;
+}
 
 // What an archive may inflate to: the floor freely, and past it at most
 // kZipMostInflation bytes more for each byte behind them, for each entry

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -46,22 +45,18 @@ std::string numbered(const char* format, size_t i) {
     return name;
 }
 
-bool isStaging(const std::string& path) {
-    return path.compare(0, std::strlen(kZipStagingPrefix), kZipStagingPrefix) == 0;
-}
-
 // The tree without the staging folders.
 Tree withoutStaging(const Tree& tree) {
     Tree kept;
     for (const auto& [path, bytes] : tree) {
-        if (!isStaging(path)) kept.emplace(path, bytes);
+        if (!isZipStagingName(path)) kept.emplace(path, bytes);
     }
     return kept;
 }
 
 size_t stagingFolders(const std::string& target) {
     size_t count = 0;
-    for (const std::string& name : test::listDirectory(target)) count += isStaging(name) ? 1 : 0;
+    for (const std::string& name : test::listDirectory(target)) count += isZipStagingName(name) ? 1 : 0;
     return count;
 }
 
