@@ -108,46 +108,40 @@ Camera::~Camera() {
     }
 }
 
-void Camera::initDirectorProjection() {
+bool Camera::initDirectorProjection() {
     Director* director = Director::getInstance();
     const Size size = director->getWinSize();
     if (size.width == 0.0f || size.height == 0.0f) {
         // No window yet: nothing sensible to project onto. The scene sets
         // its default camera up again when the director's projection is set.
-        return;
+        return false;
     }
     switch (director->getProjection()) {
         case Director::Projection::_2D:
             initOrthographic(size.width, size.height, kOrthographicNear, kOrthographicFar);
-            break;
+            return true;
         case Director::Projection::_3D:
             initPerspective(kDefaultFieldOfView, size.width / size.height, kPerspectiveNear,
                             director->getZEye() + size.height / 2.0f);
-            break;
+            return true;
         default:
             // A custom projection is set up by whoever chose it.
-            break;
+            return false;
     }
 }
 
 bool Camera::initDefault() {
-    initDirectorProjection();
-    Director* director = Director::getInstance();
-    const Size size = director->getWinSize();
-    if (size.width == 0.0f || size.height == 0.0f) {
+    if (!initDirectorProjection()) {
         return true;
     }
-    switch (director->getProjection()) {
-        case Director::Projection::_2D:
-            setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
-            setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
-            break;
-        case Director::Projection::_3D:
-            setPosition3D(Vec3(size.width / 2.0f, size.height / 2.0f, director->getZEye()));
-            lookAt(Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
-            break;
-        default:
-            break;
+    Director* director = Director::getInstance();
+    if (director->getProjection() == Director::Projection::_3D) {
+        const Size size = director->getWinSize();
+        setPosition3D(Vec3(size.width / 2.0f, size.height / 2.0f, director->getZEye()));
+        lookAt(Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
+    } else {
+        setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
+        setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
     }
     return true;
 }

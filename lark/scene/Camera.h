@@ -192,9 +192,9 @@ private:
 
     void markProjectionChanged();
     // initDefault's projection without its placement: the window's
-    // orthographic box in 2D, the director's perspective in 3D; nothing
-    // without a window or under a custom projection.
-    void initDirectorProjection();
+    // orthographic box in 2D, the director's perspective in 3D. False, with
+    // nothing set, without a window or under a custom projection.
+    bool initDirectorProjection();
 
     Scene* _scene;
     Mat4 _projection;

@@ -17,7 +17,9 @@ namespace lark {
 namespace experimental {
 namespace {
 
-// A keyed timer, so that a start can ask whether it is still scheduled.
+// A keyed timer, so that a start can ask the scheduler whether it is still
+// scheduled: a restart of the director unschedules every timer, this one
+// among them, while players may still wait for their poll.
 constexpr const char* kPollKey = "AudioEngineImpl::pollPlayers";
 
 }  // namespace
@@ -28,7 +30,6 @@ AudioEngineImpl::~AudioEngineImpl() {
     *_alive = false;
     if (_scheduler != nullptr) {
         _scheduler->unschedule(kPollKey, this);
-        _pollingIdle = true;
     }
     {
         // Players, caches and sources are OpenAL objects of the shared
@@ -126,10 +127,7 @@ int AudioEngineImpl::startInstance(const std::string& path, bool loop, float vol
     _sourceInUse[source] = true;
     cache->queuePlayCallback([this, cache, audioId] { _play2d(cache, audioId); });
 
-    // A restart of the director unschedules every timer, this one among
-    // them, while players may still wait for their poll.
-    if (_pollingIdle || !_scheduler->isScheduled(kPollKey, this)) {
-        _pollingIdle = false;
+    if (!_scheduler->isScheduled(kPollKey, this)) {
         _scheduler->schedule([this](float elapsed) { pollPlayers(elapsed); }, this, kPollInterval,
                              kRepeatForever, 0.0f, false, kPollKey);
     }
@@ -341,8 +339,7 @@ void AudioEngineImpl::pollPlayers(float /*elapsed*/) {
         }
         AudioEngine::forgetInstance(audioId);
     }
-    if (_players.empty() && !_pollingIdle) {
-        _pollingIdle = true;
+    if (_players.empty()) {
         _scheduler->unschedule(kPollKey, this);
     }
 }

@@ -76,7 +76,6 @@ private:
     std::unordered_map<std::string, AudioCache> _caches;
     std::unordered_map<int, AudioPlayer*> _players;
     std::mutex _playersMutex;
-    bool _pollingIdle = true;
     int _nextAudioId = 0;
     Scheduler* _scheduler = nullptr;
     std::unique_ptr<AudioEngineSessionHandler> _sessionHandler;
