@@ -16,7 +16,8 @@ namespace larkstudio {
 template <typename Answer>
 class ClassMemo {
 public:
-    // The answer for `object`'s class (not null): remembered, or `find(object)`.
+    // The answer for `object`'s class (object not null): remembered, or
+    // found by `find(object)`.
     template <typename Object, typename Find>
     const Answer& of(Object* object, Find find) {
         const std::type_info* type = &typeid(*object);
