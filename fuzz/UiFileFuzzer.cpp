@@ -8,11 +8,10 @@
 // kept no more of its actions and built no more widgets (each by the heap
 // its class keeps) than the file's bytes allow (UiReadBudget.h), and what
 // it holds agrees: its widgets (each charged, by its class's weight), their
-// names, and its
-// action objects, nodes, keyframes and tween parameters counted again. Every
-// widget class the editor writes has its reader on this path (panels, views
-// and the leaf widgets). Missing images are skipped by the widgets, so the
-// load runs headless.
+// names, and its action objects, nodes, keyframes and tween parameters
+// counted again. Every widget class the editor writes has its reader on
+// this path (panels, views and the leaf widgets). Missing images are
+// skipped by the widgets, so the load runs headless.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

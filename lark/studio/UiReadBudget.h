@@ -34,10 +34,10 @@
 //            keep 23 KiB for each of its bytes. The bound is what 2,048
 //            panels and one panel a byte keep, as it was when each widget
 //            counted one. Weights are the heap in the test build, without
-//            the GL driver's copies of a view's buffers. An editor's file spends tens
-//            of bytes on each widget (20 to 70 in the benchmarks' screens,
-//            about 20 for a scroll view with its options), a file of panels
-//            without options two.
+//            the GL driver's copies of a view's buffers. An editor's file
+//            spends tens of bytes on each widget (20 to 70 in the
+//            benchmarks' screens, about 20 for a scroll view with its
+//            options), a file of panels without options two.
 //   visits   the nodes a walk of the document visits: at most its record
 //            count; past that the walk stops and keeps what it read.
 //

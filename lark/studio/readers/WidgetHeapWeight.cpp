@@ -44,20 +44,7 @@ int64_t WidgetHeapWeight::classKiB(const lark::ui::Widget* widget) {
 }
 
 int64_t WidgetHeapWeight::of(const lark::ui::Widget* widget) {
-    if (widget == nullptr) {
-        return 0;
-    }
-    const std::type_info* type = &typeid(*widget);
-    for (const Answer& answer : _answers) {
-        if (answer.type == type) {
-            return answer.kib;
-        }
-    }
-    Answer& slot = _answers[_next];
-    _next = (_next + 1) % kAnswers;
-    slot.type = type;
-    slot.kib = classKiB(widget);
-    return slot.kib;
+    return widget != nullptr ? _classKiB.of(widget, classKiB) : 0;
 }
 
 }  // namespace larkstudio

@@ -9,12 +9,13 @@
 // it derives from; a widget of no class below as the lightest.
 //
 // Owned by one reader and used on its thread only: a file holds a handful
-// of classes, and the weight of each is found once, by its class.
+// of classes, and the weight of each is found once, by its class
+// (ClassMemo).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <typeinfo>
+
+#include "lark/studio/readers/ClassMemo.h"
 
 namespace lark {
 namespace ui {
@@ -36,15 +37,7 @@ public:
     static int64_t classKiB(const lark::ui::Widget* widget);
 
 private:
-    static constexpr size_t kAnswers = 8;
-
-    struct Answer {
-        const std::type_info* type = nullptr;
-        int64_t kib = 0;
-    };
-
-    Answer _answers[kAnswers];
-    size_t _next = 0;
+    ClassMemo<int64_t> _classKiB;
 };
 
 }  // namespace larkstudio

@@ -360,8 +360,8 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
     // widgets and actions still keep to one of their own; only a load
     // charges the per-widget readers.
     UiReadBudget ownBudget(document);
-    UiReadBudget& budget = gui->getReadBudget() != nullptr ? *gui->getReadBudget() : ownBudget;
-    _ownBudget = &budget == &ownBudget ? &ownBudget : nullptr;
+    _ownBudget = gui->getReadBudget() == nullptr ? &ownBudget : nullptr;
+    UiReadBudget& budget = *readBudget();
     float designWidth = 0.0f;
     float designHeight = 0.0f;
     Widget* widget = nullptr;

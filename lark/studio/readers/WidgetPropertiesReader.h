@@ -28,7 +28,6 @@
 
 #include "lark/base/Ref.h"
 #include "lark/studio/BinaryRecordSet.h"
-#include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/CastMemo.h"
 #include "lark/studio/readers/WidgetHeapWeight.h"
 
@@ -45,6 +44,7 @@ namespace larkstudio {
 
 class BinaryDataDocument;
 class BinaryDataNode;
+class UiReadBudget;
 class WidgetReaderProtocol;
 
 // Deeper than any screen an editor makes.

@@ -1,12 +1,11 @@
 // What one UI-file read hands out and builds, against the bytes of the file
 // (UiReadBudget): widgets whose alike records compress to almost nothing,
-// panels or views ten times as heavy,
-// thousands of widgets named by one 1 MiB text, and frames
-// sharing one block of tween parameters behind zero records, are refused
-// before the copies pile up; long names in either form go through the same
-// text bound; 65,025 action nodes that bind no widget walk the tree once;
-// legitimate files that keep much for each of their bytes, or hold
-// thousands of widgets, still read.
+// panels or views ten times as heavy, thousands of widgets named by one
+// 1 MiB text, and frames sharing one block of tween parameters behind zero
+// records, are refused before the copies pile up; long names in either
+// form go through the same text bound; 65,025 action nodes that bind no
+// widget walk the tree once; legitimate files that keep much for each of
+// their bytes, or hold thousands of widgets, still read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,7 +78,6 @@ protected:
         lark::test::HeapPeak peak;
         measured.root = binary ? reader->loadBinaryUiFile(path) : reader->loadJsonUiFile(path);
         measured.peak = peak.bytes();
-
         return measured;
     }
 
