@@ -161,6 +161,20 @@ TEST_F(ScheduleWrapperTest, AWrapperThatDiesLeavesItsScheduler) {
     EXPECT_EQ(evalToString("ticks.length"), "0");
 }
 
+TEST_F(ScheduleWrapperTest, AFiringRefusedInAStoppedTurnIsOwedByTheSchedulerFiringIt) {
+    JSScheduleWrapper* onA = schedule("a");
+    auto* other = new Scheduler();
+    onA->scheduledOn(other);  // handed to it last, but it never fires the wrapper
+    other->release();         // the wrapper holds it
+    firstFrame();
+    _host->stopScriptTurn();
+    frame(0.5f);
+    _host->beginScriptTurn();
+    frame(0.25f);
+    // The refused firing was put off, not used up: the next one has both steps.
+    EXPECT_EQ(evalToString("ticks.join()"), "a:0.75");
+}
+
 TEST_F(ScheduleWrapperTest, NodeEventsPauseResumeAndCancelTheNodesSchedules) {
     JSScheduleWrapper* onA = schedule("a");
     JS::RootedValue a(cx(), globalValue("a"));

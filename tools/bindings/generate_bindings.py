@@ -545,8 +545,8 @@ class Binder:
         params = []
         required = 0
         non_null = set()
-        named_non_null = self.non_null_arguments.get("%s::%s" % (qualified_name(method.semantic_parent),
-                                                                  method.spelling), [])
+        method_key = "%s::%s" % (qualified_name(method.semantic_parent), method.spelling)
+        named_non_null = self.non_null_arguments.get(method_key, [])
         for i, parm in enumerate(method.get_arguments()):
             if "va_list" in parm.type.spelling or "__va_list_tag" in parm.type.get_canonical().spelling:
                 raise Unsupported("an argument list already started (va_list)")
@@ -564,8 +564,7 @@ class Binder:
             result = self.param_type(r, "result")
             self.used_types.append(r)
         key = tuple(p.type.get_canonical().spelling for p in method.get_arguments())
-        owned = self.m.table.get("owned_results", {}).get(
-            "%s::%s" % (qualified_name(method.semantic_parent), method.spelling), 0)
+        owned = self.m.table.get("owned_results", {}).get(method_key, 0)
         return {
             "name": method.spelling, "declarer": declarer, "params": params, "required": required,
             "non_null": non_null, "owned": owned,

@@ -55,7 +55,6 @@ public:
 
     // One more element read; false once there are too many.
     bool count();
-    bool refused() const { return _refused; }
 
 private:
     bool enter(JSObject* container);

@@ -109,7 +109,6 @@ void JSScheduleWrapper::scheduledOn(lark::Scheduler* scheduler) {
     if (scheduler == nullptr) {
         return;
     }
-    _timerScheduler = scheduler;
     if (std::find(_schedulers.begin(), _schedulers.end(), scheduler) != _schedulers.end()) {
         return;
     }
@@ -122,9 +121,13 @@ void JSScheduleWrapper::scheduledOn(lark::Scheduler* scheduler) {
 void JSScheduleWrapper::scheduleFunc(float dt) {
     ScriptingCore* host = ScriptingCore::getInstance();
     if (host != nullptr && host->refusedInStoppedTurn()) {
-        // Only the stopped turn's own firings are lost to the stop.
-        if (_timerScheduler != nullptr) {
-            _timerScheduler->putOffFiringOf(this);
+        // Only the stopped turn's own firings are lost to the stop. Of the
+        // schedulers it was handed to, only the one firing it now has it
+        // as its current target.
+        for (lark::Scheduler* scheduler : _schedulers) {
+            if (scheduler->putOffFiringOf(this)) {
+                break;
+            }
         }
         return;
     }
@@ -201,14 +204,9 @@ void JSScheduleWrapper::clearTables() {
 }
 
 void JSScheduleWrapper::removeAllScheduledOn(lark::Scheduler* scheduler) {
-    removeAllWhere([scheduler](const JSScheduleWrapper* wrapper) { return wrapper->leftFor(scheduler); });
-}
-
-void JSScheduleWrapper::removeAllForMinPriority(lark::Scheduler* scheduler, int minPriority) {
-    removeAllWhere([scheduler, minPriority](const JSScheduleWrapper* wrapper) {
-        const bool keep = wrapper->isUpdateSchedule() && wrapper->getPriority() < minPriority;
-        return !keep && wrapper->leftFor(scheduler);
-    });
+    // As the scheduler's unscheduleAll is its unscheduling from the lowest
+    // priority up.
+    removeAllForMinPriority(scheduler, lark::Scheduler::kPrioritySystem);
 }
 
 bool JSScheduleWrapper::leftFor(const lark::Scheduler* scheduler) const {
@@ -216,7 +214,7 @@ bool JSScheduleWrapper::leftFor(const lark::Scheduler* scheduler) const {
            std::find(_schedulers.begin(), _schedulers.end(), scheduler) != _schedulers.end();
 }
 
-void JSScheduleWrapper::removeAllWhere(const std::function<bool(const JSScheduleWrapper*)>& doomed) {
+void JSScheduleWrapper::removeAllForMinPriority(lark::Scheduler* scheduler, int minPriority) {
     Tables* t = tables();
     if (t == nullptr) {
         return;
@@ -224,13 +222,15 @@ void JSScheduleWrapper::removeAllWhere(const std::function<bool(const JSSchedule
     for (Map* map : {&t->byCallback.get(), &t->byTarget.get()}) {
         for (Map::Enum e(*map); !e.empty(); e.popFront()) {
             List& list = *e.front().value();
-            List found;
+            List doomed;
             for (JSScheduleWrapper* wrapper : list) {
-                if (doomed(wrapper) && std::find(found.begin(), found.end(), wrapper) == found.end()) {
-                    found.push_back(wrapper);
+                const bool keep = wrapper->isUpdateSchedule() && wrapper->getPriority() < minPriority;
+                if (!keep && wrapper->leftFor(scheduler) &&
+                    std::find(doomed.begin(), doomed.end(), wrapper) == doomed.end()) {
+                    doomed.push_back(wrapper);
                 }
             }
-            for (JSScheduleWrapper* wrapper : found) {
+            for (JSScheduleWrapper* wrapper : doomed) {
                 eraseFrom(list, wrapper);
             }
             if (list.empty()) {

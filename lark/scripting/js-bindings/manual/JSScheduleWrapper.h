@@ -17,7 +17,6 @@
 
 #include <jsapi.h>
 
-#include <functional>
 #include <vector>
 
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
@@ -37,8 +36,7 @@ public:
     JSScheduleWrapper& operator=(const JSScheduleWrapper&) = delete;
 
     // Called by every binding that hands the wrapper to a scheduler: the
-    // wrapper holds the scheduler until it dies and leaves it then; the last
-    // one named is where a refused firing is put off.
+    // wrapper holds the scheduler until it dies and leaves it then.
     void scheduledOn(lark::Scheduler* scheduler);
 
     // The timer callback: calls the function with its `this` and the time
@@ -86,12 +84,9 @@ public:
 private:
     // Whether the scheduler's unscheduling leaves the wrapper unscheduled.
     bool leftFor(const lark::Scheduler* scheduler) const;
-    static void removeAllWhere(const std::function<bool(const JSScheduleWrapper*)>& doomed);
 
     std::vector<lark::Scheduler*> _schedulers;
     lark::Ref* _nativeTarget = nullptr;
-    // The last scheduler named by scheduledOn (held through _schedulers).
-    lark::Scheduler* _timerScheduler = nullptr;
     JSBPersistentValue _scriptTarget;
     int _priority = 0;
     bool _isUpdateSchedule = false;
