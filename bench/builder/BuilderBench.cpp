@@ -116,55 +116,82 @@ Figures timeReading(int repetitions) {
     return {median(read), median(direct)};
 }
 
-// Frames of the action manager over a 2-second run, one played tree at a
-// time, in turns.
-Figures timePlaying(lark::Scene* scene, int repetitions) {
+// A benchmark document read under the scene, its manager ready to run.
+lark::Node* readIntoScene(lark::Scene* scene, const char* name) {
+    auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
+    lark::Node* root = reader->readNodeGraphFromFile(name, nullptr, lark::Size(960, 640));
+    reader->release();
+    scene->addChild(root);
+    return root;
+}
+
+larkbuilder::LKBAnimationManager* managerOf(lark::Node* root) {
+    return static_cast<larkbuilder::LKBAnimationManager*>(root->getUserObject());
+}
+
+// What one frame of the action manager takes, over a 2-second run.
+double secondsAFrame() {
     lark::ActionManager* actions = lark::Director::getInstance()->getActionManager();
+    const auto start = Clock::now();
+    for (int frame = 0; frame < 120; ++frame) actions->update(1.0f / 60.0f);
+    return secondsSince(start) / 120.0;
+}
+
+// Frames over a 2-second run of the document's "play" sequence, one played
+// tree at a time, in turns with a tree in the scene to which `addReference`
+// adds sprites running the same actions directly.
+template <typename AddReference>
+Figures timeFrames(lark::Scene* scene, const char* document, int repetitions, AddReference addReference) {
     std::vector<double> played, direct;
     for (int i = 0; i < repetitions; ++i) {
-        auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
-        lark::Node* root = reader->readNodeGraphFromFile("builder/bench-play", nullptr, lark::Size(960, 640));
-        reader->release();
-        scene->addChild(root);
-        static_cast<larkbuilder::LKBAnimationManager*>(root->getUserObject())
-            ->runAnimationsForSequenceNamed("play");
-        auto start = Clock::now();
-        for (int frame = 0; frame < 120; ++frame) actions->update(1.0f / 60.0f);
-        played.push_back(secondsSince(start) / 120.0);
+        lark::Node* root = readIntoScene(scene, document);
+        managerOf(root)->runAnimationsForSequenceNamed("play");
+        played.push_back(secondsAFrame());
         root->removeFromParent();
 
         lark::Node* reference = lark::Node::create();
-        for (int s = 0; s < 1000; ++s) {
-            lark::Sprite* sprite = lark::Sprite::create();
-            const Vec2 from(float(s % 40 * 8), float(s / 40 * 8));
-            sprite->setPosition(from);
-            reference->addChild(sprite);
-        }
         scene->addChild(reference);
-        int s = 0;
-        for (lark::Node* sprite : reference->getChildren()) {
-            const Vec2 from(float(s % 40 * 8), float(s / 40 * 8));
-            sprite->runAction(lark::MoveTo::create(2.0f, from + Vec2(100, 50)));
-            sprite->runAction(larkbuilder::LKBRotateTo::create(2.0f, 360.0f));
-            ++s;
-        }
-        start = Clock::now();
-        for (int frame = 0; frame < 120; ++frame) actions->update(1.0f / 60.0f);
-        direct.push_back(secondsSince(start) / 120.0);
+        addReference(reference);
+        direct.push_back(secondsAFrame());
         reference->removeFromParent();
         lark::PoolManager::getInstance()->getCurrentPool()->clear();
     }
     return {median(played), median(direct)};
 }
 
+// Where sprite s of the played documents starts.
+Vec2 spriteOrigin(int s) {
+    return Vec2(float(s % 40 * 8), float(s / 40 * 8));
+}
+
+// Sprite s of a reference tree, where the documents' sprite s starts.
+lark::Sprite* addSprite(lark::Node* reference, int s) {
+    lark::Sprite* sprite = lark::Sprite::create();
+    sprite->setPosition(spriteOrigin(s));
+    reference->addChild(sprite);
+    return sprite;
+}
+
+// What bench-play's "play" runs on sprite s: a move and a turn.
+void runPlayActions(lark::Node* sprite, int s) {
+    sprite->runAction(lark::MoveTo::create(2.0f, spriteOrigin(s) + Vec2(100, 50)));
+    sprite->runAction(larkbuilder::LKBRotateTo::create(2.0f, 360.0f));
+}
+
+// The 2-second sequence of 1,000 sprites: a move and a turn each.
+Figures timePlaying(lark::Scene* scene, int repetitions) {
+    return timeFrames(scene, "builder/bench-play", repetitions, [](lark::Node* reference) {
+        for (int s = 0; s < 1000; ++s) {
+            runPlayActions(addSprite(reference, s), s);
+        }
+    });
+}
+
 // Starting the 2-second sequence of 1,000 sprites again and again, against
 // stopping and running the same actions directly.
 Figures timeStarting(lark::Scene* scene, int repetitions) {
-    auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
-    lark::Node* root = reader->readNodeGraphFromFile("builder/bench-play", nullptr, lark::Size(960, 640));
-    reader->release();
-    scene->addChild(root);
-    auto* manager = static_cast<larkbuilder::LKBAnimationManager*>(root->getUserObject());
+    lark::Node* root = readIntoScene(scene, "builder/bench-play");
+    larkbuilder::LKBAnimationManager* manager = managerOf(root);
     std::vector<double> started, direct;
     for (int i = 0; i < repetitions; ++i) {
         auto start = Clock::now();
@@ -175,12 +202,10 @@ Figures timeStarting(lark::Scene* scene, int repetitions) {
         start = Clock::now();
         int s = 0;
         for (lark::Node* sprite : root->getChildren()) {
-            const Vec2 from(float(s % 40 * 8), float(s / 40 * 8));
             sprite->stopAllActions();
-            sprite->setPosition(from);
+            sprite->setPosition(spriteOrigin(s));
             sprite->setRotation(0.0f);
-            sprite->runAction(lark::MoveTo::create(2.0f, from + Vec2(100, 50)));
-            sprite->runAction(larkbuilder::LKBRotateTo::create(2.0f, 360.0f));
+            runPlayActions(sprite, s);
             ++s;
         }
         direct.push_back(secondsSince(start));
@@ -191,28 +216,11 @@ Figures timeStarting(lark::Scene* scene, int repetitions) {
     return {median(started), median(direct)};
 }
 
-// Frames over a 2-second run of five keyframes a property, against
-// sequences of the same steps run directly.
+// Five keyframes a property, against sequences of the same steps.
 Figures timeStepping(lark::Scene* scene, int repetitions) {
-    lark::ActionManager* actions = lark::Director::getInstance()->getActionManager();
-    std::vector<double> played, direct;
-    for (int i = 0; i < repetitions; ++i) {
-        auto* reader = new larkbuilder::LKBReader(larkbuilder::NodeLoaderLibrary::getInstance());
-        lark::Node* root =
-            reader->readNodeGraphFromFile("builder/bench-steps", nullptr, lark::Size(960, 640));
-        reader->release();
-        scene->addChild(root);
-        static_cast<larkbuilder::LKBAnimationManager*>(root->getUserObject())
-            ->runAnimationsForSequenceNamed("play");
-        auto start = Clock::now();
-        for (int frame = 0; frame < 120; ++frame) actions->update(1.0f / 60.0f);
-        played.push_back(secondsSince(start) / 120.0);
-        root->removeFromParent();
-
-        lark::Node* reference = lark::Node::create();
+    return timeFrames(scene, "builder/bench-steps", repetitions, [](lark::Node* reference) {
         for (int s = 0; s < 1000; ++s) {
-            lark::Sprite* sprite = lark::Sprite::create();
-            sprite->setPosition(Vec2(float(s % 40 * 8), float(s / 40 * 8)));
+            lark::Sprite* sprite = addSprite(reference, s);
             lark::Vector<lark::FiniteTimeAction*> fades;
             lark::Vector<lark::FiniteTimeAction*> turns;
             for (int t = 1; t < 5; ++t) {
@@ -221,16 +229,8 @@ Figures timeStepping(lark::Scene* scene, int repetitions) {
             }
             sprite->runAction(lark::Sequence::create(fades));
             sprite->runAction(lark::Sequence::create(turns));
-            reference->addChild(sprite);
         }
-        scene->addChild(reference);
-        start = Clock::now();
-        for (int frame = 0; frame < 120; ++frame) actions->update(1.0f / 60.0f);
-        direct.push_back(secondsSince(start) / 120.0);
-        reference->removeFromParent();
-        lark::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    return {median(played), median(direct)};
+    });
 }
 
 }  // namespace

@@ -10,19 +10,6 @@
 
 namespace larkbuilder {
 
-namespace {
-
-// Below this many names a scan beats hashing the name.
-constexpr std::size_t kScannedNames = 8;
-
-}  // namespace
-
-LKBKeyframe* LKBAnimatedNodes::makeKeyframe(const LKBKeyframeRecord& record, int32_t kind) {
-    auto* keyframe = new LKBKeyframe();
-    fillKeyframe(record, kind, keyframe);
-    return keyframe;
-}
-
 void LKBAnimatedNodes::fillKeyframe(const LKBKeyframeRecord& record, int32_t kind, LKBKeyframe* keyframe) {
     keyframe->setTime(record.time);
     keyframe->setEasingType(record.easingType);
@@ -56,6 +43,9 @@ void LKBAnimatedNodes::fillKeyframe(const LKBKeyframeRecord& record, int32_t kin
 }
 
 namespace {
+
+// Below this many names a scan beats hashing the name.
+constexpr std::size_t kScannedNames = 8;
 
 uint64_t hashNode(const lark::Node* node) {
     uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) * 0x9E3779B97F4A7C15ull;
@@ -437,7 +427,8 @@ LKBSequenceProperty* LKBAnimatedNodes::property(uint32_t index) {
         // A property without keyframes may begin past the last record:
         // nothing is read there.
         for (uint32_t i = 0; i < entry.recordCount; ++i) {
-            LKBKeyframe* keyframe = makeKeyframe(_records[entry.firstRecord + i], entry.kind);
+            auto* keyframe = new LKBKeyframe();
+            fillKeyframe(_records[entry.firstRecord + i], entry.kind, keyframe);
             made->getKeyframes().pushBack(keyframe);
             keyframe->release();
         }

@@ -124,11 +124,9 @@ public:
     // Records stay where they are once read: a running timeline reads them
     // by index.
     const LKBKeyframeRecord& record(uint32_t index) const { return _records[index]; }
-    // The keyframe a record stands for, as the reader has always made it
-    // (the value by property kind); the caller releases it.
-    static LKBKeyframe* makeKeyframe(const LKBKeyframeRecord& record, int32_t kind);
-    // The same into a new keyframe of the caller's (a run's keyframe of the
-    // moment lives on the stack).
+    // Fills a fresh keyframe with what a record stands for, as the reader
+    // has always made it (the value by property kind); a run's keyframe of
+    // the moment lives on the stack.
     static void fillKeyframe(const LKBKeyframeRecord& record, int32_t kind, LKBKeyframe* keyframe);
 
     // --- base values, in the order first recorded under their names

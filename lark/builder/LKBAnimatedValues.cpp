@@ -90,7 +90,6 @@ lark::ActionInterval* wrapWithEasing(lark::ActionInterval* action, int32_t easin
         case LKBEasingKind::BACK_IN_OUT:
             return lark::EaseBackInOut::create(action);
     }
-    lark::log("LKBReader: Unknown easing type %d", easingKind);
     return action;
 }
 

@@ -342,7 +342,7 @@ bool LKBAnimationManager::canPlayTimeline(const std::string& name, uint32_t keyf
     }
     for (uint32_t i = 0; i + 1 < keyframes; ++i) {
         const int32_t easing = easingOf(i);
-        if (LKBPropertyTimeline::playedEasing(easing) != easing) {
+        if (!isKnownEasing(easing)) {
             reportUnknownEasing(easing);
         }
     }
@@ -395,8 +395,7 @@ void LKBAnimationManager::runLoneStep(lark::Node* node, LKBKeyframe* from, LKBKe
                                       const std::string& name) {
     // One step at once needs no timeline around it; it plays the same.
     if (lark::ActionInterval* step = makeActionForKeyframes(from, to, name, node)) {
-        node->runAction(wrapWithEasing(step, LKBPropertyTimeline::playedEasing(from->getEasingType()),
-                                       from->getEasingOpt()));
+        node->runAction(wrapWithEasing(step, from->getEasingType(), from->getEasingOpt()));
     }
 }
 

@@ -52,7 +52,8 @@ using LKBPropertyMap = lark::Map<std::string, LKBSequenceProperty*>;
 using LKBNodeSequences = std::unordered_map<int32_t, LKBPropertyMap>;
 
 // The wrapper a keyframe's easing kind asks for; a sequence stays as it is
-// whatever the kind, and an unknown kind logs and leaves the action as it is.
+// whatever the kind, and an unknown kind leaves the action as it is (linear):
+// the run that plays it names it once, however many steps carry it.
 lark::ActionInterval* wrapWithEasing(lark::ActionInterval* action, int32_t easingKind, float parameter);
 
 // The key a keyframe callback of a script-controlled document goes by: the

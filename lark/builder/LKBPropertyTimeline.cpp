@@ -6,7 +6,6 @@
 #include "lark/builder/LKBAnimatedNodes.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBSequence.h"
-#include "lark/builder/LKBTypes.h"
 
 namespace larkbuilder {
 
@@ -58,12 +57,6 @@ LKBPropertyTimeline::~LKBPropertyTimeline() {
     }
 }
 
-int32_t LKBPropertyTimeline::playedEasing(int32_t easingKind) {
-    const bool known = easingKind >= static_cast<int32_t>(LKBEasingKind::INSTANT) &&
-                       easingKind <= static_cast<int32_t>(LKBEasingKind::BACK_IN_OUT);
-    return known ? easingKind : static_cast<int32_t>(LKBEasingKind::LINEAR);
-}
-
 float LKBPropertyTimeline::stepLength(float from, float to) {
     // What an interval action makes of the difference: at least the
     // smallest positive duration, also for one that is not a number.
@@ -110,7 +103,7 @@ bool LKBPropertyTimeline::beginStep() {
     if (step == nullptr) {
         return false;
     }
-    _step = wrapWithEasing(step, playedEasing(from->getEasingType()), from->getEasingOpt());
+    _step = wrapWithEasing(step, from->getEasingType(), from->getEasingOpt());
     _step->retain();
     _step->startWithTarget(_target);
     return true;

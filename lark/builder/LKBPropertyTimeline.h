@@ -41,10 +41,6 @@ public:
     void update(float t) override;
     void stop() override;
 
-    // The easing a step is wrapped in: a kind nobody knows plays linearly
-    // (the run names it once).
-    static int32_t playedEasing(int32_t easingKind);
-
 private:
     bool init(LKBAnimationManager* manager, LKBSequenceProperty* property, const std::string& name,
               int32_t kind, uint32_t firstRecord, uint32_t count, float lead);

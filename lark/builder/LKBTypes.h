@@ -101,6 +101,11 @@ enum class LKBEasingKind : int32_t {
     BACK_IN_OUT = 13,
 };
 
+inline bool isKnownEasing(int32_t easingKind) {
+    return easingKind >= static_cast<int32_t>(LKBEasingKind::INSTANT) &&
+           easingKind <= static_cast<int32_t>(LKBEasingKind::BACK_IN_OUT);
+}
+
 // Handlers resolved from callback names: a menu item's activation (given the
 // sender), a keyframe callback (given the node running it) and a control's
 // event (given the sender and the event).
