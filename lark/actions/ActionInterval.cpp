@@ -6,10 +6,13 @@
 
 namespace lark {
 
+float ActionInterval::heldDuration(float d) {
+    // Written so that a duration that is not a number also becomes the minimum.
+    return d >= FLT_EPSILON ? d : FLT_EPSILON;
+}
+
 bool ActionInterval::initWithDuration(float d) {
-    // Written so that a duration that is not a number also becomes the
-    // minimum: such an action would otherwise never report done.
-    _duration = d >= FLT_EPSILON ? d : FLT_EPSILON;
+    _duration = heldDuration(d);
     _elapsed = 0.0f;
     _firstTick = true;
     return true;

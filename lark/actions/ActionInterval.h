@@ -19,9 +19,12 @@ class ActionInterval : public FiniteTimeAction {
 public:
     ActionInterval() = default;
 
-    // Stores max(d, FLT_EPSILON) (FLT_EPSILON too for a d that is not a
-    // number) and makes the next step the first tick.
+    // Stores heldDuration(d) and makes the next step the first tick.
     bool initWithDuration(float d);
+    // The duration an interval asked to last d holds: max(d, FLT_EPSILON),
+    // FLT_EPSILON too for a d that is not a number (such an action would
+    // otherwise never report done).
+    static float heldDuration(float d);
 
     ActionInterval* clone() const override;
     ActionInterval* reverse() const override;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/actions/BalancedSequence.h"
 #include "lark/actions/CallFunc.h"
 #include "lark/actions/CallFuncN.h"
 #include "lark/actions/DelayTime.h"
@@ -26,26 +27,15 @@ bool isAlive(const std::shared_ptr<const bool>& flag) {
 }
 
 // A sequence is a chain of pairs as deep as it has actions, and playing it
-// or letting it go recurses through the chain: a channel of a
-// hundred thousand steps overflows the stack. Past kChainedActions the
-// actions go into sequences of that many, those again, so the depth grows
-// with the logarithm of the length; shorter lists stay one sequence.
+// or letting it go recurses through the chain: a channel of a hundred
+// thousand steps overflows the stack. Past kChainedActions the actions are
+// paired as a balanced tree; shorter lists stay the chain documents always
+// played.
 constexpr std::size_t kChainedActions = 64;
 
 lark::Sequence* shallowSequence(const lark::Vector<lark::FiniteTimeAction*>& actions) {
-    if (actions.size() <= kChainedActions) {
-        return lark::Sequence::create(actions);
-    }
-    lark::Vector<lark::FiniteTimeAction*> groups((actions.size() + kChainedActions - 1) / kChainedActions);
-    lark::Vector<lark::FiniteTimeAction*> group(kChainedActions);
-    for (std::size_t first = 0; first < actions.size(); first += kChainedActions) {
-        group.clear();
-        for (std::size_t i = first; i < std::min(first + kChainedActions, actions.size()); ++i) {
-            group.pushBack(actions.at(i));
-        }
-        groups.pushBack(group.size() == 1 ? group.at(0) : lark::Sequence::create(group));
-    }
-    return shallowSequence(groups);
+    return actions.size() <= kChainedActions ? lark::Sequence::create(actions)
+                                             : lark::balancedSequence(actions);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "lark/builder/LKBPropertyTimeline.h"
 
-#include <cfloat>
 #include <limits>
 
 #include "lark/builder/LKBAnimatedNodes.h"
@@ -58,10 +57,8 @@ LKBPropertyTimeline::~LKBPropertyTimeline() {
 }
 
 float LKBPropertyTimeline::stepLength(float from, float to) {
-    // What an interval action makes of the difference: at least the
-    // smallest positive duration, also for one that is not a number.
-    const float length = to - from;
-    return length >= FLT_EPSILON ? length : FLT_EPSILON;
+    // What an interval action makes of the difference.
+    return lark::ActionInterval::heldDuration(to - from);
 }
 
 float LKBPropertyTimeline::timeAt(uint32_t keyframe) const {

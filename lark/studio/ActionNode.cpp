@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lark/actions/BalancedSequence.h"
 #include "lark/actions/Sequence.h"
 #include "lark/actions/Spawn.h"
 #include "lark/scene/Node.h"
@@ -34,35 +35,6 @@ enum ActionFrameList : int {
     kActionOpacityList = 3,
     kActionColorList = 4,
 };
-
-// A sequence of the actions in order. Built as a balanced tree of pairs
-// rather than a chain: a sequence runs, stops and dies by recursing into
-// its children, so a list of a hundred thousand keyframes chained to the
-// left would need as many stack frames; a balanced tree needs seventeen
-// and times its children the same.
-lark::FiniteTimeAction* balancedActionSequence(const lark::Vector<lark::FiniteTimeAction*>& actions,
-                                               size_t begin, size_t end) {
-    const size_t count = end - begin;
-    if (count == 1) {
-        return actions.at(begin);
-    }
-    // The left half takes the odd one, so that three actions nest as a
-    // chain would: ((a, b), c).
-    const size_t middle = begin + (count - count / 2);
-    lark::FiniteTimeAction* first = balancedActionSequence(actions, begin, middle);
-    lark::FiniteTimeAction* second = balancedActionSequence(actions, middle, end);
-    if (first == nullptr || second == nullptr) {
-        return nullptr;
-    }
-    return lark::Sequence::createWithTwoActions(first, second);
-}
-
-lark::Sequence* actionSequenceOf(const lark::Vector<lark::FiniteTimeAction*>& actions) {
-    if (actions.size() < 2) {
-        return lark::Sequence::create(actions);
-    }
-    return static_cast<lark::Sequence*>(balancedActionSequence(actions, 0, actions.size()));
-}
 
 // The seconds between two frame numbers; a step back in the numbers (or a
 // unit time that is not a positive number) makes a zero-length step.
@@ -336,7 +308,7 @@ lark::Spawn* ActionNode::rebuildAction() {
                 }
             }
         }
-        if (lark::Sequence* sequence = actionSequenceOf(actions)) {
+        if (lark::Sequence* sequence = lark::balancedSequence(actions)) {
             sequences.pushBack(sequence);
         }
     }
