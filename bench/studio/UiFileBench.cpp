@@ -16,7 +16,12 @@
 // node (a search of the tree for each node made it 61 million widget
 // visits; an index of the widgets by tag makes it one walk).
 //
-//   lark_ui_file_bench [repetitions]
+// Last, 16,000 text fields against 16,000 panels in both forms: the time
+// and peak resident set of each read, their ratios, and whether the text
+// fields read within 5 s.
+//
+//   lark_ui_file_bench [repetitions] [text-fields]   (the last part alone)
+#include <malloc.h>
 #include <rapidjson/document.h>
 #include <zlib.h>
 
@@ -35,7 +40,9 @@
 #include "bench/support/DirectorOnPbuffer.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/platform/ios/DeviceTextRenderer.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/Scene.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/readers/GUIReader.h"
 #include "lark/ui/Button.h"
@@ -311,7 +318,7 @@ bool measureUnmatchedActions(const std::string& dir, int repetitions) {
     const std::string screen = dir + "/studio/ui/containers1000";
     larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
     std::printf("the same screen with 65,025 action nodes that bind no widget\n");
-    for (const char* form : {".json", ".lsb"}) {
+    for (const char* form : {".lsb", ".json"}) {
         const std::vector<unsigned char> actions = readUiFile(withActions + form);
         const std::vector<unsigned char> alone = readUiFile(screen + form);
         if (actions.empty() || alone.empty()) {
@@ -338,6 +345,124 @@ bool measureUnmatchedActions(const std::string& dir, int repetitions) {
     return true;
 }
 
+// The resident set now and its peak since the last reset, in bytes, from
+// /proc/self/status; -1 where the system does not say.
+int64_t statusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            return std::atoll(line.c_str() + prefix.size()) * 1024;
+        }
+    }
+    return -1;
+}
+
+// Hands the heap's free pages back and starts the peak resident set over
+// from the current one, so that a peak counts what one read added.
+void resetPeakResidentSet() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+size_t widgetsUnder(lark::Node* node) {
+    size_t count = dynamic_cast<Widget*>(node) != nullptr ? 1 : 0;
+    for (lark::Node* child : node->getChildren()) count += widgetsUnder(child);
+    return count;
+}
+
+// One read of a UI file and the first frame that shows what it built: their
+// times, the widgets built, the text bitmaps each drew and how far the read
+// raised the resident set above where it started.
+struct TimedRead {
+    double seconds = 0;
+    double frameSeconds = 0;
+    size_t widgets = 0;
+    uint64_t readRenders = 0;
+    uint64_t frameRenders = 0;
+    int64_t peakBytes = 0;
+};
+
+TimedRead timedRead(const std::vector<unsigned char>& file, const std::string& name, lark::Scene* scene) {
+    larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
+    const bool json = name.compare(name.size() - 5, 5, ".json") == 0;
+    TimedRead read;
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    resetPeakResidentSet();
+    const int64_t before = statusBytes("VmRSS");
+    const uint64_t renders = lark::DeviceTextRenderer::renderCount();
+    const auto start = Clock::now();
+    Widget* root = json
+                       ? reader->loadJsonUiText(reinterpret_cast<const char*>(file.data()), file.size(), name)
+                       : reader->loadBinaryUiData(file.data(), file.size(), name);
+    read.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    read.readRenders = lark::DeviceTextRenderer::renderCount() - renders;
+    read.peakBytes = statusBytes("VmHWM") - before;
+    if (root != nullptr) {
+        read.widgets = widgetsUnder(root);
+        scene->addChild(root);
+        read.frameSeconds = lark::bench::DirectorOnPbuffer::frameMilliseconds() / 1e3;
+        read.frameRenders = lark::DeviceTextRenderer::renderCount() - renders - read.readRenders;
+        scene->removeChild(root);
+    }
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    return read;
+}
+
+// The median of each time and the highest peak of reads taken in turns.
+TimedRead summary(std::vector<TimedRead> reads) {
+    TimedRead result = reads.front();
+    for (const TimedRead& read : reads) result.peakBytes = std::max(result.peakBytes, read.peakBytes);
+    std::vector<double> seconds, frames;
+    for (const TimedRead& read : reads) {
+        seconds.push_back(read.seconds);
+        frames.push_back(read.frameSeconds);
+    }
+    result.seconds = lark::bench::medianOf(seconds);
+    result.frameSeconds = lark::bench::medianOf(frames);
+    return result;
+}
+
+// 16,000 text fields (each shows its placeholder in the system font)
+// against 16,000 panels, in both forms, read in turns; then the first frame
+// that shows each tree. False when the files are missing.
+bool measureTextFields(const std::string& dir, int repetitions, lark::Scene* scene) {
+    std::printf("16,000 text fields against 16,000 panels (64 panels of 250 widgets of empty options)\n");
+    for (const char* form : {".lsb", ".json"}) {
+        const std::string fields = dir + "/studio/ui/text_fields16000" + form;
+        const std::string panels = dir + "/studio/ui/panels16000" + form;
+        const std::vector<unsigned char> fieldBytes = readUiFile(fields);
+        const std::vector<unsigned char> panelBytes = readUiFile(panels);
+        if (fieldBytes.empty() || panelBytes.empty()) {
+            std::fprintf(stderr, "lark_ui_file_bench: %s or %s is missing\n", fields.c_str(), panels.c_str());
+            return false;
+        }
+        std::vector<TimedRead> fieldReads, panelReads;
+        for (int i = 0; i < repetitions; ++i) {
+            fieldReads.push_back(timedRead(fieldBytes, fields, scene));
+            panelReads.push_back(timedRead(panelBytes, panels, scene));
+        }
+        const TimedRead field = summary(fieldReads);
+        const TimedRead panel = summary(panelReads);
+        std::printf(
+            "%-8s %zu bytes: read %8.1f ms (%zu widgets, %llu text bitmaps), peak %6.1f MB, against the "
+            "panels' %6.1f ms, peak %5.1f MB: %.1fx the time (within 5 s: %s), %.1fx the peak\n",
+            form[1] == 'l' ? "binary" : "JSON", fieldBytes.size(), field.seconds * 1e3, field.widgets,
+            static_cast<unsigned long long>(field.readRenders), field.peakBytes / 1e6, panel.seconds * 1e3,
+            panel.peakBytes / 1e6, field.seconds / panel.seconds, field.seconds <= 5.0 ? "met" : "MISSED",
+            double(field.peakBytes) / double(std::max<int64_t>(1, panel.peakBytes)));
+        if (field.widgets > 0) {
+            std::printf(
+                "         the first frame showing them: %8.1f ms (%llu text bitmaps) against the panels' "
+                "%6.1f ms\n",
+                field.frameSeconds * 1e3, static_cast<unsigned long long>(field.frameRenders),
+                panel.frameSeconds * 1e3);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,9 +474,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lark_ui_file_bench: no headless GL context (%s)\n", reason.c_str());
         return 1;
     }
+    if (argc > 2 && std::string(argv[2]) == "text-fields") {
+        return measureTextFields(dir, repetitions, director->scene()) ? 0 : 1;
+    }
     const bool containers =
         measureScreen("941 panels, scroll, list and page views", dir, "containers1000", repetitions);
     const bool leaves = measureScreen("1,002 widgets of the full leaf mix", dir, "mix1000", repetitions);
     const bool actions = measureUnmatchedActions(dir, repetitions);
-    return containers && leaves && actions ? 0 : 1;
+    // Each read of these takes seconds where a text field is slow: a few
+    // turns give the median.
+    const bool fields = measureTextFields(dir, std::min(repetitions, 5), director->scene());
+    return containers && leaves && actions && fields ? 0 : 1;
 }

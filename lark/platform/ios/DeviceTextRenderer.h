@@ -10,6 +10,10 @@
 // otherwise it has the given dimensions. Overflow 2 (shrink) lowers the
 // font size until the text fits the dimensions. A bitmap larger than the
 // maximum texture size (once known), or than 2 GiB, is refused.
+//
+// measure works out the bitmap's size as render would, without drawing it.
+// The faces come from the face cache (SystemFontFaceCache), which lends each
+// to one render at a time: renders on several threads never share a face.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,11 @@ public:
     // on failure.
     static Data render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
                        int& height, bool& hasPremultipliedAlpha);
+    // The width and height render would give; false, outputs untouched, where
+    // render would fail.
+    static bool measure(const char* text, const FontDefinition& definition, int& width, int& height);
+    // The bitmaps rendered since the process started.
+    static uint64_t renderCount();
 };
 
 }  // namespace lark
