@@ -1,6 +1,8 @@
 // Uncaught script errors: printed with file, line, column and stack, at most
 // once a second per distinct error with the count of the repeats, observed
-// every time; and the host reporting a thrown error through the log.
+// every time, every text bounded; and the host reporting a thrown value
+// through the log: an error by its message, anything else by what it holds,
+// never running the game's script and never more than the bounds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -120,9 +122,46 @@ TEST_F(ScriptErrorLogTest, EverNewMessagesKeepTheTableBounded) {
     EXPECT_LE(_log.count(), ScriptErrorLog::kMaxTracked);
 }
 
+TEST_F(ScriptErrorLogTest, LongTextsArePrintedCutWithTheirFullLength) {
+    ScriptError huge = boom();
+    huge.message = "Error: " + std::string(1000000, 'x');
+    huge.file = std::string(5000, 'f') + ".js";
+    huge.stack = {"inner@main.js:3:9", std::string(300000, 'g') + "@main.js:1:1"};
+    _errors.report(huge);
+    const std::vector<std::string> lines = _log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_LT(lines[0].size(), ScriptErrorLog::kMaxFileBytes + ScriptErrorLog::kMaxMessageBytes + 200);
+    EXPECT_NE(lines[0].find("(cut: 1000007 bytes in all)"), std::string::npos);
+    EXPECT_NE(lines[0].find("(cut: 5003 bytes in all)"), std::string::npos);
+    EXPECT_LT(lines[2].size(), ScriptErrorLog::kMaxFrameBytes + 100);
+    EXPECT_LE(_errors.lastError().message.size(), ScriptErrorLog::kMaxMessageBytes + 40);
+}
+
+TEST_F(ScriptErrorLogTest, ACutNeverSplitsACharacter) {
+    // Three-byte characters: the bound falls inside one.
+    std::string wide(3000, 'a');
+    for (int i = 0; i < 1000; ++i) {
+        wide += "\xe4\xb8\xad";
+    }
+    const std::string text = jsb_bounded_report_text(wide, 4096);
+    const std::string kept = text.substr(0, text.find(" ... (cut:"));
+    EXPECT_EQ(kept.size(), 4095u);
+    EXPECT_EQ(text.substr(kept.size()), " ... (cut: 6000 bytes in all)");
+    EXPECT_EQ(jsb_bounded_report_text("short", 4096), "short");
+}
+
 // Through the host: a thrown error names file, line and column and carries
 // the stack of the error object.
-class ScriptErrorReportTest : public ScriptHostTest {};
+class ScriptErrorReportTest : public ScriptHostTest {
+protected:
+    // What the report of the value a statement throws says; runs in a
+    // fresh host.
+    std::string reportOfThrow(const std::string& statement) {
+        startHost();
+        eval(statement);
+        return ScriptingCore::getInstance()->errorLog().lastError().message;
+    }
+};
 
 TEST_F(ScriptErrorReportTest, ThrownErrorIsPrintedWithItsStack) {
     startHost();
@@ -149,6 +188,85 @@ TEST_F(ScriptErrorReportTest, ThrownNonErrorValueKeepsTheThrowSiteStack) {
     EXPECT_NE(error.message.find("plain"), std::string::npos);
     ASSERT_FALSE(error.stack.empty());
     EXPECT_EQ(error.stack[0].rfind("f@", 0), 0u) << error.stack[0];
+}
+
+TEST_F(ScriptErrorReportTest, ThrownValuesReadAsTheyHoldWithinTheBounds) {
+    struct Case {
+        const char* statement;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"throw {code: 7321, reason: 'quota'}", "uncaught exception: {code: 7321, reason: \"quota\"}"},
+        {"throw [1, 'two', null, undefined, true, 2n, Symbol('s')]",
+         "uncaught exception: [1, \"two\", null, undefined, true, 2n, Symbol(s)]"},
+        {"throw [1, , 3]", "uncaught exception: [1, <empty>, 3]"},
+        {"throw {f: function named() {}, e: new RangeError('inner')}",
+         "uncaught exception: {f: [function named], e: [RangeError: inner]}"},
+        {"throw 'plain text'", "uncaught exception: plain text"},
+        {"throw 12.5", "uncaught exception: 12.5"},
+        {"throw new TypeError('typed')", "TypeError: typed"},
+        {"var e = new Error('renamed'); e.name = 'QuotaError'; throw e", "QuotaError: renamed"},
+        {"throw new Error()", "Error"},
+        {"throw new Map()", "uncaught exception: Map {}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reportOfThrow(c.statement), c.message) << c.statement;
+        ScriptingCore::destroyInstance();
+    }
+}
+
+TEST_F(ScriptErrorReportTest, AReportRunsNoScriptOfTheValue) {
+    startHost();
+    eval(
+        "var ran = [];\n"
+        "var watched = {visible: 1};\n"
+        "Object.defineProperty(watched, 'secret', {enumerable: true, get: function () { ran.push('getter'); "
+        "}});\n"
+        "watched.toString = function text() { ran.push('toString'); return 'x'; };\n"
+        "watched.toJSON = function json() { ran.push('toJSON'); return 'x'; };\n"
+        "var trapped = new Proxy({}, {get: function () { ran.push('get trap'); },\n"
+        "    ownKeys: function () { ran.push('ownKeys trap'); return []; }});\n"
+        "var error = new Error('watched');\n"
+        "Object.defineProperty(error, 'message', {get: function () { ran.push('message getter'); }});\n");
+    for (const char* thrown : {"watched", "trapped", "{inside: trapped}", "error"}) {
+        eval(std::string("throw ") + thrown);
+    }
+    EXPECT_EQ(evalToString("ran.join()"), "");
+    EXPECT_TRUE(
+        _log.contains("uncaught exception: {visible: 1, secret: [getter], toString: [function text], toJSON: "
+                      "[function json]}"));
+    EXPECT_TRUE(_log.contains("uncaught exception: [proxy]"));
+    EXPECT_TRUE(_log.contains("uncaught exception: {inside: [proxy]}"));
+}
+
+TEST_F(ScriptErrorReportTest, HugeValuesAreReportedCutWithTheirLength) {
+    startHost();
+    ScriptErrorLog& errors = ScriptingCore::getInstance()->errorLog();
+    const auto expectBounded = [&errors](const std::string& note) {
+        const std::string& message = errors.lastError().message;
+        EXPECT_LE(message.size(), ScriptErrorLog::kMaxMessageBytes);
+        EXPECT_NE(message.find(note), std::string::npos)
+            << message.substr(0, 200) << " ... " << message.substr(message.size() - 200);
+    };
+    eval("throw new Error('x'.repeat(20000000))");
+    expectBounded("(cut: 20000000 characters in all)");
+    EXPECT_EQ(errors.lastError().message.rfind("Error: xxx", 0), 0u);
+    eval("throw 'y'.repeat(20000000)");
+    expectBounded("(cut: 20000000 characters in all)");
+    eval("Promise.reject('\\u4e2d'.repeat(5000000))");
+    expectBounded("(cut: 5000000 characters in all)");
+    // Many properties, long names and values, nested lists: a few of each.
+    eval(
+        "var wide = {}; for (var i = 0; i < 100000; i++) { wide['key' + i] = 'v'.repeat(100); }\n"
+        "wide[('k').repeat(100000)] = 1;\n"
+        "throw wide;");
+    expectBounded(", ... 99985 more}");
+    eval("var long = []; long.length = 4294967295; throw long;");
+    expectBounded(", ... 4294967279 more]");
+    eval("var deep = []; for (var i = 0; i < 100000; i++) { deep = [deep, deep]; } throw deep;");
+    EXPECT_EQ(errors.lastError().message,
+              "uncaught exception: [[[[...], [...]], [[...], [...]]], [[[...], [...]], "
+              "[[...], [...]]]]");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Promise jobs: the reactions a script queues run once no script is left
-// running (never under a script still on the stack), a rejection nobody
-// handles is reported once with its place, a job that runs away is
-// stopped with its turn and the jobs behind it wait for the next, and jobs
-// still queued when the engine goes never run.
+// running (never under a script still on the stack), the queue lets every
+// job go once it has run (chains that keep it from emptying hold only what
+// waits), a rejection nobody handles is reported once with its place (an
+// object by what it holds), rejections handled in bulk are swept as they
+// go, a job that runs away is stopped with its turn and the jobs behind it
+// wait for the next, the rejections of a stopped turn are not reported,
+// and jobs still queued when the engine goes never run.
 #include <gtest/gtest.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/SourceText.h>
@@ -31,6 +34,20 @@ bool count(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// heldJobs() and notedRejections(): what the host's queue and rejection
+// notes hold right now, for the script to watch as it runs.
+bool heldJobs(JSContext*, unsigned argc, JS::Value* vp) {
+    JS::CallArgsFromVp(argc, vp).rval().setNumber(
+        static_cast<double>(ScriptingCore::getInstance()->heldJobSlots()));
+    return true;
+}
+
+bool notedRejections(JSContext*, unsigned argc, JS::Value* vp) {
+    JS::CallArgsFromVp(argc, vp).rval().setNumber(
+        static_cast<double>(ScriptingCore::getInstance()->notedRejections()));
+    return true;
+}
+
 class ScriptJobsTest : public ScriptHostTest {
 protected:
     void SetUp() override {
@@ -41,6 +58,8 @@ protected:
         JS::RootedObject globalObject(cx(), global());
         JSAutoRealm realm(cx(), globalObject);
         ASSERT_NE(JS_DefineFunction(cx(), globalObject, "count", count, 0, 0), nullptr);
+        ASSERT_NE(JS_DefineFunction(cx(), globalObject, "heldJobs", heldJobs, 0, 0), nullptr);
+        ASSERT_NE(JS_DefineFunction(cx(), globalObject, "notedRejections", notedRejections, 0, 0), nullptr);
         ASSERT_TRUE(defineCallEachAndGoOn(cx(), global()));
     }
 
@@ -81,6 +100,27 @@ TEST_F(ScriptJobsTest, ReactionsRunInOrderWhenTheScriptThatQueuedThemEnds) {
              "order.push('script');\n"));
     EXPECT_EQ(evalToString("order.join()"), "script,then,await,second then,again");
     EXPECT_EQ(_host->pendingJobCount(), 0u);
+}
+
+TEST_F(ScriptJobsTest, TwoAwaitChainsTakingTurnsHoldOnlyTheJobsStillWaiting) {
+    // Each job queues the next of its chain before the other chain's job
+    // runs: the queue never empties until both end.
+    ASSERT_TRUE(
+        eval("var most = 0, done = 0;\n"
+             "async function chain(turns) {\n"
+             "    for (var i = 0; i < turns; i++) {\n"
+             "        await null;\n"
+             "        most = Math.max(most, heldJobs());\n"
+             "    }\n"
+             "    done++;\n"
+             "}\n"
+             "chain(20000);\n"
+             "chain(20000);\n"));
+    EXPECT_EQ(evalToString("done"), "2");
+    // Far below the 40,000 jobs run: the slots of those taken go back as
+    // the queue runs.
+    EXPECT_LE(std::stoi(evalToString("most")), 256);
+    EXPECT_EQ(_host->heldJobSlots(), 0u);
 }
 
 TEST_F(ScriptJobsTest, AReactionQueuedUnderAScriptStillRunningWaitsForThatScriptToEnd) {
@@ -128,6 +168,51 @@ TEST_F(ScriptJobsTest, ARejectionNobodyHandlesIsReportedOnceWithItsPlaceAndStack
     EXPECT_EQ(_host->errorLog().errorCount(), 2u);
 }
 
+TEST_F(ScriptJobsTest, ARejectedObjectIsReportedByWhatItHolds) {
+    writeFile("quota.js",
+              "Promise.reject({code: 7321, reason: 'quota', retry: [1, 2], inner: {deep: {deeper: {deepest: "
+              "1}}}});\n"
+              "var loop = {name: 'loop'}; loop.self = loop;\n"
+              "Promise.reject(loop);\n");
+    ASSERT_TRUE(_host->runScriptFile("quota.js"));
+    ASSERT_EQ(_host->errorLog().errorCount(), 2u) << logText();
+    // Three levels of objects are shown, deeper ones only as braces.
+    EXPECT_TRUE(
+        _log.contains(": unhandled promise rejection: {code: 7321, reason: \"quota\", retry: [1, 2], inner: "
+                      "{deep: {deeper: {...}}}}"))
+        << logText();
+    EXPECT_TRUE(_log.contains("quota.js:1:")) << logText();
+    EXPECT_EQ(_host->errorLog().lastError().message,
+              "unhandled promise rejection: {name: \"loop\", self: [circular]}");
+    EXPECT_EQ(_host->errorLog().lastError().line, 3u);
+}
+
+TEST_F(ScriptJobsTest, RejectionsHandledAsTheyGoAreSweptFromTheNotes) {
+    // Every promise rejected and handled at once: the notes of the handled
+    // ones go at each sweep, so they never hold more than a few sweeps'
+    // worth, however many there were.
+    ASSERT_TRUE(
+        eval("var most = 0;\n"
+             "for (var i = 0; i < 50000; i++) {\n"
+             "    Promise.reject(i).catch(function () {});\n"
+             "    most = Math.max(most, notedRejections());\n"
+             "}\n"));
+    EXPECT_LE(std::stoi(evalToString("most")), 2048);
+    EXPECT_EQ(_host->errorLog().errorCount(), 0u) << logText();
+
+    // Many handled in bulk, one not: that one alone is told.
+    ASSERT_TRUE(
+        eval("var all = [];\n"
+             "for (var i = 0; i < 50000; i++) { all.push(Promise.reject(new Error('bulk ' + i))); }\n"
+             "Promise.all(all).catch(function () {});\n"
+             "all.slice(1).forEach(function (p) { p.catch(function () {}); });\n"
+             "Promise.reject(new Error('the one nobody handles'));\n"));
+    ASSERT_EQ(_host->errorLog().errorCount(), 1u) << logText();
+    EXPECT_EQ(_host->errorLog().lastError().message,
+              "unhandled promise rejection: Error: the one nobody handles");
+    EXPECT_EQ(_host->notedRejections(), 0u);
+}
+
 TEST_F(ScriptJobsTest, ARejectionHandledBeforeTheJobsHaveAllRunIsNotReported) {
     ASSERT_TRUE(
         eval("var p = Promise.reject(new Error('handled in a job'));\n"
@@ -164,6 +249,31 @@ TEST_F(ScriptJobsTest, AJobThatRunsAwayIsStoppedAndTheJobsBehindItRunInTheNextTu
     _host->runPendingJobs();
     EXPECT_EQ(evalToString("behind"), "1");
     EXPECT_EQ(_host->errorLog().errorCount(), 1u);
+}
+
+TEST_F(ScriptJobsTest, TheRejectionsOfAStoppedTurnAreNotReportedAsUnhandled) {
+    ScriptWatchdog::getInstance().setLimit(milliseconds(100));
+    ScriptWatchdog::getInstance().attach(_host);
+    // The script would have handled its rejections after the loop; the stop
+    // comes first.
+    writeFile("stopped.js",
+              "var pending = [];\n"
+              "for (var i = 0; i < 10; i++) { pending.push(Promise.reject(new Error('left ' + i))); }\n"
+              "while (true) {}\n"
+              "Promise.all(pending).catch(function () {});\n");
+    expectStoppedOnce(_host, "stopped.js", milliseconds(100));
+    EXPECT_EQ(_host->errorLog().lastError().line, 3u);
+
+    beginTurn(_host);
+    _host->runPendingJobs();
+    ASSERT_TRUE(eval("Promise.resolve();"));
+    EXPECT_EQ(_host->errorLog().errorCount(), 1u) << logText();
+    EXPECT_EQ(_host->notedRejections(), 0u);
+
+    // A rejection of the next turn is told as ever.
+    ASSERT_TRUE(eval("Promise.reject(new Error('after the stop'));"));
+    ASSERT_EQ(_host->errorLog().errorCount(), 2u) << logText();
+    EXPECT_EQ(_host->errorLog().lastError().message, "unhandled promise rejection: Error: after the stop");
 }
 
 }  // namespace

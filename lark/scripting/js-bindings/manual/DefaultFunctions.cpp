@@ -184,13 +184,17 @@ bool JSB_isObjectValid(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool jsb_close(JSContext*, unsigned, JS::Value*) {
     lark::Director::getInstance()->end();
+    // A run that failed before (a main.js that did not evaluate) still ends
+    // as failed: the client knows.
+    const ScriptHostApplication& application = ScriptingCore::getInstance()->getApplication();
+    const int status = application.closeStatus ? application.closeStatus() : 0;
     // At once, but not through exit(): the static destructors would tear the
     // script engine down under its helper threads, which still hold its
     // locks. What a game wrote is kept: the store is closed and the output
     // flushed first.
     localStorageFree();
     std::fflush(nullptr);
-    _exit(0);
+    _exit(status);
 }
 
 }  // namespace

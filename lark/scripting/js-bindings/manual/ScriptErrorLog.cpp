@@ -18,7 +18,43 @@ std::string ScriptError::headline() const {
     return text;
 }
 
-void ScriptErrorLog::report(const ScriptError& error) {
+std::string jsb_bounded_report_text(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return std::string(text);
+    }
+    std::size_t cut = limit;
+    // Back to the start of the character the bound falls in.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    std::string bounded(text.substr(0, cut));
+    bounded += " ... (cut: " + std::to_string(text.size()) + " bytes in all)";
+    return bounded;
+}
+
+namespace {
+
+ScriptError boundedError(const ScriptError& error) {
+    ScriptError bounded;
+    bounded.file = jsb_bounded_report_text(error.file, ScriptErrorLog::kMaxFileBytes);
+    bounded.line = error.line;
+    bounded.column = error.column;
+    bounded.message = jsb_bounded_report_text(error.message, ScriptErrorLog::kMaxMessageBytes);
+    bounded.warning = error.warning;
+    // The frames not printed are only counted.
+    const std::size_t kept = std::min(error.stack.size(), ScriptErrorLog::kMaxPrintedFrames);
+    bounded.stack.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        bounded.stack.push_back(jsb_bounded_report_text(error.stack[i], ScriptErrorLog::kMaxFrameBytes));
+    }
+    bounded.framesLeftOut = error.framesLeftOut + (error.stack.size() - kept);
+    return bounded;
+}
+
+}  // namespace
+
+void ScriptErrorLog::report(const ScriptError& reported) {
+    const ScriptError error = boundedError(reported);
     const Clock::time_point at = now();
     const std::string headline = error.headline();
     auto found = _tracked.find(headline);
@@ -56,8 +92,9 @@ void ScriptErrorLog::print(const ScriptError& error) const {
     for (std::size_t i = 0; i < shown; ++i) {
         lark::log("    at %s", error.stack[i].c_str());
     }
-    if (error.stack.size() > shown) {
-        lark::log("    ... %zu more frames", error.stack.size() - shown);
+    const std::size_t leftOut = error.stack.size() - shown + error.framesLeftOut;
+    if (leftOut > 0) {
+        lark::log("    ... %zu more frames", leftOut);
     }
 }
 

@@ -8,14 +8,17 @@
 // been quiet for a second (flushQuietRepeats, called once a frame) or when
 // the run ends (flushAllRepeats). Observers hear of every uncaught error,
 // printed or not: the client ends a run on the first one when asked to.
-// Warnings are printed the same way and never reach the observers. Main
-// thread only, like the host that owns it.
+// Warnings are printed the same way and never reach the observers. What is
+// printed is bounded: a message, a file name or a stack frame longer than
+// its bound is cut, and the cut says how long it was. Main thread only,
+// like the host that owns it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,11 +28,16 @@ struct ScriptError {
     unsigned column = 0;  // counted from 1; 0 when unknown
     std::string message;
     std::vector<std::string> stack;  // innermost frame first, "function@file:line:column"
+    std::size_t framesLeftOut = 0;   // outer frames past those kept in `stack`
     bool warning = false;
 
     // "file:line:column: message", the line that names the error.
     std::string headline() const;
 };
+
+// `text` cut to at most `limit` bytes at a UTF-8 character boundary, then
+// " ... (cut: N bytes in all)"; unchanged when it fits.
+std::string jsb_bounded_report_text(std::string_view text, std::size_t limit);
 
 class ScriptErrorLog {
 public:
@@ -45,6 +53,12 @@ public:
     // Frames printed of one stack; a deep recursion's stack ends with the
     // count of the frames left out.
     static constexpr std::size_t kMaxPrintedFrames = 24;
+    // Bytes printed of a message, a file name and a stack frame: more
+    // than any error's own text, while a game's message of hundreds of
+    // megabytes would swamp the log (and the memory of every copy).
+    static constexpr std::size_t kMaxMessageBytes = 4096;
+    static constexpr std::size_t kMaxFileBytes = 1024;
+    static constexpr std::size_t kMaxFrameBytes = 1024;
 
     void report(const ScriptError& error);
 

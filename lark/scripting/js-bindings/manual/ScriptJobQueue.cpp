@@ -30,7 +30,8 @@ public:
             }
         }
         for (JSObject* saved : _saved) {
-            if (!_queue._jobs.append(saved)) {
+            job = saved;
+            if (!_queue._jobs.append(job)) {
                 break;
             }
         }
@@ -51,16 +52,37 @@ ScriptJobQueue::~ScriptJobQueue() {
 }
 
 bool ScriptJobQueue::takeNext(JS::MutableHandleObject job) {
-    if (_next >= _jobs.length()) {
+    // A slot that could not be read (out of memory) is passed over.
+    job.set(nullptr);
+    while (job == nullptr && _next < _jobs.length()) {
+        job.set(_jobs.at(_next));
+        // The job is the caller's now: the queue keeps nothing of it alive.
+        _jobs.letGo(_next);
+        ++_next;
+    }
+    if (job == nullptr) {
+        _jobs.clear();
+        _next = 0;
         return false;
     }
-    job.set(_jobs[_next]);
-    ++_next;
     if (_next == _jobs.length()) {
         _jobs.clear();
         _next = 0;
+    } else {
+        compact();
     }
     return true;
+}
+
+void ScriptJobQueue::compact() {
+    // Below this many taken slots moving the waiting ones costs more than
+    // the slots are worth.
+    constexpr std::size_t kFewestSlotsGivenBack = 64;
+    if (_next < kFewestSlotsGivenBack || _next < pendingCount()) {
+        return;
+    }
+    _jobs.keepFrom(_next, [](JS::HandleObject) { return true; });
+    _next = 0;
 }
 
 JSObject* ScriptJobQueue::getIncumbentGlobal(JSContext* cx) {

@@ -7,17 +7,21 @@
 // the order they came: the script host takes them one by one and runs each
 // as it calls any script (ScriptingCore::runPendingJobs), so each job is
 // watched, refused in a stopped turn and reported like every other call.
-// Jobs still queued when the context goes are dropped without running.
+// A job taken is let go at once: chains of reactions that keep the queue
+// from ever emptying (two `await` loops taking turns) hold only the jobs
+// still waiting, not every job they ran. Jobs still queued when the
+// context goes are dropped without running.
 // One per engine context, made right after it and destroyed before it.
 // Main thread only.
 #pragma once
 
-#include <js/GCVector.h>
 #include <js/Promise.h>
 #include <jsapi.h>
 
 #include <cstddef>
 #include <functional>
+
+#include "lark/scripting/js-bindings/manual/ScriptObjectList.h"
 
 class ScriptJobQueue final : public JS::JobQueue {
 public:
@@ -33,6 +37,9 @@ public:
     // Takes the oldest job; false when none is queued.
     bool takeNext(JS::MutableHandleObject job);
     std::size_t pendingCount() const { return _jobs.length() - _next; }
+    // Slots the queue holds, the taken ones not yet given back included
+    // (tests: it stays near pendingCount however many jobs ran).
+    std::size_t heldCount() const { return _jobs.length(); }
 
     // --- JS::JobQueue ---------------------------------------------------
     JSObject* getIncumbentGlobal(JSContext* cx) override;
@@ -45,10 +52,17 @@ private:
     class SavedJobs;
 
     js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext* cx) override;
+    // Gives back the slots of the jobs taken once they are as many as the
+    // jobs still waiting (and a few): each job is moved at most once on
+    // average, so taking stays constant time.
+    void compact();
 
     JSContext* _cx;
     std::function<void()> _runAll;
-    // Jobs before _next were taken; the vector empties when all are.
-    JS::PersistentRootedVector<JSObject*> _jobs;
+    // Jobs before _next were taken (their slots let go); the list empties
+    // when all are, and gives back the taken slots now and then. Held in a
+    // script array: however many jobs wait, a collection of young objects
+    // does not walk them.
+    ScriptObjectList _jobs;
     std::size_t _next = 0;
 };

@@ -175,5 +175,13 @@ void ScriptWatchdog::reportRunaway(JSContext* cx, ScriptingCore* host) {
     } else {
         JS_ClearPendingException(cx);
     }
+    // Stopped between two of its frames (a promise job stopped as the
+    // engine resumes an `async` function): the innermost frame the stack
+    // holds is the place.
+    if (error.file.empty()) {
+        const ScriptPlace place = jsb_stack_top_place(cx, stack);
+        error.file = place.file;
+        error.line = place.line;
+    }
     host->errorLog().report(error);
 }

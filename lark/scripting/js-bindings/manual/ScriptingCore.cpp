@@ -29,6 +29,7 @@
 #include "lark/scripting/js-bindings/manual/ScriptEngineLibrary.h"
 #include "lark/scripting/js-bindings/manual/ScriptJobQueue.h"
 #include "lark/scripting/js-bindings/manual/ScriptStackFrames.h"
+#include "lark/scripting/js-bindings/manual/ThrownValueText.h"
 #include "lark/scripting/js-bindings/manual/UnhandledRejections.h"
 
 namespace {
@@ -175,7 +176,10 @@ void ScriptingCore::createRuntimeAndGlobal() {
 
     JSAutoRealm realm(_cx, global);
     notifyStart(StartStep::kBeforePrepareScript);
-    _prepareScriptRan = runScriptFile(kPrepareScript, global, _cx) && !_scriptTurnStopped;
+    // Its promise jobs run after it has returned: a stopped one is not its
+    // failure.
+    _prepareScriptRan =
+        runScriptFile(kPrepareScript, global, _cx) && (!_scriptTurnStopped || _turnStoppedInPromiseJob);
     notifyStart(StartStep::kBeforeRegistrations);
     // A registration may add another; walk by index.
     for (std::size_t i = 0; i < _registrationCallbacks.size(); ++i) {
@@ -212,6 +216,7 @@ void ScriptingCore::destroyContext() {
     _jobs.reset();
     // Nothing of a stopped script outlives its context.
     _scriptTurnStopped = false;
+    _turnStoppedInPromiseJob = false;
     _refusedInStoppedTurn = 0;
     if (_cx != nullptr) {
         JS_DestroyContext(_cx);
@@ -499,7 +504,11 @@ void ScriptingCore::beginScriptTurn() {
         lark::log("jsb: %zu script call%s skipped: a script was stopped earlier in the turn",
                   _refusedInStoppedTurn, _refusedInStoppedTurn == 1 ? " was" : "s were");
     }
+    if (_scriptTurnStopped && _rejections != nullptr) {
+        _rejections->forgetAll();
+    }
     _scriptTurnStopped = false;
+    _turnStoppedInPromiseJob = false;
     _refusedInStoppedTurn = 0;
 }
 
@@ -584,31 +593,30 @@ JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char
 
 namespace {
 
-// `described`: the thrown value as text ("Error: message"), when known;
-// else the report's own message. `fallback` places an error the report
-// leaves without a file.
-void jsb_log_script_error(JSErrorReport* report, const char* described, std::vector<std::string> stack,
-                          const std::function<ScriptPlace()>& fallback = nullptr) {
-    ScriptError error;
-    error.file = report->filename != nullptr ? report->filename : "";
-    error.line = report->lineno;
-    // Errors raised by running code carry the 1-based column of their stack
-    // frame; a compile error carries the parser's 0-based one.
-    error.column = report->exnType == JSEXN_SYNTAXERR ? report->column + 1 : report->column;
-    if (error.file.empty() && fallback) {
-        const ScriptPlace place = fallback();
-        error.file = place.file;
-        error.line = place.line;
-        error.column = 0;
-    }
-    const char* message = described != nullptr ? described : report->message().c_str();
-    error.message = message != nullptr ? message : "";
-    error.stack = std::move(stack);
-    error.warning = report->isWarning();
-    if (ScriptingCore* host = ScriptingCore::getInstance()) {
-        host->errorLog().report(error);
-    } else {
-        jsb_log("%s", error.headline().c_str());
+// Errors raised by running code carry the 1-based column of their stack
+// frame; a compile error carries the parser's 0-based one.
+unsigned reportColumn(const JSErrorReport* report) {
+    return report->exnType == JSEXN_SYNTAXERR ? report->column + 1 : report->column;
+}
+
+// Hands the error to the host's log (throttled, observed), placed by
+// `fallback` when nothing placed it. Reporting never throws into the engine
+// that called it: a report that cannot be made is one line saying so.
+void deliverScriptError(ScriptError& error, const std::function<ScriptPlace()>& fallback) {
+    try {
+        if (error.file.empty() && fallback) {
+            const ScriptPlace place = fallback();
+            error.file = place.file;
+            error.line = place.line;
+            error.column = 0;
+        }
+        if (ScriptingCore* host = ScriptingCore::getInstance()) {
+            host->errorLog().report(error);
+        } else {
+            jsb_log("%s", error.headline().c_str());
+        }
+    } catch (const std::exception& failure) {
+        lark::log("jsb: a script error could not be reported: %s", failure.what());
     }
 }
 
@@ -621,40 +629,70 @@ void ScriptingCore::reportScriptError(JSContext*, JSErrorReport* report) {
     if (report == nullptr || (report->isWarning() && jsb_script_turn_stopped())) {
         return;
     }
-    jsb_log_script_error(report, nullptr, {});
+    ScriptError error;
+    try {
+        error.file = jsb_bounded_report_text(report->filename != nullptr ? report->filename : "",
+                                             ScriptErrorLog::kMaxFileBytes);
+        const char* message = report->message().c_str();
+        error.message =
+            jsb_bounded_report_text(message != nullptr ? message : "", ScriptErrorLog::kMaxMessageBytes);
+    } catch (const std::exception& failure) {
+        lark::log("jsb: a script error could not be reported: %s", failure.what());
+        return;
+    }
+    error.line = report->lineno;
+    error.column = reportColumn(report);
+    error.warning = report->isWarning();
+    deliverScriptError(error, nullptr);
 }
 
 bool ScriptingCore::reportThrownValue(JSContext* cx, const JS::ExceptionStack& thrown,
                                       const std::string& prefix,
                                       const std::function<ScriptPlace()>& fallback) {
-    JS::ErrorReportBuilder builder(cx);
-    if (!builder.init(cx, thrown, JS::ErrorReportBuilder::NoSideEffects)) {
-        JS_ClearPendingException(cx);
-        return false;
-    }
-    // An error object carries the stack it was made on; anything else
-    // thrown, the stack it was thrown from.
+    JS::RootedValue value(cx, thrown.exception());
+    // An error object carries the stack it was made on, and the engine's
+    // report of its place (which copies its whole message: an error whose
+    // message is past the bound is placed by its stack instead); anything
+    // else thrown, the stack it was thrown from, whose innermost frame is
+    // its place.
     JS::RootedObject frames(cx);
-    if (thrown.exception().isObject()) {
-        JS::RootedObject thrownObject(cx, &thrown.exception().toObject());
-        frames = JS::ExceptionStackOrNull(thrownObject);
+    const JSErrorReport* report = nullptr;
+    if (jsb_is_error_object(cx, value)) {
+        JS::RootedObject errorObject(cx, &value.toObject());
+        frames = JS::ExceptionStackOrNull(errorObject);
+        if (!jsb_error_message_is_long(cx, errorObject)) {
+            report = JS_ErrorFromException(cx, errorObject);
+        }
+        if (report == nullptr) {
+            JS_ClearPendingException(cx);
+        }
     }
     if (frames == nullptr) {
         frames = thrown.stack();
     }
-    const char* described = builder.toStringResult().c_str();
-    if (described == nullptr) {
-        described = builder.report()->message().c_str();
+    ScriptError error;
+    try {
+        if (report != nullptr) {
+            error.file = jsb_bounded_report_text(report->filename != nullptr ? report->filename : "",
+                                                 ScriptErrorLog::kMaxFileBytes);
+            error.line = report->lineno;
+            error.column = reportColumn(report);
+        } else {
+            const ScriptPlace place = jsb_stack_top_place(cx, frames, &error.column);
+            error.file = place.file;
+            error.line = place.line;
+        }
+        // A value that is no error reads "uncaught exception: <value>",
+        // unless the prefix says what it is.
+        const std::string text = jsb_thrown_value_text(cx, value);
+        const bool isError = jsb_is_error_object(cx, value);
+        error.message = prefix.empty() && !isError ? "uncaught exception: " + text : prefix + text;
+        error.stack = jsb_script_stack_frames(cx, frames);
+    } catch (const std::exception& failure) {
+        lark::log("jsb: a script error could not be reported: %s", failure.what());
+        return false;
     }
-    std::string text = described != nullptr ? described : "";
-    // A value that is no error reads "uncaught exception: <value>": the
-    // prefix says that already.
-    const std::string uncaught = "uncaught exception: ";
-    if (!prefix.empty() && text.compare(0, uncaught.size(), uncaught) == 0) {
-        text.erase(0, uncaught.size());
-    }
-    const std::string message = prefix + text;
-    jsb_log_script_error(builder.report(), message.c_str(), jsb_script_stack_frames(cx, frames), fallback);
+    deliverScriptError(error, fallback);
     return true;
 }
 

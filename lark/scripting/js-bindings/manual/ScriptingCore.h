@@ -46,12 +46,16 @@ struct ScriptLifecycleStep;
 using JSRegistrationFunction = void (*)(JSContext* cx, JS::HandleObject global);
 
 // What the host needs of the application above it: a restart ends by
-// launching the application again, and scripts ask which platform runs them.
-// The client installs these; without them a restart only rebuilds the engine
-// and the platform reads as 0.
+// launching the application again, scripts ask which platform runs them, and
+// a script's close() ends the process with the status the run has earned
+// (the client says why on its last line first). The client installs these;
+// without them a restart only rebuilds the engine, the platform reads as 0
+// and close() ends with status 0.
 struct ScriptHostApplication {
     std::function<void()> relaunch;
     std::function<int()> targetPlatform;
+    // Initialised: an application made before it came may leave it out.
+    std::function<int()> closeStatus = nullptr;
 };
 
 class ScriptingCore : public lark::ScriptEngineProtocol {
@@ -126,6 +130,10 @@ public:
     void stopScriptTurn() { _scriptTurnStopped = true; }
     void beginScriptTurn();
     bool isScriptTurnStopped() const { return _scriptTurnStopped; }
+    // Whether the stop came in a promise job (runPendingJobs), after the
+    // script that queued it had returned: that script itself ran to its
+    // end. Cleared with the stop.
+    bool wasTurnStoppedInPromiseJob() const { return _scriptTurnStopped && _turnStoppedInPromiseJob; }
     // True (and counted) while the turn is stopped: a path into script
     // outside the host asks this before it runs any.
     bool refusedInStoppedTurn();
@@ -148,10 +156,16 @@ public:
     // from native code (callFunction, script files and texts) ends with it,
     // and the director asks before it draws each frame, so a reaction made
     // in a frame runs in that frame. A stopped turn runs none: the jobs
-    // left wait for the next turn. Jobs still queued when the context goes
-    // (release, restart) are dropped without running.
+    // left wait for the next turn, and the rejections noted up to the stop
+    // are forgotten when the next turn begins (the scripts that would have
+    // handled them were stopped; the stop is what is reported). Jobs still
+    // queued when the context goes (release, restart) are dropped without
+    // running.
     void runPendingJobs() override;
     std::size_t pendingJobCount() const;
+    // Tests: what the job queue and the rejection notes hold.
+    std::size_t heldJobSlots() const;
+    std::size_t notedRejections() const;
 
     JSContext* getGlobalContext() const { return _cx; }
     JSRuntime* getRuntime() const;
@@ -293,6 +307,7 @@ private:
     bool _callingFromScript = false;
     bool _prepareScriptRan = false;
     bool _scriptTurnStopped = false;
+    bool _turnStoppedInPromiseJob = false;
     std::size_t _refusedInStoppedTurn = 0;
     ScriptErrorLog _errorLog;
     std::unique_ptr<ScriptJobQueue> _jobs;

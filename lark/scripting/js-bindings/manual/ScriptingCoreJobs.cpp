@@ -18,6 +18,14 @@ std::size_t ScriptingCore::pendingJobCount() const {
     return _jobs != nullptr ? _jobs->pendingCount() : 0;
 }
 
+std::size_t ScriptingCore::heldJobSlots() const {
+    return _jobs != nullptr ? _jobs->heldCount() : 0;
+}
+
+std::size_t ScriptingCore::notedRejections() const {
+    return _rejections != nullptr ? _rejections->notedCount() : 0;
+}
+
 void ScriptingCore::runPendingJobs() {
     if (_cx == nullptr || _global == nullptr || _jobs == nullptr || _runningJobs || _scriptDepth > 0 ||
         _scriptTurnStopped || (_jobs->empty() && _rejections->empty())) {
@@ -38,6 +46,7 @@ void ScriptingCore::runPendingJobs() {
         function.setObject(*job);
         callFunction(JS::UndefinedHandleValue, function, JS::HandleValueArray::empty(), &ignored);
     }
+    _turnStoppedInPromiseJob = _scriptTurnStopped;
     _runningJobs = false;
     // A rejection is told once every job that could still handle it has run.
     if (_jobs != nullptr && _jobs->empty() && !_scriptTurnStopped) {
