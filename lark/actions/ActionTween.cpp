@@ -29,19 +29,23 @@ ActionTween* ActionTween::reverse() const {
 void ActionTween::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _delta = _to - _from;
-    if (target != nullptr && dynamic_cast<ActionTweenDelegate*>(target) == nullptr) {
-        log("ActionTween: the target is not an ActionTweenDelegate; key \"%s\" goes nowhere",
-            printableName(_key).c_str());
-    }
+    _toldNoDelegate = false;
 }
 
 void ActionTween::update(float t) {
     auto* delegate = dynamic_cast<ActionTweenDelegate*>(_target);
     if (delegate == nullptr) {
+        // Only here: a script target took the steps before they came down.
+        if (_target != nullptr && !_toldNoDelegate) {
+            _toldNoDelegate = true;
+            log("ActionTween: the target is not an ActionTweenDelegate and has no updateTweenAction; key "
+                "\"%s\" "
+                "goes nowhere",
+                printableName(_key).c_str());
+        }
         return;
     }
-    // In this form progress 1 gives exactly `to`.
-    delegate->updateTweenAction(_to - _delta * (1.0f - t), _key);
+    delegate->updateTweenAction(valueAt(t), _key);
 }
 
 }  // namespace lark

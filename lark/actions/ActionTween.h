@@ -1,6 +1,9 @@
 // Tweens a named value that is not a node property: every update hands the
 // current value and its key to the target, which must implement
-// ActionTweenDelegate and decides what the key means.
+// ActionTweenDelegate and decides what the key means. A tween made by a
+// script reaches a script target through the script engine instead (its
+// steps go there first): the target's script `updateTweenAction` takes
+// them.
 #pragma once
 
 #include <string>
@@ -24,12 +27,16 @@ public:
     bool initWithDuration(float duration, const std::string& key, float from, float to);
 
     const std::string& getKey() const { return _key; }
+    // The value at progress t (0 to 1) of the run started last; exactly
+    // `to` at 1.
+    float valueAt(float t) const { return _to - _delta * (1.0f - t); }
 
     ActionTween* clone() const override;
     // From and to exchanged.
     ActionTween* reverse() const override;
-    // A target that is not a delegate is logged; updates then do nothing.
     void startWithTarget(Node* target) override;
+    // A target that is not a delegate is logged once per run; its updates
+    // go nowhere.
     void update(float t) override;
 
 private:
@@ -37,6 +44,7 @@ private:
     float _from = 0.0f;
     float _to = 0.0f;
     float _delta = 0.0f;
+    bool _toldNoDelegate = false;
 };
 
 }  // namespace lark

@@ -100,7 +100,11 @@ var sound = jsb.AudioEngine.play2d(forged + ".ogg");
 // component's name given twice.
 var request = new XMLHttpRequest();
 request.open("GET", "http://127.0.0.1:9/" + forged);
+var scene = new lk.Scene();
+lk.Director.getInstance().runWithScene(scene);
 var node = new lk.Node();
+// Running, so the tween steps and finds no target for its key.
+scene.addChild(node);
 node.runAction(lk.ActionTween.create(0.1, forged, 0, 1));
 [new lk.Component(), new lk.Component()].forEach(function (c) { c.setName(forged); node.addComponent(c); });
 // Endless distinct names: the list of names told of stops growing.

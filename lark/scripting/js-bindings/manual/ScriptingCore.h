@@ -30,6 +30,7 @@
 #include "lark/scripting/js-bindings/manual/ScriptPlace.h"
 
 namespace lark {
+class ActionTween;
 class Event;
 class Node;
 class Touch;
@@ -210,6 +211,9 @@ public:
 
     int dispatchNodeEvent(lark::ScriptEventRecord* event);
     int dispatchComponentEvent(lark::ScriptEventRecord* event);
+    // An action's step: the action's own script `update` when it has one;
+    // for a tween, else its target's script `updateTweenAction` (value,
+    // key), when the target's script object has one of its own.
     int dispatchActionEvent(lark::ScriptEventRecord* event);
     bool dispatchTouchEvent(void* listener, int kind, lark::Touch* touch, lark::Event* event);
     bool dispatchTouchEvent(void* listener, int kind, lark::Touch* touch, lark::Event* event,
@@ -296,6 +300,7 @@ private:
     bool cacheScript(JSContext* cx, const std::string& key, JS::HandleScript script);
     void removeAllProxies();
     int dispatchLifecycleEvent(void* native, const ScriptLifecycleStep* step, bool onlyOverrides);
+    int dispatchTweenStep(lark::ActionTween* tween, float progress);
     bool dispatchTouchCall(void* listener, const char* name, JS::HandleValueArray args,
                            JS::MutableHandleValue result);
 

@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lark/actions/ActionTween.h"
 #include "lark/base/Event.h"
 #include "lark/base/Touch.h"
 #include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
+#include "lark/scripting/js-bindings/manual/ScriptPlace.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
@@ -260,20 +263,51 @@ int ScriptingCore::dispatchComponentEvent(lark::ScriptEventRecord* event) {
 
 int ScriptingCore::dispatchActionEvent(lark::ScriptEventRecord* event) {
     auto* data = static_cast<lark::ActionEventScriptData*>(event->data);
-    if (_cx == nullptr || data == nullptr || data->action == nullptr || data->eventCode == nullptr ||
-        *data->eventCode != lark::kActionUpdate) {
+    if (_cx == nullptr || _global == nullptr || data == nullptr || data->action == nullptr ||
+        data->eventCode == nullptr || *data->eventCode != lark::kActionUpdate) {
         return 0;
     }
     JSAutoRealm realm(_cx, *_global);
+    const float parameter = data->param != nullptr ? *static_cast<float*>(data->param) : 0.0f;
     JS::RootedObject object(_cx, scriptObjectOf(data->action));
-    if (object == nullptr || !isMethodOverriddenInScript(object, "update", nativeDefault("update"))) {
+    if (object != nullptr && isMethodOverriddenInScript(object, "update", nativeDefault("update"))) {
+        JS::RootedValue owner(_cx, JS::ObjectValue(*object));
+        JS::RootedValueArray<1> args(_cx);
+        args[0].setDouble(parameter);
+        return callFunctionOfOwner(owner, "update", args) ? 1 : 0;
+    }
+    if (auto* tween = dynamic_cast<lark::ActionTween*>(data->action)) {
+        return dispatchTweenStep(tween, parameter);
+    }
+    return 0;
+}
+
+int ScriptingCore::dispatchTweenStep(lark::ActionTween* tween, float progress) {
+    // The target's own updateTweenAction, written in script, takes the
+    // step, also on a target that takes tweens natively (its override may
+    // call the native one with this._super); otherwise the tween's native
+    // update delivers it, or says it goes nowhere.
+    JS::RootedObject target(_cx, scriptObjectOf(tween->getTarget()));
+    if (target == nullptr) {
         return 0;
     }
-    JS::RootedValue owner(_cx, JS::ObjectValue(*object));
-    JS::RootedValueArray<1> args(_cx);
-    const float parameter = data->param != nullptr ? *static_cast<float*>(data->param) : 0.0f;
-    args[0].setDouble(parameter);
-    return callFunctionOfOwner(owner, "update", args) ? 1 : 0;
+    JS::RootedValue method(_cx);
+    if (!JS_GetProperty(_cx, target, "updateTweenAction", &method)) {
+        reportPendingException(_cx);
+        return 0;
+    }
+    if (!jsb_function_place(_cx, method).known()) {
+        return 0;
+    }
+    JS::RootedValue owner(_cx, JS::ObjectValue(*target));
+    JS::RootedValueArray<2> args(_cx);
+    args[0].setDouble(tween->valueAt(progress));
+    args[1].set(std_string_to_jsval(_cx, tween->getKey()));
+    // Handled whatever the call did: a throw is reported, and the native
+    // update has nowhere to take the step.
+    JS::RootedValue ignored(_cx);
+    callFunction(owner, method, args, &ignored);
+    return 1;
 }
 
 // --- input ------------------------------------------------------------------------
