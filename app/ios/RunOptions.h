@@ -7,13 +7,15 @@
 namespace pelu {
 
 // A life-cycle event ("resign", "active", "background", "foreground",
-// "terminate") sent before the given frame.
+// "terminate") sent before the given frame (turn of the run loop);
+// terminate ends the run.
 struct LifecycleStep {
     int frame = 0;
     std::string event;
 };
 
-// A frame written as PNG once the given number of frames has been drawn.
+// A frame written as PNG once the given number of frames has been drawn
+// (frames the director drew, not turns of the run loop).
 struct TimedScreenshot {
     int frame = 0;
     std::string file;

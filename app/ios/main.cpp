@@ -254,7 +254,10 @@ private:
 };
 
 // The system's life-cycle events reach the application controller; the
-// application is in the background between entering it and returning.
+// application is in the background between entering it and returning. The
+// application's termination ends the run after the turn it comes in (an
+// ordinary quit): the life cycle's last word, whichever way it came (a
+// close of the window, the window system's quit on SIGTERM, --lifecycle).
 class LifecycleRouter {
 public:
     explicit LifecycleRouter(pelu::AppController& controller) : _controller(controller) {
@@ -264,6 +267,7 @@ public:
     ~LifecycleRouter() { lark::standin::ApplicationEvents::setHandler(nullptr); }
 
     bool inBackground() const { return _inBackground; }
+    bool terminated() const { return _terminated; }
 
 private:
     void route(lark::standin::ApplicationEvent event) {
@@ -284,13 +288,20 @@ private:
                 _controller.applicationWillEnterForeground();
                 break;
             case ApplicationEvent::WillTerminate:
+                if (_terminated) {
+                    break;
+                }
+                _terminated = true;
                 _controller.applicationWillTerminate();
+                lark::log("pelu: the application will terminate; the run ends");
+                RunLoop::getMain()->stop();
                 break;
         }
     }
 
     pelu::AppController& _controller;
     bool _inBackground = false;
+    bool _terminated = false;
 };
 
 // Sends the life-cycle events of --lifecycle at their frames (run-loop
@@ -330,26 +341,30 @@ private:
     int _turn = 0;
 };
 
-// Writes the frames of --screenshot-at as the run reaches them. At the start
-// of a run-loop turn the turns before it have drawn their frames and the
-// last of them is shown; frames due at the end of the run are written by
-// `finish`, before the director shuts down.
+// Writes the frames of --screenshot-at as the run reaches them, by the
+// frames the director has drawn (not the turns of the run loop: paused, in
+// the background or restarting, a turn draws none). At the start of a turn
+// the frames drawn so far are done and the last of them is shown: a shot is
+// written at the first turn that finds its frame count reached. Frames
+// reached at the end of the run are written by `finish`, before the
+// director shuts down.
 class TimedScreenshots : public lark::standin::RunLoopSource {
 public:
-    TimedScreenshots(std::vector<pelu::TimedScreenshot> shots, std::function<lark::LKEAGLView*()> view)
-        : _shots(std::move(shots)), _view(std::move(view)) {}
-
-    void poll() override {
-        writeDue();
-        ++_turn;
+    TimedScreenshots(std::vector<pelu::TimedScreenshot> shots, std::function<lark::LKEAGLView*()> view,
+                     std::function<int()> drawnFrames)
+        : _shots(std::move(shots)), _view(std::move(view)), _drawnFrames(std::move(drawnFrames)) {
+        _written.assign(_shots.size(), false);
     }
+
+    void poll() override { writeDue(); }
 
     // False when a frame could not be written or was never drawn.
     bool finish() {
         writeDue();
-        for (const pelu::TimedScreenshot& shot : _shots) {
-            if (shot.frame > _turn) {
-                lark::log("pelu: frame %d was never drawn; no screenshot %s", shot.frame, shot.file.c_str());
+        for (std::size_t i = 0; i < _shots.size(); ++i) {
+            if (!_written[i]) {
+                lark::log("pelu: frame %d was never drawn; no screenshot %s", _shots[i].frame,
+                          _shots[i].file.c_str());
                 _ok = false;
             }
         }
@@ -358,19 +373,22 @@ public:
 
 private:
     void writeDue() {
-        for (const pelu::TimedScreenshot& shot : _shots) {
-            if (shot.frame != _turn) {
+        const int drawn = _drawnFrames();
+        for (std::size_t i = 0; i < _shots.size(); ++i) {
+            if (_written[i] || _shots[i].frame > drawn) {
                 continue;
             }
+            _written[i] = true;
             FrameCapture capture;
             capture.grab(_view());
-            _ok = writeScreenshot(capture, shot.file) && _ok;
+            _ok = writeScreenshot(capture, _shots[i].file) && _ok;
         }
     }
 
     std::vector<pelu::TimedScreenshot> _shots;
+    std::vector<bool> _written;
     std::function<lark::LKEAGLView*()> _view;
-    int _turn = 0;
+    std::function<int()> _drawnFrames;
     bool _ok = true;
 };
 
@@ -400,6 +418,28 @@ void useFixedStep(lark::Director* director) {
                                                     director->getTotalFrames());
         return Clock::time_point(std::chrono::duration_cast<Clock::duration>(elapsed));
     });
+}
+
+// Why a run failed, and whether that ends it with status 1: the first
+// uncaught script error under --fail-on-script-error; else a boot script or
+// main.js that did not run to its end, which fails a --frames run (a window
+// run only says why). Read when the run ends, and when a script ends it with
+// close().
+struct RunVerdict {
+    std::string failure;  // "" when nothing failed
+    bool failed = false;
+};
+
+RunVerdict runVerdict(const pelu::RunOptions& options, const std::string& firstScriptError,
+                      const std::string& bootFailure) {
+    RunVerdict verdict;
+    if (!firstScriptError.empty()) {
+        verdict.failure = "stopped at the first uncaught script error: " + firstScriptError;
+    } else {
+        verdict.failure = bootFailure;
+    }
+    verdict.failed = !firstScriptError.empty() || (options.frames > 0 && !verdict.failure.empty());
+    return verdict;
 }
 
 }  // namespace
@@ -491,6 +531,18 @@ int main(int argc, char** argv) {
             RunLoop::getMain()->stop();
         });
     }
+    // A script's close() ends the process at once, as the run would have
+    // ended: its last line says why a failed run failed.
+    ScriptHostApplication hostApplication = host->getApplication();
+    hostApplication.closeStatus = [&options, &firstScriptError, &app, host] {
+        host->errorLog().flushAllRepeats();
+        const RunVerdict verdict = runVerdict(options, firstScriptError, app.getBootFailure());
+        if (!verdict.failure.empty()) {
+            lark::log("pelu: %s", verdict.failure.c_str());
+        }
+        return verdict.failed ? 1 : 0;
+    };
+    host->setApplication(std::move(hostApplication));
     // Watched from the first boot script on (the launch attaches the
     // watchdog to the host's context); beaten first in every turn.
     ScriptWatchdog::getInstance().setLimit(scriptTimeLimit(options, headless));
@@ -524,7 +576,9 @@ int main(int argc, char** argv) {
     StopWhenIdle stopWhenIdle([&lifecycle] { return lifecycle.inBackground(); });
     ScriptedLifecycle scriptedLifecycle(options.lifecycle);
     ScriptErrorRepeats errorRepeats(host->errorLog());
-    TimedScreenshots timedScreenshots(options.screenshotsAt, [&app] { return app.getSurface(); });
+    TimedScreenshots timedScreenshots(
+        options.screenshotsAt, [&app] { return app.getSurface(); },
+        [&directorWatch] { return directorWatch.drawnFrames(); });
     if (firstScriptError.empty()) {
         RunLoop::getMain()->addSource(&stopWhenIdle);
         RunLoop::getMain()->addSource(&scriptedLifecycle);
@@ -548,6 +602,11 @@ int main(int argc, char** argv) {
     // last frame's runaway did not stop, that closes the last frame's turn
     // first (its skipped calls are counted out before the lines below).
     heartbeat.poll();
+    // The termination's notification (102) waits on the main queue: the
+    // game hears of it before its scenes go.
+    if (lifecycle.terminated()) {
+        pelu::MainDispatchQueue::main().drain();
+    }
     RunLoop::getMain()->removeTurnOpener(&directorWatch);
     if (directorWatch.director() != nullptr) {
         directorWatch.stop();
@@ -573,19 +632,13 @@ int main(int argc, char** argv) {
     // A scripted life cycle pauses and stops the frames on purpose; a
     // restart's turn draws none.
     if (options.frames > 0 && drawnFrames + directorWatch.restarts() < options.frames &&
-        options.lifecycle.empty() && firstScriptError.empty()) {
+        options.lifecycle.empty() && !lifecycle.terminated() && firstScriptError.empty()) {
         lark::log("pelu: only %d of %d frames were drawn", drawnFrames, options.frames);
         status = 1;
     }
     // The reason a run failed is its last line: read after everything else
     // has logged.
-    std::string failure;
-    if (!firstScriptError.empty()) {
-        failure = "stopped at the first uncaught script error: " + firstScriptError;
-    } else if (!app.getBootFailure().empty()) {
-        failure = app.getBootFailure();
-    }
-    const bool failed = !firstScriptError.empty() || (options.frames > 0 && !failure.empty());
+    const RunVerdict verdict = runVerdict(options, firstScriptError, app.getBootFailure());
     // The audio engines go before the scripts, whose finish callbacks they
     // may still hold: their threads are joined and the device closed.
     lark::experimental::AudioEngine::end();
@@ -600,8 +653,8 @@ int main(int argc, char** argv) {
     RunLoop::getMain()->removeTurnOpener(&heartbeat);
     pelu::MainDispatchQueue::main().discardAll();
     Platform::shutDown();
-    if (!failure.empty()) {
-        lark::log("pelu: %s", failure.c_str());
+    if (!verdict.failure.empty()) {
+        lark::log("pelu: %s", verdict.failure.c_str());
     }
-    return failed ? 1 : status;
+    return verdict.failed ? 1 : status;
 }

@@ -15,7 +15,13 @@ rejection handled later in the same script is not, and under
 --fail-on-script-error the first ends the run with status 1. A job that loops
 forever is stopped with one report at its line; the job queued behind it
 runs in the next frame (which has no script callback of its own: the frame
-runs the jobs left before it draws), and later frames run script again.
+runs the jobs left before it draws), and later frames run script again. A
+job main.js queued that runs away right after main.js is reported at its own
+line with its stack, and main.js is not said to have failed (the --frames run
+ends with 0). Two await chains taking turns for 200,000 awaits each run to
+their end, and 200,000 rejected promises handled in one turn by Promise.all
+are reported as nothing; stopped before it could handle its rejections, a
+script is reported once, for the stop, not for what it left unhandled.
 """
 import os
 import re
@@ -100,6 +106,35 @@ director.runWithScene(new Game());
 """
 
 
+# A job queued by main.js itself, which runs as soon as main.js has returned.
+SPIN_AFTER_MAIN = """lk.Director.getInstance().runWithScene(new lk.Scene());
+log("MAIN RAN TO ITS END");
+Promise.resolve().then(function spinAfterMain() { for (;;) {} });
+"""
+
+CHAINS_AND_BULK = """var director = lk.Director.getInstance();
+director.runWithScene(new lk.Scene());
+var ended = 0;
+async function chain(name, turns) {
+    for (var i = 0; i < turns; i++) { await null; }
+    log("CHAIN " + name + " ENDED");
+}
+chain("a", 200000);
+chain("b", 200000);
+var rejected = [];
+for (var i = 0; i < 200000; i++) { rejected.push(Promise.reject(new Error("bulk " + i))); }
+Promise.all(rejected).catch(function () { log("ALL HANDLED"); });
+rejected.forEach(function (p) { p.catch(function () {}); });
+"""
+
+STOPPED_BEFORE_HANDLING = """lk.Director.getInstance().runWithScene(new lk.Scene());
+var pending = [];
+for (var i = 0; i < 1000; i++) { pending.push(Promise.reject(new Error("left " + i))); }
+for (;;) {}
+Promise.all(pending).catch(function () {});
+"""
+
+
 def headless(pelu, folder, *options):
     return bounded_run(pelu, "--headless", "--fixed-step", "--resources", folder, *options, timeout=RUN_TIMEOUT)
 
@@ -180,6 +215,41 @@ def check_runaway_job_stopped(pelu, work):
     check(len(ticks_after) >= 3, f"scripts did not run again after the stop: {out[-800:]}")
 
 
+def check_runaway_job_after_main(pelu, work):
+    folder = game(work, "spin-after-main", {"main.js": SPIN_AFTER_MAIN})
+    main_js = os.path.join(folder, "main.js")
+    status, out = headless(pelu, folder, "--frames", "5", "--script-time-limit", "1")
+    check(status == 0, f"a job that runs away after main.js: the run exits {status}: {out[-800:]}")
+    reports = [l for l in out.splitlines() if "ran longer than 1 s and was stopped" in l]
+    check(len(reports) == 1 and reports[0].startswith(f"{main_js}:3:"),
+          f"the runaway job is not reported once at its line: {reports} {out[-800:]}")
+    check(re.search(rf"^\s+at spinAfterMain@{re.escape(main_js)}:3:", out, re.M) is not None,
+          f"the report has no stack frame of the job: {out[-800:]}")
+    check("MAIN RAN TO ITS END" in out and "failed to evaluate" not in out and "<no file>" not in out,
+          f"main.js is said to have failed: {out[-800:]}")
+    status, out = headless(pelu, folder, "--frames", "5", "--script-time-limit", "1", "--fail-on-script-error")
+    check(status == 1 and "stopped at the first uncaught script error" in last_line(out) and
+          f"{main_js}:3:" in last_line(out), f"under --fail-on-script-error: {status} {last_line(out)!r}")
+
+
+def check_chains_and_bulk_rejections(pelu, work):
+    folder = game(work, "chains-and-bulk", {"main.js": CHAINS_AND_BULK})
+    status, out = headless(pelu, folder, "--frames", "3", "--script-time-limit", "60", "--fail-on-script-error")
+    check(status == 0, f"two await chains and bulk rejections: the run exits {status}: {out[-800:]}")
+    for line in ("CHAIN a ENDED", "CHAIN b ENDED", "ALL HANDLED"):
+        check(line in out, f"{line!r} missing: {out[-800:]}")
+    check("unhandled promise rejection" not in out, f"handled rejections were reported: {out[-800:]}")
+
+
+def check_stopped_turn_leaves_no_false_reports(pelu, work):
+    folder = game(work, "stopped-before-handling", {"main.js": STOPPED_BEFORE_HANDLING})
+    status, out = headless(pelu, folder, "--frames", "5", "--script-time-limit", "1")
+    check(status == 1 and "main.js failed to evaluate" in last_line(out) and "ran longer than" in last_line(out),
+          f"a main.js stopped: {status} {last_line(out)!r}")
+    check("unhandled promise rejection" not in out,
+          f"the rejections a stopped script left were reported as unhandled: {out[-800:]}")
+
+
 def main():
     pelu, work = sys.argv[1], sys.argv[2]
     shutil.rmtree(work, ignore_errors=True)
@@ -187,6 +257,9 @@ def main():
     check_reactions_run_in_their_frame(pelu, work)
     check_rejections_reported_once(pelu, work)
     check_runaway_job_stopped(pelu, work)
+    check_runaway_job_after_main(pelu, work)
+    check_chains_and_bulk_rejections(pelu, work)
+    check_stopped_turn_leaves_no_false_reports(pelu, work)
     return report("pelu runs promise jobs in their frame, reports rejections and stops runaway jobs: ok")
 
 

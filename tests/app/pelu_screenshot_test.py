@@ -21,7 +21,8 @@ skeletons and the builder document's sprites. The screenshots are decoded
 (zlib + struct only). Areas are counted rather than single pixels compared
 wherever the content moves or is text, so the check holds on any
 rasteriser. A bad --screenshot-at value is a usage error, and a frame the
-run never reaches fails the run.
+run never reaches fails the run; FRAME counts the frames drawn (none in the
+background), not the turns of the run loop.
 """
 import os
 import subprocess
@@ -314,6 +315,16 @@ def check_option_errors(exe, demo, out, failures):
     output = result.stdout + result.stderr
     if result.returncode != 1 or "frame 9 was never drawn" not in output or not os.path.exists(late):
         failures.append("a screenshot past the run: exit %d, %s" % (result.returncode, output[-400:]))
+    # FRAME counts frames drawn, not turns of the run loop: in the background
+    # (turns 2 to 12) none is drawn, so 20 turns draw fewer than 15 frames.
+    drawn = os.path.splitext(out)[0] + "-drawn.png"
+    result = subprocess.run([exe, "--headless", "--fixed-step", "--frames", "20", "--resources", os.path.abspath(demo),
+                             "--lifecycle", "2:background,12:foreground", "--screenshot-at", "5:" + drawn,
+                             "--screenshot-at", "15:" + late], env=env, capture_output=True, text=True, timeout=120)
+    output = result.stdout + result.stderr
+    if (result.returncode != 1 or "frame 15 was never drawn" not in output or not os.path.exists(drawn) or
+            "screenshot written to " + drawn not in output):
+        failures.append("screenshots by frames drawn: exit %d, %s" % (result.returncode, output[-400:]))
 
 
 def main():

@@ -447,6 +447,9 @@ bool IOSSDKFuncs::openURLWithOptions(const std::string& url, const Options&) {
 }
 
 void IOSSDKFuncs::applicationWillTerminate() {
+    // The default body first, as for the other life-cycle events: a game
+    // that named its notification function hears of the end (102).
+    BaseSDKFuncs::applicationWillTerminate();
     pelu::PublisherService::shared().handleEvent("applicationWillTerminate");
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/audio/AudioEngineScriptClasses.h"
@@ -183,8 +184,13 @@ bool bootScripts(lark::Application* application, std::string& failure) {
         lark::log("pelu: the script host could not be created");
         return false;
     }
-    host->setApplication({[application] { application->applicationDidFinishLaunching(); },
-                          [application] { return static_cast<int>(application->getTargetPlatform()); }});
+    // What the client installed beside (close()'s status) stays.
+    ScriptHostApplication hostApplication = host->getApplication();
+    hostApplication.relaunch = [application] { application->applicationDidFinishLaunching(); };
+    hostApplication.targetPlatform = [application] {
+        return static_cast<int>(application->getTargetPlatform());
+    };
+    host->setApplication(std::move(hostApplication));
     // Scripts reach the platform through ZODudovozi's jsCall:.
     ZODudovozi::registerWithScriptBridge();
     for (const ShellRegistration& registration : shellRegistrations()) {
@@ -215,13 +221,23 @@ bool bootScripts(lark::Application* application, std::string& failure) {
     // The boot is one script turn: once the watchdog stops a boot script,
     // the scripts after it are refused. A stopped script fails the boot
     // even when a native it had called swallowed the stop and the script
-    // then ran to its end.
+    // then ran to its end. A promise job it queued runs after it has
+    // returned: stopped, it is reported like any stopped script, and the
+    // script itself did not fail; the scripts after it are still refused.
     const auto runBootScript = [&](const char* path) {
-        const std::size_t errorsBefore = host->errorLog().errorCount();
         ShellJournal::shared().record(std::string("script: ") + path);
+        if (host->isScriptTurnStopped()) {
+            if (failure.empty()) {
+                failure = std::string(path) + " did not run: a promise job before it was stopped: " +
+                          host->errorLog().lastError().headline();
+            }
+            return;
+        }
+        const std::size_t errorsBefore = host->errorLog().errorCount();
         watchdog.beat(bootScriptAllowance(path, bootFolder));
         const bool ran = host->runScriptFile(path);
-        if ((!ran || host->isScriptTurnStopped()) && failure.empty()) {
+        const bool stopped = host->isScriptTurnStopped() && !host->wasTurnStoppedInPromiseJob();
+        if ((!ran || stopped) && failure.empty()) {
             failure = bootScriptFailure(host, errorsBefore, path);
         }
     };

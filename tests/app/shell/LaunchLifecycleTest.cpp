@@ -232,10 +232,11 @@ TEST_F(LaunchLifecycleTest, EachEventGoesToChannelThenOperationsThenEngine) {
         EXPECT_EQ(journal(), row.journal);
     }
     // The operations object's notifications reach the script afterwards:
-    // 103 and 101, and no 102 (the publisher's object never sends it).
+    // 103, 101 and the termination's 102.
     drainMain();
     EXPECT_EQ(received(), (std::vector<std::string>{"{\"code\":\"103\",\"vals\":\"\"}",
-                                                    "{\"code\":\"101\",\"vals\":\"\"}"}));
+                                                    "{\"code\":\"101\",\"vals\":\"\"}",
+                                                    "{\"code\":\"102\",\"vals\":\"\"}"}));
 }
 
 TEST_F(LaunchLifecycleTest, EventsOutOfOrderLeaveTheEngineConsistent) {
