@@ -18,7 +18,8 @@ runs in the next frame (which has no script callback of its own: the frame
 runs the jobs left before it draws), and later frames run script again. A
 job main.js queued that runs away right after main.js is reported at its own
 line with its stack, and main.js is not said to have failed (the --frames run
-ends with 0). Two await chains taking turns for 200,000 awaits each run to
+ends with 0); two await loops that never end are stopped in their own
+function, every turn they run. Two await chains taking turns for 200,000 awaits each run to
 their end, and 200,000 rejected promises handled in one turn by Promise.all
 are reported as nothing; stopped before it could handle its rejections, a
 script is reported once, for the stop, not for what it left unhandled.
@@ -30,7 +31,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import bounded_run, check, game, last_line, report  # noqa: E402
+from pelu_checks import bounded_run, check, game, last_line, report, tagged_lines  # noqa: E402
 
 RUN_TIMEOUT = 90
 
@@ -110,6 +111,15 @@ director.runWithScene(new Game());
 SPIN_AFTER_MAIN = """lk.Director.getInstance().runWithScene(new lk.Scene());
 log("MAIN RAN TO ITS END");
 Promise.resolve().then(function spinAfterMain() { for (;;) {} });
+"""
+
+# Two await loops taking turns for ever: the queue never empties.
+AWAIT_FOREVER = """lk.Director.getInstance().runWithScene(new lk.Scene());
+async function forever() {  // @function
+    for (;;) { await null; }  // @loop
+}
+forever();
+forever();
 """
 
 CHAINS_AND_BULK = """var director = lk.Director.getInstance();
@@ -232,6 +242,24 @@ def check_runaway_job_after_main(pelu, work):
           f"{main_js}:3:" in last_line(out), f"under --fail-on-script-error: {status} {last_line(out)!r}")
 
 
+def check_await_loops_stopped_in_their_function(pelu, work):
+    folder = game(work, "await-forever", {"main.js": AWAIT_FOREVER})
+    main_js = os.path.join(folder, "main.js")
+    lines = tagged_lines(AWAIT_FOREVER)
+    status, out = headless(pelu, folder, "--frames", "3", "--script-time-limit", "0.5")
+    check(status == 0, f"await loops that never end: the run exits {status}: {out[-800:]}")
+    reports = [i for i, l in enumerate(out.splitlines())
+               if "ran longer than 0.5 s and was stopped" in l and "(repeated" not in l]
+    check(len(reports) >= 1, f"the await loops were not stopped: {out[-800:]}")
+    all_lines = out.splitlines()
+    for at in reports:
+        head = all_lines[at]
+        frame = all_lines[at + 1].strip() if at + 1 < len(all_lines) else ""
+        check(any(head.startswith(f"{main_js}:{lines[tag]}:") for tag in ("function", "loop")) and
+              frame.startswith(f"at forever@{main_js}:"),
+              f"a stop is not placed in the loop's own function: {head!r} {frame!r}")
+
+
 def check_chains_and_bulk_rejections(pelu, work):
     folder = game(work, "chains-and-bulk", {"main.js": CHAINS_AND_BULK})
     status, out = headless(pelu, folder, "--frames", "3", "--script-time-limit", "60", "--fail-on-script-error")
@@ -258,6 +286,7 @@ def main():
     check_rejections_reported_once(pelu, work)
     check_runaway_job_stopped(pelu, work)
     check_runaway_job_after_main(pelu, work)
+    check_await_loops_stopped_in_their_function(pelu, work)
     check_chains_and_bulk_rejections(pelu, work)
     check_stopped_turn_leaves_no_false_reports(pelu, work)
     return report("pelu runs promise jobs in their frame, reports rejections and stops runaway jobs: ok")

@@ -251,6 +251,40 @@ TEST_F(ScriptJobsTest, AJobThatRunsAwayIsStoppedAndTheJobsBehindItRunInTheNextTu
     EXPECT_EQ(_host->errorLog().errorCount(), 1u);
 }
 
+TEST_F(ScriptJobsTest, AwaitLoopsThatNeverEndAreStoppedInTheirOwnFunction) {
+    ScriptWatchdog::getInstance().setLimit(milliseconds(100));
+    ScriptWatchdog::getInstance().attach(_host);
+    // The queue never empties; most of the time goes to the engine resuming
+    // the functions, where none of their frames runs yet.
+    writeFile("forever.js",
+              "async function forever() {\n"
+              "    for (;;) { await null; }\n"
+              "}\n"
+              "forever();\n"
+              "forever();\n");
+    // Each stop ends the function it stopped; the other runs away in the
+    // next turn.
+    for (int turn = 0; turn < 2; ++turn) {
+        beginTurn(_host);
+        if (turn == 0) {
+            EXPECT_TRUE(_host->runScriptFile("forever.js"));  // the script itself ran to its end
+        } else {
+            ASSERT_EQ(_host->pendingJobCount(), 1u);
+            _host->runPendingJobs();
+        }
+        ASSERT_TRUE(_host->isScriptTurnStopped()) << turn;
+        ASSERT_TRUE(_host->wasTurnStoppedInPromiseJob());
+        const ScriptError& stop = _host->errorLog().lastError();
+        EXPECT_NE(stop.file.find("forever.js"), std::string::npos) << stop.file;
+        // In the function: where it resumes, or its loop.
+        EXPECT_TRUE(stop.line == 1u || stop.line == 2u) << stop.line;
+        ASSERT_FALSE(stop.stack.empty());
+        EXPECT_EQ(stop.stack[0].rfind("forever@", 0), 0u) << stop.stack[0];
+    }
+    EXPECT_EQ(_host->errorLog().errorCount(), 2u);
+    EXPECT_EQ(_host->pendingJobCount(), 0u);
+}
+
 TEST_F(ScriptJobsTest, TheRejectionsOfAStoppedTurnAreNotReportedAsUnhandled) {
     ScriptWatchdog::getInstance().setLimit(milliseconds(100));
     ScriptWatchdog::getInstance().attach(_host);

@@ -18,6 +18,17 @@ namespace {
 // that the thread costs nothing.
 constexpr std::chrono::milliseconds kLongestWatchPause{100};
 
+// Interrupt checks an overdue script is given to reach a frame of the
+// game's own before it is stopped where it is: the engine checks at every
+// loop turn and call, so the first of the game's comes within a few.
+constexpr int kMostChecksWithoutGameFrame = 10000;
+
+// Whether a frame of the game's scripts (not the engine's own) runs now.
+bool gameFrameRuns(JSContext* cx) {
+    JS::AutoFilename file;
+    return JS::DescribeScriptedCaller(cx, &file) && file.get() != nullptr;
+}
+
 std::string describeLimit(std::chrono::milliseconds limit) {
     return lark::StringUtils::format("%g s", static_cast<double>(limit.count()) / 1000.0);
 }
@@ -148,8 +159,15 @@ bool ScriptWatchdog::onInterrupt(JSContext* cx) {
     }
     host = watchdog.takeOverdueRequest(cx);
     if (host == nullptr) {
+        watchdog._checksWithoutGameFrame = 0;
         return true;
     }
+    if (!gameFrameRuns(cx) && watchdog._checksWithoutGameFrame < kMostChecksWithoutGameFrame) {
+        ++watchdog._checksWithoutGameFrame;
+        JS_RequestInterruptCallback(cx);
+        return true;
+    }
+    watchdog._checksWithoutGameFrame = 0;
     watchdog._reporting = true;
     watchdog.reportRunaway(cx, host);
     watchdog._reporting = false;

@@ -17,7 +17,12 @@
 // dispatchCustomEvent, a require) is stopped at its next interrupt check,
 // and so on outwards, however the natives in between answer. The engine
 // also interrupts for its own reasons: those calls find no runaway and let
-// the script go on.
+// the script go on. An interrupt that finds none of the game's frames
+// running (the engine between two promise jobs, about to resume an `async`
+// function) waits for the next check, a moment later in the game's own
+// frame, so that the report names the runaway's own line; a runaway that
+// never gets there is stopped after a bounded number of checks all the
+// same.
 //
 // Process-wide like the script host it watches; attached to one script
 // context at a time, and detached when that context is torn down (a restart
@@ -95,6 +100,7 @@ private:
     std::chrono::milliseconds _watchedLimit{0};
     bool _stopping = false;
     bool _reporting = false;             // main thread: the report itself is not interrupted
+    int _checksWithoutGameFrame = 0;     // main thread: checks passed by waiting for one
     std::function<void()> _requestSeam;  // under _mutex
     std::thread _thread;
 };
