@@ -151,7 +151,8 @@ const char* usageText() {
            "Uncaught script errors are printed with file, line, column and the script stack,\n"
            "each distinct error at most once a second with the count of its repeats.\n"
            "In a window, a lost display (the X server gone, the window destroyed by another\n"
-           "program) ends the run with status 1; closing the window is an ordinary quit.\n";
+           "program) ends the run with status 1; closing the window (minimised or not),\n"
+           "SIGTERM and SIGINT are an ordinary quit.\n";
 }
 
 ParsedOptions parseRunOptions(int argc, const char* const* argv) {

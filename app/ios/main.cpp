@@ -156,21 +156,16 @@ bool writeScreenshot(const FrameCapture& capture, const std::string& path) {
 }
 
 // Ends the run loop once the director's display link is gone (the window
-// was closed and the director shut down), since the window stays an event
-// source until the platform shuts down.
-// In the background the animation is stopped on purpose: not idle then.
+// was closed and the director shut down, in the background too), since the
+// window stays an event source until the platform shuts down. A director
+// in the background keeps its link: it only draws nothing.
 class StopWhenIdle : public lark::standin::RunLoopSource {
 public:
-    explicit StopWhenIdle(std::function<bool()> inBackground) : _inBackground(std::move(inBackground)) {}
-
     void poll() override {
-        if (RunLoop::getMain()->getDisplayLinkCount() == 0 && !_inBackground()) {
+        if (RunLoop::getMain()->getDisplayLinkCount() == 0) {
             RunLoop::getMain()->stop();
         }
     }
-
-private:
-    std::function<bool()> _inBackground;
 };
 
 // Prints the repeat counts of script errors that have gone quiet, once per
@@ -253,8 +248,7 @@ private:
     std::unique_ptr<lark::LKEAGLView> _surface;
 };
 
-// The system's life-cycle events reach the application controller; the
-// application is in the background between entering it and returning.
+// The system's life-cycle events reach the application controller.
 class LifecycleRouter {
 public:
     explicit LifecycleRouter(pelu::AppController& controller) : _controller(controller) {
@@ -262,8 +256,6 @@ public:
             [this](lark::standin::ApplicationEvent event) { route(event); });
     }
     ~LifecycleRouter() { lark::standin::ApplicationEvents::setHandler(nullptr); }
-
-    bool inBackground() const { return _inBackground; }
 
 private:
     void route(lark::standin::ApplicationEvent event) {
@@ -276,11 +268,9 @@ private:
                 _controller.applicationDidBecomeActive();
                 break;
             case ApplicationEvent::DidEnterBackground:
-                _inBackground = true;
                 _controller.applicationDidEnterBackground();
                 break;
             case ApplicationEvent::WillEnterForeground:
-                _inBackground = false;
                 _controller.applicationWillEnterForeground();
                 break;
             case ApplicationEvent::WillTerminate:
@@ -290,7 +280,6 @@ private:
     }
 
     pelu::AppController& _controller;
-    bool _inBackground = false;
 };
 
 // Sends the life-cycle events of --lifecycle at their frames (run-loop
@@ -521,7 +510,7 @@ int main(int argc, char** argv) {
     pelu::DirectorWatch directorWatch(director);
     RunLoop::getMain()->addTurnOpener(&directorWatch);
 
-    StopWhenIdle stopWhenIdle([&lifecycle] { return lifecycle.inBackground(); });
+    StopWhenIdle stopWhenIdle;
     ScriptedLifecycle scriptedLifecycle(options.lifecycle);
     ScriptErrorRepeats errorRepeats(host->errorLog());
     TimedScreenshots timedScreenshots(options.screenshotsAt, [&app] { return app.getSurface(); });
