@@ -46,6 +46,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PixelRows.h"
 #include "lark/base/ScriptEngineProtocol.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/base/math/Color.h"
 #include "lark/base/math/Rect.h"
 #include "lark/gl/GLDriverInfo.h"
@@ -406,6 +407,9 @@ int main(int argc, char** argv) {
         return pelu::kUsageErrorStatus;
     }
     const pelu::RunOptions& options = parsed.options;
+    for (const pelu::ThreadRefusal& refusal : options.threadRefusals) {
+        lark::ThreadStart::refuseAfter(refusal.kind, refusal.allowed);
+    }
     if (!pelu::hasMainScript(options.resources)) {
         std::fprintf(stderr, "pelu: %s has no main.js\n", options.resources.c_str());
         return 1;
