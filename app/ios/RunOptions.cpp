@@ -109,6 +109,18 @@ bool parseTimedScreenshot(const std::string& text, TimedScreenshot& shot) {
     return true;
 }
 
+bool parseThreadRefusal(const std::string& text, ThreadRefusal& refusal) {
+    const std::string::size_type colon = text.rfind(':');
+    ThreadRefusal parsed;
+    if (colon == std::string::npos || colon == 0 ||
+        !parseCount(text.substr(colon + 1).c_str(), parsed.allowed)) {
+        return false;
+    }
+    parsed.kind = text.substr(0, colon);
+    refusal = parsed;
+    return true;
+}
+
 const char* usageText() {
     return "usage: pelu [options]\n"
            "Runs the Lark game client.\n"
@@ -148,11 +160,17 @@ const char* usageText() {
            "  --lifecycle LIST     life-cycle events at given frames, e.g. 10:resign,20:background,\n"
            "                       30:foreground,40:active (also terminate, which ends the run as\n"
            "                       a quit), as the system would send them\n"
+           "  --refuse-threads KIND:COUNT\n"
+           "                       let COUNT more threads of KIND start (HttpClient, WebSocket,\n"
+           "                       SocketIO, Downloader, MessageManager, SocketManager, ...), then\n"
+           "                       refuse each one as the system does at its limit (repeatable;\n"
+           "                       for tests of a game's failure paths)\n"
            "\n"
            "Uncaught script errors are printed with file, line, column and the script stack,\n"
            "each distinct error at most once a second with the count of its repeats.\n"
            "In a window, a lost display (the X server gone, the window destroyed by another\n"
-           "program) ends the run with status 1; closing the window is an ordinary quit.\n";
+           "program) ends the run with status 1; closing the window (minimised or not),\n"
+           "SIGTERM and SIGINT are an ordinary quit.\n";
 }
 
 ParsedOptions parseRunOptions(int argc, const char* const* argv) {
@@ -167,7 +185,7 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--screenshot" || arg == "--frames" ||
                                 arg == "--size" || arg == "--lifecycle" || arg == "--script-time-limit" ||
-                                arg == "--screenshot-at";
+                                arg == "--screenshot-at" || arg == "--refuse-threads";
         if (takesValue && i + 1 >= argc) {
             return fail("option " + arg + " needs a value");
         }
@@ -217,6 +235,13 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             if (!parseLifecycle(value, options.lifecycle)) {
                 return fail(std::string("bad life-cycle list ") + value + " (expected FRAME:EVENT,...)");
             }
+        } else if (arg == "--refuse-threads") {
+            const char* value = argv[++i];
+            ThreadRefusal refusal;
+            if (!parseThreadRefusal(value, refusal)) {
+                return fail(std::string("bad thread refusal ") + value + " (expected KIND:COUNT)");
+            }
+            options.threadRefusals.push_back(refusal);
         } else {
             return fail("unknown option " + arg);
         }

@@ -14,6 +14,13 @@ struct LifecycleStep {
     std::string event;
 };
 
+// Threads of one kind refused after `allowed` more have started
+// (--refuse-threads): the system's refusal at its limit, on purpose.
+struct ThreadRefusal {
+    std::string kind;
+    int allowed = 0;
+};
+
 // A frame written as PNG once the given number of frames has been drawn
 // (frames the director drew, not turns of the run loop).
 struct TimedScreenshot {
@@ -37,6 +44,7 @@ struct RunOptions {
     int height = 640;
     std::vector<LifecycleStep> lifecycle;        // scripted life-cycle events
     std::vector<TimedScreenshot> screenshotsAt;  // frames written on the way (--screenshot-at)
+    std::vector<ThreadRefusal> threadRefusals;   // --refuse-threads (tests)
 };
 
 // What the command line asks for: run, print the help, or stop with a usage
@@ -78,5 +86,9 @@ bool parseLifecycle(const std::string& text, std::vector<LifecycleStep>& steps);
 // "FRAME:FILE" with a frame count and a file name; false (and nothing
 // written) when malformed.
 bool parseTimedScreenshot(const std::string& text, TimedScreenshot& shot);
+
+// "KIND:COUNT" with a thread kind and a count; false (and nothing written)
+// when malformed.
+bool parseThreadRefusal(const std::string& text, ThreadRefusal& refusal);
 
 }  // namespace pelu

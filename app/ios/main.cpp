@@ -46,6 +46,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PixelRows.h"
 #include "lark/base/ScriptEngineProtocol.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/base/math/Color.h"
 #include "lark/base/math/Rect.h"
 #include "lark/gl/GLDriverInfo.h"
@@ -156,21 +157,16 @@ bool writeScreenshot(const FrameCapture& capture, const std::string& path) {
 }
 
 // Ends the run loop once the director's display link is gone (the window
-// was closed and the director shut down), since the window stays an event
-// source until the platform shuts down.
-// In the background the animation is stopped on purpose: not idle then.
+// was closed and the director shut down, in the background too), since the
+// window stays an event source until the platform shuts down. A director
+// in the background keeps its link: it only draws nothing.
 class StopWhenIdle : public lark::standin::RunLoopSource {
 public:
-    explicit StopWhenIdle(std::function<bool()> inBackground) : _inBackground(std::move(inBackground)) {}
-
     void poll() override {
-        if (RunLoop::getMain()->getDisplayLinkCount() == 0 && !_inBackground()) {
+        if (RunLoop::getMain()->getDisplayLinkCount() == 0) {
             RunLoop::getMain()->stop();
         }
     }
-
-private:
-    std::function<bool()> _inBackground;
 };
 
 // Prints the repeat counts of script errors that have gone quiet, once per
@@ -253,8 +249,7 @@ private:
     std::unique_ptr<lark::LKEAGLView> _surface;
 };
 
-// The system's life-cycle events reach the application controller; the
-// application is in the background between entering it and returning. The
+// The system's life-cycle events reach the application controller. The
 // application's termination ends the run after the turn it comes in (an
 // ordinary quit): the life cycle's last word, whichever way it came (a
 // close of the window, the window system's quit on SIGTERM, --lifecycle).
@@ -266,7 +261,6 @@ public:
     }
     ~LifecycleRouter() { lark::standin::ApplicationEvents::setHandler(nullptr); }
 
-    bool inBackground() const { return _inBackground; }
     bool terminated() const { return _terminated; }
 
 private:
@@ -280,11 +274,9 @@ private:
                 _controller.applicationDidBecomeActive();
                 break;
             case ApplicationEvent::DidEnterBackground:
-                _inBackground = true;
                 _controller.applicationDidEnterBackground();
                 break;
             case ApplicationEvent::WillEnterForeground:
-                _inBackground = false;
                 _controller.applicationWillEnterForeground();
                 break;
             case ApplicationEvent::WillTerminate:
@@ -300,7 +292,6 @@ private:
     }
 
     pelu::AppController& _controller;
-    bool _inBackground = false;
     bool _terminated = false;
 };
 
@@ -457,6 +448,9 @@ int main(int argc, char** argv) {
         return pelu::kUsageErrorStatus;
     }
     const pelu::RunOptions& options = parsed.options;
+    for (const pelu::ThreadRefusal& refusal : options.threadRefusals) {
+        lark::ThreadStart::refuseAfter(refusal.kind, refusal.allowed);
+    }
     if (!pelu::hasMainScript(options.resources)) {
         std::fprintf(stderr, "pelu: %s has no main.js\n", options.resources.c_str());
         return 1;
@@ -573,7 +567,7 @@ int main(int argc, char** argv) {
     pelu::DirectorWatch directorWatch(director);
     RunLoop::getMain()->addTurnOpener(&directorWatch);
 
-    StopWhenIdle stopWhenIdle([&lifecycle] { return lifecycle.inBackground(); });
+    StopWhenIdle stopWhenIdle;
     ScriptedLifecycle scriptedLifecycle(options.lifecycle);
     ScriptErrorRepeats errorRepeats(host->errorLog());
     TimedScreenshots timedScreenshots(

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "app/net/AssetsUpdateMgrCallback.h"
@@ -10,6 +9,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/network/Downloader.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/PosixFileOps.h"
@@ -187,21 +187,33 @@ void AssetsUpdateMgr::uncompress() {
     const std::string folder = _uncompressPath;
     const bool showLog = _showLog;
     lark::Scheduler* scheduler = _scheduler;
-    std::thread([this, callback, archive, folder, showLog, scheduler]() mutable {
-        if (callback) callback->onSuccess(SUCCESS_UNCOMPRESS_STARTED, 0);
-        const bool unpacked = unzipPackage(archive, folder, showLog);
-        if (callback) {
-            if (unpacked) {
-                callback->onSuccess(SUCCESS_UNCOMPRESS_FINISHED, 0);
-            } else {
-                callback->onError(ERROR_UNCOMPRESS);
+    std::string cause;
+    const bool started = lark::ThreadStart::startDetached(
+        "AssetsUpdateMgr",
+        [this, callback, archive, folder, showLog, scheduler]() mutable {
+            if (callback) callback->onSuccess(SUCCESS_UNCOMPRESS_STARTED, 0);
+            const bool unpacked = unzipPackage(archive, folder, showLog);
+            if (callback) {
+                if (unpacked) {
+                    callback->onSuccess(SUCCESS_UNCOMPRESS_FINISHED, 0);
+                } else {
+                    callback->onError(ERROR_UNCOMPRESS);
+                }
             }
-        }
-        scheduler->performFunctionInMainThread([this, callback = std::move(callback)]() mutable {
-            callback.reset();
-            release();
-        });
-    }).detach();
+            scheduler->performFunctionInMainThread([this, callback = std::move(callback)]() mutable {
+                callback.reset();
+                release();
+            });
+        },
+        &cause);
+    if (!started) {
+        // Unpacked nothing: the same error as an archive that cannot be
+        // read, reported as late.
+        logIfShown(true, "#uncompress: cannot start a thread to unpack %s: %s",
+                   lark::printableName(archive).c_str(), cause.c_str());
+        reportError(ERROR_UNCOMPRESS);
+        release();
+    }
 }
 
 void AssetsUpdateMgr::removeFile(const std::string& path) {

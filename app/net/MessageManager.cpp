@@ -4,14 +4,15 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "app/net/GameSocket.h"
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
 #include "app/net/WakePipe.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/scene/Director.h"
 
 namespace {
@@ -76,7 +77,16 @@ bool MessageManager::create(const std::string& host, int32_t port) {
     _socket = attempt->socket;
     _attempt = attempt;
     _resultReported = false;
-    std::thread([attempt, host, port] { ConnectAttempt::run(attempt, host, port); }).detach();
+    std::string cause;
+    if (!lark::ThreadStart::startDetached(
+            "MessageManager", [attempt, host, port] { ConnectAttempt::run(attempt, host, port); }, &cause)) {
+        // Reported as a connection that failed, in the next update.
+        lark::log("MessageManager::create: cannot start a thread to connect to %s:%d: %s",
+                  lark::printableName(host).c_str(), port, cause.c_str());
+        std::lock_guard<std::mutex> guard(attempt->lock);
+        attempt->result = 0;
+        attempt->done.store(true);
+    }
     return true;
 }
 

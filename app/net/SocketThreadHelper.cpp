@@ -6,7 +6,9 @@
 
 #include "app/net/GameSocket.h"
 #include "app/net/SocketManager.h"
+#include "lark/base/Log.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ThreadStart.h"
 
 namespace lark {
 namespace zarel {
@@ -24,7 +26,15 @@ SocketThreadHelper::~SocketThreadHelper() {
 }
 
 void SocketThreadHelper::start() {
-    _worker = std::thread([this] { run(); });
+    std::string cause;
+    if (!lark::ThreadStart::start(
+            _worker, "SocketManager", [this] { run(); }, &cause)) {
+        // Ends as a connection that could not be made: status 3 in the next
+        // frame.
+        lark::log("SocketManager: cannot start the connection's thread: %s", cause.c_str());
+        _manager->onClosed();
+        _workerEnded.store(true);
+    }
 }
 
 void SocketThreadHelper::run() {

@@ -4,6 +4,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/MainThreadQueue.h"
+#include "lark/base/ThreadStart.h"
 
 namespace lark {
 
@@ -63,7 +64,16 @@ void AsyncTaskPool::enqueue(TaskType type, TaskCallBack callback, void* callback
 }
 
 AsyncTaskPool::ThreadTasks::ThreadTasks() {
-    _thread = std::thread([this] { run(); });
+    // Refused now, it is tried again with the first task.
+    startWorker(nullptr);
+}
+
+bool AsyncTaskPool::ThreadTasks::startWorker(std::string* cause) {
+    if (_thread.joinable()) {
+        return true;
+    }
+    return ThreadStart::start(
+        _thread, "AsyncTaskPool", [this] { run(); }, cause);
 }
 
 AsyncTaskPool::ThreadTasks::~ThreadTasks() {
@@ -74,18 +84,33 @@ AsyncTaskPool::ThreadTasks::~ThreadTasks() {
         _taskCallBacks = {};
     }
     _condition.notify_all();
-    _thread.join();
+    if (_thread.joinable()) {
+        _thread.join();
+    }
 }
 
 void AsyncTaskPool::ThreadTasks::enqueue(TaskCallBack callback, void* callbackParam,
                                          std::function<void()> task) {
+    std::string cause;
+    bool workerRuns = false;
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
         if (_stop) {
             return;
         }
-        _tasks.push(std::move(task));
-        _taskCallBacks.push(AsyncTaskCallBack{std::move(callback), callbackParam});
+        workerRuns = startWorker(&cause);
+        if (workerRuns) {
+            _tasks.push(std::move(task));
+            _taskCallBacks.push(AsyncTaskCallBack{std::move(callback), callbackParam});
+        }
+    }
+    if (!workerRuns) {
+        // The work is still done, on the adding thread, and completes as any
+        // other: later than it would, never lost.
+        log("AsyncTaskPool: cannot start a worker thread (%s); the task runs on the thread that added it",
+            cause.c_str());
+        runNow(AsyncTaskCallBack{std::move(callback), callbackParam}, std::move(task));
+        return;
     }
     _condition.notify_one();
 }
@@ -112,15 +137,18 @@ void AsyncTaskPool::ThreadTasks::run() {
             _taskCallBacks.pop();
         }
 
-        task();
+        runNow(std::move(completion), std::move(task));
+    }
+}
 
-        if (completion.callback) {
-            // The posted function holds its own copies: it may run after the
-            // pool is gone.
-            MainThreadQueue::post(
-                [completion = std::move(completion)] { completion.callback(completion.callbackParam); },
-                "AsyncTaskPool");
-        }
+void AsyncTaskPool::ThreadTasks::runNow(AsyncTaskCallBack completion, std::function<void()> task) {
+    task();
+    if (completion.callback) {
+        // The posted function holds its own copies: it may run after the
+        // pool is gone.
+        MainThreadQueue::post(
+            [completion = std::move(completion)] { completion.callback(completion.callbackParam); },
+            "AsyncTaskPool");
     }
 }
 

@@ -6,6 +6,8 @@
 // callback is dropped with a log line). Tasks of one queue run one at a time
 // in the order they were added; the three queues run in parallel, so slow
 // work of one kind never delays another. Tasks may be added from any thread.
+// A worker the system refuses to start is tried again with each task added;
+// meanwhile its tasks run on the thread that adds them (one log line each).
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <queue>
+#include <string>
 #include <thread>
 
 namespace lark {
@@ -33,7 +36,7 @@ public:
     // element i of one belongs to element i of the other.
     class ThreadTasks {
     public:
-        // Starts the worker.
+        // Starts the worker (see the note on refusals above).
         ThreadTasks();
         // Drops the waiting tasks and their callbacks, waits for the running
         // task to finish and joins the worker.
@@ -55,7 +58,10 @@ public:
             void* callbackParam = nullptr;
         };
 
+        // True when the worker runs; tries to start it otherwise.
+        bool startWorker(std::string* cause);
         void run();
+        void runNow(AsyncTaskCallBack completion, std::function<void()> task);
 
         std::thread _thread;
         std::queue<std::function<void()>> _tasks;

@@ -6,6 +6,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/network/CurlSetup.h"
 #include "lark/network/DownloadTransfer.h"
 #include "lark/platform/FileUtils.h"
@@ -36,14 +37,15 @@ DownloaderCurl::DownloaderCurl(const DownloaderHints& hints)
     initCurlOnce();
     _scheduler->retain();
     _multi = curl_multi_init();
-    _worker = std::thread([this] { run(); });
+    // Refused now, it is tried again with the next task.
+    startWorker(nullptr);
 }
 
 DownloaderCurl::~DownloaderCurl() {
     _liveness->alive = false;
     _stopping = true;
     curl_multi_wakeup(_multi);
-    _worker.join();
+    if (_worker.joinable()) _worker.join();
     curl_multi_cleanup(_multi);
     _scheduler->release();
 }
@@ -54,6 +56,14 @@ std::unique_ptr<IDownloadTask> DownloaderCurl::createPlatformTask(
         task->targetPath.empty() ? std::string() : resolveTargetPath(task->targetPath);
     auto transfer = std::make_shared<DownloadTransfer>(task, filePath, _hints);
     std::weak_ptr<DownloadTransfer> weak = transfer;
+    std::string cause;
+    if (!startWorker(&cause)) {
+        postFinish(task, {DownloadTask::ERROR_PLATFORM,
+                          CURLE_FAILED_INIT,
+                          "cannot start the download thread: " + cause,
+                          {}});
+        return std::unique_ptr<IDownloadTask>(new DownloadTaskCurl(weak));
+    }
     transfer->onReportDue = [this, weak] {
         if (auto alive = weak.lock()) postProgress(alive);
     };
@@ -63,6 +73,12 @@ std::unique_ptr<IDownloadTask> DownloaderCurl::createPlatformTask(
     }
     curl_multi_wakeup(_multi);
     return std::unique_ptr<IDownloadTask>(new DownloadTaskCurl(weak));
+}
+
+bool DownloaderCurl::startWorker(std::string* cause) {
+    if (_worker.joinable()) return true;
+    return ThreadStart::start(
+        _worker, "Downloader", [this] { run(); }, cause);
 }
 
 void DownloaderCurl::run() {

@@ -6,7 +6,10 @@
 // the others wait until a running one ends. Functions posted to the main
 // thread check that the back end still lives before they touch it, so a
 // downloader destroyed with tasks under way hears nothing more of them; the
-// destructor stops the worker (waking it from its wait) and joins it.
+// destructor stops the worker (waking it from its wait) and joins it. A
+// worker the system refuses to start is tried again with the next task;
+// a task created while it cannot start fails (ERROR_PLATFORM) on the main
+// thread.
 #pragma once
 
 #include <curl/curl.h>
@@ -16,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "lark/network/DownloaderImpl.h"
@@ -52,6 +56,9 @@ private:
         bool alive = true;
     };
 
+    // Main thread. True when the worker runs; false, with the cause, when
+    // the system refuses it.
+    bool startWorker(std::string* cause);
     void run();
     void admitWaiting();
     void collectFinished();

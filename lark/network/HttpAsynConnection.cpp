@@ -115,6 +115,11 @@ void HttpAsynConnection::startRequest(const HttpPlatformRequest& request,
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpAsynConnection::onData);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    if (request.cancelled != nullptr) {
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpAsynConnection::onProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancelled));
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
     if (!configureTrust(handle)) return;
 
     CURLSH* share = HttpSharedStore::get().share();
@@ -190,6 +195,10 @@ void HttpAsynConnection::readCookies(CURL* handle) {
 
 size_t HttpAsynConnection::onHeader(char* data, size_t size, size_t count, void* self) {
     return static_cast<HttpAsynConnection*>(self)->receiveHeaderLine(data, size * count);
+}
+
+int HttpAsynConnection::onProgress(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
 }
 
 size_t HttpAsynConnection::onData(char* data, size_t size, size_t count, void* self) {

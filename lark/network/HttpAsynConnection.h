@@ -16,6 +16,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +41,9 @@ struct HttpPlatformRequest {
     long deadlineSeconds = 0;
     // Cookie-file lines stored in the shared cookie store before sending.
     std::vector<std::string> cookies;
+    // When given, the transfer stops at its next progress check once it is
+    // true; it must outlive the request.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // The libcurl handle of one thread. The connections it keeps open serve
@@ -103,6 +107,7 @@ public:
 private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static size_t onData(char* data, size_t size, size_t count, void* self);
+    static int onProgress(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     size_t receiveHeaderLine(const char* data, size_t length);
     size_t receiveData(const char* data, size_t length);
     bool configureTrust(CURL* handle);

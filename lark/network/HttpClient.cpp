@@ -10,6 +10,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/MainThreadQueue.h"
 #include "lark/base/PrintableName.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/network/HttpAsynConnection.h"
 #include "lark/network/HttpSharedStore.h"
 #include "lark/platform/FileUtils.h"
@@ -58,6 +59,10 @@ struct HttpClient::Job {
     std::string url;
     std::vector<std::string> headers;
     std::vector<char> body;
+
+    // Set on the main thread by cancel; the transfer's progress check reads
+    // it.
+    std::atomic<bool> cancelled{false};
 
     // The outcome.
     bool succeeded = false;
@@ -155,6 +160,7 @@ std::shared_ptr<HttpClient::Job> HttpClient::makeJob(HttpRequest* request) {
     job->url = request->getUrl();
     job->headers = request->getHeaders();
     job->body = request->getRequestData();
+    _inFlight.emplace(request, job);
     return job;
 }
 
@@ -162,6 +168,12 @@ void HttpClient::send(HttpRequest* request) {
     startWorkerOnce();
     if (request == nullptr) return;
     std::shared_ptr<Job> job = makeJob(request);
+    if (!_workerStarted) {
+        // Nothing would ever take it from the queue; the next send tries
+        // to start the worker again.
+        failUnstarted(std::move(job), _workerStartFailure);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(_requestQueueMutex);
         _requestQueue.push_back(std::move(job));
@@ -173,13 +185,34 @@ void HttpClient::send(HttpRequest* request) {
 void HttpClient::sendOnOwnThread(HttpRequest* request) {
     if (request == nullptr) return;
     std::shared_ptr<Job> job = makeJob(request);
-    std::thread(&HttpClient::networkThreadAlone, this, std::move(job)).detach();
+    std::string cause;
+    if (!ThreadStart::startDetached(
+            "HttpClient", [this, job] { networkThreadAlone(job); }, &cause)) {
+        failUnstarted(std::move(job), cause);
+    }
+}
+
+void HttpClient::failUnstarted(std::shared_ptr<Job> job, const std::string& cause) {
+    job->errorText = ("cannot start a thread for the request: " + cause).substr(0, kErrorTextLimit);
+    log("HttpClient: the request to %s failed: %s", printableName(job->url).c_str(), job->errorText.c_str());
+    // Later, as every response: the caller is still inside its send.
+    MainThreadQueue::post([this, job] { deliver(*job); }, "HttpClient");
+}
+
+void HttpClient::cancel(HttpRequest* request) {
+    auto range = _inFlight.equal_range(request);
+    if (range.first == range.second) return;
+    for (auto it = range.first; it != range.second; ++it) it->second->cancelled.store(true);
+    // What the callback holds goes now; the request itself stays with its
+    // jobs until their transfers have stopped.
+    request->setResponseCallback(HttpResponseCallback());
+    request->setResponseCallback(nullptr, nullptr);
 }
 
 void HttpClient::startWorkerOnce() {
     if (_workerStarted) return;
-    std::thread(&HttpClient::runWorker, this).detach();
-    _workerStarted = true;
+    _workerStarted = ThreadStart::startDetached(
+        "HttpClient", [this] { runWorker(); }, &_workerStartFailure);
 }
 
 void HttpClient::runWorker() {
@@ -232,6 +265,18 @@ void HttpClient::deliverNextResponse() {
 void HttpClient::deliver(Job& job) {
     HttpResponse* response = job.response;
     HttpRequest* request = job.request;
+    auto range = _inFlight.equal_range(request);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.get() == &job) {
+            _inFlight.erase(it);
+            break;
+        }
+    }
+    if (job.cancelled.load()) {
+        response->release();
+        request->release();
+        return;
+    }
     response->setSucceed(job.succeeded);
     response->setResponseCode(job.responseCode);
     response->setErrorBuffer(job.errorText);
@@ -252,7 +297,12 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
         log("HttpClient: the request to %s is refused: %s", printableName(job.url).c_str(), why.c_str());
     };
 
+    if (job.cancelled.load()) {
+        job.errorText = "cancelled";
+        return;
+    }
     HttpPlatformRequest platform;
+    platform.cancelled = &job.cancelled;
     const char* method = methodText(job.type);
     if (method == nullptr) {
         refuse("unknown request method " + std::to_string(static_cast<int>(job.type)));
@@ -316,8 +366,11 @@ void HttpClient::performRequest(Job& job, HttpConnectionHandle& handle) {
 
     if (connection.hasConnError()) {
         job.errorText = connection.getConnError().substr(0, kErrorTextLimit);
-        log("HttpClient: the request to %s failed: %s", printableName(job.url).c_str(),
-            job.errorText.c_str());
+        // Whoever cancelled it hears nothing more of it.
+        if (!job.cancelled.load()) {
+            log("HttpClient: the request to %s failed: %s", printableName(job.url).c_str(),
+                job.errorText.c_str());
+        }
         return;
     }
     job.responseCode = connection.getResponseCode();

@@ -20,6 +20,10 @@
 // holds the send queue for the timeout at most. No request goes without
 // one: a timeout of 0 or less means the default of 30 seconds.
 //
+// Threads: a thread the system refuses to start fails its request like an
+// unreachable host, with the cause as its error text, delivered on the main
+// thread as every response is.
+//
 // Cookies: every request takes part in one shared cookie store (responses
 // set cookies, later matching requests send them). With a cookie file name,
 // the client also keeps its own jar, read from that file when the name is
@@ -33,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "lark/network/HttpCookie.h"
 #include "lark/network/HttpRequest.h"
@@ -53,6 +58,12 @@ public:
     void send(HttpRequest* request);
     // Main thread. Carries the request out on a thread of its own.
     void sendOnOwnThread(HttpRequest* request);
+    // Main thread. Every sending of the request still in flight is
+    // cancelled: its transfer stops at its next progress check (within about
+    // a second), its callback is never called, and the client lets go of the
+    // callback and its target at once. The client releases the request once
+    // the transfer has stopped. A request not in flight is ignored.
+    void cancel(HttpRequest* request);
 
     static constexpr int kDefaultTimeoutSeconds = 30;
 
@@ -95,8 +106,15 @@ private:
     void deliverNextResponse();
     void deliver(Job& job);
     std::shared_ptr<Job> makeJob(HttpRequest* request);
+    // Fails a job whose thread could not be started and delivers it later.
+    void failUnstarted(std::shared_ptr<Job> job, const std::string& cause);
 
     bool _workerStarted = false;
+    // Why the worker could not be started, the last time it was tried.
+    std::string _workerStartFailure;
+
+    // Main thread only: the jobs sent and not yet delivered.
+    std::unordered_multimap<HttpRequest*, std::shared_ptr<Job>> _inFlight;
 
     std::mutex _timeoutForConnectMutex;
     int _timeoutForConnect = kDefaultTimeoutSeconds;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lark/base/MainThreadQueue.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/network/CurlSetup.h"
 #include "lark/network/HttpResponseHeaderParser.h"
 
@@ -96,19 +97,31 @@ void perform(const std::string& url, Transfer* transfer, bool* ok, std::string* 
 SocketIOHandshakeRequest::SocketIOHandshakeRequest(const std::string& url, Callback callback)
     : _cancelled(std::make_shared<std::atomic<bool>>(false)) {
     initCurlOnce();
-    _thread = std::thread([url, callback = std::move(callback), cancelled = _cancelled]() {
-        Transfer transfer;
-        transfer.cancelled = cancelled;
-        bool ok = false;
-        std::string error;
-        perform(url, &transfer, &ok, &error);
+    auto reply = [callback = std::move(callback), cancelled = _cancelled](bool ok, std::string body,
+                                                                          std::string error) {
         if (*cancelled) return;
         MainThreadQueue::post(
-            [callback, cancelled, ok, body = std::move(transfer.body), error]() {
+            [callback, cancelled, ok, body = std::move(body), error = std::move(error)]() {
                 if (!*cancelled) callback(ok, body, error);
             },
             "SocketIO handshake");
-    });
+    };
+    std::string cause;
+    const bool started = ThreadStart::start(
+        _thread, "SocketIO",
+        [url, reply, cancelled = _cancelled]() {
+            Transfer transfer;
+            transfer.cancelled = cancelled;
+            bool ok = false;
+            std::string error;
+            perform(url, &transfer, &ok, &error);
+            reply(ok, std::move(transfer.body), std::move(error));
+        },
+        &cause);
+    if (!started) {
+        // Failed like a handshake that found no server, and as late.
+        reply(false, std::string(), "cannot start a thread for the handshake: " + cause);
+    }
 }
 
 SocketIOHandshakeRequest::~SocketIOHandshakeRequest() {

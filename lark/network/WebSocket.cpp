@@ -8,6 +8,8 @@
 #include "lark/base/EventListenerCustom.h"
 #include "lark/base/Log.h"
 #include "lark/base/MainThreadQueue.h"
+#include "lark/base/PrintableName.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/network/WebSocketUrl.h"
 #include "lark/network/WebSocketWorker.h"
 #include "lark/scene/Director.h"
@@ -91,7 +93,15 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     }
 
     _worker.reset(new WsWorker(this));
-    _worker->start();
+    std::string cause;
+    if (!_worker->start(&cause)) {
+        // A connection that cannot start fails as one that cannot connect:
+        // the error, then the close, both on the main thread later.
+        log("WebSocket: cannot start a service thread for %s:%d: %s", printableName(_host).c_str(), _port,
+            cause.c_str());
+        onConnectionError();
+        onConnectionClosed();
+    }
     return true;
 }
 
@@ -250,8 +260,9 @@ WsWorker::~WsWorker() {
     join();
 }
 
-void WsWorker::start() {
-    thread = std::thread([this]() { socket->serviceLoop(); });
+bool WsWorker::start(std::string* cause) {
+    return ThreadStart::start(
+        thread, "WebSocket", [this]() { socket->serviceLoop(); }, cause);
 }
 
 void WsWorker::join() {

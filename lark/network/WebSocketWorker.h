@@ -47,7 +47,8 @@ public:
     // close bound), then drops what is still queued.
     ~WsWorker();
 
-    void start();
+    // False, with the cause, when the system refuses the thread.
+    bool start(std::string* cause);
     // Any thread but the service thread itself.
     void join();
     // The library's event function for every protocol of the socket.

@@ -1,12 +1,24 @@
 #include "lark/renderer/TextureLoadingThread.h"
 
+#include <string>
+
+#include "lark/base/Log.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/TextureLoadRequest.h"
 
 namespace lark {
 
-TextureLoadingThread::TextureLoadingThread() : _thread(&TextureLoadingThread::run, this) {}
+TextureLoadingThread::TextureLoadingThread() {
+    std::string cause;
+    if (!ThreadStart::start(
+            _thread, "TextureCache", [this] { run(); }, &cause)) {
+        log("TextureCache: cannot start the loading thread (%s); images load on the thread that asks for "
+            "them",
+            cause.c_str());
+    }
+}
 
 TextureLoadingThread::~TextureLoadingThread() {
     quit();
@@ -18,7 +30,16 @@ bool TextureLoadingThread::enqueue(TextureLoadRequest* request) {
         if (_needQuit) {
             return false;
         }
-        _requestQueue.push_back(request);
+        if (_thread.joinable()) {
+            _requestQueue.push_back(request);
+        }
+    }
+    if (!_thread.joinable()) {
+        // Decoded here, and handed back as the thread would.
+        decode(*request);
+        std::lock_guard<std::mutex> lock(_responseMutex);
+        _responseQueue.push_back(request);
+        return true;
     }
     _sleepCondition.notify_one();
     return true;

@@ -3,10 +3,12 @@
 // through a response queue that the main thread drains.
 //
 // The thread starts with the object and runs until quit(); it only decodes
-// (no GL, no engine objects made or released, no callbacks). The requests
-// stay the caller's: the thread holds a pointer to at most one of them while
-// it decodes, so a request may be destroyed only once it came back from
-// popResponse() or after quit() has returned.
+// (no GL, no engine objects made or released, no callbacks). When the system
+// refuses the thread, each request is decoded on the thread that queues it
+// and handed back the same way. The requests stay the caller's: the thread
+// holds a pointer to at most one of them while it decodes, so a request may
+// be destroyed only once it came back from popResponse() or after quit() has
+// returned.
 #pragma once
 
 #include <condition_variable>

@@ -14,6 +14,7 @@
 #include "tests/support/FileHelpers.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace lark {
 namespace test {
@@ -265,26 +266,39 @@ TEST_F(CDBufferManagerTest, AFailedLoadGivesItsIdBack) {
 }
 
 TEST_F(CDBufferManagerTest, AsynchronousListLoadsEveryFileThenTellsTheMainThread) {
-    std::vector<CDBufferLoadRequest> requests;
-    for (int i = 0; i < 4; ++i) {
-        requests.emplace_back(i, tone("async" + std::to_string(i) + ".ogg",
-                                      ToneSpec{SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, 440.0, 0.5, 0.5}));
-    }
-    int completions = 0;
-    auto* center = standin::NotificationCenter::getDefault();
-    center->addObserver(this, kCDN_AsynchLoadComplete, [&](const standin::Notification&) {
-        ++completions;
-        EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
-    });
-    engine->loadBuffersAsynchronously(requests);
-    for (int frame = 0; frame < 500 && completions == 0; ++frame) {
-        runFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    center->removeObserver(this);
-    EXPECT_EQ(completions, 1);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(engine->validateBufferId(i)) << i;
+    // With its loading thread refused, the list loads on the calling thread
+    // and the main thread hears of it as ever.
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "loading thread refused" : "loading thread");
+        const int first = refused ? 4 : 0;
+        std::vector<CDBufferLoadRequest> requests;
+        for (int i = first; i < first + 4; ++i) {
+            requests.emplace_back(
+                i, tone("async" + std::to_string(i) + ".ogg",
+                        ToneSpec{SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, 440.0, 0.5, 0.5}));
+        }
+        int completions = 0;
+        auto* center = standin::NotificationCenter::getDefault();
+        center->addObserver(this, kCDN_AsynchLoadComplete, [&](const standin::Notification&) {
+            ++completions;
+            EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
+        });
+        {
+            RefusedThreads refusal("CDSoundEngine", refused ? 0 : 1);
+            LogCapture logs;
+            engine->loadBuffersAsynchronously(requests);
+            EXPECT_EQ(refused, logs.contains("cannot start a loading thread")) << logs.last();
+        }
+        EXPECT_EQ(completions, 0) << "told in a later frame";
+        for (int frame = 0; frame < 500 && completions == 0; ++frame) {
+            runFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        center->removeObserver(this);
+        EXPECT_EQ(completions, 1);
+        for (int i = first; i < first + 4; ++i) {
+            EXPECT_TRUE(engine->validateBufferId(i)) << i;
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "lark/base/Scheduler.h"
 #include "lark/scene/Director.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace lark {
 namespace {
@@ -290,6 +291,34 @@ TEST_F(AsyncTaskPoolTest, WithoutAMainThreadSchedulerTheTaskRunsAndItsCallbackIs
     EXPECT_TRUE(logs.contains("AsyncTaskPool: no main-thread scheduler is installed; the result is dropped"));
     scheduler->update(0.0f);
     EXPECT_EQ(0, calls);
+}
+
+TEST_F(AsyncTaskPoolTest, AQueueWhoseWorkerIsRefusedRunsItsTasksOnTheAddingThreadUntilOneStarts) {
+    AsyncTaskPool::destroyInstance();
+    std::vector<std::thread::id> ranOn;
+    int calls = 0;
+    auto callback = [&calls](void*) { ++calls; };
+    auto task = [&ranOn] { ranOn.push_back(std::this_thread::get_id()); };
+    {
+        // Refused when the pool is made and again at the first task.
+        test::RefusedThreads refused("AsyncTaskPool");
+        test::LogCapture logs;
+        AsyncTaskPool::getInstance()->enqueue(TaskType::TASK_IO, callback, nullptr, task);
+        ASSERT_EQ(1u, ranOn.size());
+        EXPECT_EQ(mainThread, ranOn[0]);
+        EXPECT_TRUE(logs.contains("AsyncTaskPool: cannot start a worker thread (" +
+                                  std::string(ThreadStart::kRefusedOnRequest) +
+                                  "); the task runs on the thread that added it"));
+        // Completed as any task: in a later update.
+        EXPECT_EQ(0, calls);
+        scheduler->update(0.0f);
+        EXPECT_EQ(1, calls);
+    }
+    // Once threads start again, the queue gets its worker back.
+    AsyncTaskPool::getInstance()->enqueue(TaskType::TASK_IO, callback, nullptr, task);
+    ASSERT_TRUE(runFramesUntil([&] { return calls == 2; }));
+    ASSERT_EQ(2u, ranOn.size());
+    EXPECT_NE(mainThread, ranOn[1]);
 }
 
 }  // namespace

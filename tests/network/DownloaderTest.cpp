@@ -14,6 +14,7 @@
 #include "tests/network/DownloadPeer.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RefusedThreads.h"
 #include "tests/support/TempDir.h"
 
 namespace lark {
@@ -89,6 +90,32 @@ TEST_F(DownloaderTest, DataTaskDeliversTheBodyAfterItsProgressOnTheMainThread) {
     }
     EXPECT_EQ(100000, lastTotal);
     for (const auto& call : record.calls) EXPECT_EQ(mainThread, call.thread);
+}
+
+TEST_F(DownloaderTest, TasksFailWhileItsThreadIsRefusedAndRunOnceItStarts) {
+    std::unique_ptr<network::Downloader> downloader;
+    {
+        RefusedThreads refused("Downloader");
+        downloader = makeDownloader();
+        LogCapture logs;
+        ASSERT_NE(nullptr,
+                  downloader->createDownloadFileTask(peer->url("/file/10"), dir / "refused", "refused"));
+        ASSERT_TRUE(waitFinished(1));
+        ASSERT_EQ(1u, record.calls.size());
+        EXPECT_EQ("error", record.calls[0].kind);
+        EXPECT_EQ("refused", record.calls[0].taskId);
+        EXPECT_EQ(DownloadTask::ERROR_PLATFORM, record.calls[0].code);
+        EXPECT_EQ(std::string("cannot start the download thread: ") + ThreadStart::kRefusedOnRequest,
+                  record.calls[0].text);
+        EXPECT_EQ(mainThread, record.calls[0].thread);
+        EXPECT_TRUE(logs.contains("cannot start the download thread")) << logs.last();
+        EXPECT_FALSE(exists(dir / "refused"));
+    }
+    // The next task starts the thread.
+    ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/file/10"), dir / "kept", "kept"));
+    ASSERT_TRUE(waitFinished(2));
+    EXPECT_EQ("file", record.calls.back().kind) << record.calls.back().text;
+    EXPECT_TRUE(exists(dir / "kept"));
 }
 
 TEST_F(DownloaderTest, EmptyUrlOrPathIsRefusedBeforeCreateReturns) {

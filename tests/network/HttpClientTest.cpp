@@ -10,6 +10,7 @@
 #include "lark/network/HttpClient.h"
 #include "tests/network/HttpTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace lark {
 namespace network {
@@ -421,6 +422,67 @@ TEST_F(HttpClientTest, APeerThatNeverAnswersTimesOut) {
     EXPECT_EQ(-1, outcome.code);
     EXPECT_FALSE(outcome.error.empty());
     EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+TEST_F(HttpClientTest, ARequestWhoseThreadIsRefusedFailsLaterWithTheCause) {
+    test::RefusedThreads refused("HttpClient", 1);
+    test::LogCapture logs;
+    std::vector<Outcome> outcomes(2);
+    for (Outcome& outcome : outcomes) {
+        HttpRequest* request = test::makeRequest(Type::GET, peer->url("/echo"));
+        request->setResponseCallback(
+            [&outcome](HttpClient*, HttpResponse* response) { outcome = test::outcomeOf(response); });
+        HttpClient::getInstance()->sendOnOwnThread(request);
+        request->release();
+    }
+    // Never inside the send: the caller is not ready for its answer yet.
+    EXPECT_FALSE(outcomes[1].delivered);
+    ASSERT_TRUE(pump.runUntil([&] { return outcomes[0].delivered && outcomes[1].delivered; }));
+    EXPECT_TRUE(outcomes[0].succeeded);
+    EXPECT_EQ(200, outcomes[0].code);
+    EXPECT_FALSE(outcomes[1].succeeded);
+    EXPECT_EQ(-1, outcomes[1].code);
+    const std::string cause =
+        std::string("cannot start a thread for the request: ") + ThreadStart::kRefusedOnRequest;
+    EXPECT_EQ(cause, outcomes[1].error);
+    EXPECT_EQ(std::this_thread::get_id(), outcomes[1].thread);
+    EXPECT_TRUE(logs.contains("HttpClient: the request to " + peer->url("/echo") + " failed: " + cause));
+}
+
+TEST_F(HttpClientTest, ACancelledRequestStopsItsTransferLetsItsTargetGoAndIsNeverDelivered) {
+    // Without the cancel, a silent server holds each request for the whole
+    // timeout.
+    HttpClient* client = HttpClient::getInstance();
+    client->setTimeoutForConnect(120);
+    for (const bool ownThread : {true, false}) {
+        SCOPED_TRACE(ownThread ? "own thread" : "worker");
+        std::atomic<int> destroyed{0};
+        auto* request = new CountedRequest(&destroyed);
+        request->setRequestType(Type::GET);
+        request->setUrl(peer->url("/silent"));
+        auto* receiver = new Receiver();
+        request->setResponseCallback(receiver, static_cast<HttpResponseSelector>(&Receiver::onResponse));
+        if (ownThread) {
+            client->sendOnOwnThread(request);
+        } else {
+            client->send(request);
+        }
+        request->release();
+        // Most likely under way by now; cancelled before it starts, it
+        // must end all the same.
+        const auto underWay = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        pump.runUntil([&] { return std::chrono::steady_clock::now() > underWay; });
+        EXPECT_EQ(2u, receiver->getReferenceCount());
+        client->cancel(request);
+        EXPECT_EQ(1u, receiver->getReferenceCount());
+        // The transfer stops and the client lets the request go, long
+        // before the peer gives up (30 s) or the timeout.
+        EXPECT_TRUE(pump.runUntil([&] { return destroyed == 1; }, std::chrono::seconds(20)));
+        EXPECT_EQ(0, receiver->calls);
+        receiver->release();
+    }
+    // Later requests are not affected.
+    EXPECT_EQ(200, send(Type::GET, "/echo").code);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/network/NetworkPeers.h"
 #include "tests/network/SocketIORecorder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace lark {
 namespace test {
@@ -181,6 +182,22 @@ TEST_F(SocketIORawPeerTest, BadHandshakesReportAnErrorAndOpenNothing) {
         EXPECT_EQ(peer->output().find("WS "), std::string::npos) << c.reply.substr(0, 40);
         client->disconnect();
     }
+}
+
+TEST_F(SocketIORawPeerTest, AHandshakeWhoseThreadIsRefusedReportsAnErrorLaterAndSendsNothing) {
+    RefusedThreads refused("SocketIO");
+    SIOClient* client = start({"0.9", "25"});
+    ASSERT_NE(client, nullptr);
+    // Nothing inside connect: the caller is not ready for its events yet.
+    EXPECT_EQ(recorder.summary(), "");
+    ASSERT_TRUE(runUntil([&] { return recorder.count("error ") > 0; })) << recorder.summary();
+    const std::string error =
+        std::string("cannot start a thread for the handshake: ") + ThreadStart::kRefusedOnRequest;
+    EXPECT_EQ(recorder.of(""), (std::vector<std::string>{"error " + error}));
+    EXPECT_TRUE(log.contains("SocketIO: handshake with " + hostPort + " failed: " + error)) << log.last();
+    runFor(0.2);
+    EXPECT_EQ(peer->output().find("GET "), std::string::npos) << peer->output();
+    client->disconnect();
 }
 
 TEST_F(SocketIORawPeerTest, LeavingBeforeTheHandshakeAnswersCancelsItPromptly) {

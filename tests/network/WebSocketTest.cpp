@@ -16,6 +16,8 @@
 #include "tests/network/NetworkPeers.h"
 #include "tests/network/WebSocketRecorder.h"
 #include "tests/support/HeapInUse.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace lark {
 namespace test {
@@ -218,6 +220,24 @@ TEST_F(WebSocketTest, ARefusedConnectionGivesOnErrorThenOnClose) {
     ASSERT_TRUE(runUntil([&] { return recorder.closeCount() == 1; })) << recorder.summary();
     EXPECT_EQ(recorder.events(), (std::vector<std::string>{"error 1", "close"}));
     EXPECT_TRUE(recorder.allOnMainThread());
+}
+
+TEST_F(WebSocketTest, ASocketWhoseThreadIsRefusedGivesOnErrorThenOnCloseLater) {
+    RefusedThreads refused("WebSocket");
+    LogCapture logs;
+    WebSocketRecorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, url));
+    // Nothing inside init: the caller is not ready for its events yet.
+    EXPECT_TRUE(recorder.events().empty());
+    ASSERT_TRUE(runUntil([&] { return recorder.closeCount() == 1; })) << recorder.summary();
+    EXPECT_EQ(recorder.events(), (std::vector<std::string>{"error 1", "close"}));
+    EXPECT_TRUE(recorder.allOnMainThread());
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+    EXPECT_TRUE(logs.contains("WebSocket: cannot start a service thread for 127.0.0.1:" +
+                              std::to_string(peer.port()) + ": " + ThreadStart::kRefusedOnRequest));
+    runFor(0.2);
+    EXPECT_EQ(peer.output().find("OPEN"), std::string::npos);
 }
 
 TEST_F(WebSocketTest, ASecureUrlGivesOnErrorThenOnCloseAndSendsNothing) {

@@ -13,6 +13,7 @@
 #include "lark/scene/TextureCache.h"
 #include "tests/scene/TextureCacheFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RefusedThreads.h"
 
 namespace lark {
 namespace {
@@ -124,6 +125,34 @@ TEST_F(TextureCacheAsyncTest, FiftyImagesArriveOnceEachInRequestOrder) {
     const std::set<std::thread::id> threads(decoders.begin(), decoders.end());
     ASSERT_EQ(threads.size(), 1u);
     EXPECT_NE(*threads.begin(), mainThread);
+}
+
+TEST_F(TextureCacheAsyncTest, WithTheLoadingThreadRefusedImagesAreReadHereAndArriveAsEver) {
+    png("first.png", kRed);
+    png("second.png", kGreen);
+    {
+        // The cache makes its loading thread with the first request.
+        test::RefusedThreads refused("TextureCache");
+        LogCapture logs;
+        cache->addImageAsync("first.png", answerAs(1));
+        cache->addImageAsync("second.png", answerAs(2));
+        EXPECT_TRUE(logs.contains("TextureCache: cannot start the loading thread (" +
+                                  std::string(ThreadStart::kRefusedOnRequest) +
+                                  "); images load on the thread that asks for them"));
+    }
+    EXPECT_TRUE(answers.empty()) << "nothing is delivered before a frame runs";
+    ASSERT_TRUE(runFramesUntil([&] { return answers.size() >= 2; }));
+    ASSERT_EQ(answers.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(answers[i].request, i + 1);
+        ASSERT_NE(answers[i].texture, nullptr);
+        EXPECT_EQ(answers[i].thread, mainThread);
+    }
+    EXPECT_TRUE(sameColor(texturePixel(answers[0].texture, 0, 0), kRed));
+    EXPECT_TRUE(sameColor(texturePixel(answers[1].texture, 0, 0), kGreen));
+    const std::vector<std::thread::id> readers = readersOf("first.png");
+    ASSERT_EQ(readers.size(), 1u);
+    EXPECT_EQ(readers[0], mainThread);
 }
 
 TEST_F(TextureCacheAsyncTest, TwoRequestsForOnePathGetOneTextureInRequestOrder) {

@@ -11,6 +11,8 @@
 #include "app/ios/voice/ReplacingFile.h"
 #include "app/ios/voice/VoiceFiles.h"
 #include "app/ios/voice/WavHeader.h"
+#include "lark/base/Log.h"
+#include "lark/base/ThreadStart.h"
 
 namespace pelu {
 
@@ -82,7 +84,17 @@ bool VoiceRecorder::record() {
     if (_capture != nullptr) {
         alcCaptureStart(_capture);
         _capturing = true;
-        _captureThread = std::thread([this] { captureLoop(); });
+        std::string cause;
+        if (!lark::ThreadStart::start(
+                _captureThread, "VoiceRecorder", [this] { captureLoop(); }, &cause)) {
+            // Nothing would take the samples: no recording.
+            _capturing = false;
+            alcCaptureStop(_capture);
+            lark::log("VoiceRecorder: cannot start the capture thread (%s); nothing is recorded",
+                      cause.c_str());
+            recorderJournal("cannot start the capture thread: " + cause);
+            return false;
+        }
     }
     _recording = true;
     recorderJournal("record " + _path);

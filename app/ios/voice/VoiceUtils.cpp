@@ -17,6 +17,7 @@
 #include "lark/audio/ios/standin/AudioSession.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
+#include "lark/base/ThreadStart.h"
 
 namespace pelu {
 
@@ -214,19 +215,28 @@ void VoiceUtils::upload(const std::string& url, const std::map<std::string, std:
     }
     auto form = std::make_shared<MultipartForm>(MultipartForm::build(params, parts));
     const VoiceTransferLimits limits = _limits;
-    startTransfer([url, form, paths, limits] {
-        const UploadOutcome outcome = postVoiceForm(url, *form, limits);
-        lark::log("上传状态返回值: %s", outcome.text.c_str());
-        if (!outcome.delivered) {
-            // The files stay so that the message can be sent again.
-            ZODudovozi::callback(kUploadFinished, "1," + outcome.text);
-            return;
-        }
-        for (const std::string& path : paths) {
-            std::remove(path.c_str());
-        }
-        ZODudovozi::callback(kUploadFinished, "0," + replyText(outcome.text));
-    });
+    std::string cause;
+    const bool started = startTransfer(
+        [url, form, paths, limits] {
+            const UploadOutcome outcome = postVoiceForm(url, *form, limits);
+            lark::log("上传状态返回值: %s", outcome.text.c_str());
+            if (!outcome.delivered) {
+                // The files stay so that the message can be sent again.
+                ZODudovozi::callback(kUploadFinished, "1," + outcome.text);
+                return;
+            }
+            for (const std::string& path : paths) {
+                std::remove(path.c_str());
+            }
+            ZODudovozi::callback(kUploadFinished, "0," + replyText(outcome.text));
+        },
+        &cause);
+    if (!started) {
+        // The files stay, as after any failed upload.
+        const std::string text = "cannot start a thread for the upload: " + cause;
+        lark::log("#upload: %s", text.c_str());
+        ZODudovozi::callback(kUploadFinished, "1," + text);
+    }
 }
 
 void VoiceUtils::download(const std::string& url, const std::string& localPath) {
@@ -236,7 +246,12 @@ void VoiceUtils::download(const std::string& url, const std::string& localPath) 
         return;
     }
     const VoiceTransferLimits limits = _limits;
-    startTransfer([url, path, limits] { downloadOnTransferThread(url, path, limits); });
+    std::string cause;
+    if (!startTransfer([url, path, limits] { downloadOnTransferThread(url, path, limits); }, &cause)) {
+        const std::string text = "cannot start a thread for the download: " + cause;
+        lark::log("#download: %s", text.c_str());
+        ZODudovozi::callback(kDownloadFinished, "2," + path + "," + text);
+    }
 }
 
 void VoiceUtils::downloadOnTransferThread(const std::string& url, const std::string& path,
@@ -282,15 +297,22 @@ void VoiceUtils::downloadOnTransferThread(const std::string& url, const std::str
 }
 
 template <typename Work>
-void VoiceUtils::startTransfer(Work work) {
+bool VoiceUtils::startTransfer(Work work, std::string* cause) {
     reapTransfers(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
+    Transfer transfer{std::thread(), done};
+    if (!lark::ThreadStart::start(
+            transfer.thread, "VoiceUtils",
+            [work, done] {
+                work();
+                *done = true;
+            },
+            cause)) {
+        return false;
+    }
     std::lock_guard<std::mutex> guard(_transfersLock);
-    _transfers.push_back({std::thread([work, done] {
-                              work();
-                              *done = true;
-                          }),
-                          done});
+    _transfers.push_back(std::move(transfer));
+    return true;
 }
 
 void VoiceUtils::reapTransfers(bool all) {

@@ -72,7 +72,9 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     template <typename Work>
-    void startTransfer(Work work);
+    // False, with the cause, when the system refuses the thread: the work
+    // never runs.
+    bool startTransfer(Work work, std::string* cause);
     void reapTransfers(bool all);
     static void downloadOnTransferThread(const std::string& url, const std::string& path,
                                          const VoiceTransferLimits& limits);

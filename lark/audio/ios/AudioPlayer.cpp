@@ -1,13 +1,15 @@
 #include "lark/audio/ios/AudioPlayer.h"
 
 #include <chrono>
-#include <system_error>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "lark/audio/ios/AudioCache.h"
 #include "lark/audio/ios/AudioDecoder.h"
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/base/PrintableName.h"
+#include "lark/base/ThreadStart.h"
 
 namespace lark {
 namespace experimental {
@@ -71,14 +73,17 @@ bool AudioPlayer::start() {
             alSourceQueueBuffers(alSource, 3, _bufferIds);
             // The stream goes on right after the three pre-decoded buffers.
             const uint32_t firstFrame = cache->_queBufferFrames * 3;
-            try {
-                _streamThread = new std::thread(&AudioPlayer::streamBuffers, this, firstFrame);
-            } catch (const std::system_error&) {
-                audioLog("E/AudioPlayer (203): %s: stream thread could not start\n",
-                         "bool lark::experimental::AudioPlayer::play2d()");
+            auto* thread = new std::thread();
+            std::string cause;
+            if (!ThreadStart::start(
+                    *thread, "AudioPlayer", [this, firstFrame] { streamBuffers(firstFrame); }, &cause)) {
+                delete thread;
+                audioLog("E/AudioPlayer (203): %s: stream thread could not start: %s\n",
+                         "bool lark::experimental::AudioPlayer::play2d()", cause.c_str());
                 alSourcei(alSource, AL_BUFFER, 0);
                 return false;
             }
+            _streamThread = thread;
         } else {
             alSourcei(alSource, AL_BUFFER, static_cast<ALint>(cache->alBufferId));
         }

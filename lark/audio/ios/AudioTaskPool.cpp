@@ -1,22 +1,33 @@
 #include "lark/audio/ios/AudioTaskPool.h"
 
-#include <system_error>
+#include <string>
 #include <utility>
 
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/base/ThreadStart.h"
 
 namespace lark {
 namespace experimental {
 
 AudioTaskPool::AudioTaskPool(size_t threadCount) {
     for (size_t i = 0; i < threadCount; ++i) {
-        try {
-            _workers.emplace_back(&AudioTaskPool::worker, this);
-        } catch (const std::system_error&) {
-            audioLog("E/AudioEngine (60): only %zu of %zu decoding threads started", i, threadCount);
+        std::string cause;
+        if (!startWorker(&cause)) {
+            audioLog("E/AudioEngine (60): only %zu of %zu decoding threads started: %s", i, threadCount,
+                     cause.c_str());
             break;
         }
     }
+}
+
+bool AudioTaskPool::startWorker(std::string* cause) {
+    std::thread thread;
+    if (!ThreadStart::start(
+            thread, "AudioEngine", [this] { worker(); }, cause)) {
+        return false;
+    }
+    _workers.push_back(std::move(thread));
+    return true;
 }
 
 AudioTaskPool::~AudioTaskPool() {
@@ -34,10 +45,21 @@ AudioTaskPool::~AudioTaskPool() {
 }
 
 void AudioTaskPool::addTask(std::function<void()> task) {
+    std::string cause;
+    bool workerRuns = true;
     {
         std::lock_guard<std::mutex> guard(_lock);
         if (_stop) return;
-        _tasks.push_back(std::move(task));
+        workerRuns = !_workers.empty() || startWorker(&cause);
+        if (workerRuns) _tasks.push_back(std::move(task));
+    }
+    if (!workerRuns) {
+        // Decoded here instead: later than it would be, never lost.
+        audioLog(
+            "E/AudioEngine (60): no decoding thread could be started (%s); decoding on the calling thread",
+            cause.c_str());
+        task();
+        return;
     }
     _wake.notify_one();
 }

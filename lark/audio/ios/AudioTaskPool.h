@@ -1,6 +1,8 @@
 // The audio engine's decoding threads: a fixed number of workers taking
 // tasks from one first-in-first-out queue. Destruction stops and joins the
-// workers; tasks still queued are destroyed without running.
+// workers; tasks still queued are destroyed without running. When the
+// system refuses every worker, each task added tries to start one, and
+// runs on the adding thread when that is refused too.
 #pragma once
 
 #include <condition_variable>
@@ -8,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +29,8 @@ public:
     size_t threadCount() const { return _workers.size(); }
 
 private:
+    // Adds a worker; false, with the cause, when the system refuses it.
+    bool startWorker(std::string* cause);
     void worker();
 
     std::vector<std::thread> _workers;

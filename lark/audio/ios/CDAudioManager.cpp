@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/CDSoundEngine.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/platform/standin/MainThread.h"
 #include "lark/platform/standin/NotificationCenter.h"
 #include "lark/scene/Director.h"
@@ -107,7 +109,7 @@ void CDAudioManager::configure(AudioManagerMode mode) {
 }
 
 void CDAudioManager::initAsynchronously(AudioManagerMode mode) {
-    std::lock_guard<std::mutex> guard(classLock());
+    std::unique_lock<std::mutex> guard(classLock());
     SharedState& state = shared();
     if (state.state != AudioManagerState::NOT_INITIALISED) {
         return;
@@ -116,7 +118,19 @@ void CDAudioManager::initAsynchronously(AudioManagerMode mode) {
     state.configuredMode = mode;
     state.configured = true;
     state.mainScheduler = Director::getInstance()->getScheduler();
-    state.initialiser = new std::thread([] { sharedManager(); });
+    auto* initialiser = new std::thread();
+    std::string cause;
+    if (ThreadStart::start(
+            *initialiser, "CDAudioManager", [] { sharedManager(); }, &cause)) {
+        state.initialiser = initialiser;
+        return;
+    }
+    delete initialiser;
+    guard.unlock();
+    // Made here instead, as sharedManager() would.
+    LARK_SOUND_LOG("E", "CDAudioManager", "cannot start the initialising thread (%s); initialising now",
+                   cause.c_str());
+    sharedManager();
 }
 
 void CDAudioManager::end() {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <thread>
 
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/CDAsynchBufferLoader.h"
@@ -12,6 +14,7 @@
 #include "lark/audio/ios/SharedOpenALContext.h"
 #include "lark/audio/ios/SoundDataReader.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/platform/standin/MainThread.h"
 #include "lark/platform/standin/NotificationCenter.h"
 #include "lark/scene/Director.h"
@@ -599,8 +602,18 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
     setAsynchLoadProgress(0.0f);
     auto loader =
         std::make_shared<CDAsynchBufferLoader>(loadRequests, this, Director::getInstance()->getScheduler());
+    std::thread thread;
+    std::string cause;
+    if (!ThreadStart::start(
+            thread, "CDSoundEngine", [loader, this] { loader->main(_stopLoading); }, &cause)) {
+        // Loaded here instead; the completion still arrives in a later frame.
+        LARK_SOUND_LOG("E", "CDSoundEngine", "cannot start a loading thread (%s); loading on this thread",
+                       cause.c_str());
+        loader->main(_stopLoading);
+        return;
+    }
     std::lock_guard<std::mutex> guard(_loadersLock);
-    _loaders.emplace_back([loader, this] { loader->main(_stopLoading); });
+    _loaders.push_back(std::move(thread));
 }
 
 float CDSoundEngine::masterGain() const {

@@ -100,6 +100,12 @@ void SdlLayerBackend::poll() {
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_QUIT:
+                // A quit without the window's close before it comes from a
+                // signal (SDL turns SIGTERM and SIGINT into one).
+                log(_closeAsked
+                        ? "SdlLayerBackend: the window was closed; the run ends as a quit"
+                        : "SdlLayerBackend: told to quit (SIGTERM or SIGINT); the run ends as a quit");
+                _closeAsked = false;
                 ApplicationEvents::post(ApplicationEvent::WillTerminate);
                 if (_closeHandler) {
                     _closeHandler();
@@ -122,6 +128,8 @@ void SdlLayerBackend::poll() {
                     ApplicationEvents::post(ApplicationEvent::DidEnterBackground);
                 } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
                     ApplicationEvents::post(ApplicationEvent::WillEnterForeground);
+                } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    _closeAsked = true;
                 }
                 break;
             case SDL_SYSWMEVENT:

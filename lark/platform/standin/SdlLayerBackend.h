@@ -5,13 +5,13 @@
 // differs). The window polls its events once per run-loop turn: the left
 // mouse button acts as one finger (platform id 1) of the view, losing the
 // focus makes the application inactive and cancels the finger, and closing
-// the window calls the close handler the shell installed (the GL view's ends
-// the director). While the view is first responder, typed text, input-method
-// composition, backspace and return reach it as keyboard input; otherwise
-// keys going down and up reach the view as the game's keys (DesktopKeys.h).
-// A display lost under the window (the X server gone, the window destroyed
-// by another program) ends the run through DisplayLoss (X11DisplayWatch.h).
-// Main thread only.
+// the window, or SIGTERM or SIGINT (which SDL turns into a quit), calls the
+// close handler the shell installed (the GL view's ends the director, in
+// the background too) after one line saying which it was. While the view is first responder, typed text,
+// input-method composition, backspace and return reach it as keyboard input; otherwise keys going down and up
+// reach the view as the game's keys (DesktopKeys.h). A display lost under the window (the X server gone, the
+// window destroyed by another program) ends the run through DisplayLoss (X11DisplayWatch.h). Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,8 @@ private:
     Surface* _view = nullptr;
     bool _visible = true;
     bool _mouseDown = false;
+    // The window manager asked to close the window; the quit follows.
+    bool _closeAsked = false;
     std::function<void()> _closeHandler;
     // Reused for every frame read back.
     std::vector<uint8_t> _pixels;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/platform/standin/FileURL.h"
 #include "lark/platform/standin/RunLoop.h"
 
@@ -131,7 +133,18 @@ void WebView::start(const std::shared_ptr<Load>& load) {
     if (scheme == "http" || scheme == "https") {
         joinFinishedWorkers(false);
         load->timeoutSeconds = _timeoutSeconds;
-        _workers.push_back({std::thread([this, load] { fetchOnWorker(load); }), load});
+        Worker worker{std::thread(), load};
+        std::string cause;
+        if (ThreadStart::start(
+                worker.thread, "WebView", [this, load] { fetchOnWorker(load); }, &cause)) {
+            _workers.push_back(std::move(worker));
+            return;
+        }
+        // Fails as a page that cannot be fetched.
+        log("WebView: cannot start a thread to load %s: %s", printableName(load->url).c_str(), cause.c_str());
+        load->error = {"cannot start a thread: " + cause, load->url};
+        load->finished = true;
+        deliverSoon(load);
         return;
     }
     if (load->url == "about:blank") {

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/standin/DisplayLoss.h"
 
 namespace lark {
@@ -22,6 +25,8 @@ struct WatchedDisplay {
     bool installed = false;
     XErrorHandler previousErrorHandler = nullptr;
     XIOErrorHandler previousIOErrorHandler = nullptr;
+    // Protocol errors logged so far.
+    int listedErrors = 0;
 };
 
 WatchedDisplay& watched() {
@@ -40,13 +45,35 @@ int onConnectionEnded(Display* /*display*/) {
     DisplayLoss::end(X11DisplayWatch::kConnectionEnded);
 }
 
+// One line naming the error as Xlib's default handler would, without
+// exiting.
+void listIgnoredError(Display* display, const XErrorEvent& error) {
+    int& listed = watched().listedErrors;
+    if (listed > X11DisplayWatch::kListedErrors) {
+        return;
+    }
+    if (listed++ == X11DisplayWatch::kListedErrors) {
+        log("Platform: further X protocol errors are not listed");
+        return;
+    }
+    // Local tables, no request to the server: safe inside the handler.
+    char text[128] = "";
+    XGetErrorText(display, error.error_code, text, sizeof text);
+    char request[128] = "";
+    const std::string major = std::to_string(error.request_code);
+    XGetErrorDatabaseText(display, "XRequest", major.c_str(), "", request, sizeof request);
+    log("Platform: an X protocol error is ignored: %s (%d) in request %d%s%s%s, resource 0x%lx",
+        printableName(text).c_str(), error.error_code, error.request_code, request[0] != '\0' ? " (" : "",
+        printableName(request).c_str(), request[0] != '\0' ? ")" : "", error.resourceid);
+}
+
 int onProtocolError(Display* display, XErrorEvent* error) {
     const bool windowGone = error->error_code == BadWindow || error->error_code == BadDrawable;
     if (windowGone && isWatchedWindow(display, static_cast<Window>(error->resourceid))) {
         DisplayLoss::end(X11DisplayWatch::kWindowDestroyed);
     }
-    const XErrorHandler previous = watched().previousErrorHandler;
-    return previous != nullptr ? previous(display, error) : 0;
+    listIgnoredError(display, *error);
+    return 0;
 }
 
 // The window's X display and id; false on another video driver.

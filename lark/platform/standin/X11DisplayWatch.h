@@ -8,10 +8,16 @@
 //   (reported by SDL as a window-system message), or, when a request of
 //   ours naming the window comes first, its BadWindow or BadDrawable error.
 //
-// Xlib's handlers are process-wide: every other error goes on to the
-// handler they replaced (SDL's, which restores the display mode and calls
-// Xlib's default). Nothing is watched on other video drivers (Wayland).
-// Main thread only: SDL makes its X calls there, so the handlers run there.
+// Every other protocol error is logged and the run goes on: the request that
+// caused it is lost, nothing more. Such errors come from what other clients
+// send (a clipboard request whose requestor window is gone, a drag-and-drop
+// message naming a source window that does not exist) and SDL cannot stop
+// them; the handler the watch replaced (SDL's, then Xlib's default) would
+// exit() under the engine's threads. Past kListedErrors, one line says that
+// further errors are not listed.
+// Xlib's handlers are process-wide. Nothing is watched on other video
+// drivers (Wayland). Main thread only: SDL makes its X calls there, so the
+// handlers run there.
 #pragma once
 
 struct SDL_Window;
@@ -40,6 +46,9 @@ public:
     // The reasons `DisplayLoss::end` is given.
     static constexpr const char* kConnectionEnded = "the connection to the X server ended";
     static constexpr const char* kWindowDestroyed = "another program destroyed the window";
+
+    // Protocol errors logged one line each before the rest go unlisted.
+    static constexpr int kListedErrors = 100;
 };
 
 }  // namespace standin

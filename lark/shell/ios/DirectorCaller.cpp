@@ -82,8 +82,13 @@ void DirectorCaller::setAnimationInterval(double seconds) {
     startMainLoop();
 }
 
+void DirectorCaller::endDirector() {
+    _endRequested = true;
+    Director::getInstance()->end();
+}
+
 void DirectorCaller::doCaller() {
-    if (!_isAppActive) {
+    if (!_isAppActive && !_endRequested) {
         return;
     }
     Director* director = Director::getInstance();

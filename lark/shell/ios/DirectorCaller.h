@@ -3,7 +3,8 @@
 // One shared instance owns the display link on the main run loop. While the
 // application is active, every frame-interval refreshes it makes the GL
 // view's context current and runs Director::mainLoop once; while inactive
-// the ticks are dropped. The frame interval counts 60 Hz refreshes.
+// the ticks are dropped, except for the one that ends the director (see
+// endDirector). The frame interval counts 60 Hz refreshes.
 // Main thread only.
 #pragma once
 
@@ -37,6 +38,10 @@ public:
     void appDidBecomeActive() { _isAppActive = true; }
     void appDidBecomeInactive() { _isAppActive = false; }
 
+    // Ends the director at the next tick, active or not: a close or a
+    // termination ends the run from the background too.
+    void endDirector();
+
     // One display-link tick.
     void doCaller();
 
@@ -52,6 +57,7 @@ private:
     std::unique_ptr<standin::DisplayLink> _displayLink;
     int32_t _interval;
     bool _isAppActive;
+    bool _endRequested = false;
     int _stateObserver;
 };
 

@@ -93,9 +93,10 @@ bool GLViewImpl::initWithEAGLView(void* eaglView) {
     _screenSize.setSize(static_cast<float>(_eaglView->getWidth()),
                         static_cast<float>(_eaglView->getHeight()));
     _designResolutionSize = _screenSize;
-    // Closing the window quits the game, as leaving the application would.
+    // Closing the window quits the game, as leaving the application would,
+    // minimised or not.
     if (standin::LayerBackend* backend = layerBackendOf(_eaglView)) {
-        backend->setCloseHandler([] { Director::getInstance()->end(); });
+        backend->setCloseHandler([] { DirectorCaller::getInstance()->endDirector(); });
     }
     // Edit boxes place their native text widgets on this view.
     UIEditBoxImplIOS_objc::installFactory();

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <new>
 
+#include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ResizableBuffer.h"
 #include "lark/platform/UnloadableFiles.h"
@@ -174,7 +177,15 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
 
     if (!_loadingThread.joinable()) {
         _quit = false;
-        _loadingThread = std::thread(&DataReaderHelper::loadingThreadLoop, this);
+        std::string cause;
+        if (!lark::ThreadStart::start(
+                _loadingThread, "ArmatureDataReader", [this] { loadingThreadLoop(); }, &cause)) {
+            // Read here instead, and finished in the next frames as ever.
+            lark::log(
+                "DataReaderHelper::addDataFromFileAsync: cannot start the loading thread (%s); %s is "
+                "read on the main thread",
+                cause.c_str(), lark::printableName(configFilePath).c_str());
+        }
     }
     if (_outstandingCount == 0 && !_completionScheduled) {
         lark::Director::getInstance()->getScheduler()->schedule(
@@ -199,6 +210,10 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
     request->format = formatOfFile(configFilePath);
     readConfigFileContents(configFilePath, request->format, &request->fileContent);
 
+    if (!_loadingThread.joinable()) {
+        readRequest(request);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(_requestQueueLock);
         _requestQueue.push_back(request);
@@ -235,17 +250,21 @@ void DataReaderHelper::loadingThreadLoop() {
             }
         }
 
-        auto* context = new ArmatureReadContext();
-        context->request = request;
-        context->filename = request->filename;
-        context->baseFilePath = request->baseFilePath;
-        readDocument(request->format, request->fileContent, context);
-        // The text is no longer needed; free it before the queue holds it.
-        std::string().swap(request->fileContent);
-
-        std::lock_guard<std::mutex> lock(_finishedQueueLock);
-        _finishedQueue.push_back(context);
+        readRequest(request);
     }
+}
+
+void DataReaderHelper::readRequest(ArmatureLoadRequest* request) {
+    auto* context = new ArmatureReadContext();
+    context->request = request;
+    context->filename = request->filename;
+    context->baseFilePath = request->baseFilePath;
+    readDocument(request->format, request->fileContent, context);
+    // The text is no longer needed; free it before the queue holds it.
+    std::string().swap(request->fileContent);
+
+    std::lock_guard<std::mutex> lock(_finishedQueueLock);
+    _finishedQueue.push_back(context);
 }
 
 void DataReaderHelper::completeAsyncLoad(float /*dt*/) {

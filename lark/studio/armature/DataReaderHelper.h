@@ -67,6 +67,8 @@ protected:
 
 private:
     void loadingThreadLoop();
+    // Reads one request's document and queues it for completion.
+    void readRequest(ArmatureLoadRequest* request);
     void readConfigFileContents(const std::string& configFilePath, int format, std::string* content);
     void wakeLoadingThread();
     float progress() const;

@@ -19,6 +19,8 @@
 #include "tests/support/FileHelpers.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RefusedThreads.h"
 #include "tests/support/TempDir.h"
 
 namespace larkstudio {
@@ -79,27 +81,47 @@ protected:
         ASSERT_EQ(listener->reports.size(), count);
     }
 
+    void requestTwo() {
+        manager()->addArmatureFileInfoAsync(path("hero-1.1.json"), listener, ProgressListener::selector());
+        manager()->addArmatureFileInfoAsync(path("hero-1.0.lsb"), listener, ProgressListener::selector());
+    }
+    // What the listener hears of requestTwo's requests.
+    void expectTwoCompletedOnLaterFrames() {
+        EXPECT_TRUE(listener->reports.empty());
+        EXPECT_EQ(manager()->getArmatureData("hero"), nullptr);
+        stepUntilReports(2);
+        EXPECT_EQ(listener->reports, (std::vector<float>{0.5f, 1.0f}));
+        EXPECT_LT(listener->frames[0], listener->frames[1]);
+        // Each request's records were in place when its progress was heard.
+        EXPECT_EQ(listener->armatureFound, (std::vector<bool>{true, true}));
+        EXPECT_FLOAT_EQ(manager()->getArmatureData("hero")->dataVersion, 1.0f);
+    }
+
     ScopedFixtureSearchPath searchPath;
     ProgressListener* listener = nullptr;
     int frame = 0;
 };
 
 TEST_F(ArmatureLoadingTest, TwoRequestsReportHalfThenWholeOnLaterFramesAndAThirdWhole) {
-    manager()->addArmatureFileInfoAsync(path("hero-1.1.json"), listener, ProgressListener::selector());
-    manager()->addArmatureFileInfoAsync(path("hero-1.0.lsb"), listener, ProgressListener::selector());
-    EXPECT_TRUE(listener->reports.empty());
-    EXPECT_EQ(manager()->getArmatureData("hero"), nullptr);
-    stepUntilReports(2);
-    EXPECT_EQ(listener->reports, (std::vector<float>{0.5f, 1.0f}));
-    EXPECT_LT(listener->frames[0], listener->frames[1]);
-    // Each request's records were in place when its progress was heard.
-    EXPECT_EQ(listener->armatureFound, (std::vector<bool>{true, true}));
-    EXPECT_FLOAT_EQ(manager()->getArmatureData("hero")->dataVersion, 1.0f);
+    requestTwo();
+    expectTwoCompletedOnLaterFrames();
 
     manager()->addArmatureFileInfoAsync(path("hero-0.3.json"), listener, ProgressListener::selector());
     stepUntilReports(3);
     EXPECT_EQ(listener->reports[2], 1.0f);
     EXPECT_FLOAT_EQ(manager()->getArmatureData("hero")->dataVersion, 0.3f);
+}
+
+TEST_F(ArmatureLoadingTest, WithTheLoadingThreadRefusedFilesAreReadHereAndCompleteOnLaterFrames) {
+    {
+        lark::test::RefusedThreads refused("ArmatureDataReader");
+        lark::test::LogCapture logs;
+        requestTwo();
+        EXPECT_TRUE(logs.contains("cannot start the loading thread")) << logs.last();
+    }
+    // Read already, yet completed as ever: one request a frame, from the
+    // next one on.
+    expectTwoCompletedOnLaterFrames();
 }
 
 TEST_F(ArmatureLoadingTest, SheetsFoundOnTheLoadingThreadLoadOnTheMainThread) {

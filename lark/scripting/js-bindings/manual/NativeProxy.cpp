@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <deque>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/base/Ref.h"
@@ -132,8 +134,17 @@ void ProxyRegistry::unroot(JSNativeProxy* proxy) {
 void ProxyRegistry::removeAll() {
     std::vector<JSNativeProxy*> all;
     all.reserve(_byNative.size());
+    // The references scripts took (`retain`, objects made for them to
+    // release) go with the scripts: nothing could give them back later, and
+    // what they hold (a game-server connection and its thread) would stay
+    // for good.
+    std::vector<std::pair<lark::Ref*, unsigned>> scriptRetained;
     for (auto& entry : _byNative) {
         all.push_back(entry.second);
+        if (entry.second->scriptRetains > 0) {
+            scriptRetained.emplace_back(static_cast<lark::Ref*>(entry.second->native),
+                                        entry.second->scriptRetains);
+        }
     }
     for (JSNativeProxy* proxy : all) {
         erase(proxy);
@@ -142,6 +153,12 @@ void ProxyRegistry::removeAll() {
     for (ScriptMap::Enum e(_byScript); !e.empty(); e.popFront()) {
         delete e.front().value();
         e.removeFront();
+    }
+    // Once no record is left for a dying native to look up.
+    for (const auto& retained : scriptRetained) {
+        for (unsigned i = 0; i < retained.second; ++i) {
+            retained.first->release();
+        }
     }
 }
 

@@ -69,6 +69,8 @@ public:
     void erase(JSNativeProxy* proxy);
     void root(JSNativeProxy* proxy, const std::string& name);
     void unroot(JSNativeProxy* proxy);
+    // Every record goes (the engine's release), and the references the
+    // scripts still held with them.
     void removeAll();
     std::size_t size() const { return _byNative.size(); }
 

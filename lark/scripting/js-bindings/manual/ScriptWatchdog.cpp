@@ -8,7 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "lark/base/Log.h"
 #include "lark/base/StringUtils.h"
+#include "lark/base/ThreadStart.h"
 #include "lark/scripting/js-bindings/manual/ScriptStackFrames.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -62,7 +64,16 @@ void ScriptWatchdog::attach(ScriptingCore* host) {
         _watchedLimit = _limit;
         _stopping = false;
     }
-    _thread = std::thread([this] { watchLoop(); });
+    std::string cause;
+    if (!lark::ThreadStart::start(
+            _thread, "ScriptWatchdog", [this] { watchLoop(); }, &cause)) {
+        lark::log("ScriptWatchdog: cannot start its thread (%s); scripts run without the %s limit",
+                  cause.c_str(), describeLimit(_limit).c_str());
+        std::lock_guard<std::mutex> lock(_mutex);
+        _cx = nullptr;
+        _host = nullptr;
+        return;
+    }
     host->addContextTeardown([this] { detach(); });
 }
 

@@ -17,6 +17,7 @@
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/scripting/js-bindings/manual/network/MinXmlHttpRequest.h"
 
 namespace {
@@ -500,4 +501,10 @@ void register_lark_js_xmlhttprequest(JSContext* cx, JS::HandleObject global) {
     spec.properties = kXhrProperties;
     spec.methods = kXhrFunctions;
     jsb_register_class(cx, global, nullptr, spec, nullptr);
+    // Requests of this engine still in flight when it goes (a restart) are
+    // cancelled: no late answer reaches the next game, and the threads and
+    // objects of this one do not wait for slow servers.
+    if (ScriptingCore* host = ScriptingCore::getInstance()) {
+        host->addContextTeardown(&MinXmlHttpRequest::cancelAllInFlight);
+    }
 }

@@ -1,6 +1,7 @@
 #include "lark/scripting/js-bindings/manual/network/MinXmlHttpRequest.h"
 
 #include <limits>
+#include <unordered_set>
 
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
@@ -47,6 +48,12 @@ bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The objects whose request is in flight.
+std::unordered_set<MinXmlHttpRequest*>& inFlightRequests() {
+    static std::unordered_set<MinXmlHttpRequest*> requests;
+    return requests;
+}
+
 int clampStatus(int64_t code) {
     if (code > std::numeric_limits<int>::max() || code < std::numeric_limits<int>::min()) {
         return 0;
@@ -67,6 +74,7 @@ MinXmlHttpRequest::MinXmlHttpRequest() : _request(new HttpRequest()) {
 }
 
 MinXmlHttpRequest::~MinXmlHttpRequest() {
+    forgetInFlight();
     stopWatch();
     if (_scheduler != nullptr) {
         _scheduler->release();
@@ -124,6 +132,8 @@ void MinXmlHttpRequest::send(const std::vector<char>& body) {
     _request->setResponseCallback(
         this, static_cast<lark::network::HttpResponseSelector>(&MinXmlHttpRequest::handleResponse));
     lark::network::HttpClient::getInstance()->sendOnOwnThread(_request);
+    _inFlight = _request;
+    inFlightRequests().insert(this);
     _request->release();
     _request = nullptr;
     call(Handler::kLoadStart);
@@ -162,7 +172,25 @@ void MinXmlHttpRequest::update(float dt) {
     release();
 }
 
+void MinXmlHttpRequest::forgetInFlight() {
+    _inFlight = nullptr;
+    inFlightRequests().erase(this);
+}
+
+void MinXmlHttpRequest::cancelAllInFlight() {
+    std::unordered_set<MinXmlHttpRequest*> requests;
+    requests.swap(inFlightRequests());
+    for (MinXmlHttpRequest* request : requests) {
+        lark::network::HttpRequest* sent = request->_inFlight;
+        request->_inFlight = nullptr;
+        // Lets go of this object (the callback's target): nothing is touched
+        // afterwards.
+        lark::network::HttpClient::getInstance()->cancel(sent);
+    }
+}
+
 void MinXmlHttpRequest::handleResponse(lark::network::HttpClient*, lark::network::HttpResponse* response) {
+    forgetInFlight();
     stopWatch();
     if (_aborted || _readyState == kUnsent || response == nullptr) {
         return;

@@ -13,7 +13,10 @@
 // send hands the engine request to the HTTP client and gives it up, so a
 // second open, send or setRequestHeader is refused (sent() tells). The
 // request holds the object (its response target) until the response has
-// been handled; a script keeping the object longer calls `retain`.
+// been handled; a script keeping the object longer calls `retain`. When
+// the script engine is released (a restart), every request still in flight
+// is cancelled (cancelAllInFlight): the old game hears nothing more of it,
+// and its objects go without waiting for the server.
 // Main thread only.
 #pragma once
 
@@ -85,12 +88,18 @@ public:
     // The engine request's response target.
     void handleResponse(lark::network::HttpClient* client, lark::network::HttpResponse* response);
 
+    // Cancels every request sent and not yet answered; called as the
+    // script engine's context goes.
+    static void cancelAllInFlight();
+
     MinXmlHttpRequest(const MinXmlHttpRequest&) = delete;
     MinXmlHttpRequest& operator=(const MinXmlHttpRequest&) = delete;
 
 private:
     void call(Handler which);
     void stopWatch();
+    // No longer in flight: answered, cancelled or destroyed.
+    void forgetInFlight();
 
     std::string _url;
     std::string _method;
@@ -107,6 +116,8 @@ private:
     bool _watching = false;
     bool _async = false;
     lark::network::HttpRequest* _request = nullptr;
+    // The request sent, while the client holds it and has not answered.
+    lark::network::HttpRequest* _inFlight = nullptr;
     bool _withCredentials = true;
     bool _errorFlag = false;
     bool _aborted = false;
