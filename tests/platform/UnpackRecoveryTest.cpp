@@ -86,6 +86,24 @@ protected:
     test::LogCapture log;
 };
 
+// A staging folder written by hand: its journal, naming the folder's own
+// inode (or, when given, other bytes in its place), and the files it holds
+// by name.
+void layStagingFolder(const std::string& folder, UnpackJournal journal, const Tree& files,
+                      const std::string& bytes = "") {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    journal.stagingInode = test::inodeOf(folder);
+    test::writeFile(folder + "/journal", bytes.empty() ? unpackjournal::encode(journal) : bytes);
+    for (const auto& [name, held] : files) test::writeFile(folder + "/" + name, held);
+}
+
+UnpackJournal journalOf(std::vector<std::string> folders, std::vector<UnpackJournalFile> files) {
+    UnpackJournal journal;
+    for (std::string& folder : folders) journal.madeFolders.push_back({0, std::move(folder)});
+    journal.files = std::move(files);
+    return journal;
+}
+
 TEST_F(UnpackRecoveryTest, KilledWhilePlacingTheTargetGoesBackWholeAndTheNextUnpackCompletes) {
     // After the first file, halfway, and after the last file but before the
     // placement was marked as standing.
@@ -148,6 +166,103 @@ TEST_F(UnpackRecoveryTest, AnUnpackThatRanToItsEndLeavesNoJournalOrStagingFolder
     EXPECT_EQ(test::readTree(target), newTree);
 }
 
+// A target copied (cp -a) while an unpack into it was cut short: in the
+// copy every inode differs from the journal's, which would read the staged
+// files as originals. The copy's staging folder goes without a file moved,
+// with one line, and the next unpack into the copy completes; the target
+// itself still goes back to its old files.
+TEST_F(UnpackRecoveryTest, ACopiedTargetLosesItsStagingFolderWithoutAFileMoved) {
+    const std::string copy = scratch / "copy";
+    for (size_t placed : {kPlacedFiles / 2, kPlacedFiles}) {
+        SCOPED_TRACE("copied after " + std::to_string(placed) + " files placed");
+        layOldTree();
+        {
+            UnpackInterrupter unpack(archive, target, UnpackSeam::Placed, placed);
+            ASSERT_TRUE(unpack.killed());
+        }
+        std::filesystem::remove_all(copy);
+        ASSERT_EQ(std::system(("cp -a " + target + " " + copy).c_str()), 0);
+        const Tree copied = test::withoutStaging(test::readTree(copy));
+        log.clear();
+        EXPECT_TRUE(ZipUnpacker::recoverInterrupted(copy));
+        EXPECT_EQ(test::readTree(copy), copied);
+        EXPECT_EQ(log.count(), 1u) << log.last();
+        EXPECT_TRUE(log.contains("cut short before the target was copied")) << log.last();
+        ASSERT_TRUE(unpacker.unpack(archive, copy));
+        EXPECT_EQ(test::readTree(copy), newTree);
+
+        EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+        EXPECT_EQ(test::readTree(target), oldTree);
+    }
+}
+
+// The staging folder an unpack killed after `placed` files left, its
+// journal rewritten as the earlier format wrote it (no inodes of folders,
+// no word of what each file replaced).
+void rewriteAsEarlierFormat(const std::string& target) {
+    for (const std::string& name : test::listDirectory(target)) {
+        if (!isZipStagingName(name)) continue;
+        const std::string path = target + "/" + name + "/journal";
+        UnpackJournal journal;
+        std::string reason;
+        ASSERT_TRUE(unpackjournal::decode(test::readText(path), &journal, &reason)) << reason;
+        journal.format = 1;
+        test::writeFile(path, unpackjournal::encode(journal));
+    }
+}
+
+// Journals of the earlier format, as a game cut short mid-update and then
+// updated itself may hold: a placement cut short is taken back as before;
+// one whose files all stand in place (with or without the originals its
+// clean-up removed before the journal) is finished, never taken back.
+TEST_F(UnpackRecoveryTest, JournalsOfTheEarlierFormatAreTakenBackOrFinished) {
+    const struct {
+        size_t placed;
+        bool originalsRemoved;
+        const Tree& after;
+        const char* logged;
+    } cases[] = {
+        {1, false, oldTree, "which are taken back, is removed"},
+        {kPlacedFiles / 2, false, oldTree, "which are taken back, is removed"},
+        {kPlacedFiles, false, newTree, "ended after it placed every file, is removed"},
+        {kPlacedFiles, true, newTree, "ended after it placed every file, is removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.placed) + " placed" +
+                     (c.originalsRemoved ? ", originals removed" : ""));
+        layOldTree();
+        {
+            UnpackInterrupter unpack(archive, target, UnpackSeam::Placed, c.placed);
+            ASSERT_TRUE(unpack.killed());
+        }
+        rewriteAsEarlierFormat(target);
+        if (c.originalsRemoved) {
+            for (const std::string& name : test::listDirectory(target)) {
+                if (!isZipStagingName(name)) continue;
+                for (const std::string& held : test::listDirectory(target + "/" + name)) {
+                    if (held != "journal") std::filesystem::remove(target + "/" + name + "/" + held);
+                }
+            }
+        }
+        log.clear();
+        EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+        EXPECT_EQ(test::readTree(target), c.after);
+        EXPECT_TRUE(log.contains(c.logged)) << log.last();
+    }
+
+    // One that matches nothing the unpack staged (laid by hand, naming a
+    // game's file): nothing is moved.
+    layOldTree();
+    UnpackJournal planted;
+    planted.format = 1;
+    planted.files = {{0, 1, false, "keep.txt"}};
+    layStagingFolder(target + "/" + kZipStagingPrefix + "earlier", planted, {{"0", "planted"}});
+    EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+    EXPECT_EQ(test::readTree(target), oldTree);
+    EXPECT_TRUE(log.contains("whose journal matches none of its files, is removed without moving a file"))
+        << log.last();
+}
+
 TEST_F(UnpackRecoveryTest, AStagingFolderOfARunningUnpackIsLeftAlone) {
     UnpackInterrupter running(archive, target, UnpackSeam::Placed, kPlacedFiles / 2, true);
     ASSERT_TRUE(running.stopped());
@@ -166,24 +281,6 @@ TEST_F(UnpackRecoveryTest, AStagingFolderOfARunningUnpackIsLeftAlone) {
     EXPECT_TRUE(running.succeeded());
     EXPECT_TRUE(unpacked);
     EXPECT_EQ(test::readTree(target), newTree);
-}
-
-// A staging folder written by hand: its journal, naming the folder's own
-// inode (or, when given, other bytes in its place), and the files it holds
-// by name.
-void layStagingFolder(const std::string& folder, UnpackJournal journal, const Tree& files,
-                      const std::string& bytes = "") {
-    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    journal.stagingInode = test::inodeOf(folder);
-    test::writeFile(folder + "/journal", bytes.empty() ? unpackjournal::encode(journal) : bytes);
-    for (const auto& [name, held] : files) test::writeFile(folder + "/" + name, held);
-}
-
-UnpackJournal journalOf(std::vector<std::string> folders, std::vector<UnpackJournalFile> files) {
-    UnpackJournal journal;
-    for (std::string& folder : folders) journal.madeFolders.push_back({0, std::move(folder)});
-    journal.files = std::move(files);
-    return journal;
 }
 
 TEST_F(UnpackRecoveryTest, JournalsThatNameAnythingOutsideTheTargetAreRefused) {
