@@ -137,52 +137,60 @@ bool UnpackStaging::removeFolders(int targetFd, const std::string& targetPath,
                                   const std::vector<std::string>& names, std::vector<bool>* gone) {
     if (gone != nullptr) gone->assign(names.size(), false);
     bool whole = true;
-    bool anyMarked = false;
-    // By index in `names`.
-    std::vector<size_t> unjournaled;
+    auto ended = [&](size_t i, const std::string& reason) {
+        if (reason.empty()) {
+            if (gone != nullptr) (*gone)[i] = true;
+            return;
+        }
+        logKept(targetPath, names[i], reason);
+        whole = false;
+    };
+    // The mark (when there is one) and then the folder, once nothing else
+    // is left in it.
+    auto removeEmptied = [&](size_t i, int folderFd, std::string* reason) {
+        if (!unpackjournal::removePlacedMark(folderFd)) {
+            failWith(reason, "its mark cannot be removed");
+        } else if (::unlinkat(targetFd, names[i].c_str(), AT_REMOVEDIR) != 0) {
+            failWith(reason, "it cannot be removed");
+        }
+    };
+    // By index in `names`: the folders whose marks wait for the sync.
+    std::vector<size_t> marked;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        UniqueFd folder = openStagingFolder(targetFd, name);
+        UniqueFd folder = openStagingFolder(targetFd, names[i]);
         std::string reason;
         if (folder.get() < 0) {
             failWith(&reason, "it cannot be opened");
-        } else if (emptyAllButJournal(folder.get(), targetPath + "/" + name, &reason) &&
-                   !unpackjournal::remove(folder.get())) {
-            failWith(&reason, "its journal cannot be removed");
+        } else if (emptyAllButJournal(folder.get(), targetPath + "/" + names[i], &reason)) {
+            if (!unpackjournal::remove(folder.get())) {
+                failWith(&reason, "its journal cannot be removed");
+            } else if (unpackjournal::isPlaced(folder.get())) {
+                marked.push_back(i);
+                continue;
+            } else {
+                removeEmptied(i, folder.get(), &reason);
+            }
         }
-        if (!reason.empty()) {
-            logKept(targetPath, name, reason);
-            whole = false;
-            continue;
-        }
-        anyMarked = anyMarked || unpackjournal::isPlaced(folder.get());
-        unjournaled.push_back(i);
+        ended(i, reason);
     }
+    if (marked.empty()) return whole;
     // The journals' removals reach the disk before the marks' do: a journal
     // left without its mark would read as a placement to take back.
-    if (anyMarked && ::syncfs(targetFd) != 0) {
+    if (::syncfs(targetFd) != 0) {
         const std::string reason =
             std::string("its journal's removal cannot be synced: ") + std::strerror(errno);
-        for (size_t i : unjournaled) logKept(targetPath, names[i], reason);
+        for (size_t i : marked) ended(i, reason);
         return false;
     }
-    for (size_t i : unjournaled) {
-        const std::string& name = names[i];
-        UniqueFd folder = openStagingFolder(targetFd, name);
+    for (size_t i : marked) {
+        UniqueFd folder = openStagingFolder(targetFd, names[i]);
         std::string reason;
-        if (folder.get() < 0 || !unpackjournal::removePlacedMark(folder.get())) {
-            failWith(&reason, "its mark cannot be removed");
+        if (folder.get() < 0) {
+            failWith(&reason, "it cannot be opened");
         } else {
-            folder.reset();
-            if (::unlinkat(targetFd, name.c_str(), AT_REMOVEDIR) != 0)
-                failWith(&reason, "it cannot be removed");
+            removeEmptied(i, folder.get(), &reason);
         }
-        if (!reason.empty()) {
-            logKept(targetPath, name, reason);
-            whole = false;
-        } else if (gone != nullptr) {
-            (*gone)[i] = true;
-        }
+        ended(i, reason);
     }
     return whole;
 }
