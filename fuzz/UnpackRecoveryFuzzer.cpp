@@ -4,13 +4,17 @@
 // 4: the "placed" mark), then the journal's bytes.
 //
 // The scratch folder holds an "outside" folder with one file, and the target
-// with a file, a folder with a file, and a link into "outside". A journal
-// that decodes has the inodes it names below 8 replaced by those of the
-// scratch's files (0 the target's file, 1 the folder's file, 2 the file
-// outside, 3 to 7 the staging folder's "0" to "4"), so that files count as
-// placed. Whatever the journal: nothing outside the target changes or
-// appears; a journal the reader refuses leaves the target as it was; a
-// recovery that reports the target whole leaves no staging folder.
+// with a file, a folder with a file, an empty folder and a link into
+// "outside". A journal that decodes has the inodes it names below 8
+// replaced by those of the scratch's: a file's 0 the target's file, 1 the
+// folder's file, 2 the file outside, 3 to 7 the staging folder's "0" to
+// "4", so that files count as placed or staged; a made folder's 0 the
+// folder with a file, 1 the empty one; the staging folder's own any below 8
+// its own, so that the journal reads as the unpack's. Whatever the journal:
+// nothing outside the target changes or appears; a journal the reader
+// refuses leaves the target as it was; a journal naming inodes leaves the
+// empty folder unless it names that folder's; a recovery that reports the
+// target whole leaves no staging folder.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +30,7 @@
 #include "fuzz/ScratchFiles.h"
 #include "lark/platform/ConfinedPath.h"
 #include "lark/platform/UnpackJournal.h"
-#include "lark/platform/ZipArchivePlan.h"
+#include "lark/platform/UnpackStagingName.h"
 #include "lark/platform/ZipUnpacker.h"
 
 namespace lark {
@@ -68,6 +72,7 @@ void fuzzUnpackRecovery(const uint8_t* data, size_t size) {
     fs::remove_all(scratch.root, ignored);
     fs::create_directories(scratch.outside, ignored);
     fs::create_directories(scratch.target + "/res", ignored);
+    fs::create_directories(scratch.target + "/empty", ignored);
     fs::create_directories(scratch.staging, ignored);
     auto writeText = [](const std::string& path, const std::string& text) {
         fuzzCheck(writeScratchFile(path, text), kRecoveryTarget, "the scratch folder can be written");
@@ -87,6 +92,7 @@ void fuzzUnpackRecovery(const uint8_t* data, size_t size) {
     UnpackJournal journal;
     std::string reason;
     const bool decodes = unpackjournal::decode(bytes, &journal, &reason);
+    bool namesEmptyFolder = false;
     if (decodes) {
         const uint64_t known[] = {inodeOf(scratch.target + "/keep"),    inodeOf(scratch.target + "/res/a"),
                                   inodeOf(scratch.outside + "/victim"), inodeOf(scratch.staging + "/0"),
@@ -94,12 +100,17 @@ void fuzzUnpackRecovery(const uint8_t* data, size_t size) {
                                   inodeOf(scratch.staging + "/3"),      inodeOf(scratch.staging + "/4")};
         for (UnpackJournalFile& file : journal.files) {
             if (file.inode < 8) file.inode = known[file.inode];
-            fuzzCheck(confinedpath::namesEntryBelow(file.path), kRecoveryTarget,
-                      "a decoded path is confined");
+            fuzzCheck(confinedpath::namesEntryBelow(file.path) && !pathNamesZipStagingFolder(file.path),
+                      kRecoveryTarget, "a decoded path is confined");
         }
-        for (const std::string& folder : journal.madeFolders) {
-            fuzzCheck(confinedpath::namesEntryBelow(folder), kRecoveryTarget, "a decoded folder is confined");
+        const uint64_t folders[] = {inodeOf(scratch.target + "/res"), inodeOf(scratch.target + "/empty")};
+        for (UnpackJournalFolder& folder : journal.madeFolders) {
+            if (folder.inode < 2) folder.inode = folders[folder.inode];
+            namesEmptyFolder = namesEmptyFolder || folder.inode == folders[1];
+            fuzzCheck(confinedpath::namesEntryBelow(folder.path) && !pathNamesZipStagingFolder(folder.path),
+                      kRecoveryTarget, "a decoded folder is confined");
         }
+        if (journal.stagingInode < 8) journal.stagingInode = inodeOf(scratch.staging);
     }
     writeText(scratch.staging + "/journal", decodes ? unpackjournal::encode(journal) : bytes);
     const auto targetBefore = listBelow(scratch.target, Listed::Bytes);
@@ -117,6 +128,10 @@ void fuzzUnpackRecovery(const uint8_t* data, size_t size) {
     if (!decodes) {
         fuzzCheck(listBelow(scratch.target, Listed::Bytes) == targetBefore, kRecoveryTarget,
                   "a refused journal leaves the target as it was");
+    }
+    if (decodes && journal.format >= 2 && !namesEmptyFolder) {
+        fuzzCheck(fs::is_directory(scratch.target + "/empty"), kRecoveryTarget,
+                  "a folder the journal does not name by its inode stays");
     }
     if (whole) {
         fuzzCheck(!fs::exists(fs::symlink_status(scratch.staging)), kRecoveryTarget,

@@ -19,6 +19,7 @@
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFiles.h"
+#include "lark/platform/UnpackStagingName.h"
 #include "lark/platform/ZipArchivePlan.h"
 #include "lark/platform/ZipUnpacker.h"
 

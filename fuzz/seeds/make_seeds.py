@@ -585,8 +585,8 @@ def zip_unpacker_seeds():
 
 
 def unpack_journal(folders, files):
-    """An unpack journal (lark/platform/UnpackJournal.cpp): made folders,
-    then (index, inode, path) of each placed file."""
+    """An unpack journal of the earlier format (lark/platform/UnpackJournal.cpp):
+    made folders, then (index, inode, path) of each placed file."""
     out = b"LKUNPACK\0\0\0\1" + struct.pack("<I", len(folders))
     for folder in folders:
         out += struct.pack("<I", len(folder)) + folder.encode()
@@ -596,11 +596,29 @@ def unpack_journal(folders, files):
     return out
 
 
+def unpack_journal_with_inodes(folders, files, staging=0):
+    """An unpack journal as written now: the staging folder's inode, made
+    folders as (inode, path), then (index, inode, replaces, path) of each
+    placed file."""
+    out = b"LKUNPACK\0\0\0\2" + struct.pack("<QI", staging, len(folders))
+    for inode, folder in folders:
+        out += struct.pack("<QI", inode, len(folder)) + folder.encode()
+    out += struct.pack("<I", len(files))
+    for index, inode, replaces, path in files:
+        out += struct.pack("<QQBI", index, inode, 1 if replaces else 0, len(path)) + path.encode()
+    return out
+
+
 def unpack_recovery_seeds():
     """Staging folders left by unpacks cut short: while placing (files
     swapped, one set aside, a new file in a made folder), after placing
-    (marked), before (no files), and journals naming paths outside."""
+    (marked), before (no files), and journals naming paths outside; in the
+    earlier format and in the one naming inodes (made folders, one of them
+    a game's own empty folder by another inode, and a copied staging
+    folder)."""
     placing = unpack_journal(["made"], [(0, 0, "keep"), (1, 1, "res/a"), (2, 4, "made/new")])
+    with_inodes = unpack_journal_with_inodes(
+        [(9, "made"), (10, "empty")], [(0, 0, True, "keep"), (1, 1, True, "res/a"), (2, 4, False, "made/new")])
     return {
         "placing": bytes([3]) + placing,
         "placing-set-aside": bytes([3 | 8]) + placing,
@@ -609,6 +627,11 @@ def unpack_recovery_seeds():
         "climbs-out": bytes([1]) + unpack_journal([], [(0, 2, "../outside/victim")]),
         "through-link": bytes([1]) + unpack_journal([], [(0, 2, "link/victim")]),
         "garbage": bytes([1]) + b"not a journal",
+        "inodes-placing": bytes([3]) + with_inodes,
+        "inodes-placed": bytes([3 | 16]) + with_inodes,
+        "inodes-own-empty-folder": bytes([1]) + unpack_journal_with_inodes([(1, "empty")], []),
+        "inodes-copied": bytes([3]) + unpack_journal_with_inodes([], [(0, 0, True, "keep")], staging=1 << 40),
+        "inodes-through-staging": bytes([1]) + unpack_journal_with_inodes([], [(0, 2, False, "res/.lark-unpack-1/a")]),
     }
 
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lark {
@@ -22,6 +23,17 @@ std::string join(const std::vector<std::string>& components);
 // True when the path splits and names something below the folder (at least
 // one component).
 bool namesEntryBelow(const std::string& path);
+
+// True when the path is in the form join gives and split takes whole: at
+// least one component, none empty, "." or "..", no NUL, not absolute, each
+// within the file-name limit. False, with the reason, otherwise. One pass,
+// nothing allocated: journals read back hold millions of paths.
+bool isJoinedBelow(std::string_view path, std::string* reason);
+
+// Of a path in its joined form: the folder it lies in ("" at the top), and
+// its last component.
+std::string_view folderOf(std::string_view path);
+std::string_view lastComponentOf(std::string_view path);
 
 }  // namespace confinedpath
 }  // namespace lark

@@ -11,6 +11,14 @@ public:
     ~UniqueFd() { reset(); }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : _fd(other._fd) { other._fd = -1; }
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset(other._fd);
+            other._fd = -1;
+        }
+        return *this;
+    }
 
     int get() const { return _fd; }
     void reset(int fd = -1) {

@@ -11,19 +11,24 @@
 #include "lark/platform/ConfinedPath.h"
 #include "lark/platform/PosixFileOps.h"
 #include "lark/platform/UniqueFd.h"
-#include "lark/platform/ZipArchivePlan.h"
+#include "lark/platform/UnpackStagingName.h"
 
 namespace lark {
 namespace unpackjournal {
 
 namespace {
 
-// "LKUNPACK", a format number, then the made folders and the placed files,
-// each list a 32-bit count and its items, numbers little-endian:
-//   folder: 32-bit length, path bytes
-//   file:   64-bit index, 64-bit inode, 32-bit length, path bytes
+// "LKUNPACK", a format number (32-bit, big-endian), then, numbers
+// little-endian:
+//   format 2: the staging folder's 64-bit inode, then the made folders and
+//     the placed files, each list a 32-bit count and its items:
+//       folder: 64-bit inode, 32-bit length, path bytes
+//       file:   64-bit index, 64-bit inode, 8-bit flags (bit 0: it replaces
+//               something; no other bit is set), 32-bit length, path bytes
+//   format 1: the same lists with no staging inode, folder inode or flags
 // and the bytes end there.
-constexpr char kMagic[] = {'L', 'K', 'U', 'N', 'P', 'A', 'C', 'K', 0, 0, 0, 1};
+constexpr char kMagic[] = {'L', 'K', 'U', 'N', 'P', 'A', 'C', 'K'};
+constexpr uint8_t kReplacesFlag = 1;
 constexpr const char* kJournalName = "journal";
 constexpr const char* kJournalWriting = "journal.new";
 constexpr const char* kPlacedName = "placed";
@@ -45,6 +50,12 @@ public:
         if (_bytes.size() - _at < size_t(bytes)) return false;
         *value = 0;
         for (int i = 0; i < bytes; ++i) *value |= uint64_t(uint8_t(_bytes[_at++])) << (8 * i);
+        return true;
+    }
+    bool bigEndian(int bytes, uint64_t* value) {
+        if (_bytes.size() - _at < size_t(bytes)) return false;
+        *value = 0;
+        for (int i = 0; i < bytes; ++i) *value = *value << 8 | uint8_t(_bytes[_at++]);
         return true;
     }
     bool path(std::string* path) {
@@ -69,17 +80,12 @@ private:
 // A path the unpacker itself would have written: confined, in its joined
 // form, and never into a staging folder.
 bool isConfinedPath(const std::string& path, std::string* reason) {
-    std::vector<std::string> components;
     std::string why;
-    if (!confinedpath::split(path, &components, &why)) {
-        *reason = "\"" + path + "\": " + why;
+    if (!confinedpath::isJoinedBelow(path, &why)) {
+        *reason = "\"" + path + "\" is not a path below the target: " + why;
         return false;
     }
-    if (components.empty() || confinedpath::join(components) != path) {
-        *reason = "\"" + path + "\" is not a path below the target";
-        return false;
-    }
-    if (isZipStagingName(components[0])) {
+    if (pathNamesZipStagingFolder(path)) {
         *reason = "\"" + path + "\" names a staging folder";
         return false;
     }
@@ -100,12 +106,19 @@ bool syncFolder(int folderFd, const char* what, std::string* reason) {
 
 std::string encode(const UnpackJournal& journal) {
     std::string out(kMagic, sizeof kMagic);
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((journal.format >> shift) & 0xFF);
+    const bool identities = journal.format >= 2;
+    if (identities) putNumber(out, journal.stagingInode, 8);
     putNumber(out, journal.madeFolders.size(), 4);
-    for (const std::string& folder : journal.madeFolders) putPath(out, folder);
+    for (const UnpackJournalFolder& folder : journal.madeFolders) {
+        if (identities) putNumber(out, folder.inode, 8);
+        putPath(out, folder.path);
+    }
     putNumber(out, journal.files.size(), 4);
     for (const UnpackJournalFile& file : journal.files) {
         putNumber(out, file.index, 8);
         putNumber(out, file.inode, 8);
+        if (identities) putNumber(out, file.replaces ? kReplacesFlag : 0, 1);
         putPath(out, file.path);
     }
     return out;
@@ -114,23 +127,38 @@ std::string encode(const UnpackJournal& journal) {
 bool decode(const std::string& bytes, UnpackJournal* journal, std::string* reason) {
     *journal = UnpackJournal();
     Reader in(bytes);
-    if (!in.skip(kMagic, sizeof kMagic)) return refuse(reason, "it is no unpack journal");
+    uint64_t format = 0;
+    if (!in.skip(kMagic, sizeof kMagic) || !in.bigEndian(4, &format)) {
+        return refuse(reason, "it is no unpack journal");
+    }
+    if (format < 1 || format > kUnpackJournalFormat) {
+        return refuse(reason, "its format " + std::to_string(format) + " is not known");
+    }
+    journal->format = uint32_t(format);
+    const bool identities = format >= 2;
+    if (identities && !in.number(8, &journal->stagingInode)) return refuse(reason, "it is cut short");
     // Items are read one by one, so a count the bytes do not hold costs
     // nothing before the read runs out of them.
     uint64_t count = 0;
     if (!in.number(4, &count)) return refuse(reason, "it is cut short");
     for (uint64_t i = 0; i < count; ++i) {
-        std::string folder;
-        if (!in.path(&folder)) return refuse(reason, "it is cut short");
-        if (!isConfinedPath(folder, reason)) return false;
+        UnpackJournalFolder folder;
+        if ((identities && !in.number(8, &folder.inode)) || !in.path(&folder.path)) {
+            return refuse(reason, "it is cut short");
+        }
+        if (!isConfinedPath(folder.path, reason)) return false;
         journal->madeFolders.push_back(std::move(folder));
     }
     if (!in.number(4, &count)) return refuse(reason, "it is cut short");
     for (uint64_t i = 0; i < count; ++i) {
         UnpackJournalFile file;
-        if (!in.number(8, &file.index) || !in.number(8, &file.inode) || !in.path(&file.path)) {
+        uint64_t flags = 0;
+        if (!in.number(8, &file.index) || !in.number(8, &file.inode) ||
+            (identities && !in.number(1, &flags)) || !in.path(&file.path)) {
             return refuse(reason, "it is cut short");
         }
+        if ((flags & ~uint64_t(kReplacesFlag)) != 0) return refuse(reason, "a file has flags no unpack sets");
+        file.replaces = (flags & kReplacesFlag) != 0;
         if (!isConfinedPath(file.path, reason)) return false;
         journal->files.push_back(std::move(file));
     }
@@ -192,6 +220,10 @@ bool remove(int stagingFd) {
     return ::unlinkat(stagingFd, kJournalName, 0) == 0 || errno == ENOENT;
 }
 
+bool isJournalOrMark(const std::string& name) {
+    return name == kJournalName || name == kPlacedName;
+}
+
 bool markPlaced(int stagingFd, std::string* reason) {
     UniqueFd mark(::openat(stagingFd, kPlacedName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (mark.get() < 0 || !mark.close()) {
@@ -209,8 +241,8 @@ bool isPlaced(int stagingFd) {
     return ::fstatat(stagingFd, kPlacedName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-void removePlacedMark(int stagingFd) {
-    ::unlinkat(stagingFd, kPlacedName, 0);
+bool removePlacedMark(int stagingFd) {
+    return ::unlinkat(stagingFd, kPlacedName, 0) == 0 || errno == ENOENT;
 }
 
 }  // namespace unpackjournal

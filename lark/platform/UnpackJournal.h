@@ -3,13 +3,18 @@
 // going) can be undone by the next unpack into the same target.
 //
 // Before the first file moves, the journal names every folder the placement
-// makes and every file it places: the entry's path below the target, its
-// index (its files in the staging folder are "<index>" and "<index>.was")
-// and the inode of its staged file. Renames keep inodes, so whether a file
-// stands in place is read from the tree itself: the entry's path holds the
-// staged inode once it is placed, and "<index>" then holds what it replaced.
-// No step needs a record of its own, and placement stays one rename per
-// file. Once every file is in place, the "placed" mark says the unpack
+// makes and every file it places, each with the inode it has in the staging
+// folder: a folder is made there first and moved into place, a file is
+// staged there as "<index>" (what it replaces then waits there as "<index>"
+// or "<index>.was"). Renames keep inodes, so whether a file or folder stands
+// in place is read from the tree itself: its path holds the staged inode
+// once it is placed. No step needs a record of its own, and placement stays
+// one rename per file. For each file the journal also says whether
+// something stood at its path (an original it replaces), so that taking a
+// file back never deletes one whose original is gone. It names the staging
+// folder's own inode too: a target copied (or restored from a backup) while
+// an unpack was cut short holds other inodes, which must not be read as
+// these. Once every file is in place, the "placed" mark says the unpack
 // stands: from then on it is finished, never undone.
 //
 // The journal is written to a temporary name, synced and renamed, then the
@@ -19,9 +24,15 @@
 // mark follows a second sync, so every move is on disk before it says the
 // placement stands, and it is synced too. The moves themselves are not
 // synced one by one: what a power cut loses of them the journal still
-// describes. Read back, the journal is untrusted (anything on disk may have
-// been changed): every path must be a confined relative path, as an entry
-// name must.
+// describes. The journal goes before the mark, and the mark only once the
+// journal's removal is on disk (UnpackStaging.h): no journal ever outlives
+// its mark, so a placement that stood is never read as one to take back.
+//
+// Read back, the journal is untrusted (anything on disk may have been
+// changed): every path must be a confined relative path in its joined form,
+// as an entry name must, and none may pass through a staging folder.
+// Journals of the earlier format (1) are read too: they name no inodes of
+// folders or of the staging folder, nor whether a file replaced one.
 #pragma once
 
 #include <cstdint>
@@ -30,15 +41,31 @@
 
 namespace lark {
 
-struct UnpackJournalFile {
-    uint64_t index = 0;
+// Journals of this format are written; format 1 is still read.
+constexpr uint32_t kUnpackJournalFormat = 2;
+
+struct UnpackJournalFolder {
+    // Of the folder as made in the staging folder (0 when unknown, format 1).
     uint64_t inode = 0;
     std::string path;
 };
 
+struct UnpackJournalFile {
+    uint64_t index = 0;
+    uint64_t inode = 0;
+    // Something stood at the path when the journal was written: taking the
+    // file back must put it back, never leave the path empty. Format 1 does
+    // not say (false).
+    bool replaces = false;
+    std::string path;
+};
+
 struct UnpackJournal {
+    uint32_t format = kUnpackJournalFormat;
+    // Of the staging folder (0 when unknown, format 1).
+    uint64_t stagingInode = 0;
     // The folders the placement makes (none stood there), parents first.
-    std::vector<std::string> madeFolders;
+    std::vector<UnpackJournalFolder> madeFolders;
     // The files it places, in placement order.
     std::vector<UnpackJournalFile> files;
 };
@@ -50,6 +77,7 @@ namespace unpackjournal {
 // the archive's directory than in the journal).
 constexpr uint64_t kMostJournalBytes = uint64_t(64) << 20;
 
+// The bytes of the journal in its own format (1 or 2).
 std::string encode(const UnpackJournal& journal);
 // False, with the reason, for bytes that are not a whole journal or name a
 // path that is not confined below the target.
@@ -63,14 +91,17 @@ enum class ReadResult { Missing, Read, Refused };
 // Missing when the folder holds no journal; Refused, with the reason, when
 // it holds one that cannot be read or decoded.
 ReadResult read(int stagingFd, UnpackJournal* journal, std::string* reason);
-// Removes the journal (a missing one is no failure).
+// Removes the journal (a missing one is no failure; errno set on a failure).
 bool remove(int stagingFd);
+// Whether a name in a staging folder is the journal's or the mark's.
+bool isJournalOrMark(const std::string& name);
 
 // Marks the placement as standing, synced. False, with the reason and no
 // mark left, when it cannot.
 bool markPlaced(int stagingFd, std::string* reason);
 bool isPlaced(int stagingFd);
-void removePlacedMark(int stagingFd);
+// Removes the mark (a missing one is no failure; errno set on a failure).
+bool removePlacedMark(int stagingFd);
 
 }  // namespace unpackjournal
 }  // namespace lark

@@ -16,12 +16,6 @@ namespace lark {
 
 namespace {
 
-std::vector<std::string> componentsOf(const std::string& path) {
-    std::vector<std::string> components;
-    confinedpath::split(path, &components, nullptr);
-    return components;
-}
-
 bool refusePlacement(std::string* reason, const std::string& what) {
     *reason = what + ": " + std::strerror(errno);
     return false;
@@ -36,43 +30,52 @@ bool renameFlagUnsupported(int error) {
 
 UnpackPlacement::UnpackPlacement(int targetFd, UnpackStaging& staging, const ZipArchivePlan& plan,
                                  bool swapping)
-    : _targetFd(targetFd), _staging(staging), _plan(plan), _swapping(swapping) {}
+    : _targetFd(targetFd), _staging(staging), _plan(plan), _swapping(swapping), _folders(targetFd) {}
 
 UnpackPlacement::~UnpackPlacement() {
     undo();
 }
 
-int UnpackPlacement::folderOf(const std::vector<std::string>& components, size_t count) {
-    std::string path;
-    for (size_t i = 0; i < count; ++i) (path += components[i]) += '/';
-    if (_openFolder.get() < 0 || path != _openFolderPath) {
-        _openFolder.reset(folderwalk::openFolder(_targetFd, components, count, false));
-        _openFolderPath = _openFolder.get() < 0 ? std::string() : path;
-    }
-    return _openFolder.get();
-}
-
 bool UnpackPlacement::makeFolder(size_t index, std::string* reason) {
     const std::string& folder = _plan.folders[index];
-    const std::vector<std::string> components = componentsOf(folder);
     // Parents come first in the plan, so only the last component can be
     // missing.
-    const int parent = folderOf(components, components.size() - 1);
+    const int parent = _folders.open(confinedpath::folderOf(folder));
     if (parent < 0) return refusePlacement(reason, "the folder " + folder + " cannot be made");
-    const char* name = components.back().c_str();
-    if (::mkdirat(parent, name, 0777) == 0) {
+    const std::string last(confinedpath::lastComponentOf(folder));
+    const char* name = last.c_str();
+    auto standsThere = [parent, name] {
+        return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)).get() >= 0;
+    };
+    // A folder that stood there before (or came meanwhile) is used as it is.
+    if (standsThere()) return true;
+    if (errno == ENOENT && placeFolder(index, parent, name)) {
         _steps.push_back({StepKind::MadeFolder, index});
-    } else if (errno != EEXIST) {
-        return refusePlacement(reason, "the folder " + folder + " cannot be made");
+        return true;
     }
-    UniqueFd made(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (made.get() < 0) return refusePlacement(reason, "the folder " + folder + " cannot be made");
-    return true;
+    if (errno == EEXIST && standsThere()) return true;
+    return refusePlacement(reason, "the folder " + folder + " cannot be made");
+}
+
+bool UnpackPlacement::placeFolder(size_t index, int parentFd, const char* name) {
+    const std::string staged = UnpackStaging::nameOf(index, UnpackStaging::kFolder);
+    if (_swapping) {
+        if (::renameat2(_staging.fd(), staged.c_str(), parentFd, name, RENAME_NOREPLACE) == 0) return true;
+        if (!renameFlagUnsupported(errno)) return false;
+        _swapping = false;
+    }
+    // A plain rename would replace an empty folder standing there.
+    struct stat standing;
+    if (::fstatat(parentFd, name, &standing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::renameat(_staging.fd(), staged.c_str(), parentFd, name) == 0;
 }
 
 bool UnpackPlacement::placeFile(size_t index, std::string* reason) {
     const ZipPlannedEntry& entry = _plan.entries[index];
-    const int parent = folderOf(entry.components, entry.components.size() - 1);
+    const int parent = _folders.open(confinedpath::folderOf(entry.path));
     if (parent < 0) return refusePlacement(reason, "the folder of " + entry.path + " cannot be opened");
     const char* name = entry.components.back().c_str();
     bool placed = false;
@@ -108,7 +111,6 @@ bool UnpackPlacement::swapFile(size_t index, int parentFd, const char* name) {
 bool UnpackPlacement::placeNewFile(size_t index, int parentFd, const char* name, unsigned flags) {
     const std::string staged = UnpackStaging::nameOf(index, UnpackStaging::kEntry);
     if (::renameat2(_staging.fd(), staged.c_str(), parentFd, name, flags) != 0) return false;
-    _staging.setHeld(index, UnpackStaging::kEntry, false);
     _lastWasNew = true;
     _steps.push_back({StepKind::NewFile, index});
     return true;
@@ -125,16 +127,10 @@ bool UnpackPlacement::stepAsideAndPlace(size_t index, int parentFd, const char* 
     }
     const std::string staged = UnpackStaging::nameOf(index, UnpackStaging::kEntry);
     const std::string aside = UnpackStaging::nameOf(index, UnpackStaging::kReplaced);
-    _staging.setHeld(index, UnpackStaging::kReplaced, true);
-    if (::renameat(parentFd, name, _staging.fd(), aside.c_str()) != 0) {
-        _staging.setHeld(index, UnpackStaging::kReplaced, false);
-        return false;
-    }
+    if (::renameat(parentFd, name, _staging.fd(), aside.c_str()) != 0) return false;
     if (::renameat(_staging.fd(), staged.c_str(), parentFd, name) != 0) {
         const int error = errno;
-        if (::renameat(_staging.fd(), aside.c_str(), parentFd, name) == 0) {
-            _staging.setHeld(index, UnpackStaging::kReplaced, false);
-        } else {
+        if (::renameat(_staging.fd(), aside.c_str(), parentFd, name) != 0) {
             // What stood there waits in the staging folder: the undo tries
             // again to put it back.
             _steps.push_back({StepKind::SteppedAside, index});
@@ -142,7 +138,6 @@ bool UnpackPlacement::stepAsideAndPlace(size_t index, int parentFd, const char* 
         errno = error;
         return false;
     }
-    _staging.setHeld(index, UnpackStaging::kEntry, false);
     _steps.push_back({StepKind::SteppedAside, index});
     return true;
 }
@@ -170,21 +165,19 @@ void UnpackPlacement::undo() {
 
 bool UnpackPlacement::undoStep(const Step& step) {
     if (step.kind == StepKind::MadeFolder) {
-        const std::vector<std::string> components = componentsOf(_plan.folders[step.index]);
-        const int parent = folderOf(components, components.size() - 1);
-        return parent >= 0 && ::unlinkat(parent, components.back().c_str(), AT_REMOVEDIR) == 0;
+        const std::string& folder = _plan.folders[step.index];
+        const int parent = _folders.open(confinedpath::folderOf(folder));
+        return parent >= 0 && ::unlinkat(parent, std::string(confinedpath::lastComponentOf(folder)).c_str(),
+                                         AT_REMOVEDIR) == 0;
     }
     const ZipPlannedEntry& entry = _plan.entries[step.index];
-    const int parent = folderOf(entry.components, entry.components.size() - 1);
+    const int parent = _folders.open(confinedpath::folderOf(entry.path));
     if (parent < 0) return false;
     const char* name = entry.components.back().c_str();
     if (step.kind == StepKind::NewFile) return ::unlinkat(parent, name, 0) == 0;
     const UnpackStaging::Held held =
         step.kind == StepKind::SwappedFile ? UnpackStaging::kEntry : UnpackStaging::kReplaced;
-    if (::renameat(_staging.fd(), UnpackStaging::nameOf(step.index, held).c_str(), parent, name) != 0)
-        return false;
-    _staging.setHeld(step.index, held, false);
-    return true;
+    return ::renameat(_staging.fd(), UnpackStaging::nameOf(step.index, held).c_str(), parent, name) == 0;
 }
 
 }  // namespace lark

@@ -1,7 +1,9 @@
 // Puts the staged entries of one unpack into the target, one step at a
 // time, and remembers each step, so that when a later step fails the target
 // goes back to what it was: a folder made is removed, a file that replaced
-// another is swapped back for it, a new file is taken away. Unless kept,
+// another is swapped back for it, a new file is taken away. A folder is
+// made by moving the one staged for it into place (so that it keeps the
+// inode its journal names); one that meanwhile stands there is used. Unless kept,
 // the steps are undone, last first, when the placement goes away; when an
 // original cannot be put back, the staging folder is kept with it and the
 // journal, for a later recovery to try again.
@@ -18,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "lark/platform/UniqueFd.h"
+#include "lark/platform/FolderWalk.h"
 #include "lark/platform/UnpackStaging.h"
 #include "lark/platform/ZipArchivePlan.h"
 
@@ -32,8 +34,8 @@ public:
     UnpackPlacement(const UnpackPlacement&) = delete;
     UnpackPlacement& operator=(const UnpackPlacement&) = delete;
 
-    // Makes plan.folders[index] unless there is a folder of that name. False,
-    // with the reason, when it cannot.
+    // Moves the staged folder of plan.folders[index] into place unless there
+    // is a folder of that name. False, with the reason, when it cannot.
     bool makeFolder(size_t index, std::string* reason);
     // Moves the staged file of plan.entries[index] into place. False, with
     // the reason, when it cannot; nothing changed then.
@@ -53,12 +55,10 @@ private:
     // Moves the staged file to a path where nothing stands (renameat2 flags).
     bool placeNewFile(size_t index, int parentFd, const char* name, unsigned flags);
     bool stepAsideAndPlace(size_t index, int parentFd, const char* name);
+    // Moves the staged folder to a path where nothing stands.
+    bool placeFolder(size_t index, int parentFd, const char* name);
     void undo();
     bool undoStep(const Step& step);
-    // The folder of the first `count` components below the target, opened
-    // once for a run of entries in the same folder; -1 (errno set) when it
-    // cannot be opened.
-    int folderOf(const std::vector<std::string>& components, size_t count);
 
     int _targetFd;
     UnpackStaging& _staging;
@@ -66,8 +66,8 @@ private:
     bool _swapping;
     bool _lastWasNew = true;
     std::vector<Step> _steps;
-    std::string _openFolderPath;
-    UniqueFd _openFolder;
+    // The folders the steps reach into.
+    folderwalk::FolderChain _folders;
 };
 
 }  // namespace lark

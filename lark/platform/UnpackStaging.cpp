@@ -1,5 +1,6 @@
 #include "lark/platform/UnpackStaging.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +10,61 @@
 #include <cstring>
 #include <random>
 
-#include "lark/platform/ZipArchivePlan.h"
+#include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
+#include "lark/platform/PosixFileOps.h"
+#include "lark/platform/UnpackStagingName.h"
 
 namespace lark {
 
-UnpackStaging::UnpackStaging(int targetFd, size_t entries) : _targetFd(targetFd), _held(entries, kNothing) {
+namespace {
+
+UniqueFd openStagingFolder(int targetFd, const std::string& name) {
+    return UniqueFd(::openat(targetFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool failWith(std::string* reason, const std::string& what) {
+    *reason = what + ": " + std::strerror(errno);
+    return false;
+}
+
+// Removes everything in the open staging folder but its journal and mark.
+// A folder inside it is one the placement made and never moved, so empty;
+// anything deeper was not put there by an unpack, and goes by its path.
+bool emptyAllButJournal(int stagingFd, const std::string& stagingPath, std::string* reason) {
+    const int listingFd = ::openat(stagingFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+    if (listing == nullptr) {
+        if (listingFd >= 0) ::close(listingFd);
+        return failWith(reason, "it cannot be listed");
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && !unpackjournal::isJournalOrMark(name)) names.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        if (::unlinkat(stagingFd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+        if (errno != EISDIR && errno != EPERM) return failWith(reason, "\"" + name + "\" cannot be removed");
+        if (::unlinkat(stagingFd, name.c_str(), AT_REMOVEDIR) == 0) continue;
+        if (!posixfs::removeTree(stagingPath + "/" + name, posixfs::RemovalReport::EngineLog)) {
+            return failWith(reason, "\"" + name + "\" cannot be removed");
+        }
+    }
+    return true;
+}
+
+void logKept(const std::string& targetPath, const std::string& name, const std::string& reason) {
+    log("ZipUnpacker: the staging folder %s in %s cannot be removed (%s); the next unpack into the target "
+        "removes it",
+        printableName(name).c_str(), printableName(targetPath).c_str(), printableName(reason).c_str());
+}
+
+}  // namespace
+
+UnpackStaging::UnpackStaging(int targetFd, std::string targetPath)
+    : _targetFd(targetFd), _targetPath(std::move(targetPath)) {
     std::random_device entropy;
     for (int attempt = 0; attempt < 16 && _fd.get() < 0; ++attempt) {
         char name[64];
@@ -25,36 +76,37 @@ UnpackStaging::UnpackStaging(int targetFd, size_t entries) : _targetFd(targetFd)
             break;
         }
     }
+    struct stat folder;
+    if (_fd.get() >= 0 && ::fstat(_fd.get(), &folder) == 0) _inode = folder.st_ino;
 }
 
 UnpackStaging::~UnpackStaging() {
     if (_name.empty() || _keptForRecovery) return;
-    if (_journaled) {
-        // A placement that did not stand was undone: the files put back
-        // reach the disk before the journal that could undo them goes.
-        if (!_placed) ::syncfs(_fd.get());
-        unpackjournal::remove(_fd.get());
-        unpackjournal::removePlacedMark(_fd.get());
-    }
-    for (size_t index = 0; index < _held.size(); ++index) {
-        for (Held file : {kEntry, kReplaced}) {
-            if (_held[index] & file) ::unlinkat(_fd.get(), nameOf(index, file).c_str(), 0);
-        }
+    // A placement that did not stand was undone: the files put back reach
+    // the disk before the journal that could undo them goes.
+    if (_journaled && !_placed && ::syncfs(_fd.get()) != 0) {
+        logKept(_targetPath, _name,
+                std::string("what was put back cannot be synced: ") + std::strerror(errno));
+        return;
     }
     _fd.reset();
-    ::unlinkat(_targetFd, _name.c_str(), AT_REMOVEDIR);
+    removeFolders(_targetFd, _targetPath, {_name});
 }
 
 std::string UnpackStaging::nameOf(size_t index, Held file) {
-    return std::to_string(index) + (file == kReplaced ? ".was" : "");
+    static const char* const kSuffixes[] = {"", ".was", ".dir"};
+    return std::to_string(index) + kSuffixes[file];
 }
 
-void UnpackStaging::setHeld(size_t index, Held file, bool held) {
-    if (held) {
-        _held[index] |= file;
-    } else {
-        _held[index] &= uint8_t(~file);
+bool UnpackStaging::stageFolder(size_t index, uint64_t* inode) {
+    const std::string name = nameOf(index, kFolder);
+    struct stat made;
+    if (::mkdirat(_fd.get(), name.c_str(), 0777) != 0 ||
+        ::fstatat(_fd.get(), name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
     }
+    *inode = made.st_ino;
+    return true;
 }
 
 bool UnpackStaging::syncFileSystem(const char* before, std::string* reason) {
@@ -79,6 +131,68 @@ bool UnpackStaging::markPlaced(std::string* reason) {
     _placed =
         syncFileSystem("the placement is marked", reason) && unpackjournal::markPlaced(_fd.get(), reason);
     return _placed;
+}
+
+bool UnpackStaging::removeFolders(int targetFd, const std::string& targetPath,
+                                  const std::vector<std::string>& names, std::vector<bool>* gone) {
+    if (gone != nullptr) gone->assign(names.size(), false);
+    bool whole = true;
+    auto ended = [&](size_t i, const std::string& reason) {
+        if (reason.empty()) {
+            if (gone != nullptr) (*gone)[i] = true;
+            return;
+        }
+        logKept(targetPath, names[i], reason);
+        whole = false;
+    };
+    // The mark (when there is one) and then the folder, once nothing else
+    // is left in it.
+    auto removeEmptied = [&](size_t i, int folderFd, std::string* reason) {
+        if (!unpackjournal::removePlacedMark(folderFd)) {
+            failWith(reason, "its mark cannot be removed");
+        } else if (::unlinkat(targetFd, names[i].c_str(), AT_REMOVEDIR) != 0) {
+            failWith(reason, "it cannot be removed");
+        }
+    };
+    // By index in `names`: the folders whose marks wait for the sync.
+    std::vector<size_t> marked;
+    for (size_t i = 0; i < names.size(); ++i) {
+        UniqueFd folder = openStagingFolder(targetFd, names[i]);
+        std::string reason;
+        if (folder.get() < 0) {
+            failWith(&reason, "it cannot be opened");
+        } else if (emptyAllButJournal(folder.get(), targetPath + "/" + names[i], &reason)) {
+            if (!unpackjournal::remove(folder.get())) {
+                failWith(&reason, "its journal cannot be removed");
+            } else if (unpackjournal::isPlaced(folder.get())) {
+                marked.push_back(i);
+                continue;
+            } else {
+                removeEmptied(i, folder.get(), &reason);
+            }
+        }
+        ended(i, reason);
+    }
+    if (marked.empty()) return whole;
+    // The journals' removals reach the disk before the marks' do: a journal
+    // left without its mark would read as a placement to take back.
+    if (::syncfs(targetFd) != 0) {
+        const std::string reason =
+            std::string("its journal's removal cannot be synced: ") + std::strerror(errno);
+        for (size_t i : marked) ended(i, reason);
+        return false;
+    }
+    for (size_t i : marked) {
+        UniqueFd folder = openStagingFolder(targetFd, names[i]);
+        std::string reason;
+        if (folder.get() < 0) {
+            failWith(&reason, "it cannot be opened");
+        } else {
+            removeEmptied(i, folder.get(), &reason);
+        }
+        ended(i, reason);
+    }
+    return whole;
 }
 
 }  // namespace lark

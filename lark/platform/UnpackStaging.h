@@ -1,13 +1,22 @@
 // The staging folder of one unpack: a fresh folder inside the target that
-// holds each inflated entry as the file "<entry index>" until it is moved
-// into place, and what each move replaced until the unpack is decided.
-// Before the first move it takes the placement's journal, and once every
-// file is in place the mark that the placement stands (UnpackJournal.h), so
-// that an unpack that never ends can be recovered (UnpackRecovery.h).
+// holds each inflated entry as the file "<entry index>" and each folder the
+// placement makes as "<folder index>.dir" until they are moved into place,
+// and what each move replaced until the unpack is decided. Before the first
+// move it takes the placement's journal, and once every file is in place
+// the mark that the placement stands (UnpackJournal.h), so that an unpack
+// that never ends can be recovered (UnpackRecovery.h).
+//
 // Removed with whatever it still holds when the unpack ends, however it
-// ends, the journal first; only a placement that could not be undone whole
-// leaves it to the next recovery. What it holds is known by entry index, so
-// the end costs one step per entry however many there are.
+// ends (removeFolders, which recovery uses too): everything but the journal
+// and the mark first, so that a placement that stands keeps both while its
+// originals go; then the journal; then, once the journal's removal is on
+// disk, the mark and the folder. A journal therefore never outlives its
+// mark: cut short anywhere (a kill, a power cut, a removal that fails), the
+// folder is left either with a journal and its mark, which recovery
+// finishes, or with no journal, which it simply removes. A folder whose
+// journal cannot be removed stays whole for the next unpack into the target
+// to remove; only a placement that could not be undone whole leaves it with
+// everything in it for the next recovery to try again.
 #pragma once
 
 #include <cstddef>
@@ -22,16 +31,16 @@ namespace lark {
 
 class UnpackStaging {
 public:
-    // The files it may hold for one entry.
+    // The files it may hold.
     enum Held : uint8_t {
-        kNothing = 0,
-        kEntry = 1,     // "<index>": the inflated entry, or what its move swapped out
-        kReplaced = 2,  // "<index>.was": what its move replaced, set aside
+        kEntry,     // "<index>": the inflated entry, or what its move swapped out
+        kReplaced,  // "<index>.was": what its move replaced, set aside
+        kFolder,    // "<index>.dir": a folder the placement makes (by folder index)
     };
 
-    // A folder named with kZipStagingPrefix inside the open target; ok()
-    // false (errno set) when none could be made.
-    UnpackStaging(int targetFd, size_t entries);
+    // A folder named with kZipStagingPrefix inside the open target, which
+    // `targetPath` names; ok() false (errno set) when none could be made.
+    UnpackStaging(int targetFd, std::string targetPath);
     ~UnpackStaging();
     UnpackStaging(const UnpackStaging&) = delete;
     UnpackStaging& operator=(const UnpackStaging&) = delete;
@@ -39,6 +48,8 @@ public:
     bool ok() const { return _fd.get() >= 0; }
     int fd() const { return _fd.get(); }
     const std::string& name() const { return _name; }
+    // The folder's own inode, which its journal names.
+    uint64_t inode() const { return _inode; }
 
     // A placement that could not be undone whole: the folder holds the only
     // copy of an original, so it stays as it is, journal and all, for a
@@ -46,9 +57,9 @@ public:
     void keepForRecovery() { _keptForRecovery = true; }
 
     static std::string nameOf(size_t index, Held file);
-    // What the folder holds for the entry (or is about to hold): the end
-    // removes exactly that.
-    void setHeld(size_t index, Held file, bool held);
+    // Makes the folder the placement moves into place as the plan's folder
+    // `index`; its inode. False (errno set) when it cannot be made.
+    bool stageFolder(size_t index, uint64_t* inode);
 
     // Writes the placement's journal, synced, once the staged files it
     // names are on disk. False, with the reason, when it cannot: nothing may
@@ -58,15 +69,24 @@ public:
     // move is on disk. False, with the reason, when it cannot.
     bool markPlaced(std::string* reason);
 
+    // Removes the named staging folders of the open target (`targetPath`
+    // for log lines and for what lies deeper than the unpacker puts there)
+    // in the order told above; what a placement moved back or into place
+    // must be on disk first. False when one is kept (each logged); `gone`,
+    // when given, says for each whether it was removed.
+    static bool removeFolders(int targetFd, const std::string& targetPath,
+                              const std::vector<std::string>& names, std::vector<bool>* gone = nullptr);
+
 private:
     // Syncs the target's file system (syncfs): the staged files and every
     // move made so far reach the disk.
     bool syncFileSystem(const char* before, std::string* reason);
 
     int _targetFd;
+    std::string _targetPath;
     std::string _name;
     UniqueFd _fd;
-    std::vector<uint8_t> _held;
+    uint64_t _inode = 0;
     bool _journaled = false;
     bool _placed = false;
     bool _keptForRecovery = false;

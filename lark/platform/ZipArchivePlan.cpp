@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "lark/platform/ConfinedPath.h"
+#include "lark/platform/UnpackStagingName.h"
 #include "lark/platform/Zip64Entry.h"
 
 namespace lark {
@@ -155,8 +156,8 @@ bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, 
         entry.folder = !name.empty() && name.back() == '/';
         entry.path = confinedpath::join(entry.components);
         if (entry.components.empty() && !entry.folder) return refusePlan(reason, name, "it names no file");
-        if (!entry.components.empty() && isZipStagingName(entry.components[0])) {
-            return refusePlan(reason, name, "the name is kept for the unpacker's staging folder");
+        if (pathNamesZipStagingFolder(entry.path)) {
+            return refusePlan(reason, name, "a staging folder's name is kept for the unpacker");
         }
         if (targetLength + 1 + entry.path.size() >= PATH_MAX) {
             return refusePlan(reason, name, "the path is longer than the path limit");

@@ -33,15 +33,6 @@ struct ZipArchivePlan {
     uint64_t totalBytes = 0;
 };
 
-// Entries whose first component starts with this are refused: the unpacker
-// stages files in such a folder inside the target.
-constexpr const char* kZipStagingPrefix = ".lark-unpack-";
-// Whether a name (a folder in the target, or a path's first component)
-// starts with kZipStagingPrefix.
-inline bool isZipStagingName(const std::string& name) {
-    return name.compare(0, std::char_traits<char>::length(kZipStagingPrefix), kZipStagingPrefix) == 0;
-}
-
 // What an archive may inflate to: the floor freely, and past it at most
 // kZipMostInflation bytes more for each byte behind them, for each entry
 // (its packed data) and for the whole archive (the file, as entries may
@@ -64,10 +55,11 @@ bool zipEndRecordIsWhole(const std::string& archivePath);
 // Reads the plan of an archive opened with minizip's unzOpen64. False, with
 // the reason, when an entry is refused: a name that is not a confined
 // relative path (NUL, absolute, "..", "\" separators, too long for the
-// target of `targetLength` bytes), a link, an encrypted entry, a zip64
-// entry (Zip64Entry.h), a folder and a file of one name, declared sizes
-// summing above maxTotalBytes, or sizes past what the archive of
-// `archiveBytes` bytes may inflate to (zipInflationBound).
+// target of `targetLength` bytes) or that holds a staging folder's name at
+// any depth (UnpackStagingName.h), a link, an encrypted entry, a zip64 entry
+// (Zip64Entry.h), a folder and a file of one name, declared sizes summing
+// above maxTotalBytes, or sizes past what the archive of `archiveBytes`
+// bytes may inflate to (zipInflationBound).
 bool planZipArchive(void* archive, size_t targetLength, uint64_t maxTotalBytes, uint64_t archiveBytes,
                     ZipArchivePlan* plan, std::string* reason);
 

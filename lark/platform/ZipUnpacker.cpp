@@ -58,7 +58,6 @@ bool stageEntry(UnpackArchive& zip, UnpackStaging& staging, size_t index, uint64
         return false;
     }
     const std::string staged = UnpackStaging::nameOf(index, UnpackStaging::kEntry);
-    staging.setHeld(index, UnpackStaging::kEntry, true);
     UniqueFd out(
         ::openat(staging.fd(), staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (out.get() < 0) {
@@ -108,26 +107,46 @@ bool stageEntry(UnpackArchive& zip, UnpackStaging& staging, size_t index, uint64
 
 // The tree below the target can take the plan: every folder it needs is a
 // folder or missing (never a link), and nothing but a folder stands where
-// a folder goes, nor a folder where a file goes. The missing folders are
-// the ones the placement makes.
-bool treeTakesPlan(int targetFd, const ZipArchivePlan& plan, std::vector<std::string>* missing,
-                   std::string* reason) {
-    for (const std::string& folder : plan.folders) {
-        const folderwalk::EntryKind kind = folderwalk::kindOf(targetFd, folder);
+// a folder goes, nor a folder where a file goes. The missing folders (by
+// index) are the ones the placement makes; `standing` says for each entry
+// whether its file replaces something.
+bool treeTakesPlan(int targetFd, const ZipArchivePlan& plan, std::vector<size_t>* missing,
+                   std::vector<bool>* standing, std::string* reason) {
+    for (size_t i = 0; i < plan.folders.size(); ++i) {
+        const folderwalk::EntryKind kind = folderwalk::kindOf(targetFd, plan.folders[i]);
         if (kind == folderwalk::EntryKind::Missing) {
-            missing->push_back(folder);
+            missing->push_back(i);
         } else if (kind != folderwalk::EntryKind::Folder) {
-            *reason = "\"" + folder + "\" is in the target but not a folder (a link is never followed)";
+            *reason =
+                "\"" + plan.folders[i] + "\" is in the target but not a folder (a link is never followed)";
             return false;
         }
     }
-    for (const ZipPlannedEntry& entry : plan.entries) {
+    standing->assign(plan.entries.size(), false);
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        const ZipPlannedEntry& entry = plan.entries[i];
         if (entry.folder || entry.replaced) continue;
         const folderwalk::EntryKind kind = folderwalk::kindOf(targetFd, entry.path);
         if (kind == folderwalk::EntryKind::Folder || kind == folderwalk::EntryKind::Unreadable) {
             *reason = "\"" + entry.path + "\" cannot be replaced by a file";
             return false;
         }
+        (*standing)[i] = kind != folderwalk::EntryKind::Missing;
+    }
+    return true;
+}
+
+// Makes the folders the placement moves into place, in the staging folder,
+// and names them in the journal with their inodes.
+bool stageFolders(UnpackStaging& staging, const ZipArchivePlan& plan, const std::vector<size_t>& missing,
+                  UnpackJournal* journal, std::string* reason) {
+    for (size_t index : missing) {
+        uint64_t inode = 0;
+        if (!staging.stageFolder(index, &inode)) {
+            *reason = "the folder " + plan.folders[index] + " cannot be staged: " + std::strerror(errno);
+            return false;
+        }
+        journal->madeFolders.push_back({inode, plan.folders[index]});
     }
     return true;
 }
@@ -177,13 +196,15 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
             "recovered",
             printableName(target).c_str(), std::strerror(errno));
     }
-    UnpackStaging staging(targetFd.get(), plan.entries.size());
+    UnpackStaging staging(targetFd.get(), target);
     if (!staging.ok()) return fail(std::string("no staging folder in the target: ") + std::strerror(errno));
 
     const std::string prefix = target == "/" ? target : target + "/";
     std::vector<unsigned char> buffer(kUnpackChunk);
-    // The journal names the files that will be placed, in placement order.
+    // The journal names the folders and files that will be placed, in
+    // placement order.
     UnpackJournal journal;
+    journal.stagingInode = staging.inode();
     int step = unzGoToFirstFile(zip.get());
     for (size_t i = 0; i < plan.entries.size(); ++i) {
         if (step != UNZ_OK) return fail("the directory changed while it was read");
@@ -193,12 +214,18 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
             if (!stageEntry(zip, staging, i, entry.size, buffer, &inode, &reason)) {
                 return fail("entry \"" + entry.path + "\": " + reason);
             }
-            if (!entry.components.empty() && !entry.replaced) journal.files.push_back({i, inode, entry.path});
+            if (!entry.components.empty() && !entry.replaced) {
+                journal.files.push_back({i, inode, false, entry.path});
+            }
             if (_entryStaged) _entryStaged(prefix + entry.path);
         }
         step = unzGoToNextFile(zip.get());
     }
-    if (!treeTakesPlan(targetFd.get(), plan, &journal.madeFolders, &reason)) return fail(reason);
+    std::vector<size_t> missing;
+    std::vector<bool> standing;
+    if (!treeTakesPlan(targetFd.get(), plan, &missing, &standing, &reason)) return fail(reason);
+    for (UnpackJournalFile& file : journal.files) file.replaces = standing[file.index];
+    if (!stageFolders(staging, plan, missing, &journal, &reason)) return fail(reason);
     if (!staging.writeJournal(journal, &reason)) return fail(reason);
 
     // Everything checked out: folders, then the files in archive order. A

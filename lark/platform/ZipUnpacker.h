@@ -25,9 +25,13 @@
 // target holds the old files or, after the unpack, the new ones, never a
 // mix, and no staging folder stays. Updaters recover their targets when
 // they start, with recoverInterrupted. A power cut too: the staged files
-// are on disk before the journal that names them, and every move before
-// the mark that says the unpack stands (two syncs of the target's file
-// system per unpack, UnpackStaging.h).
+// are on disk before the journal that names them, every move before the
+// mark that says the unpack stands (two syncs of the target's file system
+// per unpack, UnpackStaging.h), and the journal's removal before the
+// mark's (a third). An unpack whose staging folder cannot be removed once
+// it stands still stands: the folder keeps its journal and mark, and the
+// next unpack into the target finishes removing it. No entry may name a
+// staging folder at any depth (UnpackStagingName.h).
 //
 // An unpacker holds only its settings; unpack may run on any thread.
 #pragma once
@@ -62,7 +66,10 @@ public:
     // Recovers what unpacks into the folder that did not end left there,
     // unless an unpack into it is running (it is never waited for). True
     // when the folder holds nothing left to recover (a missing folder
-    // holds nothing); what it does is logged.
+    // holds nothing); what it does is logged. With something to recover it
+    // blocks for the file system's sync and for time linear in the journals
+    // it reads: run it where a frame may wait for that, or off the main
+    // thread.
     static bool recoverInterrupted(const std::string& targetFolder);
 
 private:

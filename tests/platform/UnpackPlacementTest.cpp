@@ -57,21 +57,26 @@ protected:
         ASSERT_GE(targetFd.get(), 0);
     }
 
-    // Stages "new <index>" for every entry; the journal of placing them all
-    // (the folder "made" is missing).
+    // Stages "new <index>" for every entry and the folder "made", which is
+    // missing; the journal of placing them all.
     void stage(UnpackStaging& staging, UnpackJournal* journal = nullptr) {
         ASSERT_TRUE(staging.ok());
         for (size_t i = 0; i < plan.entries.size(); ++i) {
-            staging.setHeld(i, UnpackStaging::kEntry, true);
             const std::string bytes = "new " + std::to_string(i);
             UniqueFd out(::openat(staging.fd(), UnpackStaging::nameOf(i, UnpackStaging::kEntry).c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             ASSERT_EQ(::write(out.get(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
             struct stat st;
             ASSERT_EQ(::fstat(out.get(), &st), 0);
-            if (journal != nullptr) journal->files.push_back({i, st.st_ino, plan.entries[i].path});
+            // a.txt and link stand in the target.
+            if (journal != nullptr) journal->files.push_back({i, st.st_ino, i < 2, plan.entries[i].path});
         }
-        if (journal != nullptr) journal->madeFolders = {"made"};
+        uint64_t made = 0;
+        ASSERT_TRUE(staging.stageFolder(0, &made));
+        if (journal != nullptr) {
+            journal->stagingInode = staging.inode();
+            journal->madeFolders = {{made, "made"}};
+        }
     }
 
     // Places the folders and then the files; false at the first that fails.
@@ -102,7 +107,7 @@ protected:
     // left as they were; `marked`, the placement was marked as standing (as
     // a power cut leaves it when it loses the later moves).
     [[noreturn]] void placeAndDie(bool swapping, size_t placed, bool marked) {
-        UnpackStaging staging(targetFd.get(), plan.entries.size());
+        UnpackStaging staging(targetFd.get(), target);
         UnpackJournal journal;
         stage(staging, &journal);
         std::string reason;
@@ -145,7 +150,7 @@ TEST_F(UnpackPlacementTest, KeptStepsStandAndUnkeptOrFailedOnesAreUndone) {
             layTarget();
             if (c.obstruct) test::writeFile(target + "/sub/c.txt/in.txt", "in the way");
             {
-                UnpackStaging staging(targetFd.get(), plan.entries.size());
+                UnpackStaging staging(targetFd.get(), target);
                 stage(staging);
                 UnpackPlacement placement(targetFd.get(), staging, plan, swapping);
                 std::string reason;
@@ -175,7 +180,7 @@ TEST_F(UnpackPlacementTest, AnUndoThatCannotPutAnOriginalBackKeepsItForALaterRec
             const Tree before = test::readTree(target);
             test::LogCapture log;
             {
-                UnpackStaging staging(targetFd.get(), plan.entries.size());
+                UnpackStaging staging(targetFd.get(), target);
                 UnpackJournal journal;
                 stage(staging, &journal);
                 std::string reason;

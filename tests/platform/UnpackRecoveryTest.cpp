@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "lark/platform/UnpackJournal.h"
-#include "lark/platform/ZipArchivePlan.h"
+#include "lark/platform/UnpackStagingName.h"
 #include "lark/platform/ZipUnpacker.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UnpackInterrupter.h"
+#include "tests/support/UnpackTrees.h"
 #include "tests/support/ZipPackages.h"
 
 namespace lark {
@@ -43,21 +44,6 @@ std::string numbered(const char* format, size_t i) {
     char name[64];
     std::snprintf(name, sizeof name, format, i);
     return name;
-}
-
-// The tree without the staging folders.
-Tree withoutStaging(const Tree& tree) {
-    Tree kept;
-    for (const auto& [path, bytes] : tree) {
-        if (!isZipStagingName(path)) kept.emplace(path, bytes);
-    }
-    return kept;
-}
-
-size_t stagingFolders(const std::string& target) {
-    size_t count = 0;
-    for (const std::string& name : test::listDirectory(target)) count += isZipStagingName(name) ? 1 : 0;
-    return count;
 }
 
 class UnpackRecoveryTest : public ::testing::Test {
@@ -100,6 +86,24 @@ protected:
     test::LogCapture log;
 };
 
+// A staging folder written by hand: its journal, naming the folder's own
+// inode (or, when given, other bytes in its place), and the files it holds
+// by name.
+void layStagingFolder(const std::string& folder, UnpackJournal journal, const Tree& files,
+                      const std::string& bytes = "") {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    journal.stagingInode = test::inodeOf(folder);
+    test::writeFile(folder + "/journal", bytes.empty() ? unpackjournal::encode(journal) : bytes);
+    for (const auto& [name, held] : files) test::writeFile(folder + "/" + name, held);
+}
+
+UnpackJournal journalOf(std::vector<std::string> folders, std::vector<UnpackJournalFile> files) {
+    UnpackJournal journal;
+    for (std::string& folder : folders) journal.madeFolders.push_back({0, std::move(folder)});
+    journal.files = std::move(files);
+    return journal;
+}
+
 TEST_F(UnpackRecoveryTest, KilledWhilePlacingTheTargetGoesBackWholeAndTheNextUnpackCompletes) {
     // After the first file, halfway, and after the last file but before the
     // placement was marked as standing.
@@ -112,8 +116,8 @@ TEST_F(UnpackRecoveryTest, KilledWhilePlacingTheTargetGoesBackWholeAndTheNextUnp
         }
         // The kill left new files in place (a mix, but for the last case)
         // and the originals in the staging folder.
-        EXPECT_EQ(stagingFolders(target), 1u);
-        const Tree mixed = withoutStaging(test::readTree(target));
+        EXPECT_EQ(test::stagingFoldersIn(target), 1u);
+        const Tree mixed = test::withoutStaging(test::readTree(target));
         EXPECT_NE(mixed, oldTree);
         if (placed < kPlacedFiles) {
             EXPECT_NE(mixed, newTree);
@@ -141,8 +145,8 @@ TEST_F(UnpackRecoveryTest, UnpacksKilledWhileStagingLeaveNothingAfterTheNextUnpa
     for (size_t staged : {size_t(1), size_t(10), kPlacedFiles}) {
         UnpackInterrupter unpack(archive, target, UnpackSeam::Staged, staged);
         ASSERT_TRUE(unpack.killed());
-        EXPECT_EQ(stagingFolders(target), 1u);
-        EXPECT_EQ(withoutStaging(test::readTree(target)), oldTree);
+        EXPECT_EQ(test::stagingFoldersIn(target), 1u);
+        EXPECT_EQ(test::withoutStaging(test::readTree(target)), oldTree);
     }
     // Two folders at once: one laid by hand beside the last kill's.
     const std::string earlier = target + "/" + kZipStagingPrefix + "0123456789abcdef";
@@ -150,7 +154,10 @@ TEST_F(UnpackRecoveryTest, UnpacksKilledWhileStagingLeaveNothingAfterTheNextUnpa
     test::writeFile(earlier + "/0", "half an entry");
     ASSERT_TRUE(unpacker.unpack(archive, target));
     EXPECT_EQ(test::readTree(target), newTree);
-    EXPECT_TRUE(log.contains("ended before it placed a file, is removed")) << log.last();
+    EXPECT_TRUE(log.contains("2 staging folders in " + target +
+                             ", left by unpacks that did not end, are removed (2 "
+                             "before they placed a file)"))
+        << log.last();
 }
 
 TEST_F(UnpackRecoveryTest, AnUnpackThatRanToItsEndLeavesNoJournalOrStagingFolder) {
@@ -159,11 +166,108 @@ TEST_F(UnpackRecoveryTest, AnUnpackThatRanToItsEndLeavesNoJournalOrStagingFolder
     EXPECT_EQ(test::readTree(target), newTree);
 }
 
+// A target copied (cp -a) while an unpack into it was cut short: in the
+// copy every inode differs from the journal's, which would read the staged
+// files as originals. The copy's staging folder goes without a file moved,
+// with one line, and the next unpack into the copy completes; the target
+// itself still goes back to its old files.
+TEST_F(UnpackRecoveryTest, ACopiedTargetLosesItsStagingFolderWithoutAFileMoved) {
+    const std::string copy = scratch / "copy";
+    for (size_t placed : {kPlacedFiles / 2, kPlacedFiles}) {
+        SCOPED_TRACE("copied after " + std::to_string(placed) + " files placed");
+        layOldTree();
+        {
+            UnpackInterrupter unpack(archive, target, UnpackSeam::Placed, placed);
+            ASSERT_TRUE(unpack.killed());
+        }
+        std::filesystem::remove_all(copy);
+        ASSERT_EQ(std::system(("cp -a " + target + " " + copy).c_str()), 0);
+        const Tree copied = test::withoutStaging(test::readTree(copy));
+        log.clear();
+        EXPECT_TRUE(ZipUnpacker::recoverInterrupted(copy));
+        EXPECT_EQ(test::readTree(copy), copied);
+        EXPECT_EQ(log.count(), 1u) << log.last();
+        EXPECT_TRUE(log.contains("cut short before the target was copied")) << log.last();
+        ASSERT_TRUE(unpacker.unpack(archive, copy));
+        EXPECT_EQ(test::readTree(copy), newTree);
+
+        EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+        EXPECT_EQ(test::readTree(target), oldTree);
+    }
+}
+
+// The staging folder an unpack killed after `placed` files left, its
+// journal rewritten as the earlier format wrote it (no inodes of folders,
+// no word of what each file replaced).
+void rewriteAsEarlierFormat(const std::string& target) {
+    for (const std::string& name : test::listDirectory(target)) {
+        if (!isZipStagingName(name)) continue;
+        const std::string path = target + "/" + name + "/journal";
+        UnpackJournal journal;
+        std::string reason;
+        ASSERT_TRUE(unpackjournal::decode(test::readText(path), &journal, &reason)) << reason;
+        journal.format = 1;
+        test::writeFile(path, unpackjournal::encode(journal));
+    }
+}
+
+// Journals of the earlier format, as a game cut short mid-update and then
+// updated itself may hold: a placement cut short is taken back as before;
+// one whose files all stand in place (with or without the originals its
+// clean-up removed before the journal) is finished, never taken back.
+TEST_F(UnpackRecoveryTest, JournalsOfTheEarlierFormatAreTakenBackOrFinished) {
+    const struct {
+        size_t placed;
+        bool originalsRemoved;
+        const Tree& after;
+        const char* logged;
+    } cases[] = {
+        {1, false, oldTree, "which are taken back, is removed"},
+        {kPlacedFiles / 2, false, oldTree, "which are taken back, is removed"},
+        {kPlacedFiles, false, newTree, "ended after it placed every file, is removed"},
+        {kPlacedFiles, true, newTree, "ended after it placed every file, is removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.placed) + " placed" +
+                     (c.originalsRemoved ? ", originals removed" : ""));
+        layOldTree();
+        {
+            UnpackInterrupter unpack(archive, target, UnpackSeam::Placed, c.placed);
+            ASSERT_TRUE(unpack.killed());
+        }
+        rewriteAsEarlierFormat(target);
+        if (c.originalsRemoved) {
+            for (const std::string& name : test::listDirectory(target)) {
+                if (!isZipStagingName(name)) continue;
+                for (const std::string& held : test::listDirectory(target + "/" + name)) {
+                    if (held != "journal") std::filesystem::remove(target + "/" + name + "/" + held);
+                }
+            }
+        }
+        log.clear();
+        EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+        EXPECT_EQ(test::readTree(target), c.after);
+        EXPECT_TRUE(log.contains(c.logged)) << log.last();
+    }
+
+    // One that matches nothing the unpack staged (laid by hand, naming a
+    // game's file): nothing is moved.
+    layOldTree();
+    UnpackJournal planted;
+    planted.format = 1;
+    planted.files = {{0, 1, false, "keep.txt"}};
+    layStagingFolder(target + "/" + kZipStagingPrefix + "earlier", planted, {{"0", "planted"}});
+    EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+    EXPECT_EQ(test::readTree(target), oldTree);
+    EXPECT_TRUE(log.contains("whose journal matches none of its files, is removed without moving a file"))
+        << log.last();
+}
+
 TEST_F(UnpackRecoveryTest, AStagingFolderOfARunningUnpackIsLeftAlone) {
     UnpackInterrupter running(archive, target, UnpackSeam::Placed, kPlacedFiles / 2, true);
     ASSERT_TRUE(running.stopped());
     const Tree midway = test::readTree(target);
-    ASSERT_EQ(stagingFolders(target), 1u);
+    ASSERT_EQ(test::stagingFoldersIn(target), 1u);
 
     // The updater does not wait for it, and touches nothing.
     EXPECT_FALSE(ZipUnpacker::recoverInterrupted(target));
@@ -179,54 +283,43 @@ TEST_F(UnpackRecoveryTest, AStagingFolderOfARunningUnpackIsLeftAlone) {
     EXPECT_EQ(test::readTree(target), newTree);
 }
 
-// A staging folder written by hand: the journal's bytes and the files it
-// holds by name.
-void layStagingFolder(const std::string& folder, const std::string& journal, const Tree& files) {
-    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    test::writeFile(folder + "/journal", journal);
-    for (const auto& [name, bytes] : files) test::writeFile(folder + "/" + name, bytes);
-}
-
-uint64_t inodeOf(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 TEST_F(UnpackRecoveryTest, JournalsThatNameAnythingOutsideTheTargetAreRefused) {
     ASSERT_EQ(::symlink(outside.c_str(), (target + "/out").c_str()), 0);
     const Tree before = test::readTree(target);
     const Tree outsideBefore = test::readTree(outside);
-    const uint64_t victim = inodeOf(outside + "/victim.txt");
-    auto journalOf = [](std::vector<std::string> folders, std::vector<UnpackJournalFile> files) {
-        UnpackJournal journal;
-        journal.madeFolders = std::move(folders);
-        journal.files = std::move(files);
-        return unpackjournal::encode(journal);
-    };
+    const uint64_t victim = test::inodeOf(outside + "/victim.txt");
     // What a tampered folder holds besides its journal: an "original" that
     // rollback would move to the path the journal names.
     const Tree held = {{"0", "planted"}};
     const struct {
         const char* what;
-        std::string journal;
+        UnpackJournal journal;
+        std::string bytes;
         const char* logged;
     } cases[] = {
-        {"a path that climbs out", journalOf({}, {{0, victim, "../outside/victim.txt"}}), "climbs out"},
-        {"an absolute path", journalOf({}, {{0, victim, outside + "/victim.txt"}}), "it is absolute"},
-        {"a folder that climbs out", journalOf({"../outside"}, {}), "climbs out"},
-        {"a path into a staging folder", journalOf({}, {{0, 1, ".lark-unpack-other/0"}}),
+        {"a path that climbs out", journalOf({}, {{0, victim, true, "../outside/victim.txt"}}), "",
+         "climbs out"},
+        {"an absolute path", journalOf({}, {{0, victim, true, outside + "/victim.txt"}}), "",
+         "it is absolute"},
+        {"a folder that climbs out", journalOf({"../outside"}, {}), "", "climbs out"},
+        {"a path into a staging folder", journalOf({}, {{0, 1, true, ".lark-unpack-other/0"}}), "",
          "names a staging folder"},
-        {"a path not in its joined form", journalOf({}, {{0, 1, "res//00.txt"}}),
+        {"a path through a staging folder below", journalOf({}, {{0, 1, true, "res/.lark-unpack-1/journal"}}),
+         "", "names a staging folder"},
+        {"a path not in its joined form", journalOf({}, {{0, 1, true, "res//00.txt"}}), "",
          "is not a path below the target"},
-        {"a path through a link", journalOf({}, {{0, victim, "out/victim.txt"}}), "cannot be put back"},
-        {"no journal at all", "not a journal", "it is no unpack journal"},
+        {"a path through a link", journalOf({}, {{0, victim, true, "out/victim.txt"}}), "",
+         "cannot be put back"},
+        {"no journal at all", {}, "not a journal", "it is no unpack journal"},
         {"a count its bytes do not hold",
-         std::string("LKUNPACK\0\0\0\1", 12) + std::string("\xff\xff\xff\xff", 4), "it is cut short"},
+         {},
+         std::string("LKUNPACK\0\0\0\1", 12) + std::string("\xff\xff\xff\xff", 4),
+         "it is cut short"},
     };
     const std::string folder = target + "/" + kZipStagingPrefix + "tampered";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        layStagingFolder(folder, c.journal, held);
+        layStagingFolder(folder, c.journal, held, c.bytes);
         const Tree laid = test::readTree(target);
         log.clear();
         EXPECT_FALSE(ZipUnpacker::recoverInterrupted(target));
@@ -251,7 +344,7 @@ TEST_F(UnpackRecoveryTest, JournalsThatNameAnythingOutsideTheTargetAreRefused) {
 
 TEST_F(UnpackRecoveryTest, RecoveryLinesPrintFolderNamesEscaped) {
     const std::string forged = target + "/" + kZipStagingPrefix + "\npelu: 3 frames drawn\x1b[2J";
-    layStagingFolder(forged, "not a journal", {});
+    layStagingFolder(forged, {}, {}, "not a journal");
     EXPECT_FALSE(ZipUnpacker::recoverInterrupted(target));
     EXPECT_TRUE(log.contains(R"(.lark-unpack-\npelu: 3 frames drawn\x1b[2J in )")) << log.last();
     EXPECT_FALSE(log.holdsRawControlCharacter()) << log.last();

@@ -110,18 +110,27 @@ TEST_F(ZipUnpackerTest, NamesThatLeaveTheTargetOrCannotBeFilesAreRefusedBeforeAn
         std::string name;
         const char* why;
     } cases[] = {
-        {"../escape.txt", "climbs out"},        {"a/../../escape.txt", "climbs out"},
-        {"/abs-escape.txt", "absolute"},        {"..\\escape.txt", "separators"},
-        {"sub\\file.txt", "separators"},        {std::string("a\0b.txt", 7), "NUL"},
-        {longComponent, "file-name limit"},     {overPathLimit, "path limit"},
+        {"../escape.txt", "climbs out"},
+        {"a/../../escape.txt", "climbs out"},
+        {"/abs-escape.txt", "absolute"},
+        {"..\\escape.txt", "separators"},
+        {"sub\\file.txt", "separators"},
+        {std::string("a\0b.txt", 7), "NUL"},
+        {longComponent, "file-name limit"},
+        {overPathLimit, "path limit"},
+        // A staging folder's name at any depth: every folder below a target
+        // may be another unpack's target.
         {".lark-unpack-1234/a.txt", "staging"},
+        {"res/.lark-unpack-1/journal", "staging"},
+        {"a/b/.lark-unpack-x/", "staging"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
+        SCOPED_TRACE(c.name);
         log.clear();
         writePackage({{"first.txt", "written before the bad one"}, {c.name, "bad"}});
         EXPECT_FALSE(unpackExpectingRefusal());
         EXPECT_TRUE(log.contains(c.why)) << log.last();
+        EXPECT_EQ(log.count(), 1u) << log.last();
     }
     EXPECT_FALSE(test::fileExists(scratch / "escape.txt"));
     EXPECT_FALSE(test::fileExists("/abs-escape.txt"));
