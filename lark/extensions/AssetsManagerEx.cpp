@@ -2,7 +2,6 @@
 // are in AssetsManagerExAssets.cpp.
 #include "lark/extensions/AssetsManagerEx.h"
 
-#include "lark/base/EventListenerCustom.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/extensions/StorageFolder.h"
@@ -22,10 +21,6 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
       _downloader(std::make_shared<network::Downloader>()),
       _manifestUrl(manifestUrl) {
     _eventDispatcher->retain();
-    // Removed by the destructor, so the listener never outlives the updater.
-    _resetListener =
-        _eventDispatcher->addCustomEventListener(Director::EVENT_RESET, [this](EventCustom*) { retire(); });
-    if (_resetListener != nullptr) _resetListener->retain();
     // The downloader goes with the updater, so its callbacks never outlive it.
     _downloader->onError = [this](const network::DownloadTask& task, int code, int internalCode,
                                   const std::string& text) {
@@ -46,10 +41,6 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 
 AssetsManagerEx::~AssetsManagerEx() {
     stopDownloader();
-    if (_resetListener != nullptr) {
-        _eventDispatcher->removeEventListener(_resetListener);
-        _resetListener->release();
-    }
     if (_tempManifest != _localManifest && _tempManifest != _remoteManifest && _tempManifest != nullptr) {
         _tempManifest->release();
     }

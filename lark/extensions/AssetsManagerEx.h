@@ -39,10 +39,10 @@
 #include "lark/extensions/AssetDownloadJob.h"
 #include "lark/extensions/EventAssetsManagerEx.h"
 #include "lark/extensions/Manifest.h"
+#include "lark/scene/DirectorResetHook.h"
 
 namespace lark {
 class EventDispatcher;
-class EventListenerCustom;
 class FileUtils;
 namespace network {
 class Downloader;
@@ -182,7 +182,7 @@ private:
     bool _inited = false;
     // Set by the director's reset: nothing runs any more.
     bool _retired = false;
-    EventListenerCustom* _resetListener = nullptr;
+    DirectorResetHook _resetHook{[this] { retire(); }};
 };
 
 }  // namespace extension

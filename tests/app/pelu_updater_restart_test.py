@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
-"""A game that restarts its scripts while its manifest-driven updater
-(`lk.AssetsManager`) works: during the check (the version file still
-arriving), during the asset downloads (one asset still arriving) and during
-the unpack (between the last ASSET_DOWNLOADED and UPDATE_COMPLETE). The old
-game's updater stops with the old game: pelu ends the run with status 0, no
-event of the old updater reaches the new game (which listens under the old
-updater's event name, kept in sys.localStorage), the old updater puts nothing
-in the new game's search paths, and the new game's own updater on the same
-storage folder brings the content up to date, after which the game reads the
-updated files.
+"""A game that restarts its scripts while an updater works: the
+manifest-driven updater (`lk.AssetsManager`) during its check (the version
+file still arriving), during the asset downloads (one asset still arriving)
+and during the unpack (between the last ASSET_DOWNLOADED and
+UPDATE_COMPLETE), and the hot-update manager (`jsb.AssetsUpdateMgr`) during
+its package download. The old game's updater stops with the old game: pelu
+ends the run with status 0, the transfer under way is cut (the server sees
+the connection go before the file is out), no event of the old updater
+reaches the new game (which listens under the old updater's event name, kept
+in sys.localStorage), the old updater puts nothing in the new game's search
+paths, and the new game's own updater on the same folder brings the content
+up to date, after which the game reads the updated files.
 
 Usage: pelu_updater_restart_test.py PELU_EXECUTABLE WORK_DIR
 
 The server's side is an HTTP peer on 127.0.0.1 in this process. The first
 request of each slowed file trickles its bytes over a few seconds (the window
-the game restarts in); later requests are answered at once. Each run is
-bounded in time, and the game gives up after 20 s of frames.
+the game restarts in); later requests are answered at once. The new game
+stays until the trickle would have ended. Each run is bounded in time, and
+the game gives up after 20 s of frames.
 """
 import hashlib
 import io
@@ -63,6 +66,8 @@ class Peer:
         self.files = {}
         self.slowed = set()
         self.requests = {}
+        # path: how each request's reply ended, "sent" or "cut"
+        self.outcomes = {}
         self.lock = threading.Lock()
         peer = self
 
@@ -86,6 +91,7 @@ class Peer:
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
+                outcome = "sent"
                 try:
                     if path in peer.slowed and seen == 0:
                         steps = 40
@@ -98,7 +104,10 @@ class Peer:
                         self.wfile.write(body)
                 except (BrokenPipeError, ConnectionResetError):
                     # The old game's downloader went away with it.
+                    outcome = "cut"
                     self.close_connection = True
+                with peer.lock:
+                    peer.outcomes.setdefault(path, []).append(outcome)
 
         self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.server.daemon_threads = True
@@ -111,57 +120,103 @@ class Peer:
 
 
 MAIN_JS = """var MODE = "@MODE@";
+var PACKAGE_URL = "@PACKAGE_URL@";
+var LINGER_MS = @LINGER_MS@;
 var store = sys.localStorage;
 var boots = Number(store.getItem("boots") || 0) + 1;
 store.setItem("boots", String(boots));
+var bootTime = Date.now();
 var director = lk.Director.getInstance();
 var dispatcher = director.getEventDispatcher();
 var files = lk.FileUtils.getInstance();
 var storage = files.getWritablePath() + "updates/";
 log("BOOT " + boots);
 
+function restart(why) {
+    log("RESTART ASKED " + why);
+    __restartVM();
+}
+
 function storageSearched() {
     return files.getSearchPaths().some(function (path) { return path.indexOf(storage) === 0; });
 }
 
-function firstBoot() {
+// lk.AssetsManager: restarts in its check, its downloads or its unpack.
+function startManifestUpdate(first, done) {
     var manager = new lk.AssetsManager("project.manifest", storage);
     // As games do: the updater outlives the frame it was made in.
     manager.retain();
-    store.setItem("oldEventName", manager.getEventName());
     var downloaded = 0;
-    function restart(why) {
-        log("RESTART ASKED " + why);
-        __restartVM();
-    }
     var listener = lk.EventListenerAssetsManager.create(manager, function (event) {
         var code = event.getEventCode();
-        log("FIRST GAME EVENT " + code + " " + event.getAssetId());
-        if (MODE === "check" && code === 5 && event.getAssetId() === "@version") {
-            restart("while the version file arrives");
-        } else if (code === 6) {
-            ++downloaded;
-            if (MODE === "download" && downloaded === 2) {
+        if (first) {
+            log("FIRST GAME EVENT " + code + " " + event.getAssetId());
+            if (MODE === "check" && code === 5 && event.getAssetId() === "@version") {
+                restart("while the version file arrives");
+            } else if (code === 6 && MODE === "download" && ++downloaded === 2) {
                 restart("while big.bin arrives");
-            } else if (MODE === "unpack" && downloaded === 3) {
+            } else if (code === 6 && MODE === "unpack" && ++downloaded === 3) {
                 restart("after the last asset, before the unpack ends");
             }
+            return;
+        }
+        if (code !== 5) {
+            log("SECOND GAME EVENT " + code + " " + event.getAssetId() + " " + event.getMessage());
+        }
+        if (code === 8 || code === 1 || code === 2 || code === 7 || code === 9 || code === 10) {
+            dispatcher.removeEventListener(listener);
+            manager.release();
+            done(code === 8, ["a.txt", "packed/b.txt"]);
         }
     });
     dispatcher.addEventListenerWithFixedPriority(listener, 1);
-    if (MODE === "check") {
+    if (first) {
+        store.setItem("oldEventName", manager.getEventName());
+    }
+    if (first && MODE === "check") {
         manager.checkUpdate();
     } else {
         manager.update();
     }
 }
 
+// jsb.AssetsUpdateMgr: restarts while its package arrives.
+function startPackageUpdate(first, done) {
+    var asked = false;
+    var manager = jsb.AssetsUpdateMgr.create(function (m, code) {
+        log((first ? "FIRST" : "SECOND") + " GAME ERROR " + code);
+        if (!first) {
+            done(false, []);
+        }
+    }, function (m, percent) {
+        if (first && !asked) {
+            asked = true;
+            restart("while the package arrives");
+        }
+    }, function (m, code) {
+        log((first ? "FIRST" : "SECOND") + " GAME SUCCESS " + code);
+        if (!first && code === 4) {
+            m.uncompress();
+        } else if (!first && code === 6) {
+            m.release();
+            done(true, [storage + "packed/b.txt"]);
+        }
+    });
+    manager.setShowLog(false);
+    manager.setUncompressPath(storage);
+    manager.download(PACKAGE_URL);
+}
+
+var start = MODE === "package" ? startPackageUpdate : startManifestUpdate;
+
 function secondBoot() {
     var oldName = store.getItem("oldEventName");
-    dispatcher.addCustomListener(oldName, function (event) {
-        log("OLD UPDATER EVENT REACHED THE NEW GAME " + event.getEventName());
-    });
-    var frames = 0, manager = null, finished = false;
+    if (oldName) {
+        dispatcher.addCustomListener(oldName, function (event) {
+            log("OLD UPDATER EVENT REACHED THE NEW GAME " + event.getEventName());
+        });
+    }
+    var frames = 0, finished = false;
     var Game = lk.Scene.extend({
         ctor: function () {
             this._super();
@@ -169,50 +224,33 @@ function secondBoot() {
         },
         update: function () {
             ++frames;
-            // The old game's updater has had its chances to finish by now.
-            if (frames <= 30) {
-                if (storageSearched()) {
-                    log("OLD UPDATER CHANGED THE SEARCH PATHS in frame " + frames);
-                }
-                if (frames === 30) {
-                    startUpdate();
-                }
+            // The old game's updater has had its chances to act by now.
+            if (frames <= 30 && storageSearched()) {
+                log("OLD UPDATER CHANGED THE SEARCH PATHS in frame " + frames);
             }
-            if (frames === 1200 && !finished) {
+            if (frames === 30) {
+                start(false, function (completed, paths) {
+                    log(completed ? "SECOND UPDATE COMPLETED" : "SECOND UPDATE FAILED");
+                    paths.forEach(function (path) {
+                        log("READS " + path.replace(storage, "") + ": " + files.getStringFromFile(path));
+                    });
+                    finished = true;
+                });
+            }
+            // The new game stays until the old transfer would have ended.
+            if (finished && Date.now() - bootTime > LINGER_MS) {
+                director.end();
+            } else if (frames === 1200) {
                 log("GAVE UP");
                 director.end();
             }
         }
     });
-    function startUpdate() {
-        manager = new lk.AssetsManager("project.manifest", storage);
-        manager.retain();
-        var listener = lk.EventListenerAssetsManager.create(manager, function (event) {
-            var code = event.getEventCode();
-            if (code !== 5) {
-                log("SECOND GAME EVENT " + code + " " + event.getAssetId() + " " + event.getMessage());
-            }
-            if (code === 8) {
-                finished = true;
-                log("READS a.txt: " + files.getStringFromFile("a.txt"));
-                log("READS packed/b.txt: " + files.getStringFromFile("packed/b.txt"));
-                dispatcher.removeEventListener(listener);
-                manager.release();
-                director.end();
-            } else if (code === 1 || code === 2 || code === 7 || code === 9 || code === 10) {
-                finished = true;
-                log("SECOND UPDATE FAILED");
-                director.end();
-            }
-        });
-        dispatcher.addEventListenerWithFixedPriority(listener, 1);
-        manager.update();
-    }
     director.runWithScene(new Game());
 }
 
 if (boots === 1) {
-    firstBoot();
+    start(true);
 } else {
     secondBoot();
 }
@@ -227,6 +265,7 @@ MODES = {
     "check": ("/check/version.manifest", "RESTART ASKED while the version file arrives"),
     "download": ("/download/pkg/big.bin", "RESTART ASKED while big.bin arrives"),
     "unpack": (None, "RESTART ASKED after the last asset, before the unpack ends"),
+    "package": ("/package/pkg/pack.zip", "RESTART ASKED while the package arrives"),
 }
 
 
@@ -254,8 +293,12 @@ def run_mode(pelu, work, peer, mode, package):
     folder = os.path.join(work, mode)
     shutil.rmtree(folder, ignore_errors=True)
     game = os.path.join(folder, "game")
-    write(os.path.join(game, "main.js"), MAIN_JS.replace("@MODE@", mode))
-    write(os.path.join(game, "project.manifest"), serve_mode(peer, mode, package))
+    shipped = serve_mode(peer, mode, package)
+    main_js = (MAIN_JS.replace("@MODE@", mode)
+               .replace("@PACKAGE_URL@", "http://127.0.0.1:%d/%s/pkg/pack.zip" % (peer.port, mode))
+               .replace("@LINGER_MS@", str(int((TRICKLE_SECONDS + 2) * 1000))))
+    write(os.path.join(game, "main.js"), main_js)
+    write(os.path.join(game, "project.manifest"), shipped)
     write(os.path.join(game, "a.txt"), "a as shipped")
     write(os.path.join(game, "packed", "b.txt"), "b as shipped")
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "data"), ALSOFT_DRIVERS="null")
@@ -263,23 +306,27 @@ def run_mode(pelu, work, peer, mode, package):
                        timeout=RUN_TIMEOUT, env=env)
 
 
-def check_mode(mode, status, out):
+def check_mode(peer, mode, status, out):
     before = len(failures)
     lines = out.splitlines()
     check(status == 0, f"{mode}: the run exits {status}")
     boots = [line for line in lines if line.startswith("BOOT ")]
     check(boots == ["BOOT 1", "BOOT 2"], f"{mode}: not two boots: {boots}")
-    asked = MODES[mode][1]
+    slowed, asked = MODES[mode]
     check(asked in lines and "BOOT 2" in lines and lines.index(asked) < lines.index("BOOT 2"),
           f"{mode}: the restart was not asked where the test wants it")
     second = lines.index("BOOT 2") if "BOOT 2" in lines else len(lines)
-    check(not any(line.startswith("FIRST GAME EVENT") for line in lines[second:]),
-          f"{mode}: the first game's listener heard an event after the restart")
+    check(not any(line.startswith("FIRST GAME") for line in lines[second:]),
+          f"{mode}: the first game heard its updater after the restart")
     for line in lines:
         check(not line.startswith("OLD UPDATER"), f"{mode}: {line}")
-    check("SECOND GAME EVENT 8  " in lines, f"{mode}: the new game's update did not complete")
-    check(f"READS a.txt: {NEW_A}" in lines, f"{mode}: the new game does not read the updated a.txt")
+    check("SECOND UPDATE COMPLETED" in lines, f"{mode}: the new game's update did not complete")
+    if mode != "package":
+        check(f"READS a.txt: {NEW_A}" in lines, f"{mode}: the new game does not read the updated a.txt")
     check(f"READS packed/b.txt: {NEW_B}" in lines, f"{mode}: the new game does not read the unpacked packed/b.txt")
+    if slowed:
+        outcomes = peer.outcomes.get(slowed, [])
+        check(outcomes[:1] == ["cut"], f"{mode}: the old game's transfer of {slowed} was not cut: {outcomes}")
     for error in ERRORS:
         check(error not in out, f"{mode}: the run printed {error!r}")
     if len(failures) > before:
@@ -297,8 +344,8 @@ def main():
     finally:
         peer.close()
     for mode, status, out in results:
-        check_mode(mode, status, out)
-    return report("a game restarts during its updater's check, downloads and unpack: ok")
+        check_mode(peer, mode, status, out)
+    return report("a game restarts while its updaters check, download and unpack: ok")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "lark/base/EventCustom.h"
 #include "lark/extensions/AssetsManagerEx.h"
 #include "tests/extensions/UpdaterFixture.h"
+#include "tests/support/DirectorRestart.h"
 #include "tests/support/ZipPackages.h"
 
 namespace lark {
@@ -24,15 +25,7 @@ using Code = EventAssetsManagerEx;
 
 class UpdaterRestartTest : public UpdaterTest {
 protected:
-    // The director's restart, as a game's __restartVM() makes it: the reset
-    // destroys the file utilities, which come back with the old settings.
-    void restartDirector() {
-        const std::string writable = files->getWritablePath();
-        Director::getInstance()->restart();
-        Director::getInstance()->mainLoop();
-        files = FileUtils::getInstance();
-        files->setWritablePath(writable);
-    }
+    void restart() { files = restartDirector(); }
 };
 
 TEST_F(UpdaterRestartTest, AnUnpackDroppedByTheResetGivesBackItsReferenceAndInstallsNothing) {
@@ -60,7 +53,7 @@ TEST_F(UpdaterRestartTest, AnUnpackDroppedByTheResetGivesBackItsReferenceAndInst
     ASSERT_TRUE(runFramesUntil([&] { return am->getState() == AssetsManagerEx::UNPACKING; }));
     EXPECT_EQ(am->getReferenceCount(), 2u);
 
-    restartDirector();
+    restart();
     // The reset removed every listener: this one listens again.
     EventRecorder after(am.get());
     runFramesFor(0.3);
@@ -116,7 +109,7 @@ TEST_F(UpdaterRestartTest, AFetchUnderWayAtTheResetStopsAndReportsNothing) {
         }));
         const AssetsManagerEx::UpdateState state = am->getState();
 
-        restartDirector();
+        restart();
         // The reset removed every listener: this one listens again.
         EventRecorder recorder(am.get());
         runFramesFor(1.0);
