@@ -10,7 +10,9 @@ the connection go before the file is out), no event of the old updater
 reaches the new game (which listens under the old updater's event name, kept
 in sys.localStorage), the old updater puts nothing in the new game's search
 paths, and the new game's own updater on the same folder brings the content
-up to date, after which the game reads the updated files.
+up to date, after which the game reads the updated files. A third game, after
+one more restart, reads the shipped files until it has made its updater and
+the updated ones from then on.
 
 Usage: pelu_updater_restart_test.py PELU_EXECUTABLE WORK_DIR
 
@@ -237,9 +239,15 @@ function secondBoot() {
                     finished = true;
                 });
             }
-            // The new game stays until the old transfer would have ended.
+            // The new game stays until the old transfer would have ended;
+            // a third game reads what the update installed.
             if (finished && Date.now() - bootTime > LINGER_MS) {
-                director.end();
+                finished = false;
+                if (MODE === "package") {
+                    director.end();
+                } else {
+                    restart("to read the update in a new game");
+                }
             } else if (frames === 1200) {
                 log("GAVE UP");
                 director.end();
@@ -249,10 +257,20 @@ function secondBoot() {
     director.runWithScene(new Game());
 }
 
+// Updated files win once the game has made its updater.
+function thirdBoot() {
+    log("BEFORE ITS UPDATER THE GAME READS a.txt: " + files.getStringFromFile("a.txt"));
+    var manager = new lk.AssetsManager("project.manifest", storage);
+    log("WITH ITS UPDATER THE GAME READS a.txt: " + files.getStringFromFile("a.txt"));
+    director.end();
+}
+
 if (boots === 1) {
     start(true);
-} else {
+} else if (boots === 2) {
     secondBoot();
+} else {
+    thirdBoot();
 }
 """
 
@@ -311,7 +329,8 @@ def check_mode(peer, mode, status, out):
     lines = out.splitlines()
     check(status == 0, f"{mode}: the run exits {status}")
     boots = [line for line in lines if line.startswith("BOOT ")]
-    check(boots == ["BOOT 1", "BOOT 2"], f"{mode}: not two boots: {boots}")
+    expected = ["BOOT 1", "BOOT 2"] if mode == "package" else ["BOOT 1", "BOOT 2", "BOOT 3"]
+    check(boots == expected, f"{mode}: boots {boots}, not {expected}")
     slowed, asked = MODES[mode]
     check(asked in lines and "BOOT 2" in lines and lines.index(asked) < lines.index("BOOT 2"),
           f"{mode}: the restart was not asked where the test wants it")
@@ -323,6 +342,10 @@ def check_mode(peer, mode, status, out):
     check("SECOND UPDATE COMPLETED" in lines, f"{mode}: the new game's update did not complete")
     if mode != "package":
         check(f"READS a.txt: {NEW_A}" in lines, f"{mode}: the new game does not read the updated a.txt")
+        check("BEFORE ITS UPDATER THE GAME READS a.txt: a as shipped" in lines,
+              f"{mode}: a game that has not made its updater yet reads an updated file")
+        check(f"WITH ITS UPDATER THE GAME READS a.txt: {NEW_A}" in lines,
+              f"{mode}: a game that made its updater does not read the updated file")
     check(f"READS packed/b.txt: {NEW_B}" in lines, f"{mode}: the new game does not read the unpacked packed/b.txt")
     if slowed:
         outcomes = peer.outcomes.get(slowed, [])

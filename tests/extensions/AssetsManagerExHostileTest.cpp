@@ -136,9 +136,8 @@ TEST_F(UpdaterTest, CutAndTruncatedManifestsEndTheUpdateWithTheirEvent) {
         ASSERT_TRUE(waitForEnd(recorder));
         EXPECT_EQ(recorder.steps(), std::vector<int>{c.code});
         EXPECT_EQ(recorder.events.back().assetId, c.assetId);
-        if (c.code == Code::MANIFEST_DOWNLOAD_FAILED) {
-            EXPECT_FALSE(recorder.events.back().message.empty());
-        }
+        // A download failure tells why; a parse failure only in the log.
+        EXPECT_EQ(recorder.events.back().message.empty(), c.code == Code::MANIFEST_PARSE_FAILED);
         EXPECT_EQ(am->getState(), AssetsManagerEx::INITIAL);
     }
 }
