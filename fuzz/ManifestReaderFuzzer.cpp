@@ -3,9 +3,10 @@
 // version and asset comparison, unfinished jobs, download states written
 // back, saved and read again. Input: the manifest text, whole.
 //
-// A loaded manifest compares equal to itself, has no diff against itself,
-// and once every asset is marked finished and saved, reads back loaded with
-// the same version and assets, all finished.
+// A loaded manifest names no unpack staging folder in an asset path,
+// compares equal to itself, has no diff against itself, and once every
+// asset is marked finished and saved, reads back loaded with the same
+// version and assets, all finished.
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFiles.h"
 #include "lark/extensions/Manifest.h"
+#include "lark/platform/UnpackStagingNames.h"
 
 namespace lark {
 namespace fuzz {
@@ -57,6 +59,10 @@ void fuzzManifestReader(const uint8_t* data, size_t size) {
     extension::Manifest manifest(input);
     if (manifest.isLoaded()) {
         fuzzCheck(manifest.isVersionLoaded(), kManifestTarget, "a loaded manifest has its version keys");
+        for (const auto& [key, asset] : manifest.getAssets()) {
+            fuzzCheck(!namesUnpackStaging(asset.path), kManifestTarget,
+                      "a loaded manifest names no unpack staging folder");
+        }
         fuzzCheck(manifest.sameVersionAs(&manifest), kManifestTarget, "a manifest has its own version");
         fuzzCheck(manifest.diffAgainst(&manifest).empty(), kManifestTarget, "no diff against itself");
         fuzzCheck(version.sameVersionAs(&manifest), kManifestTarget, "the version keys read alike");
