@@ -3,10 +3,11 @@
 // version and asset comparison, unfinished jobs, download states written
 // back, saved and read again. Input: the manifest text, whole.
 //
-// A loaded manifest compares equal to itself, has no diff against itself,
-// and once every asset is marked finished and saved, reads back loaded with
-// the same version and assets, all finished; what is saved stays within ten
-// times the text read.
+// A loaded manifest names no unpack staging folder in an asset path,
+// compares equal to itself, has no diff against itself, and once every
+// asset is marked finished and saved, reads back loaded with the same
+// version and assets, all finished; what is saved stays within ten times
+// the text read.
 #include <unistd.h>
 
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFiles.h"
 #include "lark/extensions/Manifest.h"
+#include "lark/platform/UnpackStagingName.h"
 
 namespace lark {
 namespace fuzz {
@@ -58,6 +60,10 @@ void fuzzManifestReader(const uint8_t* data, size_t size) {
     extension::Manifest manifest(input);
     if (manifest.isLoaded()) {
         fuzzCheck(manifest.isVersionLoaded(), kManifestTarget, "a loaded manifest has its version keys");
+        for (const auto& [key, asset] : manifest.getAssets()) {
+            fuzzCheck(!pathNamesZipStagingFolder(asset.path), kManifestTarget,
+                      "a loaded manifest names no unpack staging folder");
+        }
         fuzzCheck(manifest.sameVersionAs(&manifest), kManifestTarget, "a manifest has its own version");
         fuzzCheck(manifest.diffAgainst(&manifest).empty(), kManifestTarget, "no diff against itself");
         fuzzCheck(version.sameVersionAs(&manifest), kManifestTarget, "the version keys read alike");

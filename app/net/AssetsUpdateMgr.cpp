@@ -174,6 +174,11 @@ void AssetsUpdateMgr::download(const std::string& url) {
     reportSuccess(SUCCESS_DOWNLOAD_STARTED, 0);
     const std::string target = getTargetPath();
     log("#load from %s to %s", lark::printableName(url).c_str(), lark::printableName(target).c_str());
+    if (!_downloader) {
+        log("#download: the director was reset since this manager was made; nothing is fetched");
+        reportError(ERROR_DOWNLOAD);
+        return;
+    }
     _downloader->createDownloadFileTask(url, target, kDownloadTaskId);
 }
 

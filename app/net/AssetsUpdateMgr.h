@@ -18,6 +18,12 @@
 // on copies of the paths and of the callback and holds a reference to the
 // manager until its last report has run on the main thread.
 //
+// The director's reset (a restart of the game's scripts, or the end) stops
+// the download under way: the manager belongs to the game that made it, and
+// a transfer going on would write the package beside the next game's. A
+// download asked afterwards fails (error 1). An unpack under way runs to its
+// end; its reports go to the old game's functions, which are gone.
+//
 // Main thread, apart from the unpack thread.
 #pragma once
 
@@ -27,6 +33,7 @@
 #include <string>
 
 #include "lark/base/Ref.h"
+#include "lark/scene/DirectorResetHook.h"
 
 namespace lark {
 class Scheduler;
@@ -118,6 +125,9 @@ private:
     bool _showLog = true;
     lark::Scheduler* _scheduler;
     std::shared_ptr<AssetsUpdateMgr*> _life;
+    // Destroying the downloader stops its transfer at once; nothing it had
+    // posted is delivered.
+    lark::DirectorResetHook _resetHook{[this] { _downloader.reset(); }};
 };
 
 // What the manager reports, in slot order.

@@ -40,16 +40,37 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 }
 
 AssetsManagerEx::~AssetsManagerEx() {
-    _downloader->onError = nullptr;
-    _downloader->onProgress = nullptr;
-    _downloader->onFileTaskDone = nullptr;
-    _downloader.reset();
+    stopDownloader();
     if (_tempManifest != _localManifest && _tempManifest != _remoteManifest && _tempManifest != nullptr) {
         _tempManifest->release();
     }
     if (_localManifest != nullptr) _localManifest->release();
     if (_remoteManifest != nullptr) _remoteManifest->release();
     _eventDispatcher->release();
+}
+
+void AssetsManagerEx::stopDownloader() {
+    if (!_downloader) return;
+    _downloader->onError = nullptr;
+    _downloader->onProgress = nullptr;
+    _downloader->onFileTaskDone = nullptr;
+    // Its transfers stop now; what they had posted to the main thread is
+    // never delivered.
+    _downloader.reset();
+}
+
+void AssetsManagerEx::fetch(const std::string& url, const std::string& path, const std::string& id) {
+    // A retired updater has no downloader and starts nothing.
+    if (_downloader) _downloader->createDownloadFileTask(url, path, id);
+}
+
+void AssetsManagerEx::retire() {
+    // The game that made the updater is going; the files and search paths
+    // belong to the next one (the file utilities themselves are destroyed
+    // by the reset).
+    _retired = true;
+    _request = Request::IDLE;
+    stopDownloader();
 }
 
 AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const std::string& storagePath) {
@@ -127,6 +148,8 @@ void AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
 
 void AssetsManagerEx::postUpdateEvent(EventAssetsManagerEx::Code code, const std::string& assetId,
                                       const std::string& message, int curleCode, int curlmCode) {
+    // The game that listened is gone; the dispatcher serves the next one.
+    if (_retired) return;
     switch (code) {
         case EventAssetsManagerEx::LOCAL_MANIFEST_MISSING:
         case EventAssetsManagerEx::MANIFEST_DOWNLOAD_FAILED:
@@ -156,7 +179,7 @@ void AssetsManagerEx::postUpdateEvent(EventAssetsManagerEx::Code code, const std
 }
 
 void AssetsManagerEx::checkUpdate() {
-    if (_request != Request::IDLE) return;
+    if (_retired || _request != Request::IDLE) return;
     // A listener may let the updater go; it lives until this call returns.
     retain();
     if (!_inited || !_localManifest->isLoaded()) {
@@ -183,7 +206,7 @@ void AssetsManagerEx::checkUpdate() {
 }
 
 void AssetsManagerEx::update() {
-    if (_request != Request::IDLE) return;
+    if (_retired || _request != Request::IDLE) return;
     retain();
     if (!_inited || !_localManifest->isLoaded()) {
         postUpdateEvent(EventAssetsManagerEx::LOCAL_MANIFEST_MISSING);
@@ -237,7 +260,7 @@ void AssetsManagerEx::downloadVersion() {
         return;
     }
     _state = VERSION_DOWNLOADING;
-    _downloader->createDownloadFileTask(url, _cacheVersionPath, kVersionId);
+    fetch(url, _cacheVersionPath, kVersionId);
 }
 
 void AssetsManagerEx::parseVersion() {
@@ -270,7 +293,7 @@ void AssetsManagerEx::downloadManifest() {
         return;
     }
     _state = MANIFEST_DOWNLOADING;
-    _downloader->createDownloadFileTask(url, _tempManifestPath, kManifestId);
+    fetch(url, _tempManifestPath, kManifestId);
 }
 
 void AssetsManagerEx::parseManifest() {

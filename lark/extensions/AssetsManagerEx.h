@@ -18,6 +18,13 @@
 // resumable. An unpack of an earlier run that a kill cut short is undone
 // when the updater starts, before the game reads from the storage folder.
 //
+// The director's reset (a restart of the game's scripts, or the end) retires
+// the updater: its transfers stop, and nothing it had under way (a fetch, a
+// download, an unpack on the task pool) reports to a listener, changes the
+// search paths or touches the storage folder afterwards. An unpack under way
+// still ends whole, as the reset waits for the task pool; the update stays
+// unfinished on disk, and the next updater on that folder resumes it.
+//
 // Main thread only; archives unpack on queue 2 of the task pool, holding a
 // reference to the updater until the result is back.
 #pragma once
@@ -32,6 +39,7 @@
 #include "lark/extensions/AssetDownloadJob.h"
 #include "lark/extensions/EventAssetsManagerEx.h"
 #include "lark/extensions/Manifest.h"
+#include "lark/scene/DirectorResetHook.h"
 
 namespace lark {
 class EventDispatcher;
@@ -119,6 +127,8 @@ private:
     void postUpdateEvent(EventAssetsManagerEx::Code code, const std::string& assetId = "",
                          const std::string& message = "", int curleCode = 0, int curlmCode = 0);
 
+    // One file task on the downloader.
+    void fetch(const std::string& url, const std::string& path, const std::string& id);
     void downloadVersion();
     void parseVersion();
     void downloadManifest();
@@ -139,6 +149,9 @@ private:
     void recoverInterruptedUnpacks();
     void onArchivesUnpacked(const std::vector<CompressedFile>& archives, int failedAt);
     void installRemoteManifest();
+    // Stops for good on the director's reset.
+    void retire();
+    void stopDownloader();
 
     std::string _eventName;
     EventDispatcher* _eventDispatcher;
@@ -167,6 +180,9 @@ private:
     int _totalToDownload = 0;
     int _totalWaitToDownload = 0;
     bool _inited = false;
+    // Set by the director's reset: nothing runs any more.
+    bool _retired = false;
+    DirectorResetHook _resetHook{[this] { retire(); }};
 };
 
 }  // namespace extension

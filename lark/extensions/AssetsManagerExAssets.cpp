@@ -133,7 +133,7 @@ void AssetsManagerEx::startJobs() {
                       network::DownloadTask::ERROR_BAD_PARAMS, 0);
             continue;
         }
-        _downloader->createDownloadFileTask(job.srcUrl, job.storagePath, key);
+        fetch(job.srcUrl, job.storagePath, key);
     }
     if (jobs.empty() && _state == ASSETS_DOWNLOADING) {
         // Nothing left to fetch (a resumed update whose files all arrived).
@@ -147,6 +147,7 @@ void AssetsManagerEx::downloadFailedAssets() {
 }
 
 void AssetsManagerEx::downloadAssetList(const DownloadJobs& jobs) {
+    if (_retired) return;
     if (!_inited) {
         postUpdateEvent(EventAssetsManagerEx::LOCAL_MANIFEST_MISSING);
         return;
@@ -166,6 +167,7 @@ void AssetsManagerEx::downloadAssetList(const DownloadJobs& jobs) {
 
 void AssetsManagerEx::handleDownloadError(const network::DownloadTask& task, int errorCode,
                                           int errorCodeInternal, const std::string& errorText) {
+    if (_retired) return;
     retain();
     if (task.taskId == kVersionId) {
         _state = MANIFEST_PENDING;
@@ -194,6 +196,7 @@ void AssetsManagerEx::failAsset(const std::string& key, const std::string& messa
 
 void AssetsManagerEx::handleDownloadProgress(double total, double received, const std::string&,
                                              const std::string& customId) {
+    if (_retired) return;
     retain();
     if (customId == kVersionId || customId == kManifestId) {
         // No percent of a size not yet known.
@@ -234,6 +237,7 @@ void AssetsManagerEx::handleDownloadProgress(double total, double received, cons
 
 void AssetsManagerEx::handleDownloadSuccess(const std::string&, const std::string& storagePath,
                                             const std::string& customId) {
+    if (_retired) return;
     retain();
     if (customId == kVersionId) {
         _state = VERSION_DOWNLOADED;
@@ -309,17 +313,19 @@ struct AssetsManagerEx::UnpackOutcome {
 };
 
 void AssetsManagerEx::updateSucceed() {
+    if (_retired) return;
     _state = UNPACKING;
     auto outcome = std::make_shared<UnpackOutcome>();
     outcome->archives = std::move(_compressedFiles);
     _compressedFiles.clear();
-    // Held until the result is back on the main thread.
+    // Held until the result is back on the main thread, or until the
+    // completion is dropped unrun (the reset drops a task not yet started).
     retain();
+    std::shared_ptr<AssetsManagerEx> held(this, [](AssetsManagerEx* manager) { manager->release(); });
     AsyncTaskPool::getInstance()->enqueue(
         AsyncTaskPool::TaskType::TASK_OTHER,
-        [this, outcome](void*) {
-            onArchivesUnpacked(outcome->archives, outcome->failedAt);
-            release();
+        [held, outcome](void*) {
+            if (!held->_retired) held->onArchivesUnpacked(outcome->archives, outcome->failedAt);
         },
         nullptr, [outcome] { outcome->failedAt = unpackArchives(outcome->archives); });
 }

@@ -9,6 +9,7 @@
 #include "lark/extensions/ManifestDocument.h"
 #include "lark/platform/ConfinedPath.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/UnpackStagingName.h"
 
 namespace lark {
 namespace extension {
@@ -32,6 +33,30 @@ void readText(const rapidjson::Value& object, const char* name, std::string* out
 
 std::string withSlash(const std::string& path) {
     return path.empty() || path.back() == '/' ? path : path + "/";
+}
+
+// What of the document names an unpack staging folder (an asset's path, or
+// its key when it has none, or a search path), or "" when nothing does.
+// The unpacker keeps its journals there: a name reaching one could plant a
+// journal that a later recovery acts on.
+std::string stagingNameIn(const rapidjson::Value& document) {
+    const rapidjson::Value* assets = memberOf(document, "assets");
+    if (assets != nullptr && assets->IsObject()) {
+        for (const auto& asset : assets->GetObject()) {
+            std::string path = textOf(asset.name);
+            if (asset.value.IsObject()) readText(asset.value, "path", &path);
+            if (pathNamesZipStagingFolder(path)) return "the asset path \"" + printableName(path) + "\"";
+        }
+    }
+    const rapidjson::Value* searchPaths = memberOf(document, "searchPaths");
+    if (searchPaths != nullptr && searchPaths->IsArray()) {
+        for (const auto& entry : searchPaths->GetArray()) {
+            if (entry.IsString() && pathNamesZipStagingFolder(textOf(entry))) {
+                return "the search path \"" + printableName(textOf(entry)) + "\"";
+            }
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -76,6 +101,16 @@ void Manifest::readJsonDocument(const std::string& path) {
 void Manifest::readManifestFile(const std::string& path) {
     readJsonDocument(path);
     if (!_document->isObject()) return;
+    const std::string staging =
+        stagingNameIn(*static_cast<const rapidjson::Document*>(_document->document()));
+    if (!staging.empty()) {
+        // Nothing of it is acted on: not loaded, as a file that does not parse.
+        _document->clear();
+        _readFailure = "\"" + printableName(path) + "\" is refused as a manifest: " + staging +
+                       " names an unpack staging folder";
+        log("Manifest: %s", _readFailure.c_str());
+        return;
+    }
     const size_t slash = path.find_last_of("/\\");
     if (slash != std::string::npos) _manifestRoot = path.substr(0, slash + 1);
     applyManifestKeys();

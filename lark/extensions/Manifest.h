@@ -7,7 +7,10 @@
 // Every key is optional and a key of the wrong type is ignored. A file that
 // is there but does not parse as a JSON object is logged with its name and
 // what is wrong (a missing file is not: its reader decides). Search
-// paths that would leave the manifest's folder are dropped (logged). The
+// paths that would leave the manifest's folder are dropped (logged). A
+// manifest with an asset or search path that names an unpack staging folder
+// at any component is refused whole, as one that does not parse (logged
+// once): the unpacker's journals live there. The
 // document read last is kept so that download states can be written back
 // into it and saved.
 //
@@ -67,7 +70,8 @@ public:
     const std::string& getManifestRoot() const { return _manifestRoot; }
     const AssetMap& getAssets() const { return _assets; }
     // Why the file last read is not a manifest although it is there (its
-    // name, then what is wrong); empty when it read or was missing.
+    // name, then what is wrong or refused); empty when it read or was
+    // missing.
     const std::string& getReadFailure() const { return _readFailure; }
 
     // The manifest root, then root + each search path, last to first.

@@ -19,8 +19,10 @@ inline bool isZipStagingName(const std::string& name) {
     return name.compare(0, std::char_traits<char>::length(kZipStagingPrefix), kZipStagingPrefix) == 0;
 }
 
-// Whether any component of the relative path (split at "/") is a staging
-// folder's name: "a/.lark-unpack-1/journal" is, "a/b.lark-unpack-1" is not.
+// Whether any component of the relative path is a staging folder's name:
+// "a/.lark-unpack-1/journal" is, "a/b.lark-unpack-1" is not. The path is
+// split at "/" and at "\" too, the separator of paths made on Windows,
+// which the updater takes as one.
 bool pathNamesZipStagingFolder(const std::string& relativePath);
 
 }  // namespace lark

@@ -1,7 +1,7 @@
 // The updater against a hostile or failing server: paths that leave the
 // storage folder, the updater's own download keys as assets, wrong MD5
-// sums, cut and silent manifests, file URLs, a manifest that cannot be
-// installed, and storage folders that must never be wiped.
+// sums, manifests naming an unpack staging folder, cut and silent manifests, file URLs, a manifest that
+// cannot be installed, and storage folders that must never be wiped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -49,6 +49,35 @@ TEST_F(UpdaterTest, PathsLeavingTheStorageFolderAreNeitherFetchedNorDeleted) {
     EXPECT_FALSE(fileExists("/abs-escape.txt"));
     EXPECT_EQ(readText(dir / "victim.txt"), "not the updater's");
     EXPECT_EQ(readText(storage + "res/ok.txt"), "ok");
+}
+
+TEST_F(UpdaterTest, AManifestNamingAStagingFolderIsRefusedWithOneLine) {
+    // Where the unpacker keeps its journals: a downloaded name reaching one
+    // could plant a journal for a later recovery.
+    ship("1.0.0", {});
+    const ManifestSpec planted =
+        remoteSpec("1.0.1", {{"ok", "1", "res/ok.txt"}, {"j", "2", "res/.lark-unpack-1/journal"}});
+    serveVersion(planted);
+    serve("assets/res/ok.txt", "ok");
+    serve("assets/res/.lark-unpack-1/journal", "planted");
+    // An unfinished update of an earlier run that names one goes too.
+    writeFile(storage + "project.manifest.temp", manifestJson(planted));
+    LogCapture log;
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EXPECT_FALSE(fileExists(storage + "project.manifest.temp"));
+    EventRecorder recorder(am.get());
+    am->update();
+    ASSERT_TRUE(waitForEnd(recorder));
+    EXPECT_EQ(recorder.steps(), (std::vector<int>{Code::NEW_VERSION_AVAILABLE, Code::MANIFEST_PARSE_FAILED}));
+    EXPECT_EQ(requested(), (std::vector<std::string>{"version.manifest", "project.manifest"}));
+    EXPECT_FALSE(fileExists(storage + "res"));
+    const std::string refusal =
+        "the asset path \"res/.lark-unpack-1/journal\" names an unpack staging folder";
+    size_t lines = 0;
+    for (const std::string& line : log.lines()) lines += line.find(refusal) != std::string::npos;
+    // One for the leftover file, one for the server's manifest.
+    EXPECT_EQ(lines, 2u);
+    EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.0");
 }
 
 TEST_F(UpdaterTest, TheUpdatersOwnDownloadKeysAreSkippedAsAssets) {
@@ -107,9 +136,8 @@ TEST_F(UpdaterTest, CutAndTruncatedManifestsEndTheUpdateWithTheirEvent) {
         ASSERT_TRUE(waitForEnd(recorder));
         EXPECT_EQ(recorder.steps(), std::vector<int>{c.code});
         EXPECT_EQ(recorder.events.back().assetId, c.assetId);
-        if (c.code == Code::MANIFEST_DOWNLOAD_FAILED) {
-            EXPECT_FALSE(recorder.events.back().message.empty());
-        }
+        // A download failure tells why; a parse failure only in the log.
+        EXPECT_EQ(recorder.events.back().message.empty(), c.code == Code::MANIFEST_PARSE_FAILED);
         EXPECT_EQ(am->getState(), AssetsManagerEx::INITIAL);
     }
 }

@@ -48,6 +48,32 @@ TEST_F(UpdaterTest, CheckUpdateTwiceActsOnce) {
     EXPECT_EQ(recorder.count(Code::NEW_VERSION_AVAILABLE), 2u);
 }
 
+TEST_F(UpdaterTest, WithoutAVersionFileNewVersionComesOnceAndACurrentUpdaterAsksNoMore) {
+    writeFile(shipped, manifestJson({"1.0.0", {}, url("assets/"), url("project.manifest")}));
+    serve("project.manifest", manifestJson(remoteSpec("1.0.1", {{"a", "1"}})));
+    serve("assets/a", "a");
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(am.get());
+    am->update();
+    ASSERT_TRUE(waitForEnd(recorder));
+    EXPECT_EQ(recorder.steps(),
+              (std::vector<int>{Code::NEW_VERSION_AVAILABLE, Code::ASSET_DOWNLOADED, Code::UPDATE_COMPLETE}));
+    ASSERT_EQ(am->getState(), AssetsManagerEx::CURRENT);
+
+    // Current: a check answers inside the call without asking the server,
+    // and an update does nothing at all.
+    peer->forgetRequests();
+    recorder.events.clear();
+    am->checkUpdate();
+    EXPECT_EQ(recorder.codes(), std::vector<int>{Code::NOTHING_TO_UPDATE});
+    am->update();
+    runFramesFor(0.2);
+    EXPECT_EQ(recorder.codes(), std::vector<int>{Code::NOTHING_TO_UPDATE});
+    EXPECT_TRUE(requested().empty());
+    am->checkUpdate();
+    EXPECT_EQ(recorder.count(Code::NOTHING_TO_UPDATE), 2u);
+}
+
 TEST_F(UpdaterTest, MissingVersionFileGoesOnToTheManifestSilently) {
     ship("1.0.0", {});
     ManifestSpec remote = remoteSpec("1.0.1", {});

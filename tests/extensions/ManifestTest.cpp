@@ -330,6 +330,42 @@ const ManifestCase kManifestCases[] = {
          EXPECT_TRUE(log.empty());
          EXPECT_EQ(missing.getReadFailure(), "");
      }},
+    {"StagingFolderNamesRefused",
+     "a manifest naming an unpack staging folder at any depth is refused whole, with one line",
+     [](ManifestTest& t) {
+         const struct {
+             const char* members;
+             const char* named;
+         } planted[] = {
+             {R"("assets": {"j": {"path": ".lark-unpack-1/journal"}})",
+              "the asset path \".lark-unpack-1/journal\""},
+             {R"("assets": {"res/deep/.lark-unpack-00ff/journal": {"md5": "1"}})",
+              "the asset path \"res/deep/.lark-unpack-00ff/journal\""},
+             {R"("assets": {"ok": {}, "z": {"path": "res\\.lark-unpack-2\\x", "compressed": true}})",
+              "the asset path \"res\\\\.lark-unpack-2\\\\x\""},  // printed with its backslashes doubled
+             {R"("assets": {"ok": {}}, "searchPaths": ["fine", "a/.lark-unpack-3"])",
+              "the search path \"a/.lark-unpack-3\""},
+         };
+         for (const auto& p : planted) {
+             test::LogCapture log;
+             const std::string path =
+                 t.put("store/planted.manifest", std::string(R"({"version": "2", )") + p.members + "}");
+             Manifest m(path);
+             EXPECT_FALSE(m.isLoaded()) << p.members;
+             EXPECT_TRUE(m.getAssets().empty());
+             ASSERT_EQ(log.count(), 1u) << p.members;
+             const std::string told =
+                 "\"" + path + "\" is refused as a manifest: " + p.named + " names an unpack staging folder";
+             EXPECT_EQ(m.getReadFailure(), told);
+             EXPECT_EQ(log.last(), "Manifest: " + told + "\n");
+         }
+         // Names beside the reserved prefix are anyone's.
+         Manifest fine(t.put("store/fine.manifest",
+                             R"({"assets": {"a": {"path": "res/a.lark-unpack-1/x"}, ".lark-unpac": {}},
+                                 "searchPaths": [".lark-unpack"]})"));
+         EXPECT_TRUE(fine.isLoaded());
+         EXPECT_EQ(fine.getAssets().size(), 2u);
+     }},
     {"UnfinishedAssetsBecomeJobs", "unfinished assets become jobs from the package URL into the root",
      [](ManifestTest& t) {
          Manifest m(t.put("store/m.manifest", R"({"packageUrl": "http://h/p", "assets": {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/RenderState.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/DirectorResetHook.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
 #include "tests/support/HeadlessDirector.h"
@@ -116,6 +118,27 @@ TEST_F(DirectorLifecycleTest, ResetListenersLearnWhetherTheDirectorIsGoingAway) 
     EXPECT_THAT(shuttingDown, ElementsAre(false, true));
     director = Director::getInstance();
     EXPECT_FALSE(director->isShuttingDown());
+}
+
+TEST_F(DirectorLifecycleTest, AResetHookHearsTheNextResetOnceIfItStillLives) {
+    // Once: the reset removes every listener, the hook's too; a hook that
+    // outlives it goes without harm, and one gone before it hears nothing.
+    int heard = 0;
+    auto hook = std::make_unique<DirectorResetHook>([&heard] { ++heard; });
+    int gone = 0;
+    std::make_unique<DirectorResetHook>([&gone] { ++gone; }).reset();
+    director->restart();
+    director->mainLoop();
+    director->restart();
+    director->mainLoop();
+    hook.reset();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(gone, 0);
+    DirectorResetHook atTheEnd([&heard] { ++heard; });
+    director->end();
+    director->mainLoop();
+    director = Director::getInstance();
+    EXPECT_EQ(heard, 2);
 }
 
 TEST_F(DirectorLifecycleTest, TheDirectorIsTheInstalledFrameDriverForItsLife) {

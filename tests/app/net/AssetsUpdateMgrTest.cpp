@@ -1,6 +1,7 @@
 // The hot-update manager against the folder peer: where packages go,
-// what the script functions receive and in which order, and unpacking on
-// its own thread into the reference tree (or not at all).
+// what the script functions receive and in which order, unpacking on its
+// own thread into the reference tree (or not at all), and a restart of the
+// game stopping the download under way.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/EventDispatcher.h"
 #include "tests/network/DownloadPeer.h"
+#include "tests/support/DirectorRestart.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/FolderPeer.h"
 #include "tests/support/LogCapture.h"
@@ -348,6 +351,31 @@ TEST_F(AssetsUpdateMgrTest, ReportsOfAManagerThatDiedOrHasNoCallbackAreDropped) 
     quiet->uncompress();
     runFramesFor(0.5);
     EXPECT_TRUE(silent.list.empty());
+}
+
+TEST_F(AssetsUpdateMgrTest, TheDirectorsResetStopsTheDownloadUnderWay) {
+    // A director without a view dispatches nothing, its reset included.
+    Director::getInstance()->getEventDispatcher()->setEnabled(true);
+    // About 0.8 s of 1 KiB pieces: the reset comes in the middle.
+    std::string body;
+    for (int i = 0; i < 40000; ++i) body += char('a' + i % 23);
+    peer->put("pkg.bin", body);
+    Reports& reports = newReports();
+    AssetsUpdateMgr* manager = make(reports);
+    manager->download(peer->base("slow") + "pkg.bin");
+    ASSERT_TRUE(runUntil([&] { return reports.list.size() > 1; }));
+    ASSERT_FALSE(reports.has('s', 4));
+    files = restartDirector();
+    const size_t heard = reports.list.size();
+    runFramesFor(1.5);
+    EXPECT_EQ(reports.list.size(), heard);
+    EXPECT_FALSE(fileExists(manager->getTargetPath()));
+    // A manager of the game that went fetches nothing more.
+    manager->download(peer->base("whole") + "pkg.bin");
+    ASSERT_TRUE(downloadEnds(reports));
+    EXPECT_EQ(std::vector<Report>(reports.list.begin() + heard, reports.list.end()),
+              (std::vector<Report>{{'s', 3}, {'e', 1}}));
+    EXPECT_FALSE(fileExists(manager->getTargetPath()));
 }
 
 TEST_F(AssetsUpdateMgrTest, ShowLogSilencesTheManagersLines) {
