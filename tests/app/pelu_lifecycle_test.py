@@ -26,7 +26,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from pelu_checks import check, last_line, report  # noqa: E402
-from pelu_display_loss_test import Pelu, start_server  # noqa: E402
+from pelu_xserver import Pelu, start_server  # noqa: E402
 
 MAIN_JS = r"""
 var bridge = new JavaScriptObjCBridge();

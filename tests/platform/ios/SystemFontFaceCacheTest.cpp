@@ -26,12 +26,12 @@ constexpr const char* kNotoSansCJK = "/usr/share/fonts/opentype/noto/NotoSansCJK
 // Chinese and Hong Kong faces.
 constexpr int kNotoSansCJKFaces = 5;
 
-struct Bitmap {
+struct RenderedText {
     std::vector<unsigned char> bytes;
     int width = -1;
     int height = -1;
 
-    bool operator==(const Bitmap& other) const {
+    bool operator==(const RenderedText& other) const {
         return width == other.width && height == other.height && bytes == other.bytes;
     }
 };
@@ -62,8 +62,8 @@ FontDefinition definitionOf(const TextCase& c) {
     return definition;
 }
 
-Bitmap render(const TextCase& c) {
-    Bitmap bitmap;
+RenderedText render(const TextCase& c) {
+    RenderedText bitmap;
     bool premultiplied = false;
     const Data data = Device::getTextureDataForText(c.text, definitionOf(c), Device::TextAlign::CENTER,
                                                     bitmap.width, bitmap.height, premultiplied);
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(SystemFontFaceCacheTest, AReusedFaceDrawsWhatAFreshOneDrawsAfterOtherSizesAndFonts) {
-    std::vector<Bitmap> fresh;
+    std::vector<RenderedText> fresh;
     for (const TextCase& c : textCases()) {
         SystemFontFaceCache::purge();
         fresh.push_back(render(c));
@@ -187,7 +187,7 @@ TEST_F(SystemFontFaceCacheTest, TheLeastRecentlyUsedFaceGoesFirstPastTheCapacity
 
 TEST_F(SystemFontFaceCacheTest, APurgeLetsGoOfEveryFaceAndLentOnesWhenTheyComeBack) {
     const TextCase hello{"hello", "Hello", "DejaVu Sans", 20};
-    const Bitmap first = render(hello);
+    const RenderedText first = render(hello);
     ASSERT_EQ(counts().facesKept, 1u);
     const SystemFontFaceCache::Counts before = counts();
 
@@ -214,7 +214,7 @@ TEST_F(SystemFontFaceCacheTest, APurgeLetsGoOfEveryFaceAndLentOnesWhenTheyComeBa
 
 TEST_F(SystemFontFaceCacheTest, ThreadsRenderingTogetherGetWhatOneThreadGetsThroughPurges) {
     const std::vector<TextCase>& cases = textCases();
-    std::vector<Bitmap> expected;
+    std::vector<RenderedText> expected;
     for (const TextCase& c : cases) {
         expected.push_back(render(c));
     }
