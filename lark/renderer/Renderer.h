@@ -164,6 +164,8 @@ private:
     };
 
     void clearQueues();
+    // Closes the deletion hold the first queued command opened.
+    void endDeletionHold();
     // `stateSaved`: the queue's GL state was saved when drawing ahead.
     void drawQueue(RenderQueue& queue, bool stateSaved = false);
     void queuedInRootQueue(const RenderCommand& command, int32_t streamedVertices);
@@ -218,6 +220,9 @@ private:
     uint64_t _drawnBatches;
     uint64_t _drawnVertices;
     bool _isRendering;
+    // Set while commands are queued: each points into the node that queued
+    // it, so no object is deleted until they are drawn (Ref::holdDeletions).
+    bool _holdsDeletions;
     bool _isDepthTestFor2D;
     GroupCommandManager* _groupCommandManager;
     MatrixStacks _matrixStacks;
