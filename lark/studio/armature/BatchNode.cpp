@@ -26,7 +26,8 @@ bool BatchNode::init() {
 
 void BatchNode::adoptArmature(lark::Node* child) {
     auto* armature = dynamic_cast<Armature*>(child);
-    if (armature == nullptr) {
+    // Its hooks may have taken it out again while it entered.
+    if (armature == nullptr || armature->getParent() != this) {
         return;
     }
     armature->setBatchNode(this);
