@@ -7,6 +7,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PoolManager.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/GLProgramCache.h"
@@ -90,11 +91,13 @@ void Director::resetEngineState() {
         _eventDispatcher->removeAllEventListeners();
     }
 
-    if (_notificationNode != nullptr) {
-        _notificationNode->onExit();
-        _notificationNode->cleanup();
-        _notificationNode->release();
+    if (Node* node = _notificationNode) {
+        // Unset before its hooks run, which may set another.
         _notificationNode = nullptr;
+        const ScopedRetain held(node);
+        node->release();
+        node->onExit();
+        node->cleanup();
     }
 
     clearSceneStack();
