@@ -311,6 +311,16 @@ void Renderer::render() {
     endDeletionHold();
 }
 
+void Renderer::discardQueuedCommands() {
+    if (_isRendering) {
+        log("Renderer::discardQueuedCommands: the queue cannot be dropped while it is drawn");
+        return;
+    }
+    clearQueues();
+    _drawAhead.passRendered();
+    endDeletionHold();
+}
+
 void Renderer::endDeletionHold() {
     if (_holdsDeletions) {
         _holdsDeletions = false;

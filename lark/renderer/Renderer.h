@@ -116,6 +116,10 @@ public:
     }
 
     bool isRendering() const { return _isRendering; }
+    // Drops the queued commands without drawing them (the director's reset:
+    // the nodes that queued them are going), ending the hold they kept on
+    // deletions.
+    void discardQueuedCommands();
     size_t getRenderQueueCount() const { return _renderGroups.size(); }
     const RenderQueue& getRenderQueue(int32_t id) const { return _renderGroups[static_cast<size_t>(id)]; }
     int32_t getBatchTableCapacity() const { return _batchesCapacity; }

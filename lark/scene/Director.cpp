@@ -164,6 +164,10 @@ bool Director::init() {
 Director::~Director() {
     // First, so that no layer below reaches this director while it goes.
     DirectorHooks::uninstall();
+    // What the director lets go of below goes at once, not into the pool.
+    if (_renderer != nullptr) {
+        _renderer->discardQueuedCommands();
+    }
     releaseStatsLabels();
     if (_runningScene != nullptr) {
         _runningScene->release();

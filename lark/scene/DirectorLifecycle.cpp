@@ -65,6 +65,10 @@ void Director::registerEngineCaches() {
 }
 
 void Director::resetEngineState() {
+    // Never drawn now: what they point into goes below, and must go at once.
+    if (_renderer != nullptr) {
+        _renderer->discardQueuedCommands();
+    }
     if (_runningScene != nullptr) {
         _runningScene->onExit();
         _runningScene->cleanup();

@@ -619,6 +619,22 @@ TEST_P(RendererGLTest, AnObjectReleasedWhileItsCommandIsQueuedLivesUntilThePoolD
     EXPECT_TRUE(deletedAtOnce);
 }
 
+// A queue dropped undrawn (the director going or resetting) ends the hold
+// its commands kept: a last release deletes at once again.
+TEST_P(RendererGLTest, DiscardingTheQueueEndsTheHoldOnDeletions) {
+    CustomCommand queued;
+    queued.init(0.0f);
+    int runs = 0;
+    queued.func = [&runs] { ++runs; };
+    renderer->addCommand(&queued);
+    renderer->discardQueuedCommands();
+    bool deletedAtOnce = false;
+    (new CommandOwner(&deletedAtOnce))->release();
+    EXPECT_TRUE(deletedAtOnce);
+    renderer->render();
+    EXPECT_EQ(runs, 0);
+}
+
 TEST(Renderer, WithoutGLViewRenderOnlyForgetsTheQueues) {
     Renderer renderer;
     int calls = 0;
