@@ -9,8 +9,9 @@ Each case is a main.js of its own, run headless (a sanitizer build reports
 any use of freed memory and ends the run): `extend` subclasses whose
 onEnter, onExit or cleanup take a parent held by nothing but its own parent
 out of the tree (through addChild, removeChild, removeAllChildren and the
-protected children, and a whole subtree entering), a batch node's sprite or
-particle system that takes the batch node away while it enters, a stencil or
+protected children, and a whole subtree entering), a batch node's sprite,
+particle system or armature, and a list view's item, that take the batch
+node or the list view away while they enter, a stencil or
 notification node whose exit sets another, a menu toggle whose shown item
 replaces the toggle's items on its way out, scenes whose hooks replace or pop
 the scene the director is switching to, a script draw and a listener of
@@ -141,6 +142,41 @@ later(function () {
     fire.setTexture(batch.getTexture());
     batch.addChild(fire);
     log("RESULT particles: " + countsOf(Fire) + " inBatch=" + (fire.getParent() === batch));
+});
+"""
+
+# An armature batch node taken away by its armature; the armature, kept by
+# the script, forgets the batch node once it went.
+ARMATURE_BATCH = COUNTING_JS + """
+var Body = counted(lks.Armature, {afterEnter: function (self) { self.getParent().removeFromParent(); }});
+var batch = new lks.BatchNode();
+scene.addChild(batch);
+var body;
+later(function () {
+    body = new Body();
+    body.retain();
+    batch.addChild(body, 0, 0);
+    var inBatch = body.getParent() === batch && body.getBatchNode() === batch;
+    scene.scheduleOnce(function () {
+        log("RESULT armatureBatch: " + countsOf(Body) + " inBatch=" + inBatch +
+            " forgotten=" + (body.getBatchNode() === null));
+        body.release();
+    }, 0.1);
+});
+"""
+
+# A list view (its items go into an inner container) taken away by the item
+# added to it: the list view's own work after the container's goes on.
+LIST_VIEW = COUNTING_JS + """
+var Item = counted(lkui.Widget, {afterEnter: function (self) { listView.removeFromParent(); }});
+var listView = new lkui.ListView();
+listView.setContentSize(lk.size(100, 100));
+scene.addChild(listView);
+later(function () {
+    var item = new Item();
+    listView.pushBackCustomItem(item);
+    log("RESULT listView: " + countsOf(Item) + " items=" + listView.getItems().length +
+        " out=" + (listView.getParent() === null));
 });
 """
 
@@ -336,6 +372,8 @@ CASES = {
                          "running=falsefalse parentOut=true", []),
     "sprite_batch": (BATCH, "batch: enter=1 exit=1 cleanup=1 inBatch=true", []),
     "particle_batch": (PARTICLES, "particles: enter=1 exit=1 cleanup=1 inBatch=true", []),
+    "armature_batch": (ARMATURE_BATCH, "armatureBatch: enter=1 exit=1 cleanup=1 inBatch=true forgotten=true", []),
+    "list_view": (LIST_VIEW, "listView: enter=1 exit=1 cleanup=1 items=1 out=true", []),
     "stencil": (STENCIL, "stencil: enter=1 exit=1 cleanup=0 last=true lastRunning=true", []),
     "notification_node": (NOTIFICATION, "notification: enter=1 exit=1 cleanup=1 last=true lastRunning=true", []),
     "superseded_scene": (SUPERSEDED, "superseded: enter=0 exit=0 cleanup=1 chosen=true", []),

@@ -17,6 +17,15 @@ BatchNode* BatchNode::create() {
     return node;
 }
 
+BatchNode::~BatchNode() {
+    for (lark::Node* child : _children) {
+        auto* armature = dynamic_cast<Armature*>(child);
+        if (armature != nullptr && armature->getBatchNode() == this) {
+            armature->setBatchNode(nullptr);
+        }
+    }
+}
+
 bool BatchNode::init() {
     const bool ok = lark::Node::init();
     setGLProgramState(lark::GLProgramState::getOrCreateWithGLProgramName(
