@@ -11,7 +11,8 @@ onEnter, onExit or cleanup take a parent held by nothing but its own parent
 out of the tree (through addChild, removeChild, removeAllChildren and the
 protected children, and a whole subtree entering), a batch node's sprite,
 particle system or armature, and a list view's item, that take the batch
-node or the list view away while they enter, a stencil or
+node or the list view away while they enter, a layer multiplex's shown
+layer that takes the multiplex away as it is switched out, a stencil or
 notification node whose exit sets another, a menu toggle whose shown item
 replaces the toggle's items on its way out, scenes whose hooks replace or pop
 the scene the director is switching to, a script draw and a listener of
@@ -177,6 +178,22 @@ later(function () {
     listView.pushBackCustomItem(item);
     log("RESULT listView: " + countsOf(Item) + " items=" + listView.getItems().length +
         " out=" + (listView.getParent() === null));
+});
+"""
+
+# A layer multiplex, held by the scene alone, whose shown layer takes it out
+# of the tree on its way out: the switch goes on and shows the next layer.
+MULTIPLEX = COUNTING_JS + """
+var First = counted(lk.Layer, {beforeExit: function (self) { self.getParent().removeFromParent(); }});
+var mux = new lk.LayerMultiplex();
+mux.addLayer(new First());
+mux.addLayer(new lk.Layer());
+mux.switchTo(0);
+scene.addChild(mux);
+later(function () {
+    mux.switchTo(1);
+    log("RESULT multiplex: " + countsOf(First) + " enabled=" + mux.getEnabledLayer() +
+        " shown=" + (mux.getLayerAt(1).getParent() === mux) + " out=" + (mux.getParent() === null));
 });
 """
 
@@ -374,6 +391,7 @@ CASES = {
     "particle_batch": (PARTICLES, "particles: enter=1 exit=1 cleanup=1 inBatch=true", []),
     "armature_batch": (ARMATURE_BATCH, "armatureBatch: enter=1 exit=1 cleanup=1 inBatch=true forgotten=true", []),
     "list_view": (LIST_VIEW, "listView: enter=1 exit=1 cleanup=1 items=1 out=true", []),
+    "layer_multiplex": (MULTIPLEX, "multiplex: enter=1 exit=1 cleanup=1 enabled=1 shown=true out=true", []),
     "stencil": (STENCIL, "stencil: enter=1 exit=1 cleanup=0 last=true lastRunning=true", []),
     "notification_node": (NOTIFICATION, "notification: enter=1 exit=1 cleanup=1 last=true lastRunning=true", []),
     "superseded_scene": (SUPERSEDED, "superseded: enter=0 exit=0 cleanup=1 chosen=true", []),
