@@ -16,6 +16,9 @@ std::atomic<uint32_t> s_objectIdCounter{0};
 uint32_t nextObjectId() {
     return s_objectIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
+
+// Per thread: only the thread that opened a hold parks its objects.
+thread_local uint32_t t_deletionHolds = 0;
 }  // namespace
 
 Ref::Ref() : _referenceCount(1), _ID(nextObjectId()), _scriptID(0), _scriptObject(nullptr), _rooted(false) {}
@@ -32,6 +35,25 @@ Ref::~Ref() {
 Ref* Ref::autorelease() {
     PoolManager::getInstance()->getCurrentPool()->addObject(this);
     return this;
+}
+
+void Ref::releaseLast() {
+    if (t_deletionHolds > 0) {
+        _referenceCount = 1;
+        autorelease();
+        return;
+    }
+    delete this;
+}
+
+void Ref::holdDeletions() {
+    ++t_deletionHolds;
+}
+
+void Ref::endDeletionHold() {
+    if (t_deletionHolds > 0) {
+        --t_deletionHolds;
+    }
 }
 
 }  // namespace lark

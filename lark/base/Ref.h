@@ -27,7 +27,7 @@ public:
     // Releasing an object whose count is already 0 is a caller error.
     void release() {
         if (--_referenceCount == 0) {
-            delete this;
+            releaseLast();
         }
     }
 
@@ -37,6 +37,15 @@ public:
 
     uint32_t getReferenceCount() const { return _referenceCount; }
 
+    // While a hold is open on this thread, an object whose last reference
+    // goes is handed to the current autorelease pool instead of being
+    // deleted, and goes when the pool drains: the renderer holds deletions
+    // while it has commands queued, which point into the nodes that queued
+    // them and which script run meanwhile (a script draw, a listener) may
+    // release. Holds nest.
+    static void holdDeletions();
+    static void endDeletionHold();
+
 protected:
     Ref();
     // A copy is a new object: it gets its own count, id and script fields.
@@ -45,6 +54,10 @@ protected:
     Ref& operator=(const Ref&) { return *this; }
 
     uint32_t _referenceCount;
+
+private:
+    // Deletes the object, or parks it in the pool while deletions are held.
+    void releaseLast();
 
 public:
     // Unique per constructed object for the life of the process (the first

@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/Invocation.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/extensions/NodeVisibility.h"
 
 namespace lark {
@@ -109,7 +109,7 @@ bool Control::isTouchInside(Touch* touch) {
 // --- events
 
 void Control::sendActionsForControlEvents(int events) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     ++_dispatchDepth;
     for (int bit = 0; bit < kEventBitCount; ++bit) {
         if ((events & (1 << bit)) == 0) {

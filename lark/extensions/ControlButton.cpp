@@ -8,9 +8,9 @@
 #include "lark/base/LabelProtocol.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/ControlSupport.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/scene/Action.h"
 #include "lark/text/Label.h"
 
@@ -206,7 +206,7 @@ bool ControlButton::onTouchBegan(Touch* touch, Event* /*event*/) {
     if (!isTouchInside(touch) || !isEnabled() || !isVisible() || !hasVisibleParents()) {
         return false;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     _isPushed = true;
     setHighlighted(true);
     sendActionsForControlEvents(PRESS_DOWN);
@@ -214,7 +214,7 @@ bool ControlButton::onTouchBegan(Touch* touch, Event* /*event*/) {
 }
 
 void ControlButton::onTouchMoved(Touch* touch, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     if (!isEnabled() || !isPushed() || isSelected()) {
         if (isHighlighted()) {
             setHighlighted(false);
@@ -236,14 +236,14 @@ void ControlButton::onTouchMoved(Touch* touch, Event* /*event*/) {
 }
 
 void ControlButton::onTouchEnded(Touch* touch, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     _isPushed = false;
     setHighlighted(false);
     sendActionsForControlEvents(isTouchInside(touch) ? LIFT_WITHIN : LIFT_OUTSIDE);
 }
 
 void ControlButton::onTouchCancelled(Touch* /*touch*/, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     _isPushed = false;
     setHighlighted(false);
     sendActionsForControlEvents(PRESS_CANCELLED);
@@ -295,7 +295,7 @@ Node* ControlButton::getTitleLabelForState(int state) {
 
 void ControlButton::setTitleLabelForState(Node* label, int state) {
     if (Node* previous = _titleLabelDispatchTable.at(state)) {
-        KeptAlive keep(previous);
+        ScopedRetain keep(previous);
         removeChild(previous, true);
         _titleLabelDispatchTable.erase(state);
     }
@@ -352,7 +352,7 @@ ui::Scale9Sprite* ControlButton::getBackgroundSpriteForState(int state) {
 
 void ControlButton::setBackgroundSpriteForState(ui::Scale9Sprite* sprite, int state) {
     if (ui::Scale9Sprite* previous = _backgroundSpriteDispatchTable.at(state)) {
-        KeptAlive keep(previous);
+        ScopedRetain keep(previous);
         removeChild(previous, true);
         _backgroundSpriteDispatchTable.erase(state);
     }

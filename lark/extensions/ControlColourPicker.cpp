@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/extensions/ControlHuePicker.h"
 #include "lark/extensions/ControlSaturationBrightnessPicker.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteBatchNode.h"
@@ -146,7 +146,7 @@ void ControlColourPicker::hueSliderValueChanged(Ref* sender, Control::EventFlag 
     if (hue == nullptr) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     _hsv.h = hue->getHue();
     showHsv();
     sendActionsForControlEvents(VALUE_UPDATED);
@@ -163,7 +163,7 @@ void ControlColourPicker::colourSliderValueChanged(Ref* sender, Control::EventFl
     if (square == nullptr) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     _hsv.s = square->getSaturation();
     _hsv.v = square->getBrightness();
     showHsv();

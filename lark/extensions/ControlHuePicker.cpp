@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/ControlSupport.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/scene/Sprite.h"
 
 namespace lark {
@@ -123,12 +123,12 @@ bool ControlHuePicker::onTouchBegan(Touch* touch, Event* /*event*/) {
     if (!isEnabled() || !isVisible()) {
         return false;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     return trySliderAt(getTouchLocation(touch));
 }
 
 void ControlHuePicker::onTouchMoved(Touch* touch, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     trySliderAt(getTouchLocation(touch));
 }
 

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/FiniteValues.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/scene/ProgressTimer.h"
 #include "lark/scene/Sprite.h"
 
@@ -164,7 +164,7 @@ bool ControlPotentiometer::onTouchBegan(Touch* touch, Event* /*event*/) {
 }
 
 void ControlPotentiometer::onTouchMoved(Touch* touch, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     potentiometerMoved(getTouchLocation(touch));
 }
 

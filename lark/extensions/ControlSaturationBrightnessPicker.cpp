@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/scene/Sprite.h"
 
 namespace lark {
@@ -131,12 +131,12 @@ bool ControlSaturationBrightnessPicker::onTouchBegan(Touch* touch, Event* /*even
     if (!isEnabled() || !isVisible()) {
         return false;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     return tryDraggerAt(getTouchLocation(touch));
 }
 
 void ControlSaturationBrightnessPicker::onTouchMoved(Touch* touch, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     tryDraggerAt(getTouchLocation(touch));
 }
 

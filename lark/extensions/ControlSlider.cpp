@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/ControlSupport.h"
 #include "lark/extensions/FiniteValues.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/scene/Sprite.h"
 
 namespace lark {
@@ -252,18 +252,18 @@ bool ControlSlider::onTouchBegan(Touch* touch, Event* /*event*/) {
     if (!isTouchInside(touch) || !isEnabled() || !isVisible()) {
         return false;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     beginDrag(locationFromTouch(touch));
     return true;
 }
 
 void ControlSlider::onTouchMoved(Touch* touch, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     continueDrag(locationFromTouch(touch));
 }
 
 void ControlSlider::onTouchEnded(Touch* /*touch*/, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     endDrag(Vec2::ZERO);
 }
 

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Timer.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/ControlSupport.h"
 #include "lark/extensions/FiniteValues.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/scene/Sprite.h"
 #include "lark/text/Label.h"
 
@@ -214,7 +214,7 @@ void ControlStepper::update(float /*dt*/) {
     if (_autorepeatCount < kSlowTicks && _autorepeatCount % kSlowTickSpacing != 0) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     if (_touchedPart == PLUS_PART) {
         setValueWithSendingEvent(_value + _stepValue, _continuous);
     } else if (_touchedPart == MINUS_PART) {
@@ -254,7 +254,7 @@ void ControlStepper::onTouchMoved(Touch* touch, Event* /*event*/) {
 }
 
 void ControlStepper::onTouchEnded(Touch* touch, Event* /*event*/) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     tintParts(NO_PART);
     if (_autorepeat) {
         stopAutorepeat();

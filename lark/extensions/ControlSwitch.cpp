@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/ClippingNode.h"
 #include "lark/text/Label.h"
@@ -269,7 +269,7 @@ void ControlSwitch::finishTouch(Touch* touch) {
     if (_switchSprite == nullptr) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     const Vec2 location = locationFromTouch(touch);
     _switchSprite->getThumbImage()->setColor(Color3B::WHITE);
     if (_moved) {

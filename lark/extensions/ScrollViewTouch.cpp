@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "lark/base/GLViewProtocol.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
 #include "lark/extensions/FiniteValues.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/extensions/ScrollView.h"
 #include "lark/platform/ios/Device.h"
 #include "lark/scene/Director.h"
@@ -166,7 +166,7 @@ void ScrollView::decelerateStep(float /*dt*/) {
         return;
     }
     // The delegate hears of the step and may let the view go.
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     _container->setPosition(_container->getPosition() + _scrollDistance);
     const Vec2 high = _bounceable ? _maxInset : maxContainerOffset();
     const Vec2 low = _bounceable ? _minInset : minContainerOffset();

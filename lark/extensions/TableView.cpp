@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
-#include "lark/extensions/KeptAlive.h"
+#include "lark/base/ScopedRetain.h"
 
 namespace lark {
 namespace extension {
@@ -206,7 +206,7 @@ void TableView::scrollViewDidScroll(ScrollView* /*view*/) {
     if (knownCellCount() == 0) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     sortUsedCells();
     if (_tableViewDelegate != nullptr) {
         _tableViewDelegate->scrollViewDidScroll(this);
@@ -310,7 +310,7 @@ void TableView::adoptCell(TableViewCell* cell) {
 }
 
 void TableView::recycleCell(TableViewCell* cell) {
-    KeptAlive keep(cell);
+    ScopedRetain keep(cell);
     if (_tableViewDelegate != nullptr) {
         _tableViewDelegate->tableCellWillRecycle(this, cell);
         // The delegate may have reloaded the table, which recycled it.
@@ -334,7 +334,7 @@ void TableView::reloadData() {
     if (_recyclingForReload) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     _oldDirection = Direction::NONE;
     // Taken out first: the delegate may change the table while it hears
     // of each cell.
@@ -387,7 +387,7 @@ void TableView::updateCellAtIndex(int64_t index) {
     if (count == 0 || index >= count) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     if (TableViewCell* old = cellAtIndex(index)) {
         recycleCell(old);
     }
@@ -395,7 +395,7 @@ void TableView::updateCellAtIndex(int64_t index) {
     if (cell == nullptr || index >= knownCellCount()) {
         return;
     }
-    KeptAlive keepCell(cell);
+    ScopedRetain keepCell(cell);
     // A cell handed out without dequeueCell leaves the free list too.
     _cellsFreed.eraseObject(cell);
     placeCellAtIndex(index, cell);
@@ -410,7 +410,7 @@ void TableView::insertCellAtIndex(int64_t index) {
     if (count == 0 || index >= count) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     sortUsedCells();
     if (TableViewCell* at = cellAtIndex(index)) {
         const std::ptrdiff_t from = _cellsUsed.getIndex(at);
@@ -426,7 +426,7 @@ void TableView::insertCellAtIndex(int64_t index) {
     computeCellPositions();
     _updateContentSize();
     if (TableViewCell* cell = cellFromDataSource(this, _dataSource, index, _cellsUsed)) {
-        KeptAlive keepCell(cell);
+        ScopedRetain keepCell(cell);
         _cellsFreed.eraseObject(cell);
         placeCellAtIndex(index, cell);
         adoptCell(cell);
@@ -453,7 +453,7 @@ void TableView::removeCellAtIndex(int64_t index) {
     if (cell == nullptr) {
         return;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     sortUsedCells();
     const std::ptrdiff_t at = _cellsUsed.getIndex(cell);
     Vector<TableViewCell*> following;

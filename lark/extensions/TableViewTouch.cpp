@@ -1,8 +1,8 @@
 // lark::extension::TableView: touches on cells. A single touch that stays
 // put highlights the cell under it and, released inside the table, touches
 // it; a drag or a second finger unhighlights it.
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
-#include "lark/extensions/KeptAlive.h"
 #include "lark/extensions/NodeVisibility.h"
 #include "lark/extensions/TableView.h"
 
@@ -25,7 +25,7 @@ bool TableView::onTouchBegan(Touch* touch, Event* event) {
     if (!allVisibleFrom(this)) {
         return false;
     }
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     const bool claimed = ScrollView::onTouchBegan(touch, event);
     // Only a touch the table claimed picks a cell.
     if (claimed && _touches.size() == 1 && _container != nullptr) {
@@ -49,7 +49,7 @@ bool TableView::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void TableView::onTouchMoved(Touch* touch, Event* event) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     ScrollView::onTouchMoved(touch, event);
     if (_touchedCell != nullptr && isTouchMoved()) {
         dropTouchedCell();
@@ -57,7 +57,7 @@ void TableView::onTouchMoved(Touch* touch, Event* event) {
 }
 
 void TableView::onTouchEnded(Touch* touch, Event* event) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     if (_touchedCell != nullptr && isVisible()) {
         Rect bounds = getBoundingBox();
         if (_parent != nullptr) {
@@ -83,7 +83,7 @@ void TableView::onTouchEnded(Touch* touch, Event* event) {
 }
 
 void TableView::onTouchCancelled(Touch* touch, Event* event) {
-    KeptAlive keep(this);
+    ScopedRetain keep(this);
     ScrollView::onTouchCancelled(touch, event);
     dropTouchedCell();
 }

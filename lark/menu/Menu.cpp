@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/Touch.h"
 #include "lark/scene/Camera.h"
@@ -182,7 +183,7 @@ void Menu::onTouchEnded(Touch* /*touch*/, Event* /*event*/) {
     // The item's callback may remove the menu or the item: both stay alive
     // until the end of the call, and an item removed by its own unselecting
     // is not activated.
-    retain();
+    const ScopedRetain self(this);
     if (MenuItem* item = _state == State::TRACKING_TOUCH ? trackedItem() : nullptr) {
         item->retain();
         item->unselected();
@@ -192,16 +193,14 @@ void Menu::onTouchEnded(Touch* /*touch*/, Event* /*event*/) {
         item->release();
     }
     stopTracking();
-    release();
 }
 
 void Menu::onTouchCancelled(Touch* /*touch*/, Event* /*event*/) {
-    retain();
+    const ScopedRetain self(this);
     if (MenuItem* item = _state == State::TRACKING_TOUCH ? trackedItem() : nullptr) {
         item->unselected();
     }
     stopTracking();
-    release();
 }
 
 }  // namespace lark

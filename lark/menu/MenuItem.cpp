@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 
 namespace lark {
@@ -39,7 +40,7 @@ void MenuItem::activate() {
     }
     // The callback may remove this item from its menu (releasing it) or
     // replace itself: both the item and the function outlive the call.
-    retain();
+    const ScopedRetain self(this);
     if (_callback) {
         const Callback callback = _callback;
         callback(this);
@@ -52,7 +53,6 @@ void MenuItem::activate() {
             engine->sendScriptEvent(&event);
         }
     }
-    release();
 }
 
 void MenuItem::selected() {

@@ -1,6 +1,7 @@
 #include "lark/menu/MenuItemToggle.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 
 namespace lark {
 
@@ -61,11 +62,22 @@ void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
 }
 
 void MenuItemToggle::hideShownItem() {
-    // Only from this toggle: a sub-item shown elsewhere stays there.
-    if (_shownItem != nullptr && _shownItem->getParent() == this) {
-        removeChild(_shownItem, false);
-    }
+    // Cleared first: the item's exit may show another one.
+    MenuItem* shown = _shownItem;
     _shownItem = nullptr;
+    // Only from this toggle: a sub-item shown elsewhere stays there.
+    if (shown != nullptr && shown->getParent() == this) {
+        removeChild(shown, false);
+    }
+}
+
+void MenuItemToggle::show(MenuItem* item) {
+    const ScopedRetain held(item);
+    _shownItem = item;
+    addChild(item);
+    const Size size = item->getContentSize();
+    setContentSize(size);
+    item->setPosition(size.width / 2.0f, size.height / 2.0f);
 }
 
 void MenuItemToggle::setSelectedIndex(uint32_t index) {
@@ -79,11 +91,15 @@ void MenuItemToggle::setSelectedIndex(uint32_t index) {
     }
     _selectedIndex = index;
     hideShownItem();
-    _shownItem = _subItems.at(index);
-    addChild(_shownItem);
-    const Size size = _shownItem->getContentSize();
-    setContentSize(size);
-    _shownItem->setPosition(size.width / 2.0f, size.height / 2.0f);
+    if (_selectedIndex != index || index >= _subItems.size()) {
+        // The hidden item's exit chose another item, or other items, itself;
+        // what it chose could not join while the hidden one was leaving.
+        if (_shownItem != nullptr && _shownItem->getParent() == nullptr) {
+            show(_shownItem);
+        }
+        return;
+    }
+    show(_subItems.at(index));
 }
 
 MenuItem* MenuItemToggle::getSelectedItem() const {

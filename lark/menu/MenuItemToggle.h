@@ -61,6 +61,8 @@ private:
     static constexpr uint32_t kNoIndex = UINT32_MAX;
 
     void hideShownItem();
+    // Makes the item the shown one: a child, centred, giving its size.
+    void show(MenuItem* item);
 
     Vector<MenuItem*> _subItems;
     uint32_t _selectedIndex;

@@ -7,6 +7,7 @@
 
 #include "lark/base/Configuration.h"
 #include "lark/base/Log.h"
+#include "lark/base/Ref.h"
 #include "lark/base/math/Mat4.h"
 #include "lark/base/math/Rect.h"
 #include "lark/base/math/Size.h"
@@ -82,6 +83,7 @@ Renderer::Renderer()
       _drawnBatches(0),
       _drawnVertices(0),
       _isRendering(false),
+      _holdsDeletions(false),
       _isDepthTestFor2D(false),
       _groupCommandManager(nullptr),
       _hasPassView(false),
@@ -105,6 +107,7 @@ Renderer::Renderer()
 }
 
 Renderer::~Renderer() {
+    endDeletionHold();
     _renderGroups.clear();
     _groupCommandManager->release();
     if (_glViewAssigned) {
@@ -162,6 +165,12 @@ void Renderer::addCommand(RenderCommand* command) {
     if (command->getType() == RenderCommand::Type::NONE) {
         log("Renderer::addCommand: a base command has no type");
         return;
+    }
+    if (!_holdsDeletions) {
+        // Script run before the queue is drawn (a script's draw, a listener)
+        // may release the nodes whose commands are queued.
+        _holdsDeletions = true;
+        Ref::holdDeletions();
     }
     const int32_t queueId = _commandGroupStack.back();
     RenderQueue& queue = _renderGroups[static_cast<size_t>(queueId)];
@@ -299,6 +308,24 @@ void Renderer::render() {
     clearQueues();
     _drawAhead.passRendered();
     _isRendering = false;
+    endDeletionHold();
+}
+
+void Renderer::discardQueuedCommands() {
+    if (_isRendering) {
+        log("Renderer::discardQueuedCommands: the queue cannot be dropped while it is drawn");
+        return;
+    }
+    clearQueues();
+    _drawAhead.passRendered();
+    endDeletionHold();
+}
+
+void Renderer::endDeletionHold() {
+    if (_holdsDeletions) {
+        _holdsDeletions = false;
+        Ref::endDeletionHold();
+    }
 }
 
 void Renderer::clearQueues() {

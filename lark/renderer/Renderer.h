@@ -116,6 +116,10 @@ public:
     }
 
     bool isRendering() const { return _isRendering; }
+    // Drops the queued commands without drawing them (the director's reset:
+    // the nodes that queued them are going), ending the hold they kept on
+    // deletions.
+    void discardQueuedCommands();
     size_t getRenderQueueCount() const { return _renderGroups.size(); }
     const RenderQueue& getRenderQueue(int32_t id) const { return _renderGroups[static_cast<size_t>(id)]; }
     int32_t getBatchTableCapacity() const { return _batchesCapacity; }
@@ -164,6 +168,8 @@ private:
     };
 
     void clearQueues();
+    // Closes the deletion hold the first queued command opened.
+    void endDeletionHold();
     // `stateSaved`: the queue's GL state was saved when drawing ahead.
     void drawQueue(RenderQueue& queue, bool stateSaved = false);
     void queuedInRootQueue(const RenderCommand& command, int32_t streamedVertices);
@@ -218,6 +224,9 @@ private:
     uint64_t _drawnBatches;
     uint64_t _drawnVertices;
     bool _isRendering;
+    // Set while commands are queued: each points into the node that queued
+    // it, so no object is deleted until they are drawn (Ref::holdDeletions).
+    bool _holdsDeletions;
     bool _isDepthTestFor2D;
     GroupCommandManager* _groupCommandManager;
     MatrixStacks _matrixStacks;

@@ -1,6 +1,7 @@
 #include "lark/scene/ClippingNode.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
@@ -68,24 +69,30 @@ void ClippingNode::setStencil(Node* stencil) {
     }
     // The replaced subtree gets its own programs back before it goes.
     restoreStencilPrograms();
-    if (_stencil != nullptr) {
-        if (_stencil->isRunning()) {
-            _stencil->onExitTransitionDidStart();
-            _stencil->onExit();
-        }
-        _stencil->release();
-    }
+    // In place before any hook runs: the old stencil's exit and the new
+    // one's entry may set the stencil again, or take this node away.
+    const ScopedRetain self(this);
+    Node* old = _stencil;
     _stencil = stencil;
     if (_stencil != nullptr) {
         _stencil->retain();
-        if (_running) {
-            _stencil->onEnter();
-            if (_isTransitionFinished) {
-                _stencil->onEnterTransitionDidFinish();
-            }
-        }
     }
     _originalStencilProgram = _stencil != nullptr ? _stencil->getGLProgram() : nullptr;
+    if (old != nullptr) {
+        const ScopedRetain held(old);
+        old->release();
+        if (old->isRunning()) {
+            old->onExitTransitionDidStart();
+            old->onExit();
+        }
+    }
+    if (stencil != nullptr && _stencil == stencil && _running) {
+        const ScopedRetain held(stencil);
+        stencil->onEnter();
+        if (_isTransitionFinished && _stencil == stencil && _running) {
+            stencil->onEnterTransitionDidFinish();
+        }
+    }
 }
 
 float ClippingNode::getAlphaThreshold() const {
@@ -119,8 +126,9 @@ void ClippingNode::onEnter() {
         return;
     }
     Node::onEnter();
-    if (_stencil != nullptr) {
-        _stencil->onEnter();
+    if (Node* stencil = _stencil) {
+        const ScopedRetain held(stencil);
+        stencil->onEnter();
     }
 }
 
@@ -129,8 +137,9 @@ void ClippingNode::onEnterTransitionDidFinish() {
         return;
     }
     Node::onEnterTransitionDidFinish();
-    if (_stencil != nullptr) {
-        _stencil->onEnterTransitionDidFinish();
+    if (Node* stencil = _stencil) {
+        const ScopedRetain held(stencil);
+        stencil->onEnterTransitionDidFinish();
     }
 }
 
@@ -138,8 +147,9 @@ void ClippingNode::onExitTransitionDidStart() {
     if (scriptHandled(kNodeOnExitTransitionDidStart)) {
         return;
     }
-    if (_stencil != nullptr) {
-        _stencil->onExitTransitionDidStart();
+    if (Node* stencil = _stencil) {
+        const ScopedRetain held(stencil);
+        stencil->onExitTransitionDidStart();
     }
     Node::onExitTransitionDidStart();
 }
@@ -148,8 +158,9 @@ void ClippingNode::onExit() {
     if (scriptHandled(kNodeOnExit)) {
         return;
     }
-    if (_stencil != nullptr) {
-        _stencil->onExit();
+    if (Node* stencil = _stencil) {
+        const ScopedRetain held(stencil);
+        stencil->onExit();
     }
     Node::onExit();
 }

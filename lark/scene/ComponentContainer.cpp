@@ -5,38 +5,11 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/scene/Component.h"
 #include "lark/scene/Node.h"
 
 namespace lark {
-
-namespace {
-
-// Keeps a node alive while a walk calls hooks that may release the last
-// other reference to it. A node already being destroyed (the walk run by its
-// destructor) cannot be retained and is left alone.
-class OwnerGuard {
-public:
-    explicit OwnerGuard(Node* owner)
-        : _owner(owner != nullptr && owner->getReferenceCount() > 0 ? owner : nullptr) {
-        if (_owner != nullptr) {
-            _owner->retain();
-        }
-    }
-    // Must run last: releasing may destroy the node and its container.
-    ~OwnerGuard() {
-        if (_owner != nullptr) {
-            _owner->release();
-        }
-    }
-    OwnerGuard(const OwnerGuard&) = delete;
-    OwnerGuard& operator=(const OwnerGuard&) = delete;
-
-private:
-    Node* _owner;
-};
-
-}  // namespace
 
 ComponentContainer::ComponentContainer(Node* owner) : _owner(owner) {
     _componentMap.max_load_factor(1.0f);
@@ -101,7 +74,8 @@ void ComponentContainer::removeAll() {
         return;
     }
     Node* owner = _owner;
-    OwnerGuard guard(owner);
+    // The hooks may release the last other reference to the owner.
+    const ScopedRetain guard(owner);
     // Taken out first, so that hooks adding or removing components work on
     // the container as it will be afterwards.
     std::unordered_map<std::string, Component*> removed;
@@ -120,7 +94,7 @@ void ComponentContainer::removeAll() {
 
 template <typename Call>
 void ComponentContainer::forEachHeld(Call call) {
-    OwnerGuard guard(_owner);
+    const ScopedRetain guard(_owner);
     std::vector<Component*> snapshot;
     snapshot.reserve(_componentMap.size());
     for (const auto& entry : _componentMap) {

@@ -8,6 +8,7 @@
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/Log.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Value.h"
 #include "lark/platform/Image.h"
 #include "lark/renderer/FrameBuffer.h"
@@ -163,6 +164,10 @@ bool Director::init() {
 Director::~Director() {
     // First, so that no layer below reaches this director while it goes.
     DirectorHooks::uninstall();
+    // What the director lets go of below goes at once, not into the pool.
+    if (_renderer != nullptr) {
+        _renderer->discardQueuedCommands();
+    }
     releaseStatsLabels();
     if (_runningScene != nullptr) {
         _runningScene->release();
@@ -315,21 +320,27 @@ void Director::setClearColor(const Color4F& clearColor) {
 }
 
 void Director::setNotificationNode(Node* node) {
-    // Retained first: setting the current node again must not free it
-    // between its exit and its new entry.
+    // In place before any hook runs: the old node's exit and the new one's
+    // entry may set the node again. Retained first: setting the current node
+    // again must not free it between its exit and its new entry.
+    const ScopedRetain keep(node);
     if (node != nullptr) {
         node->retain();
     }
-    if (_notificationNode != nullptr) {
-        _notificationNode->onExitTransitionDidStart();
-        _notificationNode->onExit();
-        _notificationNode->cleanup();
-        _notificationNode->release();
-    }
+    Node* old = _notificationNode;
     _notificationNode = node;
-    if (node != nullptr) {
+    if (old != nullptr) {
+        const ScopedRetain held(old);
+        old->release();
+        old->onExitTransitionDidStart();
+        old->onExit();
+        old->cleanup();
+    }
+    if (node != nullptr && _notificationNode == node) {
         node->onEnter();
-        node->onEnterTransitionDidFinish();
+        if (_notificationNode == node) {
+            node->onEnterTransitionDidFinish();
+        }
     }
 }
 

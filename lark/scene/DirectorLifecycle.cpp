@@ -7,6 +7,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PoolManager.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ios/SystemFontFaceCache.h"
@@ -68,6 +69,10 @@ void Director::registerEngineCaches() {
 }
 
 void Director::resetEngineState() {
+    // Never drawn now: what they point into goes below, and must go at once.
+    if (_renderer != nullptr) {
+        _renderer->discardQueuedCommands();
+    }
     if (_runningScene != nullptr) {
         _runningScene->onExit();
         _runningScene->cleanup();
@@ -94,11 +99,13 @@ void Director::resetEngineState() {
         _eventDispatcher->removeAllEventListeners();
     }
 
-    if (_notificationNode != nullptr) {
-        _notificationNode->onExit();
-        _notificationNode->cleanup();
-        _notificationNode->release();
+    if (Node* node = _notificationNode) {
+        // Unset before its hooks run, which may set another.
         _notificationNode = nullptr;
+        const ScopedRetain held(node);
+        node->release();
+        node->onExit();
+        node->cleanup();
     }
 
     clearSceneStack();

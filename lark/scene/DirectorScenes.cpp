@@ -1,5 +1,6 @@
 // Director: the stack of scenes and the switch to the next scene.
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/Scene.h"
 
@@ -67,12 +68,21 @@ void Director::popToSceneStackLevel(int32_t level) {
         popSceneStack();
     }
     while (_scenesStack.size() > target) {
+        // Off the stack before its hooks run: they may change the stack
+        // themselves (push, pop, replace), and must not find it there.
         Scene* top = _scenesStack.back();
+        _scenesStack.pop_back();
+        const ScopedRetain held(top);
+        top->release();
         if (top->isRunning()) {
             top->onExit();
         }
         top->cleanup();
-        popSceneStack();
+    }
+    if (_scenesStack.empty()) {
+        // The hooks popped the rest.
+        end();
+        return;
     }
 
     _nextScene = _scenesStack.back();
@@ -96,11 +106,19 @@ void Director::replaceScene(Scene* scene) {
         return;
     }
     if (_nextScene != nullptr) {
-        if (_nextScene->isRunning()) {
-            _nextScene->onExit();
-        }
-        _nextScene->cleanup();
+        // The scene it supersedes goes first. Its hooks may ask for a scene
+        // themselves; that later request wins over this one.
+        Scene* superseded = _nextScene;
         _nextScene = nullptr;
+        const ScopedRetain held(superseded);
+        const ScopedRetain keep(scene);
+        if (superseded->isRunning()) {
+            superseded->onExit();
+        }
+        superseded->cleanup();
+        if (_nextScene != nullptr || _scenesStack.empty()) {
+            return;
+        }
     }
 
     _sendCleanupToScene = true;
@@ -139,6 +157,9 @@ void Director::switchToNextScene() {
     // and exit calls of the scenes it joins.
     const bool runningTakesOver = _runningScene != nullptr && _runningScene->takesOverEnterAndExit();
     const bool nextTakesOver = _nextScene->takesOverEnterAndExit();
+    // The exit hooks of the running scene may ask for another scene (which
+    // then comes in its place) or pop this one off the stack.
+    const ScopedRetain heldNext(_nextScene);
 
     if (!nextTakesOver) {
         if (_runningScene != nullptr) {
@@ -150,6 +171,9 @@ void Director::switchToNextScene() {
         }
     }
 
+    if (_nextScene == nullptr) {
+        return;
+    }
     if (_runningScene != nullptr) {
         _runningScene->release();
     }

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
+#include <vector>
 
 #include "lark/base/Log.h"
 #include "lark/base/Scheduler.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgramState.h"
 #include "lark/scene/ActionManager.h"
@@ -31,6 +34,44 @@ int32_t installedScriptType() {
 std::size_t hashOf(const std::string& text) {
     return std::hash<std::string>()(text);
 }
+
+// Keeps a node and the ancestors it has now alive across a change of its
+// children: the hooks the change runs may take any of them out of the tree,
+// while an operation of theirs that reached this node is still under way
+// (an override that hands the child on to a container it holds, and goes on
+// afterwards).
+class LineageHold {
+public:
+    explicit LineageHold(Node* node) {
+        for (Node* held = node; held != nullptr; held = held->getParent()) {
+            if (ScopedRetain::hold(held) == nullptr) {
+                continue;
+            }
+            if (_count < kInline) {
+                _inline[_count++] = held;
+            } else {
+                _deeper.push_back(held);
+            }
+        }
+    }
+    ~LineageHold() {
+        for (std::size_t i = 0; i < _count; ++i) {
+            ScopedRetain::letGo(_inline[i]);
+        }
+        for (Node* held : _deeper) {
+            ScopedRetain::letGo(held);
+        }
+    }
+    LineageHold(const LineageHold&) = delete;
+    LineageHold& operator=(const LineageHold&) = delete;
+
+private:
+    // Deep enough for most trees without an allocation.
+    static constexpr std::size_t kInline = 16;
+    Node* _inline[kInline];
+    std::size_t _count = 0;
+    std::vector<Node*> _deeper;
+};
 
 }  // namespace
 
@@ -87,7 +128,8 @@ Node::Node()
       _cascadeColorEnabled(false),
       _cascadeOpacityEnabled(false),
       _physicsBody(nullptr),
-      _beingRemoved(false) {
+      _passage(Passage::kNone),
+      _deferredSteps(0) {
     if (_scheduler != nullptr) {
         _scheduler->retain();
     }
@@ -274,6 +316,7 @@ bool Node::canAdopt(const Node* child, const char* operation) const {
 
 void Node::addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const std::string& name,
                             bool setTag) {
+    runDeferredSteps(child);
     if (!canAdopt(child, "Node::addChild")) {
         return;
     }
@@ -296,14 +339,7 @@ void Node::addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const
 
 void Node::enterAddedChild(Node* child) {
     if (_running) {
-        // The child's own callbacks may remove it again; keep it alive and
-        // skip what no longer applies.
-        child->retain();
-        child->onEnter();
-        if (_isTransitionFinished && child->_parent == this) {
-            child->onEnterTransitionDidFinish();
-        }
-        child->release();
+        enterAdoptedChild(child, _isTransitionFinished);
     }
     if (_cascadeColorEnabled) {
         updateCascadeColor();
@@ -311,6 +347,57 @@ void Node::enterAddedChild(Node* child) {
     if (_cascadeOpacityEnabled) {
         updateCascadeOpacity();
     }
+}
+
+void Node::enterAdoptedChild(Node* child, bool transitionFinished) {
+    const LineageHold hold(this);
+    const ScopedRetain held(child);
+    const uint8_t ran = enterChild(child);
+    // Told that the transition finished only when it entered and stayed: its
+    // entering may have been cut short by an exit, or taken it elsewhere.
+    if (transitionFinished && (ran & kDeferredEnterTransitionDidFinish) == 0 && _running &&
+        child->_parent == this && child->_passage != Passage::kLeaving) {
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+uint8_t Node::enterChild(Node* child) {
+    const Passage outer = child->_passage;
+    child->_passage = Passage::kEntering;
+    child->onEnter();
+    child->_passage = outer;
+    return runDeferredSteps(child);
+}
+
+uint8_t Node::runDeferredSteps(Node* node) {
+    if (node == nullptr || node->_deferredSteps == 0) {
+        return 0;
+    }
+    const ScopedRetain held(node);
+    const uint8_t steps = node->_deferredSteps;
+    node->_deferredSteps = 0;
+    if ((steps & kDeferredExitSteps) == 0) {
+        if ((steps & kDeferredEnterTransitionDidFinish) != 0) {
+            node->onEnterTransitionDidFinish();
+        }
+        if ((steps & kDeferredCleanup) != 0) {
+            node->cleanup();
+        }
+        return steps;
+    }
+    const Passage outer = node->_passage;
+    node->_passage = Passage::kLeaving;
+    if ((steps & kDeferredExitTransitionDidStart) != 0) {
+        node->onExitTransitionDidStart();
+    }
+    if ((steps & kDeferredExit) != 0) {
+        node->onExit();
+    }
+    if ((steps & kDeferredCleanup) != 0) {
+        node->cleanup();
+    }
+    node->_passage = outer;
+    return steps;
 }
 
 // --- removing children
@@ -344,17 +431,30 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 }
 
 bool Node::isRemovableChild(const Vector<Node*>& children, const Node* child) const {
-    // A child that a removal under way has already unparented is done with:
-    // a callback removing it again must not make it exit twice.
-    return child != nullptr && child->_parent == this && !child->_beingRemoved && !children.empty() &&
-           children.contains(const_cast<Node*>(child));
+    // A child that a removal under way is taking out is done with: a
+    // callback removing it again must not make it exit twice.
+    return child != nullptr && child->_parent == this && child->_passage != Passage::kLeaving &&
+           !children.empty() && children.contains(const_cast<Node*>(child));
 }
 
 void Node::detachChild(Vector<Node*>& children, Node* child, bool cleanup) {
-    // The child's callbacks may remove it (or siblings) themselves: keep it
-    // alive, refuse a second removal meanwhile, and look it up again after.
+    const LineageHold hold(this);
+    // Held only through its own hooks: once unlisted, a child nothing else
+    // holds goes at once, as one removed outside any hook does.
     child->retain();
-    child->_beingRemoved = true;
+    exitRemovedChild(child, cleanup);
+    unlistChild(children, child, this);
+    child->release();
+}
+
+void Node::exitRemovedChild(Node* child, bool cleanup) {
+    if (child->_passage == Passage::kEntering) {
+        // It finishes entering first (it is running then), and exits as the
+        // removal makes it right after.
+        child->_deferredSteps |= kDeferredExitSteps | (cleanup ? kDeferredCleanup : 0);
+        return;
+    }
+    child->_passage = Passage::kLeaving;
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -362,15 +462,17 @@ void Node::detachChild(Vector<Node*>& children, Node* child, bool cleanup) {
     if (cleanup) {
         child->cleanup();
     }
-    child->_beingRemoved = false;
-    if (child->_parent == this) {
+    child->_passage = Passage::kNone;
+}
+
+void Node::unlistChild(Vector<Node*>& children, Node* child, const Node* parent) {
+    if (child->_parent == parent) {
         child->setParent(nullptr);
     }
     const std::ptrdiff_t index = children.getIndex(child);
     if (index >= 0) {
         children.erase(static_cast<std::size_t>(index));
     }
-    child->release();
 }
 
 void Node::removeAllChildren() {
@@ -382,22 +484,15 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void Node::detachAllChildren(Vector<Node*>& children, bool cleanup) {
+    const LineageHold hold(this);
     // A retained snapshot: the callbacks may add or remove children. Those
     // removed meanwhile are skipped; those added meanwhile stay listed.
     const Vector<Node*> snapshot(children);
     for (Node* child : snapshot) {
-        if (child->_parent != this || child->_beingRemoved) {
+        if (child->_parent != this || child->_passage == Passage::kLeaving) {
             continue;
         }
-        child->_beingRemoved = true;
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup) {
-            child->cleanup();
-        }
-        child->_beingRemoved = false;
+        exitRemovedChild(child, cleanup);
         if (child->_parent == this) {
             child->setParent(nullptr);
         }
@@ -407,10 +502,14 @@ void Node::detachAllChildren(Vector<Node*>& children, bool cleanup) {
         children.clear();
         return;
     }
-    for (Node* child : snapshot) {
-        const std::ptrdiff_t index = children.getIndex(child);
-        if (index >= 0 && child->_parent == nullptr) {
-            children.erase(static_cast<std::size_t>(index));
+    // The callbacks changed the list: keep the children that are still this
+    // node's, each at its latest place (one removed above and added back
+    // meanwhile is listed twice).
+    std::unordered_set<const Node*> kept;
+    for (std::size_t i = children.size(); i-- > 0;) {
+        const Node* child = children.at(i);
+        if (child->_parent != this || !kept.insert(child).second) {
+            children.erase(i);
         }
     }
 }

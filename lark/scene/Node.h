@@ -411,14 +411,32 @@ protected:
     // --- walks over a child list. The node runs them over its children; a
     // node that keeps a second list of children (ProtectedNode) runs them
     // over that list too.
+    //
+    // A child's hooks may do anything to the tree: remove the child, its
+    // siblings, this node or its ancestors, add them elsewhere. So each walk
+    // keeps alive what it goes on using (ScopedRetain: to the end of the
+    // frame when nothing else holds it), and a child that its parent is
+    // taking through a passage (entering it, or exiting it on removal) is
+    // left to that passage by the parent's other walks: it runs each hook
+    // once. Exit steps that come for a child while it is entering (its
+    // removal, or its parent's own exit) wait until its onEnter returned and
+    // then run at once, so that it never stays running outside a running
+    // tree.
 
     // False, with a log line naming the operation, for a null child, a child
     // that has a parent, this node and its ancestors.
     bool canAdopt(const Node* child, const char* operation) const;
+    // Runs the exit steps still waiting for a node removed while it was
+    // entering (adding it anywhere first finishes its removal); returns the
+    // steps (DeferredStep bits) it ran.
+    static uint8_t runDeferredSteps(Node* node);
     // The end of adding a child: it enters when this node is running (and
     // hears that the transition finished when this node has), then the
     // colour and opacity cascade reaches it.
     void enterAddedChild(Node* child);
+    // The child's onEnter, then onEnterTransitionDidFinish when asked and it
+    // is still this node's running child.
+    void enterAdoptedChild(Node* child, bool transitionFinished);
     // Whether removing the child from the list may start: it is listed, is
     // still this node's child and is not already being removed.
     bool isRemovableChild(const Vector<Node*>& children, const Node* child) const;
@@ -432,9 +450,18 @@ protected:
     // node and are released through the ChildReleaseQueue, so that a dying
     // tree is not released from nested destructors.
     void releaseChildList(Vector<Node*>& children);
-    // Calls `operation` on each child of a retained copy of the list that is
-    // still this node's child when its turn comes.
-    void forEachChild(const Vector<Node*>& children, void (Node::*operation)());
+
+    // The life-cycle steps a walk takes every child of a list through.
+    enum class LifeStep : uint8_t {
+        kEnter,
+        kEnterTransitionDidFinish,
+        kExitTransitionDidStart,
+        kExit,
+        kCleanup
+    };
+    // Takes each child of a retained copy of the list that is still this
+    // node's child, and in no passage, through the step.
+    void walkChildren(const Vector<Node*>& children, LifeStep step);
     // Pushes the director's model-view stack and loads the node's matrix;
     // returns the flags for the children (see processParentFlags).
     uint32_t beginVisit(const Mat4& parentTransform, uint32_t parentFlags);
@@ -570,9 +597,29 @@ private:
     bool doEnumerate(const std::string& path, const std::function<bool(Node*)>& callback) const;
     bool doEnumerateRecursive(const std::string& path, const std::function<bool(Node*)>& callback) const;
 
-    // Set while a parent runs this node's exit and cleanup on removal, so
-    // that a callback removing the node again does not start over.
-    bool _beingRemoved;
+    // Where the node stands in a passage its parent takes it through.
+    enum class Passage : uint8_t { kNone, kEntering, kLeaving };
+    // Steps that came for the node while it was entering (bits of
+    // DeferredStep), run by whoever entered it once its onEnter returned.
+    enum DeferredStep : uint8_t {
+        kDeferredEnterTransitionDidFinish = 1u << 0,
+        kDeferredExitTransitionDidStart = 1u << 1,
+        kDeferredExit = 1u << 2,
+        kDeferredCleanup = 1u << 3,
+    };
+    static constexpr uint8_t kDeferredExitSteps = kDeferredExitTransitionDidStart | kDeferredExit;
+
+    // onEnter under the entering passage, then the steps that came
+    // meanwhile; returns those steps. The caller holds the child.
+    static uint8_t enterChild(Node* child);
+    // The exit steps a removal takes the child through: at once, or once it
+    // entered when it is entering.
+    void exitRemovedChild(Node* child, bool cleanup);
+    // Unparents the child (when it is still this node's) and unlists it.
+    static void unlistChild(Vector<Node*>& children, Node* child, const Node* parent);
+
+    Passage _passage;
+    uint8_t _deferredSteps;
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

@@ -4,7 +4,10 @@
 //
 // The life-cycle walks iterate a retained copy of the child list: a child's
 // callback may add or remove siblings, which must neither invalidate the
-// walk nor free a child while it is being called.
+// walk nor free a child while it is being called. Whoever calls a node's
+// life-cycle operation holds the node for the call (the walks, the director,
+// the script bindings), so a tree thousands of nodes deep enters on a stack
+// of two frames per node.
 #include <cmath>
 
 #include "lark/base/Log.h"
@@ -44,11 +47,37 @@ void Node::sendScriptEventAfter(int32_t action) {
 
 // --- life cycle
 
-void Node::forEachChild(const Vector<Node*>& children, void (Node::*operation)()) {
+void Node::walkChildren(const Vector<Node*>& children, LifeStep step) {
+    static constexpr void (Node::*kOperations[])() = {&Node::onEnter, &Node::onEnterTransitionDidFinish,
+                                                      &Node::onExitTransitionDidStart, &Node::onExit,
+                                                      &Node::cleanup};
+    static constexpr uint8_t kDeferred[] = {0, kDeferredEnterTransitionDidFinish,
+                                            kDeferredExitTransitionDidStart, kDeferredExit, kDeferredCleanup};
+    const auto index = static_cast<std::size_t>(step);
     const Vector<Node*> snapshot(children);
     for (Node* child : snapshot) {
-        if (child->_parent == this) {
-            (child->*operation)();
+        if (child->_parent != this || child->_passage == Passage::kLeaving) {
+            continue;
+        }
+        if (child->_passage == Passage::kEntering) {
+            if (step == LifeStep::kEnter) {
+                // Entering again while still entering (this node left its
+                // tree and came back meanwhile): the exit it was due is void.
+                child->_deferredSteps &= static_cast<uint8_t>(~kDeferredExitSteps);
+            } else {
+                child->_deferredSteps |= kDeferred[index];
+            }
+        } else if (step == LifeStep::kEnter) {
+            // enterChild, written out: a deep tree enters on as few frames
+            // per node as possible.
+            child->_passage = Passage::kEntering;
+            child->onEnter();
+            child->_passage = Passage::kNone;
+            if (child->_deferredSteps != 0) {
+                runDeferredSteps(child);
+            }
+        } else {
+            (child->*kOperations[index])();
         }
     }
 }
@@ -82,7 +111,7 @@ void Node::onEnter() {
         }
     }
     _isTransitionFinished = false;
-    forEachChild(_children, &Node::onEnter);
+    walkChildren(_children, LifeStep::kEnter);
     // Children first: a node's listeners start once its whole subtree is in.
     resume();
     _running = true;
@@ -97,7 +126,7 @@ void Node::onEnterTransitionDidFinish() {
         _onEnterTransitionDidFinishCallback();
     }
     _isTransitionFinished = true;
-    forEachChild(_children, &Node::onEnterTransitionDidFinish);
+    walkChildren(_children, LifeStep::kEnterTransitionDidFinish);
     sendScriptEventAfter(kNodeOnEnterTransitionDidFinish);
 }
 
@@ -108,7 +137,7 @@ void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) {
         _onExitTransitionDidStartCallback();
     }
-    forEachChild(_children, &Node::onExitTransitionDidStart);
+    walkChildren(_children, LifeStep::kExitTransitionDidStart);
     sendScriptEventAfter(kNodeOnExitTransitionDidStart);
 }
 
@@ -124,7 +153,7 @@ void Node::onExit() {
     }
     pause();
     _running = false;
-    forEachChild(_children, &Node::onExit);
+    walkChildren(_children, LifeStep::kExit);
     sendScriptEventAfter(kNodeOnExit);
 }
 
@@ -136,7 +165,7 @@ void Node::cleanup() {
     }
     stopAllActions();
     unscheduleAllCallbacks();
-    forEachChild(_children, &Node::cleanup);
+    walkChildren(_children, LifeStep::kCleanup);
 }
 
 // --- visiting and drawing

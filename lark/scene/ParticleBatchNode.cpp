@@ -121,12 +121,17 @@ void ParticleBatchNode::addSystem(Node* child, int32_t localZOrder, int32_t tag,
     system->setLocalZOrder(localZOrder);
     system->setParent(this);
     if (_running) {
-        system->onEnter();
-        system->onEnterTransitionDidFinish();
+        enterAdoptedChild(system, true);
+    }
+    // Its hooks may have taken it out again (or out and back in, through
+    // this function), and the batch node with it.
+    const std::ptrdiff_t listed = _children.getIndex(system);
+    if (system->getParent() != this || system->getBatchNode() == this || listed < 0) {
+        return;
     }
     int32_t blockStart = 0;
-    if (position > 0) {
-        auto* previous = static_cast<ParticleSystem*>(_children.at(position - 1));
+    if (listed > 0) {
+        auto* previous = static_cast<ParticleSystem*>(_children.at(static_cast<std::size_t>(listed) - 1));
         blockStart = previous->getAtlasIndex() + previous->getTotalParticles();
     }
     insertChild(system, blockStart);
@@ -214,9 +219,13 @@ void ParticleBatchNode::removeChild(Node* child, bool cleanup) {
         return;
     }
     auto* system = static_cast<ParticleSystem*>(child);
-    const int32_t count = system->getTotalParticles();
-    _textureAtlas->removeQuadsAtIndex(system->getAtlasIndex(), count);
-    _textureAtlas->fillWithEmptyQuadsFromIndex(_textureAtlas->getTotalQuads(), count);
+    // A system removed by its own hooks while it was being added has no
+    // block in the atlas yet.
+    if (system->getBatchNode() == this) {
+        const int32_t count = system->getTotalParticles();
+        _textureAtlas->removeQuadsAtIndex(system->getAtlasIndex(), count);
+        _textureAtlas->fillWithEmptyQuadsFromIndex(_textureAtlas->getTotalQuads(), count);
+    }
     // Kept alive across its removal: it draws itself again afterwards.
     system->retain();
     system->setBatchNode(nullptr);

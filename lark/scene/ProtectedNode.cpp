@@ -42,6 +42,7 @@ void ProtectedNode::addProtectedChild(Node* child, int32_t localZOrder) {
 }
 
 void ProtectedNode::addProtectedChild(Node* child, int32_t localZOrder, int32_t tag) {
+    runDeferredSteps(child);
     if (!canAdopt(child, "ProtectedNode::addProtectedChild")) {
         return;
     }
@@ -127,7 +128,7 @@ void ProtectedNode::onEnter() {
     retain();
     Node::onEnter();
     if (_parent == parentBefore) {
-        forEachChild(_protectedChildren, &Node::onEnter);
+        walkChildren(_protectedChildren, LifeStep::kEnter);
     }
     release();
 }
@@ -138,7 +139,7 @@ void ProtectedNode::onEnterTransitionDidFinish() {
         return;
     }
     Node::onEnterTransitionDidFinish();
-    forEachChild(_protectedChildren, &Node::onEnterTransitionDidFinish);
+    walkChildren(_protectedChildren, LifeStep::kEnterTransitionDidFinish);
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
@@ -147,7 +148,7 @@ void ProtectedNode::onExitTransitionDidStart() {
         return;
     }
     Node::onExitTransitionDidStart();
-    forEachChild(_protectedChildren, &Node::onExitTransitionDidStart);
+    walkChildren(_protectedChildren, LifeStep::kExitTransitionDidStart);
 }
 
 void ProtectedNode::onExit() {
@@ -156,7 +157,7 @@ void ProtectedNode::onExit() {
         return;
     }
     Node::onExit();
-    forEachChild(_protectedChildren, &Node::onExit);
+    walkChildren(_protectedChildren, LifeStep::kExit);
 }
 
 void ProtectedNode::cleanup() {
@@ -165,7 +166,7 @@ void ProtectedNode::cleanup() {
         return;
     }
     Node::cleanup();
-    forEachChild(_protectedChildren, &Node::cleanup);
+    walkChildren(_protectedChildren, LifeStep::kCleanup);
 }
 
 // --- visiting

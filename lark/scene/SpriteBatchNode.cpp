@@ -197,14 +197,22 @@ void SpriteBatchNode::addChild(Node* child, int32_t localZOrder) {
 void SpriteBatchNode::addChild(Node* child, int32_t localZOrder, int32_t tag) {
     if (acceptsChild(child, "SpriteBatchNode::addChild") && makeRoomFor(countSubtree(child))) {
         Node::addChild(child, localZOrder, tag);
-        appendChild(static_cast<Sprite*>(child));
+        appendAddedChild(static_cast<Sprite*>(child));
     }
 }
 
 void SpriteBatchNode::addChild(Node* child, int32_t localZOrder, const std::string& name) {
     if (acceptsChild(child, "SpriteBatchNode::addChild") && makeRoomFor(countSubtree(child))) {
         Node::addChild(child, localZOrder, name);
-        appendChild(static_cast<Sprite*>(child));
+        appendAddedChild(static_cast<Sprite*>(child));
+    }
+}
+
+void SpriteBatchNode::appendAddedChild(Sprite* sprite) {
+    // Its hooks may have taken it out again, or out and back in (appended
+    // by that addChild).
+    if (sprite->getParent() == this && sprite->getBatchNode() != this) {
+        appendChild(sprite);
     }
 }
 

@@ -114,6 +114,9 @@ public:
 private:
     // Whether a child may join; logs the reason when not.
     bool acceptsChild(Node* child, const char* operation) const;
+    // appendChild for a sprite that Node::addChild took in, when it is still
+    // a child that is not in the atlas yet once its hooks have run.
+    void appendAddedChild(Sprite* sprite);
     // Grows the atlas (by the growth rule, as often as needed) until
     // `quads` more fit. False, atlas unchanged, when it cannot.
     bool makeRoomFor(int64_t quads);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/ui/RendererFit.h"
@@ -127,13 +128,12 @@ Size AbstractCheckButton::getVirtualRendererSize() const {
 }
 
 void AbstractCheckButton::releaseToSelect() {
-    retain();
+    const ScopedRetain self(this);
     Widget::releaseUpEvent();
     if (!_isSelected) {
         setSelected(true);
         notifySelectionChanged(true);
     }
-    release();
 }
 
 // --- looks

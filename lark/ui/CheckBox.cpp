@@ -1,5 +1,7 @@
 #include "lark/ui/CheckBox.h"
 
+#include "lark/base/ScopedRetain.h"
+
 namespace lark {
 namespace ui {
 
@@ -33,23 +35,21 @@ std::string CheckBox::getDescription() const {
 }
 
 void CheckBox::releaseUpEvent() {
-    retain();
+    const ScopedRetain self(this);
     setSelected(!_isSelected);
     AbstractCheckButton::releaseUpEvent();
     notifySelectionChanged(_isSelected);
-    release();
 }
 
 void CheckBox::notifySelectionChanged(bool selected) {
     const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
-    retain();
+    const ScopedRetain self(this);
     if (_checkBoxEventCallback) {
         _checkBoxEventCallback(this, type);
     }
     if (_ccEventCallback) {
         _ccEventCallback(this, static_cast<int>(type));
     }
-    release();
 }
 
 Widget* CheckBox::createCloneInstance() {

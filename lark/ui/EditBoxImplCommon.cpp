@@ -1,5 +1,6 @@
 #include "lark/ui/EditBoxImplCommon.h"
 
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/StringUtils.h"
 #include "lark/text/Label.h"
 #include "lark/ui/EditBox.h"
@@ -222,10 +223,14 @@ void EditBoxImplCommon::refreshLabels() {
     _placeholderLabel->setVisible(_text.empty());
 }
 
+// The box (and so this object and the native view that called) stays alive
+// through each delegate call, which may drop the last outside reference to
+// it: it goes when the frame's pool drains.
 void EditBoxImplCommon::dispatchEditingBegan() {
     if (_tearingDown) {
         return;
     }
+    const ScopedRetain held(_editBox);
     if (_delegate != nullptr) {
         _delegate->editBoxEditingDidBegin(_editBox);
     }
@@ -236,26 +241,24 @@ void EditBoxImplCommon::dispatchTextChanged(const std::string& text) {
         return;
     }
     _text = text;
+    const ScopedRetain held(_editBox);
     if (_delegate != nullptr) {
         _delegate->editBoxTextChanged(_editBox, text);
     }
 }
 
-// The box stays alive through the delegate calls, which may drop the last
-// outside reference to it.
 void EditBoxImplCommon::dispatchEditingEnded(const std::string& text, int action) {
     if (_tearingDown) {
         return;
     }
     _text = text;
-    _editBox->retain();
+    const ScopedRetain held(_editBox);
     if (_delegate != nullptr) {
         _delegate->editBoxEditingDidEndByAction(_editBox, static_cast<EditBoxDelegate::EndAction>(action));
         _delegate->editBoxEditingDidEnd(_editBox);
         _delegate->editBoxReturn(_editBox);
     }
     finishEditing(_text);
-    _editBox->release();
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include "lark/ui/Layout.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/StencilStateManager.h"
@@ -222,11 +223,10 @@ void Layout::doLayout() {
     sortAllChildren();
     LayoutManager* manager = makeLayoutManager();
     if (manager != nullptr) {
-        retain();
+        const ScopedRetain self(this);
         manager->retain();
         manager->arrange(this);
         manager->release();
-        release();
     }
 }
 

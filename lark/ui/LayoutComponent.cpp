@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/scene/Node.h"
 #include "lark/ui/Helper.h"
 #include "lark/ui/PagedLayoutProtocol.h"
@@ -450,13 +451,11 @@ void LayoutComponent::refreshLayout() {
     // Owner and component stay alive through the refits, whatever a size
     // change of the owner or a child's component does to them.
     Node* owner = _owner;
-    owner->retain();
-    retain();
+    const ScopedRetain heldOwner(owner);
+    const ScopedRetain self(this);
     owner->setPosition(position);
     owner->setContentSize(size);
     layoutOwnerChildren();
-    release();
-    owner->release();
 }
 
 void LayoutComponent::layoutOwnerChildren() {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/ui/LayoutParameter.h"
 
 namespace lark {
@@ -430,7 +431,7 @@ void ListView::jumpToPercentBothDirection(const Vec2& percent) {
 
 void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
     // The list may be left by the callbacks below: keep it until done.
-    retain();
+    const ScopedRetain self(this);
     ScrollView::interceptTouchEvent(event, sender, touch);
     if (_touchEnabled && event != TouchEventType::MOVED && sender != nullptr) {
         for (Node* node = sender; node != nullptr; node = node->getParent()) {
@@ -447,11 +448,10 @@ void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* 
             notifySelectedItem(event);
         }
     }
-    release();
 }
 
 void ListView::notifySelectedItem(TouchEventType type) {
-    retain();
+    const ScopedRetain self(this);
     const EventType code =
         type == TouchEventType::BEGAN ? EventType::SELECTION_STARTED : EventType::SELECTION_ENDED;
     if (_eventCallback) {
@@ -460,7 +460,6 @@ void ListView::notifySelectedItem(TouchEventType type) {
     if (_ccEventCallback) {
         _ccEventCallback(this, static_cast<int>(code));
     }
-    release();
 }
 
 void ListView::setCurSelectedIndex(int index) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lark/base/ScopedRetain.h"
 #include "lark/ui/PageViewIndicator.h"
 
 namespace lark {
@@ -208,7 +209,7 @@ void PageView::listenForPageTurns() {
 }
 
 void PageView::pageTurningEvent() {
-    retain();
+    const ScopedRetain self(this);
     if (_pageViewEventListener) {
         _pageViewEventListener(this, EventType::TURNING);
     }
@@ -216,7 +217,6 @@ void PageView::pageTurningEvent() {
         _ccEventCallback(this, static_cast<int>(EventType::TURNING));
     }
     _isTouchBegin = false;
-    release();
 }
 
 // --- indicator

@@ -1,5 +1,6 @@
 #include "lark/ui/RadioButton.h"
 
+#include "lark/base/ScopedRetain.h"
 #include "lark/ui/RadioButtonGroup.h"
 
 namespace lark {
@@ -55,7 +56,7 @@ void RadioButton::releaseUpEvent() {
 }
 
 void RadioButton::notifySelectionChanged(bool selected) {
-    retain();
+    const ScopedRetain self(this);
     const EventType type = selected ? EventType::BUTTON_SELECTED : EventType::BUTTON_UNSELECTED;
     if (_radioButtonEventCallback) {
         _radioButtonEventCallback(this, type);
@@ -67,7 +68,6 @@ void RadioButton::notifySelectionChanged(bool selected) {
     if (selected && _group != nullptr) {
         _group->onChangedRadioButtonSelect(this);
     }
-    release();
 }
 
 Widget* RadioButton::createCloneInstance() {

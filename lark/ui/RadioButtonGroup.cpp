@@ -1,6 +1,7 @@
 #include "lark/ui/RadioButtonGroup.h"
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/ui/RadioButton.h"
 
 namespace lark {
@@ -98,12 +99,11 @@ void RadioButtonGroup::deselect() {
 }
 
 void RadioButtonGroup::onChangedRadioButtonSelect(RadioButton* radioButton) {
-    retain();
+    const ScopedRetain self(this);
     if (radioButton != _selectedRadioButton) {
         // Only a member may become the selection the group points to
         // without holding it.
         if (radioButton != nullptr && !_radioButtons.contains(radioButton)) {
-            release();
             return;
         }
         deselect();
@@ -119,7 +119,6 @@ void RadioButtonGroup::onChangedRadioButtonSelect(RadioButton* radioButton) {
     if (_ccEventCallback) {
         _ccEventCallback(this, static_cast<int>(EventType::SELECTION_CHANGED));
     }
-    release();
 }
 
 void RadioButtonGroup::setSelectedButton(int index) {

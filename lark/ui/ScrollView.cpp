@@ -9,6 +9,7 @@
 
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/Touch.h"
 #include "lark/platform/ios/Device.h"
@@ -115,9 +116,8 @@ void ScrollView::update(float dt) {
     if (_autoScrolling) {
         // The scroll events may drop the view's last other reference; the
         // step goes on with it.
-        retain();
+        const ScopedRetain self(this);
         stepAutoScroll(dt);
-        release();
     }
 }
 
@@ -279,14 +279,13 @@ void ScrollView::addEventListener(const ccScrollViewCallback& callback) {
 // --- events
 
 void ScrollView::notifyEvent(EventType event) {
-    retain();
+    const ScopedRetain self(this);
     if (_eventCallback) {
         _eventCallback(this, event);
     }
     if (_ccEventCallback) {
         _ccEventCallback(this, static_cast<int>(event));
     }
-    release();
 }
 
 void ScrollView::notifyEdgeEvent(MoveDirection edge, bool bounce) {
@@ -431,22 +430,20 @@ float ScrollView::getScrollBarAutoHideTime() const {
 // Each phase keeps the view alive: its events may drop the last other
 // reference.
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
-    retain();
+    const ScopedRetain self(this);
     const bool claimed = Layout::onTouchBegan(touch, event);
     if (!_isInterceptTouch && _hitted) {
         handlePress(touch);
     }
-    release();
     return claimed;
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event* event) {
-    retain();
+    const ScopedRetain self(this);
     Layout::onTouchMoved(touch, event);
     if (!_isInterceptTouch) {
         handleMove(touch);
     }
-    release();
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event* event) {
@@ -458,7 +455,7 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
 }
 
 void ScrollView::endOwnTouch(Touch* touch, const std::function<void()>& baseHandler) {
-    retain();
+    const ScopedRetain self(this);
     // The widget base lets go of the touch's camera when the touch ends;
     // the release still measures its last step through it.
     Camera* camera = getHitCamera();
@@ -475,7 +472,6 @@ void ScrollView::endOwnTouch(Touch* touch, const std::function<void()>& baseHand
     if (camera != nullptr) {
         camera->release();
     }
-    release();
 }
 
 // --- touches taken over from children

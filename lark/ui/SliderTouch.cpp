@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
 #include "lark/scene/NodeHitTest.h"
 #include "lark/scene/Sprite.h"
@@ -42,50 +43,45 @@ int32_t Slider::percentFromTouch(const Vec2& point) {
 }
 
 void Slider::reportEvent(EventType type) {
-    retain();
+    const ScopedRetain self(this);
     if (_eventCallback) {
         _eventCallback(this, type);
     }
     if (_ccEventCallback) {
         _ccEventCallback(this, 0);
     }
-    release();
 }
 
 bool Slider::onTouchBegan(Touch* touch, Event* event) {
-    retain();
+    const ScopedRetain self(this);
     const bool pass = Widget::onTouchBegan(touch, event);
     if (_hitted) {
         setPercent(percentFromTouch(_touchBeganPosition));
         reportEvent(EventType::BALL_DOWN);
     }
-    release();
     return pass;
 }
 
 void Slider::onTouchMoved(Touch* touch, Event* /*event*/) {
-    retain();
+    const ScopedRetain self(this);
     _touchMovePosition = touch->getLocation();
     setPercent(percentFromTouch(_touchMovePosition));
     reportEvent(EventType::PERCENT_CHANGED);
-    release();
 }
 
 void Slider::onTouchEnded(Touch* touch, Event* event) {
-    retain();
+    const ScopedRetain self(this);
     // The touch's camera goes with the widget's handling; the value was
     // taken at the last move.
     Widget::onTouchEnded(touch, event);
     reportEvent(EventType::PERCENT_CHANGED);
     reportEvent(EventType::BALL_UP);
-    release();
 }
 
 void Slider::onTouchCancelled(Touch* touch, Event* event) {
-    retain();
+    const ScopedRetain self(this);
     Widget::onTouchCancelled(touch, event);
     reportEvent(EventType::BALL_CANCELLED);
-    release();
 }
 
 // --- ball looks

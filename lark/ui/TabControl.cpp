@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lark/base/Log.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/ui/Layout.h"
 #include "lark/ui/WidgetValues.h"
 
@@ -180,10 +181,9 @@ void TabControl::dispatchSelectedTabChanged(int tabIndex, TabHeader::EventType e
         _selectedItem = nullptr;
     }
     if (_tabChangedCallback) {
-        retain();
+        const ScopedRetain self(this);
         const ccTabControlCallback callback = _tabChangedCallback;
         callback(getSelectedTabIndex(), EventType::TAB_SELECTION_CHANGED);
-        release();
     }
 }
 

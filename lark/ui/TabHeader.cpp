@@ -1,5 +1,6 @@
 #include "lark/ui/TabHeader.h"
 
+#include "lark/base/ScopedRetain.h"
 #include "lark/scene/Sprite.h"
 #include "lark/text/Label.h"
 #include "lark/ui/RendererFit.h"
@@ -114,7 +115,7 @@ void TabHeader::notifySelectionChanged(bool selected) {
     if (_tabView == nullptr) {
         return;
     }
-    retain();
+    const ScopedRetain self(this);
     const EventType type = selected ? EventType::HEADER_SELECTED : EventType::HEADER_UNSELECTED;
     const int index = getIndexInTabControl();
     if (_tabSelectedEvent && index != -1) {
@@ -125,7 +126,6 @@ void TabHeader::notifySelectionChanged(bool selected) {
     if (_ccEventCallback) {
         _ccEventCallback(this, static_cast<int>(type));
     }
-    release();
 }
 
 // --- cloning

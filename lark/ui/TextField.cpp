@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/StringUtils.h"
 #include "lark/platform/FileUtils.h"
@@ -228,14 +229,13 @@ void TextField::update(float /*dt*/) {
 // The widget stays alive through the callbacks, which may drop the last
 // outside reference to it.
 void TextField::fireEvent(EventType type) {
-    retain();
+    const ScopedRetain self(this);
     if (_eventCallback) {
         _eventCallback(this, type);
     }
     if (_ccEventCallback) {
         _ccEventCallback(this, static_cast<int>(type));
     }
-    release();
 }
 
 void TextField::copyWidgetProperties(Widget* model) {

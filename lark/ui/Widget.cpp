@@ -3,6 +3,7 @@
 #include "lark/ui/Widget.h"
 
 #include "lark/base/EventListenerTouch.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
@@ -224,19 +225,17 @@ void Widget::fireTouchEvent(TouchEventType type) {
 }
 
 void Widget::pressDownEvent() {
-    retain();
+    const ScopedRetain self(this);
     fireTouchEvent(TouchEventType::BEGAN);
-    release();
 }
 
 void Widget::touchMoveEvent() {
-    retain();
+    const ScopedRetain self(this);
     fireTouchEvent(TouchEventType::MOVED);
-    release();
 }
 
 void Widget::releaseUpEvent() {
-    retain();
+    const ScopedRetain self(this);
     if (_focusEnabled && _focusedWidget != this) {
         dispatchFocusEvent(_focusedWidget, this);
     }
@@ -244,13 +243,11 @@ void Widget::releaseUpEvent() {
     if (_clickEventListener) {
         _clickEventListener(this);
     }
-    release();
 }
 
 void Widget::cancelUpEvent() {
-    retain();
+    const ScopedRetain self(this);
     fireTouchEvent(TouchEventType::CANCELED);
-    release();
 }
 
 // --- flipping and scale

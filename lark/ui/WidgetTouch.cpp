@@ -1,5 +1,6 @@
 // lark::ui::Widget: the hit rule, the touch phases and their propagation to
 // the ancestor widgets.
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
 #include "lark/scene/Camera.h"
 #include "lark/scene/NodeHitTest.h"
@@ -80,29 +81,27 @@ bool Widget::onTouchBegan(Touch* touch, Event* /*event*/) {
     if (!_hitted) {
         return false;
     }
-    retain();
+    const ScopedRetain self(this);
     setHighlighted(true);
     if (_propagateTouchEvents) {
         propagateTouchEvent(TouchEventType::BEGAN, this, touch);
     }
     pressDownEvent();
-    release();
     return true;
 }
 
 void Widget::onTouchMoved(Touch* touch, Event* /*event*/) {
-    retain();
+    const ScopedRetain self(this);
     _touchMovePosition = touch->getLocation();
     setHighlighted(hitTest(_touchMovePosition, _hittedByCamera, nullptr));
     if (_propagateTouchEvents) {
         propagateTouchEvent(TouchEventType::MOVED, this, touch);
     }
     touchMoveEvent();
-    release();
 }
 
 void Widget::onTouchEnded(Touch* touch, Event* /*event*/) {
-    retain();
+    const ScopedRetain self(this);
     _touchEndPosition = touch->getLocation();
     if (_propagateTouchEvents) {
         propagateTouchEvent(TouchEventType::ENDED, this, touch);
@@ -116,15 +115,13 @@ void Widget::onTouchEnded(Touch* touch, Event* /*event*/) {
     }
     // The touch is over: its camera is no longer needed.
     setHitCamera(nullptr);
-    release();
 }
 
 void Widget::onTouchCancelled(Touch* /*touch*/, Event* /*event*/) {
-    retain();
+    const ScopedRetain self(this);
     setHighlighted(false);
     cancelUpEvent();
     setHitCamera(nullptr);
-    release();
 }
 
 void Widget::propagateTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {

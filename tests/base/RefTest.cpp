@@ -1,10 +1,14 @@
-// Reference counting: ids, owners, copies and deletion.
+// Reference counting: ids, owners, copies and deletion, deletions held
+// while hooks may still reach an object, and the scoped hold.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/base/Ref.h"
+#include "lark/base/ScopedRetain.h"
 #include "tests/base/TrackedRef.h"
 
 namespace lark {
@@ -13,6 +17,19 @@ namespace {
 using test::TrackedRef;
 
 class Plain : public Ref {};
+
+// Tries to hold itself while it dies, as a walk its destructor runs would.
+class SelfHoldingInDestructor : public Ref {
+public:
+    explicit SelfHoldingInDestructor(bool* refused) : _refused(refused) {}
+    ~SelfHoldingInDestructor() override {
+        const ScopedRetain held(this);
+        *_refused = ScopedRetain::hold(this) == nullptr;
+    }
+
+private:
+    bool* _refused;
+};
 
 TEST(RefTest, FirstObjectOfTheProcessHasIdOne) {
     // A fresh process (re-executed, not forked) so that no object built by
@@ -61,6 +78,66 @@ TEST(RefTest, ReleaseDeletesOnlyWhenTheLastOwnerLeaves) {
     EXPECT_TRUE(journal.empty());
     object->release();
     EXPECT_EQ(std::vector<int>{1}, journal);
+}
+
+// The last release inside a hold parks the object in the pool: it dies when
+// the pool drains, after the hold ended, and a new owner taken meanwhile
+// keeps it.
+TEST(RefTest, TheLastReleaseDuringAHoldWaitsForThePool) {
+    AutoreleasePool* pool = PoolManager::getInstance()->getCurrentPool();
+    pool->clear();
+    std::vector<int> journal;
+    auto* parked = new TrackedRef(&journal, 1);
+    auto* adopted = new TrackedRef(&journal, 2);
+    Ref::holdDeletions();
+    Ref::holdDeletions();
+    parked->release();
+    adopted->release();
+    Ref::endDeletionHold();
+    adopted->retain();
+    parked->retain();
+    parked->release();
+    EXPECT_TRUE(journal.empty()) << "nested holds: the outer one still holds";
+    Ref::endDeletionHold();
+    EXPECT_TRUE(journal.empty());
+    pool->clear();
+    EXPECT_EQ(std::vector<int>{1}, journal);
+    adopted->release();
+    EXPECT_EQ((std::vector<int>{1, 2}), journal);
+}
+
+// A scoped hold that ends with the last reference hands the object to the
+// pool; one that is not the last releases at once; a dying object (count 0)
+// and null are left alone.
+TEST(RefTest, AScopedRetainEndingWithTheLastReferenceLeavesTheObjectToThePool) {
+    AutoreleasePool* pool = PoolManager::getInstance()->getCurrentPool();
+    pool->clear();
+    std::vector<int> journal;
+    auto* object = new TrackedRef(&journal, 1);
+    {
+        const ScopedRetain held(object);
+        EXPECT_EQ(2u, object->getReferenceCount());
+        object->release();
+    }
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(1u, object->getReferenceCount());
+    pool->clear();
+    EXPECT_EQ(std::vector<int>{1}, journal);
+
+    auto* shared = new TrackedRef(&journal, 2);
+    { const ScopedRetain held(shared); }
+    EXPECT_EQ(1u, shared->getReferenceCount());
+    EXPECT_FALSE(pool->contains(shared));
+    shared->release();
+    EXPECT_EQ((std::vector<int>{1, 2}), journal);
+
+    EXPECT_EQ(nullptr, ScopedRetain::hold(nullptr));
+    const ScopedRetain none(nullptr);
+
+    bool refused = false;
+    (new SelfHoldingInDestructor(&refused))->release();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(0u, pool->getObjectCount());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/base/math/Mat4.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GLProgram.h"
@@ -576,6 +578,61 @@ TEST_P(RendererGLTest, OpaqueWhiteRunsDrawWithoutTheColourAndTheSamePixels) {
     }
     checker->release();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// An object that owns a queued command, as a node owns the commands it
+// queues while it is visited.
+class CommandOwner : public Ref {
+public:
+    explicit CommandOwner(bool* destroyed) : _destroyed(destroyed) {}
+    ~CommandOwner() override { *_destroyed = true; }
+    CustomCommand command;
+
+private:
+    bool* _destroyed;
+};
+
+// A command run at render (a script's draw) releases the owner of a command
+// queued after it: the later command still runs, and its owner goes when
+// the pool drains; once the queue is drawn, a last release deletes at once.
+TEST_P(RendererGLTest, AnObjectReleasedWhileItsCommandIsQueuedLivesUntilThePoolDrains) {
+    AutoreleasePool* pool = PoolManager::getInstance()->getCurrentPool();
+    pool->clear();
+    bool destroyed = false;
+    auto* owner = new CommandOwner(&destroyed);
+    int laterRuns = 0;
+    CustomCommand first;
+    first.init(0.0f);
+    first.func = [owner] { owner->release(); };
+    owner->command.init(0.0f);
+    owner->command.func = [&laterRuns] { ++laterRuns; };
+    renderer->addCommand(&first);
+    renderer->addCommand(&owner->command);
+    renderer->render();
+    EXPECT_EQ(laterRuns, 1);
+    EXPECT_FALSE(destroyed);
+    pool->clear();
+    EXPECT_TRUE(destroyed);
+
+    bool deletedAtOnce = false;
+    (new CommandOwner(&deletedAtOnce))->release();
+    EXPECT_TRUE(deletedAtOnce);
+}
+
+// A queue dropped undrawn (the director going or resetting) ends the hold
+// its commands kept: a last release deletes at once again.
+TEST_P(RendererGLTest, DiscardingTheQueueEndsTheHoldOnDeletions) {
+    CustomCommand queued;
+    queued.init(0.0f);
+    int runs = 0;
+    queued.func = [&runs] { ++runs; };
+    renderer->addCommand(&queued);
+    renderer->discardQueuedCommands();
+    bool deletedAtOnce = false;
+    (new CommandOwner(&deletedAtOnce))->release();
+    EXPECT_TRUE(deletedAtOnce);
+    renderer->render();
+    EXPECT_EQ(runs, 0);
 }
 
 TEST(Renderer, WithoutGLViewRenderOnlyForgetsTheQueues) {

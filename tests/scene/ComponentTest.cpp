@@ -276,7 +276,11 @@ TEST_F(ComponentTest, OwnerStaysAliveWhileItsComponentsAreUpdated) {
 
     node->update(0.1f);
     EXPECT_EQ(countSeen, 1u);
-    // The node died when the update let go of it, and removed its component.
+    // Let go of by the update, the node lives to the end of the frame: its
+    // caller may still be inside it.
+    EXPECT_EQ(c->getOwner(), node);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    // Then it died, and removed its component.
     EXPECT_EQ(c->getOwner(), nullptr);
     EXPECT_THAT(journal, ElementsAre("c.add", "c.update", "c.remove"));
     c->release();

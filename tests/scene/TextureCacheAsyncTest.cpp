@@ -19,8 +19,8 @@ namespace lark {
 namespace {
 
 using test::DelayedRelease;
-using test::kGreen;
-using test::kRed;
+using test::kGreenTexel;
+using test::kRedTexel;
 using test::LogCapture;
 using test::sameColor;
 using test::TextureCacheTest;
@@ -44,8 +44,8 @@ protected:
     // Requests `first` and `second` (red and green PNGs) of `target`, the
     // first held in its decode until the file utilities release it.
     void requestWithFirstHeld(TextureCache* target, const std::string& first, const std::string& second) {
-        png(first, kRed);
-        png(second, kGreen);
+        png(first, kRedTexel);
+        png(second, kGreenTexel);
         files->hold(first);
         target->addImageAsync(first, answerAs(1));
         target->addImageAsync(second, answerAs(2));
@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(TextureCacheAsyncTest, CachedAndMissingFilesAreAnsweredBeforeTheCallReturns) {
-    png("cached.png", kRed);
+    png("cached.png", kRedTexel);
     Texture2D* cached = cache->addImage("cached.png");
     ASSERT_NE(cached, nullptr);
 
@@ -156,7 +156,7 @@ TEST_F(TextureCacheAsyncTest, WithTheLoadingThreadRefusedImagesAreReadHereAndArr
 }
 
 TEST_F(TextureCacheAsyncTest, TwoRequestsForOnePathGetOneTextureInRequestOrder) {
-    png("twice.png", kGreen);
+    png("twice.png", kGreenTexel);
     cache->addImageAsync("twice.png", answerAs(1));
     cache->addImageAsync("twice.png", answerAs(2));
 
@@ -202,7 +202,7 @@ TEST_F(TextureCacheAsyncTest, AnUnboundRequestStillCachesItsTextureButCallsNothi
 
 TEST_F(TextureCacheAsyncTest, AnImageThatFailsToDecodeIsAnsweredWithNullOnce) {
     tmp.write("bad.png", "\x89PNG\r\n\x1a\n but nothing after the signature");
-    png("good.png", kGreen);
+    png("good.png", kGreenTexel);
     cache->addImageAsync("bad.png", answerAs(1));
     cache->addImageAsync("good.png", answerAs(2));
 
@@ -231,7 +231,7 @@ TEST_F(TextureCacheAsyncTest, EtcAlphaAndNinePatchInsetsComeWithAsynchronousText
 }
 
 TEST_F(TextureCacheAsyncTest, AfterWaitForQuitNothingIsLeftUnanswered) {
-    png("later.png", kGreen);
+    png("later.png", kGreenTexel);
     ASSERT_NO_FATAL_FAILURE(requestWithFirstHeld(cache, "first.png", "second.png"));
     {
         // The decode in progress finishes; the queued one is never started.
@@ -267,7 +267,7 @@ TEST_F(TextureCacheAsyncTest, ACacheReleasedWhileItsImagesDecodeCallsNothingBack
 }
 
 TEST_F(TextureCacheAsyncTest, TheDirectorsRestartWhileAnImageDecodesCallsNothingBack) {
-    png("slow.png", kRed);
+    png("slow.png", kRedTexel);
     files->hold("slow.png");
     cache->addImageAsync("slow.png", answerAs(1));
     ASSERT_TRUE(files->waitUntilHolding());
@@ -304,10 +304,10 @@ TEST_F(TextureCacheAsyncTest, TheNewCacheOfARestartLoadsAsynchronously) {
     cache = director->getTextureCache();
     ASSERT_NE(cache, nullptr);
 
-    cache->addImageAsync(png("after.png", kGreen), answerAs(1));
+    cache->addImageAsync(png("after.png", kGreenTexel), answerAs(1));
     ASSERT_TRUE(runFramesUntil([&] { return !answers.empty(); }));
     ASSERT_NE(answers[0].texture, nullptr);
-    EXPECT_TRUE(sameColor(texturePixel(answers[0].texture, 1, 1), kGreen));
+    EXPECT_TRUE(sameColor(texturePixel(answers[0].texture, 1, 1), kGreenTexel));
 }
 
 }  // namespace

@@ -33,9 +33,9 @@
 namespace lark {
 namespace test {
 
-constexpr Color4B kRed = packedColor(0xFF0000FFu);
-constexpr Color4B kGreen = packedColor(0x00FF00FFu);
-constexpr Color4B kBlue = packedColor(0x0000FFFFu);
+constexpr Color4B kRedTexel = packedColor(0xFF0000FFu);
+constexpr Color4B kGreenTexel = packedColor(0x00FF00FFu);
+constexpr Color4B kBlueTexel = packedColor(0x0000FFFFu);
 
 // File utilities over a resource root that journal every whole-file read
 // with its thread, and can hold the reads of one file name until released.

@@ -15,15 +15,15 @@
 namespace lark {
 namespace {
 
-using test::kBlue;
-using test::kGreen;
-using test::kRed;
+using test::kBlueTexel;
+using test::kGreenTexel;
+using test::kRedTexel;
 using test::sameColor;
 using test::TextureCacheTest;
 using test::texturePixel;
 
 TEST_F(TextureCacheTest, OneFileReachedByTwoRelativePathsIsOneTexture) {
-    const std::string full = png("img/a.png", kRed);
+    const std::string full = png("img/a.png", kRedTexel);
     files->setSearchPaths({"", "img"});
 
     Texture2D* viaFolder = cache->addImage("img/a.png");
@@ -31,11 +31,11 @@ TEST_F(TextureCacheTest, OneFileReachedByTwoRelativePathsIsOneTexture) {
     EXPECT_EQ(cache->addImage("a.png"), viaFolder);
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
     EXPECT_EQ(cache->getTextureFilePath(viaFolder), full);
-    EXPECT_TRUE(sameColor(texturePixel(viaFolder, 1, 1), kRed));
+    EXPECT_TRUE(sameColor(texturePixel(viaFolder, 1, 1), kRedTexel));
 }
 
 TEST_F(TextureCacheTest, ATextureIsFoundByItsRelativeAndItsFullPath) {
-    const std::string full = png("ui/b.png", kGreen);
+    const std::string full = png("ui/b.png", kGreenTexel);
     Texture2D* texture = cache->addImage("ui/b.png");
     ASSERT_NE(texture, nullptr);
 
@@ -64,8 +64,8 @@ TEST_F(TextureCacheTest, UnusedTexturesGoAndRetainedOnesStay) {
         {"removeUnusedTextures", [](Director* d) { d->getTextureCache()->removeUnusedTextures(); }, false},
         {"the director's purge", [](Director* d) { d->purgeCachedData(); }, true},
     };
-    png("kept.png", kRed);
-    png("dropped.png", kGreen);
+    png("kept.png", kRedTexel);
+    png("dropped.png", kGreenTexel);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Texture2D* kept = cache->addImage("kept.png");
@@ -83,8 +83,8 @@ TEST_F(TextureCacheTest, UnusedTexturesGoAndRetainedOnesStay) {
 }
 
 TEST_F(TextureCacheTest, RemovingATextureOrEverything) {
-    png("a.png", kRed);
-    png("b.png", kGreen);
+    png("a.png", kRedTexel);
+    png("b.png", kGreenTexel);
     Texture2D* a = cache->addImage("a.png");
     ASSERT_NE(cache->addImage("b.png"), nullptr);
 
@@ -104,33 +104,33 @@ TEST_F(TextureCacheTest, AnInMemoryImageIsCachedUnderItsKeyUnchanged) {
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(cache->addImage(image, "memory:blue"), texture);
     EXPECT_EQ(cache->getTextureFilePath(texture), "memory:blue");
-    EXPECT_TRUE(sameColor(texturePixel(texture, 0, 0), kBlue));
+    EXPECT_TRUE(sameColor(texturePixel(texture, 0, 0), kBlueTexel));
     image->release();
     EXPECT_EQ(cache->addImage(nullptr, "memory:none"), nullptr);
 }
 
 TEST_F(TextureCacheTest, ReloadingDecodesTheFileAgainIntoTheSameTexture) {
-    const std::string full = png("r.png", kRed);
+    const std::string full = png("r.png", kRedTexel);
     EXPECT_FALSE(cache->reloadTexture("absent.png"));
     // Not cached yet: loaded.
     ASSERT_TRUE(cache->reloadTexture("r.png"));
     Texture2D* texture = cache->getTextureForKey("r.png");
     ASSERT_NE(texture, nullptr);
 
-    png("r.png", kGreen, 8, 8);
+    png("r.png", kGreenTexel, 8, 8);
     ASSERT_TRUE(cache->reloadTexture("r.png"));
     EXPECT_EQ(cache->getTextureForKey("r.png"), texture);
     EXPECT_EQ(texture->getPixelsWide(), 8);
-    EXPECT_TRUE(sameColor(texturePixel(texture, 3, 3), kGreen));
+    EXPECT_TRUE(sameColor(texturePixel(texture, 3, 3), kGreenTexel));
 
     tmp.write("r.png", "garbage");
     EXPECT_FALSE(cache->reloadTexture("r.png"));
 }
 
 TEST_F(TextureCacheTest, RenamingMovesTheTextureToTheNewFile) {
-    png("old.png", kRed);
-    const std::string newFull = png("new.png", kBlue, 8, 8);
-    png("taken.png", kGreen);
+    png("old.png", kRedTexel);
+    const std::string newFull = png("new.png", kBlueTexel, 8, 8);
+    png("taken.png", kGreenTexel);
     Texture2D* texture = cache->addImage("old.png");
     ASSERT_NE(texture, nullptr);
 
@@ -139,7 +139,7 @@ TEST_F(TextureCacheTest, RenamingMovesTheTextureToTheNewFile) {
     EXPECT_EQ(cache->getTextureForKey("old.png"), nullptr);
     EXPECT_EQ(cache->getTextureForKey(newFull), texture);
     EXPECT_EQ(texture->getPixelsWide(), 8);
-    EXPECT_TRUE(sameColor(texturePixel(texture, 1, 1), kBlue));
+    EXPECT_TRUE(sameColor(texturePixel(texture, 1, 1), kBlueTexel));
 
     // Onto a name already cached: the source entry goes, the other stays.
     Texture2D* taken = cache->addImage("taken.png");
@@ -150,7 +150,7 @@ TEST_F(TextureCacheTest, RenamingMovesTheTextureToTheNewFile) {
 }
 
 TEST_F(TextureCacheTest, TheReportListsEveryTextureAndTheTotal) {
-    png("big.png", kRed, 64, 32);
+    png("big.png", kRedTexel, 64, 32);
     Texture2D* texture = cache->addImage("big.png");
     ASSERT_NE(texture, nullptr);
     char expected[512];
@@ -184,7 +184,7 @@ TEST_F(TextureCacheTest, TheAlphaFileBecomesTheAlphaTextureUnlessTheSuffixIsEmpt
 
 TEST_F(TextureCacheTest, ANinePatchFileGivesTheTextureItsInsets) {
     ASSERT_TRUE(test::writeNinePatchPng(tmp / "button.9.png"));
-    png("button.png", kRed, 10, 10);
+    png("button.png", kRedTexel, 10, 10);
 
     test::expectNinePatchInsets(cache->addImage("button.9.png"));
     Texture2D* plain = cache->addImage("button.png");

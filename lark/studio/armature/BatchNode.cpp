@@ -17,6 +17,15 @@ BatchNode* BatchNode::create() {
     return node;
 }
 
+BatchNode::~BatchNode() {
+    for (lark::Node* child : _children) {
+        auto* armature = dynamic_cast<Armature*>(child);
+        if (armature != nullptr && armature->getBatchNode() == this) {
+            armature->setBatchNode(nullptr);
+        }
+    }
+}
+
 bool BatchNode::init() {
     const bool ok = lark::Node::init();
     setGLProgramState(lark::GLProgramState::getOrCreateWithGLProgramName(
@@ -26,7 +35,8 @@ bool BatchNode::init() {
 
 void BatchNode::adoptArmature(lark::Node* child) {
     auto* armature = dynamic_cast<Armature*>(child);
-    if (armature == nullptr) {
+    // Its hooks may have taken it out again while it entered.
+    if (armature == nullptr || armature->getParent() != this) {
         return;
     }
     armature->setBatchNode(this);

@@ -16,7 +16,8 @@ public:
     static BatchNode* create();
 
     BatchNode() = default;
-    ~BatchNode() override = default;
+    // Armatures that outlive the node (held elsewhere) no longer point at it.
+    ~BatchNode() override;
 
     using lark::Node::addChild;
     void addChild(lark::Node* child, int32_t localZOrder, int32_t tag) override;

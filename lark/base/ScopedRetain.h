@@ -1,0 +1,52 @@
+// Keeps an engine object alive across calls that may drop its other owners.
+//
+// Engine code that calls a hook (a life-cycle operation a script overrides,
+// a callback, a listener) and goes on using an object afterwards holds it
+// for that scope: the hook may release the last other reference to the
+// object, or to the object whose method made the call. When the scope ends
+// holding the last reference, the object is handed to the current
+// autorelease pool instead of being deleted there, so that the callers still
+// inside its methods return first; it goes when the frame's pool drains.
+//
+// An object that is already being destroyed (reference count 0: a walk its
+// own destructor runs) is left alone. Main thread only.
+#pragma once
+
+#include "lark/base/Ref.h"
+
+namespace lark {
+
+class ScopedRetain {
+public:
+    explicit ScopedRetain(Ref* object) : _object(hold(object)) {}
+    ~ScopedRetain() { letGo(_object); }
+
+    ScopedRetain(const ScopedRetain&) = delete;
+    ScopedRetain& operator=(const ScopedRetain&) = delete;
+
+    // The two halves, for holders that keep several objects: hold returns
+    // the object retained (null for null or a dying object), letGo drops
+    // what hold returned.
+    static Ref* hold(Ref* object) {
+        if (object == nullptr || object->getReferenceCount() == 0) {
+            return nullptr;
+        }
+        object->retain();
+        return object;
+    }
+    static void letGo(Ref* object) {
+        if (object == nullptr) {
+            return;
+        }
+        if (object->getReferenceCount() == 1) {
+            object->autorelease();
+        } else {
+            object->release();
+        }
+    }
+
+private:
+    Ref* _object;
+};
+
+}  // namespace lark
