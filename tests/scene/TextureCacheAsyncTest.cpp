@@ -128,8 +128,8 @@ TEST_F(TextureCacheAsyncTest, FiftyImagesArriveOnceEachInRequestOrder) {
 }
 
 TEST_F(TextureCacheAsyncTest, WithTheLoadingThreadRefusedImagesAreReadHereAndArriveAsEver) {
-    png("first.png", kRed);
-    png("second.png", kGreen);
+    png("first.png", kRedTexel);
+    png("second.png", kGreenTexel);
     {
         // The cache makes its loading thread with the first request.
         test::RefusedThreads refused("TextureCache");
@@ -148,8 +148,8 @@ TEST_F(TextureCacheAsyncTest, WithTheLoadingThreadRefusedImagesAreReadHereAndArr
         ASSERT_NE(answers[i].texture, nullptr);
         EXPECT_EQ(answers[i].thread, mainThread);
     }
-    EXPECT_TRUE(sameColor(texturePixel(answers[0].texture, 0, 0), kRed));
-    EXPECT_TRUE(sameColor(texturePixel(answers[1].texture, 0, 0), kGreen));
+    EXPECT_TRUE(sameColor(texturePixel(answers[0].texture, 0, 0), kRedTexel));
+    EXPECT_TRUE(sameColor(texturePixel(answers[1].texture, 0, 0), kGreenTexel));
     const std::vector<std::thread::id> readers = readersOf("first.png");
     ASSERT_EQ(readers.size(), 1u);
     EXPECT_EQ(readers[0], mainThread);
