@@ -178,13 +178,16 @@ function classCalls(path, C) {
     return calls;
 }
 
-// `builtIn`: a standard function of the script engine (the global object's
-// configurable ones), which reads through a list or a text it is given as
-// the language says (Array.from of 2^32 - 1 slots runs for minutes): the
-// sizes are not given to those.
-function functionCalls(label, self, f, builtIn) {
+// `readsThrough`: a function that reads through a list or a text it is
+// given as the language says, where no engine conversion admits it first:
+// a standard function of the script engine (the global object's
+// configurable ones: Array.from of 2^32 - 1 slots runs for minutes) and a
+// helper written in script (lk.log joins its arguments into one text). The
+// sizes are not given to those; the watchdog stops such a join like any
+// script that runs away.
+function functionCalls(label, self, f, readsThrough) {
     if (isEnder(label)) return [];
-    return JUNK.filter(function (junk) { return !(builtIn && junk.size); }).map(function (junk) {
+    return JUNK.filter(function (junk) { return !(readsThrough && junk.size); }).map(function (junk) {
         return {label: label + "(" + junk.name + ")", run: function () { f.apply(self, junk.args); }};
     });
 }
@@ -198,8 +201,10 @@ function groupCalls(group) {
     ownFunctions(object).sort().forEach(function (name) {
         var f = object[name];
         if (isNativeClass(f) || name === "extend" || (group === "globalThis" && !isNative(f))) return;
-        var builtIn = group === "globalThis" && Object.getOwnPropertyDescriptor(object, name).configurable;
-        calls = calls.concat(functionCalls((group === "globalThis" ? "" : group + ".") + name, object, f, builtIn));
+        var readsThrough = !isNative(f) ||
+                           (group === "globalThis" && Object.getOwnPropertyDescriptor(object, name).configurable);
+        calls = calls.concat(
+            functionCalls((group === "globalThis" ? "" : group + ".") + name, object, f, readsThrough));
     });
     return calls;
 }
