@@ -1,5 +1,6 @@
 #include "lark/scene/PointArray.h"
 
+#include <algorithm>
 #include <new>
 
 #include "lark/base/Log.h"
@@ -39,10 +40,14 @@ void PointArray::deletePoints() {
 }
 
 bool PointArray::initWithCapacity(ptrdiff_t capacity) {
+    // The capacity is room made ahead, a script's guess: beyond what a path
+    // holds, the points grow the list as they come (a guess of 10^9 would
+    // ask for 8 GB of room at once).
+    constexpr ptrdiff_t kMostRoomAhead = 4096;
     deletePoints();
     _controlPoints = new std::vector<Vec2*>();
     if (capacity > 0) {
-        _controlPoints->reserve(static_cast<size_t>(capacity));
+        _controlPoints->reserve(static_cast<size_t>(std::min(capacity, kMostRoomAhead)));
     }
     return true;
 }

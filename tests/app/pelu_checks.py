@@ -90,6 +90,69 @@ function attempt(label, call) {
 """
 
 
+def cause_logged_before(out_lines, binding, cause):
+    """Whether a binding error line of `binding` ("jsb: ERROR: File ...,
+    Function: <binding>") follows a line holding `cause`: the reason a
+    conversion gives for refusing the argument. Lines of the WebSocket
+    threads (their failed connections) may come in between."""
+    for index, line in enumerate(out_lines):
+        if line.startswith("jsb: ERROR: File ") and line.endswith(f", Function: {binding}"):
+            previous = index - 1
+            while previous >= 0 and out_lines[previous].startswith("WebSocket: "):
+                previous -= 1
+            if previous >= 0 and cause in out_lines[previous]:
+                return True
+    return False
+
+
+def refused_in_update_js(call):
+    """The end of a main.js whose game makes `call` (a statement, tagged
+    "// @inUpdate") in its third frame's update without catching it,
+    logging what check_refused_in_update reads."""
+    return """
+var frames = 0;
+var Game = lk.Scene.extend({
+    ctor: function () { this._super(); this.scheduleUpdate(); },
+    update: function () {
+        frames++;
+        if (frames === 3) {
+            log("FRAME 3 CALLS");
+            %s  // @inUpdate
+            log("AFTER THE CALL");
+        }
+        if (frames === 6) {
+            log("FRAME 6 RUNS");
+        }
+    }
+});
+lk.Director.getInstance().runWithScene(new Game());
+""" % call
+
+
+def check_refused_in_update(out, line, message):
+    """A refused call the game does not catch in a frame's update (its
+    main.js logs "FRAME 3 CALLS" before the call on `line`, "AFTER THE CALL"
+    after it, "FRAME 6 RUNS" three frames later): the error is reported at
+    main.js and its line, the update goes no further and later frames run."""
+    check(f"main.js:{line}:" in out and message in out,
+          f"the frame's error is not reported at main.js:{line}: {out[-1500:]}")
+    check("FRAME 3 CALLS" in out and "AFTER THE CALL" not in out, "the update went on past the refused call")
+    check("FRAME 6 RUNS" in out, f"later frames did not run: {out[-1500:]}")
+
+# The same, logging what the call gave: "ACCEPTED <label> <result>", or
+# "REFUSED <label>|<message>|<file>|<line>".
+ATTEMPT_RESULT_JS = """
+function attempt(label, call) {
+    try {
+        log("ACCEPTED " + label + " " + call());
+    } catch (e) {
+        var file = String(e.fileName).split("/").pop();
+        log("REFUSED " + label + "|" + e.message + "|" + file + "|" + e.lineNumber);
+    }
+}
+"""
+
+
 def report(ok_message):
     """Prints the failures, or the ok message; the exit status."""
     if failures:

@@ -28,11 +28,12 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, file_writing_game, report, run, tagged_lines  # noqa: E402
+from pelu_checks import (ATTEMPT_RESULT_JS, cause_logged_before, check, check_refused_in_update,  # noqa: E402
+                         file_writing_game, refused_in_update_js, report, run, tagged_lines)
 
 # Each refused call on a line of its own, tagged "// @label"; the test finds
 # the line by the tag. OUT is replaced by the folder the files go to.
-MAIN_JS = """
+MAIN_JS = ATTEMPT_RESULT_JS + """
 var files = lk.FileUtils.getInstance();
 var OUT = "@OUT@/";
 function nested(depth) {
@@ -44,14 +45,6 @@ function depthOf(list) {
     var depth = 0;
     while (list instanceof Array) { ++depth; list = list[0]; }
     return depth;
-}
-function attempt(label, call) {
-    try {
-        log("ACCEPTED " + label + " " + call());
-    } catch (e) {
-        var file = String(e.fileName).split("/").pop();
-        log("REFUSED " + label + "|" + e.message + "|" + file + "|" + e.lineNumber);
-    }
 }
 var selfList = [1, "a"];
 selfList.push(selfList);
@@ -105,24 +98,7 @@ log("DEEP 96 " + files.writeValueVectorToFile(nested(96), OUT + "deep96.plist"))
 log("READ BACK " + depthOf(files.getValueVectorFromFile(OUT + "deep96.plist")));
 lk.Configuration.getInstance().setValue("nested.values", nested(96));
 log("SETTING BACK " + depthOf(lk.Configuration.getInstance().getValue("nested.values")));
-
-var frames = 0;
-var Game = lk.Scene.extend({
-    ctor: function () { this._super(); this.scheduleUpdate(); },
-    update: function () {
-        frames++;
-        if (frames === 3) {
-            log("FRAME 3 CALLS");
-            files.writeValueVectorToFile(selfList, OUT + "inUpdate.plist");  // @inUpdate
-            log("AFTER THE CALL");
-        }
-        if (frames === 6) {
-            log("FRAME 6 RUNS");
-        }
-    }
-});
-lk.Director.getInstance().runWithScene(new Game());
-"""
+""" + refused_in_update_js('files.writeValueVectorToFile(selfList, OUT + "inUpdate.plist");')
 
 REFUSED = {
     "listSelf": "js_lark_FileUtils_writeValueVectorToFile",
@@ -183,9 +159,7 @@ def check_refusals(out, lines, files):
     out_lines = out.splitlines()
     for label, reason in REASONS.items():
         binding = REFUSED[label] or "js_lark_Menu_alignItemsInColumns"
-        heads = [i for i, line in enumerate(out_lines)
-                 if line.startswith("jsb: ERROR: File ") and line.endswith(f", Function: {binding}")]
-        check(any(i > 0 and reason in out_lines[i - 1] for i in heads),
+        check(cause_logged_before(out_lines, binding, reason),
               f"{label}: no '{reason}' line before the binding's error line for {binding}")
 
 
@@ -217,12 +191,9 @@ def main():
     check_copies(out, files)
 
     # Uncaught in a frame: reported where the call is, and the game goes on.
-    check(f"main.js:{lines['inUpdate']}:" in out and
-          "js_lark_FileUtils_writeValueVectorToFile : Error processing arguments" in out,
-          f"the frame's error is not reported at main.js:{lines['inUpdate']}: {out[-1500:]}")
+    check_refused_in_update(out, lines["inUpdate"],
+                            "js_lark_FileUtils_writeValueVectorToFile : Error processing arguments")
     check("at update@" in out, f"the frame's error has no script stack: {out[-1500:]}")
-    check("FRAME 3 CALLS" in out and "AFTER THE CALL" not in out, "the update went on past the refused call")
-    check("FRAME 6 RUNS" in out, f"later frames did not run: {out[-1500:]}")
     check(not os.path.exists(os.path.join(files, "inUpdate.plist")), "the refused call in the update wrote its file")
     return report("pelu values that hold themselves or nest too deep: ok")
 

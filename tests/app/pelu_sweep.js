@@ -8,8 +8,6 @@
 //                 stops its frames (SWEEP.ender), then more calls after it.
 //   SWEEP.shard, SWEEP.shards   which classes this run takes (calls mode).
 //   SWEEP.enders  {label: why} of the calls no ordinary run may make.
-//   SWEEP.skip    {label: why} of the calls never made: they stop the
-//                 frames the sweep runs in, as the game asked.
 //   SWEEP.only    when set, the one class or group the run takes (to find
 //                 what crashes).
 //
@@ -22,11 +20,24 @@
 // not crash pelu. Each call is logged ("SWEEP CALL <label>") before it is
 // made, so the last one logged names a crash.
 
+// Sizes past what the engine takes: a list whose length claims 2^32 - 1
+// elements and holds none, a sparse one of 10^8 with its first slots
+// filled, and a text of 5 x 10^8 characters (made as a rope: nothing is
+// copied unless a native copies it). The engine refuses each by its size
+// before it reads or copies any of it.
+var HUGE_LIST = [];
+HUGE_LIST.length = 4294967295;
+var SPARSE_LIST = ["x", 1, {}];
+SPARSE_LIST.length = 100000000;
+var HUGE_TEXT = "x".repeat(500000000);
+
 // The junk: one description of every kind of wrong argument list. Each
 // kind reaches the natives another way: by count (the bindings pick an
 // overload by it), as text or objects where numbers or natives belong, as
-// nulls (null objects, zero numbers), and as numbers past what a list, an
-// enumeration or memory holds.
+// nulls (null objects, zero numbers), as numbers past what a list, an
+// enumeration or memory holds, and as lists and texts past what a native
+// is given (in each place an argument of a list or text may stand, after
+// a text or a number that the argument before it may need).
 var JUNK = [
     {name: "nothing", args: []},
     {name: "text and object", args: ["x", {}]},
@@ -37,7 +48,26 @@ var JUNK = [
     {name: "two nulls", args: [null, null]},
     {name: "two negatives", args: [-1, -1]},
     {name: "a billion", args: [1e9]},
+    {name: "a draw of a billion", args: [0, 0, 1e9]},
+    {name: "a list of 2^32 - 1", args: [HUGE_LIST], size: true},
+    {name: "two lists of 2^32 - 1", args: [HUGE_LIST, HUGE_LIST], size: true},
+    {name: "text and a list of 2^32 - 1", args: ["x", HUGE_LIST], size: true},
+    {name: "number and a list of 2^32 - 1", args: [1, HUGE_LIST], size: true},
+    {name: "a sparse list of 10^8", args: [SPARSE_LIST], size: true},
+    {name: "a text of 5 x 10^8", args: [HUGE_TEXT], size: true},
+    {name: "two texts of 5 x 10^8", args: [HUGE_TEXT, HUGE_TEXT], size: true},
+    {name: "text and a text of 5 x 10^8", args: ["x", HUGE_TEXT], size: true},
+    {name: "number and a text of 5 x 10^8", args: [1, HUGE_TEXT], size: true},
 ];
+
+// Calls that stop the frames the sweep runs in, as the game asked: each is
+// made with every kind of junk like any other, and the director is put
+// back at once after it.
+var RESTORE = {
+    "lk.Director.pause": function (director) { director.resume(); },
+    "lk.Director.stopAnimation": function (director) { director.startAnimation(); },
+    "lk.Director.setAnimationInterval": function (director) { director.setAnimationInterval(1 / 60); },
+};
 
 // Work per frame: whole classes until this many milliseconds went, so the
 // objects a class's calls share live through them, the autorelease pool
@@ -58,8 +88,7 @@ function valueAt(path) {
 }
 
 function isEnder(label) {
-    return Object.prototype.hasOwnProperty.call(SWEEP.enders, label) ||
-           Object.prototype.hasOwnProperty.call(SWEEP.skip, label);
+    return Object.prototype.hasOwnProperty.call(SWEEP.enders, label);
 }
 
 function isNativeClass(value) {
@@ -124,10 +153,16 @@ function classCalls(path, C) {
         var label = path + "." + name;
         if (isEnder(label)) return;
         var d = Object.getOwnPropertyDescriptor(proto, name);
+        var restore = Object.prototype.hasOwnProperty.call(RESTORE, label) ? RESTORE[label] : null;
         JUNK.forEach(function (junk) {
             if (typeof d.value === "function") {
                 calls.push({label: label + "(" + junk.name + ")", run: function () {
-                    if (holder.object !== null) d.value.apply(holder.object, junk.args);
+                    if (holder.object === null) return;
+                    try {
+                        d.value.apply(holder.object, junk.args);
+                    } finally {
+                        if (restore !== null) restore(holder.object);
+                    }
                 }});
             } else if (d.set && junk.args.length > 0) {
                 calls.push({label: label + " = (" + junk.name + ")", run: function () {
@@ -143,9 +178,16 @@ function classCalls(path, C) {
     return calls;
 }
 
-function functionCalls(label, self, f) {
+// `readsThrough`: a function that reads through a list or a text it is
+// given as the language says, where no engine conversion admits it first:
+// a standard function of the script engine (the global object's
+// configurable ones: Array.from of 2^32 - 1 slots runs for minutes) and a
+// helper written in script (lk.log joins its arguments into one text). The
+// sizes are not given to those; the watchdog stops such a join like any
+// script that runs away.
+function functionCalls(label, self, f, readsThrough) {
     if (isEnder(label)) return [];
-    return JUNK.map(function (junk) {
+    return JUNK.filter(function (junk) { return !(readsThrough && junk.size); }).map(function (junk) {
         return {label: label + "(" + junk.name + ")", run: function () { f.apply(self, junk.args); }};
     });
 }
@@ -159,7 +201,10 @@ function groupCalls(group) {
     ownFunctions(object).sort().forEach(function (name) {
         var f = object[name];
         if (isNativeClass(f) || name === "extend" || (group === "globalThis" && !isNative(f))) return;
-        calls = calls.concat(functionCalls((group === "globalThis" ? "" : group + ".") + name, object, f));
+        var readsThrough = !isNative(f) ||
+                           (group === "globalThis" && Object.getOwnPropertyDescriptor(object, name).configurable);
+        calls = calls.concat(
+            functionCalls((group === "globalThis" ? "" : group + ".") + name, object, f, readsThrough));
     });
     return calls;
 }
@@ -218,7 +263,8 @@ function runUnits(units, done) {
     });
 }
 
-// Runs update once a frame, in a scene of its own.
+// Runs update once a frame, in a scene of its own (in place of the
+// running one, if any).
 function runFrames(update) {
     var Frames = lk.Scene.extend({
         ctor: function () {
@@ -227,7 +273,12 @@ function runFrames(update) {
         },
         update: update
     });
-    lk.Director.getInstance().runWithScene(new Frames());
+    var director = lk.Director.getInstance();
+    if (director.getRunningScene() === null) {
+        director.runWithScene(new Frames());
+    } else {
+        director.replaceScene(new Frames());
+    }
 }
 
 function endRun() {
@@ -269,20 +320,29 @@ function sweepEnder() {
     }
     store.setItem("pelu_sweep_restarted", label);
     var frames = 0;
-    runFrames(function () {
-        if (++frames === 1) {
-            say("ENDER CALLING " + label);
-            runCalls(JUNK.map(function (junk) {
-                return {label: label + "(" + junk.name + ")", run: function () { f.apply(self, junk.args); }};
-            }));
-            say("ENDER CALLED " + label);
-            // What a game might still do in that turn.
-            runCalls(classCalls("lk.Director", lk.Director).concat(classCalls("lk.Node", lk.Node)));
-        } else if (frames === 3) {
+    function countFrames() {
+        if (++frames === 3) {
             store.removeItem("pelu_sweep_restarted");
             say("ENDER DONE " + label + ": frames went on");
             endRun();
         }
+    }
+    runFrames(function () {
+        if (frames > 0) {
+            countFrames();
+            return;
+        }
+        frames = 1;
+        say("ENDER CALLING " + label);
+        runCalls(JUNK.map(function (junk) {
+            return {label: label + "(" + junk.name + ")", run: function () { f.apply(self, junk.args); }};
+        }));
+        say("ENDER CALLED " + label);
+        // What a game might still do in that turn.
+        runCalls(classCalls("lk.Director", lk.Director).concat(classCalls("lk.Node", lk.Node)));
+        // An ender may have popped this scene: frames that still come are
+        // counted in a scene of their own.
+        runFrames(countFrames);
     });
 }
 

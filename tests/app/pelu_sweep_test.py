@@ -33,27 +33,22 @@ from pelu_checks import check, report, write  # noqa: E402
 
 SWEEP_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pelu_sweep.js")
 
-# Calls no ordinary run may make: they end the run or stop its frames, as
-# the game asked. Each runs in a pelu of its own (--enders).
+# Calls no ordinary run may make: they end the run, or pop the scenes the
+# sweep's frames run in, as the game asked. Each runs in a pelu of its own
+# (--enders); the frames that still come are counted. (The calls that only
+# stop the frames, pausing the director or slowing its frames to one in a
+# billion seconds, run in the shards: pelu_sweep.js puts the director back
+# after each. The director's own init is not bound: it initialises itself.)
 ENDERS = {
     "lk.Director.end": "ends the run",
     "close": "ends the process",
+    "lk.Director.popScene": "pops the only scene, which ends the run",
+    "lk.Director.popToRootScene": "pops the scenes above the first",
+    "lk.Director.popToSceneStackLevel": "pops scenes; level 0 ends the run",
 }
 # Enders that restart the script engine: main.js boots again, and ends the run.
 RESTARTERS = ("lk.Director.restart", "__restartVM")
 ENDERS.update({label: "restarts the script engine, which boots main.js again" for label in RESTARTERS})
-
-# Calls never made: each stops the frames the sweep runs in (the game asked
-# for that), so the run would wait for frames that never come.
-SKIP = {
-    "lk.Director.pause": "pauses the scheduler the frames run on",
-    "lk.Director.stopAnimation": "stops drawing frames",
-    "lk.Director.popScene": "pops the sweep's only scene, which ends the run",
-    "lk.Director.popToRootScene": "pops the sweep's scenes",
-    "lk.Director.popToSceneStackLevel": "pops the sweep's scenes",
-    "lk.Director.init": "re-initialises the running director: a new scheduler, without the sweep's updates",
-    "lk.Director.setAnimationInterval": "a billion seconds between frames is what the junk asks for",
-}
 
 # A call running this long is a hang (the engine's own loops are bounded).
 SCRIPT_TIME_LIMIT = "10"
@@ -120,7 +115,7 @@ def check_run(name, status, out, end_tag):
 
 def run_shard(pelu, work, shard, shards):
     status, out = pelu_run(pelu, work, {"mode": "calls", "shard": shard, "shards": shards,
-                                        "enders": ENDERS, "skip": SKIP})
+                                        "enders": ENDERS})
     check_run("shard %d of %d" % (shard, shards), status, out, "DONE")
     done = sweep_lines(out, "DONE ")
     return "shard %d of %d: %s" % (shard, shards, done[0] if done else "not done")
@@ -129,7 +124,7 @@ def run_shard(pelu, work, shard, shards):
 def run_ender(pelu, work, label):
     """One ender in a pelu of its own: it may end the run (status 0) or let
     the frames go on (the game ends the run); never a crash."""
-    status, out = pelu_run(pelu, work, {"mode": "ender", "ender": label, "enders": ENDERS, "skip": SKIP})
+    status, out = pelu_run(pelu, work, {"mode": "ender", "ender": label, "enders": ENDERS})
     name = "ender %s" % label
     check(not sweep_lines(out, "NO ENDER "), "%s: scripts do not reach it (take it out of ENDERS)" % name)
     check(sweep_lines(out, "ENDER CALLING ") or sweep_lines(out, "RESTARTED "),
@@ -160,7 +155,7 @@ def main():
                                                         item[1]), enumerate(sorted(ENDERS))))
         return report("ok: %d enders ended or left the run without a crash" % len(done))
     if args.checks:
-        status, out = pelu_run(args.pelu, args.work, {"mode": "checks", "enders": ENDERS, "skip": SKIP})
+        status, out = pelu_run(args.pelu, args.work, {"mode": "checks", "enders": ENDERS})
         check_run("checks", status, out, "CHECKS DONE")
         for failed in sweep_lines(out, "CHECK FAIL "):
             check(False, "check failed: " + failed)
@@ -168,7 +163,7 @@ def main():
         return report("ok: %d checks of calls that once crashed pelu" % len(passed))
     if args.only:
         status, out = pelu_run(args.pelu, args.work, {"mode": "calls", "only": args.only, "shard": 0, "shards": 1,
-                                                      "enders": ENDERS, "skip": SKIP})
+                                                      "enders": ENDERS})
         check_run(args.only, status, out, "DONE")
         return report("ok: " + args.only)
     summary = run_shard(args.pelu, args.work, args.shard, args.shards)

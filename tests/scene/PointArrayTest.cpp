@@ -1,6 +1,8 @@
 // PointArray: clamped lookups, copies, ownership; and the spline evaluation.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "lark/base/AutoreleasePool.h"
@@ -54,6 +56,21 @@ TEST_F(PointArrayTest, EditsAndBadIndices) {
     PointArray* empty = PointArray::create(0);
     EXPECT_EQ(empty->getControlPointAtIndex(0), Vec2::ZERO);
     EXPECT_TRUE(logs.contains("PointArray::getControlPointAtIndex: the array is empty"));
+}
+
+// A script names the capacity: a guess far past any path (10^9 points would
+// be 8 GB of room) makes an empty array that grows as points come.
+TEST_F(PointArrayTest, AHugeCapacityIsOnlyAGuess) {
+    for (ptrdiff_t capacity : {ptrdiff_t(1000000000), PTRDIFF_MAX}) {
+        PointArray* array = PointArray::create(capacity);
+        ASSERT_NE(array, nullptr) << capacity;
+        EXPECT_EQ(array->count(), 0) << capacity;
+        for (int i = 0; i < 5000; ++i) {
+            array->addControlPoint(Vec2(static_cast<float>(i), 0));
+        }
+        ASSERT_EQ(array->count(), 5000) << capacity;
+        EXPECT_EQ(array->getControlPointAtIndex(4999), Vec2(4999, 0)) << capacity;
+    }
 }
 
 TEST_F(PointArrayTest, ReverseAndCloneAreIndependentCopies) {

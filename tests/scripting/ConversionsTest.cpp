@@ -7,6 +7,9 @@
 #include <js/GCAPI.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -457,6 +460,213 @@ TEST_F(ConversionsTest, NestedValuesAreCopiedUpToThePropertyListDepthAndNeverWhe
     EXPECT_EQ(
         about(v, "(function (l) { var d = 0; while (Array.isArray(l)) { ++d; l = l[0]; } return d; })(it)"),
         bound);
+}
+
+// What a conversion is about to read is admitted first: a list by its
+// length (holes count), texts (names too) and data by their bytes, all of
+// one value together. A value past either bound is refused with one line
+// naming its size before any element is read (the getter of its first
+// slot never runs) or any text copied, and the output stays as it was;
+// values at the bounds convert whole.
+TEST_F(ConversionsTest, ValuesAreAdmittedByWhatTheyHoldBeforeAnyOfItIsRead) {
+    ASSERT_TRUE(eval(
+        "var reads = 0;"
+        "function claiming(first, length) {"
+        "  var list = [];"
+        "  Object.defineProperty(list, 0, {get: function () { ++reads; return first; }, enumerable: true});"
+        "  list.length = length;"
+        "  return list;"
+        "}"
+        "var mib = 'y'.repeat(1 << 20);"));
+    enum class Kind {
+        kTexts,
+        kInts,
+        kFloats,
+        kPoints,
+        kPointArray,
+        kValues,
+        kMap,
+        kTextMap,
+        kText,
+        kCharPtr,
+        kBytes,
+        kArrayData
+    };
+    const struct {
+        const char* expression;
+        Kind kind;
+        const char* refusal;  // the line a refusal logs; null when the value converts
+    } cases[] = {
+        {"claiming('a', 4294967295)", Kind::kTexts, "a list of 4294967295 elements is refused"},
+        {"claiming(1, 4294967295)", Kind::kInts, "a list of 4294967295 elements is refused"},
+        {"claiming(1, 1048577)", Kind::kFloats, "a list of 1048577 elements is refused"},
+        {"claiming({x: 1, y: 2}, 4294967295)", Kind::kPoints, "a list of 4294967295 elements is refused"},
+        {"claiming({x: 1, y: 2}, 4294967295)", Kind::kPointArray, "a list of 4294967295 elements is refused"},
+        {"claiming(1, 100000000)", Kind::kValues, "a list of 100000000 elements is refused"},
+        {"[1, [2, claiming(3, 1048575)]]", Kind::kValues, "a script value of more than 1048576 elements"},
+        {"claiming(1, 4294967295)", Kind::kArrayData, "a list of 4294967295 elements is refused"},
+        {"new Array(1048576).fill(7)", Kind::kInts, nullptr},
+        {"new Array(1048576).fill(0.5)", Kind::kArrayData, nullptr},
+        // One text in many slots: the texts of a value are counted together,
+        // and so are the names of its properties.
+        {"new Array(64).fill(mib)", Kind::kValues, nullptr},
+        {"new Array(65).fill(mib)", Kind::kValues,
+         "a script value of more than 67108864 bytes of text and data"},
+        {"({['z'.repeat(67108865)]: 1})", Kind::kMap, "a text of 67108865 characters is refused"},
+        {"({a: mib, ['z'.repeat(66060289)]: 'b'})", Kind::kTextMap,
+         "a script value of more than 67108864 bytes of text and data"},
+        // Elements listed without being stored one by one.
+        {"new Uint8Array(1048577)", Kind::kMap, "a list of 1048577 elements is refused"},
+        {"new String('x'.repeat(1048577))", Kind::kMap, "a list of 1048577 elements is refused"},
+        {"new Uint8Array(3)", Kind::kMap, nullptr},
+        // One text: by its length before it is flattened, then by its bytes.
+        {"'x'.repeat(67108864)", Kind::kText, nullptr},
+        {"'x'.repeat(67108865)", Kind::kText, "a text of 67108865 characters is refused"},
+        {"'\u00e9'.repeat(40000000)", Kind::kText, "a text of 80000000 bytes is refused"},
+        {"'x'.repeat(500000000)", Kind::kCharPtr, "a text of 500000000 characters is refused"},
+        {"new ArrayBuffer(1048576)", Kind::kBytes, nullptr},
+        {"new Uint8Array(67108865)", Kind::kBytes, "data of 67108865 bytes is refused"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.expression);
+        ASSERT_TRUE(eval("reads = 0;"));
+        _log.clear();
+        JS::RootedValue v(cx(), value(row.expression));
+        bool converted = false;
+        std::size_t size = 1;  // what the output holds after a refusal: as it was
+        switch (row.kind) {
+            case Kind::kTexts: {
+                std::vector<std::string> out{"kept"};
+                converted = jsval_to_std_vector_string(cx(), v, &out);
+                size = converted ? 0 : out.size();
+                break;
+            }
+            case Kind::kInts: {
+                std::vector<int> out{1};
+                converted = jsval_to_std_vector_int(cx(), v, &out);
+                size = converted ? 0 : out.size();
+                break;
+            }
+            case Kind::kFloats: {
+                std::vector<float> out{1};
+                converted = jsval_to_std_vector_float(cx(), v, &out);
+                size = converted ? 0 : out.size();
+                break;
+            }
+            case Kind::kPoints: {
+                std::vector<Vec2> out{Vec2(1, 1)};
+                converted = jsval_to_std_vector_vec2(cx(), v, &out);
+                size = converted ? 0 : out.size();
+                break;
+            }
+            case Kind::kPointArray: {
+                std::unique_ptr<Vec2[]> out;
+                int count = 1;
+                converted = jsval_to_point_array(cx(), v, &out, &count);
+                size = converted ? 0 : static_cast<std::size_t>(count);
+                break;
+            }
+            case Kind::kValues: {
+                ValueVector out{Value(1)};
+                converted = jsval_to_value_vector(cx(), v, &out);
+                size = converted ? 0 : out.size();
+                break;
+            }
+            case Kind::kMap: {
+                ValueMap out{{"kept", Value(1)}};
+                converted = jsval_to_value_map(cx(), v, &out);
+                size = converted ? 0 : out.size();
+                break;
+            }
+            case Kind::kTextMap: {
+                std::map<std::string, std::string> out{{"kept", "1"}};
+                converted = jsval_to_std_map_string_string(cx(), v, &out);
+                size = converted ? 0 : out.size();
+                break;
+            }
+            case Kind::kText: {
+                std::string out = "k";
+                converted = jsval_to_std_string(cx(), v, &out);
+                size = converted ? 0 : out.size();
+                EXPECT_TRUE(!converted || out.size() == static_cast<std::size_t>(std::stoul(evalToString(
+                                                            std::string(row.expression) + ".length"))));
+                break;
+            }
+            case Kind::kCharPtr: {
+                const char* out = "k";
+                converted = jsval_to_charptr(cx(), v, &out);
+                size = converted ? 0 : std::strlen(out);
+                break;
+            }
+            case Kind::kBytes: {
+                std::vector<char> out{'k'};
+                JSConversionBudget budget;
+                converted = jsval_to_buffer_bytes(cx(), v, budget, &out);
+                size = converted ? 0 : out.size();
+                EXPECT_EQ(budget.refused(), !converted);
+                break;
+            }
+            case Kind::kArrayData: {
+                JSBArrayData data(cx());
+                converted = data.init(cx(), v, JSBArrayType::kFloat32);
+                // A refusal is the budget's line alone: the caller raises.
+                EXPECT_EQ(_log.contains("JSB_jsval_typedarray_to_dataptr"), false);
+                break;
+            }
+        }
+        EXPECT_EQ(converted, row.refusal == nullptr);
+        EXPECT_FALSE(JS_IsExceptionPending(cx()));
+        if (row.refusal != nullptr) {
+            EXPECT_TRUE(_log.contains(row.refusal)) << (_log.lines().empty() ? "" : _log.lines().back());
+            EXPECT_EQ(size, 1u) << "the output changed";
+            EXPECT_EQ(evalToString("reads"), "0") << "an element was read";
+        }
+        JS_ClearPendingException(cx());
+    }
+}
+
+// Reading a list as a number or a text joins all of its elements, and
+// reading a text as a number reads all of its characters: a list or a
+// text past what a conversion admits is refused at once, as the error the
+// engine would raise in the end, instead of minutes of joining.
+TEST_F(ConversionsTest, ListsAndLongTextsAreNeverJoinedIntoNumbersOrTexts) {
+    ASSERT_TRUE(eval("var huge = [1]; huge.length = 4294967295; var long = 'x'.repeat(500000000);"));
+    const struct {
+        const char* expression;
+        const char* error;
+    } cases[] = {
+        {"huge", "a list of 4294967295 elements is too long to be joined into a text"},
+        {"long", "a text of 500000000 characters is too long to be read as a number"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.expression);
+        JS::RootedValue v(cx(), value(row.expression));
+        int32_t integer = 7;
+        double number = 7;
+        long decimal = 7;
+        const char* text = "kept";
+        EXPECT_FALSE(jsval_to_int32(cx(), v, &integer));
+        JS::RootedValue error(cx());
+        ASSERT_TRUE(JS_GetPendingException(cx(), &error));
+        JS_ClearPendingException(cx());
+        EXPECT_EQ(about(error, "it.message"), row.error);
+        EXPECT_FALSE(jsb_to_number(cx(), v, &number));
+        JS_ClearPendingException(cx());
+        EXPECT_FALSE(jsval_to_long(cx(), v, &decimal));
+        JS_ClearPendingException(cx());
+        EXPECT_EQ(integer, 7);
+        EXPECT_EQ(decimal, 7);
+        if (v.isObject()) {
+            EXPECT_FALSE(jsval_to_charptr(cx(), v, &text));
+            EXPECT_STREQ(text, "kept");
+            JS_ClearPendingException(cx());
+        }
+    }
+    // A list within the bound is read as the language reads it.
+    JS::RootedValue v(cx(), value("[' 12 ']"));
+    int32_t integer = 0;
+    EXPECT_TRUE(jsval_to_int32(cx(), v, &integer));
+    EXPECT_EQ(integer, 12);
 }
 
 TEST_F(ConversionsTest, TypedArraysAreReadAfterEveryCollection) {

@@ -299,6 +299,84 @@ TEST_F(OpenGLBindingsTest, OffsetsAreTakenOnlyWithABufferBound) {
              "gl._deleteBuffer(vb); gl._deleteBuffer(eb);"));
 }
 
+// A draw reads only what the script gave: each attribute array the program
+// reads must lie in a buffer holding the draw's last vertex (an array the
+// engine left pointing into its own memory is refused), the indices of
+// drawElements must be ones the script uploaded (their highest names the
+// last vertex), and no draw names more than a draw takes. Each refusal
+// logs its cause; draws within those bounds fill their pixels.
+TEST_F(OpenGLBindingsTest, DrawsReadOnlyTheVerticesAndIndicesTheScriptGave) {
+    ASSERT_TRUE(
+        eval("var p = program(flatVertex, flatFragment); gl._useProgram(p);"
+             "gl.uniform4f(gl._getUniformLocation(p, 'u_color'), 1, 0.5, 0, 1); gl.viewport(0, 0, 64, 64);"
+             "var vb = gl._createBuffer(); gl._bindBuffer(GL.ARRAY_BUFFER, vb);"
+             "gl.bufferData(GL.ARRAY_BUFFER, new Float32Array([-1, -1, 0, -1, -1, 0, 0, 0]), GL.STATIC_DRAW);"
+             "gl.enableVertexAttribArray(0); gl.vertexAttribPointer(0, 2, GL.FLOAT, false, 8, 0);"
+             "var eb = gl._createBuffer(); gl._bindBuffer(GL.ELEMENT_ARRAY_BUFFER, eb);"
+             "function indices() {"
+             "  gl.bufferData(GL.ELEMENT_ARRAY_BUFFER, new Uint16Array([0, 1, 2, 3]), GL.STATIC_DRAW); }"
+             "indices();"
+             "function clear() { gl.clearColor(0, 0, 0, 1); gl.clear(GL.COLOR_BUFFER_BIT); }"));
+    const char* const draws[] = {"gl.drawArrays(GL.TRIANGLE_STRIP, 0, 4)",
+                                 "gl.drawElements(GL.TRIANGLE_STRIP, 4, GL.UNSIGNED_SHORT, 0)"};
+    for (const char* draw : draws) {
+        SCOPED_TRACE(draw);
+        ASSERT_TRUE(eval("clear();"));
+        EXPECT_EQ(refused(draw), "");
+        const PixelRect pixels = PixelRect::read(0, 0, 64, 64);
+        EXPECT_TRUE(pixels.at(8, 8) == Color4B(255, 128, 0, 255)) << ColorText{pixels.at(8, 8)};
+        EXPECT_TRUE(pixels.at(48, 48) == Color4B(0, 0, 0, 255)) << ColorText{pixels.at(48, 48)};
+    }
+    const struct {
+        const char* statement;
+        const char* cause;
+    } refusals[] = {
+        {"gl.drawArrays(GL.TRIANGLE_STRIP, 0, 5)",
+         "a_position would read 40 bytes of a buffer of 32 (vertex 4)"},
+        {"gl.drawArrays(GL.TRIANGLE_STRIP, 3, 2)",
+         "a_position would read 40 bytes of a buffer of 32 (vertex 4)"},
+        {"gl.drawArrays(0, 0, 1e9)", "1000000000 vertices are refused: a draw takes at most 16777216"},
+        {"gl.drawElements(0, 1e9, GL.UNSIGNED_SHORT, 0)",
+         "1000000000 vertices are refused: a draw takes at most 16777216"},
+        {"gl.bufferSubData(GL.ELEMENT_ARRAY_BUFFER, 6, new Uint16Array([9]));"
+         "gl.drawElements(GL.TRIANGLE_STRIP, 4, GL.UNSIGNED_SHORT, 0)",
+         "(vertex 9)"},
+        {"indices(); gl.drawElements(GL.TRIANGLE_STRIP, 5, GL.UNSIGNED_SHORT, 0)",
+         "5 indices from byte 0 pass the end of their buffer of 8 bytes"},
+        // Indices put in through the array target are not followed.
+        {"gl._bindBuffer(GL.ARRAY_BUFFER, eb);"
+         "gl.bufferData(GL.ARRAY_BUFFER, new Uint16Array([0, 1, 2, 3]), GL.STATIC_DRAW);"
+         "gl._bindBuffer(GL.ARRAY_BUFFER, vb); gl.drawElements(GL.TRIANGLE_STRIP, 4, GL.UNSIGNED_SHORT, 0)",
+         "the indices lie in a buffer whose contents the script did not upload"},
+    };
+    for (const auto& row : refusals) {
+        SCOPED_TRACE(row.statement);
+        _log.clear();
+        EXPECT_EQ(refused(row.statement), "Error processing arguments");
+        EXPECT_TRUE(_log.contains(row.cause)) << (_log.lines().empty() ? "" : _log.lines().front());
+    }
+    ASSERT_TRUE(eval("indices();"));
+    EXPECT_EQ(refused(draws[1]), "");
+
+    // The engine draws from arrays in its own memory and leaves them
+    // enabled: a script's draw that would read one is refused, one whose
+    // program does not read it draws.
+    static const GLfloat engineVertices[] = {-1, -1, 1, -1, -1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, 0, engineVertices);
+    glEnableVertexAttribArray(5);
+    EXPECT_EQ(refused(draws[0]), "");
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, engineVertices);
+    _log.clear();
+    EXPECT_EQ(refused("gl.drawArrays(GL.TRIANGLES, 0, 3)"), "Error processing arguments");
+    EXPECT_TRUE(_log.contains("the attribute a_position reads an array outside any buffer"));
+    glDisableVertexAttribArray(5);
+    ASSERT_TRUE(
+        eval("gl.disableVertexAttribArray(0); gl._bindBuffer(GL.ARRAY_BUFFER, 0);"
+             "gl._bindBuffer(GL.ELEMENT_ARRAY_BUFFER, 0); gl._deleteBuffer(vb); gl._deleteBuffer(eb);"
+             "gl._useProgram(0);"));
+}
+
 TEST_F(OpenGLBindingsTest, QueriesOfLaterGLNamesWriteNoFurtherThanTheirBuffers) {
     ASSERT_TRUE(
         eval("var p = program(flatVertex, flatFragment); var t = gl._createTexture();"

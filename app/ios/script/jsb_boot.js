@@ -78,9 +78,10 @@ lk.rect = function (x, y, width, height) {
 };
 
 // lk.color(r, g, b[, a]) or lk.color("#rrggbb"); alpha defaults to 255.
+// Only the first eight digits are read: a longer text is read no further.
 lk.color = function (r, g, b, a) {
     if (typeof r === "string") {
-        var hex = r.charAt(0) === "#" ? r.substr(1) : r;
+        var hex = r.substr(r.charAt(0) === "#" ? 1 : 0, 8);
         var value = parseInt(hex, 16);
         return {r: (value >> 16) & 0xff, g: (value >> 8) & 0xff, b: value & 0xff, a: 255};
     }

@@ -161,11 +161,12 @@
     // --- skeletons and armatures ---------------------------------------------------------
 
     // (skeleton file, atlas file[, scale]): a ".skel" file is binary, any
-    // other JSON.
+    // other JSON. Only the name's end is read: testing a list would join it
+    // whole, and a pattern would read a long text through.
     function skeleton(skeletonFile, atlasFile, scale) {
         if (!given(skeletonFile)) {
             check(this, this.init());
-        } else if (/\.skel$/.test(skeletonFile)) {
+        } else if (typeof skeletonFile === "string" && skeletonFile.slice(-5) === ".skel") {
             check(this, this.initWithBinaryFile(skeletonFile, atlasFile, or(scale, 1)));
         } else {
             check(this, this.initWithJsonFile(skeletonFile, atlasFile, or(scale, 1)));

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "lark/base/EngineVersion.h"
 #include "lark/base/Log.h"
@@ -14,6 +15,7 @@
 #include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBLog.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -23,14 +25,13 @@ constexpr unsigned kEnumerate = JSPROP_ENUMERATE;
 constexpr unsigned kReadOnly = JSPROP_READONLY;
 constexpr unsigned kPermanent = JSPROP_PERMANENT;
 
-// ToString of a value as UTF-8; false when the conversion threw.
-bool valueToUtf8(JSContext* cx, JS::HandleValue value, JS::UniqueChars& out) {
-    JS::RootedString text(cx, JS::ToString(cx, value));
-    if (text == nullptr) {
-        return false;
-    }
-    out = JS_EncodeStringToUTF8(cx, text);
-    return out != nullptr;
+// ToString of a value as UTF-8, up to its first NUL (as the C strings it
+// goes into read it); false when the conversion threw (the error pending)
+// or the text is longer than a native is given (logged, nothing pending).
+bool valueToUtf8(JSContext* cx, JS::HandleValue value, std::string& out) {
+    JS::RootedString text(cx, jsb_to_string(cx, value));
+    JSConversionBudget budget;
+    return text != nullptr && jsb_string_to_c_text(cx, text, budget, &out);
 }
 
 bool JSB_core_garbageCollect(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -51,22 +52,26 @@ bool jsb_execute_script(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (argc == 0) {
         return true;
     }
-    JS::UniqueChars path;
+    std::string path;
     if (!valueToUtf8(cx, args[0], path)) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, "jsb_execute_script",
+                                   "Error processing arguments");
         return false;
     }
     if (argc == 2 && args[1].isString()) {
         // Only a debug global could be named, and none exists.
-        JS::UniqueChars name;
+        std::string name;
         if (!valueToUtf8(cx, args[1], name)) {
+            jsb_report_binding_failure(cx, __FILE__, __LINE__, "jsb_execute_script",
+                                       "Error processing arguments");
             return false;
         }
-        JS_ReportErrorUTF8(cx, "Invalid global object: %s", name.get());
+        JS_ReportErrorUTF8(cx, "Invalid global object: %s", name.c_str());
         return false;
     }
     ScriptingCore* host = ScriptingCore::getInstance();
     JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
-    host->runScriptFileWithResult(path.get(), global, cx, args.rval());
+    host->runScriptFileWithResult(path.c_str(), global, cx, args.rval());
     // A file that threw was reported and its caller goes on; a file the
     // watchdog stopped ends its caller too.
     return !jsb_script_turn_stopped();
@@ -76,9 +81,9 @@ bool jsb_log_function(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     args.rval().setUndefined();
     if (argc > 0) {
-        JS::UniqueChars text;
+        std::string text;
         if (valueToUtf8(cx, args[0], text)) {
-            jsb_log("%s", text.get());
+            jsb_log("%s", text.c_str());
         } else {
             // log never fails a script; a throwing toString is still shown.
             ScriptingCore::getInstance()->reportPendingException(cx);
@@ -157,12 +162,13 @@ bool JSB_cleanScript(JSContext* cx, unsigned argc, JS::Value* vp) {
         }
         return false;
     }
-    JS::RootedString text(cx, args[0].toString());
-    JS::UniqueChars path = JS_EncodeStringToUTF8(cx, text);
-    if (path == nullptr) {
+    std::string path;
+    if (!valueToUtf8(cx, args[0], path)) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, "JSB_cleanScript",
+                                   "Error js file in clean script");
         return false;
     }
-    ScriptingCore::getInstance()->cleanScript(path.get());
+    ScriptingCore::getInstance()->cleanScript(path.c_str());
     args.rval().setUndefined();
     return true;
 }

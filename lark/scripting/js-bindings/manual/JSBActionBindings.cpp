@@ -7,6 +7,7 @@
 #include "lark/actions/CallFuncN.h"
 #include "lark/actions/Sequence.h"
 #include "lark/actions/Spawn.h"
+#include "lark/base/Log.h"
 #include "lark/base/Vector.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBActionPaths.h"
@@ -37,7 +38,12 @@ ListResult collectActions(JSContext* cx, const JS::CallArgs& args, lark::Vector<
     if (args.length() == 1 && args[0].isObject() && JS::IsArrayObject(cx, args[0], &isArray) && isArray) {
         JS::RootedObject array(cx, &args[0].toObject());
         uint32_t length = 0;
-        if (!JS::GetArrayLength(cx, array, &length) || length > kMaxChainedActions) {
+        if (!JS::GetArrayLength(cx, array, &length)) {
+            return ListResult::kBadArray;
+        }
+        if (length > kMaxChainedActions) {
+            lark::log("jsb: a list of %u actions is refused: a sequence or spawn chains at most %zu", length,
+                      kMaxChainedActions);
             return ListResult::kBadArray;
         }
         JS::RootedValue element(cx);
@@ -54,6 +60,8 @@ ListResult collectActions(JSContext* cx, const JS::CallArgs& args, lark::Vector<
         return ListResult::kOk;
     }
     if (args.length() > kMaxChainedActions) {
+        lark::log("jsb: %u actions are refused: a sequence or spawn chains at most %zu", args.length(),
+                  kMaxChainedActions);
         return ListResult::kBadArray;
     }
     for (unsigned i = 0; i < args.length(); ++i) {

@@ -14,6 +14,7 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 using lark::Vec2;
@@ -23,28 +24,19 @@ namespace {
 constexpr std::size_t kBezierPoints = 3;
 constexpr std::size_t kSplinePoints = 2;
 
-// The point records of an array, in order. The length is read once and the
-// points are appended as they are read, so memory follows what the script
-// really holds, never a length it claims (a sparse or proxied array).
+// The point records of an array, in order. The length is admitted once and
+// the points are appended as they are read, so memory follows what the
+// script really holds, never a length it claims (a sparse or proxied array).
 bool readPoints(JSContext* cx, JS::HandleValue value, std::vector<Vec2>* points) {
-    bool isArray = false;
-    if (!value.isObject() || !JS::IsArrayObject(cx, value, &isArray) || !isArray) {
-        return false;
-    }
-    JS::RootedObject array(cx, &value.toObject());
-    uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, array, &length) || length > kJsbMaxArrayElements) {
-        return false;
-    }
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
+    JSConversionBudget budget;
+    return jsb_for_each_element(cx, value, budget, [&](JS::HandleValue element) {
         Vec2 point;
-        if (!JS_GetElement(cx, array, i, &element) || !jsval_to_point(cx, element, &point)) {
+        if (!jsval_to_point(cx, element, &point)) {
             return false;
         }
         points->push_back(point);
-    }
-    return true;
+        return true;
+    });
 }
 
 // (duration, points) and, for the splines, a tension: all converted before
@@ -53,7 +45,7 @@ bool readPoints(JSContext* cx, JS::HandleValue value, std::vector<Vec2>* points)
 bool readPathArguments(JSContext* cx, const JS::CallArgs& args, std::size_t minimum, const char* bindingName,
                        float* duration, std::vector<Vec2>* points, float* tension) {
     double number = 0.0;
-    if (!JS::ToNumber(cx, args[0], &number)) {
+    if (!jsb_to_number(cx, args[0], &number)) {
         return false;
     }
     *duration = static_cast<float>(number);
@@ -65,7 +57,7 @@ bool readPathArguments(JSContext* cx, const JS::CallArgs& args, std::size_t mini
         return false;
     }
     if (tension != nullptr) {
-        if (!JS::ToNumber(cx, args[2], &number)) {
+        if (!jsb_to_number(cx, args[2], &number)) {
             return false;
         }
         *tension = static_cast<float>(number);

@@ -20,6 +20,7 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
 using lark::ActionInterval;
@@ -72,7 +73,7 @@ bool js_lark_ActionInterval_repeat(JSContext* cx, unsigned argc, JS::Value* vp) 
         return jsb_wrong_argument_count(cx, kName, argc, 1);
     }
     double times = 0.0;
-    if (!JS::ToNumber(cx, args[0], &times)) {
+    if (!jsb_to_number(cx, args[0], &times)) {
         return false;
     }
     // NaN is no count either.
@@ -110,7 +111,7 @@ bool js_lark_ActionInterval_speed(JSContext* cx, unsigned argc, JS::Value* vp) {
         return jsb_wrong_argument_count(cx, kName, argc, 1);
     }
     double speed = 0.0;
-    if (!JS::ToNumber(cx, args[0], &speed)) {
+    if (!jsb_to_number(cx, args[0], &speed)) {
         return false;
     }
     // A NaN speed would turn every later step into NaN.
@@ -205,7 +206,7 @@ bool needsRate(int tag) {
 // converting threw.
 bool readNumber(JSContext* cx, JS::HandleObject entry, const char* name, double* out) {
     JS::RootedValue value(cx);
-    if (!JS_GetProperty(cx, entry, name, &value) || !JS::ToNumber(cx, value, out)) {
+    if (!JS_GetProperty(cx, entry, name, &value) || !jsb_to_number(cx, value, out)) {
         JS_ClearPendingException(cx);
         return false;
     }

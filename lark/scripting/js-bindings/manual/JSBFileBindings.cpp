@@ -12,6 +12,7 @@
 #include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 namespace {
@@ -72,19 +73,21 @@ bool jsval_to_string_vector(JSContext* cx, JS::HandleValue value, std::vector<st
                                    "Object must be an array");
         return false;
     }
-    uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, object, &length)) {
-        return false;
-    }
+    JSConversionBudget budget;
     std::vector<std::string> texts;
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, object, i, &element)) {
+    const bool walked = jsb_for_each_element(cx, value, budget, [&](JS::HandleValue element) {
+        if (!element.isString()) {
+            return true;
+        }
+        std::string text;
+        if (!jsb_string_to_c_text(cx, element.toString(), budget, &text)) {
             return false;
         }
-        if (element.isString()) {
-            texts.emplace_back(JSUtf8String(cx, element).get());
-        }
+        texts.push_back(std::move(text));
+        return true;
+    });
+    if (!walked) {
+        return false;
     }
     *list = std::move(texts);
     return true;

@@ -14,7 +14,8 @@ void jsb_install_file_utils_functions(JSContext* cx, JS::HandleObject fileUtilsP
 
 // The texts of a script array in index order; elements that are not
 // strings are skipped. Fails with "Error converting value to object" or
-// "Object must be an array" (null included) as a script error.
+// "Object must be an array" (null included) as a script error, and
+// without one for a list or texts longer than a conversion admits (logged).
 bool jsval_to_string_vector(JSContext* cx, JS::HandleValue value, std::vector<std::string>* list);
 
 bool js_lark_FileUtils_setSearchResolutionsOrder(JSContext* cx, unsigned argc, JS::Value* vp);

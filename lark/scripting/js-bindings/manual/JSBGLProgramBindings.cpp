@@ -19,7 +19,7 @@ namespace {
 
 bool toFloat(JSContext* cx, JS::HandleValue value, float* out) {
     double number = 0;
-    if (!JS::ToNumber(cx, value, &number)) {
+    if (!jsb_to_number(cx, value, &number)) {
         return false;
     }
     *out = static_cast<float>(number);

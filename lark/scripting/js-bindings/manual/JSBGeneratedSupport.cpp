@@ -11,6 +11,7 @@
 #include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -80,12 +81,8 @@ bool narrowInt(JSContext* cx, JS::HandleValue v, T* out) {
 }  // namespace
 
 bool jsbg_array_length(JSContext* cx, JS::HandleValue v, JS::MutableHandleObject array, uint32_t* length) {
-    bool isArray = false;
-    if (!v.isObject()) {
-        return false;
-    }
-    array.set(&v.toObject());
-    return JS::IsArrayObject(cx, array, &isArray) && isArray && JS::GetArrayLength(cx, array, length);
+    JSConversionBudget budget;
+    return jsb_admitted_array(cx, v, budget, array, length);
 }
 
 JSObject* jsbg_new_array(JSContext* cx, size_t length) {
@@ -134,7 +131,7 @@ bool jsbg_from(JSContext* cx, JS::HandleValue v, long long* out) {
     return jsval_to_long_long(cx, v, out);
 }
 bool jsbg_double_from(JSContext* cx, JS::HandleValue v, double* out) {
-    return JS::ToNumber(cx, v, out);
+    return jsb_to_number(cx, v, out);
 }
 bool jsbg_from(JSContext* cx, JS::HandleValue v, std::string* out) {
     return jsval_to_std_string(cx, v, out);

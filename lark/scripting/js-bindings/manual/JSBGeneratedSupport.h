@@ -168,7 +168,8 @@ inline __attribute__((always_inline)) T* jsbg_this(const JS::CallArgs& args) {
 
 // --- script -> native ------------------------------------------------------------------
 
-// The length of an array value (false for anything else).
+// The length of an array value, at most what one conversion admits (false,
+// logged, for a longer one; false for anything else).
 bool jsbg_array_length(JSContext* cx, JS::HandleValue v, JS::MutableHandleObject array, uint32_t* length);
 
 // Overloads that did not take the arguments leave no error behind.
@@ -295,7 +296,8 @@ std::enable_if_t<std::is_enum_v<E>, bool> jsbg_from_enum(JSContext* cx, JS::Hand
     return true;
 }
 
-// An array of objects of the element class; any other element fails.
+// An array of objects of the element class; any other element fails. The
+// list grows as elements are read, never by the length the script claims.
 template <class T>
 bool jsbg_from(JSContext* cx, JS::HandleValue v, lark::Vector<T*>* out) {
     JS::RootedObject array(cx);
@@ -303,7 +305,7 @@ bool jsbg_from(JSContext* cx, JS::HandleValue v, lark::Vector<T*>* out) {
     if (!jsbg_array_length(cx, v, &array, &length)) {
         return false;
     }
-    lark::Vector<T*> result(length);
+    lark::Vector<T*> result;
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < length; ++i) {
         T* item = nullptr;

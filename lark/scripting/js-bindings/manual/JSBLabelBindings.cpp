@@ -26,7 +26,7 @@ constexpr const char* kLabelType = "lark::Label";
 // missing key) is 0.
 bool readInteger(JSContext* cx, JS::HandleValue v, int32_t* out) {
     double number = 0;
-    if (!JS::ToNumber(cx, v, &number)) {
+    if (!jsb_to_number(cx, v, &number)) {
         return false;
     }
     number = std::isnan(number) ? 0.0 : std::trunc(number);

@@ -15,6 +15,7 @@
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
@@ -44,22 +45,13 @@ ItemsRead readItemList(JSContext* cx, const JS::CallArgs& args, lark::Vector<lar
     bool isArray = false;
     if (args.length() == 1 && args[0].isObject() && jsb_ref_native_of(&args[0].toObject()) == nullptr &&
         JS::IsArrayObject(cx, args[0], &isArray) && isArray) {
-        JS::RootedObject array(cx, &args[0].toObject());
-        uint32_t length = 0;
-        if (!JS::GetArrayLength(cx, array, &length)) {
-            return ItemsRead::kFailed;
-        }
-        JS::RootedValue element(cx);
-        for (uint32_t i = 0; i < length; ++i) {
-            if (!JS_GetElement(cx, array, i, &element)) {
-                return ItemsRead::kFailed;
-            }
-            const ItemsRead read = appendItem(element, items);
-            if (read != ItemsRead::kOk) {
-                return read;
-            }
-        }
-        return ItemsRead::kOk;
+        JSConversionBudget budget;
+        ItemsRead read = ItemsRead::kOk;
+        const bool walked = jsb_for_each_element(cx, args[0], budget, [&](JS::HandleValue element) {
+            read = appendItem(element, items);
+            return read == ItemsRead::kOk;
+        });
+        return walked || read != ItemsRead::kOk ? read : ItemsRead::kFailed;
     }
     JS_ClearPendingException(cx);
     for (unsigned i = 0; i < args.length(); ++i) {

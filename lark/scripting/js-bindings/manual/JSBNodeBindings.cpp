@@ -80,7 +80,7 @@ bool readPair(JSContext* cx, const JS::CallArgs& args, bool (*readRecord)(JSCont
     if (args.length() == 2) {
         double a = 0.0;
         double b = 0.0;
-        if (!JS::ToNumber(cx, args[0], &a) || !JS::ToNumber(cx, args[1], &b)) {
+        if (!jsb_to_number(cx, args[0], &a) || !jsb_to_number(cx, args[1], &b)) {
             return false;
         }
         *out = Pair(static_cast<float>(a), static_cast<float>(b));

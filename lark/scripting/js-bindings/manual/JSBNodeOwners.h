@@ -1,7 +1,7 @@
 // What the node and action bindings share: where they go (the owner
 // lookups and installs of the core registration: nothing is defined on a
-// class not registered yet), what their arguments stand for (the method
-// support's lookups), and how long an array they walk.
+// class not registered yet) and what their arguments stand for (the method
+// support's lookups).
 #pragma once
 
 #include <jsapi.h>
@@ -12,8 +12,3 @@
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
-
-// The longest array a binding walks element by element. A script can give
-// any length (a sparse array, a proxy): beyond this the walk would only
-// spin or allocate without end, so longer arrays are refused.
-constexpr uint32_t kJsbMaxArrayElements = 1u << 20;

@@ -21,6 +21,7 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBNodeOwners.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
 namespace {
@@ -194,12 +195,11 @@ bool js_lark_EventTouch_setTouches(JSContext* cx, unsigned argc, JS::Value* vp) 
     if (argc != 1) {
         return jsb_wrong_argument_count(cx, kName, argc, 1);
     }
-    bool isArray = false;
-    JS::RootedObject array(cx, args[0].isObject() ? &args[0].toObject() : nullptr);
+    JS::RootedObject array(cx);
     uint32_t length = 0;
-    JSB_PRECONDITION2(array != nullptr && JS::IsArrayObject(cx, array, &isArray) && isArray &&
-                          JS::GetArrayLength(cx, array, &length) && length <= kJsbMaxArrayElements,
-                      cx, false, "%s : Error processing arguments", kName);
+    JSConversionBudget budget;
+    JSB_PRECONDITION2(jsb_admitted_array(cx, args[0], budget, &array, &length), cx, false,
+                      "%s : Error processing arguments", kName);
     // Reading elements can run script: the touches found are held until the
     // list is handed over, and the event is looked up again afterwards.
     lark::Vector<lark::Touch*> held;

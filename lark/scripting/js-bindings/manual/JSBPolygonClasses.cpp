@@ -198,10 +198,10 @@ bool js_lark_AutoPolygon_generatePolygon(JSContext* cx, unsigned argc, JS::Value
         ok &= jsval_to_rect(cx, args[1], &rect);
     }
     if (argc >= 3) {
-        ok &= JS::ToNumber(cx, args[2], &epsilon) && !std::isnan(epsilon);
+        ok &= jsb_to_number(cx, args[2], &epsilon) && !std::isnan(epsilon);
     }
     if (argc >= 4) {
-        ok &= JS::ToNumber(cx, args[3], &threshold) && !std::isnan(threshold);
+        ok &= jsb_to_number(cx, args[3], &threshold) && !std::isnan(threshold);
     }
     JSB_PRECONDITION2(ok, cx, false, "%s : Error processing arguments", name);
     auto* polygon = new lark::PolygonInfo(lark::AutoPolygon::generatePolygon(

@@ -74,7 +74,7 @@ JSScheduleWrapper::List jsb_schedule_wrappers_of(JS::HandleObject target) {
 
 bool jsb_seconds_argument(JSContext* cx, JS::HandleValue value, float* seconds) {
     double number = 0;
-    if (!JS::ToNumber(cx, value, &number) || std::isnan(number)) {
+    if (!jsb_to_number(cx, value, &number) || std::isnan(number)) {
         return false;
     }
     *seconds = static_cast<float>(number);

@@ -11,6 +11,11 @@
 // objects with named fields ({x, y}, {width, height}, {r, g, b[, a]}, ...).
 // 64-bit integers travel as decimal text. Main thread, in the host's realm.
 //
+// Every conversion that copies a list, a text or a buffer admits it through
+// a JSConversionBudget first: a list longer than it admits, or more text or
+// data than it admits, fails the conversion (logged) before anything is
+// read or allocated for it.
+//
 // Anything that allocates may collect and move objects: the conversions
 // hold what they read in rooted values, and typed-array data is reached
 // through JSBArrayData, which re-reads the pointer when asked.
@@ -38,6 +43,7 @@
 #include "lark/base/math/Vec2.h"
 #include "lark/base/math/Vec3.h"
 #include "lark/base/math/Vec4.h"
+#include "lark/scripting/js-bindings/manual/JSConversionBudget.h"
 
 namespace lark {
 class Acceleration;
@@ -46,6 +52,16 @@ struct Uniform;
 }  // namespace lark
 
 // --- numbers ------------------------------------------------------------------
+
+// ToNumber and ToString of a value, except for a list longer than a
+// conversion admits, which both would join for minutes first (see
+// jsb_join_admitted), and for ToNumber a text longer than a conversion
+// admits, which the engine would read through for seconds: each is refused
+// at once (logged, with a script error raised). Every conversion goes
+// through these.
+bool jsb_to_number(JSContext* cx, JS::HandleValue v, double* out);
+JSString* jsb_to_string(JSContext* cx, JS::HandleValue v);
+
 bool jsval_to_int32(JSContext* cx, JS::HandleValue v, int32_t* ret);
 bool jsval_to_int(JSContext* cx, JS::HandleValue v, int* ret);
 bool jsval_to_uint32(JSContext* cx, JS::HandleValue v, uint32_t* ret);
@@ -65,6 +81,13 @@ JS::Value long_long_to_jsval(JSContext* cx, long long number);
 
 // --- text ---------------------------------------------------------------------
 
+// The UTF-8 text of a script string, admitted by the budget before it is
+// made (lone surrogates become U+FFFD). False when the budget refuses it
+// (logged) or the engine cannot make it (its error pending).
+bool jsb_string_to_utf8(JSContext* cx, JSString* string, JSConversionBudget& budget, std::string* out);
+// The same, up to its first NUL, as the engine's C strings read it.
+bool jsb_string_to_c_text(JSContext* cx, JSString* string, JSConversionBudget& budget, std::string* out);
+
 // One UTF-8 copy of a script string (anything else leaves it empty).
 class JSUtf8String {
 public:
@@ -74,10 +97,14 @@ public:
     void set(JSContext* cx, JSString* string);
     void set(JSContext* cx, const JS::Value& value);
     // The text, or "" when empty.
-    const char* get() const { return _chars ? _chars.get() : ""; }
+    const char* get() const { return _text.c_str(); }
+    // Whether the last string given was copied: false for one longer than a
+    // conversion admits (logged) or one the engine could not copy.
+    bool copied() const { return _copied; }
 
 private:
-    JS::UniqueChars _chars;
+    std::string _text;
+    bool _copied = true;
 };
 
 // A text kept alive until the current autorelease pool drains.
@@ -100,6 +127,9 @@ bool jsval_to_std_string(JSContext* cx, JS::HandleValue v, std::string* ret);
 // The same rules, keeping every character: a NUL inside the string stays
 // in the text instead of ending it.
 bool jsval_to_std_string_whole(JSContext* cx, JS::HandleValue v, std::string* ret);
+// The same, admitted by the budget of a whole value (the texts of a list).
+bool jsval_to_std_string_whole(JSContext* cx, JS::HandleValue v, JSConversionBudget& budget,
+                               std::string* ret);
 // ToString of anything; the text lives until the end of the frame.
 bool jsval_to_charptr(JSContext* cx, JS::HandleValue v, const char** ret);
 bool jsval_to_std_vector_string(JSContext* cx, JS::HandleValue v, std::vector<std::string>* ret);
@@ -184,8 +214,10 @@ private:
 
 // The bytes an ArrayBuffer holds, or those an ArrayBuffer view (typed array
 // or data view) covers, copied; a detached buffer gives none. False, with
-// nothing raised, for any other value.
-bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, std::vector<char>* bytes);
+// nothing raised, for any other value and for more bytes than the budget
+// admits (logged; the budget says it refused).
+bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, JSConversionBudget& budget,
+                           std::vector<char>* bytes);
 
 // --- the engine's variant ------------------------------------------------------------
 // Lists and objects are copied with all they hold, but never one that holds

@@ -24,7 +24,7 @@ bool has(JSContext* cx, JS::HandleObject object, const char* key, bool* failed) 
 
 bool numberProperty(JSContext* cx, JS::HandleObject object, const char* key, double* out) {
     JS::RootedValue value(cx);
-    return JS_GetProperty(cx, object, key, &value) && JS::ToNumber(cx, value, out);
+    return JS_GetProperty(cx, object, key, &value) && jsb_to_number(cx, value, out);
 }
 
 // {r, g, b} with ToNumber, truncated to bytes, missing as 0; null and
@@ -43,7 +43,7 @@ bool colour(JSContext* cx, JS::HandleObject object, const char* key, lark::Color
         if (!JS_GetProperty(cx, style, keys[i], &channel)) {
             return false;
         }
-        if (!channel.isUndefined() && !JS::ToNumber(cx, channel, &rgb[i])) {
+        if (!channel.isUndefined() && !jsb_to_number(cx, channel, &rgb[i])) {
             return false;
         }
     }
@@ -80,10 +80,13 @@ bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinit
         std::string text;
         JS::RootedString string(cx);
         if (!JS_GetProperty(cx, object, "fontName", &name) ||
-            (string = name.isString() ? name.toString() : JS::ToString(cx, name)) == nullptr) {
+            (string = name.isString() ? name.toString() : jsb_to_string(cx, name)) == nullptr) {
             return false;
         }
         JSUtf8String utf8(cx, string);
+        if (!utf8.copied()) {
+            return false;
+        }
         font._fontName = *utf8.get() != '\0' ? utf8.get() : "Arial";
     }
     if (present("fontSize")) {

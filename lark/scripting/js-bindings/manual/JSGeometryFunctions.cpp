@@ -457,7 +457,7 @@ bool convertOperands(JSContext* cx, const GeometryFunction& function, const JS::
                 ok = jsval_to_vec2(cx, v, &in->point[points++]);
                 break;
             case Operand::kNumber:
-                ok = JS::ToNumber(cx, v, &n);
+                ok = jsb_to_number(cx, v, &n);
                 in->number = static_cast<float>(n);
                 break;
             case Operand::kFlags:

@@ -3,7 +3,7 @@
 #include "lark/base/Log.h"
 
 bool JSNestedValueWalk::enter(JSObject* container) {
-    if (_refused) {
+    if (_refused || _budget.refused()) {
         return false;
     }
     if (_depth >= kMaxDepth) {
@@ -18,18 +18,6 @@ bool JSNestedValueWalk::enter(JSObject* container) {
     }
     _path[static_cast<std::size_t>(_depth)].setObject(*container);
     ++_depth;
-    return true;
-}
-
-bool JSNestedValueWalk::count() {
-    if (_refused) {
-        return false;
-    }
-    if (_elements >= kMaxElements) {
-        lark::log("jsb: a script value of more than %u elements is refused", kMaxElements);
-        return refuse();
-    }
-    ++_elements;
     return true;
 }
 

@@ -3,10 +3,11 @@
 // of, so that a value that holds itself is refused instead of followed for
 // ever; it goes no deeper than the property lists such values are written
 // to can nest, which also keeps a hostile value from exhausting the stack;
-// and it reads a bounded number of elements, since a value may hold one
-// object many times over (a list holding the previous list twice doubles
-// with every level) without holding itself. The same object met again
-// outside its own containers is no cycle and converts again.
+// and it admits every element and every text through one budget
+// (JSConversionBudget.h), since a value may hold one object many times over
+// (a list holding the previous list twice doubles with every level)
+// without holding itself, and one long text in every slot. The same object
+// met again outside its own containers is no cycle and converts again.
 //
 // A refusal is logged once and ends the whole conversion: the calling
 // binding then reports its argument error. No script error is raised here.
@@ -19,16 +20,16 @@
 #include <cstdint>
 
 #include "lark/platform/PlistReader.h"
+#include "lark/scripting/js-bindings/manual/JSConversionBudget.h"
 
 class JSNestedValueWalk {
 public:
     // Containers one value may nest, the outermost one counted.
     static constexpr int kMaxDepth = lark::PlistReader::kMaxNestingDepth;
     // Elements and property values one conversion may read, nested ones and
-    // holes in lists included: far more than a property list or a setting
-    // holds, while the copy of a value that holds one list twice on each of
-    // 96 levels would never end.
-    static constexpr uint32_t kMaxElements = 1u << 20;
+    // holes in lists included: the copy of a value that holds one list twice
+    // on each of 96 levels would otherwise never end.
+    static constexpr uint32_t kMaxElements = JSConversionBudget::kMaxElements;
 
     explicit JSNestedValueWalk(JSContext* cx) : _path(cx) {}
     JSNestedValueWalk(const JSNestedValueWalk&) = delete;
@@ -53,8 +54,8 @@ public:
         const bool _entered;
     };
 
-    // One more element read; false once there are too many.
-    bool count();
+    // What the whole conversion admits: its elements and its texts.
+    JSConversionBudget& budget() { return _budget; }
 
 private:
     bool enter(JSObject* container);
@@ -64,6 +65,6 @@ private:
     // Rooted, so the comparisons still hold after a getter moved objects.
     JS::RootedValueArray<static_cast<std::size_t>(kMaxDepth)> _path;
     int _depth = 0;
-    uint32_t _elements = 0;
+    JSConversionBudget _budget;
     bool _refused = false;
 };

@@ -7,16 +7,13 @@
 #include <cstdlib>
 
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 namespace {
 
 bool toDouble(JSContext* cx, JS::HandleValue v, double* out) {
-    if (v.isNumber()) {
-        *out = v.toNumber();
-        return true;
-    }
-    return JS::ToNumber(cx, v, out);
+    return jsb_to_number(cx, v, out);
 }
 
 // Truncated toward zero and held within [low, high]; NaN fails.
@@ -33,9 +30,15 @@ bool toClampedInteger(JSContext* cx, JS::HandleValue v, double low, double high,
 // The decimal text of a value, parsed by the C library's rule.
 template <typename Integer, typename Parse>
 bool parseDecimal(JSContext* cx, JS::HandleValue v, Integer* ret, Parse parse, const char* function) {
-    JS::RootedString text(cx, v.isString() ? v.toString() : JS::ToString(cx, v));
+    JS::RootedString text(cx, jsb_to_string(cx, v));
     if (text == nullptr) {
         jsb_report_binding_failure(cx, __FILE__, __LINE__, function, "Error converting value to string");
+        return false;
+    }
+    // Judged by its length before it is flattened and copied.
+    JSConversionBudget budget;
+    if (!budget.admitTextLength(JS_GetStringLength(text))) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, function, "Error encoding string");
         return false;
     }
     JS::UniqueChars chars = JS_EncodeStringToLatin1(cx, text);
@@ -48,6 +51,26 @@ bool parseDecimal(JSContext* cx, JS::HandleValue v, Integer* ret, Parse parse, c
 }
 
 }  // namespace
+
+bool jsb_to_number(JSContext* cx, JS::HandleValue v, double* out) {
+    if (v.isNumber()) {
+        *out = v.toNumber();
+        return true;
+    }
+    // The engine reads a number from every character of a text, flattened
+    // first: 17 s for 5 x 10^8 characters, which no watchdog can stop.
+    if (v.isString()) {
+        const size_t length = JS_GetStringLength(v.toString());
+        JSConversionBudget budget;
+        if (!budget.admitTextLength(length)) {
+            if (jsb_may_raise_error(cx)) {
+                JS_ReportErrorUTF8(cx, "a text of %zu characters is too long to be read as a number", length);
+            }
+            return false;
+        }
+    }
+    return jsb_join_admitted(cx, v) && JS::ToNumber(cx, v, out);
+}
 
 bool jsval_to_int32(JSContext* cx, JS::HandleValue v, int32_t* ret) {
     double number = 0;

@@ -8,8 +8,10 @@
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "lark/base/EventAcceleration.h"
 #include "lark/renderer/GLProgram.h"
@@ -36,7 +38,7 @@ bool readNumbers(JSContext* cx, JS::HandleValue v, std::initializer_list<const c
         ++index;
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!JS::ToNumber(cx, values[i], &out[i])) {
+        if (!jsb_to_number(cx, values[i], &out[i])) {
             return false;
         }
     }
@@ -373,16 +375,16 @@ JS::Value matrix_to_jsval(JSContext* cx, const lark::Mat4& v) {
 
 namespace {
 
-// Every element must be a number.
+// Every element must be a number. The list grows as elements are read,
+// never by the length the script claims.
 template <typename T, typename Convert>
 bool numberList(JSContext* cx, JS::HandleValue v, std::vector<T>* ret, Convert convert) {
-    uint32_t length = 0;
-    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
+    JSConversionBudget budget;
+    return jsb_for_each_element(cx, v, budget, [&](JS::HandleValue element) {
         if (!element.isNumber()) {
             JS_ReportErrorUTF8(cx, "not supported type in array");
             return false;
         }
-        ret->reserve(length);
         ret->push_back(convert(element.toNumber()));
         return true;
     });
@@ -408,8 +410,8 @@ bool jsval_to_std_vector_float(JSContext* cx, JS::HandleValue v, std::vector<flo
 
 bool jsval_to_std_vector_vec2(JSContext* cx, JS::HandleValue v, std::vector<lark::Vec2>* ret) {
     bool allConverted = true;
-    uint32_t length = 0;
-    const bool walked = jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
+    JSConversionBudget budget;
+    const bool walked = jsb_for_each_element(cx, v, budget, [&](JS::HandleValue element) {
         lark::Vec2 point;
         if (!jsval_to_vec2(cx, element, &point)) {
             // Script the element ran failed: the rest is not read.
@@ -419,7 +421,6 @@ bool jsval_to_std_vector_vec2(JSContext* cx, JS::HandleValue v, std::vector<lark
             allConverted = false;
             point = lark::Vec2(0.0f, 0.0f);
         }
-        ret->reserve(length);
         ret->push_back(point);
         return true;
     });
@@ -428,23 +429,26 @@ bool jsval_to_std_vector_vec2(JSContext* cx, JS::HandleValue v, std::vector<lark
 
 bool jsval_to_point_array(JSContext* cx, JS::HandleValue v, std::unique_ptr<lark::Vec2[]>* points,
                           int* count) {
-    JS::RootedObject array(cx);
-    uint32_t length = 0;
-    if (!arrayOf(cx, v, &array, &length) || length > static_cast<uint32_t>(INT32_MAX)) {
+    JSConversionBudget budget;
+    std::vector<lark::Vec2> read;
+    const bool walked = jsb_for_each_element(cx, v, budget, [&](JS::HandleValue element) {
+        lark::Vec2 point;
+        if (!jsval_to_point(cx, element, &point)) {
+            return false;
+        }
+        read.push_back(point);
+        return true;
+    });
+    if (!walked) {
         return false;
     }
-    std::unique_ptr<lark::Vec2[]> converted(new (std::nothrow) lark::Vec2[length == 0 ? 1 : length]());
+    std::unique_ptr<lark::Vec2[]> converted(new (std::nothrow) lark::Vec2[read.empty() ? 1 : read.size()]());
     if (converted == nullptr) {
         return false;
     }
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, array, i, &element) || !jsval_to_point(cx, element, &converted[i])) {
-            return false;
-        }
-    }
+    std::copy(read.begin(), read.end(), converted.get());
     *points = std::move(converted);
-    *count = static_cast<int>(length);
+    *count = static_cast<int>(read.size());
     return true;
 }
 
@@ -454,12 +458,26 @@ bool jsval_to_std_map_string_string(JSContext* cx, JS::HandleValue v,
         ret->clear();
         return true;
     }
-    return jsb_for_each_property(cx, v, [&](JS::HandleId id, JS::HandleValue value) {
-        if (id.isString() && value.isString()) {
-            JSUtf8String name(cx, id.toString());
-            JSUtf8String text(cx, value);
-            (*ret)[name.get()] = text.get();
+    JSConversionBudget budget;
+    std::map<std::string, std::string> map;
+    const bool walked = jsb_for_each_property(cx, v, budget, [&](JS::HandleId id, JS::HandleValue value) {
+        if (!id.isString() || !value.isString()) {
+            return true;
         }
+        std::string name;
+        std::string text;
+        if (!jsb_string_to_c_text(cx, id.toString(), budget, &name) ||
+            !jsb_string_to_c_text(cx, value.toString(), budget, &text)) {
+            return false;
+        }
+        map[std::move(name)] = std::move(text);
         return true;
     });
+    if (!walked) {
+        return false;
+    }
+    for (auto& entry : map) {
+        (*ret)[entry.first] = std::move(entry.second);
+    }
+    return true;
 }

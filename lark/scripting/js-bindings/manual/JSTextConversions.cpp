@@ -6,6 +6,7 @@
 #include <js/String.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "lark/base/StringUtils.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
@@ -26,11 +27,64 @@ bool textIsAscii(const unsigned char* bytes, size_t length) {
 
 }  // namespace
 
+JSString* jsb_to_string(JSContext* cx, JS::HandleValue v) {
+    if (v.isString()) {
+        return v.toString();
+    }
+    return jsb_join_admitted(cx, v) ? JS::ToString(cx, v) : nullptr;
+}
+
+bool jsb_string_to_utf8(JSContext* cx, JSString* string, JSConversionBudget& budget, std::string* out) {
+    JS::RootedString text(cx, string);
+    // Judged by its length first: a long rope is refused before it is
+    // flattened into one block.
+    if (!budget.admitTextLength(JS_GetStringLength(text))) {
+        return false;
+    }
+    JSLinearString* linear = JS_EnsureLinearString(cx, text);
+    if (linear == nullptr) {
+        return false;
+    }
+    if (JS::LinearStringHasLatin1Chars(linear)) {
+        JS::AutoCheckCannotGC noGC;
+        const JS::Latin1Char* chars = JS::GetLatin1LinearStringChars(noGC, linear);
+        const size_t length = JS::GetLinearStringLength(linear);
+        if (textIsAscii(chars, length)) {
+            // ASCII is its own UTF-8.
+            if (!budget.admitBytes(length, true)) {
+                return false;
+            }
+            out->assign(reinterpret_cast<const char*>(chars), length);
+            return true;
+        }
+    }
+    const size_t length = JS::GetDeflatedUTF8StringLength(linear);
+    if (!budget.admitBytes(length, true)) {
+        return false;
+    }
+    std::string bytes(length, '\0');
+    bytes.resize(JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(bytes.data(), bytes.size())));
+    *out = std::move(bytes);
+    return true;
+}
+
+bool jsb_string_to_c_text(JSContext* cx, JSString* string, JSConversionBudget& budget, std::string* out) {
+    if (!jsb_string_to_utf8(cx, string, budget, out)) {
+        return false;
+    }
+    out->resize(std::strlen(out->c_str()));
+    return true;
+}
+
 void JSUtf8String::set(JSContext* cx, JSString* string) {
-    _chars.reset();
+    _text.clear();
+    _copied = true;
     if (string != nullptr) {
-        JS::RootedString rooted(cx, string);
-        _chars = JS_EncodeStringToUTF8(cx, rooted);
+        JSConversionBudget budget;
+        _copied = jsb_string_to_utf8(cx, string, budget, &_text);
+        if (!_copied) {
+            _text.clear();
+        }
     }
 }
 
@@ -78,6 +132,12 @@ bool jsval_to_std_string(JSContext* cx, JS::HandleValue v, std::string* ret) {
 }
 
 bool jsval_to_std_string_whole(JSContext* cx, JS::HandleValue v, std::string* ret) {
+    JSConversionBudget budget;
+    return jsval_to_std_string_whole(cx, v, budget, ret);
+}
+
+bool jsval_to_std_string_whole(JSContext* cx, JS::HandleValue v, JSConversionBudget& budget,
+                               std::string* ret) {
     if (v.isNullOrUndefined()) {
         ret->clear();
         return true;
@@ -85,54 +145,47 @@ bool jsval_to_std_string_whole(JSContext* cx, JS::HandleValue v, std::string* re
     if (!v.isString() && !v.isNumber() && !v.isBoolean()) {
         return false;
     }
-    JS::RootedString text(cx, v.isString() ? v.toString() : JS::ToString(cx, v));
-    JSLinearString* linear = text != nullptr ? JS_EnsureLinearString(cx, text) : nullptr;
-    if (linear == nullptr) {
-        return false;
-    }
-    if (JS::LinearStringHasLatin1Chars(linear)) {
-        JS::AutoCheckCannotGC noGC;
-        const JS::Latin1Char* chars = JS::GetLatin1LinearStringChars(noGC, linear);
-        const size_t length = JS::GetLinearStringLength(linear);
-        if (textIsAscii(chars, length)) {
-            // ASCII is its own UTF-8.
-            ret->assign(reinterpret_cast<const char*>(chars), length);
-            return true;
-        }
-    }
-    std::string bytes(JS::GetDeflatedUTF8StringLength(linear), '\0');
-    const size_t written =
-        JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(bytes.data(), bytes.size()));
-    bytes.resize(written);
-    *ret = std::move(bytes);
-    return true;
+    JS::RootedString text(cx, jsb_to_string(cx, v));
+    return text != nullptr && jsb_string_to_utf8(cx, text, budget, ret);
 }
 
 bool jsval_to_charptr(JSContext* cx, JS::HandleValue v, const char** ret) {
-    JS::RootedString text(cx, v.isString() ? v.toString() : JS::ToString(cx, v));
-    JS::UniqueChars chars = text != nullptr ? JS_EncodeStringToUTF8(cx, text) : nullptr;
-    if (chars == nullptr) {
-        jsb_report_binding_failure(cx, __FILE__, __LINE__, "jsval_to_charptr", "invalid string");
+    JS::RootedString text(cx, jsb_to_string(cx, v));
+    JSConversionBudget budget;
+    std::string chars;
+    if (text == nullptr || !jsb_string_to_c_text(cx, text, budget, &chars)) {
+        // A text refused as too long is the binding's argument error.
+        if (!budget.refused()) {
+            jsb_report_binding_failure(cx, __FILE__, __LINE__, "jsval_to_charptr", "invalid string");
+        }
         return false;
     }
-    auto* kept = new StringRef(chars.get());
+    auto* kept = new StringRef(std::move(chars));
     kept->autorelease();
     *ret = kept->getString().c_str();
     return true;
 }
 
 bool jsval_to_std_vector_string(JSContext* cx, JS::HandleValue v, std::vector<std::string>* ret) {
-    uint32_t length = 0;
-    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
+    JSConversionBudget budget;
+    std::vector<std::string> list;
+    const bool walked = jsb_for_each_element(cx, v, budget, [&](JS::HandleValue element) {
         if (!element.isString()) {
             JS_ReportErrorUTF8(cx, "not supported type in array");
             return false;
         }
-        ret->reserve(length);
-        JSUtf8String text(cx, element);
-        ret->push_back(text.get());
+        std::string text;
+        if (!jsb_string_to_c_text(cx, element.toString(), budget, &text)) {
+            return false;
+        }
+        list.push_back(std::move(text));
         return true;
     });
+    if (!walked) {
+        return false;
+    }
+    ret->insert(ret->end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    return true;
 }
 
 JS::Value std_vector_string_to_jsval(JSContext* cx, const std::vector<std::string>& list) {

@@ -9,7 +9,9 @@
 
 #include <cstring>
 
+#include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
 namespace {
@@ -43,7 +45,7 @@ bool fail(JSContext* cx, const char* message) {
 bool appendElement(JSContext* cx, JS::HandleValue element, JSBArrayType type, std::vector<uint8_t>& out) {
     if (type == JSBArrayType::kFloat32) {
         double number = 0;
-        if (!JS::ToNumber(cx, element, &number)) {
+        if (!jsb_to_number(cx, element, &number)) {
             return false;
         }
         const float value = static_cast<float>(number);
@@ -90,17 +92,20 @@ bool JSBArrayData::init(JSContext* cx, JS::HandleValue v, JSBArrayType expected)
             expected != JSBArrayType::kFloat32) {
             return fail(cx, "Unsupported typedarray type");
         }
-        uint32_t length = 0;
-        if (!JS::GetArrayLength(cx, object, &length)) {
-            return false;
+        // Copied as the elements are read, after the length is admitted: a
+        // length the script only claims allocates nothing.
+        JSConversionBudget budget;
+        std::vector<uint8_t> copy;
+        JS::RootedValue array(cx, JS::ObjectValue(*object));
+        const bool copied = jsb_for_each_element(cx, array, budget, [&](JS::HandleValue element) {
+            return appendElement(cx, element, expected, copy);
+        });
+        if (!copied) {
+            // A refused length is logged with its cause; the caller raises.
+            return budget.refused() ? false : fail(cx, "Error processing arguments");
         }
-        JS::RootedValue element(cx);
-        for (uint32_t i = 0; i < length; ++i) {
-            if (!JS_GetElement(cx, object, i, &element) || !appendElement(cx, element, expected, _copy)) {
-                return fail(cx, "Error processing arguments");
-            }
-        }
-        _count = length;
+        _count = static_cast<uint32_t>(copy.size() / 4);
+        _copy = std::move(copy);
         return true;
     }
     return fail(cx, "Object shall be a TypedArray or Sequence");
@@ -123,6 +128,7 @@ bool JSBArrayData::initView(JSContext* cx, JS::HandleValue v) {
     }
     const size_t bytes = JS_GetArrayBufferViewByteLength(object);
     if (bytes > UINT32_MAX) {
+        lark::log("jsb: data of %zu bytes is refused: GL takes at most %u in one call", bytes, UINT32_MAX);
         return false;
     }
     _array = object;
@@ -152,7 +158,8 @@ void* JSBArrayData::data() {
     return JS_GetArrayBufferViewData(_array, &isShared, noGC);
 }
 
-bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, std::vector<char>* bytes) {
+bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, JSConversionBudget& budget,
+                           std::vector<char>* bytes) {
     if (!v.isObject()) {
         return false;
     }
@@ -171,6 +178,12 @@ bool jsval_to_buffer_bytes(JSContext* cx, JS::HandleValue v, std::vector<char>* 
     } else {
         return false;
     }
-    bytes->assign(data, data + (data != nullptr ? length : 0));
+    if (data == nullptr) {
+        length = 0;
+    }
+    if (!budget.admitBytes(length, false)) {
+        return false;
+    }
+    bytes->assign(data, data + length);
     return true;
 }

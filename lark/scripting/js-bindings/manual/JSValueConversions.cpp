@@ -32,13 +32,13 @@ enum class Element {
 Element elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out);
 
 // Converts one element or map value and hands it to `store` when it was
-// converted; false when it failed.
+// converted; false when it failed, or `store` did (a name refused).
 template <typename Store>
 bool convertElement(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, Store store) {
     lark::Value converted;
     const Element element = elementToValue(cx, walk, v, &converted);
     if (element == Element::kConverted) {
-        store(std::move(converted));
+        return store(std::move(converted));
     }
     return element != Element::kFailed;
 }
@@ -53,14 +53,16 @@ bool listToValues(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lar
     if (!inside) {
         return false;
     }
-    uint32_t length = 0;
-    return jsb_for_each_element(cx, v, &length, [&](JS::HandleValue element) {
-        return walk.count() && convertElement(cx, walk, element,
-                                              [&](lark::Value&& value) { out->push_back(std::move(value)); });
+    return jsb_for_each_element(cx, v, walk.budget(), [&](JS::HandleValue element) {
+        return convertElement(cx, walk, element, [&](lark::Value&& value) {
+            out->push_back(std::move(value));
+            return true;
+        });
     });
 }
 
-// Walks the enumerable properties; `store` gets each convertible value.
+// Walks the enumerable properties; `store` gets each convertible value and
+// answers false to fail the walk.
 template <typename Store>
 bool walkProperties(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, Store store) {
     if (v.isNullOrUndefined()) {
@@ -73,26 +75,33 @@ bool walkProperties(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, S
     if (!inside) {
         return false;
     }
-    return jsb_for_each_property(cx, v, [&](JS::HandleId id, JS::HandleValue value) {
-        return walk.count() && convertElement(cx, walk, value, [&](lark::Value&& converted) {
-                   store(id, std::move(converted));
-               });
+    return jsb_for_each_property(cx, v, walk.budget(), [&](JS::HandleId id, JS::HandleValue value) {
+        return convertElement(cx, walk, value,
+                              [&](lark::Value&& converted) { return store(id, std::move(converted)); });
     });
 }
 
 bool propertiesToMap(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::ValueMap* out) {
     return walkProperties(cx, walk, v, [&](JS::HandleId id, lark::Value&& value) {
-        if (id.isString()) {
-            JSUtf8String name(cx, id.toString());
-            out->emplace(name.get(), std::move(value));
+        if (!id.isString()) {
+            return true;
         }
+        std::string name;
+        if (!jsb_string_to_c_text(cx, id.toString(), walk.budget(), &name)) {
+            return false;
+        }
+        out->emplace(std::move(name), std::move(value));
+        return true;
     });
 }
 
 Element elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out) {
     if (v.isString()) {
-        JSUtf8String text(cx, v);
-        *out = lark::Value(std::string(text.get()));
+        std::string text;
+        if (!jsb_string_to_c_text(cx, v.toString(), walk.budget(), &text)) {
+            return Element::kFailed;
+        }
+        *out = lark::Value(std::move(text));
         return Element::kConverted;
     }
     if (v.isNumber()) {
@@ -142,7 +151,10 @@ JS::Value elementToJsval(JSContext* cx, const lark::Value& v) {
 
 bool jsval_to_value(JSContext* cx, JS::HandleValue v, lark::Value* ret) {
     JSNestedValueWalk walk(cx);
-    return convertElement(cx, walk, v, [&](lark::Value&& value) { *ret = std::move(value); });
+    return convertElement(cx, walk, v, [&](lark::Value&& value) {
+        *ret = std::move(value);
+        return true;
+    });
 }
 
 bool jsval_to_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret) {
@@ -171,19 +183,23 @@ bool jsval_to_value_map_int_key(JSContext* cx, JS::HandleValue v, lark::ValueMap
     const bool walked = walkProperties(cx, walk, v, [&](JS::HandleId id, lark::Value&& value) {
         if (id.isInt()) {
             map.emplace(id.toInt(), std::move(value));
-            return;
+            return true;
         }
         if (!id.isString()) {
-            return;
+            return true;
         }
         // Names written as decimal integers, as value_map_int_key_to_jsval writes them.
-        JSUtf8String name(cx, id.toString());
+        std::string name;
+        if (!jsb_string_to_c_text(cx, id.toString(), walk.budget(), &name)) {
+            return false;
+        }
         char* end = nullptr;
         errno = 0;
-        const long key = std::strtol(name.get(), &end, 10);
-        if (*name.get() != '\0' && *end == '\0' && errno == 0 && key >= INT32_MIN && key <= INT32_MAX) {
+        const long key = std::strtol(name.c_str(), &end, 10);
+        if (!name.empty() && *end == '\0' && errno == 0 && key >= INT32_MIN && key <= INT32_MAX) {
             map.emplace(static_cast<int32_t>(key), std::move(value));
         }
+        return true;
     });
     if (!walked) {
         return false;
@@ -196,8 +212,10 @@ bool jsvals_to_value_vector(JSContext* cx, const JS::HandleValueArray& args, lar
     JSNestedValueWalk walk(cx);
     lark::ValueVector list;
     for (std::size_t i = 0; i < args.length(); ++i) {
-        if (!convertElement(cx, walk, args[i],
-                            [&](lark::Value&& value) { list.push_back(std::move(value)); })) {
+        if (!convertElement(cx, walk, args[i], [&](lark::Value&& value) {
+                list.push_back(std::move(value));
+                return true;
+            })) {
             return false;
         }
     }

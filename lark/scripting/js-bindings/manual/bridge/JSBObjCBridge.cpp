@@ -24,6 +24,14 @@ constexpr const char* kBridgeTypeName = "JavaScriptObjCBridge";
 // next call.
 constexpr std::size_t kKeptTextBytes = 4096;
 
+// Whether a text is no longer than a native is given: judged by its
+// length before its characters are copied (or a rope flattened), as every
+// conversion does (logged when not).
+bool textAdmitted(JSString* text) {
+    JSConversionBudget budget;
+    return budget.admitTextLength(JS_GetStringLength(text));
+}
+
 // One script argument as the platform boxes it, written over `boxed`;
 // false for an object (or a symbol), which the bridge cannot pass.
 bool boxArgument(JSContext* cx, JS::HandleValue value, JSBBridgeObject* boxed) {
@@ -31,6 +39,9 @@ bool boxArgument(JSContext* cx, JS::HandleValue value, JSBBridgeObject* boxed) {
         return false;
     }
     if (value.isString()) {
+        if (!textAdmitted(value.toString())) {
+            return false;
+        }
         // The usual argument, a short ASCII text (a command), is copied
         // straight from the string's characters into the kept box.
         JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
@@ -78,6 +89,11 @@ bool nameText(JSContext* cx, JS::HandleValue value, std::string* text, bool* nam
         // Anything but a string names no class.
         return true;
     }
+    if (!textAdmitted(value.toString())) {
+        // Far longer than any name.
+        *named = false;
+        return true;
+    }
     JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());
     if (linear == nullptr) {
         return false;
@@ -106,7 +122,8 @@ bool nameText(JSContext* cx, JS::HandleValue value, std::string* text, bool* nam
 // without making a copy of it); then it becomes `known`.
 bool nameIsByCharacters(JSContext* cx, JS::HandleValue value, const std::string& text,
                         JS::PersistentRooted<JSString*>& known) {
-    if (!value.isString()) {
+    // The length first: a string of another length is never flattened.
+    if (!value.isString() || JS_GetStringLength(value.toString()) != text.size()) {
         return false;
     }
     JSLinearString* linear = JS_EnsureLinearString(cx, value.toString());

@@ -73,6 +73,23 @@ uint32_t indexBytes(GLenum type) {
     }
 }
 
+uint32_t componentBytes(GLenum type) {
+    switch (type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE:
+            return 1;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+        case GL_HALF_FLOAT_OES:
+            return 2;
+        case GL_FIXED:
+        case GL_FLOAT:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 uint32_t uniformValueCount(GLenum type, bool* integer) {
     *integer = false;
     switch (type) {

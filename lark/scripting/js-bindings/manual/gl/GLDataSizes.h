@@ -23,6 +23,10 @@ bool imageBytes(GLsizei width, GLsizei height, GLenum format, GLenum type, GLint
 // Bytes of one index of a drawElements type; 0 for another type.
 uint32_t indexBytes(GLenum type);
 
+// Bytes of one component of a vertex attribute array of the type; 0 for a
+// type ES 2.0 does not define.
+uint32_t componentBytes(GLenum type);
+
 // Values of a uniform of an active-uniform type, and whether they are
 // integers; 0 for the types _getUniform does not read (booleans, samplers).
 uint32_t uniformValueCount(GLenum type, bool* integer);

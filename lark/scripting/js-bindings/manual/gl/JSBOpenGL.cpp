@@ -8,6 +8,7 @@
 #include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBGLNode.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLFunctions.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLSupport.h"
@@ -159,7 +160,7 @@ bool jsb_gl_number(JSContext* cx, JS::HandleValue value, double* number) {
     if (!value.isNumber() && !value.isBoolean()) {
         return false;
     }
-    if (!JS::ToNumber(cx, value, number) || std::isnan(*number)) {
+    if (!jsb_to_number(cx, value, number) || std::isnan(*number)) {
         return false;
     }
     return true;

@@ -1,19 +1,24 @@
-// The `gl` functions that take arrays, offsets or texts. Each array is
-// checked against what GL will read from it or write into it before GL
-// runs: the values of count uniforms or one matrix, the bytes of an image
-// of the given size, format, type and row alignment, a compressed image's
-// stated size, the readPixels destination. A detached buffer holds
+// The `gl` functions that take arrays, offsets or texts, and the draws.
+// Each array is checked against what GL will read from it or write into it
+// before GL runs: the values of count uniforms or one matrix, the bytes of
+// an image of the given size, format, type and row alignment, a compressed
+// image's stated size, the readPixels destination, and for a draw the
+// vertices and indices it names (GLDrawChecks.h). A detached buffer holds
 // nothing. Offsets are taken only while a buffer is bound, so a number
-// never reaches GL as a pointer into the program's memory.
+// never reaches GL as a pointer into the program's memory. Buffers are
+// filled and drawn from with no vertex-array object of the engine bound,
+// as the script's attribute arrays were set up.
 #include <js/Conversions.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "lark/base/Log.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/gl/GLDataSizes.h"
+#include "lark/scripting/js-bindings/manual/gl/GLDrawChecks.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLFunctions.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLSupport.h"
 
@@ -220,7 +225,10 @@ bool JSB_glBufferData(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!ok) {
         return jsb_gl_fail(cx, function, kBadArguments);
     }
-    glBufferData(target, static_cast<GLsizeiptr>(data.count()), data.data(), usage);
+    lark::GLStateCache::bindVAO(0);
+    const void* bytes = data.data();
+    glBufferData(target, static_cast<GLsizeiptr>(data.count()), bytes, usage);
+    gldata::ScriptIndexBuffers::shared().replaced(target, bytes, data.count());
     args.rval().setUndefined();
     return true;
 }
@@ -239,8 +247,12 @@ bool JSB_glBufferSubData(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!ok) {
         return jsb_gl_fail(cx, function, kBadArguments);
     }
+    lark::GLStateCache::bindVAO(0);
     // GL refuses a range past the buffer's end; it reads only the view.
-    glBufferSubData(target, offset, static_cast<GLsizeiptr>(data.count()), data.data());
+    const void* bytes = data.data();
+    glBufferSubData(target, offset, static_cast<GLsizeiptr>(data.count()), bytes);
+    gldata::ScriptIndexBuffers::shared().changed(target, static_cast<std::size_t>(offset), bytes,
+                                                 data.count());
     args.rval().setUndefined();
     return true;
 }
@@ -381,6 +393,46 @@ bool JSB_glVertexAttribPointer(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+namespace {
+
+// A draw of `count` vertices or indices: at most what one draw takes.
+bool glDrawCountAllowed(GLsizei count, const char* function) {
+    if (count > gldata::kMaxDrawVertices) {
+        lark::log("%s: %d vertices are refused: a draw takes at most %d", function, count,
+                  gldata::kMaxDrawVertices);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool JSB_glDrawArrays(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    const char* function = "JSB_glDrawArrays";
+    if (!glCountIs(cx, argc, 3, function)) {
+        return false;
+    }
+    GLenum mode = 0;
+    GLint first = 0;
+    GLsizei count = 0;
+    bool ok =
+        glNumberAt(cx, args, 0, &mode) && glNumberAt(cx, args, 1, &first) && glNumberAt(cx, args, 2, &count);
+    lark::GLStateCache::bindVAO(0);
+    // GL itself refuses a negative first or count, and draws nothing of none.
+    if (ok && first >= 0 && count > 0) {
+        const uint64_t last = static_cast<uint64_t>(first) + static_cast<uint64_t>(count) - 1;
+        ok = glDrawCountAllowed(count, function) && last <= UINT32_MAX &&
+             gldata::vertexArraysHold(static_cast<uint32_t>(last), function);
+    }
+    if (!ok) {
+        return jsb_gl_fail(cx, function, kBadArguments);
+    }
+    glDrawArrays(mode, first, count);
+    args.rval().setUndefined();
+    return true;
+}
+
 bool JSB_glDrawElements(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     const char* function = "JSB_glDrawElements";
@@ -393,14 +445,16 @@ bool JSB_glDrawElements(JSContext* cx, unsigned argc, JS::Value* vp) {
     GLintptr offset = 0;
     bool ok = glNumberAt(cx, args, 0, &mode) && glNumberAt(cx, args, 1, &count) &&
               glNumberAt(cx, args, 2, &type) && glOffsetAt(cx, args, 3, &offset);
+    lark::GLStateCache::bindVAO(0);
     // Without an element buffer the offset would be a pointer; with one,
-    // the indices must lie inside it.
+    // the indices must lie inside it, and so must the vertices they name.
     ok = ok && glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING) != 0;
     if (ok && count > 0 && gldata::indexBytes(type) != 0) {
-        GLint bufferSize = 0;
-        glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
-        ok = static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) * gldata::indexBytes(type) <=
-             static_cast<uint64_t>(bufferSize);
+        uint32_t highest = 0;
+        ok = glDrawCountAllowed(count, function) &&
+             gldata::ScriptIndexBuffers::shared().highestIndex(type, static_cast<std::size_t>(offset), count,
+                                                               function, &highest) &&
+             gldata::vertexArraysHold(highest, function);
     }
     if (!ok) {
         return jsb_gl_fail(cx, function, kBadArguments);

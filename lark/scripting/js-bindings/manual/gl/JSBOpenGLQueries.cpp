@@ -16,6 +16,7 @@
 #include "lark/renderer/GLStateCache.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/gl/GLDataSizes.h"
+#include "lark/scripting/js-bindings/manual/gl/GLDrawChecks.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLFunctions.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLSupport.h"
 
@@ -201,7 +202,11 @@ bool JSB_glGenTextures(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 bool JSB_glGenBuffers(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return queryCreate(cx, argc, vp, "JSB_glGenBuffers", &glGenBuffers);
+    // Followed, so that a draw knows the indices the script puts in it.
+    return queryCreate(cx, argc, vp, "JSB_glGenBuffers", [](GLsizei, GLuint* name) {
+        glGenBuffers(1, name);
+        gldata::ScriptIndexBuffers::shared().created(*name);
+    });
 }
 
 bool JSB_glGenRenderbuffers(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -219,7 +224,10 @@ bool JSB_glDeleteTextures(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 bool JSB_glDeleteBuffers(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return queryDelete(cx, argc, vp, "JSB_glDeleteBuffers", &glDeleteBuffers);
+    return queryDelete(cx, argc, vp, "JSB_glDeleteBuffers", [](GLsizei, const GLuint* name) {
+        glDeleteBuffers(1, name);
+        gldata::ScriptIndexBuffers::shared().deleted(*name);
+    });
 }
 
 bool JSB_glDeleteRenderbuffers(JSContext* cx, unsigned argc, JS::Value* vp) {

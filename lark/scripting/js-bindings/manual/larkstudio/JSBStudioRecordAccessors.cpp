@@ -16,6 +16,7 @@
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/larkstudio/JSBStudioParts.h"
 #include "lark/studio/armature/ArmatureRecords.h"
@@ -60,7 +61,7 @@ bool storeInRecord(JSContext* cx, const JS::CallArgs& args, const char* accessor
     bool js_set_##Record##_##field(JSContext* cx, unsigned argc, JS::Value* vp) { \
         LARK_RECORD_THIS(Record, record);                                         \
         double value = 0.0;                                                       \
-        if (!JS::ToNumber(cx, args.get(0), &value)) return false;                 \
+        if (!jsb_to_number(cx, args.get(0), &value)) return false;                \
         return storeInRecord(cx, args, __func__, &larkstudio::Record::field,      \
                              storedRecordValue<Type>(value));                     \
     }
@@ -225,27 +226,29 @@ bool js_set_AnimationData_movementDataDic(JSContext* cx, unsigned argc, JS::Valu
     }
     JSB_PRECONDITION2(value.isObject(), cx, false,
                       "js_set_AnimationData_movementDataDic: the js value is not an object.");
-    JS::RootedObject object(cx, &value.toObject());
-    JS::Rooted<JS::IdVector> ids(cx, JS::IdVector(cx));
-    if (!JS_Enumerate(cx, object, &ids)) return false;
     // Retained while collected: a getter further on cannot free a record
     // already taken.
     lark::Map<std::string, larkstudio::MovementData*> collected;
-    JS::RootedValue element(cx);
-    JS::RootedValue key(cx);
-    for (size_t i = 0; i < ids.length(); ++i) {
-        if (!ids[i].isString()) continue;
-        if (!JS_GetPropertyById(cx, object, ids[i], &element)) return false;
-        JSB_PRECONDITION2(element.isObject(), cx, false,
-                          "js_set_AnimationData_movementDataDic : Error processing arguments.");
-        auto* movement = jsb_ref_argument<larkstudio::MovementData>(element);
-        JSB_PRECONDITION2(movement != nullptr, cx, false,
-                          "js_set_AnimationData_movementDataDic : Invalid Native Object.");
-        std::string name;
-        key.setString(ids[i].toString());
-        if (!jsval_to_std_string(cx, key, &name)) return false;
-        collected.insert(name, movement);
-    }
+    const char* refusal = "js_set_AnimationData_movementDataDic : Error processing arguments.";
+    JSConversionBudget budget;
+    const bool walked =
+        jsb_for_each_property(cx, value, budget, [&](JS::HandleId id, JS::HandleValue element) {
+            if (!id.isString()) return true;
+            auto* movement =
+                element.isObject() ? jsb_ref_argument<larkstudio::MovementData>(element) : nullptr;
+            if (movement == nullptr) {
+                if (element.isObject())
+                    refusal = "js_set_AnimationData_movementDataDic : Invalid Native Object.";
+                return false;
+            }
+            std::string name;
+            if (!jsb_string_to_utf8(cx, id.toString(), budget, &name)) return false;
+            collected.insert(name.c_str(), movement);
+            return true;
+        });
+    // A getter that threw leaves its error; anything else is the argument's.
+    JSB_PRECONDITION2(walked || JS_IsExceptionPending(cx), cx, false, "%s", refusal);
+    if (!walked) return false;
     return storeInRecord(cx, args, __func__, &larkstudio::AnimationData::movementDataDic,
                          std::move(collected));
 }

@@ -75,7 +75,7 @@ bool js_lark_studio_Frame_setEasingParams(JSContext* cx, unsigned argc, JS::Valu
         JS::RootedValue element(cx);
         double value = 0.0;
         if (!JS_GetElement(cx, array, i, &element) || !element.isNumber() ||
-            !JS::ToNumber(cx, element, &value)) {
+            !jsb_to_number(cx, element, &value)) {
             jsb_report_binding_failure(cx, __FILE__, __LINE__, __func__,
                                        "js_lark_studio_Frame_setEasingParams : Error processing arguments");
             return false;

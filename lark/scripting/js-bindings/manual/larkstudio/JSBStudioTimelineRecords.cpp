@@ -61,7 +61,7 @@ bool jsval_to_animation_info(JSContext* cx, JS::HandleValue v, AnimationInfo* in
     }
     double startNumber = 0.0;
     double endNumber = 0.0;
-    if (!JS::ToNumber(cx, start, &startNumber) || !JS::ToNumber(cx, end, &endNumber) ||
+    if (!jsb_to_number(cx, start, &startNumber) || !jsb_to_number(cx, end, &endNumber) ||
         std::isnan(startNumber) || std::isnan(endNumber)) {
         return false;
     }

@@ -19,6 +19,7 @@
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
+#include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
@@ -144,6 +145,7 @@ WebSocket* thisSocket(const JS::CallArgs& args) {
 }
 
 constexpr const char* kConstructorName = "js_lark_extension_WebSocket_constructor";
+constexpr const char* kSendName = "js_lark_extension_WebSocket_send";
 
 bool constructorFailure(JSContext* cx, int line, const char* message) {
     jsb_report_binding_failure(cx, __FILE__, line, kConstructorName, "%s", message);
@@ -170,19 +172,18 @@ bool protocolList(JSContext* cx, JS::HandleValue value, std::vector<std::string>
     if (!JS::IsArrayObject(cx, list, &isArray) || !isArray) {
         return constructorFailure(cx, __LINE__, "Object must be an array");
     }
-    uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, list, &length)) {
-        return false;
-    }
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
+    // The list and its texts admitted as one value: a length the script
+    // only claims is refused before any element is read.
+    JSConversionBudget budget;
+    const bool converted = jsb_for_each_element(cx, value, budget, [&](JS::HandleValue element) {
         std::string protocol;
-        if (!JS_GetElement(cx, list, i, &element) || !jsval_to_std_string_whole(cx, element, &protocol)) {
-            return constructorFailure(cx, __LINE__, "Error processing arguments");
+        if (!jsval_to_std_string_whole(cx, element, budget, &protocol)) {
+            return false;
         }
-        protocols->push_back(protocol);
-    }
-    return true;
+        protocols->push_back(std::move(protocol));
+        return true;
+    });
+    return converted || constructorFailure(cx, __LINE__, "Error processing arguments");
 }
 
 bool js_lark_extension_WebSocket_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -249,14 +250,20 @@ bool js_lark_extension_WebSocket_send(JSContext* cx, unsigned argc, JS::Value* v
     if (args[0].isString()) {
         std::string text;
         if (!jsval_to_std_string_whole(cx, args[0], &text)) {
+            jsb_report_binding_failure(cx, __FILE__, __LINE__, kSendName, "Error processing arguments");
             return false;
         }
         socket->send(text);
     } else if (args[0].isObject()) {
         // The bytes of an ArrayBuffer or view; any other object sends an
-        // empty binary message.
+        // empty binary message. More bytes than a conversion admits are
+        // refused, never sent as an empty message.
         std::vector<char> bytes;
-        jsval_to_buffer_bytes(cx, args[0], &bytes);
+        JSConversionBudget budget;
+        if (!jsval_to_buffer_bytes(cx, args[0], budget, &bytes) && budget.refused()) {
+            jsb_report_binding_failure(cx, __FILE__, __LINE__, kSendName, "Error processing arguments");
+            return false;
+        }
         socket->send(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     } else {
         JS_ReportErrorUTF8(cx, "data type to be sent is unsupported.");

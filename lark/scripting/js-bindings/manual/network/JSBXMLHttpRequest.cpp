@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
@@ -53,18 +54,22 @@ bool xhrAlreadySent(JSContext* cx, const char* function) {
 }
 
 // Any value by its string form, every character kept (a NUL in a URL is
-// then refused by the client instead of cutting the URL short).
+// then refused by the client instead of cutting the URL short). False with
+// a script error: the one the conversion threw, or "Error processing
+// arguments" for a text longer than a conversion admits.
 bool xhrScriptText(JSContext* cx, JS::HandleValue value, std::string* text) {
-    if (value.isString()) {
-        return jsval_to_std_string_whole(cx, value, text);
+    JS::RootedValue converted(cx, value);
+    JSString* string = jsb_to_string(cx, value);
+    if (string != nullptr) {
+        converted.setString(string);
+        if (jsval_to_std_string_whole(cx, converted, text)) {
+            return true;
+        }
     }
-    JS::RootedValue converted(cx);
-    JSString* string = JS::ToString(cx, value);
-    if (string == nullptr) {
-        return false;
+    if (jsb_may_raise_error(cx)) {
+        JS_ReportErrorUTF8(cx, "XMLHttpRequest: Error processing arguments");
     }
-    converted.setString(string);
-    return jsval_to_std_string_whole(cx, converted, text);
+    return false;
 }
 
 // A string from UTF-8 bytes, or the script error the Part names.
@@ -145,7 +150,7 @@ bool xhrSetResponseType(JSContext* cx, unsigned argc, JS::Value* vp) {
         return false;
     }
     std::string type;
-    if (!jsval_to_std_string_whole(cx, args[0], &type)) {
+    if (!xhrScriptText(cx, args[0], &type)) {
         return false;
     }
     if (type == "text") {
@@ -357,17 +362,19 @@ bool js_XMLHttpRequest_setRequestHeader(JSContext* cx, unsigned argc, JS::Value*
 }
 
 // The request body of send's one argument; false for a value that is no
-// string, ArrayBuffer or ArrayBuffer view.
-bool xhrRequestBody(JSContext* cx, JS::HandleValue value, std::vector<char>* body) {
+// string, ArrayBuffer or ArrayBuffer view, and for one larger than a
+// conversion admits (the budget says so).
+bool xhrRequestBody(JSContext* cx, JS::HandleValue value, JSConversionBudget& budget,
+                    std::vector<char>* body) {
     if (value.isString()) {
         std::string text;
-        if (!jsval_to_std_string_whole(cx, value, &text)) {
+        if (!jsval_to_std_string_whole(cx, value, budget, &text)) {
             return false;
         }
         body->assign(text.begin(), text.end());
         return true;
     }
-    return jsval_to_buffer_bytes(cx, value, body);
+    return jsval_to_buffer_bytes(cx, value, budget, body);
 }
 
 bool js_XMLHttpRequest_send(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -380,10 +387,13 @@ bool js_XMLHttpRequest_send(JSContext* cx, unsigned argc, JS::Value* vp) {
         return xhrAlreadySent(cx, "send");
     }
     std::vector<char> body;
-    if (argc == 1 && !xhrRequestBody(cx, args[0], &body)) {
+    JSConversionBudget budget;
+    if (argc == 1 && !xhrRequestBody(cx, args[0], budget, &body)) {
         if (!JS_IsExceptionPending(cx)) {
-            JS_ReportErrorUTF8(cx,
-                               "XMLHttpRequest.send: the data is no string, ArrayBuffer or ArrayBuffer view");
+            JS_ReportErrorUTF8(cx, budget.refused()
+                                       ? "XMLHttpRequest.send: Error processing arguments"
+                                       : "XMLHttpRequest.send: the data is no string, ArrayBuffer "
+                                         "or ArrayBuffer view");
         }
         return false;
     }
@@ -427,7 +437,7 @@ bool js_XMLHttpRequest_getResponseHeader(JSContext* cx, unsigned argc, JS::Value
         return false;
     }
     std::string name;
-    if (!jsval_to_std_string_whole(cx, args[0], &name)) {
+    if (!xhrScriptText(cx, args[0], &name)) {
         return false;
     }
     const std::string* value = request->responseHeaders().find(name);

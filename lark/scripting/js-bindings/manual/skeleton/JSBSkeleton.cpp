@@ -91,7 +91,7 @@ struct TrackRequest {
 bool readTrackRequest(JSContext* cx, const JS::CallArgs& args, TrackRequest* request) {
     double delay = 0;
     if (!jsval_to_int32(cx, args[0], &request->track) || !jsval_to_std_string(cx, args[1], &request->name) ||
-        (args.length() > 3 && !JS::ToNumber(cx, args[3], &delay))) {
+        (args.length() > 3 && !jsb_to_number(cx, args[3], &delay))) {
         return false;
     }
     request->loop = JS::ToBoolean(args[2]);

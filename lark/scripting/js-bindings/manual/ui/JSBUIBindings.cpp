@@ -5,6 +5,7 @@
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ui/JSBEditBoxDelegate.h"
 #include "lark/ui/EditBox.h"
 #include "lark/ui/LayoutParameter.h"
@@ -58,7 +59,7 @@ bool js_lark_LayoutParameter_setMargin(JSContext* cx, unsigned argc, JS::Value* 
     } else if (argc == 4) {
         for (unsigned i = 0; i < 4; ++i) {
             double side = 0.0;
-            if (!JS::ToNumber(cx, args[i], &side)) {
+            if (!jsb_to_number(cx, args[i], &side)) {
                 return false;
             }
             sides[i] = static_cast<float>(side);
