@@ -15,6 +15,7 @@
 #include "lark/renderer/GLProgramStateCache.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/RenderState.h"
+#include "lark/renderer/Renderer.h"
 #include "lark/scene/ActionManager.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
