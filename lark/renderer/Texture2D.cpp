@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Configuration.h"
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
@@ -279,8 +280,11 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     bool premultiplied = false;
     Data bitmap = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
     if (bitmap.isNull()) {
-        log("Texture2D::initWithString: the device could not draw \"%s\" with font \"%s\" size %d", text,
-            printableName(definition._fontName).c_str(), static_cast<int>(definition._fontSize));
+        // A bitmap the thread's allowance refused was reported there.
+        if (!AllocationAllowance::currentRefused()) {
+            log("Texture2D::initWithString: the device could not draw \"%s\" with font \"%s\" size %d", text,
+                printableName(definition._fontName).c_str(), static_cast<int>(definition._fontSize));
+        }
         return false;
     }
 
@@ -288,7 +292,14 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     auto pixelsLen = static_cast<ssize_t>(bitmap.getSize());
     PixelFormat format = PixelFormat::RGBA8888;
     const PixelFormat target = getDefaultAlphaPixelFormat();
-    if (target != PixelFormat::AUTO && target != PixelFormat::RGBA8888) {
+    const bool converting = target != PixelFormat::AUTO && target != PixelFormat::RGBA8888;
+    // The texture holds as many bytes as the bitmap at most, and a
+    // conversion makes one more copy on the way.
+    if (!AllocationAllowance::chargeCurrent(static_cast<int64_t>(pixelsLen) * (converting ? 2 : 1),
+                                            "a text texture")) {
+        return false;
+    }
+    if (converting) {
         unsigned char* converted = nullptr;
         ssize_t convertedLen = 0;
         format = convertFromRGBA8888(bitmap.getBytes(), pixelsLen, target, &converted, &convertedLen);

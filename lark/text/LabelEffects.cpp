@@ -5,6 +5,7 @@
 // text).
 #include <cfloat>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/math/SaturatingCast.h"
@@ -293,7 +294,14 @@ namespace {
 
 // A sprite of a texture rendered from the text, or null (logged) when the
 // platform cannot render it.
+// The sprite and the texture a system-font text is shown by, with its GL
+// texture, besides the pixels (charged where they are made): about 3 KiB.
+constexpr int64_t kTextSpriteBytes = 4 * 1024;
+
 Sprite* spriteForText(const std::string& text, const FontDefinition& definition) {
+    if (!AllocationAllowance::chargeCurrent(kTextSpriteBytes, "a text sprite")) {
+        return nullptr;
+    }
     auto* texture = new (std::nothrow) Texture2D();
     if (texture == nullptr) {
         return nullptr;
@@ -317,8 +325,11 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef) {
     }
     Sprite* sprite = spriteForText(_utf8Text, fontDef);
     if (sprite == nullptr) {
-        log("Label::createSpriteForSystemFont: the text cannot be rendered with '%s'",
-            printableName(fontDef._fontName).c_str());
+        // A bitmap the thread's allowance refused was reported there.
+        if (!AllocationAllowance::currentRefused()) {
+            log("Label::createSpriteForSystemFont: the text cannot be rendered with '%s'",
+                printableName(fontDef._fontName).c_str());
+        }
         setContentSize(Size::ZERO);
         return;
     }

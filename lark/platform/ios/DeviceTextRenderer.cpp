@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Configuration.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
@@ -477,6 +478,12 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
         byteCount > std::numeric_limits<int32_t>::max()) {
         log("Device: a text bitmap of %lld x %lld is too large", static_cast<long long>(bitmapWidth),
             static_cast<long long>(bitmapHeight));
+        return Data();
+    }
+
+    // A text area or a font size read from a file sizes the bitmap: a
+    // build that pays for what it makes pays before it is made.
+    if (!AllocationAllowance::chargeCurrent(byteCount, "a text bitmap")) {
         return Data();
     }
 
