@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ TEST(BinaryDataDocumentTest, TheReadSizeIsTheHeaderAndTheBodyAsStoredAndNothingA
                 static_cast<uint32_t>(paddedInside.size() - BinaryDataDocument::kHeaderSize);
             std::memcpy(paddedInside.data() + 68, &declared, sizeof(declared));
         }
-        for (const Bytes* each : {&file, &padded, &paddedInside}) {
+        for (const Bytes* each : std::initializer_list<const Bytes*>{&file, &padded, &paddedInside}) {
             BinaryDataDocument document;
             ASSERT_TRUE(document.load(each->data(), each->size()));
             EXPECT_EQ(document.getReadSize(), file.size());
