@@ -5,7 +5,8 @@
 //
 // A loaded manifest compares equal to itself, has no diff against itself,
 // and once every asset is marked finished and saved, reads back loaded with
-// the same version and assets, all finished.
+// the same version and assets, all finished; what is saved stays within ten
+// times the text read.
 #include <unistd.h>
 
 #include <cstddef>
@@ -82,6 +83,13 @@ void fuzzManifestReader(const uint8_t* data, size_t size) {
         manifest.markAssetState(key, extension::Manifest::FINISHED);
     }
     fuzzCheck(manifest.storeAsJson(saved), kManifestTarget, "a loaded manifest can be saved");
+    // What a write-back costs is bound to the text read: a few times its
+    // bytes (the indent of the levels laid out), and the state each asset
+    // gains.
+    std::error_code sizeError;
+    const auto savedBytes = std::filesystem::file_size(saved, sizeError);
+    fuzzCheck(!sizeError && savedBytes <= 10 * size + 64 * manifest.getAssets().size() + 64, kManifestTarget,
+              "a manifest written back stays within ten times the text read");
     extension::Manifest again(saved);
     fuzzCheck(again.isLoaded(), kManifestTarget, "a saved manifest reads back");
     fuzzCheck(again.sameVersionAs(&manifest), kManifestTarget, "the saved manifest keeps its version");

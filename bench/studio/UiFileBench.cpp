@@ -14,15 +14,17 @@
 // with 65,025 older editor actions' nodes that name a tag no widget carries,
 // against the screen alone: what the nodes add in each form, and for each
 // node (a search of the tree for each node made it 61 million widget
-// visits; an index of the widgets by tag makes it one walk). Last, the
-// resident peak of reads that ask for far more than their bytes buy (a
-// text area of 16,384 points, texts at font size 7,000, 64 labels of
-// 16,000 letters, 65,281 clipping panels behind 200,000 unread bytes,
-// shared action frames behind as many), each refused where it would pass
-// its bound, against the peak of a read of the 941-widget screen in the
-// same run (targets: 400 MB, 250 MB for the labels).
+// visits; an index of the widgets by tag makes it one walk). Then 16,000
+// text fields against 16,000 panels in both forms: the time and peak
+// resident set of each read, their ratios, and whether the text fields read
+// within 5 s. Last, the resident peak of reads that ask for far more than
+// their bytes buy (a text area of 16,384 points, texts at font size 7,000,
+// 64 labels of 16,000 letters, 65,281 clipping panels behind 200,000 unread
+// bytes, shared action frames behind as many), each refused where it would
+// pass its bound, against the peak of a read of the 941-widget screen in
+// the same run (targets: 400 MB, 250 MB for the labels).
 //
-//   lark_ui_file_bench [repetitions]
+//   lark_ui_file_bench [repetitions] [text-fields|peaks]   (that part alone)
 #include <malloc.h>
 #include <rapidjson/document.h>
 #include <zlib.h>
@@ -42,7 +44,9 @@
 #include "bench/support/DirectorOnPbuffer.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/platform/ios/DeviceTextRenderer.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/Scene.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/readers/GUIReader.h"
 #include "lark/ui/Button.h"
@@ -318,7 +322,7 @@ bool measureUnmatchedActions(const std::string& dir, int repetitions) {
     const std::string screen = dir + "/studio/ui/containers1000";
     larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
     std::printf("the same screen with 65,025 action nodes that bind no widget\n");
-    for (const char* form : {".json", ".lsb"}) {
+    for (const char* form : {".lsb", ".json"}) {
         const std::vector<unsigned char> actions = readUiFile(withActions + form);
         const std::vector<unsigned char> alone = readUiFile(screen + form);
         if (actions.empty() || alone.empty()) {
@@ -345,9 +349,9 @@ bool measureUnmatchedActions(const std::string& dir, int repetitions) {
     return true;
 }
 
-// The process's resident memory (a "Vm...:" line of /proc/self/status) in
-// bytes; -1 when it cannot be read.
-int64_t residentBytes(const char* field) {
+// The resident set now and its peak since the last reset, in bytes, from
+// /proc/self/status; -1 where the system does not say.
+int64_t statusBytes(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const std::string prefix = std::string(field) + ":";
@@ -359,14 +363,108 @@ int64_t residentBytes(const char* field) {
     return -1;
 }
 
-// Starts the resident peak (VmHWM) again from what is resident now, with
-// the heap's free pages given back first: a read that reuses them would
-// not raise the peak.
-bool resetResidentPeak() {
+// Hands the heap's free pages back and starts the peak resident set over
+// from the current one, so that a peak counts what one read added.
+void resetPeakResidentSet() {
     malloc_trim(0);
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+size_t widgetsUnder(lark::Node* node) {
+    size_t count = dynamic_cast<Widget*>(node) != nullptr ? 1 : 0;
+    for (lark::Node* child : node->getChildren()) count += widgetsUnder(child);
+    return count;
+}
+
+// One read of a UI file and the first frame that shows what it built: their
+// times, the widgets built, the text bitmaps each drew and how far the read
+// raised the resident set above where it started.
+struct TimedRead {
+    double seconds = 0;
+    double frameSeconds = 0;
+    size_t widgets = 0;
+    uint64_t readRenders = 0;
+    uint64_t frameRenders = 0;
+    int64_t peakBytes = 0;
+};
+
+TimedRead timedRead(const std::vector<unsigned char>& file, const std::string& name, lark::Scene* scene) {
+    larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
+    const bool json = name.compare(name.size() - 5, 5, ".json") == 0;
+    TimedRead read;
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    resetPeakResidentSet();
+    const int64_t before = statusBytes("VmRSS");
+    const uint64_t renders = lark::DeviceTextRenderer::renderCount();
+    const auto start = Clock::now();
+    Widget* root = json
+                       ? reader->loadJsonUiText(reinterpret_cast<const char*>(file.data()), file.size(), name)
+                       : reader->loadBinaryUiData(file.data(), file.size(), name);
+    read.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    read.readRenders = lark::DeviceTextRenderer::renderCount() - renders;
+    read.peakBytes = statusBytes("VmHWM") - before;
+    if (root != nullptr) {
+        read.widgets = widgetsUnder(root);
+        scene->addChild(root);
+        read.frameSeconds = lark::bench::DirectorOnPbuffer::frameMilliseconds() / 1e3;
+        read.frameRenders = lark::DeviceTextRenderer::renderCount() - renders - read.readRenders;
+        scene->removeChild(root);
+    }
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    return read;
+}
+
+// The median of each time and the highest peak of reads taken in turns.
+TimedRead summary(std::vector<TimedRead> reads) {
+    TimedRead result = reads.front();
+    for (const TimedRead& read : reads) result.peakBytes = std::max(result.peakBytes, read.peakBytes);
+    std::vector<double> seconds, frames;
+    for (const TimedRead& read : reads) {
+        seconds.push_back(read.seconds);
+        frames.push_back(read.frameSeconds);
+    }
+    result.seconds = lark::bench::medianOf(seconds);
+    result.frameSeconds = lark::bench::medianOf(frames);
+    return result;
+}
+
+// 16,000 text fields (each shows its placeholder in the system font)
+// against 16,000 panels, in both forms, read in turns; then the first frame
+// that shows each tree. False when the files are missing.
+bool measureTextFields(const std::string& dir, int repetitions, lark::Scene* scene) {
+    std::printf("16,000 text fields against 16,000 panels (64 panels of 250 widgets of empty options)\n");
+    for (const char* form : {".lsb", ".json"}) {
+        const std::string fields = dir + "/studio/ui/text_fields16000" + form;
+        const std::string panels = dir + "/studio/ui/panels16000" + form;
+        const std::vector<unsigned char> fieldBytes = readUiFile(fields);
+        const std::vector<unsigned char> panelBytes = readUiFile(panels);
+        if (fieldBytes.empty() || panelBytes.empty()) {
+            std::fprintf(stderr, "lark_ui_file_bench: %s or %s is missing\n", fields.c_str(), panels.c_str());
+            return false;
+        }
+        std::vector<TimedRead> fieldReads, panelReads;
+        for (int i = 0; i < repetitions; ++i) {
+            fieldReads.push_back(timedRead(fieldBytes, fields, scene));
+            panelReads.push_back(timedRead(panelBytes, panels, scene));
+        }
+        const TimedRead field = summary(fieldReads);
+        const TimedRead panel = summary(panelReads);
+        std::printf(
+            "%-8s %zu bytes: read %8.1f ms (%zu widgets, %llu text bitmaps), peak %6.1f MB, against the "
+            "panels' %6.1f ms, peak %5.1f MB: %.1fx the time (within 5 s: %s), %.1fx the peak\n",
+            form[1] == 'l' ? "binary" : "JSON", fieldBytes.size(), field.seconds * 1e3, field.widgets,
+            static_cast<unsigned long long>(field.readRenders), field.peakBytes / 1e6, panel.seconds * 1e3,
+            panel.peakBytes / 1e6, field.seconds / panel.seconds, field.seconds <= 5.0 ? "met" : "MISSED",
+            double(field.peakBytes) / double(std::max<int64_t>(1, panel.peakBytes)));
+        if (field.widgets > 0) {
+            std::printf(
+                "         the first frame showing them: %8.1f ms (%llu text bitmaps) against the panels' "
+                "%6.1f ms\n",
+                field.frameSeconds * 1e3, static_cast<unsigned long long>(field.frameRenders),
+                panel.frameSeconds * 1e3);
+        }
+    }
+    return true;
 }
 
 // The resident peak of one read above what was resident before it, and
@@ -375,12 +473,12 @@ std::pair<int64_t, bool> residentPeakOfRead(const std::string& path) {
     const std::vector<unsigned char> file = readUiFile(path);
     larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
     const bool json = path.compare(path.size() - 5, 5, ".json") == 0;
-    resetResidentPeak();
-    const int64_t before = residentBytes("VmRSS");
+    resetPeakResidentSet();
+    const int64_t before = statusBytes("VmRSS");
     Widget* root = json
                        ? reader->loadJsonUiText(reinterpret_cast<const char*>(file.data()), file.size(), path)
                        : reader->loadBinaryUiData(file.data(), file.size(), path);
-    const int64_t peak = residentBytes("VmHWM") - before;
+    const int64_t peak = statusBytes("VmHWM") - before;
     lark::PoolManager::getInstance()->getCurrentPool()->clear();
     larkstudio::ActionManagerEx::getInstance()->releaseActions();
     return {peak, root != nullptr};
@@ -402,7 +500,8 @@ bool measureRefusedPeaks(const std::string& dir) {
         {"packed-clipping-padded.lsb", 400},
         {"shared-frames-padded.lsb", 400},
     };
-    if (!resetResidentPeak() || residentBytes("VmHWM") < 0 || readUiFile(reference).empty()) {
+    resetPeakResidentSet();
+    if (statusBytes("VmHWM") < 0 || readUiFile(reference).empty()) {
         std::fprintf(stderr, "lark_ui_file_bench: no resident peak, or %s is missing\n", reference.c_str());
         return false;
     }
@@ -443,10 +542,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lark_ui_file_bench: no headless GL context (%s)\n", reason.c_str());
         return 1;
     }
+    if (argc > 2 && std::string(argv[2]) == "text-fields") {
+        return measureTextFields(dir, repetitions, director->scene()) ? 0 : 1;
+    }
+    if (argc > 2 && std::string(argv[2]) == "peaks") {
+        return measureRefusedPeaks(dir) ? 0 : 1;
+    }
     const bool containers =
         measureScreen("941 panels, scroll, list and page views", dir, "containers1000", repetitions);
     const bool leaves = measureScreen("1,002 widgets of the full leaf mix", dir, "mix1000", repetitions);
     const bool actions = measureUnmatchedActions(dir, repetitions);
+    // Each read of these takes seconds where a text field is slow: a few
+    // turns give the median.
+    const bool fields = measureTextFields(dir, std::min(repetitions, 5), director->scene());
     const bool peaks = measureRefusedPeaks(dir);
-    return containers && leaves && actions && peaks ? 0 : 1;
+    return containers && leaves && actions && fields && peaks ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "lark/actions/ActionInterval.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "lark/base/ScriptEngineProtocol.h"
@@ -8,7 +9,7 @@ namespace lark {
 
 float ActionInterval::heldDuration(float d) {
     // Written so that a duration that is not a number also becomes the minimum.
-    return d >= FLT_EPSILON ? d : FLT_EPSILON;
+    return d >= FLT_EPSILON ? std::min(d, FLT_MAX) : FLT_EPSILON;
 }
 
 bool ActionInterval::initWithDuration(float d) {

@@ -21,9 +21,11 @@ public:
 
     // Stores heldDuration(d) and makes the next step the first tick.
     bool initWithDuration(float d);
-    // The duration an interval asked to last d holds: max(d, FLT_EPSILON),
-    // FLT_EPSILON too for a d that is not a number (such an action would
-    // otherwise never report done).
+    // The duration an interval asked to last d holds: d within FLT_EPSILON
+    // and FLT_MAX, FLT_EPSILON too for a d that is not a number (such an
+    // action would otherwise never report done). An infinite d is held at
+    // FLT_MAX: its first progress, 0 x infinity, would be no number, and the
+    // split of a sequence beginning with it neither.
     static float heldDuration(float d);
 
     ActionInterval* clone() const override;

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "lark/actions/BalancedSequence.h"
 #include "lark/actions/CallFunc.h"
 #include "lark/actions/CallFuncN.h"
 #include "lark/actions/DelayTime.h"
 #include "lark/actions/Sequence.h"
 #include "lark/base/Log.h"
 #include "lark/builder/LKBActions.h"
+#include "lark/builder/LKBChannelTimeline.h"
 #include "lark/builder/LKBPropertyTimeline.h"
 #include "lark/builder/LKBTypes.h"
 #include "lark/scene/Director.h"
@@ -24,18 +24,6 @@ const lark::Value kNoValue;
 
 bool isAlive(const std::shared_ptr<const bool>& flag) {
     return flag && *flag;
-}
-
-// A sequence is a chain of pairs as deep as it has actions, and playing it
-// or letting it go recurses through the chain: a channel of a hundred
-// thousand steps overflows the stack. Past kChainedActions the actions are
-// paired as a balanced tree; shorter lists stay the chain documents always
-// played.
-constexpr std::size_t kChainedActions = 64;
-
-lark::Sequence* shallowSequence(const lark::Vector<lark::FiniteTimeAction*>& actions) {
-    return actions.size() <= kChainedActions ? lark::Sequence::create(actions)
-                                             : lark::balancedSequence(actions);
 }
 
 }  // namespace
@@ -247,10 +235,10 @@ void LKBAnimationManager::runAnimationsForSequenceIdTweenDuration(int32_t id, fl
             this, static_cast<lark::SEL_CallFunc>(&LKBAnimationManager::onSequenceFinished));
         root->runAction(lark::Sequence::create(
             lark::DelayTime::create(sequence->getDuration() + tweenDuration), finished));
-        if (lark::Sequence* callbacks = actionForCallbackChannel(sequence->getCallbackChannel())) {
+        if (lark::ActionInterval* callbacks = actionForCallbackChannel(sequence->getCallbackChannel())) {
             root->runAction(callbacks);
         }
-        if (lark::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel())) {
+        if (lark::ActionInterval* sounds = actionForSoundChannel(sequence->getSoundChannel())) {
             root->runAction(sounds);
         }
         setRunningSequence(sequence);
@@ -402,39 +390,20 @@ void LKBAnimationManager::reportUnknownEasing(int32_t easing) {
     }
 }
 
-template <typename MakeAction>
-lark::Sequence* LKBAnimationManager::channelAction(LKBSequenceProperty* channel, MakeAction makeAction) {
-    if (channel == nullptr) {
-        return nullptr;
+lark::ActionInterval* LKBAnimationManager::actionForCallbackChannel(LKBSequenceProperty* channel) {
+    return LKBChannelTimeline::create(this, channel, LKBChannelKeyframes::Kind::CALLBACK);
+}
+
+lark::ActionInterval* LKBAnimationManager::actionForSoundChannel(LKBSequenceProperty* channel) {
+    return LKBChannelTimeline::create(this, channel, LKBChannelKeyframes::Kind::SOUND);
+}
+
+lark::FiniteTimeAction* LKBAnimationManager::actionForChannelKeyframe(LKBChannelKeyframes::Kind kind,
+                                                                      const lark::ValueVector& value) {
+    if (kind == LKBChannelKeyframes::Kind::SOUND) {
+        return value.empty() ? nullptr : LKBSoundEffect::create(value[0].asString());
     }
-    lark::Vector<lark::FiniteTimeAction*> actions;
-    float lastTime = 0.0f;
-    // From the records a read kept, without making keyframe objects of them.
-    channel->forEachKeyframe([&](float time, const lark::Value& value) {
-        const float gap = time - lastTime;
-        lastTime = time;
-        if (gap > 0.0f) {
-            actions.pushBack(lark::DelayTime::create(gap));
-        }
-        if (value.getType() != lark::Value::Type::VECTOR || value.asValueVector().empty()) {
-            return;
-        }
-        if (lark::FiniteTimeAction* action = makeAction(value.asValueVector())) {
-            actions.pushBack(action);
-        }
-    });
-    return actions.empty() ? nullptr : shallowSequence(actions);
-}
-
-lark::Sequence* LKBAnimationManager::actionForCallbackChannel(LKBSequenceProperty* channel) {
-    return channelAction(channel,
-                         [this](const lark::ValueVector& callback) { return callbackAction(callback); });
-}
-
-lark::Sequence* LKBAnimationManager::actionForSoundChannel(LKBSequenceProperty* channel) {
-    return channelAction(channel, [](const lark::ValueVector& sound) -> lark::FiniteTimeAction* {
-        return LKBSoundEffect::create(sound[0].asString());
-    });
+    return callbackAction(value);
 }
 
 lark::FiniteTimeAction* LKBAnimationManager::callbackAction(const lark::ValueVector& callback) {

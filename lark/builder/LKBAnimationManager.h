@@ -125,8 +125,14 @@ public:
     void runAnimationsForSequenceIdTweenDuration(int32_t id, float tweenDuration);
     void runAnimationsForSequenceNamedTweenDuration(const std::string& name, float tweenDuration);
     void runAnimationsForSequenceNamed(const std::string& name);
-    lark::Sequence* actionForCallbackChannel(LKBSequenceProperty* channel);
-    lark::Sequence* actionForSoundChannel(LKBSequenceProperty* channel);
+    // The action that plays a channel (LKBChannelTimeline.h); null when the
+    // channel yields none.
+    lark::ActionInterval* actionForCallbackChannel(LKBSequenceProperty* channel);
+    lark::ActionInterval* actionForSoundChannel(LKBSequenceProperty* channel);
+    // The action of one channel keyframe's value: a call-func for a
+    // callback that resolves, a sound effect for a sound; null otherwise.
+    lark::FiniteTimeAction* actionForChannelKeyframe(LKBChannelKeyframes::Kind kind,
+                                                     const lark::ValueVector& value);
     // Retains the target, releases the previous one.
     void setCompletedAnimationCallback(lark::Ref* target, LKBCompletionHandler callback);
     lark::Ref* getCompletedAnimationCallbackTarget() const { return _completionTarget; }
@@ -179,10 +185,6 @@ private:
     void runLoneStep(lark::Node* node, LKBKeyframe* from, LKBKeyframe* to, const std::string& name);
     void reportUnanimated(const std::string& name);
     void reportUnknownEasing(int32_t easing);
-    // Delays between keyframe times with one action per keyframe; null for
-    // no action.
-    template <typename MakeAction>
-    lark::Sequence* channelAction(LKBSequenceProperty* channel, MakeAction makeAction);
     lark::FiniteTimeAction* callbackAction(const lark::ValueVector& callback);
     void onSequenceFinished();
     // Retains the sequence, releases the one running before.

@@ -69,6 +69,15 @@ float LKBChannelKeyframes::fill(Kind kind, uint32_t i, lark::ValueVector& value)
     return sound.time;
 }
 
+float LKBChannelKeyframes::keyframeAt(uint32_t channel, std::size_t index, lark::Value& value) const {
+    const Channel& c = _channels[channel];
+    const std::size_t length = c.kind == Kind::CALLBACK ? 2 : 4;
+    if (value.getType() != lark::Value::Type::VECTOR || value.asValueVector().size() != length) {
+        value = lark::Value(lark::ValueVector(length));
+    }
+    return fill(c.kind, c.first + static_cast<uint32_t>(index), value.asValueVector());
+}
+
 void LKBChannelKeyframes::makeKeyframes(uint32_t channel, lark::Vector<LKBKeyframe*>& keyframes) const {
     keyframes.reserve(keyframes.size() + keyframeCount(channel));
     forEach(channel, [&keyframes](float time, const lark::Value& value) {

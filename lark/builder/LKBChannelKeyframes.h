@@ -53,6 +53,9 @@ public:
             visit(fill(c.kind, i, value.asValueVector()), static_cast<const lark::Value&>(value));
         }
     }
+    // The time of the channel's keyframe `index` (below keyframeCount),
+    // with its value, as forEach gives it, put into `value`.
+    float keyframeAt(uint32_t channel, std::size_t index, lark::Value& value) const;
     // Appends the keyframe objects the channel's records stand for (easing
     // kind 0, parameter 0), in order.
     void makeKeyframes(uint32_t channel, lark::Vector<LKBKeyframe*>& keyframes) const;

@@ -79,6 +79,16 @@ public:
             visit(keyframe->getTime(), keyframe->getValue());
         }
     }
+    // The time of keyframe `index` (below getKeyframeCount()), with its
+    // value put into `value`, without making keyframe objects of records.
+    float keyframeAt(std::size_t index, lark::Value& value) const {
+        if (_channelKeyframes != nullptr) {
+            return _channelKeyframes->keyframeAt(_channel, index, value);
+        }
+        const LKBKeyframe* keyframe = _keyframes.at(index);
+        value = keyframe->getValue();
+        return keyframe->getTime();
+    }
     // The reader's: the property is a channel whose keyframes are the
     // records of `channel` among the document's, in place of any listed.
     void setChannelKeyframes(std::shared_ptr<const LKBChannelKeyframes> keyframes, uint32_t channel);

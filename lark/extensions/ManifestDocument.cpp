@@ -4,9 +4,10 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
-#include <utility>
+#include <limits>
 #include <vector>
 
 namespace lark {
@@ -18,10 +19,17 @@ struct ManifestDocument::Holder {
 
 namespace {
 
-using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+// The levels a manifest lays out (the document, "assets", each asset) are
+// written indented; anything nested deeper, which no reader of a manifest
+// looks into, on one line. Indenting every level would make a document of
+// short values nested a few hundred deep hundreds of times its own size
+// when written back; this way a write-back stays within a few times the
+// text it was read from.
+constexpr size_t kIndentedLevels = 3;
 
 // A scalar as Value::Accept writes it.
-void writeScalar(const rapidjson::Value& value, Writer& writer) {
+template <typename AnyWriter>
+void writeScalar(const rapidjson::Value& value, AnyWriter& writer) {
     switch (value.GetType()) {
         case rapidjson::kNullType:
             writer.Null();
@@ -57,19 +65,81 @@ struct WriteFrame {
     rapidjson::SizeType next;
 };
 
-// Objects and arrays within one another, counted without recursion.
-size_t nestingDepth(const rapidjson::Value& root) {
-    std::vector<std::pair<const rapidjson::Value*, size_t>> pending = {{&root, 1}};
+std::string compactJson(const rapidjson::Value& value);
+
+// Writes `root` without recursion; objects and arrays opened deeper than
+// `ownLevels` go in as one compact text.
+template <typename AnyWriter>
+void writeWithoutRecursion(const rapidjson::Value& root, AnyWriter& writer, size_t ownLevels) {
+    std::vector<WriteFrame> stack;
+    auto open = [&](const rapidjson::Value& value) {
+        if (!value.IsObject() && !value.IsArray()) {
+            writeScalar(value, writer);
+        } else if (stack.size() >= ownLevels) {
+            const std::string text = compactJson(value);
+            writer.RawValue(text.data(), text.size(), value.GetType());
+        } else if (value.IsObject()) {
+            writer.StartObject();
+            stack.push_back({&value, 0});
+        } else {
+            writer.StartArray();
+            stack.push_back({&value, 0});
+        }
+    };
+    open(root);
+    while (!stack.empty()) {
+        WriteFrame& frame = stack.back();
+        const rapidjson::Value& value = *frame.value;
+        if (value.IsObject()) {
+            if (frame.next == value.MemberCount()) {
+                writer.EndObject(value.MemberCount());
+                stack.pop_back();
+                continue;
+            }
+            const auto& member = *(value.MemberBegin() + frame.next++);
+            writer.Key(member.name.GetString(), member.name.GetStringLength());
+            open(member.value);
+        } else {
+            if (frame.next == value.Size()) {
+                writer.EndArray(value.Size());
+                stack.pop_back();
+                continue;
+            }
+            open(value[frame.next++]);
+        }
+    }
+}
+
+std::string compactJson(const rapidjson::Value& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writeWithoutRecursion(value, writer, std::numeric_limits<size_t>::max());
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// The deepest nesting of objects and arrays in a JSON text, read no further
+// than past `limit` levels: a text nested deeper is refused before a
+// document is built of it (a few bytes a level would otherwise buy a DOM
+// node each). Brackets inside strings do not count. The text need not be
+// valid JSON; the parse that follows judges that.
+size_t textNestingDepth(const std::string& text, size_t limit) {
+    size_t depth = 0;
     size_t deepest = 0;
-    while (!pending.empty()) {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (value->IsObject()) {
-            deepest = std::max(deepest, depth);
-            for (const auto& member : value->GetObject()) pending.push_back({&member.value, depth + 1});
-        } else if (value->IsArray()) {
-            deepest = std::max(deepest, depth);
-            for (const auto& element : value->GetArray()) pending.push_back({&element, depth + 1});
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
         }
     }
     return deepest;
@@ -81,18 +151,18 @@ ManifestDocument::ManifestDocument() : _holder(std::make_unique<Holder>()) {}
 ManifestDocument::~ManifestDocument() = default;
 
 std::string ManifestDocument::parse(const std::string& text) {
+    if (textNestingDepth(text, kMaxManifestDepth) > kMaxManifestDepth) {
+        // Saved indented, every level costs a line's indent, and each level
+        // read costs a node of the document: refused before either.
+        clear();
+        return "nested deeper than " + std::to_string(kMaxManifestDepth) + " levels";
+    }
     _holder->document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (_holder->document.HasParseError()) {
         std::string problem = std::string(rapidjson::GetParseError_En(_holder->document.GetParseError())) +
                               " (at byte " + std::to_string(_holder->document.GetErrorOffset()) + ")";
         clear();
         return problem;
-    }
-    if (nestingDepth(_holder->document) > kMaxManifestDepth) {
-        // Saved indented, every level costs a line's indent: a deep hostile
-        // document would grow without bound when written back.
-        clear();
-        return "nested deeper than " + std::to_string(kMaxManifestDepth) + " levels";
     }
     return std::string();
 }
@@ -133,42 +203,9 @@ void ManifestDocument::setDownloadState(const std::string& key, int state) {
 
 std::string ManifestDocument::toIndentedJson() const {
     rapidjson::StringBuffer buffer;
-    Writer writer(buffer);
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     writer.SetIndent(' ', 4);
-    std::vector<WriteFrame> stack;
-    auto open = [&](const rapidjson::Value& value) {
-        if (value.IsObject()) {
-            writer.StartObject();
-            stack.push_back({&value, 0});
-        } else if (value.IsArray()) {
-            writer.StartArray();
-            stack.push_back({&value, 0});
-        } else {
-            writeScalar(value, writer);
-        }
-    };
-    open(_holder->document);
-    while (!stack.empty()) {
-        WriteFrame& frame = stack.back();
-        const rapidjson::Value& value = *frame.value;
-        if (value.IsObject()) {
-            if (frame.next == value.MemberCount()) {
-                writer.EndObject(value.MemberCount());
-                stack.pop_back();
-                continue;
-            }
-            const auto& member = *(value.MemberBegin() + frame.next++);
-            writer.Key(member.name.GetString(), member.name.GetStringLength());
-            open(member.value);
-        } else {
-            if (frame.next == value.Size()) {
-                writer.EndArray(value.Size());
-                stack.pop_back();
-                continue;
-            }
-            open(value[frame.next++]);
-        }
-    }
+    writeWithoutRecursion(_holder->document, writer, kIndentedLevels);
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
 

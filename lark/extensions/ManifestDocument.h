@@ -20,9 +20,9 @@ public:
     ManifestDocument(const ManifestDocument&) = delete;
     ManifestDocument& operator=(const ManifestDocument&) = delete;
 
-    // Parses the text without recursion (any nesting depth); a text that is
-    // not JSON, or nested deeper than kMaxManifestDepth, leaves the document
-    // empty (not an object). Returns what is wrong with the text (the parse
+    // Parses the text without recursion; a text that is not JSON, or nested
+    // deeper than kMaxManifestDepth (told from the text before a document is
+    // built), leaves the document empty (not an object). Returns what is wrong with the text (the parse
     // error and the byte it stopped at), empty when it parsed.
     std::string parse(const std::string& text);
     void clear();
@@ -33,8 +33,11 @@ public:
     // or a new one; an asset that is no object becomes one holding it.
     void setDownloadState(const std::string& key, int state);
 
-    // Indented JSON (four spaces a level) followed by one line feed; written
-    // without recursion, however deep the document.
+    // JSON followed by one line feed, written without recursion: the
+    // document, its members and theirs indented four spaces a level, and
+    // values nested deeper than that (no manifest key reads them) each on
+    // one line, so that what is written stays within a few times the text
+    // read.
     std::string toIndentedJson() const;
 
     // The parsed document, for the manifest's readers (a rapidjson::Document).

@@ -230,9 +230,16 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
     return initWithString(text, definition);
 }
 
-bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefinition) {
+namespace {
+
+// What the device draws for a string texture: the definition with the size,
+// box and stroke scaled by the content scale factor and no shadow, and the
+// alignment as one code. False (logged) for empty text or a vertical
+// alignment out of range.
+bool deviceTextDefinition(const char* text, const FontDefinition& fontDefinition, const char* operation,
+                          FontDefinition& definition, Device::TextAlign& align) {
     if (text == nullptr || text[0] == '\0') {
-        log("Texture2D::initWithString: the text is empty");
+        log("%s: the text is empty", operation);
         return false;
     }
 
@@ -249,7 +256,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
             vertical = 0x20;
             break;
         default:
-            log("Texture2D::initWithString: vertical alignment %d is not valid",
+            log("%s: vertical alignment %d is not valid", operation,
                 static_cast<int>(fontDefinition._vertAlignment));
             return false;
     }
@@ -265,15 +272,50 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
             horizontal = 0x3;
             break;
     }
-    const auto align = static_cast<Device::TextAlign>(vertical + horizontal);
+    align = static_cast<Device::TextAlign>(vertical + horizontal);
 
     const float scale = FrameDriver::installedContentScaleFactor();
-    FontDefinition definition = fontDefinition;
+    definition = fontDefinition;
     definition._fontSize = saturatingInt(static_cast<float>(definition._fontSize) * scale);
     definition._dimensions.width *= scale;
     definition._dimensions.height *= scale;
     definition._strokeSize *= scale;
     definition._shadowEnabled = false;
+    return true;
+}
+
+void logUndrawableText(const char* operation, const char* text, const FontDefinition& definition) {
+    log("%s: the device could not draw \"%s\" with font \"%s\" size %d", operation, text,
+        printableName(definition._fontName).c_str(), static_cast<int>(definition._fontSize));
+}
+
+}  // namespace
+
+bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size) {
+    const char* const operation = "Texture2D::getStringContentSize";
+    FontDefinition definition;
+    Device::TextAlign align = Device::TextAlign::TOP_LEFT;
+    if (!deviceTextDefinition(text, fontDefinition, operation, definition, align)) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    if (!Device::getTextureSizeForText(text, definition, width, height)) {
+        logUndrawableText(operation, text, definition);
+        return false;
+    }
+    const float scale = FrameDriver::installedContentScaleFactor();
+    size = Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
+    return true;
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefinition) {
+    const char* const operation = "Texture2D::initWithString";
+    FontDefinition definition;
+    Device::TextAlign align = Device::TextAlign::TOP_LEFT;
+    if (!deviceTextDefinition(text, fontDefinition, operation, definition, align)) {
+        return false;
+    }
 
     int width = 0;
     int height = 0;
@@ -282,8 +324,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     if (bitmap.isNull()) {
         // A bitmap the thread's allowance refused was reported there.
         if (!AllocationAllowance::currentRefused()) {
-            log("Texture2D::initWithString: the device could not draw \"%s\" with font \"%s\" size %d", text,
-                printableName(definition._fontName).c_str(), static_cast<int>(definition._fontSize));
+            logUndrawableText(operation, text, definition);
         }
         return false;
     }

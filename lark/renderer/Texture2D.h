@@ -89,6 +89,10 @@ public:
     // vertical alignment out of range, text the device cannot draw or a
     // failed upload.
     bool initWithString(const char* text, const FontDefinition& fontDefinition);
+    // The content size that texture would have, worked out without drawing
+    // the text; false (logged) where initWithString would fail before the
+    // upload.
+    static bool getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size);
     // The same with a definition made of these values and a white fill.
     bool initWithString(const char* text, const std::string& fontName, float fontSize,
                         const Size& dimensions = Size(0.0f, 0.0f),

@@ -73,6 +73,8 @@ public:
     static const char* const kTaskPoolStep;
     static const char* const kGLStateCacheStep;
     static const char* const kRenderStateStep;
+    // Lets go of the system fonts' faces that text renders keep.
+    static const char* const kSystemFontFacesStep;
     // Drops the textures only the texture cache holds; a cache whose
     // entries hold textures (sprite frames) purges before it.
     static const char* const kTextureCacheStep;

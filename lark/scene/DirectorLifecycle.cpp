@@ -9,6 +9,7 @@
 #include "lark/base/Scheduler.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/ios/SystemFontFaceCache.h"
 #include "lark/renderer/GLProgramCache.h"
 #include "lark/renderer/GLProgramStateCache.h"
 #include "lark/renderer/GLStateCache.h"
@@ -31,6 +32,7 @@ const char* const Director::kTaskPoolStep = "task pool";
 const char* const Director::kGLStateCacheStep = "GL state cache";
 const char* const Director::kRenderStateStep = "render states";
 const char* const Director::kTextureCacheStep = "texture cache";
+const char* const Director::kSystemFontFacesStep = "system-font faces";
 
 void Director::end() {
     _shutDownInNextLoop = true;
@@ -53,6 +55,7 @@ void Director::registerEngineCaches() {
         }
     });
     _cachePurgeSteps.add(kFileUtilsStep, [] { FileUtils::getInstance()->purgeCachedEntries(); });
+    _cachePurgeSteps.add(kSystemFontFacesStep, &SystemFontFaceCache::purge);
 
     _cacheTeardownSteps.add(kLineShaderStep, &primitiveDraw::freeShader);
     _cacheTeardownSteps.add(kProgramCacheStep, &GLProgramCache::destroyInstance);
@@ -61,6 +64,7 @@ void Director::registerEngineCaches() {
     _cacheTeardownSteps.add(kTaskPoolStep, &AsyncTaskPool::destroyInstance);
     _cacheTeardownSteps.add(kGLStateCacheStep, &GLStateCache::invalidateStateCache);
     _cacheTeardownSteps.add(kRenderStateStep, &RenderState::finalize);
+    _cacheTeardownSteps.add(kSystemFontFacesStep, &SystemFontFaceCache::purge);
 }
 
 void Director::resetEngineState() {

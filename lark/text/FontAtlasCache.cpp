@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/ios/SystemFontFaceCache.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/text/FontAtlas.h"
@@ -171,6 +172,8 @@ void FontAtlasCache::purgeCachedData() {
         state.forgotten.insert(entry.second);
     }
     state.atlases.clear();
+    // The faces system-font labels render with go with the atlases.
+    SystemFontFaceCache::purge();
 }
 
 void FontAtlasCache::registerWithDirector() {

@@ -7,7 +7,8 @@
 // back, dropping the entry with the last. A purge (the director's purge and
 // reset) purges the TrueType atlases, which tells their labels to fetch fresh
 // ones, and then forgets every entry; atlases still held stay alive and are
-// still given back through releaseFontAtlas. Main thread only.
+// still given back through releaseFontAtlas. The system fonts' faces that
+// text renders keep go with a purge too. Main thread only.
 #pragma once
 
 #include <string>

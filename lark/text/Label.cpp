@@ -211,6 +211,7 @@ Label::~Label() {
 }
 
 void Label::releaseSystemFontSprites() {
+    _systemFontSpritesPending = false;
     if (_textSprite != nullptr) {
         _textSprite->release();
         _textSprite = nullptr;
@@ -533,13 +534,11 @@ void Label::updateContent() {
         finished = alignText();
         _reuseMeasuredLayout = false;
     } else {
-        FontDefinition fontDef = systemFontDefinition();
-        createSpriteForSystemFont(fontDef);
-        if (_shadowEnabled) {
-            createShadowSpriteForSystemFont(fontDef);
-        }
+        measureSystemFontText(systemFontDefinition());
     }
     if (_underlineNode != nullptr) {
+        // The line follows the text sprite.
+        createPendingSystemFontSprites();
         updateUnderline();
     }
     if (finished) {
@@ -800,7 +799,7 @@ void Label::setLineHeight(float height) {
 }
 
 float Label::getLineHeight() const {
-    return _textSprite != nullptr ? 0.0f : _lineHeight * _bmfontScale;
+    return _textSprite != nullptr || _systemFontSpritesPending ? 0.0f : _lineHeight * _bmfontScale;
 }
 
 void Label::setLineSpacing(float height) {

@@ -2,7 +2,8 @@
 // glyph atlas (TTF), from a bitmap-font file (BMFONT), from a fixed-grid
 // character map (CHARMAP), or, without an atlas, as one texture rendered by
 // the platform's text drawing from a system-font description
-// (STRING_TEXTURE).
+// (STRING_TEXTURE). A system-font text is measured when the label's size is
+// asked for and drawn into its texture at the next visit.
 //
 // The atlas types share one pipeline: the text is kept as UTF-8 and UTF-16,
 // laid out into letter records (LabelLayout.cpp) and written as one quad
@@ -236,8 +237,9 @@ public:
     float getTextDesiredHeight() const { return _textDesiredHeight; }
     float getLetterOffsetY() const { return _letterOffsetY; }
     const std::vector<SpriteBatchNode*>& getBatchNodes() const { return _batchNodes; }
-    Sprite* getTextSprite() const { return _textSprite; }
-    Sprite* getShadowSprite() const { return _shadowSprite; }
+    // The system-font sprites, drawn first when a measure left them pending.
+    Sprite* getTextSprite() const;
+    Sprite* getShadowSprite() const;
     bool isContentDirty() const { return _contentDirty; }
     // The effect type uniform each pass of the last own drawing set, in
     // order (-1 for a pass without one): what a draw actually did.
@@ -267,6 +269,12 @@ protected:
 
     // The system-font path and the effects (LabelEffects.cpp).
     FontDefinition systemFontDefinition() const;
+    // Gives the label the size its system-font sprites will have, measured
+    // without drawing them; the first visit (or request for the sprites)
+    // draws them, so a label changed several times before it is shown
+    // draws its text once.
+    void measureSystemFontText(const FontDefinition& fontDef);
+    void createPendingSystemFontSprites();
     void createSpriteForSystemFont(const FontDefinition& fontDef);
     void createShadowSpriteForSystemFont(const FontDefinition& fontDef);
     void updateUnderline();
@@ -347,6 +355,8 @@ protected:
     float _systemFontSize = 12.0f;
     Sprite* _textSprite = nullptr;
     Sprite* _shadowSprite = nullptr;
+    // Measured and not drawn yet (see measureSystemFontText).
+    bool _systemFontSpritesPending = false;
     FontAtlas* _fontAtlas = nullptr;
     // The atlas this label gave back on a purge, kept as an identity only
     // (never dereferenced) until the reset event names it.

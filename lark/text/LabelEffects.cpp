@@ -317,6 +317,49 @@ Sprite* spriteForText(const std::string& text, const FontDefinition& definition)
 
 }  // namespace
 
+void Label::measureSystemFontText(const FontDefinition& fontDef) {
+    _currentLabelType = LabelType::STRING_TEXTURE;
+    Size size;
+    if (_utf8Text.empty()) {
+        setContentSize(Size::ZERO);
+        return;
+    }
+    if (!Texture2D::getStringContentSize(_utf8Text.c_str(), fontDef, size)) {
+        log("Label::measureSystemFontText: the text cannot be rendered with '%s'",
+            printableName(fontDef._fontName).c_str());
+        setContentSize(Size::ZERO);
+        return;
+    }
+    setContentSize(size);
+    _systemFontSpritesPending = true;
+}
+
+void Label::createPendingSystemFontSprites() {
+    if (!_systemFontSpritesPending) {
+        return;
+    }
+    _systemFontSpritesPending = false;
+    const FontDefinition fontDef = systemFontDefinition();
+    createSpriteForSystemFont(fontDef);
+    if (_shadowEnabled) {
+        createShadowSpriteForSystemFont(fontDef);
+    }
+}
+
+Sprite* Label::getTextSprite() const {
+    // Sprites measured for the current content only: a label changed since
+    // shows its old sprites, if any, until it updates.
+    if (!_contentDirty && !_systemFontDirty) {
+        const_cast<Label*>(this)->createPendingSystemFontSprites();
+    }
+    return _textSprite;
+}
+
+Sprite* Label::getShadowSprite() const {
+    getTextSprite();
+    return _shadowSprite;
+}
+
 void Label::createSpriteForSystemFont(const FontDefinition& fontDef) {
     _currentLabelType = LabelType::STRING_TEXTURE;
     if (_utf8Text.empty()) {
@@ -412,6 +455,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
         (_fontAtlas == nullptr && _purgedAtlas != nullptr)) {
         updateContent();
     }
+    createPendingSystemFontSprites();
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     if (!_utf8Text.empty() && _shadowEnabled &&
         (_shadowDirty || (flags & (FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY)) != 0)) {

@@ -59,8 +59,11 @@ TEST_F(ActionIntervalTest, ProgressStaysBetweenZeroAndOne) {
     EXPECT_THAT(action->updates, ElementsAre(0.0f, 0.0f, 1.0f));
 }
 
-TEST_F(ActionIntervalTest, DurationNeverBelowFltEpsilon) {
+TEST_F(ActionIntervalTest, DurationHeldWithinFltEpsilonAndFltMax) {
+    // Infinity is held too: 0 * infinity, the progress of a first step,
+    // would not be a number.
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         float given;
         float stored;
@@ -68,6 +71,7 @@ TEST_F(ActionIntervalTest, DurationNeverBelowFltEpsilon) {
     const Case cases[] = {
         {0.0f, FLT_EPSILON}, {-1.0f, FLT_EPSILON},       {FLT_EPSILON / 2, FLT_EPSILON},
         {nan, FLT_EPSILON},  {FLT_EPSILON, FLT_EPSILON}, {2.5f, 2.5f},
+        {inf, FLT_MAX},      {FLT_MAX, FLT_MAX},         {-inf, FLT_EPSILON},
     };
     for (const Case& c : cases) {
         ProbeAction* action = ProbeAction::create(c.given);

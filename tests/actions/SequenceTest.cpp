@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 #include "lark/actions/ExtraAction.h"
 #include "lark/actions/ReverseTime.h"
@@ -60,6 +62,30 @@ TEST_F(SequenceTest, FirstProgressPastTheSplitRunsTheFirstChildWhole) {
     EXPECT_EQ(first->stops, 1);
     ASSERT_EQ(second->updates.size(), 1u);
     EXPECT_FLOAT_EQ(second->updates[0], 0.5f);
+}
+
+TEST_F(SequenceTest, ChildrenLongerThanAnyFloatHandTheTurnOnOnlyAtTheEnd) {
+    // Durations of infinity, or two of the largest float whose sum is one,
+    // split at a number: the second child waits, every progress is one.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float firsts[] = {inf, FLT_MAX, 3e38f};
+    for (const float duration : firsts) {
+        ProbeAction* longFirst = ProbeAction::create(duration);
+        ProbeAction* longSecond = ProbeAction::create(duration);
+        Sequence* sequence = Sequence::createWithTwoActions(longFirst, longSecond);
+        ASSERT_NE(sequence, nullptr);
+        EXPECT_TRUE(std::isfinite(sequence->getDuration())) << duration;
+        sequence->startWithTarget(target);
+        for (int frame = 0; frame < 100; ++frame) {
+            sequence->step(1000.0f);
+        }
+        EXPECT_FALSE(sequence->isDone()) << duration;
+        ASSERT_FALSE(longFirst->updates.empty()) << duration;
+        for (const float progress : longFirst->updates) {
+            EXPECT_TRUE(progress >= 0.0f && progress < 1.0f) << duration << ": " << progress;
+        }
+        EXPECT_TRUE(longSecond->updates.empty()) << duration;
+    }
 }
 
 TEST_F(SequenceTest, LongListsNestToTheLeft) {

@@ -257,7 +257,7 @@ TEST_F(LKBAnimationManagerTest, AChannelMadeOfKeyframeObjectsPlays) {
         channel->getKeyframes().pushBack(keyframe);
     }
     EXPECT_EQ(channel->getKeyframeCount(), 2u);
-    lark::Sequence* callbacks = manager->actionForCallbackChannel(channel);
+    lark::ActionInterval* callbacks = manager->actionForCallbackChannel(channel);
     ASSERT_NE(callbacks, nullptr);
     root->runAction(callbacks);
     advance(0.0f);
@@ -341,7 +341,8 @@ TEST_F(LKBAnimationManagerTest, AManagerWhoseRootDiedRunsNothing) {
 }
 
 TEST_F(LKBAnimationManagerTest, SoundKeyframesPlayThroughTheAudioEngine) {
-    lark::Sequence* sounds = manager->actionForSoundChannel(manager->findSequence(4)->getSoundChannel());
+    lark::ActionInterval* sounds =
+        manager->actionForSoundChannel(manager->findSequence(4)->getSoundChannel());
     ASSERT_NE(sounds, nullptr);
     EXPECT_EQ(sounds->getDuration(), 0.25f);
     EXPECT_EQ(manager->actionForSoundChannel(nullptr), nullptr);

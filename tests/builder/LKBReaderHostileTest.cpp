@@ -4,11 +4,14 @@
 // loader and trees nested 100,000 deep.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/scene/ActionManager.h"
+#include "lark/scene/Director.h"
 #include "tests/builder/BuilderTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -145,6 +148,31 @@ TEST_F(LKBReaderHostileTest, AManagerOutlivingItsFailedReadRunsNothing) {
     EXPECT_EQ(manager->getRootNode(), nullptr);
     manager->runAnimationsForSequenceNamed("turn");
     EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+}
+
+TEST_F(LKBReaderHostileTest, KeyframesAtTimesNoFloatSumsLeaveEveryNodeAtANumber) {
+    // Steps from and to plus or minus infinity, and steps between 3e38 and
+    // -3e38 whose length no float holds, in a sequence that lasts for ever:
+    // every sprite stays at a position that is a number, the far callbacks
+    // and sounds wait, and the sequence never ends.
+    lark::Node* root = reader->readNodeGraphFromFile("builder/far-times", nullptr, lark::Size(320, 480));
+    ASSERT_NE(root, nullptr);
+    root->onEnter();
+    auto* actions = lark::Director::getInstance()->getActionManager();
+    for (int frame = 0; frame < 20; ++frame) {
+        actions->update(frame == 0 ? 0.0f : 0.25f);
+        for (int tag = 2; tag <= 5; ++tag) {
+            const lark::Node* sprite = root->getChildByTag(tag);
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_TRUE(std::isfinite(sprite->getPositionX()) && std::isfinite(sprite->getPositionY()))
+                << "tag " << tag << " frame " << frame << ": " << sprite->getPositionX() << ", "
+                << sprite->getPositionY();
+        }
+    }
+    ASSERT_NE(reader->getAnimationManager()->getRunningSequenceName(), nullptr);
+    EXPECT_STREQ(reader->getAnimationManager()->getRunningSequenceName(), "far");
+    root->onExit();
+    root->stopAllActions();
 }
 
 }  // namespace

@@ -351,10 +351,11 @@ int64_t peakWhilePlaying(const std::string& name, int frames, float frameSeconds
 }
 
 TEST_F(LKBReaderReadCostTest, PlayedKeyframesKeepWithinTheReadersFigure) {
-    // 100,000 property keyframes of three or four bytes each, auto-played
-    // and stepped through for a while: what reading and playing keep
-    // together against the figure for the document's bytes. The floor is
-    // the nodes, the manager and the reader's own.
+    // 100,000 property keyframes of three or four bytes each, and 200,000
+    // sound keyframes of about nine, auto-played and stepped through for a
+    // while: what reading and playing keep together against the figure for
+    // the document's bytes. The floor is the nodes, the manager and the
+    // reader's own.
     struct Case {
         const char* name;
         int frames;
@@ -362,6 +363,7 @@ TEST_F(LKBReaderReadCostTest, PlayedKeyframesKeepWithinTheReadersFigure) {
     const Case cases[] = {
         {"builder/heavy-fades", 30},
         {"builder/heavy-unknown-easing", 30},
+        {"builder/played-sounds", 30},
     };
     constexpr int64_t kFloor = 64 * 1024;
     // What a first read sets up once (loaders, caches) is not the document's.

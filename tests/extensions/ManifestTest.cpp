@@ -12,6 +12,7 @@
 #include "lark/extensions/VersionOrder.h"
 #include "lark/platform/FileUtils.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -236,6 +237,62 @@ const ManifestCase kManifestCases[] = {
          Manifest again(t.dir / "saved.manifest");
          EXPECT_TRUE(again.isLoaded());
          EXPECT_EQ(again.getAssets().at("a").downloadState, Manifest::IN_PROGRESS);
+     }},
+    {"DeeperValuesWrittenOnOneLine",
+     "what lies below an asset's members is written back on one line, and reads back the same",
+     [](ManifestTest& t) {
+         Manifest m(
+             t.put("m.manifest", R"({"version":"1","assets":{"a":{"md5":"x","tags":["p",{"q":[1,2]}]}}})"));
+         m.markAssetState("a", Manifest::FINISHED);
+         ASSERT_TRUE(m.storeAsJson(t.dir / "saved.manifest"));
+         EXPECT_EQ(test::readText(t.dir / "saved.manifest"),
+                   "{\n"
+                   "    \"version\": \"1\",\n"
+                   "    \"assets\": {\n"
+                   "        \"a\": {\n"
+                   "            \"md5\": \"x\",\n"
+                   "            \"tags\": [\"p\",{\"q\":[1,2]}],\n"
+                   "            \"downloadState\": 2\n"
+                   "        }\n"
+                   "    }\n"
+                   "}\n");
+     }},
+    {"DeepDocumentsWrittenBackAtTheirOwnSize",
+     "2,000 members each nested 250 deep (1 MB) read, are written back within ten times their size, and read "
+     "back",
+     [](ManifestTest& t) {
+         std::string text = R"({"version": "9", "assets": {"a": {}}, "deep": {)";
+         for (int member = 0; member < 2000; ++member) {
+             text += (member == 0 ? "\"m" : ",\"m") + std::to_string(member) + "\":" + std::string(250, '[') +
+                     std::string(250, ']');
+         }
+         text += "}}";
+         const std::string path = t.put("deep.manifest", text);
+         test::HeapPeak peak;
+         Manifest m(path);
+         ASSERT_TRUE(m.isLoaded());
+         m.markAssetState("a", Manifest::FINISHED);
+         ASSERT_TRUE(m.storeAsJson(t.dir / "saved.manifest"));
+         const std::string saved = test::readText(t.dir / "saved.manifest");
+         EXPECT_LE(saved.size(), 10 * text.size());
+         EXPECT_LE(peak.bytes(), 40 * int64_t(text.size())) << "peak " << peak.bytes();
+         Manifest again(t.dir / "saved.manifest");
+         ASSERT_TRUE(again.isLoaded());
+         EXPECT_EQ(again.getAssets().at("a").downloadState, Manifest::FINISHED);
+     }},
+    {"TextsNestedTooDeepRefusedBeforeTheyAreBuilt",
+     "2,000,000 nesting levels (4 MB) are refused without building a document of them",
+     [](ManifestTest& t) {
+         const std::string text =
+             R"({"deep": )" + std::string(2000000, '[') + std::string(2000000, ']') + "}";
+         const std::string path = t.put("deep.manifest", text);
+         test::LogCapture log;
+         test::HeapPeak peak;
+         Manifest m(path);
+         EXPECT_FALSE(m.isLoaded());
+         EXPECT_TRUE(log.contains("nested deeper than 256 levels"));
+         // The file's text, read once, and little else.
+         EXPECT_LE(peak.bytes(), 3 * int64_t(text.size())) << "peak " << peak.bytes();
      }},
     {"PresentButBrokenIsToldByName",
      "a file that is there but is no manifest is logged with its name and fault",

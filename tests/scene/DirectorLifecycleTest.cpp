@@ -40,9 +40,10 @@ TEST_F(DirectorLifecycleTest, TheCachesBelowTheDirectorAreTornDownInTheirFixedOr
         director->getCacheTeardownSteps().names(),
         ElementsAre(Director::kLineShaderStep, Director::kProgramCacheStep, Director::kProgramStateCacheStep,
                     Director::kFileUtilsStep, Director::kTaskPoolStep, Director::kGLStateCacheStep,
-                    Director::kRenderStateStep));
-    EXPECT_THAT(director->getCachePurgeSteps().names(),
-                ElementsAre(Director::kTextureCacheStep, Director::kFileUtilsStep));
+                    Director::kRenderStateStep, Director::kSystemFontFacesStep));
+    EXPECT_THAT(
+        director->getCachePurgeSteps().names(),
+        ElementsAre(Director::kTextureCacheStep, Director::kFileUtilsStep, Director::kSystemFontFacesStep));
 }
 
 TEST_F(DirectorLifecycleTest, PurgingCachedDataForgetsResolvedFilePaths) {
@@ -89,7 +90,7 @@ TEST_F(DirectorLifecycleTest, ALaterCacheRunsInThePlaceItTakes) {
     EXPECT_TRUE(renderStatesAliveAtFonts);
     // The restart made the render states again; the steps stay registered.
     EXPECT_NE(RenderState::getDefaultStateBlock(), nullptr);
-    EXPECT_EQ(director->getCacheTeardownSteps().size(), 9u);
+    EXPECT_EQ(director->getCacheTeardownSteps().size(), 10u);
 
     // They note into this test's journal: gone before the shut-down.
     EXPECT_TRUE(director->getCacheTeardownSteps().remove("fonts"));

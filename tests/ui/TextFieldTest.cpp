@@ -1,12 +1,16 @@
 // The text field widget: typed text through the input-method dispatcher,
 // the length limit in characters, the password mask, the order of the
-// per-frame events, and touches that attach and detach the keyboard.
+// per-frame events, touches that attach and detach the keyboard, and a
+// system-font label drawn once for all the changes before a frame.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "lark/platform/IMEDispatcher.h"
+#include "lark/platform/ios/DeviceTextRenderer.h"
+#include "lark/scene/Sprite.h"
 #include "lark/ui/TextField.h"
 #include "tests/ui/TextEntryTestSupport.h"
 
@@ -46,6 +50,40 @@ protected:
 
     std::vector<int> events;
 };
+
+TEST_F(TextFieldTest, ASystemFontFieldDrawsItsLabelOnceWhenShownAndOnceAFrameOfChanges) {
+    const uint64_t before = DeviceTextRenderer::renderCount();
+    ui::TextField* input = ui::TextField::create("name", "Thonburi", 14);
+    input->setString("f1");
+    input->setFontSize(16);
+    input->setFontName("DejaVu Sans");
+    input->setPlaceHolder("your name");
+    input->setString("f2");
+    auto* label = static_cast<ui::UILKTextField*>(input->getVirtualRenderer());
+    // The field follows its label's size, measured after every change.
+    EXPECT_TRUE(input->getContentSize().equals(label->getContentSize()));
+    EXPECT_GT(input->getContentSize().width, 0.0f);
+    EXPECT_EQ(DeviceTextRenderer::renderCount(), before);
+
+    input->setAnchorPoint(Vec2::ZERO);
+    scene->addChild(input);
+    step();
+    EXPECT_EQ(DeviceTextRenderer::renderCount(), before + 1);
+    ASSERT_NE(label->getTextSprite(), nullptr);
+    EXPECT_TRUE(label->getTextSprite()->getContentSize().equals(input->getContentSize()));
+    step();
+    EXPECT_EQ(DeviceTextRenderer::renderCount(), before + 1);
+
+    // Keys typed in one frame: one drawing at the next.
+    input->attachWithIME();
+    type("a");
+    type("b");
+    type("c");
+    step();
+    EXPECT_EQ(input->getString(), "f2abc");
+    EXPECT_EQ(DeviceTextRenderer::renderCount(), before + 2);
+    EXPECT_TRUE(label->getTextSprite()->getContentSize().equals(input->getContentSize()));
+}
 
 TEST_F(TextFieldTest, MaximumLengthRefusesFurtherInputAndKeepsTheMask) {
     ui::TextField* input = field();

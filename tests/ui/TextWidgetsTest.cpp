@@ -1,13 +1,17 @@
 // The text widgets: Text's defaults, font kinds, glow, fitting and the
 // pressed growth; the character map's start character (0 for an empty
 // text, read unsigned); the bitmap-font text stretched to its size and
-// showing nothing after resetRender; clones; hostile fonts.
+// showing nothing after resetRender; clones; hostile fonts; a system-font
+// text drawn once for the changes before it is shown.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "lark/platform/UnloadableFiles.h"
+#include "lark/platform/ios/DeviceTextRenderer.h"
+#include "lark/scene/Sprite.h"
 #include "lark/text/Label.h"
 #include "lark/ui/Text.h"
 #include "lark/ui/TextAtlas.h"
@@ -125,6 +129,26 @@ TEST_F(TextWidgetsTest, ATextKeepingItsSizeDrawsItsLettersOnlyOnceFitted) {
     kept->ignoreContentAdaptWithSize(true);
     EXPECT_TRUE(keptLog.contains("cannot be rendered"));
     EXPECT_TRUE(kept->getContentSize().equals(Size::ZERO));
+}
+
+TEST_F(TextWidgetsTest, ASystemFontTextGivenItsFontSizeAndAreaDrawsOnceWhenShown) {
+    const uint64_t before = DeviceTextRenderer::renderCount();
+    Text* text = Text::create("Hello", "Thonburi", 12.0f);
+    text->setFontName("DejaVu Sans");
+    text->setFontSize(18.0f);
+    text->setString("Hello again");
+    text->enableOutline(Color4B(0, 0, 255, 255), 1);
+    const Size size = text->getContentSize();
+    EXPECT_EQ(DeviceTextRenderer::renderCount(), before);
+    EXPECT_GT(size.width, 0.0f);
+
+    text->visit();
+    EXPECT_EQ(DeviceTextRenderer::renderCount(), before + 1);
+    Sprite* sprite = text->getLabelRenderer()->getTextSprite();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->getContentSize().equals(size));
+    text->visit();
+    EXPECT_EQ(DeviceTextRenderer::renderCount(), before + 1);
 }
 
 TEST_F(TextWidgetsTest, ATextCloneHasTheModelsFontTextAndEffects) {

@@ -48,4 +48,9 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
                                       hasPremultipliedAlpha);
 }
 
+bool Device::getTextureSizeForText(const char* text, const FontDefinition& textDefinition, int& width,
+                                   int& height) {
+    return DeviceTextRenderer::measure(text, textDefinition, width, height);
+}
+
 }  // namespace lark

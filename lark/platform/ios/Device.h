@@ -47,6 +47,10 @@ public:
     // width, height and hasPremultipliedAlpha are left untouched.
     static Data getTextureDataForText(const char* text, const FontDefinition& textDefinition, TextAlign align,
                                       int& width, int& height, bool& hasPremultipliedAlpha);
+    // The width and height of that bitmap, worked out without drawing it;
+    // false, outputs untouched, where the bitmap would be empty.
+    static bool getTextureSizeForText(const char* text, const FontDefinition& textDefinition, int& width,
+                                      int& height);
 
     Device() = delete;
 };

@@ -6,6 +6,7 @@
 #include FT_STROKER_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
+#include "lark/platform/ios/SystemFontFaceCache.h"
 #include "lark/platform/ios/SystemFontLocator.h"
 
 namespace lark {
@@ -58,38 +60,24 @@ bool isBreakingSpace(char32_t ch) {
     return ch == U' ' || ch == U'\t';
 }
 
-// One face of one font, measured at one size at a time.
+// One face of one font, lent by the face cache for one render, measured at
+// one size at a time.
 class FontFace {
 public:
     FontFace() = default;
     ~FontFace() {
+        // Before the lease ends: the stroker is the lent library's.
         if (_stroker != nullptr) {
             FT_Stroker_Done(_stroker);
-        }
-        if (_face != nullptr) {
-            FT_Done_Face(_face);
-        }
-        if (_library != nullptr) {
-            FT_Done_FreeType(_library);
         }
     }
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
 
     bool open(const SystemFontLocator::FontFile& file) {
-        if (_library == nullptr && FT_Init_FreeType(&_library) != 0) {
-            _library = nullptr;
-            return false;
-        }
-        if (_face != nullptr) {
-            FT_Done_Face(_face);
-            _face = nullptr;
-        }
-        if (FT_New_Face(_library, file.path.c_str(), file.faceIndex, &_face) != 0) {
-            _face = nullptr;
-            return false;
-        }
-        return true;
+        _lease = SystemFontFaceCache::acquire(file.path, file.faceIndex);
+        _face = _lease.face();
+        return static_cast<bool>(_lease);
     }
 
     // False for sizes of 0 or less, which draw nothing.
@@ -174,7 +162,7 @@ public:
         if (lineWidth <= 0.0f) {
             return nullptr;
         }
-        if (_stroker == nullptr && FT_Stroker_New(_library, &_stroker) != 0) {
+        if (_stroker == nullptr && FT_Stroker_New(_lease.library(), &_stroker) != 0) {
             _stroker = nullptr;
             return nullptr;
         }
@@ -263,7 +251,7 @@ private:
         lines.push_back(Line{lineBegin, end, widthOf(text, lineBegin, end)});
     }
 
-    FT_Library _library = nullptr;
+    SystemFontFaceCache::Lease _lease;
     FT_Face _face = nullptr;
     FT_Stroker _stroker = nullptr;
     int _size = 0;
@@ -405,25 +393,38 @@ void drawLayout(FontFace& font, const std::u32string& text, const Layout& layout
     }
 }
 
-}  // namespace
+// What a text's bitmap will hold, worked out before a pixel is drawn: the
+// face lent for it, its lines, the font size after any shrinking and the
+// sizes of the text and of the bitmap.
+struct TextPlan {
+    FontFace font;
+    std::u32string characters;
+    Layout layout;
+    int fontSize = 0;
+    float measuredWidth = 0.0f;
+    float measuredHeight = 0.0f;
+    int64_t bitmapWidth = 0;
+    int64_t bitmapHeight = 0;
+    int64_t byteCount = 0;
+};
 
-Data DeviceTextRenderer::render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
-                                int& height, bool& hasPremultipliedAlpha) {
+// Steps 1 to 8 of a render; false (logged where it says why) when the text
+// draws nothing or no bitmap could hold it.
+bool planText(const char* text, const FontDefinition& definition, TextPlan& plan) {
     if (text == nullptr || text[0] == '\0') {
-        return Data();
+        return false;
     }
 
-    FontFace font;
+    FontFace& font = plan.font;
     SystemFontLocator::FontFile file;
     const bool named = SystemFontLocator::findFont(fontBaseName(definition._fontName), file);
     if (!(named && font.open(file)) && !font.open(SystemFontLocator::systemFont())) {
         log("Device: no font for \"%s\"", printableName(definition._fontName).c_str());
-        return Data();
+        return false;
     }
 
-    std::u32string characters;
-    if (!StringUtils::UTF8ToUTF32(text, characters)) {
-        return Data();
+    if (!StringUtils::UTF8ToUTF32(text, plan.characters)) {
+        return false;
     }
 
     int64_t boxWidth = 0;
@@ -432,58 +433,88 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
         !toPixels(definition._dimensions.height, boxHeight)) {
         log("Device: text dimensions %g x %g are too large", definition._dimensions.width,
             definition._dimensions.height);
-        return Data();
+        return false;
     }
     const auto constraintWidth = static_cast<float>(boxWidth);
     const auto constraintHeight = static_cast<float>(boxHeight);
 
     // 6. Measure.
-    Layout layout;
-    float measuredWidth = 0.0f;
-    float measuredHeight = 0.0f;
-    int fontSize = definition._fontSize;
+    plan.fontSize = definition._fontSize;
     if (definition._overflow == kOverflowShrink) {
-        layout = shrinkToFit(font, characters, definition._enableWrap, fontSize, constraintWidth,
-                             constraintHeight);
-        measuredWidth = layout.width;
-        measuredHeight = layout.height;
+        plan.layout = shrinkToFit(font, plan.characters, definition._enableWrap, plan.fontSize,
+                                  constraintWidth, constraintHeight);
+        plan.measuredWidth = plan.layout.width;
+        plan.measuredHeight = plan.layout.height;
     } else {
-        if (!font.setSize(fontSize)) {
-            return Data();
+        if (!font.setSize(plan.fontSize)) {
+            return false;
         }
         const bool unboundedWidth =
             boxWidth == 0 || (definition._overflow == kOverflowClamp && !definition._enableWrap);
         const bool unboundedHeight = boxHeight == 0 || definition._overflow == kOverflowClamp;
-        layout = font.layout(characters, unboundedWidth ? kUnbounded : constraintWidth,
-                             unboundedHeight ? kUnbounded : constraintHeight);
-        measuredWidth = std::ceil(layout.width);
-        measuredHeight = std::ceil(layout.height);
+        plan.layout = font.layout(plan.characters, unboundedWidth ? kUnbounded : constraintWidth,
+                                  unboundedHeight ? kUnbounded : constraintHeight);
+        plan.measuredWidth = std::ceil(plan.layout.width);
+        plan.measuredHeight = std::ceil(plan.layout.height);
     }
     // 7.
-    if (measuredWidth <= 0.0f || measuredHeight <= 0.0f) {
-        return Data();
+    if (plan.measuredWidth <= 0.0f || plan.measuredHeight <= 0.0f) {
+        return false;
     }
 
     // 8. Bitmap size, refused when no texture could hold it.
-    const int64_t bitmapWidth = boxWidth != 0 ? boxWidth : static_cast<int64_t>(measuredWidth);
-    const int64_t bitmapHeight = boxHeight != 0 ? boxHeight : static_cast<int64_t>(measuredHeight);
-    if (bitmapWidth <= 0 || bitmapHeight <= 0) {
-        return Data();
+    plan.bitmapWidth = boxWidth != 0 ? boxWidth : static_cast<int64_t>(plan.measuredWidth);
+    plan.bitmapHeight = boxHeight != 0 ? boxHeight : static_cast<int64_t>(plan.measuredHeight);
+    if (plan.bitmapWidth <= 0 || plan.bitmapHeight <= 0) {
+        return false;
     }
     const int32_t maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
-    int64_t byteCount = 0;
-    if ((maxTextureSize > 0 && (bitmapWidth > maxTextureSize || bitmapHeight > maxTextureSize)) ||
-        __builtin_mul_overflow(bitmapWidth, bitmapHeight, &byteCount) ||
-        __builtin_mul_overflow(byteCount, int64_t{4}, &byteCount) ||
-        byteCount > std::numeric_limits<int32_t>::max()) {
-        log("Device: a text bitmap of %lld x %lld is too large", static_cast<long long>(bitmapWidth),
-            static_cast<long long>(bitmapHeight));
+    if ((maxTextureSize > 0 && (plan.bitmapWidth > maxTextureSize || plan.bitmapHeight > maxTextureSize)) ||
+        __builtin_mul_overflow(plan.bitmapWidth, plan.bitmapHeight, &plan.byteCount) ||
+        __builtin_mul_overflow(plan.byteCount, int64_t{4}, &plan.byteCount) ||
+        plan.byteCount > std::numeric_limits<int32_t>::max()) {
+        log("Device: a text bitmap of %lld x %lld is too large", static_cast<long long>(plan.bitmapWidth),
+            static_cast<long long>(plan.bitmapHeight));
+        return false;
+    }
+    return true;
+}
+
+std::atomic<uint64_t> gRenders{0};
+
+}  // namespace
+
+bool DeviceTextRenderer::measure(const char* text, const FontDefinition& definition, int& width,
+                                 int& height) {
+    TextPlan plan;
+    if (!planText(text, definition, plan)) {
+        return false;
+    }
+    width = static_cast<int>(plan.bitmapWidth);
+    height = static_cast<int>(plan.bitmapHeight);
+    return true;
+}
+
+uint64_t DeviceTextRenderer::renderCount() {
+    return gRenders.load();
+}
+
+Data DeviceTextRenderer::render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
+                                int& height, bool& hasPremultipliedAlpha) {
+    TextPlan plan;
+    if (!planText(text, definition, plan)) {
         return Data();
     }
+    gRenders.fetch_add(1);
+    FontFace& font = plan.font;
+    const float measuredWidth = plan.measuredWidth;
+    const float measuredHeight = plan.measuredHeight;
+    const int64_t bitmapWidth = plan.bitmapWidth;
+    const int64_t bitmapHeight = plan.bitmapHeight;
 
     // A text area or a font size read from a file sizes the bitmap: a
     // build that pays for what it makes pays before it is made.
-    if (!AllocationAllowance::chargeCurrent(byteCount, "a text bitmap")) {
+    if (!AllocationAllowance::chargeCurrent(plan.byteCount, "a text bitmap")) {
         return Data();
     }
 
@@ -504,7 +535,7 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
     }
 
     // 10.
-    auto* pixels = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(byteCount), 1));
+    auto* pixels = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(plan.byteCount), 1));
     if (pixels == nullptr) {
         return Data();
     }
@@ -515,26 +546,27 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
 
     // 12. The outline first, at the size the fill is drawn at, so that it
     // surrounds the fill exactly; its line is stroke size wide.
-    if (definition._strokeEnabled && fontSize > 0) {
+    if (definition._strokeEnabled && plan.fontSize > 0) {
         FT_Stroker stroker = font.makeStroker(definition._strokeSize);
         if (stroker != nullptr) {
             const Paint strokePaint{static_cast<float>(definition._strokeColor.r),
                                     static_cast<float>(definition._strokeColor.g),
                                     static_cast<float>(definition._strokeColor.b),
                                     static_cast<float>(definition._strokeAlpha) / 255.0f};
-            drawLayout(font, characters, layout, boxX, boxY, measuredWidth, horizontal, stroker, canvas,
-                       strokePaint);
+            drawLayout(font, plan.characters, plan.layout, boxX, boxY, measuredWidth, horizontal, stroker,
+                       canvas, strokePaint);
         }
     }
     // 13.
     const Paint fillPaint{
         static_cast<float>(definition._fontFillColor.r), static_cast<float>(definition._fontFillColor.g),
         static_cast<float>(definition._fontFillColor.b), static_cast<float>(definition._fontAlpha) / 255.0f};
-    drawLayout(font, characters, layout, boxX, boxY, measuredWidth, horizontal, nullptr, canvas, fillPaint);
+    drawLayout(font, plan.characters, plan.layout, boxX, boxY, measuredWidth, horizontal, nullptr, canvas,
+               fillPaint);
 
     // 14.
     Data result;
-    result.adoptBuffer(pixels, byteCount);
+    result.adoptBuffer(pixels, plan.byteCount);
     width = static_cast<int>(bitmapWidth);
     height = static_cast<int>(bitmapHeight);
     hasPremultipliedAlpha = true;

@@ -12,6 +12,10 @@
 // maximum texture size (once known), or than 2 GiB, is refused; so is one
 // the thread's allocation allowance refuses (AllocationAllowance.h), which
 // is charged for the bitmap before it is made.
+//
+// measure works out the bitmap's size as render would, without drawing it.
+// The faces come from the face cache (SystemFontFaceCache), which lends each
+// to one render at a time: renders on several threads never share a face.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +31,11 @@ public:
     // on failure.
     static Data render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
                        int& height, bool& hasPremultipliedAlpha);
+    // The width and height render would give; false, outputs untouched, where
+    // render would fail.
+    static bool measure(const char* text, const FontDefinition& definition, int& width, int& height);
+    // The bitmaps rendered since the process started.
+    static uint64_t renderCount();
 };
 
 }  // namespace lark

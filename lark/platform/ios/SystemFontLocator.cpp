@@ -3,6 +3,10 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace lark {
 
 namespace {
@@ -17,10 +21,8 @@ bool hasNamedValue(FcPattern* pattern, const char* object, const std::string& na
     return false;
 }
 
-}  // namespace
-
-bool SystemFontLocator::findFont(const std::string& name, FontFile& out) {
-    if (name.empty() || !FcInit()) {
+bool askFontconfig(const std::string& name, SystemFontLocator::FontFile& out) {
+    if (!FcInit()) {
         return false;
     }
     FcPattern* pattern = FcPatternCreate();
@@ -51,6 +53,70 @@ bool SystemFontLocator::findFont(const std::string& name, FontFile& out) {
     }
     FcPatternDestroy(match);
     return found;
+}
+
+struct Answer {
+    std::string name;
+    bool found;
+    SystemFontLocator::FontFile file;
+};
+
+struct Answers {
+    std::mutex mutex;
+    // The most recently asked first.
+    std::vector<Answer> answers;
+    uint64_t lookups = 0;
+};
+
+Answers& answers() {
+    static Answers shared;
+    return shared;
+}
+
+}  // namespace
+
+bool SystemFontLocator::findFont(const std::string& name, FontFile& out) {
+    if (name.empty()) {
+        return false;
+    }
+    Answers& shared = answers();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    auto known = std::find_if(shared.answers.begin(), shared.answers.end(),
+                              [&name](const Answer& answer) { return answer.name == name; });
+    if (known == shared.answers.end()) {
+        Answer answer{name, false, FontFile()};
+        answer.found = askFontconfig(name, answer.file);
+        ++shared.lookups;
+        if (name.size() > kLongestRememberedName) {
+            if (answer.found) {
+                out = answer.file;
+            }
+            return answer.found;
+        }
+        if (shared.answers.size() >= kRememberedNames) {
+            shared.answers.pop_back();
+        }
+        known = shared.answers.insert(shared.answers.begin(), std::move(answer));
+    } else if (known != shared.answers.begin()) {
+        std::rotate(shared.answers.begin(), known, known + 1);
+        known = shared.answers.begin();
+    }
+    if (known->found) {
+        out = known->file;
+    }
+    return known->found;
+}
+
+void SystemFontLocator::forgetFoundFonts() {
+    Answers& shared = answers();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.answers.clear();
+}
+
+uint64_t SystemFontLocator::lookupCount() {
+    Answers& shared = answers();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    return shared.lookups;
 }
 
 }  // namespace lark

@@ -1,12 +1,19 @@
 // UI files read in both forms draw the pixels of the same trees built in
 // code: panels, and one widget of every leaf class; the full mix of leaf
-// widgets reads into equal trees from both forms.
+// widgets reads into equal trees from both forms; text fields read draw
+// each label once, when first shown, with one face for all.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "lark/platform/ios/DeviceTextRenderer.h"
+#include "lark/platform/ios/SystemFontFaceCache.h"
+#include "lark/scene/Sprite.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/text/Label.h"
 #include "lark/ui/Button.h"
 #include "lark/ui/CheckBox.h"
 #include "lark/ui/ImageView.h"
@@ -16,6 +23,7 @@
 #include "lark/ui/Text.h"
 #include "lark/ui/TextAtlas.h"
 #include "lark/ui/TextBMFont.h"
+#include "lark/ui/TextField.h"
 #include "tests/studio/readers/ReaderTestSupport.h"
 #include "tests/support/GeneratedFixtures.h"
 #include "tests/ui/LayoutTestSupport.h"
@@ -143,6 +151,43 @@ TEST_F(UiFilePixelTest, LeafWidgetsDrawAsTheTreeBuiltInCode) {
         lark::ui::Widget* loaded = load(file);
         ASSERT_NE(loaded, nullptr) << file;
         EXPECT_EQ(drawn(loaded, scale).bytes(), expected.bytes()) << file;
+    }
+}
+
+TEST_F(UiFilePixelTest, TextFieldsReadDrawEachLabelOnceWhenFirstShownWithOneFace) {
+    for (const char* file : {"text_fields.json", "text_fields.lsb"}) {
+        SCOPED_TRACE(file);
+        lark::SystemFontFaceCache::purge();
+        const lark::SystemFontFaceCache::Counts faces = lark::SystemFontFaceCache::counts();
+        const uint64_t before = lark::DeviceTextRenderer::renderCount();
+        lark::ui::Widget* root = load(file);
+        ASSERT_NE(root, nullptr);
+        // Each field was given its placeholder, text, size and font: its
+        // label was measured, not drawn.
+        EXPECT_EQ(lark::DeviceTextRenderer::renderCount() - before, 0u);
+        std::vector<lark::ui::TextField*> fields;
+        for (lark::Node* group : root->getChildren()) {
+            for (lark::Node* child : group->getChildren()) {
+                fields.push_back(dynamic_cast<lark::ui::TextField*>(child));
+                ASSERT_NE(fields.back(), nullptr);
+            }
+        }
+        ASSERT_EQ(fields.size(), 12u);
+
+        lark::Node* holder = lark::Node::create();
+        holder->setScale(64.0f / 960.0f);
+        holder->addChild(root);
+        const lark::test::PixelRect first = drawOnSurface(holder);
+        EXPECT_EQ(lark::DeviceTextRenderer::renderCount() - before, fields.size());
+        EXPECT_EQ(drawOnSurface(holder).bytes(), first.bytes());
+        EXPECT_EQ(lark::DeviceTextRenderer::renderCount() - before, fields.size());
+        EXPECT_EQ(lark::SystemFontFaceCache::counts().faceOpens - faces.faceOpens, 1u);
+        for (lark::ui::TextField* field : fields) {
+            auto* label = static_cast<lark::Label*>(field->getVirtualRenderer());
+            ASSERT_NE(label->getTextSprite(), nullptr) << field->getName();
+            EXPECT_TRUE(label->getTextSprite()->getContentSize().equals(label->getContentSize()));
+        }
+        EXPECT_EQ(lark::DeviceTextRenderer::renderCount() - before, fields.size());
     }
 }
 
