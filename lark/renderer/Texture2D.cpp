@@ -291,7 +291,8 @@ void logUndrawableText(const char* operation, const char* text, const FontDefini
 
 }  // namespace
 
-bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size) {
+bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size,
+                                     int64_t* textureBytes) {
     const char* const operation = "Texture2D::getStringContentSize";
     FontDefinition definition;
     Device::TextAlign align = Device::TextAlign::TOP_LEFT;
@@ -306,6 +307,10 @@ bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fon
     }
     const float scale = FrameDriver::installedContentScaleFactor();
     size = Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
+    if (textureBytes != nullptr) {
+        // RGBA8888 at most, as the bitmap.
+        *textureBytes = int64_t{4} * width * height;
+    }
     return true;
 }
 

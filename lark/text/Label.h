@@ -355,8 +355,10 @@ protected:
     float _systemFontSize = 12.0f;
     Sprite* _textSprite = nullptr;
     Sprite* _shadowSprite = nullptr;
-    // Measured and not drawn yet (see measureSystemFontText).
+    // Measured and not drawn yet (see measureSystemFontText), and what
+    // the measures charged for that drawing.
     bool _systemFontSpritesPending = false;
+    int64_t _systemFontChargedBytes = 0;
     FontAtlas* _fontAtlas = nullptr;
     // The atlas this label gave back on a purge, kept as an identity only
     // (never dereferenced) until the reset event names it.

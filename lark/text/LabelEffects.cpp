@@ -324,11 +324,26 @@ void Label::measureSystemFontText(const FontDefinition& fontDef) {
         setContentSize(Size::ZERO);
         return;
     }
-    if (!Texture2D::getStringContentSize(_utf8Text.c_str(), fontDef, size)) {
+    int64_t textureBytes = 0;
+    if (!Texture2D::getStringContentSize(_utf8Text.c_str(), fontDef, size, &textureBytes)) {
         log("Label::measureSystemFontText: the text cannot be rendered with '%s'",
             printableName(fontDef._fontName).c_str());
         setContentSize(Size::ZERO);
         return;
+    }
+    // The sprites are drawn later, at a visit, where no reader's allowance
+    // is installed any more: what they keep, sized by the text area or font
+    // size a file gave, is paid for here, where the file is read
+    // (AllocationAllowance.h); the bitmap each is drawn from goes once it is
+    // uploaded. A label measured again before it draws pays only for a
+    // larger drawing.
+    const int64_t pending = (kTextSpriteBytes + textureBytes) * (_shadowEnabled ? 2 : 1);
+    if (pending > _systemFontChargedBytes) {
+        if (!AllocationAllowance::chargeCurrent(pending - _systemFontChargedBytes, "a text bitmap")) {
+            setContentSize(Size::ZERO);
+            return;
+        }
+        _systemFontChargedBytes = pending;
     }
     setContentSize(size);
     _systemFontSpritesPending = true;
@@ -339,6 +354,7 @@ void Label::createPendingSystemFontSprites() {
         return;
     }
     _systemFontSpritesPending = false;
+    _systemFontChargedBytes = 0;
     const FontDefinition fontDef = systemFontDefinition();
     createSpriteForSystemFont(fontDef);
     if (_shadowEnabled) {

@@ -28,6 +28,8 @@
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/GUIReader.h"
+#include "lark/text/Label.h"
+#include "lark/ui/Button.h"
 #include "lark/ui/Widget.h"
 #include "lark/ui/WidgetSearchOrder.h"
 #include "tests/studio/readers/ReaderTestSupport.h"
@@ -82,8 +84,29 @@ void warmUp(const std::string& name) {
     lark::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
-// Reads the file: its peak above where the read started, and what its
-// tree keeps once the pool drained (the root stays in the pool).
+// What the tree's first frame draws of what the read measured: a
+// system-font text draws its texture when it is first visited, and what it
+// keeps then is the read's.
+void drawMeasuredTexts(Widget* root) {
+    if (root == nullptr) {
+        return;
+    }
+    lark::ui::walkWidgetsInSearchOrder(root, [](Widget* widget) {
+        if (auto* label = dynamic_cast<lark::Label*>(widget->getVirtualRenderer())) {
+            label->getTextSprite();
+        }
+        if (auto* button = dynamic_cast<lark::ui::Button*>(widget)) {
+            if (button->getTitleRenderer() != nullptr) {
+                button->getTitleRenderer()->getTextSprite();
+            }
+        }
+        return false;
+    });
+}
+
+// Reads the file and draws its measured texts: the peak above where the read
+// started, and what the tree keeps once the pool drained (the root stays
+// in the pool).
 MeasuredRead measureAlone(const std::string& name) {
     MeasuredRead measured;
     const lark::test::Bytes bytes = lark::test::readFixture("studio/readers/" + name);
@@ -97,6 +120,7 @@ MeasuredRead measureAlone(const std::string& name) {
     {
         lark::test::HeapPeak peak;
         measured.root = load(name);
+        drawMeasuredTexts(measured.root);
         measured.peak = peak.bytes();
     }
     if (measured.root != nullptr) {
@@ -239,7 +263,7 @@ TEST_F(GLReadCostTest, WhatWidgetsDrawToSizesTheFileChoosesIsRefusedBeforeItIsMa
         {"large-font.json", "a text bitmap of"},
         // 64 character-map labels sharing one text of 16,000 digits: about
         // 4 MB of quads, letters and GL copies each.
-        {"shared-digits.lsb", "a texture atlas of"},
+        {"shared-digits.lsb", "a label's letters of"},
         // 65,281 panels clipping by a stencil: each a draw node of 45 KB.
         {"packed-clipping.lsb", "a draw node"},
     };
