@@ -13,6 +13,12 @@ bool AllocationAllowance::chargeCurrent(int64_t bytes, const char* what) {
     return allowance == nullptr || allowance->charge(bytes, what);
 }
 
+void AllocationAllowance::refundCurrent(int64_t bytes) {
+    if (AllocationAllowance* allowance = currentAllowance) {
+        allowance->refund(bytes);
+    }
+}
+
 bool AllocationAllowance::currentRefused() {
     const AllocationAllowance* allowance = currentAllowance;
     return allowance != nullptr && allowance->refused();

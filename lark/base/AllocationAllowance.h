@@ -30,9 +30,13 @@ public:
     virtual bool charge(int64_t bytes, const char* what) = 0;
     // Whether a charge has been refused; every later one is refused too.
     virtual bool refused() const = 0;
+    // Gives back `bytes` charged for something that will not be made after
+    // all (a text measured again before it was drawn). A refusal stands.
+    virtual void refund(int64_t bytes) { (void)bytes; }
 
     // Charges this thread's allowance; true when none is installed.
     static bool chargeCurrent(int64_t bytes, const char* what);
+    static void refundCurrent(int64_t bytes);
     // Whether this thread's allowance refused a charge: a caller whose work
     // failed for that leaves the failure unlogged. False with none.
     static bool currentRefused();

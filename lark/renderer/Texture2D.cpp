@@ -284,6 +284,18 @@ bool deviceTextDefinition(const char* text, const FontDefinition& fontDefinition
     return true;
 }
 
+// The texture a text's bitmap of `bitmapBytes` is uploaded into holds as
+// many bytes at most, and a conversion to the default alpha format makes
+// one more copy on the way.
+bool convertsTextBitmaps() {
+    const Texture2D::PixelFormat target = Texture2D::getDefaultAlphaPixelFormat();
+    return target != Texture2D::PixelFormat::AUTO && target != Texture2D::PixelFormat::RGBA8888;
+}
+
+int64_t textTextureBytes(int64_t bitmapBytes) {
+    return bitmapBytes * (convertsTextBitmaps() ? 2 : 1);
+}
+
 void logUndrawableText(const char* operation, const char* text, const FontDefinition& definition) {
     log("%s: the device could not draw \"%s\" with font \"%s\" size %d", operation, text,
         printableName(definition._fontName).c_str(), static_cast<int>(definition._fontSize));
@@ -292,7 +304,7 @@ void logUndrawableText(const char* operation, const char* text, const FontDefini
 }  // namespace
 
 bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size,
-                                     int64_t* textureBytes) {
+                                     int64_t* drawBytes) {
     const char* const operation = "Texture2D::getStringContentSize";
     FontDefinition definition;
     Device::TextAlign align = Device::TextAlign::TOP_LEFT;
@@ -307,9 +319,9 @@ bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fon
     }
     const float scale = FrameDriver::installedContentScaleFactor();
     size = Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
-    if (textureBytes != nullptr) {
-        // RGBA8888 at most, as the bitmap.
-        *textureBytes = int64_t{4} * width * height;
+    if (drawBytes != nullptr) {
+        const int64_t bitmapBytes = int64_t{4} * width * height;
+        *drawBytes = bitmapBytes + textTextureBytes(bitmapBytes);
     }
     return true;
 }
@@ -338,14 +350,11 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     auto pixelsLen = static_cast<ssize_t>(bitmap.getSize());
     PixelFormat format = PixelFormat::RGBA8888;
     const PixelFormat target = getDefaultAlphaPixelFormat();
-    const bool converting = target != PixelFormat::AUTO && target != PixelFormat::RGBA8888;
-    // The texture holds as many bytes as the bitmap at most, and a
-    // conversion makes one more copy on the way.
-    if (!AllocationAllowance::chargeCurrent(static_cast<int64_t>(pixelsLen) * (converting ? 2 : 1),
+    if (!AllocationAllowance::chargeCurrent(textTextureBytes(static_cast<int64_t>(pixelsLen)),
                                             "a text texture")) {
         return false;
     }
-    if (converting) {
+    if (convertsTextBitmaps()) {
         unsigned char* converted = nullptr;
         ssize_t convertedLen = 0;
         format = convertFromRGBA8888(bitmap.getBytes(), pixelsLen, target, &converted, &convertedLen);

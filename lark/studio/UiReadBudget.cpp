@@ -1,5 +1,6 @@
 #include "lark/studio/UiReadBudget.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -77,6 +78,10 @@ bool UiReadBudget::takeWidget(int64_t bytes, const char* what) {
 
 bool UiReadBudget::charge(int64_t bytes, const char* what) {
     return chargeBound(_cost.builtBytes, _builtAllowed, bytes, "builds", "widgets", what);
+}
+
+void UiReadBudget::refund(int64_t bytes) {
+    _cost.builtBytes -= std::min(std::max<int64_t>(bytes, 0), _cost.builtBytes);
 }
 
 bool UiReadBudget::chargeBound(int64_t& spent, int64_t allowed, int64_t amount, const char* verb,

@@ -145,6 +145,8 @@ public:
     // as the thread's allocation allowance for the read); false once the
     // read is refused.
     bool charge(int64_t bytes, const char* what) override;
+    // Never below nothing: a read is not paid for what it never charged.
+    void refund(int64_t bytes) override;
 
     bool refused() const override { return _refused; }
     const Cost& cost() const { return _cost; }

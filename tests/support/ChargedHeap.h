@@ -9,6 +9,7 @@
 // font's file) should run once before it is measured.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -38,6 +39,7 @@ public:
         return true;
     }
     bool refused() const override { return _refused; }
+    void refund(int64_t bytes) override { _charged -= std::min(bytes, _charged); }
 
     int64_t charged() const { return _charged; }
     // What each charge named, refused ones included, in order.

@@ -24,10 +24,13 @@ namespace {
 using test::kDejaVuSans;
 using test::kNotoSansCJK;
 
-// The label laid out, as a widget's refit does.
+// The label laid out, as a widget's refit does, and drawn as its first
+// visit draws it: a system-font text measured for its size draws its
+// texture then.
 Label* laidOut(Label* label) {
     if (label != nullptr) {
         label->getContentSize();
+        label->getTextSprite();
     }
     return label;
 }
@@ -114,6 +117,28 @@ TEST_F(LabelCostTest, EveryKindOfLabelKeepsNoMoreThanItIsCharged) {
         EXPECT_LE(heap.peak, charged);
         EXPECT_GE(heap.kept, charged / 4);
     }
+}
+
+TEST_F(LabelCostTest, ALabelMeasuredAgainBeforeItDrawsIsChargedForWhatItDraws) {
+    // A field's default placeholder is measured, then replaced before the
+    // label is shown: only the last text is drawn and paid for.
+    const auto chargeOf = [](const std::vector<std::string>& texts) {
+        test::RecordingAllowance allowance;
+        const AllocationAllowance::Scope scope(allowance);
+        Label* label = Label::createWithSystemFont("", "", 14);
+        for (const std::string& text : texts) {
+            label->setString(text);
+            label->getContentSize();
+        }
+        label->getTextSprite();
+        return allowance.charged();
+    };
+    const int64_t shortText = chargeOf({"f1"});
+    EXPECT_GT(shortText, 0);
+    EXPECT_EQ(chargeOf({"input words here, a longer text", "f1"}), shortText);
+    EXPECT_EQ(chargeOf({"f1", "input words here, a longer text"}),
+              chargeOf({"input words here, a longer text"}));
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 TEST_F(LabelCostTest, ARefusedLabelDrawsNothingAndSaysNothing) {

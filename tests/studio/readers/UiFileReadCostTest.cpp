@@ -84,27 +84,30 @@ void warmUp(const std::string& name) {
     lark::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
-// What the tree's first frame draws of what the read measured: a
-// system-font text draws its texture when it is first visited, and what it
-// keeps then is the read's.
-void drawMeasuredTexts(Widget* root) {
+// What the tree's first frame draws of the texts the read gave: a
+// system-font label measures its text when its size is asked for (a visit
+// asks) and draws its texture when it is first visited; what it keeps then
+// is the read's.
+void drawTexts(Widget* root) {
     if (root == nullptr) {
         return;
     }
-    lark::ui::walkWidgetsInSearchOrder(root, [](Widget* widget) {
-        if (auto* label = dynamic_cast<lark::Label*>(widget->getVirtualRenderer())) {
+    const auto draw = [](lark::Label* label) {
+        if (label != nullptr) {
+            label->getContentSize();
             label->getTextSprite();
         }
+    };
+    lark::ui::walkWidgetsInSearchOrder(root, [&draw](Widget* widget) {
+        draw(dynamic_cast<lark::Label*>(widget->getVirtualRenderer()));
         if (auto* button = dynamic_cast<lark::ui::Button*>(widget)) {
-            if (button->getTitleRenderer() != nullptr) {
-                button->getTitleRenderer()->getTextSprite();
-            }
+            draw(button->getTitleRenderer());
         }
         return false;
     });
 }
 
-// Reads the file and draws its measured texts: the peak above where the read
+// Reads the file and draws its texts: the peak above where the read
 // started, and what the tree keeps once the pool drained (the root stays
 // in the pool).
 MeasuredRead measureAlone(const std::string& name) {
@@ -120,7 +123,7 @@ MeasuredRead measureAlone(const std::string& name) {
     {
         lark::test::HeapPeak peak;
         measured.root = load(name);
-        drawMeasuredTexts(measured.root);
+        drawTexts(measured.root);
         measured.peak = peak.bytes();
     }
     if (measured.root != nullptr) {
