@@ -85,12 +85,14 @@ int64_t treeHeapBytes(const Node* node) {
 }
 
 // What the labels of the tree draw, counted again: the texture a
-// system-font text is shown by (its bitmap was as large) and the quads of
-// each page batch. The read was charged for both, and more.
+// system-font text is shown by (its bitmap was as large), drawn here as its
+// first visit lays it out and draws it, and the quads of each page batch.
+// The read was charged for both, and more.
 int64_t drawnBytes(Node* node) {
     int64_t bytes = 0;
     if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
         if (auto* label = dynamic_cast<Label*>(widget->getVirtualRenderer())) {
+            label->getContentSize();
             if (Sprite* sprite = label->getTextSprite()) {
                 const Texture2D* texture = sprite->getTexture();
                 bytes += texture != nullptr
