@@ -7,8 +7,9 @@
 // layout); then every action plays for a few frames, is sought to several
 // times and stopped. A binary read visits at most the document's records,
 // so it makes no more keyframes than that; what the actions keep (nodes,
-// keyframes, tween parameters) stays within the bound of the file's bytes
-// (UiReadBudget.h), which a JSON file, sharing nothing, stays within too;
+// keyframes, tween parameters) stays within the bound of the bytes the
+// read took (UiReadBudget.h: a binary file's header and stored body; the
+// whole of a JSON text, which shares nothing and stays within it too);
 // every action is found by its name; a stopped action does not play.
 #include <rapidjson/document.h>
 
@@ -96,9 +97,13 @@ void fuzzEditorAction(const uint8_t* data, size_t size) {
     root->onEnter();
     larkstudio::ActionManagerEx* store = larkstudio::ActionManagerEx::getInstance();
     size_t keyframes = 0;
+    // Bytes after a binary file's stored body are never read: they buy
+    // nothing.
+    size_t readBytes = file.size();
     if (binary) {
         larkstudio::BinaryDataDocument document;
         if (document.load(file.data(), file.size())) {
+            readBytes = document.getReadSize();
             const larkstudio::BinaryDataNode* animation = document.getRootNode();
             const larkstudio::BinaryDataNode* children = animation->getChildren(&document);
             for (int i = 0; children != nullptr && i < animation->getChildCount(); ++i) {
@@ -121,7 +126,7 @@ void fuzzEditorAction(const uint8_t* data, size_t size) {
             keyframes = exercise(store, store->getActionsOfFile(kFile));
         }
     }
-    const larkstudio::UiReadBudget bound(static_cast<int64_t>(file.size()));
+    const larkstudio::UiReadBudget bound(static_cast<int64_t>(readBytes));
     fuzzCheck(keptActionBytes(store->getActionsOfFile(kFile)) <= bound.actionAllowed(), kTarget,
               "the actions keep no more than the file's bytes allow");
     touch(&keyframes, sizeof(keyframes));

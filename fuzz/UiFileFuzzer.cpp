@@ -6,15 +6,19 @@
 // (however the file shares or pads its records), and its widgets read back
 // finite sizes and positions. A load that gives a tree spent no more text,
 // kept no more of its actions and built no more widgets (each by the heap
-// its class keeps) than the file's bytes allow (UiReadBudget.h), and what
-// it holds agrees: its widgets (each charged, by its class's weight), their
-// names, and its action objects, nodes, keyframes and tween parameters
-// counted again. Every widget class the editor writes has its reader on
-// this path (panels, views and the leaf widgets). Missing images are
-// skipped by the widgets, so the load runs headless.
+// its class keeps, with what it draws) than the bytes of the file the load
+// reads allow (UiReadBudget.h: a binary file's header and stored body, a
+// JSON text up to its first NUL), and what it holds agrees: its widgets
+// (each charged, by its class's weight), what their labels draw (system-
+// font textures, quads), their names, and its action objects, nodes,
+// keyframes and tween parameters counted again. Every widget class the
+// editor writes has its reader on this path (panels, views and the leaf
+// widgets). Missing images are skipped by the widgets, so the load runs
+// headless.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "fuzz/EditorActionCost.h"
@@ -22,12 +26,17 @@
 #include "fuzz/FuzzInput.h"
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/renderer/Texture2D.h"
+#include "lark/renderer/TextureAtlas.h"
+#include "lark/scene/Sprite.h"
+#include "lark/scene/SpriteBatchNode.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/GUIReader.h"
 #include "lark/studio/readers/WidgetHeapWeight.h"
 #include "lark/studio/readers/WidgetPropertiesReader.h"
+#include "lark/text/Label.h"
 #include "lark/ui/Widget.h"
 
 namespace lark {
@@ -67,12 +76,39 @@ size_t widgetCount(const Node* node) {
 }
 
 // What the tree's widgets weigh, each by its class (WidgetHeapWeight.h).
-int64_t treeHeapKiB(const Node* node) {
-    int64_t kib = larkstudio::WidgetHeapWeight::classKiB(dynamic_cast<const ui::Widget*>(node));
+int64_t treeHeapBytes(const Node* node) {
+    int64_t bytes = larkstudio::WidgetHeapWeight::classWeight(dynamic_cast<const ui::Widget*>(node)).bytes;
     for (const Node* child : node->getChildren()) {
-        kib += treeHeapKiB(child);
+        bytes += treeHeapBytes(child);
     }
-    return kib;
+    return bytes;
+}
+
+// What the labels of the tree draw, counted again: the texture a
+// system-font text is shown by (its bitmap was as large), drawn here as its
+// first visit lays it out and draws it, and the quads of each page batch.
+// The read was charged for both, and more.
+int64_t drawnBytes(Node* node) {
+    int64_t bytes = 0;
+    if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
+        if (auto* label = dynamic_cast<Label*>(widget->getVirtualRenderer())) {
+            label->getContentSize();
+            if (Sprite* sprite = label->getTextSprite()) {
+                const Texture2D* texture = sprite->getTexture();
+                bytes += texture != nullptr
+                             ? 2 * int64_t(texture->getPixelsWide()) * texture->getPixelsHigh() * 4
+                             : 0;
+            }
+            for (SpriteBatchNode* batch : label->getBatchNodes()) {
+                const TextureAtlas* atlas = batch->getTextureAtlas();
+                bytes += atlas != nullptr ? atlas->getCapacity() * TextureAtlas::bytesPerQuad() : 0;
+            }
+        }
+    }
+    for (Node* child : node->getChildren()) {
+        bytes += drawnBytes(child);
+    }
+    return bytes;
 }
 
 // The records a widget can be built from: object records, wherever they
@@ -104,18 +140,17 @@ int64_t nameBytes(const Node* node) {
 }
 
 // A tree came back: what the load spent and what it holds stay within what
-// the file's bytes allow.
-void checkReadCost(const Node* root, const std::string& file, size_t fileBytes) {
-    const larkstudio::UiReadBudget budget(static_cast<int64_t>(fileBytes));
+// the bytes the load read allow.
+void checkReadCost(Node* root, const std::string& file, size_t readBytes) {
+    const larkstudio::UiReadBudget budget(static_cast<int64_t>(readBytes));
     const larkstudio::UiReadBudget::Cost& cost = larkstudio::GUIReader::getInstance()->getReadCost();
     fuzzCheck(cost.textBytes <= budget.textAllowed(), "UiFile", "the text handed out stays within the bound");
     fuzzCheck(cost.actionBytes <= budget.actionAllowed(), "UiFile", "the actions kept stay within the bound");
-    fuzzCheck(cost.widgetKiB <= budget.widgetKiBAllowed(), "UiFile",
-              "the widgets built stay within the bound");
-    fuzzCheck(cost.widgetKiB >= cost.widgets * larkstudio::WidgetHeapWeight::kLightestKiB, "UiFile",
+    fuzzCheck(cost.builtBytes <= budget.builtAllowed(), "UiFile", "the widgets built stay within the bound");
+    fuzzCheck(cost.builtBytes >= cost.widgets * larkstudio::WidgetHeapWeight::kLightestBytes, "UiFile",
               "each widget built was charged at least the lightest weight");
-    fuzzCheck(treeHeapKiB(root) <= cost.widgetKiB, "UiFile",
-              "the widgets of the tree weigh no more than the read was charged");
+    fuzzCheck(treeHeapBytes(root) + drawnBytes(root) <= cost.builtBytes, "UiFile",
+              "the widgets of the tree weigh and draw no more than the read was charged");
     fuzzCheck(static_cast<int64_t>(widgetCount(root)) <= cost.widgets, "UiFile",
               "every widget of the tree was charged to the read");
     fuzzCheck(nameBytes(root) <= budget.textAllowed(), "UiFile",
@@ -137,13 +172,19 @@ void fuzzUiFile(const uint8_t* data, size_t size) {
                                                        file.size(), "fuzz/screen.json");
     if (root != nullptr) {
         uiTreeDepth(root, 0);
-        checkReadCost(root, binary ? "screen.lsb" : "screen.json", file.size());
+        larkstudio::BinaryDataDocument document;
+        if (binary) {
+            fuzzCheck(document.load(file.data(), file.size()), "UiFile",
+                      "a tree came from a readable document");
+        }
+        // Only what the load read buys: a binary file's header and stored
+        // body, a JSON text up to its first NUL.
+        const size_t readBytes = binary ? document.getReadSize()
+                                        : strnlen(reinterpret_cast<const char*>(file.data()), file.size());
+        checkReadCost(root, binary ? "screen.lsb" : "screen.json", readBytes);
         if (binary) {
             // Each widget takes at least one record of the file, however the
             // records share their children.
-            larkstudio::BinaryDataDocument document;
-            fuzzCheck(document.load(file.data(), file.size()), "UiFile",
-                      "a tree came from a readable document");
             fuzzCheck(uiTreeSize(root) <= document.getNodeCount(), "UiFile",
                       "no more widgets than the file has records");
             // Each widget record builds one widget, however many lists name it.

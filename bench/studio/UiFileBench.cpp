@@ -14,13 +14,17 @@
 // with 65,025 older editor actions' nodes that name a tag no widget carries,
 // against the screen alone: what the nodes add in each form, and for each
 // node (a search of the tree for each node made it 61 million widget
-// visits; an index of the widgets by tag makes it one walk).
+// visits; an index of the widgets by tag makes it one walk). Then 16,000
+// text fields against 16,000 panels in both forms: the time and peak
+// resident set of each read, their ratios, and whether the text fields read
+// within 5 s. Last, the resident peak of reads that ask for far more than
+// their bytes buy (a text area of 16,384 points, texts at font size 7,000,
+// 64 labels of 16,000 letters, 65,281 clipping panels behind 200,000 unread
+// bytes, shared action frames behind as many), each refused where it would
+// pass its bound, against the peak of a read of the 941-widget screen in
+// the same run (targets: 400 MB, 250 MB for the labels).
 //
-// Last, 16,000 text fields against 16,000 panels in both forms: the time
-// and peak resident set of each read, their ratios, and whether the text
-// fields read within 5 s.
-//
-//   lark_ui_file_bench [repetitions] [text-fields]   (the last part alone)
+//   lark_ui_file_bench [repetitions] [text-fields|peaks]   (that part alone)
 #include <malloc.h>
 #include <rapidjson/document.h>
 #include <zlib.h>
@@ -463,6 +467,70 @@ bool measureTextFields(const std::string& dir, int repetitions, lark::Scene* sce
     return true;
 }
 
+// The resident peak of one read above what was resident before it, and
+// whether it gave a tree.
+std::pair<int64_t, bool> residentPeakOfRead(const std::string& path) {
+    const std::vector<unsigned char> file = readUiFile(path);
+    larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
+    const bool json = path.compare(path.size() - 5, 5, ".json") == 0;
+    resetPeakResidentSet();
+    const int64_t before = statusBytes("VmRSS");
+    Widget* root = json
+                       ? reader->loadJsonUiText(reinterpret_cast<const char*>(file.data()), file.size(), path)
+                       : reader->loadBinaryUiData(file.data(), file.size(), path);
+    const int64_t peak = statusBytes("VmHWM") - before;
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
+    larkstudio::ActionManagerEx::getInstance()->releaseActions();
+    return {peak, root != nullptr};
+}
+
+// Reads that ask for far more than their bytes buy, each refused where it
+// would pass its bound: their resident peaks against the peak of the
+// 941-widget screen read in the same run. False when the files or the
+// resident peak are missing.
+bool measureRefusedPeaks(const std::string& dir) {
+    const std::string reference = dir + "/studio/ui/containers1000.lsb";
+    const struct {
+        const char* name;
+        int64_t targetMB;
+    } files[] = {
+        {"text-area.lsb", 400},
+        {"large-font.json", 400},
+        {"shared-digits.lsb", 250},
+        {"packed-clipping-padded.lsb", 400},
+        {"shared-frames-padded.lsb", 400},
+    };
+    resetPeakResidentSet();
+    if (statusBytes("VmHWM") < 0 || readUiFile(reference).empty()) {
+        std::fprintf(stderr, "lark_ui_file_bench: no resident peak, or %s is missing\n", reference.c_str());
+        return false;
+    }
+    // Once for what a first read starts, then measured.
+    residentPeakOfRead(reference);
+    const auto screen = residentPeakOfRead(reference);
+    std::printf("resident peaks of refused reads, beside the 941-widget screen (%.1f MB, %s)\n",
+                double(screen.first) / 1e6, screen.second ? "read" : "NOT READ");
+    bool found = true;
+    for (const auto& file : files) {
+        const std::string path = dir + "/studio/readers/" + file.name;
+        const size_t bytes = readUiFile(path).size();
+        if (bytes == 0) {
+            std::fprintf(stderr, "lark_ui_file_bench: %s is missing\n", path.c_str());
+            found = false;
+            continue;
+        }
+        residentPeakOfRead(path);
+        const auto read = residentPeakOfRead(path);
+        const double megabytes = double(read.first) / 1e6;
+        std::printf("%-28s %7zu bytes %-8s peak %8.1f MB (%.2fx the screen; target <= %lld MB) %s\n",
+                    file.name, bytes, read.second ? "READ" : "refused", megabytes,
+                    screen.first > 0 ? double(read.first) / double(screen.first) : 0.0,
+                    static_cast<long long>(file.targetMB),
+                    !read.second && megabytes <= double(file.targetMB) ? "met" : "MISSED");
+    }
+    return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -477,6 +545,9 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[2]) == "text-fields") {
         return measureTextFields(dir, repetitions, director->scene()) ? 0 : 1;
     }
+    if (argc > 2 && std::string(argv[2]) == "peaks") {
+        return measureRefusedPeaks(dir) ? 0 : 1;
+    }
     const bool containers =
         measureScreen("941 panels, scroll, list and page views", dir, "containers1000", repetitions);
     const bool leaves = measureScreen("1,002 widgets of the full leaf mix", dir, "mix1000", repetitions);
@@ -484,5 +555,6 @@ int main(int argc, char** argv) {
     // Each read of these takes seconds where a text field is slow: a few
     // turns give the median.
     const bool fields = measureTextFields(dir, std::min(repetitions, 5), director->scene());
-    return containers && leaves && actions && fields ? 0 : 1;
+    const bool peaks = measureRefusedPeaks(dir);
+    return containers && leaves && actions && fields && peaks ? 0 : 1;
 }

@@ -130,6 +130,14 @@ def ui_file_seeds():
     still = ui_descriptions.still_frames_ui_file(actions=1, nodes=8, frames=4)
     seeds["still-frames.json"] = b"\0" + studio_files.to_json(still)
     seeds["still-frames.lsb"] = b"\1" + studio_files.to_binary(still)
+    # What widgets draw to sizes the file chooses: text areas, font sizes,
+    # long shared texts, clipping stencils; and bytes after what is read.
+    seeds["text-area.lsb"] = b"\1" + studio_files.to_binary(ui_descriptions.text_area_ui_file(2, 2048))
+    seeds["large-font.json"] = b"\0" + studio_files.to_json(ui_descriptions.large_font_ui_file(2, 600))
+    seeds["shared-digits.lsb"] = b"\1" + studio_files.to_binary(ui_descriptions.shared_digits_ui_file(4, 2000))
+    clipping = ui_descriptions.packed_widgets_ui_file(fan_out=64, options=ui_descriptions.CLIPPING_PANEL)
+    seeds["packed-clipping.lsb"] = b"\1" + clipping
+    seeds["packed-clipping-padded.lsb"] = b"\1" + clipping + bytes(4000)
     return seeds
 
 

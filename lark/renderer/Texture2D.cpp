@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Configuration.h"
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
@@ -283,6 +284,18 @@ bool deviceTextDefinition(const char* text, const FontDefinition& fontDefinition
     return true;
 }
 
+// The texture a text's bitmap of `bitmapBytes` is uploaded into holds as
+// many bytes at most, and a conversion to the default alpha format makes
+// one more copy on the way.
+bool convertsTextBitmaps() {
+    const Texture2D::PixelFormat target = Texture2D::getDefaultAlphaPixelFormat();
+    return target != Texture2D::PixelFormat::AUTO && target != Texture2D::PixelFormat::RGBA8888;
+}
+
+int64_t textTextureBytes(int64_t bitmapBytes) {
+    return bitmapBytes * (convertsTextBitmaps() ? 2 : 1);
+}
+
 void logUndrawableText(const char* operation, const char* text, const FontDefinition& definition) {
     log("%s: the device could not draw \"%s\" with font \"%s\" size %d", operation, text,
         printableName(definition._fontName).c_str(), static_cast<int>(definition._fontSize));
@@ -290,7 +303,8 @@ void logUndrawableText(const char* operation, const char* text, const FontDefini
 
 }  // namespace
 
-bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size) {
+bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size,
+                                     int64_t* drawBytes) {
     const char* const operation = "Texture2D::getStringContentSize";
     FontDefinition definition;
     Device::TextAlign align = Device::TextAlign::TOP_LEFT;
@@ -305,6 +319,10 @@ bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fon
     }
     const float scale = FrameDriver::installedContentScaleFactor();
     size = Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
+    if (drawBytes != nullptr) {
+        const int64_t bitmapBytes = int64_t{4} * width * height;
+        *drawBytes = bitmapBytes + textTextureBytes(bitmapBytes);
+    }
     return true;
 }
 
@@ -321,7 +339,10 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     bool premultiplied = false;
     Data bitmap = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
     if (bitmap.isNull()) {
-        logUndrawableText(operation, text, definition);
+        // A bitmap the thread's allowance refused was reported there.
+        if (!AllocationAllowance::currentRefused()) {
+            logUndrawableText(operation, text, definition);
+        }
         return false;
     }
 
@@ -329,7 +350,11 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     auto pixelsLen = static_cast<ssize_t>(bitmap.getSize());
     PixelFormat format = PixelFormat::RGBA8888;
     const PixelFormat target = getDefaultAlphaPixelFormat();
-    if (target != PixelFormat::AUTO && target != PixelFormat::RGBA8888) {
+    if (!AllocationAllowance::chargeCurrent(textTextureBytes(static_cast<int64_t>(pixelsLen)),
+                                            "a text texture")) {
+        return false;
+    }
+    if (convertsTextBitmaps()) {
         unsigned char* converted = nullptr;
         ssize_t convertedLen = 0;
         format = convertFromRGBA8888(bitmap.getBytes(), pixelsLen, target, &converted, &convertedLen);

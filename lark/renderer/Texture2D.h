@@ -91,8 +91,10 @@ public:
     bool initWithString(const char* text, const FontDefinition& fontDefinition);
     // The content size that texture would have, worked out without drawing
     // the text; false (logged) where initWithString would fail before the
-    // upload.
-    static bool getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size);
+    // upload. drawBytes, when given, receives what initWithString would
+    // allocate for it: the bitmap, the texture and a converted copy.
+    static bool getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size,
+                                     int64_t* drawBytes = nullptr);
     // The same with a definition made of these values and a white fill.
     bool initWithString(const char* text, const std::string& fontName, float fontSize,
                         const Size& dimensions = Size(0.0f, 0.0f),

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Configuration.h"
 #include "lark/base/Log.h"
 #include "lark/gl/GLCalls.h"
@@ -41,6 +42,14 @@ void setVertexPointers() {
                                   bufferOffset(kColorOffset));
     gl::calls.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kStride,
                                   bufferOffset(kTexCoordOffset));
+}
+
+// Charges the thread's allocation allowance for `objects` atlases growing
+// from `from` to `to` quads.
+bool chargeGrowth(int64_t objects, int64_t from, int64_t to) {
+    const int64_t grown = std::max<int64_t>(to - from, 0);
+    return AllocationAllowance::chargeCurrent(
+        objects * TextureAtlas::kObjectBytes + grown * TextureAtlas::bytesPerQuad(), "a texture atlas");
 }
 
 bool validCapacity(int64_t capacity, const char* caller) {
@@ -101,6 +110,13 @@ void TextureAtlas::releaseStorage() {
     }
 }
 
+int64_t TextureAtlas::bytesPerQuad() {
+    // Large blocks come rounded up to whole pages, by the heap and by the
+    // driver: 8 bytes a quad more covers the four blocks of the largest
+    // atlas.
+    return static_cast<int64_t>(2 * (kQuadBytes + kIndexBytesPerQuad) + 8);
+}
+
 std::string TextureAtlas::getDescription() const {
     char text[64];
     std::snprintf(text, sizeof(text), "<TextureAtlas | totalQuads = %d>", static_cast<int>(_totalQuads));
@@ -127,11 +143,14 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, int64_t capacity) {
     _capacity = capacity;
 
     const size_t quadCount = static_cast<size_t>(capacity);
-    _quads = static_cast<V3F_C4B_T2F_Quad*>(std::malloc(quadCount * kQuadBytes));
-    _indices = static_cast<uint16_t*>(std::malloc(quadCount * kIndexBytesPerQuad));
-    if (capacity > 0 && (_quads == nullptr || _indices == nullptr)) {
-        log("TextureAtlas::initWithTexture: not enough memory for %lld quads",
-            static_cast<long long>(capacity));
+    const bool allowed = chargeGrowth(1, 0, capacity);
+    _quads = allowed ? static_cast<V3F_C4B_T2F_Quad*>(std::malloc(quadCount * kQuadBytes)) : nullptr;
+    _indices = allowed ? static_cast<uint16_t*>(std::malloc(quadCount * kIndexBytesPerQuad)) : nullptr;
+    if (!allowed || (capacity > 0 && (_quads == nullptr || _indices == nullptr))) {
+        if (allowed) {
+            log("TextureAtlas::initWithTexture: not enough memory for %lld quads",
+                static_cast<long long>(capacity));
+        }
         releaseStorage();
         _capacity = 0;
         setTexture(nullptr);
@@ -339,6 +358,9 @@ bool TextureAtlas::resizeCapacity(int64_t newCapacity) {
     }
     if (newCapacity == _capacity) {
         return true;
+    }
+    if (!chargeGrowth(0, _capacity, newCapacity)) {
+        return false;
     }
     if (newCapacity == 0) {
         std::free(_quads);

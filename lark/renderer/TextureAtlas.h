@@ -31,13 +31,21 @@ class TextureAtlas : public Ref {
 public:
     // 65536 vertices of four per quad: the last addressable by 16 bits.
     static constexpr int64_t kMaxCapacity = 16384;
+    // What an atlas keeps besides its quads: itself, its vertex array and
+    // its two GL buffers as a driver keeps them (about 3 KiB with Mesa).
+    // Charged with the quads to the thread's allocation allowance.
+    static constexpr int64_t kObjectBytes = 6 * 1024;
+    // What each quad of the capacity keeps: its vertices and indices, and
+    // the GL buffers that mirror them.
+    static int64_t bytesPerQuad();
 
     TextureAtlas();
     ~TextureAtlas() override;
 
     // Texture may be null. False for a capacity below 0 or above
-    // kMaxCapacity, or when the arrays cannot be allocated (the texture is
-    // then released and forgotten).
+    // kMaxCapacity, or when the arrays cannot be allocated or the thread's
+    // allocation allowance refuses them with their GL buffers
+    // (AllocationAllowance.h; the texture is then released and forgotten).
     bool initWithTexture(Texture2D* texture, int64_t capacity);
 
     // "<TextureAtlas | totalQuads = %d>"
@@ -71,7 +79,8 @@ public:
     // Zeroes quads within the capacity; the dirty flag is kept.
     void fillWithEmptyQuadsFromIndex(int64_t index, int64_t amount);
     // Keeps the first min(old, new) quads. False, with nothing changed, when
-    // memory runs out or for a capacity below 0 or above kMaxCapacity.
+    // memory runs out, the allowance refuses the growth, or for a capacity
+    // below 0 or above kMaxCapacity.
     bool resizeCapacity(int64_t newCapacity);
 
     void drawQuads();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Configuration.h"
 #include "lark/base/Log.h"
 #include "lark/gl/GLCalls.h"
@@ -84,7 +85,8 @@ bool DrawNode::init() {
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     setGLProgramState(
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR));
-    if (!reserveTriangles(kInitialTriangleCapacity) || !reservePoints(kInitialPointCapacity) ||
+    if (!AllocationAllowance::chargeCurrent(kObjectBytes, "a draw node") ||
+        !reserveTriangles(kInitialTriangleCapacity) || !reservePoints(kInitialPointCapacity) ||
         !reserveLines(kInitialLineCapacity)) {
         return false;
     }
@@ -128,6 +130,11 @@ bool DrawNode::reserve(Buffer& buffer, int32_t n, const char* what) {
     constexpr int64_t kMaxVertices = INT32_MAX / static_cast<int64_t>(sizeof(V2F_C4B_T2F));
     if (grown > kMaxVertices) {
         log("DrawNode: the %s buffer cannot grow to %lld vertices", what, static_cast<long long>(grown));
+        return false;
+    }
+    // The vertices and the GL buffer the whole capacity is uploaded to.
+    const int64_t addedBytes = (grown - buffer.capacity) * static_cast<int64_t>(2 * sizeof(V2F_C4B_T2F));
+    if (!AllocationAllowance::chargeCurrent(addedBytes, "a draw node's vertices")) {
         return false;
     }
     void* storage = std::realloc(buffer.vertices, static_cast<size_t>(grown) * sizeof(V2F_C4B_T2F));

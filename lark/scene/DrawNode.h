@@ -9,7 +9,10 @@
 // segments and outlines in the triangle buffer (the triangle program cuts
 // the dot's circle from it), the point size in pixels in the point buffer.
 //
-// Creating a node creates GL objects, so a GL context must be current.
+// Creating a node creates GL objects, so a GL context must be current. What
+// a node keeps is charged to the thread's allocation allowance before it is
+// made (AllocationAllowance.h): init fails, and a primitive is dropped, when
+// the allowance refuses.
 // Implementation: DrawNode.cpp (buffers and drawing), DrawNodeShapes.cpp
 // (the geometry of each primitive). Main thread only.
 #pragma once
@@ -38,6 +41,11 @@ public:
     static constexpr int32_t kInitialTriangleCapacity = 512;
     static constexpr int32_t kInitialPointCapacity = 64;
     static constexpr int32_t kInitialLineCapacity = 256;
+    // What a node keeps besides its vertices: itself and the vertex array
+    // and GL buffer of each of its three buffers, as a driver keeps them
+    // (about 10 KiB with Mesa). Charged at init to the thread's allocation
+    // allowance, as each vertex is with its GL copy when a buffer grows.
+    static constexpr int64_t kObjectBytes = 16 * 1024;
 
     // Autoreleased; null when init fails. Scripts that pass nothing get 2.
     static DrawNode* create(float defaultLineWidth = 2.0f);

@@ -32,7 +32,6 @@ bool BinaryDataDocument::load(const unsigned char* bytes, size_t size) {
         clear();
         return false;
     }
-    _fileSize = size;
     return true;
 }
 
@@ -60,6 +59,7 @@ bool BinaryDataDocument::decodeBody(const unsigned char* bytes, size_t size) {
     }
     if (_compressedSize == 0) {
         std::memcpy(_body.get(), bytes + kHeaderSize, _bodySize);
+        _readSize = kHeaderSize + _bodySize;
         return true;
     }
     // The body is a zlib stream; libdeflate inflates it in one call about
@@ -81,6 +81,7 @@ bool BinaryDataDocument::decodeBody(const unsigned char* bytes, size_t size) {
             _bodySize, int(result), inflated);
         return false;
     }
+    _readSize = kHeaderSize + consumed;
     return true;
 }
 
@@ -126,6 +127,7 @@ bool BinaryDataDocument::placeTables() {
 void BinaryDataDocument::clear() {
     _body.reset();
     _bodySize = 0;
+    _readSize = 0;
     _objectTypeTable = nullptr;
     _objectTypeCount = 0;
     _attributeTable = nullptr;

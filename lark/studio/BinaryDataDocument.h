@@ -124,9 +124,11 @@ public:
     // Records in the node table: no walk of a well-formed tree visits more.
     size_t getNodeCount() const;
     size_t getBodySize() const { return _bodySize; }
-    // The bytes of the file the body came from, compressed or not: what a
-    // read of the document may spend is reckoned from them (UiReadBudget.h).
-    size_t getFileSize() const { return _fileSize; }
+    // The bytes of its file a load read: the header and the body as stored
+    // (a compressed body up to the end of its zlib stream). What a read of
+    // the document may spend is reckoned from them (UiReadBudget.h): bytes
+    // after them, which nothing reads, buy nothing.
+    size_t getReadSize() const { return _readSize; }
     const unsigned char* getBody() const { return _body.get(); }
 
     // What the node getters read through; each checks the table it reads.
@@ -177,7 +179,7 @@ private:
     // Back to an empty document.
     void clear();
 
-    size_t _fileSize = 0;
+    size_t _readSize = 0;
     // The header, copied: bytes 64-87 as their fields.
     uint32_t _bodySize = 0;
     uint32_t _compressedSize = 0;

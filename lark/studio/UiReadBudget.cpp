@@ -1,5 +1,6 @@
 #include "lark/studio/UiReadBudget.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -22,11 +23,11 @@ UiReadBudget::UiReadBudget(int64_t fileBytes)
     : _fileBytes(fileBytes),
       _textAllowed(allowance(kTextFloor, kTextPerFileByte, fileBytes)),
       _actionAllowed(allowance(kActionFloor, kActionPerFileByte, fileBytes)),
-      _widgetKiBAllowed(allowance(kWidgetFloorKiB, kWidgetKiBPerFileByte, fileBytes)),
+      _builtAllowed(allowance(kBuildFloor, kBuildPerFileByte, fileBytes)),
       _visitsAllowed(std::numeric_limits<size_t>::max()) {}
 
 UiReadBudget::UiReadBudget(const BinaryDataDocument* document)
-    : UiReadBudget(document != nullptr ? static_cast<int64_t>(document->getFileSize()) : 0) {
+    : UiReadBudget(document != nullptr ? static_cast<int64_t>(document->getReadSize()) : 0) {
     _visitsAllowed = document != nullptr ? document->getNodeCount() : 0;
 }
 
@@ -58,35 +59,51 @@ const char* UiReadBudget::number(const char* value) {
 }
 
 bool UiReadBudget::takeText(size_t length) {
-    return charge(_cost.textBytes, _textAllowed, length, "hands out", "bytes of text");
+    return chargeBound(_cost.textBytes, _textAllowed, static_cast<int64_t>(length), "hands out", "text",
+                       "a text");
 }
 
 bool UiReadBudget::takeAction(size_t bytes) {
-    return charge(_cost.actionBytes, _actionAllowed, bytes, "keeps", "bytes of actions");
+    return chargeBound(_cost.actionBytes, _actionAllowed, static_cast<int64_t>(bytes), "keeps", "actions",
+                       "an action record");
 }
 
-bool UiReadBudget::takeWidget(int64_t kib) {
-    if (!charge(_cost.widgetKiB, _widgetKiBAllowed, static_cast<size_t>(kib > 0 ? kib : 0), "builds",
-                "KiB of widgets")) {
+bool UiReadBudget::takeWidget(int64_t bytes, const char* what) {
+    if (!chargeBound(_cost.builtBytes, _builtAllowed, bytes, "builds", "widgets", what)) {
         return false;
     }
     ++_cost.widgets;
     return true;
 }
 
-bool UiReadBudget::charge(int64_t& spent, int64_t allowed, size_t amount, const char* verb,
-                          const char* what) {
+bool UiReadBudget::charge(int64_t bytes, const char* what) {
+    return chargeBound(_cost.builtBytes, _builtAllowed, bytes, "builds", "widgets", what);
+}
+
+void UiReadBudget::refund(int64_t bytes) {
+    _cost.builtBytes -= std::min(std::max<int64_t>(bytes, 0), _cost.builtBytes);
+}
+
+bool UiReadBudget::chargeBound(int64_t& spent, int64_t allowed, int64_t amount, const char* verb,
+                               const char* bound, const char* what) {
     if (_refused) {
         return false;
     }
-    if (static_cast<int64_t>(amount) > allowed - spent) {
-        _refused = true;
-        lark::log("studio data: one read of a %lld-byte file %s more than %lld %s; the read fails",
-                  static_cast<long long>(_fileBytes), verb, static_cast<long long>(allowed), what);
-        return false;
+    amount = amount > 0 ? amount : 0;
+    if (amount <= allowed - spent) {
+        spent += amount;
+        return true;
     }
-    spent += static_cast<int64_t>(amount);
-    return true;
+    _refused = true;
+    const int64_t total = spent > std::numeric_limits<int64_t>::max() - amount
+                              ? std::numeric_limits<int64_t>::max()
+                              : spent + amount;
+    lark::log(
+        "studio data: one read of a %lld-byte file %s more than %lld bytes of %s: %s of %lld bytes would "
+        "make it %lld; the read fails",
+        static_cast<long long>(_fileBytes), verb, static_cast<long long>(allowed), bound,
+        what != nullptr ? what : "something", static_cast<long long>(amount), static_cast<long long>(total));
+    return false;
 }
 
 int binaryTextToInt(const char* text) {

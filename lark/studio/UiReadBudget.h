@@ -22,28 +22,35 @@
 //            bytes for each of theirs. The actions built from the keyframes
 //            of a node that finds its widget keep about three times as
 //            much again.
-//   widgets  every widget the read builds, by the heap it keeps: at most
-//            kWidgetFloorKiB and kWidgetKiBPerFileByte for each byte of the
-//            file. Each widget needs a record of its own, but 255 alike
-//            records compress to a few bytes: a 4 KB file held 65,000
-//            panels (130 MB) and a 64 KB one could hold millions. Widgets
-//            differ tenfold in what they keep (a panel about 3 KiB, a
-//            scroll view 23 KiB, most of it the stencil its clipping
-//            draws), so each is charged its class's weight
-//            (WidgetHeapWeight.h): a count alone let a file of scroll views
-//            keep 23 KiB for each of its bytes. The bound is what 2,048
-//            panels and one panel a byte keep, as it was when each widget
-//            counted one. Weights are the heap in the test build, without
-//            the GL driver's copies of a view's buffers. An editor's file
-//            spends tens of bytes on each widget (20 to 70 in the
+//   widgets  every widget the read builds and what it draws: at most
+//            kBuildFloor and kBuildPerFileByte for each byte of the file.
+//            Each widget needs a record of its own, but 255 alike records
+//            compress to a few bytes: a 4 KB file held 65,000 panels and a
+//            64 KB one could hold millions. Widgets differ tenfold in what
+//            they keep (a panel some kilobytes, a scroll view tens), so
+//            each is charged its class's weight (WidgetHeapWeight.h): the
+//            heap a widget of the class keeps with a GL context, its GL
+//            objects included, as every game reads. What a widget makes
+//            to a size the file chooses is charged where it is made,
+//            before it is made (lark/base/AllocationAllowance.h, which the
+//            read installs): a text's bitmap and texture (its text area,
+//            its font size), the quads of a label's letters, the stencil
+//            a clipping panel draws, the pages of a glyph atlas. The bound
+//            is what 2,048 panels and one panel a byte keep. An editor's
+//            file spends tens of bytes on each widget (20 to 70 in the
 //            benchmarks' screens, about 20 for a scroll view with its
 //            options), a file of panels without options two.
 //   visits   the nodes a walk of the document visits: at most its record
 //            count; past that the walk stops and keeps what it read.
 //
+// Only the bytes a reader reads buy anything: a binary file's header and
+// its body as stored (a compressed body up to the end of its stream), a
+// JSON text up to its first NUL. Bytes after those are never read.
+//
 // Past the text, the action or the widget bound the read fails, with one
-// log line: from then on every charge is refused, texts read as "", walks
-// stop, and the UI-file reader returns null.
+// log line that names the bound and what would have passed it: from then on
+// every charge is refused, texts read as "", walks stop, nothing more is
+// drawn, and the UI-file reader returns null.
 //
 // A JSON file cannot share a text; its reads go through the same text and
 // widget bounds (its smallest widget element takes some 20 bytes, a scroll
@@ -54,35 +61,38 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/studio/BinaryDataDocument.h"
 
 namespace larkstudio {
 
-class UiReadBudget {
+class UiReadBudget : public lark::AllocationAllowance {
 public:
     static constexpr int64_t kTextFloor = 1024 * 1024;
     static constexpr int64_t kTextPerFileByte = 16;
     static constexpr int64_t kActionFloor = 4 * 1024 * 1024;
     static constexpr int64_t kActionPerFileByte = 256;
     static constexpr size_t kFreeNumberText = 64;
-    // What a panel keeps, the unit the widget bound was first set in.
-    static constexpr int64_t kPanelKiB = 3;
-    static constexpr int64_t kWidgetFloorKiB = 2048 * kPanelKiB;
-    static constexpr int64_t kWidgetKiBPerFileByte = kPanelKiB;
+    // What a panel keeps with a GL context, the unit of the widget bound.
+    static constexpr int64_t kPanelBytes = 4 * 1024;
+    static constexpr int64_t kBuildFloor = 2048 * kPanelBytes;
+    static constexpr int64_t kBuildPerFileByte = kPanelBytes;
 
     // What a read has spent.
     struct Cost {
         int64_t textBytes = 0;
         int64_t actionBytes = 0;
         int64_t widgets = 0;
-        int64_t widgetKiB = 0;
+        // The widgets' weights and what they drew.
+        int64_t builtBytes = 0;
         size_t visits = 0;
     };
 
-    // A read of a file of `fileBytes` bytes that walks no records (JSON).
+    // A read of `fileBytes` bytes of a file that walks no records (JSON).
     explicit UiReadBudget(int64_t fileBytes);
-    // A read of `document`: its file's bytes, and visits up to its record
-    // count (none without a document).
+    // A read of `document`: the bytes of its file a load reads
+    // (BinaryDataDocument::getReadSize), and visits up to its record count
+    // (none without a document).
     explicit UiReadBudget(const BinaryDataDocument* document);
     UiReadBudget(const UiReadBudget&) = delete;
     UiReadBudget& operator=(const UiReadBudget&) = delete;
@@ -128,15 +138,21 @@ public:
     // Charges `bytes` that the action read keeps; false once the read is
     // refused.
     bool takeAction(size_t bytes);
-    // Charges one widget built, which keeps `kib` KiB of heap; false once
-    // the read is refused.
-    bool takeWidget(int64_t kib);
+    // Charges one widget built, `what` ("a scroll view") that keeps
+    // `bytes` of heap; false once the read is refused.
+    bool takeWidget(int64_t bytes, const char* what);
+    // What a widget is about to make to a size the file chose (installed
+    // as the thread's allocation allowance for the read); false once the
+    // read is refused.
+    bool charge(int64_t bytes, const char* what) override;
+    // Never below nothing: a read is not paid for what it never charged.
+    void refund(int64_t bytes) override;
 
-    bool refused() const { return _refused; }
+    bool refused() const override { return _refused; }
     const Cost& cost() const { return _cost; }
     int64_t textAllowed() const { return _textAllowed; }
     int64_t actionAllowed() const { return _actionAllowed; }
-    int64_t widgetKiBAllowed() const { return _widgetKiBAllowed; }
+    int64_t builtAllowed() const { return _builtAllowed; }
     int64_t fileBytes() const { return _fileBytes; }
 
 private:
@@ -146,13 +162,15 @@ private:
     // measured to its end).
     static size_t longTextLength(const char* value, int64_t left);
     // Adds `amount` to `spent` when it stays within `allowed`; otherwise
-    // refuses the read, with the line "<verb> more than <allowed> <what>".
-    bool charge(int64_t& spent, int64_t allowed, size_t amount, const char* verb, const char* what);
+    // refuses the read, with the line "<verb> more than <allowed> bytes of
+    // <bound>: <what> of <amount> bytes would make it <total>".
+    bool chargeBound(int64_t& spent, int64_t allowed, int64_t amount, const char* verb, const char* bound,
+                     const char* what);
 
     int64_t _fileBytes;
     int64_t _textAllowed;
     int64_t _actionAllowed;
-    int64_t _widgetKiBAllowed;
+    int64_t _builtAllowed;
     size_t _visitsAllowed;
     Cost _cost;
     bool _refused = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/renderer/Texture2D.h"
@@ -10,6 +11,7 @@
 #include "lark/scene/EventDispatcher.h"
 #include "lark/text/Font.h"
 #include "lark/text/FontFreeType.h"
+#include "lark/text/FreeTypeLibrary.h"
 #include "lark/text/GB2312Converter.h"
 #include "lark/text/TextColorStateCache.h"
 
@@ -41,7 +43,14 @@ FontAtlas::FontAtlas(Font& font) : _font(&font) {
         _lineHeight += 2.0f * _fontFreeType->getOutlineSize();
         _bytesPerPixel = 2;
     }
-    _currentPageData.assign(static_cast<size_t>(kPageWidth) * kPageHeight * _bytesPerPixel, 0);
+    // The buffer glyphs are drawn into, then each page's texture, are
+    // charged before they are made: a file picks the fonts and sizes.
+    const size_t pageBytes = static_cast<size_t>(kPageWidth) * kPageHeight * _bytesPerPixel;
+    if (!AllocationAllowance::chargeCurrent(kObjectBytes + static_cast<int64_t>(pageBytes),
+                                            "a glyph atlas")) {
+        return;
+    }
+    _currentPageData.assign(pageBytes, 0);
     openPage(0);
 }
 
@@ -64,6 +73,10 @@ TextColorStateCache& FontAtlas::getTextColorStates() {
 }
 
 void FontAtlas::openPage(int page) {
+    if (!AllocationAllowance::chargeCurrent(static_cast<int64_t>(_currentPageData.size()),
+                                            "a page of a glyph atlas")) {
+        return;
+    }
     auto* texture = new Texture2D();
     if (_antialiasEnabled) {
         texture->setAntiAliasTexParameters();
@@ -182,6 +195,14 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
     if (codes.empty()) {
         return false;
     }
+    // Each new letter's definition is charged before it is made; what
+    // FreeType keeps of the glyphs drawn (a CJK face several times a Latin
+    // one's) as it is measured, so that the next charge sees it.
+    if (!AllocationAllowance::chargeCurrent(static_cast<int64_t>(codes.size()) * kLetterBytes,
+                                            "a glyph atlas's letters")) {
+        return false;
+    }
+    const int64_t heldBefore = FreeTypeLibrary::bytesInUse();
     if (getTexture(_currentPage) == nullptr) {
         // A purged atlas starts again from an empty first page.
         std::fill(_currentPageData.begin(), _currentPageData.end(), 0);
@@ -193,6 +214,8 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
         placeGlyph(entry.first, entry.second, definition, startY);
         _letterDefinitions[entry.first] = definition;
     }
+    AllocationAllowance::chargeCurrent(FreeTypeLibrary::bytesInUse() - heldBefore,
+                                       "the glyphs of a font face");
     const int firstRow = static_cast<int>(startY);
     uploadRows(firstRow, static_cast<int>(_currentPageOrigY - startY) + _currentPageRowHeight);
     return true;

@@ -6,7 +6,10 @@
 // tables and image. A TrueType atlas grows on demand: prepareLetterDefinitions
 // renders the characters it has not seen into a page buffer kept in memory,
 // uploads the changed rows into the current page texture and opens a new
-// page when the current one is full. Pages are A8 (coverage), or AI88 when
+// page when the current one is full. The page buffer, each page's texture
+// and each letter's definition are charged to the thread's allocation
+// allowance before they are made (AllocationAllowance.h), what FreeType
+// keeps of the glyphs as it is measured; a refused page is not made. Pages are A8 (coverage), or AI88 when
 // the font has an outline (first byte outline, second byte fill).
 //
 // A purge drops the pages and definitions of a TrueType atlas and sends
@@ -37,6 +40,13 @@ class FontAtlas : public Ref {
 public:
     static constexpr int kPageWidth = 512;
     static constexpr int kPageHeight = 512;
+    // What a TrueType atlas keeps besides its page buffer and pages: itself,
+    // its letter definitions, the program states its labels share and the
+    // glyph images FreeType keeps while drawing (about 50 KiB with a Latin
+    // font).
+    static constexpr int64_t kObjectBytes = 64 * 1024;
+    // What each letter's definition keeps in the atlas.
+    static constexpr int64_t kLetterBytes = 96;
     static const char* const kPurgeEventName;
     static const char* const kResetEventName;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
@@ -166,6 +167,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         return false;
     }
     _libraryGeneration = FreeTypeLibrary::generation();
+    const int64_t heldBefore = FreeTypeLibrary::bytesInUse();
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(library, bytes->getBytes(), static_cast<FT_Long>(bytes->getSize()), 0, &face) !=
         0) {
@@ -194,6 +196,14 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         FT_Done_Face(face);
         return false;
     }
+    // Each size of a font opens a face of its own, and what one keeps
+    // differs tenfold between fonts (a CJK face about 1 MB): charged as
+    // measured, before the atlas drawn from it; a refused face is dropped at
+    // once.
+    if (!AllocationAllowance::chargeCurrent(FreeTypeLibrary::bytesInUse() - heldBefore, "a font face")) {
+        FT_Done_Face(face);
+        return false;
+    }
     _fontFace = face;
     _lineHeight = static_cast<int>(face->size->metrics.height >> 6);
     return true;
@@ -205,7 +215,9 @@ FontAtlas* FontFreeType::createFontAtlas() {
     }
     _fontAtlas = new FontAtlas(*this);
     if (_fontAtlas->getTexture(0) == nullptr) {
-        log("FontFreeType: no atlas page for %s", printableName(_fontName).c_str());
+        if (!AllocationAllowance::currentRefused()) {
+            log("FontFreeType: no atlas page for %s", printableName(_fontName).c_str());
+        }
         _fontAtlas->release();
         _fontAtlas = nullptr;
     } else if (_glyphCollection != GlyphCollection::DYNAMIC) {

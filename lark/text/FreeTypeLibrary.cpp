@@ -1,5 +1,9 @@
 #include "lark/text/FreeTypeLibrary.h"
 
+#include FT_MODULE_H
+
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,7 +20,17 @@ struct FontDataEntry {
     int references = 0;
 };
 
+// FreeType's blocks carry their size in front of them, so that the bytes
+// in use can be counted as they come and go.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+void* countedAlloc(FT_Memory memory, long size);
+void countedFree(FT_Memory memory, void* block);
+void* countedRealloc(FT_Memory memory, long currentSize, long newSize, void* block);
+
 struct LibraryState {
+    FT_MemoryRec_ memory{nullptr, countedAlloc, countedFree, countedRealloc};
+    int64_t bytesInUse = 0;
     FT_Library library = nullptr;
     uint32_t generation = 0;
     std::unordered_map<std::string, std::unique_ptr<FontDataEntry>> fontData;
@@ -28,19 +42,63 @@ LibraryState& state() {
     return shared;
 }
 
+void* countedAlloc(FT_Memory /*memory*/, long size) {
+    auto* block = static_cast<unsigned char*>(std::malloc(kBlockHeader + static_cast<size_t>(size)));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof(size));
+    state().bytesInUse += size;
+    return block + kBlockHeader;
+}
+
+void countedFree(FT_Memory /*memory*/, void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
+    long size = 0;
+    std::memcpy(&size, start, sizeof(size));
+    state().bytesInUse -= size;
+    std::free(start);
+}
+
+void* countedRealloc(FT_Memory memory, long /*currentSize*/, long newSize, void* block) {
+    if (block == nullptr) {
+        return countedAlloc(memory, newSize);
+    }
+    auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
+    long size = 0;
+    std::memcpy(&size, start, sizeof(size));
+    auto* moved =
+        static_cast<unsigned char*>(std::realloc(start, kBlockHeader + static_cast<size_t>(newSize)));
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(moved, &newSize, sizeof(newSize));
+    state().bytesInUse += newSize - size;
+    return moved + kBlockHeader;
+}
+
 }  // namespace
 
 FT_Library FreeTypeLibrary::get() {
     LibraryState& shared = state();
     if (shared.library == nullptr) {
         FT_Library library = nullptr;
-        if (FT_Init_FreeType(&library) != 0) {
+        if (FT_New_Library(&shared.memory, &library) != 0) {
             log("FreeTypeLibrary: FreeType cannot be initialised");
             return nullptr;
         }
+        FT_Add_Default_Modules(library);
+        FT_Set_Default_Properties(library);
         shared.library = library;
     }
     return shared.library;
+}
+
+int64_t FreeTypeLibrary::bytesInUse() {
+    return state().bytesInUse;
 }
 
 bool FreeTypeLibrary::isInitialised() {
@@ -58,7 +116,7 @@ void FreeTypeLibrary::shutdown() {
     }
     shared.strokers.clear();
     if (shared.library != nullptr) {
-        FT_Done_FreeType(shared.library);
+        FT_Done_Library(shared.library);
         shared.library = nullptr;
     }
     // Fonts still alive hold neither a face nor an entry from now on.

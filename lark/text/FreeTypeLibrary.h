@@ -28,6 +28,10 @@ public:
     static bool isInitialised();
     // Counts the ends of the library.
     static uint32_t generation();
+    // What the library's faces and glyphs hold on the heap now, counted as
+    // FreeType allocates and frees (what a face keeps differs tenfold
+    // between fonts, so it is measured rather than guessed).
+    static int64_t bytesInUse();
     static void shutdown();
 
     // Strokers are not faces: ending the library does not free them, so

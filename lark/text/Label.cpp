@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/EventCustom.h"
 #include "lark/base/EventListenerCustom.h"
 #include "lark/base/Log.h"
@@ -315,8 +316,11 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     _originalFontSize = ttfConfig.fontSize;
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(ttfConfig);
     if (atlas == nullptr) {
-        log("Label::setTTFConfig: no atlas for '%s' at size %g",
-            printableName(ttfConfig.fontFilePath).c_str(), static_cast<double>(ttfConfig.fontSize));
+        // A face or page the thread's allowance refused was reported there.
+        if (!AllocationAllowance::currentRefused()) {
+            log("Label::setTTFConfig: no atlas for '%s' at size %g",
+                printableName(ttfConfig.fontFilePath).c_str(), static_cast<double>(ttfConfig.fontSize));
+        }
         reset();
         return false;
     }
@@ -590,6 +594,16 @@ bool Label::layOutLetters() {
         setContentSize(Size::ZERO);
         return false;
     }
+    // What each letter keeps is charged before it is made: the text may
+    // come from a file (AllocationAllowance.h).
+    if (_lettersInfo.capacity() < _utf16Text.size()) {
+        const auto added = static_cast<int64_t>(_utf16Text.size() - _lettersInfo.capacity());
+        if (!AllocationAllowance::chargeCurrent(added * kLetterBytes, "a label's letters")) {
+            setContentSize(Size::ZERO);
+            return false;
+        }
+        _lettersInfo.reserve(_utf16Text.size());
+    }
     _fontAtlas->prepareLetterDefinitions(_utf16Text);
     const size_t pages = atlasPageCount();
     for (size_t index = _batchNodes.size(); index < pages; ++index) {
@@ -601,9 +615,15 @@ bool Label::layOutLetters() {
             index == 0 ? std::max(SpriteBatchNode::kDefaultCapacity, static_cast<int64_t>(_utf16Text.size()))
                        : SpriteBatchNode::kDefaultCapacity;
         SpriteBatchNode* batchNode =
-            page != nullptr ? SpriteBatchNode::createWithTexture(page, capacity) : nullptr;
+            page != nullptr && AllocationAllowance::chargeCurrent(kPageBatchBytes, "a label's page batch")
+                ? SpriteBatchNode::createWithTexture(page, capacity)
+                : nullptr;
         if (batchNode == nullptr) {
-            log("Label::alignText: page %zu of the atlas has no texture", index);
+            // A page or batch the thread's allowance refused was reported
+            // there.
+            if (!AllocationAllowance::currentRefused()) {
+                log("Label::alignText: page %zu of the atlas has no texture", index);
+            }
             break;
         }
         _isOpacityModifyRGB = page->hasPremultipliedAlpha();

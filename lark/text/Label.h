@@ -18,7 +18,10 @@
 // the atlas's pages, so a purge it did not hear (the event dispatcher is off
 // during a scene transition) cannot leave it drawing stale pages or holding
 // an atlas the cache forgot. Texts that are not UTF-8 or longer than one
-// atlas can draw are refused with a log line. Main thread only.
+// atlas can draw are refused with a log line. What a text makes to its own
+// size (letter records, quads, the system-font bitmap and texture, glyph
+// pages) is charged before it is made to the thread's allocation allowance
+// (AllocationAllowance.h); a refused text draws nothing. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +73,15 @@ public:
     // The longest text a label takes, in UTF-16 units: one atlas page's
     // batch cannot draw more quads.
     static const size_t kMaxTextLength;
+    // What the batch of each atlas page a label draws from keeps besides
+    // its texture atlas: the batch node, and on the first page the
+    // program state and letter sprite the label draws with (about 10 KiB).
+    // Charged, as the letters are, to the thread's allocation allowance.
+    static constexpr int64_t kPageBatchBytes = 16 * 1024;
+    // What each letter of a text keeps besides its quad: its record, its
+    // kerning and its share of the text's copies in the label and in the
+    // widget that shows it.
+    static constexpr int64_t kLetterBytes = 48;
 
     // One UTF-16 unit laid out.
     struct LetterInfo {
@@ -343,8 +355,10 @@ protected:
     float _systemFontSize = 12.0f;
     Sprite* _textSprite = nullptr;
     Sprite* _shadowSprite = nullptr;
-    // Measured and not drawn yet (see measureSystemFontText).
+    // Measured and not drawn yet (see measureSystemFontText), and what
+    // the measures charged for that drawing.
     bool _systemFontSpritesPending = false;
+    int64_t _systemFontChargedBytes = 0;
     FontAtlas* _fontAtlas = nullptr;
     // The atlas this label gave back on a purge, kept as an identity only
     // (never dereferenced) until the reset event names it.

@@ -5,6 +5,7 @@
 // text).
 #include <cfloat>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/math/SaturatingCast.h"
@@ -293,7 +294,21 @@ namespace {
 
 // A sprite of a texture rendered from the text, or null (logged) when the
 // platform cannot render it.
+// The sprite and the texture a system-font text is shown by, with its GL
+// texture, besides the pixels (charged where they are made): about 3 KiB.
+constexpr int64_t kTextSpriteBytes = 4 * 1024;
+
+// The allowance of a drawing its label paid for when it was measured.
+class PaidDrawing final : public AllocationAllowance {
+public:
+    bool charge(int64_t, const char*) override { return true; }
+    bool refused() const override { return false; }
+};
+
 Sprite* spriteForText(const std::string& text, const FontDefinition& definition) {
+    if (!AllocationAllowance::chargeCurrent(kTextSpriteBytes, "a text sprite")) {
+        return nullptr;
+    }
     auto* texture = new (std::nothrow) Texture2D();
     if (texture == nullptr) {
         return nullptr;
@@ -316,12 +331,29 @@ void Label::measureSystemFontText(const FontDefinition& fontDef) {
         setContentSize(Size::ZERO);
         return;
     }
-    if (!Texture2D::getStringContentSize(_utf8Text.c_str(), fontDef, size)) {
+    int64_t drawBytes = 0;
+    if (!Texture2D::getStringContentSize(_utf8Text.c_str(), fontDef, size, &drawBytes)) {
         log("Label::measureSystemFontText: the text cannot be rendered with '%s'",
             printableName(fontDef._fontName).c_str());
         setContentSize(Size::ZERO);
         return;
     }
+    // The sprites are drawn later, at a visit, where no reader's allowance
+    // is installed any more: what drawing them allocates, sized by the text
+    // area or font size a file gave, is paid for here, where the file is
+    // read (AllocationAllowance.h). A label measured again before it draws
+    // pays the difference: its first text (a field's default placeholder)
+    // is never drawn.
+    const int64_t pending = (kTextSpriteBytes + drawBytes) * (_shadowEnabled ? 2 : 1);
+    if (pending > _systemFontChargedBytes) {
+        if (!AllocationAllowance::chargeCurrent(pending - _systemFontChargedBytes, "a text bitmap")) {
+            setContentSize(Size::ZERO);
+            return;
+        }
+    } else {
+        AllocationAllowance::refundCurrent(_systemFontChargedBytes - pending);
+    }
+    _systemFontChargedBytes = pending;
     setContentSize(size);
     _systemFontSpritesPending = true;
 }
@@ -331,6 +363,11 @@ void Label::createPendingSystemFontSprites() {
         return;
     }
     _systemFontSpritesPending = false;
+    // Paid for where it was measured: an allowance installed now (a read
+    // that shows what it built) is not charged for it again.
+    PaidDrawing paid;
+    const AllocationAllowance::Scope scope(paid);
+    _systemFontChargedBytes = 0;
     const FontDefinition fontDef = systemFontDefinition();
     createSpriteForSystemFont(fontDef);
     if (_shadowEnabled) {
@@ -360,8 +397,11 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef) {
     }
     Sprite* sprite = spriteForText(_utf8Text, fontDef);
     if (sprite == nullptr) {
-        log("Label::createSpriteForSystemFont: the text cannot be rendered with '%s'",
-            printableName(fontDef._fontName).c_str());
+        // A bitmap the thread's allowance refused was reported there.
+        if (!AllocationAllowance::currentRefused()) {
+            log("Label::createSpriteForSystemFont: the text cannot be rendered with '%s'",
+                printableName(fontDef._fontName).c_str());
+        }
         setContentSize(Size::ZERO);
         return;
     }

@@ -1,5 +1,8 @@
 #include "lark/text/TextFieldTTF.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lark/base/EngineKeyCodes.h"
@@ -189,15 +192,14 @@ void TextFieldTTF::setString(const std::string& text) {
     }
     std::string display;
     int count = 0;
+    // A mask no label can show leaves the label's text, as the label would.
+    bool showable = true;
     if (!text.empty()) {
         _inputText = text;
         display = text;
         count = countCharacters(text);
         if (_secureTextEntry) {
-            display.clear();
-            for (int i = 0; i < count; ++i) {
-                display += _passwordStyleText;
-            }
+            showable = makePasswordMask(count, display);
         }
     } else {
         _inputText.clear();
@@ -211,7 +213,7 @@ void TextFieldTTF::setString(const std::string& text) {
     }
     if (_inputText.empty() && !(_cursorEnabled && _isAttachWithIME)) {
         showPlaceHolder();
-    } else {
+    } else if (showable) {
         if (_cursorEnabled && _isAttachWithIME) {
             std::vector<std::string> characters = splitCharacters(display);
             const size_t position = std::min(_cursorPosition, characters.size());
@@ -223,6 +225,25 @@ void TextFieldTTF::setString(const std::string& text) {
         Label::setString(display);
     }
     _charCount = count;
+}
+
+bool TextFieldTTF::makePasswordMask(int count, std::string& mask) const {
+    std::u16string units;
+    StringUtils::UTF8ToUTF16(_passwordStyleText, units);
+    if (count > 0 && units.size() > Label::kMaxTextLength / static_cast<size_t>(count)) {
+        log("TextFieldTTF: a mask of %d x %zu characters is longer than a field can show; the field keeps "
+            "its "
+            "text",
+            count, units.size());
+        return false;
+    }
+    std::string made;
+    made.reserve(static_cast<size_t>(std::max(count, 0)) * _passwordStyleText.size());
+    for (int i = 0; i < count; ++i) {
+        made += _passwordStyleText;
+    }
+    mask = std::move(made);
+    return true;
 }
 
 void TextFieldTTF::appendString(const std::string& text) {

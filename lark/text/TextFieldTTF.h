@@ -87,6 +87,12 @@ public:
     TextFieldDelegate* getDelegate() const { return _delegate; }
     int getCharCount() const { return _charCount; }
     const std::string& getPasswordTextStyle() const { return _passwordStyleText; }
+    // The password style `count` times over: what a secure field shows for
+    // `count` characters. False, with a log line and `mask` untouched, when
+    // no label could show it (more than Label::kMaxTextLength characters):
+    // a long style repeated for a long text would make a string of
+    // hundreds of megabytes only for the label to refuse it.
+    bool makePasswordMask(int count, std::string& mask) const;
     const Color4B& getTextColor() const { return _colorText; }
     void setCursorEnabled(bool enabled);
     bool isCursorEnabled() const { return _cursorEnabled; }

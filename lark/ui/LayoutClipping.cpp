@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
@@ -52,7 +53,10 @@ void Layout::setClippingEnabled(bool enabled) {
     if (enabled) {
         _clippingStencil = DrawNode::create(kStencilLineWidth);
         if (_clippingStencil == nullptr) {
-            log("Layout::setClippingEnabled: the stencil could not be made; the layout draws unclipped");
+            // A stencil the thread's allowance refused was reported there.
+            if (!AllocationAllowance::currentRefused()) {
+                log("Layout::setClippingEnabled: the stencil could not be made; the layout draws unclipped");
+            }
             return;
         }
         // Seen by the cameras that see the layout, or it would clip

@@ -75,10 +75,9 @@ void UILKTextField::setPasswordText(const std::string& text) {
         count = _maxLength;
     }
     std::string mask;
-    for (int i = 0; i < count; ++i) {
-        mask += getPasswordTextStyle();
+    if (makePasswordMask(count, mask)) {
+        Label::setString(mask);
     }
-    Label::setString(mask);
 }
 
 bool UILKTextField::onTextFieldAttachWithIME(TextFieldTTF* /*sender*/) {

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Data.h"
 #include "lark/base/FontDefinition.h"
 #include "lark/platform/ios/Device.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
+#include "tests/support/ChargedHeap.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
 #include "tests/support/LogCapture.h"
@@ -173,6 +175,46 @@ TEST_F(Texture2DStringTest, VerticalAlignmentOutOfRangeIsRefused) {
     EXPECT_FALSE(texture.initWithString("Hello", definition));
     EXPECT_EQ(texture.getName(), 0u);
     EXPECT_GE(captured.count(), 1u);
+}
+
+TEST_F(Texture2DStringTest, TheBitmapAndTheTextureAreChargedBeforeTheyAreMade) {
+    test::RecordingAllowance allowance;
+    Texture2D texture;
+    {
+        const AllocationAllowance::Scope scope(allowance);
+        ASSERT_TRUE(texture.initWithString("Hi", "DejaVu Sans", 12.0f, Size(64.0f, 32.0f),
+                                           TextHAlignment::LEFT, TextVAlignment::TOP));
+    }
+    EXPECT_EQ(allowance.whats(), (std::vector<std::string>{"a text bitmap", "a text texture"}));
+    EXPECT_EQ(allowance.charged(), 2 * 64 * 32 * 4);
+}
+
+TEST_F(Texture2DStringTest, AConvertedTextureIsChargedForItsCopyToo) {
+    Texture2D::setDefaultAlphaPixelFormat(PF::RGBA4444);
+    test::RecordingAllowance allowance;
+    Texture2D texture;
+    {
+        const AllocationAllowance::Scope scope(allowance);
+        ASSERT_TRUE(texture.initWithString("Hi", "DejaVu Sans", 12.0f, Size(64.0f, 32.0f),
+                                           TextHAlignment::LEFT, TextVAlignment::TOP));
+    }
+    EXPECT_EQ(texture.getPixelFormat(), PF::RGBA4444);
+    EXPECT_EQ(allowance.charged(), 3 * 64 * 32 * 4);
+}
+
+TEST_F(Texture2DStringTest, ARefusedTextMakesNoTextureAndSaysNothing) {
+    // Room for the bitmap but not for the texture made from it.
+    test::RecordingAllowance allowance(64 * 32 * 4);
+    test::LogCapture log;
+    Texture2D texture;
+    {
+        const AllocationAllowance::Scope scope(allowance);
+        EXPECT_FALSE(texture.initWithString("Hi", "DejaVu Sans", 12.0f, Size(64.0f, 32.0f),
+                                            TextHAlignment::LEFT, TextVAlignment::TOP));
+    }
+    EXPECT_EQ(texture.getName(), 0u);
+    EXPECT_TRUE(allowance.refused());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

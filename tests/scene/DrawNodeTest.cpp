@@ -1,12 +1,18 @@
 // DrawNode drawing into the real headless GL context (with and without
-// vertex-array objects), and the vertices each primitive appends.
+// vertex-array objects), the vertices each primitive appends, and what a
+// node keeps (its vertices, the GL buffers they are uploaded to, its GL
+// objects) against what it charges the thread's allocation allowance
+// before making them; a refused node is not made, and a refused growth
+// drops the primitive.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/math/Mat4.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramCache.h"
@@ -15,8 +21,10 @@
 #include "lark/scene/DrawNode.h"
 #include "lark/scene/PointArray.h"
 #include "lark/scene/PrimitiveDraw.h"
+#include "tests/support/ChargedHeap.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/GpuSettings.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PixelCheck.h"
 #include "tests/support/SurfaceDrawing.h"
 #include "tests/support/TestRenderer.h"
@@ -273,6 +281,63 @@ TEST_P(DrawNodeGLTest, CapacityGrowsAndClearRestoresLineWidth) {
     node->clear();
     EXPECT_FLOAT_EQ(node->getLineWidth(), 2.0f);
     EXPECT_EQ(node->getTriangleCapacity(), 1024);
+}
+
+constexpr int64_t kInitialVertices =
+    DrawNode::kInitialTriangleCapacity + DrawNode::kInitialPointCapacity + DrawNode::kInitialLineCapacity;
+constexpr int64_t kBytesPerVertex = 2 * static_cast<int64_t>(sizeof(V2F_C4B_T2F));
+
+class DrawNodeCostTest : public test::DriverGLTest {
+protected:
+    void SetUp() override {
+        DriverGLTest::SetUp();
+        if (context != nullptr) {
+            // What the first node starts (its program) is no node's own.
+            DrawNode::create();
+        }
+    }
+};
+
+// `count` filled rectangles: two triangles each.
+void drawRectangles(DrawNode* node, int count) {
+    for (int i = 0; i < count; ++i) {
+        node->drawSolidRect(Vec2(float(i), 0), Vec2(float(i) + 1, 1), Color4F(0, 1, 0, 1));
+    }
+}
+
+TEST_F(DrawNodeCostTest, ANodeKeepsNoMoreThanItIsCharged) {
+    const test::ChargedHeap heap = test::measureCharged(200, [](int) { return DrawNode::create(); });
+    EXPECT_EQ(heap.charged, 200 * (DrawNode::kObjectBytes + kInitialVertices * kBytesPerVertex));
+    EXPECT_LE(heap.kept, heap.charged);
+    EXPECT_LE(heap.peak, heap.charged);
+    EXPECT_GE(heap.kept, heap.charged / 3);
+}
+
+TEST_F(DrawNodeCostTest, AGrownNodeKeepsNoMoreThanItIsCharged) {
+    const test::ChargedHeap heap = test::measureCharged(20, [](int) {
+        DrawNode* node = DrawNode::create();
+        drawRectangles(node, 2000);
+        return node;
+    });
+    EXPECT_LE(heap.kept, heap.charged);
+    EXPECT_LE(heap.peak, heap.charged);
+    EXPECT_GE(heap.kept, heap.charged / 3);
+}
+
+TEST_F(DrawNodeCostTest, ARefusedNodeIsNotMadeAndSaysNothing) {
+    DrawNode* grown = DrawNode::create();
+    ASSERT_NE(grown, nullptr);
+    test::RecordingAllowance allowance(DrawNode::kObjectBytes);
+    test::LogCapture log;
+    {
+        const AllocationAllowance::Scope scope(allowance);
+        EXPECT_EQ(DrawNode::create(), nullptr);
+        // A primitive that would grow a buffer the allowance refuses is
+        // dropped; the ones that fit stay.
+        drawRectangles(grown, 2000);
+    }
+    EXPECT_TRUE(allowance.refused());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,31 @@ TEST(BinaryDataDocumentTest, CompressedAndStoredBodiesReadAlike) {
                                             {1, "title", kBinaryDataString, "hello"},
                                             {1, "count", kBinaryDataNumber, "12"},
                                         }));
+}
+
+TEST(BinaryDataDocumentTest, TheReadSizeIsTheHeaderAndTheBodyAsStoredAndNothingAfter) {
+    // What a read may spend is reckoned from these bytes: bytes after the
+    // body, or after the end of a zlib stream inside the declared size,
+    // are never read and count for nothing.
+    const HandLaidBody body = objectWithMembers({{'S', "title", "hello"}});
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        const Bytes file = body.file(compressed);
+        Bytes padded = file;
+        padded.insert(padded.end(), 1000, 0);
+        Bytes paddedInside = padded;
+        if (compressed) {
+            // The declared stream takes in the padding after its end.
+            const uint32_t declared =
+                static_cast<uint32_t>(paddedInside.size() - BinaryDataDocument::kHeaderSize);
+            std::memcpy(paddedInside.data() + 68, &declared, sizeof(declared));
+        }
+        for (const Bytes* each : std::initializer_list<const Bytes*>{&file, &padded, &paddedInside}) {
+            BinaryDataDocument document;
+            ASSERT_TRUE(document.load(each->data(), each->size()));
+            EXPECT_EQ(document.getReadSize(), file.size());
+        }
+    }
 }
 
 TEST(BinaryDataDocumentTest, SecondLoadKeepsTheFirstBody) {

@@ -105,5 +105,17 @@ protected:
     HeadlessGLContext* context = nullptr;
 };
 
+// A GL test that runs as a game does: the settings store reports the
+// driver's own extensions (vertex-array objects on Mesa).
+class DriverGLTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (context != nullptr) {
+            useDriverCapabilities();
+        }
+    }
+};
+
 }  // namespace test
 }  // namespace lark

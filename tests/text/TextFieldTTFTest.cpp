@@ -1,12 +1,14 @@
 // The text field: typed text and deletions through the input method,
-// placeholder, password marks, the cursor and its control keys, a delegate
-// that refuses, and texts that are not UTF-8.
+// placeholder, password marks (and masks too long to show, never built),
+// the cursor and its control keys, a delegate that refuses, and texts that
+// are not UTF-8.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "lark/platform/IMEDispatcher.h"
 #include "lark/text/TextFieldTTF.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 #include "tests/text/TextGLTest.h"
 
@@ -64,6 +66,27 @@ TEST_F(TextFieldTTFTest, SecureEntryShowsOneMarkPerCharacter) {
     EXPECT_EQ(f->getCharCount(), 5);
     EXPECT_EQ(shown(f), u8"\u2022\u2022\u2022\u2022\u2022");
     f->detachWithIME();
+}
+
+TEST_F(TextFieldTTFTest, AMaskNoLabelCanShowIsNeverBuilt) {
+    // 8,000 characters under a style of 8,000 bullets: a mask of 192 MB,
+    // which the label would refuse. The field keeps showing what it showed.
+    TextFieldTTF* f = field();
+    f->setSecureTextEntry(true);
+    f->setString("abc");
+    std::string bullets;
+    for (int i = 0; i < 8000; ++i) bullets += u8"\u2022";
+    test::LogCapture log;
+    test::HeapPeak peak;
+    f->setPasswordTextStyle(bullets);
+    f->setString(std::string(8000, 'x'));
+    EXPECT_LT(peak.bytes(), 8 << 20);
+    EXPECT_TRUE(log.contains("longer than a field can show"));
+    EXPECT_EQ(shown(f), u8"\u2022\u2022\u2022");
+    EXPECT_EQ(f->getString(), std::string(8000, 'x'));
+    // A style that fits is shown again.
+    f->setPasswordTextStyle("*");
+    EXPECT_EQ(shown(f), std::string(8000, '*'));
 }
 
 TEST_F(TextFieldTTFTest, ALineBreakEndsTheInputAndDetaches) {

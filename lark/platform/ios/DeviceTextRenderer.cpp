@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Configuration.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
@@ -510,6 +511,12 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
     const float measuredHeight = plan.measuredHeight;
     const int64_t bitmapWidth = plan.bitmapWidth;
     const int64_t bitmapHeight = plan.bitmapHeight;
+
+    // A text area or a font size read from a file sizes the bitmap: a
+    // build that pays for what it makes pays before it is made.
+    if (!AllocationAllowance::chargeCurrent(plan.byteCount, "a text bitmap")) {
+        return Data();
+    }
 
     // 9. Text box inside the bitmap.
     const int horizontal = align & 0x0F;

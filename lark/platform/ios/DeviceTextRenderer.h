@@ -9,7 +9,9 @@
 // Sizes: with 0 dimensions the bitmap fits the measured text (rounded up);
 // otherwise it has the given dimensions. Overflow 2 (shrink) lowers the
 // font size until the text fits the dimensions. A bitmap larger than the
-// maximum texture size (once known), or than 2 GiB, is refused.
+// maximum texture size (once known), or than 2 GiB, is refused; so is one
+// the thread's allocation allowance refuses (AllocationAllowance.h), which
+// is charged for the bitmap before it is made.
 //
 // measure works out the bitmap's size as render would, without drawing it.
 // The faces come from the face cache (SystemFontFaceCache), which lends each

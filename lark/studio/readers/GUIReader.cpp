@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Data.h"
 #include "lark/base/Log.h"
 #include "lark/base/ObjectFactory.h"
@@ -93,7 +94,12 @@ template <typename Read>
 lark::ui::Widget* GUIReader::readWithin(UiReadBudget& budget, Read&& read) {
     UiReadBudget* const outer = _readBudget;
     _readBudget = &budget;
-    lark::ui::Widget* root = read();
+    lark::ui::Widget* root = nullptr;
+    {
+        // What the widgets draw to sizes the file chose is charged too.
+        const lark::AllocationAllowance::Scope drawing(budget);
+        root = read();
+    }
     _readBudget = outer;
     _readCost = budget.cost();
     // What the refused read built is autoreleased and goes with the pool.
@@ -166,6 +172,8 @@ lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, con
         length = 0;
     }
     copy[length] = '\0';
+    // The parse reads up to the first NUL: only those bytes buy the read.
+    const size_t readBytes = std::strlen(copy.get());
     rapidjson::Document document;
     if (!parseJsonDocumentInPlace(document, copy.get(), fileName.c_str())) {
         return nullptr;
@@ -180,7 +188,7 @@ lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, con
     if (reader == nullptr) {
         return nullptr;
     }
-    UiReadBudget budget(static_cast<int64_t>(length));
+    UiReadBudget budget(static_cast<int64_t>(readBytes));
     lark::ui::Widget* root = readWithin(
         budget, [&] { return reader->createWidgetFromJson(document, _resourceDirectory, fileName); });
     if (root == nullptr && !budget.refused()) {

@@ -8,10 +8,12 @@
 // action store.
 //
 // Each load has a budget (lark/studio/UiReadBudget.h): the texts its
-// readers hand out and what its actions keep are counted against the bytes
-// of the file, and a load that passes either bound gives null with one log
-// line. The readers charge the budget of the load in progress
-// (chargeText).
+// readers hand out, what its actions keep and what its widgets keep and
+// draw are counted against the bytes of the file the load reads, and a
+// load that passes a bound gives null with one log line. The readers charge
+// the budget of the load in progress (chargeText); the budget is the
+// thread's allocation allowance while the load runs, so what the widgets
+// draw to sizes the file chose is charged where it is made.
 //
 // One process-wide instance, never destroyed. Main thread only: the
 // resource directory and the budget are read by the property readers

@@ -24,27 +24,34 @@ bool is(const lark::ui::Widget* widget) {
     return dynamic_cast<const Class*>(widget) != nullptr;
 }
 
+constexpr int64_t kKiB = 1024;
+
 }  // namespace
 
-int64_t WidgetHeapWeight::classKiB(const lark::ui::Widget* widget) {
+WidgetHeapWeight::Weight WidgetHeapWeight::classWeight(const lark::ui::Widget* widget) {
     using namespace lark::ui;
     if (widget == nullptr) {
-        return 0;
+        return Weight{};
     }
     // Derived classes before their bases: list and page views are scroll
     // views, which are layouts.
-    if (is<ScrollView>(widget)) return 23;
-    if (is<Layout>(widget)) return UiReadBudget::kPanelKiB;
-    if (is<Slider>(widget)) return 11;
-    if (is<AbstractCheckButton>(widget) || is<Button>(widget)) return 10;
-    if (is<TextField>(widget)) return 9;
-    if (is<TextAtlas>(widget) || is<TextBMFont>(widget) || is<Text>(widget)) return 5;
-    if (is<ImageView>(widget) || is<LoadingBar>(widget) || is<RichText>(widget)) return 3;
-    return kLightestKiB;
+    if (is<ScrollView>(widget)) return {24 * kKiB, "a scroll view"};
+    if (is<Layout>(widget)) return {UiReadBudget::kPanelBytes, "a panel"};
+    if (is<Slider>(widget)) return {12 * kKiB, "a slider"};
+    if (is<AbstractCheckButton>(widget)) return {11 * kKiB, "a check box"};
+    if (is<Button>(widget)) return {11 * kKiB, "a button"};
+    if (is<TextField>(widget)) return {8 * kKiB, "a text field"};
+    if (is<Text>(widget)) return {8 * kKiB, "a text"};
+    if (is<TextAtlas>(widget) || is<TextBMFont>(widget)) return {4 * kKiB, "a label"};
+    if (is<ImageView>(widget)) return {4 * kKiB, "an image view"};
+    if (is<LoadingBar>(widget)) return {4 * kKiB, "a loading bar"};
+    if (is<RichText>(widget)) return {4 * kKiB, "a rich text"};
+    return {kLightestBytes, "a widget"};
 }
 
-int64_t WidgetHeapWeight::of(const lark::ui::Widget* widget) {
-    return widget != nullptr ? _classKiB.of(widget, classKiB) : 0;
+const WidgetHeapWeight::Weight& WidgetHeapWeight::of(const lark::ui::Widget* widget) {
+    static const Weight none;
+    return widget != nullptr ? _classWeight.of(widget, classWeight) : none;
 }
 
 }  // namespace larkstudio

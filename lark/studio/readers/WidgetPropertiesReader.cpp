@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Log.h"
 #include "lark/base/ObjectFactory.h"
 #include "lark/scene/Director.h"
@@ -189,7 +190,11 @@ Widget* WidgetPropertiesReader::chargeWidget(Widget* widget) {
         return nullptr;
     }
     UiReadBudget* budget = readBudget();
-    return budget == nullptr || budget->takeWidget(_heapWeight.of(widget)) ? widget : nullptr;
+    if (budget == nullptr) {
+        return widget;
+    }
+    const WidgetHeapWeight::Weight& weight = _heapWeight.of(widget);
+    return budget->takeWidget(weight.bytes, weight.what) ? widget : nullptr;
 }
 
 WidgetReaderProtocol* WidgetPropertiesReader::createReaderForClass(const std::string& className) {
@@ -362,6 +367,8 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
     UiReadBudget ownBudget(document);
     _ownBudget = gui->getReadBudget() == nullptr ? &ownBudget : nullptr;
     UiReadBudget& budget = *readBudget();
+    // What the widgets draw is charged to the same budget.
+    const lark::AllocationAllowance::Scope drawing(budget);
     float designWidth = 0.0f;
     float designHeight = 0.0f;
     Widget* widget = nullptr;

@@ -18,7 +18,9 @@
 // UiReadBudget.h): the texts its elements hand out are charged as they are
 // taken (a JSON element's class name and option texts as it is built), so
 // is every widget made, by the heap its class keeps (WidgetHeapWeight.h),
-// and once the budget is refused no further widget is built.
+// and what the widgets draw to sizes the file chooses where it is made
+// (the budget is the thread's allocation allowance during a read); once the
+// budget is refused no further widget is built.
 #pragma once
 
 #include <rapidjson/document.h>

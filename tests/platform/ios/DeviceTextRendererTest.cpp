@@ -1,13 +1,18 @@
-// System-font text bitmaps: sizes, alignment, shrinking, outlines and the
-// limits on the bitmap's size.
+// System-font text bitmaps: sizes, alignment, shrinking, outlines, the
+// limits on the bitmap's size, and the bitmap charged to the thread's
+// allocation allowance before it is made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Configuration.h"
 #include "lark/platform/ios/Device.h"
+#include "tests/support/ChargedHeap.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
@@ -272,6 +277,38 @@ TEST_F(DeviceTextTest, BitmapsAreCappedAtTheMaximumTextureSize) {
     EXPECT_TRUE(render("Hello", definition).data.isNull());
     definition._dimensions = Size(30.0f, 2000.0f);
     EXPECT_TRUE(render("Hello", definition).data.isNull());
+}
+
+TEST_F(DeviceTextTest, TheBitmapIsChargedBeforeItIsMade) {
+    FontDefinition definition = dejaVu(20);
+    definition._dimensions = Size(300.0f, 200.0f);
+    test::RecordingAllowance allowance;
+    {
+        const AllocationAllowance::Scope scope(allowance);
+        EXPECT_EQ(300, render("Hello", definition).width);
+    }
+    EXPECT_EQ(allowance.charged(), 300 * 200 * 4);
+    EXPECT_EQ(allowance.whats(), std::vector<std::string>{"a text bitmap"});
+}
+
+TEST_F(DeviceTextTest, ABitmapTheAllowanceRefusesIsNeverMade) {
+    // A text area of 4,000 x 4,000 points is a 64 MB bitmap: refused, it
+    // draws nothing, allocates nothing of that size and says nothing (the
+    // allowance did).
+    FontDefinition definition = dejaVu(20);
+    definition._dimensions = Size(4000.0f, 4000.0f);
+    test::RecordingAllowance allowance(1 << 20);
+    test::LogCapture log;
+    test::HeapPeak peak;
+    {
+        const AllocationAllowance::Scope scope(allowance);
+        const Bitmap bitmap = render("x", definition);
+        EXPECT_TRUE(bitmap.data.isNull());
+        EXPECT_EQ(bitmap.width, -1);
+    }
+    EXPECT_LT(peak.bytes(), 1 << 20);
+    EXPECT_TRUE(allowance.refused());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// What a build from untrusted data may still allocate where the data
+// chooses the size.
+//
+// A few allocations take their size from what a file says rather than from
+// the engine: the bitmap a system-font text is drawn into (its text area,
+// its font size), the texture made from that bitmap, the quads of a text's
+// letters, the vertices of a draw node, the pages of a glyph atlas. A file
+// of a few hundred bytes can ask for a gigabyte through them. A reader of
+// such files (the editor UI-file reader) installs an allowance on its
+// thread for the read; each of those places charges what it is about to
+// allocate, before allocating it, and makes nothing when the charge is
+// refused. With no allowance installed every charge passes.
+//
+// Per thread: a read runs on one thread, and what other threads build at
+// the time (texture loading, audio decoding) is not its cost. An
+// allowance installed while another is hides the outer one until it goes.
+#pragma once
+
+#include <cstdint>
+
+namespace lark {
+
+class AllocationAllowance {
+public:
+    virtual ~AllocationAllowance() = default;
+
+    // `bytes` that `what` ("a text bitmap") is about to allocate. False
+    // refuses them: the caller allocates nothing and fails quietly, since
+    // the allowance said why.
+    virtual bool charge(int64_t bytes, const char* what) = 0;
+    // Whether a charge has been refused; every later one is refused too.
+    virtual bool refused() const = 0;
+    // Gives back `bytes` charged for something that will not be made after
+    // all (a text measured again before it was drawn). A refusal stands.
+    virtual void refund(int64_t bytes) { (void)bytes; }
+
+    // Charges this thread's allowance; true when none is installed.
+    static bool chargeCurrent(int64_t bytes, const char* what);
+    static void refundCurrent(int64_t bytes);
+    // Whether this thread's allowance refused a charge: a caller whose work
+    // failed for that leaves the failure unlogged. False with none.
+    static bool currentRefused();
+
+    // Installs an allowance on this thread while the scope lives. The
+    // allowance must outlive the scope.
+    class Scope {
+    public:
+        explicit Scope(AllocationAllowance& allowance);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        AllocationAllowance* _outer;
+    };
+};
+
+}  // namespace lark
