@@ -84,10 +84,11 @@ int64_t treeHeapBytes(const Node* node) {
     return bytes;
 }
 
-// What the labels of the tree draw, counted again: the texture a
-// system-font text is shown by (its bitmap was as large), drawn here as its
-// first visit lays it out and draws it, and the quads of each page batch.
-// The read was charged for both, and more.
+// What the labels of the tree keep of what they draw, counted again: the
+// texture a system-font text is shown by (its bitmap, freed once the
+// texture is uploaded, is not kept), drawn here as its first visit lays it
+// out and draws it, and the quads of each page batch. The read was charged
+// for both, and more.
 int64_t drawnBytes(Node* node) {
     int64_t bytes = 0;
     if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
@@ -95,9 +96,8 @@ int64_t drawnBytes(Node* node) {
             label->getContentSize();
             if (Sprite* sprite = label->getTextSprite()) {
                 const Texture2D* texture = sprite->getTexture();
-                bytes += texture != nullptr
-                             ? 2 * int64_t(texture->getPixelsWide()) * texture->getPixelsHigh() * 4
-                             : 0;
+                bytes +=
+                    texture != nullptr ? int64_t(texture->getPixelsWide()) * texture->getPixelsHigh() * 4 : 0;
             }
             for (SpriteBatchNode* batch : label->getBatchNodes()) {
                 const TextureAtlas* atlas = batch->getTextureAtlas();

@@ -284,16 +284,20 @@ bool deviceTextDefinition(const char* text, const FontDefinition& fontDefinition
     return true;
 }
 
-// The texture a text's bitmap of `bitmapBytes` is uploaded into holds as
-// many bytes at most, and a conversion to the default alpha format makes
-// one more copy on the way.
-bool convertsTextBitmaps() {
+// What drawing a text into a bitmap of `bitmapBytes` (RGBA8888) allocates:
+// the texture it keeps, in the default alpha format, and on the way the
+// bitmap and, where that format differs, a converted copy of the texture's
+// size, both freed once the texture is uploaded.
+Texture2D::TextDrawingBytes textDrawingBytes(int64_t bitmapBytes) {
     const Texture2D::PixelFormat target = Texture2D::getDefaultAlphaPixelFormat();
-    return target != Texture2D::PixelFormat::AUTO && target != Texture2D::PixelFormat::RGBA8888;
-}
-
-int64_t textTextureBytes(int64_t bitmapBytes) {
-    return bitmapBytes * (convertsTextBitmaps() ? 2 : 1);
+    Texture2D::TextDrawingBytes drawing;
+    drawing.kept = bitmapBytes;
+    drawing.transient = bitmapBytes;
+    if (target != Texture2D::PixelFormat::AUTO && target != Texture2D::PixelFormat::RGBA8888) {
+        drawing.kept = bitmapBytes / 32 * Texture2D::getBitsPerPixelForFormat(target);
+        drawing.transient += drawing.kept;
+    }
+    return drawing;
 }
 
 void logUndrawableText(const char* operation, const char* text, const FontDefinition& definition) {
@@ -304,7 +308,7 @@ void logUndrawableText(const char* operation, const char* text, const FontDefini
 }  // namespace
 
 bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size,
-                                     int64_t* drawBytes) {
+                                     TextDrawingBytes* drawing) {
     const char* const operation = "Texture2D::getStringContentSize";
     FontDefinition definition;
     Device::TextAlign align = Device::TextAlign::TOP_LEFT;
@@ -319,9 +323,8 @@ bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fon
     }
     const float scale = FrameDriver::installedContentScaleFactor();
     size = Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
-    if (drawBytes != nullptr) {
-        const int64_t bitmapBytes = int64_t{4} * width * height;
-        *drawBytes = bitmapBytes + textTextureBytes(bitmapBytes);
+    if (drawing != nullptr) {
+        *drawing = textDrawingBytes(int64_t{4} * width * height);
     }
     return true;
 }
@@ -350,11 +353,15 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     auto pixelsLen = static_cast<ssize_t>(bitmap.getSize());
     PixelFormat format = PixelFormat::RGBA8888;
     const PixelFormat target = getDefaultAlphaPixelFormat();
-    if (!AllocationAllowance::chargeCurrent(textTextureBytes(static_cast<int64_t>(pixelsLen)),
-                                            "a text texture")) {
+    // The bitmap was charged where it was drawn; the texture is charged
+    // here with the converted copy. Once the texture is uploaded the bitmap
+    // and the copy are freed, and only the texture stays charged.
+    const TextDrawingBytes drawing = textDrawingBytes(static_cast<int64_t>(pixelsLen));
+    const int64_t convertedBytes = drawing.transient - static_cast<int64_t>(pixelsLen);
+    if (!AllocationAllowance::chargeCurrent(drawing.kept + convertedBytes, "a text texture")) {
         return false;
     }
-    if (convertsTextBitmaps()) {
+    if (convertedBytes > 0) {
         unsigned char* converted = nullptr;
         ssize_t convertedLen = 0;
         format = convertFromRGBA8888(bitmap.getBytes(), pixelsLen, target, &converted, &convertedLen);
@@ -367,6 +374,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     if (pixels != bitmap.getBytes()) {
         std::free(pixels);
     }
+    AllocationAllowance::refundCurrent(drawing.transient);
     _hasPremultipliedAlpha = premultiplied;
     return uploaded;
 }

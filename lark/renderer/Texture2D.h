@@ -89,12 +89,19 @@ public:
     // vertical alignment out of range, text the device cannot draw or a
     // failed upload.
     bool initWithString(const char* text, const FontDefinition& fontDefinition);
+    // What drawing a text allocates: the texture it keeps, and the buffers
+    // made on the way to it (the bitmap, a converted copy), freed once it
+    // is uploaded.
+    struct TextDrawingBytes {
+        int64_t kept = 0;
+        int64_t transient = 0;
+    };
     // The content size that texture would have, worked out without drawing
     // the text; false (logged) where initWithString would fail before the
-    // upload. drawBytes, when given, receives what initWithString would
-    // allocate for it: the bitmap, the texture and a converted copy.
+    // upload. drawing, when given, receives what initWithString would
+    // allocate for it.
     static bool getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size,
-                                     int64_t* drawBytes = nullptr);
+                                     TextDrawingBytes* drawing = nullptr);
     // The same with a definition made of these values and a white fill.
     bool initWithString(const char* text, const std::string& fontName, float fontSize,
                         const Size& dimensions = Size(0.0f, 0.0f),

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/renderer/GLProgram.h"
@@ -80,7 +81,10 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int32_t tileWidth, int32_t t
 
     auto* atlas = new (std::nothrow) TextureAtlas();
     if (atlas == nullptr || !atlas->initWithTexture(texture, itemsToRender)) {
-        log("AtlasNode::initWithTexture: no texture atlas for %d items", itemsToRender);
+        // An atlas the thread's allowance refused was reported there.
+        if (!AllocationAllowance::currentRefused()) {
+            log("AtlasNode::initWithTexture: no texture atlas for %d items", itemsToRender);
+        }
         if (atlas != nullptr) {
             atlas->release();
         }

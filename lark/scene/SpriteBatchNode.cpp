@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Log.h"
 #include "lark/renderer/GLProgram.h"
 #include "lark/renderer/GLProgramState.h"
@@ -94,7 +95,10 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, int64_t capacity) {
     auto* atlas = new TextureAtlas();
     if (!atlas->initWithTexture(texture, capacity)) {
         atlas->release();
-        log("SpriteBatchNode::initWithTexture: no atlas of %lld quads", static_cast<long long>(capacity));
+        // An atlas the thread's allowance refused was reported there.
+        if (!AllocationAllowance::currentRefused()) {
+            log("SpriteBatchNode::initWithTexture: no atlas of %lld quads", static_cast<long long>(capacity));
+        }
         return false;
     }
     _blendFunc = texture_blend::forTexture(texture);

@@ -33,10 +33,13 @@
 //            objects included, as every game reads. What a widget makes
 //            to a size the file chooses is charged where it is made,
 //            before it is made (lark/base/AllocationAllowance.h, which the
-//            read installs): a text's bitmap and texture (its text area,
-//            its font size), the quads of a label's letters, the stencil
-//            a clipping panel draws, the pages of a glyph atlas. The bound
-//            is what 2,048 panels and one panel a byte keep. An editor's
+//            read installs): a text's texture (its text area, its font
+//            size), the quads of a label's letters, the stencil a clipping
+//            panel draws, the pages of a glyph atlas. What is made only on
+//            the way (a text's bitmap) must fit in what is left when it is
+//            made, and is given back once it is freed. The bound is what
+//            2,048 panels keep and, for each byte, what a file of text
+//            fields keeps for its byte (kBuildPerFileByte). An editor's
 //            file spends tens of bytes on each widget (20 to 70 in the
 //            benchmarks' screens, about 20 for a scroll view with its
 //            options), a file of panels without options two.
@@ -76,7 +79,13 @@ public:
     // What a panel keeps with a GL context, the unit of the widget bound.
     static constexpr int64_t kPanelBytes = 4 * 1024;
     static constexpr int64_t kBuildFloor = 2048 * kPanelBytes;
-    static constexpr int64_t kBuildPerFileByte = kPanelBytes;
+    // The dearest legitimate file per byte sets it: 16,000 text fields of
+    // empty options in 64 panels take 26,011 bytes of binary file and keep
+    // 474 MB (each field 8 KiB, its placeholder's texture 16 KB and its
+    // sprite 5 KiB), 18.2 KB a byte; 22 KiB a byte reads them with 25% to
+    // spare. Records packed past what an editor writes (65,000 panels in
+    // 3.7 KB) are still refused.
+    static constexpr int64_t kBuildPerFileByte = 22 * 1024;
 
     // What a read has spent.
     struct Cost {

@@ -292,11 +292,10 @@ FontDefinition Label::systemFontDefinition() const {
 
 namespace {
 
-// A sprite of a texture rendered from the text, or null (logged) when the
-// platform cannot render it.
 // The sprite and the texture a system-font text is shown by, with its GL
-// texture, besides the pixels (charged where they are made): about 3 KiB.
-constexpr int64_t kTextSpriteBytes = 4 * 1024;
+// texture, besides the pixels (charged where they are made): about 3 KiB,
+// and the driver's padding of the pixels some hundreds of bytes more.
+constexpr int64_t kTextSpriteBytes = 5 * 1024;
 
 // The allowance of a drawing its label paid for when it was measured.
 class PaidDrawing final : public AllocationAllowance {
@@ -305,6 +304,8 @@ public:
     bool refused() const override { return false; }
 };
 
+// A sprite of a texture rendered from the text, or null (logged) when the
+// platform cannot render it.
 Sprite* spriteForText(const std::string& text, const FontDefinition& definition) {
     if (!AllocationAllowance::chargeCurrent(kTextSpriteBytes, "a text sprite")) {
         return nullptr;
@@ -331,28 +332,32 @@ void Label::measureSystemFontText(const FontDefinition& fontDef) {
         setContentSize(Size::ZERO);
         return;
     }
-    int64_t drawBytes = 0;
-    if (!Texture2D::getStringContentSize(_utf8Text.c_str(), fontDef, size, &drawBytes)) {
+    Texture2D::TextDrawingBytes drawing;
+    if (!Texture2D::getStringContentSize(_utf8Text.c_str(), fontDef, size, &drawing)) {
         log("Label::measureSystemFontText: the text cannot be rendered with '%s'",
             printableName(fontDef._fontName).c_str());
         setContentSize(Size::ZERO);
         return;
     }
     // The sprites are drawn later, at a visit, where no reader's allowance
-    // is installed any more: what drawing them allocates, sized by the text
+    // is installed any more: what drawing them keeps, sized by the text
     // area or font size a file gave, is paid for here, where the file is
-    // read (AllocationAllowance.h). A label measured again before it draws
-    // pays the difference: its first text (a field's default placeholder)
-    // is never drawn.
-    const int64_t pending = (kTextSpriteBytes + drawBytes) * (_shadowEnabled ? 2 : 1);
-    if (pending > _systemFontChargedBytes) {
-        if (!AllocationAllowance::chargeCurrent(pending - _systemFontChargedBytes, "a text bitmap")) {
-            setContentSize(Size::ZERO);
-            return;
-        }
-    } else {
+    // read (AllocationAllowance.h). The bitmap and the converted copy made
+    // on the way must fit in what is left, but they are freed once the
+    // texture is uploaded, so they are given back at once. A label
+    // measured again before it draws pays the difference: its first text (a
+    // field's default placeholder) is never drawn.
+    const int64_t pending = (kTextSpriteBytes + drawing.kept) * (_shadowEnabled ? 2 : 1);
+    if (pending < _systemFontChargedBytes) {
         AllocationAllowance::refundCurrent(_systemFontChargedBytes - pending);
+        _systemFontChargedBytes = pending;
     }
+    if (!AllocationAllowance::chargeCurrent(pending - _systemFontChargedBytes + drawing.transient,
+                                            "a text bitmap")) {
+        setContentSize(Size::ZERO);
+        return;
+    }
+    AllocationAllowance::refundCurrent(drawing.transient);
     _systemFontChargedBytes = pending;
     setContentSize(size);
     _systemFontSpritesPending = true;

@@ -186,7 +186,10 @@ TEST_F(Texture2DStringTest, TheBitmapAndTheTextureAreChargedBeforeTheyAreMade) {
                                            TextHAlignment::LEFT, TextVAlignment::TOP));
     }
     EXPECT_EQ(allowance.whats(), (std::vector<std::string>{"a text bitmap", "a text texture"}));
-    EXPECT_EQ(allowance.charged(), 2 * 64 * 32 * 4);
+    // The bitmap is freed once the texture is uploaded: only the texture
+    // stays charged.
+    EXPECT_EQ(allowance.peakCharged(), 2 * 64 * 32 * 4);
+    EXPECT_EQ(allowance.charged(), 64 * 32 * 4);
 }
 
 TEST_F(Texture2DStringTest, AConvertedTextureIsChargedForItsCopyToo) {
@@ -199,7 +202,10 @@ TEST_F(Texture2DStringTest, AConvertedTextureIsChargedForItsCopyToo) {
                                            TextHAlignment::LEFT, TextVAlignment::TOP));
     }
     EXPECT_EQ(texture.getPixelFormat(), PF::RGBA4444);
-    EXPECT_EQ(allowance.charged(), 3 * 64 * 32 * 4);
+    // The bitmap, and a copy of half its size that the texture of half its
+    // size is uploaded from, which alone stays charged.
+    EXPECT_EQ(allowance.peakCharged(), 2 * 64 * 32 * 4);
+    EXPECT_EQ(allowance.charged(), 64 * 32 * 2);
 }
 
 TEST_F(Texture2DStringTest, ARefusedTextMakesNoTextureAndSaysNothing) {

@@ -36,12 +36,15 @@ public:
             return false;
         }
         _charged += bytes;
+        _peak = std::max(_peak, _charged);
         return true;
     }
     bool refused() const override { return _refused; }
     void refund(int64_t bytes) override { _charged -= std::min(bytes, _charged); }
 
+    // What is charged now, refunds taken off, and the most it ever was.
     int64_t charged() const { return _charged; }
+    int64_t peakCharged() const { return _peak; }
     // What each charge named, refused ones included, in order.
     const std::vector<std::string>& whats() const { return _whats; }
     bool named(const std::string& what) const {
@@ -54,19 +57,23 @@ public:
 private:
     int64_t _limit;
     int64_t _charged = 0;
+    int64_t _peak = 0;
     bool _refused = false;
     std::vector<std::string> _whats;
 };
 
 struct ChargedHeap {
     int64_t charged = 0;
+    // The most charged at once: what was made only on the way (a text's
+    // bitmap) is given back once it is freed.
+    int64_t peakCharged = 0;
     int64_t kept = 0;
     int64_t peak = 0;
 };
 
 // Makes `count` objects with make(i) under a recording allowance; what
 // they keep once the pool is drained, what the work peaked at above where
-// it started, and what it charged.
+// it started, and what it charged at the end and at most.
 template <typename Make>
 ChargedHeap measureCharged(int count, Make&& make) {
     RecordingAllowance allowance;
@@ -87,6 +94,7 @@ ChargedHeap measureCharged(int count, Make&& make) {
     }
     result.kept = static_cast<int64_t>(heapBytesInUse()) - start;
     result.charged = allowance.charged();
+    result.peakCharged = allowance.peakCharged();
     for (Ref* object : made) {
         object->release();
     }

@@ -114,7 +114,7 @@ TEST_F(LabelCostTest, EveryKindOfLabelKeepsNoMoreThanItIsCharged) {
         const test::ChargedHeap heap = test::measureCharged(each.count, each.make);
         const int64_t charged = heap.charged + each.count * kLabelNodeBytes;
         EXPECT_LE(heap.kept, charged);
-        EXPECT_LE(heap.peak, charged);
+        EXPECT_LE(heap.peak, heap.peakCharged + each.count * kLabelNodeBytes);
         EXPECT_GE(heap.kept, charged / 4);
     }
 }

@@ -21,7 +21,10 @@
 #include "lark/studio/readers/ReaderCreators.h"
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/studio/readers/WidgetPropertiesReader.h"
+#include "lark/text/Label.h"
+#include "lark/ui/Button.h"
 #include "lark/ui/Widget.h"
+#include "lark/ui/WidgetSearchOrder.h"
 #include "lark/ui/WidgetTypes.h"
 
 namespace larkstudio {
@@ -90,6 +93,32 @@ const char* GUIReader::chargeText(const char* value) {
     return budget != nullptr ? budget->text(value) : value;
 }
 
+namespace {
+
+// A label lays its text out when its size is first asked for, which may be
+// at its first visit, after the read, where no allowance is installed: the
+// texts the read gave are laid out while it lasts, so what they will draw
+// (a system-font text's texture, sized by the text area or font size the
+// file chose) is charged to the read.
+void layOutTexts(lark::ui::Widget* root) {
+    if (root == nullptr) {
+        return;
+    }
+    lark::ui::walkWidgetsInSearchOrder(root, [](lark::ui::Widget* widget) {
+        if (auto* label = dynamic_cast<lark::Label*>(widget->getVirtualRenderer())) {
+            label->getContentSize();
+        }
+        if (auto* button = dynamic_cast<lark::ui::Button*>(widget)) {
+            if (lark::Label* title = button->getTitleRenderer()) {
+                title->getContentSize();
+            }
+        }
+        return lark::AllocationAllowance::currentRefused();
+    });
+}
+
+}  // namespace
+
 template <typename Read>
 lark::ui::Widget* GUIReader::readWithin(UiReadBudget& budget, Read&& read) {
     UiReadBudget* const outer = _readBudget;
@@ -99,6 +128,9 @@ lark::ui::Widget* GUIReader::readWithin(UiReadBudget& budget, Read&& read) {
         // What the widgets draw to sizes the file chose is charged too.
         const lark::AllocationAllowance::Scope drawing(budget);
         root = read();
+        if (!budget.refused()) {
+            layOutTexts(root);
+        }
     }
     _readBudget = outer;
     _readCost = budget.cost();

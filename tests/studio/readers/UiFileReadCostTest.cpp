@@ -155,6 +155,8 @@ MeasuredRead refusedRead(const std::string& name, const std::string& line) {
     EXPECT_EQ(linesContaining(log, "holds no widget tree"), 0) << name;
     EXPECT_EQ(linesContaining(log, "cannot be"), 0) << name;
     EXPECT_EQ(linesContaining(log, "could not"), 0) << name;
+    EXPECT_EQ(linesContaining(log, "no atlas"), 0) << name;
+    EXPECT_EQ(linesContaining(log, "no texture atlas"), 0) << name;
     return measured;
 }
 
@@ -265,8 +267,8 @@ TEST_F(GLReadCostTest, WhatWidgetsDrawToSizesTheFileChoosesIsRefusedBeforeItIsMa
         // each.
         {"large-font.json", "a text bitmap of"},
         // 64 character-map labels sharing one text of 16,000 digits: about
-        // 4 MB of quads, letters and GL copies each.
-        {"shared-digits.lsb", "a label's letters of"},
+        // 4 MB of quads, letters and GL copies each, refused at the quads.
+        {"shared-digits.lsb", "a texture atlas of"},
         // 65,281 panels clipping by a stencil: each a draw node of 45 KB.
         {"packed-clipping.lsb", "a draw node"},
     };
@@ -359,6 +361,11 @@ const ClassFile kClassFiles[] = {
     {"ui/buttons20000.json", 20081, kEveryClass},
     // The leaf readers' benchmark screen.
     {"../ui/mix1000.lsb", 1002, ""},
+    // 16,000 text fields of empty options in 64 panels: 26 KB of binary
+    // file, each field drawing its placeholder, the dearest file per byte
+    // an editor writes.
+    {"../ui/text_fields16000.lsb", 16065, kEveryClass},
+    {"../ui/text_fields16000.json", 16065, kEveryClass},
 };
 
 INSTANTIATE_TEST_SUITE_P(ClassFiles, EveryClassReadTest, ::testing::ValuesIn(kClassFiles),
