@@ -30,7 +30,7 @@ bool renameFlagUnsupported(int error) {
 
 UnpackPlacement::UnpackPlacement(int targetFd, UnpackStaging& staging, const ZipArchivePlan& plan,
                                  bool swapping)
-    : _targetFd(targetFd), _staging(staging), _plan(plan), _swapping(swapping), _folders(targetFd) {}
+    : _staging(staging), _plan(plan), _swapping(swapping), _folders(targetFd) {}
 
 UnpackPlacement::~UnpackPlacement() {
     undo();

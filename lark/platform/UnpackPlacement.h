@@ -60,7 +60,6 @@ private:
     void undo();
     bool undoStep(const Step& step);
 
-    int _targetFd;
     UnpackStaging& _staging;
     const ZipArchivePlan& _plan;
     bool _swapping;
