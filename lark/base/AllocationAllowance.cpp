@@ -1,5 +1,10 @@
 #include "lark/base/AllocationAllowance.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "lark/base/Log.h"
+
 namespace lark {
 
 namespace {
@@ -22,6 +27,18 @@ void AllocationAllowance::refundCurrent(int64_t bytes) {
 bool AllocationAllowance::currentRefused() {
     const AllocationAllowance* allowance = currentAllowance;
     return allowance != nullptr && allowance->refused();
+}
+
+void AllocationAllowance::logFailure(const char* format, ...) {
+    if (currentRefused()) {
+        return;
+    }
+    char line[kMaxLogLength + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    log("%s", line);
 }
 
 AllocationAllowance::Scope::Scope(AllocationAllowance& allowance) : _outer(currentAllowance) {

@@ -40,6 +40,9 @@ public:
     // Whether this thread's allowance refused a charge: a caller whose work
     // failed for that leaves the failure unlogged. False with none.
     static bool currentRefused();
+    // Logs why some work failed, unless this thread's allowance refused a
+    // charge: that refusal was reported where it was made, and is the cause.
+    static void logFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // Installs an allowance on this thread while the scope lives. The
     // allowance must outlive the scope.

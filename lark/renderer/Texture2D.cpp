@@ -301,8 +301,9 @@ Texture2D::TextDrawingBytes textDrawingBytes(int64_t bitmapBytes) {
 }
 
 void logUndrawableText(const char* operation, const char* text, const FontDefinition& definition) {
-    log("%s: the device could not draw \"%s\" with font \"%s\" size %d", operation, text,
-        printableName(definition._fontName).c_str(), static_cast<int>(definition._fontSize));
+    AllocationAllowance::logFailure("%s: the device could not draw \"%s\" with font \"%s\" size %d",
+                                    operation, text, printableName(definition._fontName).c_str(),
+                                    static_cast<int>(definition._fontSize));
 }
 
 }  // namespace
@@ -342,10 +343,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     bool premultiplied = false;
     Data bitmap = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
     if (bitmap.isNull()) {
-        // A bitmap the thread's allowance refused was reported there.
-        if (!AllocationAllowance::currentRefused()) {
-            logUndrawableText(operation, text, definition);
-        }
+        logUndrawableText(operation, text, definition);
         return false;
     }
 

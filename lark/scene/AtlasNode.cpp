@@ -81,10 +81,8 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int32_t tileWidth, int32_t t
 
     auto* atlas = new (std::nothrow) TextureAtlas();
     if (atlas == nullptr || !atlas->initWithTexture(texture, itemsToRender)) {
-        // An atlas the thread's allowance refused was reported there.
-        if (!AllocationAllowance::currentRefused()) {
-            log("AtlasNode::initWithTexture: no texture atlas for %d items", itemsToRender);
-        }
+        AllocationAllowance::logFailure("AtlasNode::initWithTexture: no texture atlas for %d items",
+                                        itemsToRender);
         if (atlas != nullptr) {
             atlas->release();
         }

@@ -95,10 +95,8 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, int64_t capacity) {
     auto* atlas = new TextureAtlas();
     if (!atlas->initWithTexture(texture, capacity)) {
         atlas->release();
-        // An atlas the thread's allowance refused was reported there.
-        if (!AllocationAllowance::currentRefused()) {
-            log("SpriteBatchNode::initWithTexture: no atlas of %lld quads", static_cast<long long>(capacity));
-        }
+        AllocationAllowance::logFailure("SpriteBatchNode::initWithTexture: no atlas of %lld quads",
+                                        static_cast<long long>(capacity));
         return false;
     }
     _blendFunc = texture_blend::forTexture(texture);

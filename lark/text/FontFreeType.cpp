@@ -215,9 +215,8 @@ FontAtlas* FontFreeType::createFontAtlas() {
     }
     _fontAtlas = new FontAtlas(*this);
     if (_fontAtlas->getTexture(0) == nullptr) {
-        if (!AllocationAllowance::currentRefused()) {
-            log("FontFreeType: no atlas page for %s", printableName(_fontName).c_str());
-        }
+        AllocationAllowance::logFailure("FontFreeType: no atlas page for %s",
+                                        printableName(_fontName).c_str());
         _fontAtlas->release();
         _fontAtlas = nullptr;
     } else if (_glyphCollection != GlyphCollection::DYNAMIC) {

@@ -316,11 +316,9 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     _originalFontSize = ttfConfig.fontSize;
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(ttfConfig);
     if (atlas == nullptr) {
-        // A face or page the thread's allowance refused was reported there.
-        if (!AllocationAllowance::currentRefused()) {
-            log("Label::setTTFConfig: no atlas for '%s' at size %g",
-                printableName(ttfConfig.fontFilePath).c_str(), static_cast<double>(ttfConfig.fontSize));
-        }
+        AllocationAllowance::logFailure("Label::setTTFConfig: no atlas for '%s' at size %g",
+                                        printableName(ttfConfig.fontFilePath).c_str(),
+                                        static_cast<double>(ttfConfig.fontSize));
         reset();
         return false;
     }
@@ -619,11 +617,7 @@ bool Label::layOutLetters() {
                 ? SpriteBatchNode::createWithTexture(page, capacity)
                 : nullptr;
         if (batchNode == nullptr) {
-            // A page or batch the thread's allowance refused was reported
-            // there.
-            if (!AllocationAllowance::currentRefused()) {
-                log("Label::alignText: page %zu of the atlas has no texture", index);
-            }
+            AllocationAllowance::logFailure("Label::alignText: page %zu of the atlas has no texture", index);
             break;
         }
         _isOpacityModifyRGB = page->hasPremultipliedAlpha();

@@ -402,11 +402,9 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef) {
     }
     Sprite* sprite = spriteForText(_utf8Text, fontDef);
     if (sprite == nullptr) {
-        // A bitmap the thread's allowance refused was reported there.
-        if (!AllocationAllowance::currentRefused()) {
-            log("Label::createSpriteForSystemFont: the text cannot be rendered with '%s'",
-                printableName(fontDef._fontName).c_str());
-        }
+        AllocationAllowance::logFailure(
+            "Label::createSpriteForSystemFont: the text cannot be rendered with '%s'",
+            printableName(fontDef._fontName).c_str());
         setContentSize(Size::ZERO);
         return;
     }

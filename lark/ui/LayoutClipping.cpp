@@ -53,10 +53,8 @@ void Layout::setClippingEnabled(bool enabled) {
     if (enabled) {
         _clippingStencil = DrawNode::create(kStencilLineWidth);
         if (_clippingStencil == nullptr) {
-            // A stencil the thread's allowance refused was reported there.
-            if (!AllocationAllowance::currentRefused()) {
-                log("Layout::setClippingEnabled: the stencil could not be made; the layout draws unclipped");
-            }
+            AllocationAllowance::logFailure(
+                "Layout::setClippingEnabled: the stencil could not be made; the layout draws unclipped");
             return;
         }
         // Seen by the cameras that see the layout, or it would clip
