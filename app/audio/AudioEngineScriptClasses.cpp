@@ -15,9 +15,11 @@ using lark::experimental::AudioProfile;
 constexpr const char* kProfileType = "lark::experimental::AudioProfile";
 
 // Null or undefined: no profile. Otherwise an AudioProfile object that
-// getProfile or getDefaultProfile handed out.
-bool profileFrom(JS::HandleValue value, const AudioProfile** profile) {
+// getProfile or getDefaultProfile handed out; `stale` tells one whose
+// profile is gone (end deleted the default profile) from another value.
+bool profileFrom(JS::HandleValue value, const AudioProfile** profile, bool* stale) {
     *profile = nullptr;
+    *stale = false;
     if (value.isNullOrUndefined()) return true;
     if (!value.isObject()) return false;
     JSObject* object = &value.toObject();
@@ -25,9 +27,9 @@ bool profileFrom(JS::HandleValue value, const AudioProfile** profile) {
     JSTypeClass* typeClass = host != nullptr ? host->findTypeClass(kProfileType) : nullptr;
     if (typeClass == nullptr || JS::GetClass(object) != typeClass->jsclass) return false;
     JSNativeProxy* proxy = jsb_find_proxy_by_script_object(object);
-    if (proxy == nullptr || proxy->native == nullptr) return false;
-    *profile = static_cast<const AudioProfile*>(proxy->native);
-    return true;
+    *profile = jsb_plain_native_from<AudioProfile>(proxy != nullptr ? proxy->native : nullptr);
+    *stale = *profile == nullptr;
+    return !*stale;
 }
 
 // play2d(path, loop = false, volume = 1.0, profile = null): the id, or -1.
@@ -38,10 +40,12 @@ bool js_lark_audioengine_AudioEngine_play2d(JSContext* cx, unsigned argc, JS::Va
     bool loop = false;
     float volume = 1.0f;
     const AudioProfile* profile = nullptr;
+    bool stale = false;
     bool ok = jsbg_from(cx, args[0], &path);
     if (argc > 1) ok &= jsbg_from(cx, args[1], &loop);
     if (argc > 2) ok &= jsbg_from(cx, args[2], &volume);
-    if (argc > 3) ok &= profileFrom(args[3], &profile);
+    if (argc > 3) ok &= profileFrom(args[3], &profile, &stale);
+    JSB_PRECONDITION2(!stale, cx, false, "%s : Invalid Native Object", __func__);
     JSB_CHECK_ARGUMENTS(ok, cx, __func__);
     args.rval().setInt32(AudioEngine::play2d(path, loop, volume, profile));
     return true;

@@ -6,9 +6,11 @@
 // instance, made by getInstance and ended by end. Main thread only.
 #pragma once
 
+#include "lark/base/PlainNative.h"
+
 namespace LarkSound {
 
-class SimpleAudioEngine {
+class SimpleAudioEngine : public lark::PlainNative {
 public:
     static SimpleAudioEngine* getInstance();
     // Ends the engine and everything it plays through; the next

@@ -18,9 +18,11 @@
 #include <string>
 #include <thread>
 
+#include "lark/base/PlainNative.h"
+
 namespace lark {
 
-class AsyncTaskPool {
+class AsyncTaskPool : public PlainNative {
 public:
     enum class TaskType : int {
         TASK_IO = 0,

@@ -39,6 +39,11 @@ ScriptEngineManager* ScriptEngineManager::getInstance() {
     return manager;
 }
 
+ScriptEngineProtocol* ScriptEngineManager::engineIfInstalled() {
+    ScriptEngineManager* manager = s_scriptEngineManager.load(std::memory_order_acquire);
+    return manager != nullptr ? manager->_scriptEngine : nullptr;
+}
+
 void ScriptEngineManager::destroyInstance() {
     ScriptEngineManager* manager = s_scriptEngineManager.load(std::memory_order_acquire);
     if (manager == nullptr) {

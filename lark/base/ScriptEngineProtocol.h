@@ -105,6 +105,9 @@ public:
     // Called from the destructor of every Ref the engine must hear about;
     // the host drops its proxy and root for the object.
     virtual void onNativeObjectDestroyed(Ref* /*object*/) {}
+    // The same for a native that is not a Ref (PlainNative): the host
+    // unbinds the script object bound to that address.
+    virtual void onPlainObjectDestroyed(const void* /*object*/) {}
 
     virtual void releaseScriptHandler(int32_t /*handler*/) {}
 
@@ -139,6 +142,9 @@ public:
     static ScriptEngineManager* getInstance();
     // Deletes the installed engine and the manager.
     static void destroyInstance();
+    // The installed engine, or null; never makes a manager (for objects that
+    // may die after the manager went, at the end of the process).
+    static ScriptEngineProtocol* engineIfInstalled();
 
     ScriptEngineProtocol* getScriptEngine() const { return _scriptEngine; }
     // The installed engine's kind, kScriptTypeNone without one: what new

@@ -31,12 +31,13 @@
 #include <vector>
 
 #include "lark/base/Data.h"
+#include "lark/base/PlainNative.h"
 #include "lark/base/Value.h"
 #include "lark/platform/ResizableBuffer.h"
 
 namespace lark {
 
-class FileUtils {
+class FileUtils : public PlainNative {
 public:
     enum class Status {
         OK = 0,

@@ -246,7 +246,13 @@ void Director::setDefaultValues() {
 // ---------------------------------------------------------------------------
 // Services
 
+// The frame loop calls through the scheduler, the action manager and the
+// event dispatcher every frame: none of them is ever taken away.
 void Director::setScheduler(Scheduler* scheduler) {
+    if (scheduler == nullptr) {
+        log("Director::setScheduler: the scheduler is null; keeping the current one");
+        return;
+    }
     if (scheduler == _scheduler) {
         return;
     }
@@ -256,10 +262,18 @@ void Director::setScheduler(Scheduler* scheduler) {
 }
 
 void Director::setActionManager(ActionManager* actionManager) {
+    if (actionManager == nullptr) {
+        log("Director::setActionManager: the action manager is null; keeping the current one");
+        return;
+    }
     assignRetained(_actionManager, actionManager);
 }
 
 void Director::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == nullptr) {
+        log("Director::setEventDispatcher: the event dispatcher is null; keeping the current one");
+        return;
+    }
     assignRetained(_eventDispatcher, dispatcher);
 }
 

@@ -162,6 +162,10 @@ private:
     using Row = std::vector<Node*>;
 
     bool isFormatDirty() const { return _formatTextDirty; }
+    // The width rows wrap to: the custom width, with a negative or NaN one
+    // (a widget nobody sized) taken as 0, where every run still places a
+    // character a row.
+    float rowWidth() const;
     void startNewRow();
     void appendToRow(Node* renderer);
     Label* makeTextLabel(const std::string& text, const TextRun& run) const;

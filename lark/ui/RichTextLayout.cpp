@@ -194,8 +194,12 @@ void RichText::formatText() {
     _formatTextDirty = false;
 }
 
+float RichText::rowWidth() const {
+    return _customSize.width > 0.0f ? _customSize.width : 0.0f;
+}
+
 void RichText::startNewRow() {
-    _leftSpaceWidth = _customSize.width;
+    _leftSpaceWidth = rowWidth();
     _rows.push_back(std::make_unique<Vector<Node*>>());
 }
 
@@ -433,7 +437,7 @@ void RichText::layoutTextRun(const TextRun& run) {
 
         _lineWrapped = true;
         _usedWidth = _contentSize.width;
-        const bool atRowStart = _customSize.width == available;
+        const bool atRowStart = rowWidth() == available;
         size_t keep =
             wrapMode == WRAP_PER_WORD
                 ? wordSplitLength(measurer, characters, start, restLength, probe, available, atRowStart)
@@ -618,7 +622,7 @@ void RichText::placeRowsWrapped() {
         }
     }
     _rows.clear();
-    Widget::setContentSize(Size(_customSize.width, total));
+    Widget::setContentSize(Size(rowWidth(), total));
 }
 
 }  // namespace ui

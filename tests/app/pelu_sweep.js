@@ -174,8 +174,9 @@ function classCalls(path, C) {
     ownFunctions(C).sort().forEach(function (name) {
         if (name === "extend") return;
         calls = calls.concat(functionCalls(path + "." + name, C, C[name]));
+        calls = calls.concat(numberDomainCalls(path + "." + name, C, C[name]));
     });
-    return calls;
+    return calls.concat(domainCalls(path, C, holder));
 }
 
 // `readsThrough`: a function that reads through a list or a text it is
@@ -203,8 +204,9 @@ function groupCalls(group) {
         if (isNativeClass(f) || name === "extend" || (group === "globalThis" && !isNative(f))) return;
         var readsThrough = !isNative(f) ||
                            (group === "globalThis" && Object.getOwnPropertyDescriptor(object, name).configurable);
-        calls = calls.concat(
-            functionCalls((group === "globalThis" ? "" : group + ".") + name, object, f, readsThrough));
+        var label = (group === "globalThis" ? "" : group + ".") + name;
+        calls = calls.concat(functionCalls(label, object, f, readsThrough));
+        if (!readsThrough) calls = calls.concat(numberDomainCalls(label, object, f));
     });
     return calls;
 }
@@ -283,6 +285,158 @@ function runFrames(update) {
 
 function endRun() {
     lk.Director.getInstance().end();
+}
+
+// --- values outside their domain ----------------------------------------------------------
+//
+// Each argument in turn outside its domain while the others are well
+// formed: -1, NaN and sizes past what the engine or the GL driver takes for
+// numbers and the records made of them, null for objects. The argument
+// types come from the bindings' class manifests (SWEEP.signatures:
+// {script class path: {method: [[C++ argument type, ...], ...]}}); a
+// well-formed value of each type stands in the other places, an object of
+// the class for an object. After a class's calls its methods that take no
+// argument run once more, so that a value a setter took is used (a layout
+// formatted, a size drawn).
+
+var BAD_NUMBERS = [-1, NaN, 1e9];
+var NUMBER_TYPE = /^(bool|char|signed char|unsigned char|short|unsigned short|int|unsigned int|long|unsigned long|long long|unsigned long long|float|double)$/;
+
+function bareType(type) {
+    return type.replace(/^const /, "").replace(/ *[&*]$/, "").trim();
+}
+
+function record(keys, value) {
+    var made = {};
+    keys.forEach(function (key) { made[key] = value; });
+    return made;
+}
+
+// {C++ record: [its keys, the well-formed value]}.
+var RECORDS = {
+    "lark::Size": [["width", "height"], {width: 1, height: 1}],
+    "lark::Vec2": [["x", "y"], {x: 1, y: 1}],
+    "lark::Vec3": [["x", "y", "z"], {x: 1, y: 1, z: 1}],
+    "lark::Vec4": [["x", "y", "z", "w"], {x: 0, y: 0, z: 0, w: 1}],
+    "lark::Quaternion": [["x", "y", "z", "w"], {x: 0, y: 0, z: 0, w: 1}],
+    "lark::Rect": [["x", "y", "width", "height"], {x: 0, y: 0, width: 1, height: 1}],
+    "lark::Color3B": [["r", "g", "b"], {r: 1, g: 1, b: 1}],
+    "lark::Color4B": [["r", "g", "b", "a"], {r: 1, g: 1, b: 1, a: 255}],
+    "lark::Color4F": [["r", "g", "b", "a"], {r: 1, g: 1, b: 1, a: 255}],
+};
+
+var madeObjects = {};
+function objectOfClass(cxxClass) {
+    if (!Object.prototype.hasOwnProperty.call(madeObjects, cxxClass)) {
+        var path = (SWEEP.scriptClasses || {})[cxxClass];
+        var C = path ? valueAt(path) : undefined;
+        var made = isNativeClass(C) ? makeObject(C) : null;
+        if (made !== null && typeof made.retain === "function") {
+            try { made.retain(); } catch (e) {}
+        }
+        madeObjects[cxxClass] = made;
+    }
+    return madeObjects[cxxClass];
+}
+
+function wellFormed(type) {
+    var bare = bareType(type);
+    if (bare === "bool") return true;
+    if (NUMBER_TYPE.test(bare)) return 1;
+    if (/basic_string|^char$/.test(bare) || type.indexOf("const char *") >= 0) return "x";
+    if (Object.prototype.hasOwnProperty.call(RECORDS, bare)) return Object.assign({}, RECORDS[bare][1]);
+    if (bare === "lark::Mat4") return [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    if (/^std::function/.test(bare)) return function () {};
+    if (/^std::vector|^lark::Vector/.test(bare)) return [];
+    if (/map</.test(bare)) return {};
+    if (/\*$/.test(type.trim()) && (SWEEP.scriptClasses || {})[bare]) return objectOfClass(bare);
+    return 0;  // an enumeration, or a type the sweep does not know
+}
+
+function badValues(type) {
+    var bare = bareType(type);
+    if (bare !== "bool" && NUMBER_TYPE.test(bare)) return BAD_NUMBERS;
+    if (Object.prototype.hasOwnProperty.call(RECORDS, bare)) {
+        return BAD_NUMBERS.map(function (bad) { return record(RECORDS[bare][0], bad); });
+    }
+    if (/\*$/.test(type.trim()) && (SWEEP.scriptClasses || {})[bare]) return [null];
+    return [];
+}
+
+function showValue(value) {
+    if (value === null || typeof value !== "object") return String(value);
+    return JSON.stringify(value).replace(/null/g, "NaN");
+}
+
+// The calls of one method's signatures with each argument in turn outside
+// its domain.
+function signatureCalls(label, self, f, signatures) {
+    var calls = [];
+    signatures.forEach(function (types) {
+        types.forEach(function (type, i) {
+            badValues(type).forEach(function (bad) {
+                calls.push({label: label + "(argument " + (i + 1) + " " + showValue(bad) + " of " + type + ")",
+                            run: function () {
+                                var target = self();
+                                if (target === null) return;
+                                var args = types.map(wellFormed);
+                                args[i] = bad;
+                                f.apply(target, args);
+                            }});
+            });
+        });
+    });
+    return calls;
+}
+
+function domainCalls(path, C, holder) {
+    var methods = (SWEEP.signatures || {})[path] || {};
+    var calls = [];
+    var proto = C.prototype;
+    var owner = function () { return holder.object; };
+    Object.keys(methods).sort().forEach(function (name) {
+        var label = path + "." + name;
+        var d = Object.getOwnPropertyDescriptor(proto, name);
+        if (isEnder(label) || !d || typeof d.value !== "function") return;
+        var restore = Object.prototype.hasOwnProperty.call(RESTORE, label) ? RESTORE[label] : null;
+        signatureCalls(label, owner, d.value, methods[name]).forEach(function (call) {
+            calls.push({label: call.label, run: function () {
+                try {
+                    call.run();
+                } finally {
+                    if (restore !== null && holder.object !== null) restore(holder.object);
+                }
+            }});
+        });
+    });
+    // The values taken, used.
+    Object.keys(methods).sort().forEach(function (name) {
+        var label = path + "." + name;
+        var d = Object.getOwnPropertyDescriptor(proto, name);
+        if (isEnder(label) || !d || typeof d.value !== "function" || !methods[name].some(function (types) {
+            return types.length === 0;
+        })) return;
+        var restore = Object.prototype.hasOwnProperty.call(RESTORE, label) ? RESTORE[label] : null;
+        calls.push({label: label + "() after the values", run: function () {
+            if (holder.object === null) return;
+            try {
+                d.value.call(holder.object);
+            } finally {
+                if (restore !== null) restore(holder.object);
+            }
+        }});
+    });
+    return calls;
+}
+
+// A function whose argument types no manifest gives (the hand-written
+// ones: gl, sys, the static functions): numbers everywhere, each in turn
+// -1, NaN or past the driver's limits, up to its declared count.
+function numberDomainCalls(label, self, f) {
+    if (isEnder(label) || typeof f !== "function" || f.length === 0) return [];
+    var types = [];
+    for (var i = 0; i < f.length; ++i) types.push("int");
+    return signatureCalls(label, function () { return self; }, f, [types]);
 }
 
 // --- modes ------------------------------------------------------------------------------

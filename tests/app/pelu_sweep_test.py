@@ -3,8 +3,10 @@
 arguments of every wrong kind, is refused or done, never a crash.
 
 Usage:
-  pelu_sweep_test.py PELU WORK_DIR --shard K --shards N
-      the calls of shard K of N (pelu_sweep.js says what is called);
+  pelu_sweep_test.py PELU WORK_DIR --shard K --shards N [--manifests DIR]
+      the calls of shard K of N (pelu_sweep.js says what is called); with
+      the generated bindings' class manifests (DIR/*_classes.json), each
+      argument of each bound method also in turn outside its domain;
   pelu_sweep_test.py PELU WORK_DIR --enders
       each call of ENDERS in a pelu of its own, then the calls a game could
       still make after it;
@@ -56,6 +58,25 @@ RUN_TIMEOUT = 120
 ENDER_TIMEOUT = 60
 
 REPORT_PATTERNS = ("ERROR: AddressSanitizer", "runtime error:")
+
+
+def binding_signatures(folder):
+    """From the class manifests of the generated bindings: {script class
+    path: {method: [[C++ argument type, ...], ...]}} and {C++ class: script
+    class path}, for the calls with each argument outside its domain."""
+    signatures, script_classes = {}, {}
+    if not folder:
+        return signatures, script_classes
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith("_classes.json"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            manifest = json.load(f)
+        for cls, entry in manifest["classes"].items():
+            path = "%s.%s" % (entry["namespace"], entry["script"])
+            script_classes.setdefault(cls, path)
+            signatures.setdefault(path, {}).update(entry["methods"])
+    return signatures, script_classes
 
 
 def pelu_run(pelu, work, config):
@@ -113,9 +134,11 @@ def check_run(name, status, out, end_tag):
         check(False, "%s: the call %s ran past the script time limit" % (name, stopped))
 
 
-def run_shard(pelu, work, shard, shards):
+def run_shard(pelu, work, shard, shards, manifests):
+    signatures, script_classes = binding_signatures(manifests)
     status, out = pelu_run(pelu, work, {"mode": "calls", "shard": shard, "shards": shards,
-                                        "enders": ENDERS})
+                                        "enders": ENDERS, "signatures": signatures,
+                                        "scriptClasses": script_classes})
     check_run("shard %d of %d" % (shard, shards), status, out, "DONE")
     done = sweep_lines(out, "DONE ")
     return "shard %d of %d: %s" % (shard, shards, done[0] if done else "not done")
@@ -147,6 +170,7 @@ def main():
     parser.add_argument("--enders", action="store_true")
     parser.add_argument("--checks", action="store_true")
     parser.add_argument("--only", help="one class or group (as the run names it), to find what crashes")
+    parser.add_argument("--manifests", help="the class manifests of the generated bindings")
     args = parser.parse_args()
     if args.enders:
         # Two at a time: each is mostly a pelu starting and stopping.
@@ -162,11 +186,13 @@ def main():
         passed = sweep_lines(out, "CHECK OK ")
         return report("ok: %d checks of calls that once crashed pelu" % len(passed))
     if args.only:
+        signatures, script_classes = binding_signatures(args.manifests)
         status, out = pelu_run(args.pelu, args.work, {"mode": "calls", "only": args.only, "shard": 0, "shards": 1,
-                                                      "enders": ENDERS})
+                                                      "enders": ENDERS, "signatures": signatures,
+                                                      "scriptClasses": script_classes})
         check_run(args.only, status, out, "DONE")
         return report("ok: " + args.only)
-    summary = run_shard(args.pelu, args.work, args.shard, args.shards)
+    summary = run_shard(args.pelu, args.work, args.shard, args.shards, args.manifests)
     return report("ok: " + summary)
 
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "lark/base/PlainNative.h"
 #include "lark/base/Ref.h"
 #include "lark/base/ScriptEngineProtocol.h"
 
@@ -25,10 +26,20 @@ public:
     ScriptType scriptType() override { return _type; }
     int sendScriptEvent(ScriptEventRecord*) override { return 0; }
     void onNativeObjectDestroyed(Ref* object) override { _destroyedObjects.push_back(object); }
+    void onPlainObjectDestroyed(const void* object) override { _destroyedPlain.push_back(object); }
 
     ScriptType _type;
     bool* _destroyed;
     std::vector<Ref*> _destroyedObjects;
+    std::vector<const void*> _destroyedPlain;
+};
+
+// A native that is not counted, with a virtual table ahead of its base and
+// fields of its own: the address announced is its PlainNative part.
+class PlainRecord : public PlainNative {
+public:
+    virtual ~PlainRecord() = default;
+    int value = 0;
 };
 
 // Owns an object that dies with it; notes whether it was told about it.
@@ -115,6 +126,26 @@ TEST_F(ScriptEngineManagerTest, ObjectsDyingWithTheEngineAreNotReportedToIt) {
     _manager->setScriptEngine(new EngineOwningARef(&reported));
     _manager->removeScriptEngine();
     EXPECT_FALSE(reported);
+}
+
+TEST_F(ScriptEngineManagerTest, DyingPlainNativesAreReportedByTheirBaseAndCopiesAreNewObjects) {
+    auto* engine = new RecordingEngine(kScriptTypeJavascript);
+    _manager->setScriptEngine(engine);
+    auto* record = new PlainRecord();
+    const PlainNative* base = record;
+    {
+        PlainRecord copy(*record);
+        copy = *record;
+        ASSERT_EQ(engine->_destroyedPlain.size(), 0u);
+    }
+    ASSERT_EQ(engine->_destroyedPlain.size(), 1u);  // the copy, by its own address
+    EXPECT_NE(engine->_destroyedPlain[0], static_cast<const void*>(base));
+    delete record;
+    ASSERT_EQ(engine->_destroyedPlain.size(), 2u);
+    EXPECT_EQ(engine->_destroyedPlain[1], static_cast<const void*>(base));
+    EXPECT_TRUE(engine->_destroyedObjects.empty());
+    _manager->removeScriptEngine();
+    delete new PlainRecord();  // no engine: nobody to tell
 }
 
 // ------------------------------------------------- the static event senders

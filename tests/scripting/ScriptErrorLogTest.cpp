@@ -180,6 +180,22 @@ TEST_F(ScriptErrorReportTest, ThrownErrorIsPrintedWithItsStack) {
     EXPECT_TRUE(_log.contains("    at inner@"));
 }
 
+TEST_F(ScriptErrorReportTest, AHugeFunctionNameIsCutInItsFrameWithTheFrameLength) {
+    startHost();
+    // A function named by 20 million characters throws from inside another.
+    eval(
+        "var name = 'f'.repeat(20000000);\n"
+        "var huge = new Function('return function ' + name + '() { throw new Error(\"deep\"); }')();\n"
+        "function outer() { huge(); }\n"
+        "outer();\n");
+    const ScriptError& error = ScriptingCore::getInstance()->errorLog().lastError();
+    ASSERT_GE(error.stack.size(), 2u);
+    EXPECT_EQ(error.stack[0].rfind("fff", 0), 0u) << error.stack[0].substr(0, 40);
+    EXPECT_LE(error.stack[0].size(), ScriptErrorLog::kMaxFrameBytes + 60);
+    EXPECT_NE(error.stack[0].find(" ... (cut: 200000"), std::string::npos) << error.stack[0].substr(1000);
+    EXPECT_EQ(error.stack[1].rfind("outer@", 0), 0u) << error.stack[1];
+}
+
 TEST_F(ScriptErrorReportTest, ThrownNonErrorValueKeepsTheThrowSiteStack) {
     startHost();
     writeFile("strings.js", "function f() {\n  throw 'plain';\n}\nf();\n");

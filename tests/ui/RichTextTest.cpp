@@ -3,6 +3,7 @@
 // colours, and runs that could never be placed under the plain rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ TEST_F(RichTextTest, RowsSplitByWordsAndCharactersAtExactWidths) {
         {"character wider than the row", "abc", 0.5f, 1, {"a", "b", "c", ""}},
         {"zero-wide row, run starting with a break", "-ab", 0.0f, 0, {"-", "ab", ""}},
         {"zero-wide row, character mode", "xy", 0.0f, 1, {"x", "y", ""}},
+        // Widths no row has: laid out as a zero-wide row.
+        {"negative row width, character mode", "xy", -1.0f, 1, {"x", "y", ""}},
+        {"negative row width, run starting with a break", "-ab", -1.0f, 0, {"-", "ab", ""}},
+        {"NaN row width", "xy", std::nanf(""), 1, {"x", "y", ""}},
     };
     for (const RowCase& row : cases) {
         SCOPED_TRACE(row.name);

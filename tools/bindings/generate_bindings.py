@@ -35,7 +35,13 @@ are the host's counted natives in every module, REF_COUNT_FUNCTIONS) and
 names of the object arguments the native cannot take as null: a script's
 null is refused like any argument that does not convert) and
 "owned_results" (per method, the references its result carries that the
-script owns and gives back with `release`: they count as its retains). Object arguments
+script owns and gives back with `release`: they count as its retains) and
+"argument_domains" (per method, {argument name: kind} of the arguments the
+engine or a driver uses as a size, a count or an object it cannot do
+without, ARGUMENT_DOMAINS: a value outside the kind is refused with a log
+line naming the binding and the argument, then the binding's argument
+error; a method overriding a listed one, in any module, keeps its rule).
+Object arguments
 of the classes in NON_NULL_CLASSES are never null, whatever the table says.
 An enumerated argument takes only the numbers its enumeration declares (any
 combination of them for a set of one-bit flags, any number for an
@@ -122,6 +128,16 @@ REF_COUNT_FUNCTIONS = {
         "form": "`autorelease() -> undefined`: gives back one `retain` at the end of the frame; refused without a "
                 "matching one",
     },
+}
+# Kinds of "argument_domains": the C++ types each applies to, the constant
+# the generated check names (JSBDomain in JSBGeneratedSupport.h), and what
+# the script API reference says of the argument.
+ARGUMENT_DOMAINS = {
+    "size": ({"float", "double", "int", "unsigned int", "long", "lark::Size"}, "kSize",
+             "a size: finite, not negative"),
+    "count": ({"int", "unsigned int", "long", "unsigned long", "long long", "short", "unsigned short"}, "kCount",
+              "a count: not negative"),
+    "non_null": (None, None, "an object, never null"),
 }
 # Script property names a method may not take.
 RESERVED_NAMES = {"constructor", "ctor", "prototype", "__proto__", "_ctor"}
@@ -273,7 +289,7 @@ def load_manifests(table, folder):
     the hand-written names that hold on every class derived from an owner:
     {owner: set of names}, and the object arguments their methods refuse as
     null: {method: [argument names]}."""
-    classes, inherited_hand_written, non_null = {}, {}, {}
+    classes, inherited_hand_written, non_null, domains = {}, {}, {}, {}
     for name in table.get("base_modules", []):
         path = os.path.join(folder, name + "_classes.json")
         if not os.path.exists(path):
@@ -289,13 +305,15 @@ def load_manifests(table, folder):
                 inherited_hand_written.setdefault(owner, {}).setdefault(js_name, spec)
         for method, names in manifest.get("non_null_arguments", {}).items():
             non_null.setdefault(method, names)
-    return classes, inherited_hand_written, non_null
+        for method, rule in manifest.get("argument_domains", {}).items():
+            domains.setdefault(method, rule)
+    return classes, inherited_hand_written, non_null, domains
 
 
 class Binder:
     """Decides what each class binds and writes the code."""
 
-    def __init__(self, model, foreign=None, foreign_hand_written=None, foreign_non_null=None):
+    def __init__(self, model, foreign=None, foreign_hand_written=None, foreign_non_null=None, foreign_domains=None):
         self.m = model
         # Classes other modules bind, registered before this one.
         self.foreign = foreign or {}
@@ -319,6 +337,8 @@ class Binder:
         # The base modules' too: a class here rebinds their methods.
         self.non_null_arguments = dict(foreign_non_null or {})
         self.non_null_arguments.update(t.get("non_null_arguments", {}))
+        self.argument_domains = dict(foreign_domains or {})
+        self.argument_domains.update(t.get("argument_domains", {}))
         # Qualified enumeration name -> (sorted distinct values, is a flag set)
         # of every enumeration an argument takes.
         self.enum_values = {}
@@ -370,7 +390,8 @@ class Binder:
         for owner in self.m.table.get("hand_written", {}):
             if owner not in declared:
                 sys.exit("bindings: hand_written lists %s, which the headers do not define" % owner)
-        for section in ("exclude_methods", "renames", "native_defaults", "non_null_arguments", "owned_results"):
+        for section in ("exclude_methods", "renames", "native_defaults", "non_null_arguments", "owned_results",
+                        "argument_domains"):
             for key in self.m.table.get(section, {}):
                 cls, _, method = key.rpartition("::")
                 cursor = declared.get(cls)
@@ -384,6 +405,16 @@ class Binder:
             for name in names:
                 if name not in params:
                     sys.exit("bindings: non_null_arguments lists %s of %s, which no overload takes" % (name, key))
+        for key, rule in self.m.table.get("argument_domains", {}).items():
+            cls, _, method = key.rpartition("::")
+            params = {p.spelling for c in declared[cls].get_children() if c.kind == K.CXX_METHOD and
+                      c.spelling == method for p in c.get_arguments()}
+            for name, kind in rule.items():
+                if name not in params:
+                    sys.exit("bindings: argument_domains lists %s of %s, which no overload takes" % (name, key))
+                if kind not in ARGUMENT_DOMAINS:
+                    sys.exit("bindings: argument_domains gives %s of %s the kind %s, which is none of %s"
+                             % (name, key, kind, ", ".join(sorted(ARGUMENT_DOMAINS))))
 
     # --- types ---------------------------------------------------------------------------
 
@@ -547,6 +578,8 @@ class Binder:
         non_null = set()
         method_key = "%s::%s" % (qualified_name(method.semantic_parent), method.spelling)
         named_non_null = self.non_null_arguments.get(method_key, [])
+        rules = self.domains_of(method)
+        domains = {}
         for i, parm in enumerate(method.get_arguments()):
             if "va_list" in parm.type.spelling or "__va_list_tag" in parm.type.get_canonical().spelling:
                 raise Unsupported("an argument list already started (va_list)")
@@ -554,6 +587,18 @@ class Binder:
             params.append((kind, code))
             if kind == "ref" and (code[1] in NON_NULL_CLASSES or parm.spelling in named_non_null):
                 non_null.add(i)
+            rule = rules.get(i)
+            if rule == "non_null":
+                if kind != "ref":
+                    sys.exit("bindings: argument_domains makes %s of %s non_null, which is no object"
+                             % (parm.spelling, method_key))
+                non_null.add(i)
+            elif rule is not None:
+                ctype = code if isinstance(code, str) else code[0]
+                if ctype not in ARGUMENT_DOMAINS[rule][0]:
+                    sys.exit("bindings: argument_domains makes %s of %s a %s, which its type %s cannot be"
+                             % (parm.spelling, method_key, rule, ctype))
+                domains[i] = rule
             self.used_types.append(parm.type)
             if not has_default(parm):
                 required = i + 1
@@ -567,12 +612,33 @@ class Binder:
         owned = self.m.table.get("owned_results", {}).get(method_key, 0)
         return {
             "name": method.spelling, "declarer": declarer, "params": params, "required": required,
-            "non_null": non_null, "owned": owned,
+            "non_null": non_null, "domains": domains, "owned": owned,
             "result": result, "static": method.is_static_method(), "key": key,
             "types": list(self.used_types),
             "text": "%s(%s)%s" % (method.spelling, ", ".join(callback_spelling(p.type) for p in method.get_arguments()),
                                   value_result_note(r)),
         }
+
+    def domains_of(self, method):
+        """{argument index: domain kind} of a method: the table's rule for
+        its own class, else for the nearest base declaring the method with
+        the same argument types (an override keeps the rule, whatever it
+        names its arguments)."""
+        types = [p.type.get_canonical().spelling for p in method.get_arguments()]
+        owner = method.semantic_parent
+        for source in [owner] + self.ancestors(owner):
+            rule = self.argument_domains.get("%s::%s" % (qualified_name(source), method.spelling))
+            if rule is None:
+                continue
+            for declared in source.get_children():
+                if declared.kind != K.CXX_METHOD or declared.spelling != method.spelling:
+                    continue
+                params = list(declared.get_arguments())
+                if [p.type.get_canonical().spelling for p in params] != types:
+                    continue
+                names = [p.spelling for p in params]
+                return {names.index(name): kind for name, kind in rule.items() if name in names}
+        return {}
 
     def public_methods(self, cursor):
         for child in cursor.get_children():
@@ -787,6 +853,9 @@ class Binder:
             elif i in sig.get("non_null", ()):
                 checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_not_null(a%d, %s, %d))"
                               % (i, i, i, binding, i + 1))
+            elif i in sig.get("domains", {}):
+                checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_in_domain(a%d, JSBDomain::%s, %s, %d))"
+                              % (i, i, i, ARGUMENT_DOMAINS[sig["domains"][i]][1], binding, i + 1))
             else:
                 checks.append("jsbg_from(cx, args[%d], &a%d)" % (i, i))
         return lines, checks
@@ -1017,9 +1086,9 @@ def main():
         sys.exit(1)
 
     model = Model(table, root, tu)
-    foreign, foreign_hand_written, foreign_non_null = load_manifests(table,
-                                                                     os.path.abspath(args.manifests or args.out))
-    binder = Binder(model, foreign, foreign_hand_written, foreign_non_null)
+    foreign, foreign_hand_written, foreign_non_null, foreign_domains = load_manifests(
+        table, os.path.abspath(args.manifests or args.out))
+    binder = Binder(model, foreign, foreign_hand_written, foreign_non_null, foreign_domains)
 
     # Base classes first; otherwise in header order.
     ordered, placed = [], set()
@@ -1297,7 +1366,8 @@ def api_reference(binder, entries, table, table_path):
                 counts = sorted({c for s in sigs for c in range(s["required"], len(s["params"]) + 1)})
                 shown = str(declared) if counts == [declared] else "%d (%s)" % (
                     declared, ", ".join(str(c) for c in counts))
-                natives = "<br>".join("`%s::%s`%s" % (s["declarer"], s["text"], ": " + s["form"] if s.get("form") else "")
+                natives = "<br>".join("`%s::%s`%s%s" % (s["declarer"], s["text"], ": " + s["form"] if s.get("form") else "",
+                                                         domain_note(s))
                                       for s in sigs)
                 rows.append("| `%s` | %s | %s | %s |" % (js_name, kind, shown, natives))
         # Functions a hand-written binding installs instead: the forms
@@ -1329,6 +1399,14 @@ def api_reference(binder, entries, table, table_path):
             lines.append("- `%s`: %s" % (qualified, named or "any integer (no named values)"))
         lines.append("")
     return "\n".join(lines)
+
+
+def domain_note(sig):
+    """What the reference says of the arguments a binding checks before the
+    engine uses them ("argument 1 is a size: finite, not negative")."""
+    notes = ["argument %d is %s" % (i + 1, ARGUMENT_DOMAINS[kind][2]) for i, kind in sorted(sig.get("domains", {}).items())]
+    notes += ["argument %d is %s" % (i + 1, ARGUMENT_DOMAINS["non_null"][2]) for i in sorted(sig.get("non_null", ()))]
+    return " (%s)" % "; ".join(notes) if notes else ""
 
 
 def enumerations(entries):
@@ -1376,7 +1454,8 @@ def class_manifest(binder, entries, table):
                  for owner, functions in sorted(binder.inherited_hand_written.items())}
     return json.dumps({"module": table["module"], "namespace": table["script_namespace"], "classes": classes,
                        "inherited_hand_written": inherited,
-                       "non_null_arguments": dict(sorted(binder.non_null_arguments.items()))},
+                       "non_null_arguments": dict(sorted(binder.non_null_arguments.items())),
+                       "argument_domains": dict(sorted(binder.argument_domains.items()))},
                       indent=1, sort_keys=True) + "\n"
 
 

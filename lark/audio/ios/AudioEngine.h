@@ -13,13 +13,17 @@
 #include <string>
 #include <unordered_map>
 
+#include "lark/base/PlainNative.h"
+
 namespace lark {
 namespace experimental {
 
 class AudioEngineImpl;
 class AudioTaskPool;
 
-struct AudioProfile {
+// Scripts hold profiles the facade hands out (getDefaultProfile, getProfile):
+// a profile announces its death (end deletes the default one).
+struct AudioProfile : public PlainNative {
     std::string name;
     // 0: no limit.
     uint32_t maxInstances = 0;

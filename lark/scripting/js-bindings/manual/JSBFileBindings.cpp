@@ -166,6 +166,9 @@ bool js_lark_FileUtils_writeDataToFile(JSContext* cx, unsigned argc, JS::Value* 
     }
     std::string path;
     bool ok = args[0].isObject() && isUint8Array(&args[0].toObject());
+    // Judged by its size before anything is copied, as every buffer is.
+    JSConversionBudget budget;
+    ok = ok && budget.admitBytes(JS_GetTypedArrayByteLength(&args[0].toObject()), false);
     ok &= jsval_to_std_string(cx, args[1], &path);
     JSB_CHECK_ARGUMENTS(ok, cx, name);
     // Copied with no collection in between: the array's bytes may move.

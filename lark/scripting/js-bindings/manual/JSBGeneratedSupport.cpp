@@ -5,6 +5,7 @@
 #include <js/Conversions.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -219,6 +220,27 @@ bool jsbg_not_null(const void* native, const char* binding, unsigned argument) {
         lark::log("%s: argument %u must be an object, not null", binding, argument);
     }
     return false;
+}
+
+bool jsbg_in_domain(double value, JSBDomain domain, const char* binding, unsigned argument) {
+    const bool inside = domain == JSBDomain::kSize ? std::isfinite(value) && value >= 0.0
+                                                   : value >= 0.0 && value == std::floor(value);
+    if (!inside && binding != nullptr) {
+        lark::log("%s: argument %u must be %s, not %g", binding, argument,
+                  domain == JSBDomain::kSize ? "a size (finite, not negative)" : "a count (not negative)",
+                  value);
+    }
+    return inside;
+}
+
+bool jsbg_in_domain(const lark::Size& value, JSBDomain domain, const char* binding, unsigned argument) {
+    const bool inside = jsbg_in_domain(value.width, domain, nullptr, argument) &&
+                        jsbg_in_domain(value.height, domain, nullptr, argument);
+    if (!inside && binding != nullptr) {
+        lark::log("%s: argument %u must be a size (finite, not negative), not %g x %g", binding, argument,
+                  static_cast<double>(value.width), static_cast<double>(value.height));
+    }
+    return inside;
 }
 
 bool jsbg_enum_allows(const JSBEnumValues& values, int number, const char* binding) {

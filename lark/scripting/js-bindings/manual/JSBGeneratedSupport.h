@@ -263,6 +263,21 @@ std::enable_if_t<std::is_base_of_v<lark::Ref, std::remove_const_t<T>>, bool> jsb
 // binding, an overload that does not fit).
 bool jsbg_not_null(const void* native, const char* binding, unsigned argument);
 
+// What the engine or a driver takes as a size or a count: a size is finite
+// and not negative (each dimension of a lark::Size), a count a whole number
+// not below 0. A value outside its domain is false, with a log line naming
+// the binding, the argument (1 for the first) and the domain (none for a
+// null binding, an overload that does not fit); the binding then fails
+// with its argument error. Hand-written bindings use the same checks.
+enum class JSBDomain { kSize, kCount };
+bool jsbg_in_domain(double value, JSBDomain domain, const char* binding, unsigned argument);
+bool jsbg_in_domain(const lark::Size& value, JSBDomain domain, const char* binding, unsigned argument);
+template <class N>
+std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, double>, bool> jsbg_in_domain(
+    N value, JSBDomain domain, const char* binding, unsigned argument) {
+    return jsbg_in_domain(static_cast<double>(value), domain, binding, argument);
+}
+
 template <class E>
 std::enable_if_t<std::is_enum_v<E>, bool> jsbg_from(JSContext* cx, JS::HandleValue v, E* out) {
     int number = 0;
@@ -377,10 +392,15 @@ inline void jsbg_to_ref(JSContext* cx, const lark::Ref* native, const char* type
 // create the script must release): those count as the script's retains, so
 // its `release` may give them back. Nothing for null or an unbound native.
 void jsbg_credit_script_retains(const lark::Ref* native, unsigned references);
-// The script object of a native not derived from Ref, or null.
-inline void jsbg_to_plain(JSContext* cx, const void* native, const char* typeName,
-                          JS::MutableHandleValue out) {
-    jsb_set_plain_result(cx, const_cast<void*>(native), typeName, out);
+// The script object of a native not derived from Ref, or null. The class
+// must announce its death (PlainNative), so that a script keeping the
+// object past it is refused instead of reaching freed memory.
+template <class T>
+void jsbg_to_plain(JSContext* cx, const T* native, const char* typeName, JS::MutableHandleValue out) {
+    static_assert(std::is_base_of_v<lark::PlainNative, T>,
+                  "a plain class handed to scripts derives from lark::PlainNative");
+    jsb_set_plain_result(cx, const_cast<lark::PlainNative*>(static_cast<const lark::PlainNative*>(native)),
+                         typeName, out);
 }
 // Objects handed to script callbacks: the name of their static type.
 std::string jsbg_type_name(const std::type_info& type);

@@ -70,7 +70,8 @@ void jsb_set_ref_result(JSContext* cx, lark::Ref* native, const char* declaredTy
     result.setObjectOrNull(object);
 }
 
-void jsb_set_plain_result(JSContext* cx, void* native, const char* typeName, JS::MutableHandleValue result) {
+void jsb_set_plain_result(JSContext* cx, lark::PlainNative* native, const char* typeName,
+                          JS::MutableHandleValue result) {
     result.setNull();
     if (native == nullptr) {
         return;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "lark/base/PlainNative.h"
 #include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 
@@ -34,6 +35,17 @@ T* jsb_ref_argument(JS::HandleValue value) {
 // lark::Ref: only an object of the class registered under it qualifies.
 void* jsb_this_native_pointer(const JS::CallArgs& args, const char* typeName);
 
+// The native of class T recorded at `bound`: plain natives (PlainNative)
+// are recorded by the address of that base, which announces their death.
+template <class T>
+T* jsb_plain_native_from(void* bound) {
+    if constexpr (std::is_base_of_v<lark::PlainNative, T>) {
+        return bound != nullptr ? static_cast<T*>(static_cast<lark::PlainNative*>(bound)) : nullptr;
+    } else {
+        return static_cast<T*>(bound);
+    }
+}
+
 template <class T>
 T* jsb_this_native(const JS::CallArgs& args, const char* typeName) {
     if constexpr (std::is_base_of_v<lark::Ref, T>) {
@@ -41,8 +53,7 @@ T* jsb_this_native(const JS::CallArgs& args, const char* typeName) {
         // refuses `this` objects of another class.
         return jsb_ref_argument<T>(args.thisv());
     } else {
-        void* native = jsb_this_native_pointer(args, typeName);
-        return static_cast<T*>(native);
+        return jsb_plain_native_from<T>(jsb_this_native_pointer(args, typeName));
     }
 }
 
@@ -87,8 +98,11 @@ void jsb_set_ref_result(JSContext* cx, lark::Ref* native, const char* declaredTy
 // The script object of a native not derived from lark::Ref (singletons such
 // as the file utilities): the bound one, else a new object of the class
 // registered under `typeName`, bound without a root so it goes with the
-// collector. Null for a null native or an unregistered type.
-void jsb_set_plain_result(JSContext* cx, void* native, const char* typeName, JS::MutableHandleValue result);
+// collector. Null for a null native or an unregistered type. Only a
+// PlainNative may be handed out: its death unbinds the object, which a
+// script may keep past it.
+void jsb_set_plain_result(JSContext* cx, lark::PlainNative* native, const char* typeName,
+                          JS::MutableHandleValue result);
 
 // A script function argument for a native callback: true with `wrapper`
 // set for a function, true with `wrapper` empty for null or undefined (the

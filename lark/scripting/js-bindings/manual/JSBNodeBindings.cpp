@@ -89,9 +89,13 @@ bool readPair(JSContext* cx, const JS::CallArgs& args, bool (*readRecord)(JSCont
     return readRecord(cx, args[0], out);
 }
 
+// Whether a pair is in the setter's domain; logged when not.
+template <class Pair>
+using PairDomain = bool (*)(const Pair&, const char* bindingName);
+
 template <class Pair, class Setter>
 bool setPair(JSContext* cx, const JS::CallArgs& args, bool (*readRecord)(JSContext*, JS::HandleValue, Pair*),
-             Setter set, const char* bindingName) {
+             Setter set, const char* bindingName, PairDomain<Pair> inDomain = nullptr) {
     Node* node = thisNode(args);
     if (node == nullptr) {
         if (!JS_IsExceptionPending(cx)) {
@@ -105,12 +109,17 @@ bool setPair(JSContext* cx, const JS::CallArgs& args, bool (*readRecord)(JSConte
     // Two numbers convert without running script, so the native found above
     // is still the one to set: the common call stays one lookup.
     if (args.length() == 2 && args[0].isNumber() && args[1].isNumber()) {
-        set(node, Pair(static_cast<float>(args[0].toNumber()), static_cast<float>(args[1].toNumber())));
+        const Pair value(static_cast<float>(args[0].toNumber()), static_cast<float>(args[1].toNumber()));
+        if (inDomain != nullptr && !inDomain(value, bindingName)) {
+            jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "Error processing arguments");
+            return false;
+        }
+        set(node, value);
         args.rval().setUndefined();
         return true;
     }
     Pair value;
-    if (!readPair(cx, args, readRecord, &value)) {
+    if (!readPair(cx, args, readRecord, &value) || (inDomain != nullptr && !inDomain(value, bindingName))) {
         jsb_report_binding_failure(cx, __FILE__, __LINE__, bindingName, "Error processing arguments");
         return false;
     }
@@ -157,9 +166,12 @@ bool js_lark_LKNode_setAnchorPoint(JSContext* cx, unsigned argc, JS::Value* vp) 
 
 bool js_lark_LKNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    // Layouts divide and wrap by it: never negative, never NaN.
     return setPair<lark::Size>(
         cx, args, jsval_to_size, [](Node* node, const lark::Size& size) { node->setContentSize(size); },
-        __func__);
+        __func__, [](const lark::Size& size, const char* bindingName) {
+            return jsbg_in_domain(size, JSBDomain::kSize, bindingName, 1);
+        });
 }
 
 bool js_lark_LKNode_setColor(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -18,9 +18,13 @@ std::string ScriptError::headline() const {
     return text;
 }
 
-std::string jsb_bounded_report_text(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
+std::string jsb_bounded_report_text(std::string_view text, std::size_t limit, std::size_t wholeBytes) {
+    const std::size_t whole = std::max(wholeBytes, text.size());
+    if (whole <= limit) {
         return std::string(text);
+    }
+    if (text.size() <= limit) {
+        return std::string(text) + " ... (cut: " + std::to_string(whole) + " bytes in all)";
     }
     std::size_t cut = limit;
     // Back to the start of the character the bound falls in.
@@ -28,7 +32,7 @@ std::string jsb_bounded_report_text(std::string_view text, std::size_t limit) {
         --cut;
     }
     std::string bounded(text.substr(0, cut));
-    bounded += " ... (cut: " + std::to_string(text.size()) + " bytes in all)";
+    bounded += " ... (cut: " + std::to_string(whole) + " bytes in all)";
     return bounded;
 }
 

@@ -36,8 +36,10 @@ struct ScriptError {
 };
 
 // `text` cut to at most `limit` bytes at a UTF-8 character boundary, then
-// " ... (cut: N bytes in all)"; unchanged when it fits.
-std::string jsb_bounded_report_text(std::string_view text, std::size_t limit);
+// " ... (cut: N bytes in all)"; unchanged when it fits. N is the text's
+// size, or `wholeBytes` when given: the size of a text cut already before
+// it was encoded.
+std::string jsb_bounded_report_text(std::string_view text, std::size_t limit, std::size_t wholeBytes = 0);
 
 class ScriptErrorLog {
 public:

@@ -181,6 +181,7 @@ public:
     void unregisterChildNativeRefs(lark::Node* node) override;
     void unregisterAllNativeRefs(lark::Ref* owner) override;
     void onNativeObjectDestroyed(lark::Ref* object) override;
+    void onPlainObjectDestroyed(const void* object) override;
     int sendScriptEvent(lark::ScriptEventRecord* event) override;
     void setCallingFromScript(bool calling) override { _callingFromScript = calling; }
     bool isCallingFromScript() override { return _callingFromScript; }

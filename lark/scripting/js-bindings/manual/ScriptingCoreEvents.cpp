@@ -508,6 +508,14 @@ void ScriptingCore::onNativeObjectDestroyed(lark::Ref* object) {
     }
 }
 
+void ScriptingCore::onPlainObjectDestroyed(const void* object) {
+    // Its script object stays with the script as a stale one: its record
+    // and slots go, so each call through it is refused.
+    if (JSNativeProxy* proxy = jsb_find_proxy_by_native(const_cast<void*>(object))) {
+        jsb_erase_proxy(proxy);
+    }
+}
+
 void ScriptingCore::rootScriptObjectOf(lark::Ref* object) {
     JSNativeProxy* proxy = jsb_find_proxy_by_native(object);
     if (proxy == nullptr || _proxies == nullptr) {

@@ -19,6 +19,7 @@
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/gl/GLDataSizes.h"
 #include "lark/scripting/js-bindings/manual/gl/GLDrawChecks.h"
+#include "lark/scripting/js-bindings/manual/gl/GLSizeLimits.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLFunctions.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLSupport.h"
 
@@ -266,6 +267,12 @@ bool JSB_glCompressedTexImage2D(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!glCountIs(cx, argc, 8, function)) {
         return false;
     }
+    if (!gldata::sizesFit(cx, args, function,
+                          {{3, gldata::SizeLimit::kTexture},
+                           {4, gldata::SizeLimit::kTexture},
+                           {6, gldata::SizeLimit::kNotNegative}})) {
+        return false;
+    }
     if (!glNumbersThenView(cx, args, n, &data, false) || !glViewHoldsBytes(data, n[6])) {
         return jsb_gl_fail(cx, function, kBadArguments);
     }
@@ -283,6 +290,14 @@ bool JSB_glCompressedTexSubImage2D(JSContext* cx, unsigned argc, JS::Value* vp) 
     if (!glCountIs(cx, argc, 9, function)) {
         return false;
     }
+    if (!gldata::sizesFit(cx, args, function,
+                          {{2, gldata::SizeLimit::kTexture},
+                           {3, gldata::SizeLimit::kTexture},
+                           {4, gldata::SizeLimit::kTexture},
+                           {5, gldata::SizeLimit::kTexture},
+                           {7, gldata::SizeLimit::kNotNegative}})) {
+        return false;
+    }
     if (!glNumbersThenView(cx, args, n, &data, false) || !glViewHoldsBytes(data, n[7])) {
         return jsb_gl_fail(cx, function, kBadArguments);
     }
@@ -298,6 +313,10 @@ bool JSB_glTexImage2D(JSContext* cx, unsigned argc, JS::Value* vp) {
     GLint n[8] = {};
     JSBArrayData pixels(cx);
     if (!glCountIs(cx, argc, 9, function)) {
+        return false;
+    }
+    if (!gldata::sizesFit(cx, args, function,
+                          {{3, gldata::SizeLimit::kTexture}, {4, gldata::SizeLimit::kTexture}})) {
         return false;
     }
     // Null leaves the texture's pixels undefined, as in GL.
@@ -321,6 +340,13 @@ bool JSB_glTexSubImage2D(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!glCountIs(cx, argc, 9, function)) {
         return false;
     }
+    if (!gldata::sizesFit(cx, args, function,
+                          {{2, gldata::SizeLimit::kTexture},
+                           {3, gldata::SizeLimit::kTexture},
+                           {4, gldata::SizeLimit::kTexture},
+                           {5, gldata::SizeLimit::kTexture}})) {
+        return false;
+    }
     if (!glNumbersThenView(cx, args, n, &pixels, false) ||
         !glViewHoldsImage(pixels, n[4], n[5], GLenum(n[6]), GLenum(n[7]), GL_UNPACK_ALIGNMENT)) {
         return jsb_gl_fail(cx, function, kBadArguments);
@@ -337,6 +363,10 @@ bool JSB_glReadPixels(JSContext* cx, unsigned argc, JS::Value* vp) {
     GLint n[6] = {};
     JSBArrayData pixels(cx);
     if (!glCountIs(cx, argc, 7, function)) {
+        return false;
+    }
+    if (!gldata::sizesFit(cx, args, function,
+                          {{2, gldata::SizeLimit::kNotNegative}, {3, gldata::SizeLimit::kNotNegative}})) {
         return false;
     }
     if (!glNumbersThenView(cx, args, n, &pixels, false) ||

@@ -4,6 +4,7 @@
 // change vertex-array state first unbind any vertex-array object of the
 // engine, so a script never edits one.
 #include "lark/renderer/GLStateCache.h"
+#include "lark/scripting/js-bindings/manual/gl/GLSizeLimits.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLFunctions.h"
 #include "lark/scripting/js-bindings/manual/gl/JSBOpenGLSupport.h"
 
@@ -25,6 +26,20 @@ bool glCallChangingState(JSContext* cx, unsigned argc, JS::Value* vp, const char
 }
 
 }  // namespace
+
+// A function of number parameters some of which are sizes (GLSizeLimits.h):
+// the sizes are judged once the count is right.
+#define JSB_GL_SIZED_FUNCTION(glFunction, ...)                                \
+    bool JSB_##glFunction(JSContext* cx, unsigned argc, JS::Value* vp) {      \
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                     \
+        if (argc == jsb_gl_parameter_count(&glFunction) &&                    \
+            !gldata::sizesFit(cx, args, "JSB_" #glFunction, {__VA_ARGS__})) { \
+            return false;                                                     \
+        }                                                                     \
+        return jsb_gl_call(cx, argc, vp, "JSB_" #glFunction, &glFunction);    \
+    }
+
+using gldata::SizeLimit;
 
 #define JSB_GL_STATE_FUNCTION(glFunction, step)                                                       \
     bool JSB_##glFunction(JSContext* cx, unsigned argc, JS::Value* vp) {                              \
@@ -49,8 +64,9 @@ JSB_GL_NUMBERS_FUNCTION(glClearDepthf)
 JSB_GL_NUMBERS_FUNCTION(glClearStencil)
 JSB_GL_NUMBERS_FUNCTION(glColorMask)
 JSB_GL_NUMBERS_FUNCTION(glCompileShader)
-JSB_GL_NUMBERS_FUNCTION(glCopyTexImage2D)
-JSB_GL_NUMBERS_FUNCTION(glCopyTexSubImage2D)
+JSB_GL_SIZED_FUNCTION(glCopyTexImage2D, {5, SizeLimit::kTexture}, {6, SizeLimit::kTexture})
+JSB_GL_SIZED_FUNCTION(glCopyTexSubImage2D, {2, SizeLimit::kTexture}, {3, SizeLimit::kTexture},
+                      {6, SizeLimit::kTexture}, {7, SizeLimit::kTexture})
 JSB_GL_NUMBERS_FUNCTION(glCreateProgram)
 JSB_GL_NUMBERS_FUNCTION(glCreateShader)
 JSB_GL_NUMBERS_FUNCTION(glCullFace)
@@ -82,9 +98,9 @@ JSB_GL_NUMBERS_FUNCTION(glLineWidth)
 JSB_GL_NUMBERS_FUNCTION(glLinkProgram)
 JSB_GL_NUMBERS_FUNCTION(glPolygonOffset)
 JSB_GL_NUMBERS_FUNCTION(glReleaseShaderCompiler)
-JSB_GL_NUMBERS_FUNCTION(glRenderbufferStorage)
+JSB_GL_SIZED_FUNCTION(glRenderbufferStorage, {2, SizeLimit::kRenderbuffer}, {3, SizeLimit::kRenderbuffer})
 JSB_GL_NUMBERS_FUNCTION(glSampleCoverage)
-JSB_GL_NUMBERS_FUNCTION(glScissor)
+JSB_GL_SIZED_FUNCTION(glScissor, {2, SizeLimit::kNotNegative}, {3, SizeLimit::kNotNegative})
 JSB_GL_NUMBERS_FUNCTION(glStencilFunc)
 JSB_GL_NUMBERS_FUNCTION(glStencilFuncSeparate)
 JSB_GL_NUMBERS_FUNCTION(glStencilMask)
@@ -107,6 +123,7 @@ JSB_GL_NUMBERS_FUNCTION(glVertexAttrib1f)
 JSB_GL_NUMBERS_FUNCTION(glVertexAttrib2f)
 JSB_GL_NUMBERS_FUNCTION(glVertexAttrib3f)
 JSB_GL_NUMBERS_FUNCTION(glVertexAttrib4f)
-JSB_GL_NUMBERS_FUNCTION(glViewport)
+JSB_GL_SIZED_FUNCTION(glViewport, {2, SizeLimit::kViewportWidth}, {3, SizeLimit::kViewportHeight})
 
 #undef JSB_GL_STATE_FUNCTION
+#undef JSB_GL_SIZED_FUNCTION

@@ -78,6 +78,12 @@ bool jsb_gl_call_with(JSContext* cx, const JS::CallArgs& args, const char* funct
     return true;
 }
 
+// The number of parameters of a GL function.
+template <class R, class... A>
+constexpr unsigned jsb_gl_parameter_count(R (*)(A...)) {
+    return sizeof...(A);
+}
+
 // The whole binding of a GL function of number parameters.
 template <class R, class... A>
 bool jsb_gl_call(JSContext* cx, unsigned argc, JS::Value* vp, const char* function, R (*glFunction)(A...)) {
