@@ -177,13 +177,17 @@ void ControlPotentiometer::onTouchCancelled(Touch* touch, Event* /*event*/) {
     potentiometerEnded(getTouchLocation(touch));
 }
 
+// A potentiometer made without its sprites (a script's `new`) turns its
+// value alone.
 void ControlPotentiometer::potentiometerBegan(const Vec2& /*location*/) {
     setSelected(true);
-    _thumbSprite->setColor(kTurningThumbTint);
+    if (_thumbSprite != nullptr) {
+        _thumbSprite->setColor(kTurningThumbTint);
+    }
 }
 
 void ControlPotentiometer::potentiometerMoved(const Vec2& location) {
-    const Vec2 centre = _progressTimer->getPosition();
+    const Vec2 centre = _progressTimer != nullptr ? _progressTimer->getPosition() : Vec2::ZERO;
     float angle = angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(centre, location, centre,
                                                                                      _previousLocation);
     // Crossing the line below the centre must not jump a whole turn.
@@ -197,7 +201,9 @@ void ControlPotentiometer::potentiometerMoved(const Vec2& location) {
 }
 
 void ControlPotentiometer::potentiometerEnded(const Vec2& /*location*/) {
-    _thumbSprite->setColor(Color3B::WHITE);
+    if (_thumbSprite != nullptr) {
+        _thumbSprite->setColor(Color3B::WHITE);
+    }
     setSelected(false);
 }
 

@@ -40,7 +40,7 @@ public:
     virtual void didDetachWithIME() {}
 
     // Only the attached delegate hears these.
-    virtual void insertText(const char* /*text*/, std::size_t /*length*/) {}
+    virtual void insertText([[maybe_unused]] const char* text, [[maybe_unused]] std::size_t length) {}
     virtual void deleteBackward() {}
     virtual void controlKey(int /*keyCode*/) {}
     virtual std::string getContentText() { return std::string(); }

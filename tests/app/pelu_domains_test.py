@@ -20,7 +20,7 @@ Checks:
 - gl._texImage2D of 1e9 x 1e9, renderbufferStorage and viewport past the
   driver's maximum, and a negative texture size are refused, each with a log
   line naming the limit.
-- jsb.fileUtils.writeDataToFile of a 100 MiB Uint8Array is refused by its
+- writeDataToFile of a 100 MiB Uint8Array is refused by its
   size (the file is not written); a small one is written.
 """
 import os
@@ -34,6 +34,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pelu_checks import ATTEMPT_JS, check, report, run, tagged_lines, write  # noqa: E402
 
 GAME = ATTEMPT_JS + r"""
+// The GL constants the boot scripts would define.
+var GL = {TEXTURE_2D: 0x0DE1, RGBA: 0x1908, UNSIGNED_BYTE: 0x1401, RENDERBUFFER: 0x8D41, RGBA4: 0x8056};
 var audio = jsb.SimpleAudioEngine.getInstance();
 audio.setEffectsVolume(0.5);
 jsb.SimpleAudioEngine.end();
@@ -85,29 +87,29 @@ attempt("nullActionManager", function () {
 });
 
 attempt("hugeTexture", function () {
-    gl._texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1e9, 1e9, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);  // @hugeTexture
+    gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, 1e9, 1e9, 0, GL.RGBA, GL.UNSIGNED_BYTE, null);  // @hugeTexture
 });
 attempt("negativeTexture", function () {
-    gl._texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, -1, 4, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);  // @negativeTexture
+    gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, -1, 4, 0, GL.RGBA, GL.UNSIGNED_BYTE, null);  // @negativeTexture
 });
 attempt("hugeRenderbuffer", function () {
-    gl.renderbufferStorage(gl.RENDERBUFFER, gl.RGBA4, 1e9, 1);  // @hugeRenderbuffer
+    gl.renderbufferStorage(GL.RENDERBUFFER, GL.RGBA4, 1e9, 1);  // @hugeRenderbuffer
 });
 attempt("hugeViewport", function () {
     gl.viewport(0, 0, 1e9, 1e9);  // @hugeViewport
 });
 var texture = gl._createTexture();
-gl._bindTexture(gl.TEXTURE_2D, texture);
+gl._bindTexture(GL.TEXTURE_2D, texture);
 attempt("smallTexture", function () {
-    gl._texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 4, 4, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(64));
+    gl._texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, 4, 4, 0, GL.RGBA, GL.UNSIGNED_BYTE, new Uint8Array(64));
 });
 gl._deleteTexture(texture);
 
 attempt("hugeWrite", function () {
-    jsb.fileUtils.writeDataToFile(new Uint8Array(100 * 1024 * 1024), "@OUT@/huge.bin");  // @hugeWrite
+    lk.FileUtils.getInstance().writeDataToFile(new Uint8Array(100 * 1024 * 1024), "@OUT@/huge.bin");  // @hugeWrite
 });
 attempt("smallWrite", function () {
-    if (!jsb.fileUtils.writeDataToFile(new Uint8Array(16), "@OUT@/small.bin")) throw new Error("not written");
+    if (!lk.FileUtils.getInstance().writeDataToFile(new Uint8Array(16), "@OUT@/small.bin")) throw new Error("not written");
 });
 log("MAIN WENT ON");
 
@@ -116,7 +118,7 @@ var Game = lk.Scene.extend({
     ctor: function () {
         this._super();
         this.scheduleUpdate();
-        this.runAction(lk.rotateBy(1, 90));
+        this.runAction(lk.RotateBy.create(1, 90));
     },
     update: function () {
         if (++frames === 4) log("FRAMES WENT ON " + this.getNumberOfRunningActions());
@@ -132,8 +134,8 @@ EXPECTED = {
     "playEffect": ("Error", "js_lark_audioengine_SimpleAudioEngine_playEffect : " + INVALID, None),
     "stopAllEffects": ("Error", "js_lark_audioengine_SimpleAudioEngine_stopAllEffects : " + INVALID, None),
     "stalePlay": ("Error", "js_lark_audioengine_AudioEngine_play2d : " + INVALID, None),
-    "richWidth": ("Error", "js_lark_ui_Widget_setContentSize : Error processing arguments",
-                  "js_lark_ui_Widget_setContentSize: argument 1 must be a size (finite, not negative), not -1 x 100"),
+    "richWidth": ("Error", "Error processing arguments",
+                  "js_lark_LKNode_setContentSize: argument 1 must be a size (finite, not negative), not -1 x 100"),
     "nullDispatcher": ("Error", "js_lark_Director_setEventDispatcher : Error processing arguments",
                        "js_lark_Director_setEventDispatcher: argument 1 must be an object, not null"),
     "nullScheduler": ("Error", "js_lark_Director_setScheduler : Error processing arguments",

@@ -10,6 +10,8 @@
 //   SWEEP.enders  {label: why} of the calls no ordinary run may make.
 //   SWEEP.only    when set, the one class or group the run takes (to find
 //                 what crashes).
+//   SWEEP.after   when set, the shard's units after this one only (to find
+//                 the next crash past one).
 //
 // What scripts reach: every class on the namespaces lk, lkui, lks, sk and
 // jsb and on the global object (a function whose prototype says
@@ -228,7 +230,13 @@ function shardUnits() {
         units.push({name: "functions of " + group, calls: function () { return groupCalls(group); }});
     });
     if (SWEEP.only) return units.filter(function (unit) { return unit.name === SWEEP.only; });
-    return units.filter(function (unit, i) { return i % SWEEP.shards === SWEEP.shard; });
+    units = units.filter(function (unit, i) { return i % SWEEP.shards === SWEEP.shard; });
+    if (SWEEP.after) {
+        // The shard's units past one (to find the next crash after it).
+        var past = units.map(function (unit) { return unit.name; }).indexOf(SWEEP.after);
+        units = units.slice(past + 1);
+    }
+    return units;
 }
 
 // Runs calls, logging each first; a throw is the engine refusing it.
@@ -339,11 +347,15 @@ function objectOfClass(cxxClass) {
     return madeObjects[cxxClass];
 }
 
+function isText(type) {
+    return /basic_string|char \*/.test(type);
+}
+
 function wellFormed(type) {
     var bare = bareType(type);
+    if (isText(type)) return "x";
     if (bare === "bool") return true;
     if (NUMBER_TYPE.test(bare)) return 1;
-    if (/basic_string|^char$/.test(bare) || type.indexOf("const char *") >= 0) return "x";
     if (Object.prototype.hasOwnProperty.call(RECORDS, bare)) return Object.assign({}, RECORDS[bare][1]);
     if (bare === "lark::Mat4") return [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
     if (/^std::function/.test(bare)) return function () {};
@@ -355,6 +367,7 @@ function wellFormed(type) {
 
 function badValues(type) {
     var bare = bareType(type);
+    if (isText(type)) return [];
     if (bare !== "bool" && NUMBER_TYPE.test(bare)) return BAD_NUMBERS;
     if (Object.prototype.hasOwnProperty.call(RECORDS, bare)) {
         return BAD_NUMBERS.map(function (bad) { return record(RECORDS[bare][0], bad); });

@@ -7,6 +7,8 @@ Usage:
       the calls of shard K of N (pelu_sweep.js says what is called); with
       the generated bindings' class manifests (DIR/*_classes.json), each
       argument of each bound method also in turn outside its domain;
+  pelu_sweep_test.py PELU WORK_DIR --shard K --shards N --after lk.Sprite
+      the same, past one class or group (to find the next crash);
   pelu_sweep_test.py PELU WORK_DIR --enders
       each call of ENDERS in a pelu of its own, then the calls a game could
       still make after it;
@@ -134,11 +136,11 @@ def check_run(name, status, out, end_tag):
         check(False, "%s: the call %s ran past the script time limit" % (name, stopped))
 
 
-def run_shard(pelu, work, shard, shards, manifests):
+def run_shard(pelu, work, shard, shards, manifests, after=None):
     signatures, script_classes = binding_signatures(manifests)
     status, out = pelu_run(pelu, work, {"mode": "calls", "shard": shard, "shards": shards,
                                         "enders": ENDERS, "signatures": signatures,
-                                        "scriptClasses": script_classes})
+                                        "scriptClasses": script_classes, "after": after})
     check_run("shard %d of %d" % (shard, shards), status, out, "DONE")
     done = sweep_lines(out, "DONE ")
     return "shard %d of %d: %s" % (shard, shards, done[0] if done else "not done")
@@ -171,6 +173,8 @@ def main():
     parser.add_argument("--checks", action="store_true")
     parser.add_argument("--only", help="one class or group (as the run names it), to find what crashes")
     parser.add_argument("--manifests", help="the class manifests of the generated bindings")
+    parser.add_argument("--after", help="with --shard: only the shard's classes and groups after this one, "
+                                        "to find the next crash past it")
     args = parser.parse_args()
     if args.enders:
         # Two at a time: each is mostly a pelu starting and stopping.
@@ -192,7 +196,7 @@ def main():
                                                       "scriptClasses": script_classes})
         check_run(args.only, status, out, "DONE")
         return report("ok: " + args.only)
-    summary = run_shard(args.pelu, args.work, args.shard, args.shards, args.manifests)
+    summary = run_shard(args.pelu, args.work, args.shard, args.shards, args.manifests, args.after)
     return report("ok: " + summary)
 
 

@@ -83,7 +83,7 @@ bool exposeRef(const std::string& name, Ref* native, const char* typeName) {
     return exposeValue(name, value);
 }
 
-bool exposePlain(const std::string& name, void* native, const char* typeName) {
+bool exposePlain(const std::string& name, PlainNative* native, const char* typeName) {
     JSContext* cx = ScriptingCore::getInstance()->getGlobalContext();
     JS::RootedObject global(cx, ScriptingCore::getInstance()->getGlobalObject());
     JSAutoRealm realm(cx, global);

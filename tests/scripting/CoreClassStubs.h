@@ -10,6 +10,7 @@
 #include <string>
 
 namespace lark {
+class PlainNative;
 class Ref;
 namespace test {
 
@@ -20,7 +21,7 @@ void registerCoreClassStubs(JSContext* cx, JS::HandleObject global);
 // `typeName`'s). False when no object could be made.
 bool exposeRef(const std::string& name, Ref* native, const char* typeName);
 // The same for a native that is not a Ref (the file utilities).
-bool exposePlain(const std::string& name, void* native, const char* typeName);
+bool exposePlain(const std::string& name, PlainNative* native, const char* typeName);
 
 }  // namespace test
 }  // namespace lark

@@ -138,7 +138,17 @@ ARGUMENT_DOMAINS = {
     "count": ({"int", "unsigned int", "long", "unsigned long", "long long", "short", "unsigned short"}, "kCount",
               "a count: not negative"),
     "non_null": (None, None, "an object, never null"),
+    # "length:<argument>": the number of bytes the native reads from that
+    # text argument (an earlier one), so never more than it holds.
+    "length": ({"int", "unsigned int", "long", "unsigned long"}, None, "a length: not negative, at most the bytes "
+               "of argument %d"),
 }
+
+
+def domain_kind(rule):
+    """The kind of an "argument_domains" rule ("size", "length:text" ->
+    "length")."""
+    return rule.split(":", 1)[0]
 # Script property names a method may not take.
 RESERVED_NAMES = {"constructor", "ctor", "prototype", "__proto__", "_ctor"}
 
@@ -412,7 +422,10 @@ class Binder:
             for name, kind in rule.items():
                 if name not in params:
                     sys.exit("bindings: argument_domains lists %s of %s, which no overload takes" % (name, key))
-                if kind not in ARGUMENT_DOMAINS:
+                if domain_kind(kind) == "length" and kind.split(":", 1)[-1] not in params:
+                    sys.exit("bindings: argument_domains makes %s of %s the length of %s, which no overload takes"
+                             % (name, key, kind.split(":", 1)[-1]))
+                if domain_kind(kind) not in ARGUMENT_DOMAINS:
                     sys.exit("bindings: argument_domains gives %s of %s the kind %s, which is none of %s"
                              % (name, key, kind, ", ".join(sorted(ARGUMENT_DOMAINS))))
 
@@ -595,7 +608,10 @@ class Binder:
                 non_null.add(i)
             elif rule is not None:
                 ctype = code if isinstance(code, str) else code[0]
-                if ctype not in ARGUMENT_DOMAINS[rule][0]:
+                if domain_kind(rule) == "length" and int(rule.split(":")[1]) >= i:
+                    sys.exit("bindings: argument_domains makes %s of %s the length of a later argument"
+                             % (parm.spelling, method_key))
+                if ctype not in ARGUMENT_DOMAINS[domain_kind(rule)][0]:
                     sys.exit("bindings: argument_domains makes %s of %s a %s, which its type %s cannot be"
                              % (parm.spelling, method_key, rule, ctype))
                 domains[i] = rule
@@ -637,7 +653,15 @@ class Binder:
                 if [p.type.get_canonical().spelling for p in params] != types:
                     continue
                 names = [p.spelling for p in params]
-                return {names.index(name): kind for name, kind in rule.items() if name in names}
+                found = {}
+                for name, kind in rule.items():
+                    if name not in names:
+                        continue
+                    if domain_kind(kind) == "length":
+                        # The text by its index: an override may name it otherwise.
+                        kind = "length:%d" % names.index(kind.split(":", 1)[1])
+                    found[names.index(name)] = kind
+                return found
         return {}
 
     def public_methods(self, cursor):
@@ -853,6 +877,10 @@ class Binder:
             elif i in sig.get("non_null", ()):
                 checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_not_null(a%d, %s, %d))"
                               % (i, i, i, binding, i + 1))
+            elif i in sig.get("domains", {}) and domain_kind(sig["domains"][i]) == "length":
+                text = int(sig["domains"][i].split(":")[1])
+                checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_length_fits(a%d, a%d, %s, %d))"
+                              % (i, i, i, text, binding, i + 1))
             elif i in sig.get("domains", {}):
                 checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_in_domain(a%d, JSBDomain::%s, %s, %d))"
                               % (i, i, i, ARGUMENT_DOMAINS[sig["domains"][i]][1], binding, i + 1))
@@ -1404,7 +1432,12 @@ def api_reference(binder, entries, table, table_path):
 def domain_note(sig):
     """What the reference says of the arguments a binding checks before the
     engine uses them ("argument 1 is a size: finite, not negative")."""
-    notes = ["argument %d is %s" % (i + 1, ARGUMENT_DOMAINS[kind][2]) for i, kind in sorted(sig.get("domains", {}).items())]
+    notes = []
+    for i, kind in sorted(sig.get("domains", {}).items()):
+        text = ARGUMENT_DOMAINS[domain_kind(kind)][2]
+        if domain_kind(kind) == "length":
+            text = text % (int(kind.split(":")[1]) + 1)
+        notes.append("argument %d is %s" % (i + 1, text))
     notes += ["argument %d is %s" % (i + 1, ARGUMENT_DOMAINS["non_null"][2]) for i in sorted(sig.get("non_null", ()))]
     return " (%s)" % "; ".join(notes) if notes else ""
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "lark/base/Log.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
@@ -241,6 +242,16 @@ bool jsbg_in_domain(const lark::Size& value, JSBDomain domain, const char* bindi
                   static_cast<double>(value.width), static_cast<double>(value.height));
     }
     return inside;
+}
+
+bool jsbg_length_fits(double length, const char* text, const char* binding, unsigned argument) {
+    const double bytes = text != nullptr ? static_cast<double>(std::strlen(text)) : 0.0;
+    const bool fits = length >= 0.0 && length <= bytes;
+    if (!fits && binding != nullptr) {
+        lark::log("%s: argument %u must be a length of at most the %g bytes of its text, not %g", binding,
+                  argument, bytes, length);
+    }
+    return fits;
 }
 
 bool jsbg_enum_allows(const JSBEnumValues& values, int number, const char* binding) {

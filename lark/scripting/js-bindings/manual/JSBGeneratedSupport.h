@@ -278,6 +278,16 @@ std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, double>, bool> js
     return jsbg_in_domain(static_cast<double>(value), domain, binding, argument);
 }
 
+// A length the native reads from a text argument: not negative and at most
+// the text's bytes (a null text holds none); false with a log line naming
+// the binding and the argument otherwise.
+bool jsbg_length_fits(double length, const char* text, const char* binding, unsigned argument);
+template <class N>
+std::enable_if_t<std::is_integral_v<N>, bool> jsbg_length_fits(N length, const char* text,
+                                                               const char* binding, unsigned argument) {
+    return jsbg_length_fits(static_cast<double>(length), text, binding, argument);
+}
+
 template <class E>
 std::enable_if_t<std::is_enum_v<E>, bool> jsbg_from(JSContext* cx, JS::HandleValue v, E* out) {
     int number = 0;

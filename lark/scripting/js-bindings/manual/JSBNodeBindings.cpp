@@ -169,7 +169,8 @@ bool js_lark_LKNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp) 
     // Layouts divide and wrap by it: never negative, never NaN.
     return setPair<lark::Size>(
         cx, args, jsval_to_size, [](Node* node, const lark::Size& size) { node->setContentSize(size); },
-        __func__, [](const lark::Size& size, const char* bindingName) {
+        __func__,
+        [](const lark::Size& size, const char* bindingName) {
             return jsbg_in_domain(size, JSBDomain::kSize, bindingName, 1);
         });
 }
