@@ -103,8 +103,11 @@ void CardinalSplineTo::update(float t) {
     updatePosition(newPos);
 }
 
+// A script may call it on an action that runs on no node.
 void CardinalSplineTo::updatePosition(const Vec2& newPos) {
-    _target->setPosition(newPos);
+    if (_target != nullptr) {
+        _target->setPosition(newPos);
+    }
     _previousPosition = newPos;
 }
 
@@ -152,7 +155,9 @@ void CardinalSplineBy::startWithTarget(Node* target) {
 
 void CardinalSplineBy::updatePosition(const Vec2& newPos) {
     const Vec2 position = newPos + _startPosition;
-    _target->setPosition(position);
+    if (_target != nullptr) {
+        _target->setPosition(position);
+    }
     _previousPosition = position;
 }
 

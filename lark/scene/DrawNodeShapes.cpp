@@ -17,8 +17,18 @@ Vec2 perp(const Vec2& v) {
     return Vec2(-v.y, v.x);
 }
 
+// The most points one shape is sampled at: a million segments are far past
+// what a circle or curve on any screen shows, and many more would take
+// seconds and gigabytes to sample before the buffers refused them.
+constexpr int32_t kMaxShapePoints = (1 << 20) + 2;
+
 // A temporary point array; null (nothing gets drawn) when it cannot be had.
-std::unique_ptr<Vec2[]> temporaryPoints(int32_t count) {
+std::unique_ptr<Vec2[]> temporaryPoints(int64_t count) {
+    if (count > kMaxShapePoints) {
+        log("DrawNode: a shape of %lld points is refused; at most %d", static_cast<long long>(count),
+            kMaxShapePoints);
+        return nullptr;
+    }
     return std::unique_ptr<Vec2[]>(new (std::nothrow) Vec2[count]);
 }
 
@@ -30,7 +40,7 @@ void drawBezier(DrawNode& node, int32_t segments, const Vec2& destination, const
     if (segments < 0) {
         return;
     }
-    std::unique_ptr<Vec2[]> points = temporaryPoints(segments + 1);
+    std::unique_ptr<Vec2[]> points = temporaryPoints(int64_t{segments} + 1);
     if (!points) {
         return;
     }
@@ -136,7 +146,7 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, int32_t
         log("DrawNode::drawCircle: %d segments; at least 1 is needed", segments);
         return;
     }
-    std::unique_ptr<Vec2[]> points = temporaryPoints(segments + 2);
+    std::unique_ptr<Vec2[]> points = temporaryPoints(int64_t{segments} + 2);
     if (!points) {
         return;
     }
@@ -187,7 +197,7 @@ void DrawNode::drawCardinalSpline(const PointArray* config, float tension, int32
         log("DrawNode::drawCardinalSpline: needs control points and at least 1 segment");
         return;
     }
-    std::unique_ptr<Vec2[]> points = temporaryPoints(segments + 1);
+    std::unique_ptr<Vec2[]> points = temporaryPoints(int64_t{segments} + 1);
     if (!points) {
         return;
     }

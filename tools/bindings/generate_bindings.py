@@ -422,6 +422,9 @@ class Binder:
             for name, kind in rule.items():
                 if name not in params:
                     sys.exit("bindings: argument_domains lists %s of %s, which no overload takes" % (name, key))
+                if domain_kind(kind) == "count" and ":" in kind and not kind.split(":", 1)[1].isdigit():
+                    sys.exit("bindings: argument_domains gives %s of %s the kind %s: a count's bound is a number"
+                             % (name, key, kind))
                 if domain_kind(kind) == "length" and kind.split(":", 1)[-1] not in params:
                     sys.exit("bindings: argument_domains makes %s of %s the length of %s, which no overload takes"
                              % (name, key, kind.split(":", 1)[-1]))
@@ -882,8 +885,10 @@ class Binder:
                 checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_length_fits(a%d, a%d, %s, %d))"
                               % (i, i, i, text, binding, i + 1))
             elif i in sig.get("domains", {}):
-                checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_in_domain(a%d, JSBDomain::%s, %s, %d))"
-                              % (i, i, i, ARGUMENT_DOMAINS[sig["domains"][i]][1], binding, i + 1))
+                rule = sig["domains"][i]
+                most = ", %s" % rule.split(":", 1)[1] if ":" in rule else ""
+                checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_in_domain(a%d, JSBDomain::%s, %s, %d%s))"
+                              % (i, i, i, ARGUMENT_DOMAINS[domain_kind(rule)][1], binding, i + 1, most))
             else:
                 checks.append("jsbg_from(cx, args[%d], &a%d)" % (i, i))
         return lines, checks
@@ -1437,6 +1442,8 @@ def domain_note(sig):
         text = ARGUMENT_DOMAINS[domain_kind(kind)][2]
         if domain_kind(kind) == "length":
             text = text % (int(kind.split(":")[1]) + 1)
+        elif ":" in kind:
+            text += ", at most %s" % kind.split(":", 1)[1]
         notes.append("argument %d is %s" % (i + 1, text))
     notes += ["argument %d is %s" % (i + 1, ARGUMENT_DOMAINS["non_null"][2]) for i in sorted(sig.get("non_null", ()))]
     return " (%s)" % "; ".join(notes) if notes else ""

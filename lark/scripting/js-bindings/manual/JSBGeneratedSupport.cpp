@@ -223,13 +223,18 @@ bool jsbg_not_null(const void* native, const char* binding, unsigned argument) {
     return false;
 }
 
-bool jsbg_in_domain(double value, JSBDomain domain, const char* binding, unsigned argument) {
-    const bool inside = domain == JSBDomain::kSize ? std::isfinite(value) && value >= 0.0
-                                                   : value >= 0.0 && value == std::floor(value);
+bool jsbg_in_domain(double value, JSBDomain domain, const char* binding, unsigned argument, double most) {
+    const bool inside = domain == JSBDomain::kSize
+                            ? std::isfinite(value) && value >= 0.0
+                            : value >= 0.0 && value == std::floor(value) && (most < 0.0 || value <= most);
     if (!inside && binding != nullptr) {
-        lark::log("%s: argument %u must be %s, not %g", binding, argument,
-                  domain == JSBDomain::kSize ? "a size (finite, not negative)" : "a count (not negative)",
-                  value);
+        if (most >= 0.0) {
+            lark::log("%s: argument %u must be a count from 0 to %g, not %g", binding, argument, most, value);
+        } else {
+            lark::log("%s: argument %u must be %s, not %g", binding, argument,
+                      domain == JSBDomain::kSize ? "a size (finite, not negative)" : "a count (not negative)",
+                      value);
+        }
     }
     return inside;
 }

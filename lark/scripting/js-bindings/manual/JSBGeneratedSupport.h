@@ -269,13 +269,16 @@ bool jsbg_not_null(const void* native, const char* binding, unsigned argument);
 // the binding, the argument (1 for the first) and the domain (none for a
 // null binding, an overload that does not fit); the binding then fails
 // with its argument error. Hand-written bindings use the same checks.
+// A count may have a bound of its own (`most`): what the engine makes that
+// many of (the segments of a circle) would not fit memory past it.
 enum class JSBDomain { kSize, kCount };
-bool jsbg_in_domain(double value, JSBDomain domain, const char* binding, unsigned argument);
+bool jsbg_in_domain(double value, JSBDomain domain, const char* binding, unsigned argument,
+                    double most = -1.0);
 bool jsbg_in_domain(const lark::Size& value, JSBDomain domain, const char* binding, unsigned argument);
 template <class N>
 std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, double>, bool> jsbg_in_domain(
-    N value, JSBDomain domain, const char* binding, unsigned argument) {
-    return jsbg_in_domain(static_cast<double>(value), domain, binding, argument);
+    N value, JSBDomain domain, const char* binding, unsigned argument, double most = -1.0) {
+    return jsbg_in_domain(static_cast<double>(value), domain, binding, argument, most);
 }
 
 // A length the native reads from a text argument: not negative and at most

@@ -71,7 +71,12 @@ std::vector<std::string> jsb_script_stack_frames(JSContext* cx, JS::HandleObject
             ++wholeBytes;
         }
         text += cutFrameText(cx, name, &wholeBytes) + "@" + cutFrameText(cx, source, &wholeBytes) + numbers;
-        frames.push_back(jsb_bounded_report_text(text, ScriptErrorLog::kMaxFrameBytes, wholeBytes));
+        // Within the bound with its note, so that the log keeps it as it is.
+        constexpr std::size_t kLimit = ScriptErrorLog::kMaxFrameBytes;
+        const std::size_t note =
+            std::string(" ... (cut:  bytes in all)").size() + std::to_string(wholeBytes).size();
+        frames.push_back(
+            jsb_bounded_report_text(text, wholeBytes <= kLimit ? kLimit : kLimit - note, wholeBytes));
         if (JS::GetSavedFrameParent(cx, nullptr, frame, &parent, kGameFrames) != JS::SavedFrameResult::Ok ||
             parent == nullptr) {
             if (JS::GetSavedFrameAsyncParent(cx, nullptr, frame, &parent, kGameFrames) !=
