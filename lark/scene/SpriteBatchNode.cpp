@@ -137,6 +137,11 @@ void SpriteBatchNode::setTexture(Texture2D* texture) {
 }
 
 void SpriteBatchNode::setTextureAtlas(TextureAtlas* atlas) {
+    // Every quad of the batch lives in its atlas: it never goes without one.
+    if (atlas == nullptr && _textureAtlas != nullptr) {
+        log("SpriteBatchNode::setTextureAtlas: the atlas is null; keeping the current one");
+        return;
+    }
     if (atlas == _textureAtlas) {
         return;
     }
