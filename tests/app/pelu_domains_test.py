@@ -22,6 +22,8 @@ Checks:
   line naming the limit.
 - writeDataToFile of a 100 MiB Uint8Array is refused by its
   size (the file is not written); a small one is written.
+- An error thrown from a function named by 20 million characters is
+  reported with that frame cut to a kilobyte and its whole length.
 """
 import os
 import re
@@ -111,6 +113,10 @@ attempt("hugeWrite", function () {
 attempt("smallWrite", function () {
     if (!lk.FileUtils.getInstance().writeDataToFile(new Uint8Array(16), "@OUT@/small.bin")) throw new Error("not written");
 });
+// A function named by 20 million characters: its error report names it in
+// a frame cut to a kilobyte, with the frame's whole length.
+var hugelyNamed = new Function("return function " + "f".repeat(20000000) +
+                               "() { throw new Error('from a long name'); }")();
 log("MAIN WENT ON");
 
 var frames = 0;
@@ -122,6 +128,7 @@ var Game = lk.Scene.extend({
     },
     update: function () {
         if (++frames === 4) log("FRAMES WENT ON " + this.getNumberOfRunningActions());
+        if (frames === 5) hugelyNamed();  // @hugelyNamed
     }
 });
 director.runWithScene(new Game());
@@ -206,6 +213,13 @@ def main():
     check(rich is not None and rich.groups() == ("120", "true"),
           f"the rich text did not keep its width and wrap: {rich.groups() if rich else out[-1500:]}")
     check("FRAMES WENT ON 1" in out, f"the frames after the refusals did not run: {out[-1500:]}")
+    frames = [line for line in out_lines if line.startswith("    at fff")]
+    # The name, "@", the file and the place: a little past 20 million bytes.
+    check(len(frames) == 1 and len(frames[0]) < 1100 and
+          re.search(r" \.\.\. \(cut: 200000\d\d bytes in all\)$", frames[0]) is not None,
+          f"the hugely named frame is not cut with its length: {[f[-60:] for f in frames]}")
+    check(any(f"main.js:{lines['hugelyNamed']}:" in line for line in out_lines),
+          "the frame that called the hugely named function is not in the report")
     check(not os.path.exists(os.path.join(files, "huge.bin")), "the refused buffer was written")
     check(os.path.getsize(os.path.join(files, "small.bin")) == 16 if os.path.exists(
         os.path.join(files, "small.bin")) else False, "the small buffer was not written")
