@@ -136,7 +136,10 @@ const HostileCall kHostileCalls[] = {
     {"gl.clear(1, 2)", "threw: Invalid number of arguments"},
     {"gl.clear(sym)", "threw: Error processing arguments"},
     {"gl.clear('16384')", "threw: Error processing arguments"},
-    {"gl.viewport(0, 0, Infinity, -Infinity)", "ok"},
+    // Sizes past the driver's maximum viewport, or negative: refused.
+    {"gl.viewport(0, 0, Infinity, -Infinity)", "threw: Error processing arguments"},
+    {"gl.viewport(0, 0, 16, -1)", "threw: Error processing arguments"},
+    {"gl.viewport(0, 0, 16, 16)", "ok"},
     {"gl.uniform4fv(0, 1e9, new Float32Array(4))", "threw: Error processing arguments"},
     {"gl.uniform4fv(0, 1, 'abcd')", "threw: Error processing arguments"},
     {"gl.uniformMatrix4fv(0, false, null)", "threw: Error processing arguments"},
