@@ -7,6 +7,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/ImagePixels.h"
 
 namespace lark {
 namespace {
@@ -217,6 +218,11 @@ TGAImage* loadTGAFromBuffer(const unsigned char* buffer, size_t length) {
         return info;
     }
 
+    // Run-length data expands 128 to 1: the limit holds before allocating.
+    if (!ImagePixels::fitsLimits(info->width, info->height, bytesPerPixel(info), "TGA")) {
+        info->status = TGA_ERROR_HEADER;
+        return info;
+    }
     info->imageData = static_cast<unsigned char*>(std::calloc(size, 1));
     if (info->imageData == nullptr) {
         log("TGA: no memory for %zu bytes of pixels", size);
