@@ -14,6 +14,9 @@ namespace lark {
 namespace extension {
 
 struct ManifestDocument::Holder {
+    // The text the document was parsed from in place; its strings point
+    // into it, so it lives as long as the document.
+    std::string text;
     rapidjson::Document document;
 };
 
@@ -150,14 +153,24 @@ size_t textNestingDepth(const std::string& text, size_t limit) {
 ManifestDocument::ManifestDocument() : _holder(std::make_unique<Holder>()) {}
 ManifestDocument::~ManifestDocument() = default;
 
-std::string ManifestDocument::parse(const std::string& text) {
+std::string ManifestDocument::parse(std::string text) {
+    clear();
     if (textNestingDepth(text, kMaxManifestDepth) > kMaxManifestDepth) {
         // Saved indented, every level costs a line's indent, and each level
         // read costs a node of the document: refused before either.
-        clear();
         return "nested deeper than " + std::to_string(kMaxManifestDepth) + " levels";
     }
-    _holder->document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    // An in-place parse ends at the first NUL, where a parse of the whole
+    // length reads on and judges what follows: a text holding one is
+    // parsed as a copy, as every text was, so it passes for no shorter
+    // document.
+    const bool embeddedNul = text.find('\0') != std::string::npos;
+    _holder->text = std::move(text);
+    if (embeddedNul) {
+        _holder->document.Parse<rapidjson::kParseIterativeFlag>(_holder->text.c_str(), _holder->text.size());
+    } else {
+        _holder->document.ParseInsitu<rapidjson::kParseIterativeFlag>(&_holder->text[0]);
+    }
     if (_holder->document.HasParseError()) {
         std::string problem = std::string(rapidjson::GetParseError_En(_holder->document.GetParseError())) +
                               " (at byte " + std::to_string(_holder->document.GetErrorOffset()) + ")";
@@ -170,6 +183,7 @@ std::string ManifestDocument::parse(const std::string& text) {
 void ManifestDocument::clear() {
     rapidjson::Document empty;
     _holder->document.Swap(empty);
+    std::string().swap(_holder->text);
 }
 
 bool ManifestDocument::isObject() const {

@@ -107,8 +107,12 @@ bool Image::decode(const unsigned char* data, size_t dataLen, int depth) {
     size_t length = dataLen;
     // A wrapped image file is at most what one image may take, with room
     // for its levels and headers: a wrapper cannot make more of it.
-    const size_t wrappedLimit = static_cast<size_t>(std::min<uint64_t>(
-        TextureMemory::getImageLimit() * 2 + kWrapperSlack, ZipUtils::getMaxInflatedSize()));
+    uint64_t wrapped = std::min<uint64_t>(TextureMemory::getImageLimit() * 2 + kWrapperSlack,
+                                          ZipUtils::getMaxInflatedSize());
+    if (_pixels.decodedLimit != 0) {
+        wrapped = std::min(wrapped, _pixels.decodedLimit);
+    }
+    const auto wrappedLimit = static_cast<size_t>(wrapped);
     if (ZipUtils::isLKZBuffer(data, dataLen)) {
         const ssize_t size = ZipUtils::inflateLKZBuffer(data, dataLen, &inflated.bytes, wrappedLimit);
         if (size <= 0 || inflated.bytes == nullptr) {

@@ -94,6 +94,13 @@ bool ImagePixels::admits(uint64_t w, uint64_t h, uint64_t bytes, const char* cod
     if (w == 0 || h == 0 || w > kMaxImageDimension || h > kMaxImageDimension) {
         return fitsLimits(w, h, 1, codec);
     }
+    if (decodedLimit != 0 && bytes > decodedLimit) {
+        log("%s: an image of %llu x %llu pixels takes %llu bytes, more than the %llu its own bytes buy; "
+            "refused",
+            codec, static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
+            static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(decodedLimit));
+        return false;
+    }
     return TextureMemory::admitsImage(bytes, source, codec);
 }
 

@@ -82,6 +82,9 @@ public:
     // The file the image is decoded from, for the limits' log lines; empty
     // for bytes in memory. Kept by release.
     std::string source;
+    // When not 0, the most bytes the image may decode to (Image's
+    // setDecodedLimit); admits refuses more. Kept by release.
+    uint64_t decodedLimit = 0;
 };
 
 }  // namespace lark
