@@ -215,13 +215,14 @@ int64_t walkLevel(const LevelWalk& walk, uint64_t offset, uint32_t w, uint32_t h
         return static_cast<int64_t>(packet);
     }
 
+    const bool etc = walk.kind == LevelKind::ETC1;
     if (packet < dataSize) {
         // A level decodes only from the bytes that hold it.
-        log("PVR: level %d of %u x %u pixels needs %llu bytes, the file holds %llu", out.numberOfMipmaps, w,
-            h, static_cast<unsigned long long>(dataSize), static_cast<unsigned long long>(packet));
+        log("PVR: the %s level %d of %u x %u pixels needs %llu bytes, the file holds %llu",
+            etc ? "ETC1" : "PVRTC", out.numberOfMipmaps, w, h, static_cast<unsigned long long>(dataSize),
+            static_cast<unsigned long long>(packet));
         return -1;
     }
-    const bool etc = walk.kind == LevelKind::ETC1;
     const uint64_t decodedSize = uint64_t(w) * h * (etc ? 3 : 4);
     auto* block = static_cast<unsigned char*>(std::malloc(decodedSize));
     if (block == nullptr) {
