@@ -13,7 +13,9 @@ an 85-byte KTX of an unknown internal format declaring 6407 x 8456 pixels,
 refused; eight and thirty empty 4096 x 4096 TMX layers (under 3 KB),
 read keeping no cells; a full 4096 x 4096 layer of gzip data (some 90 KB),
 refused by the map's bound on tiles; a particle file whose embedded image
-is compressed twice (some 1.2 KB), refused by what its bytes buy. Honest: a
+is compressed twice (some 1.2 KB), refused by what its bytes buy; a builder
+document keying 200,000 sounds to one instant, of which one frame starts
+32. Honest: a
 4096 x 4096 picture drawn on the screen and a 4096 x 4096 map of scattered
 tiles drawn.
 
@@ -32,8 +34,12 @@ import sys
 import time
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
 
+from builder_descriptions import tag  # noqa: E402
+from builder_files import document, node  # noqa: E402
 from pelu_checks import check, report, write  # noqa: E402
 from png_pixels import write_png  # noqa: E402
 
@@ -108,6 +114,14 @@ def twice_compressed_particle():
                            "textureImageData": data})
 
 
+def instant_sounds_document(count):
+    """An auto-played builder document whose sequence keys `count` sounds to
+    one instant (0.1 s): some 9 bytes each."""
+    sounds = [(0.1, "sounds/click.wav", 1, 0, 1)] * count
+    return document({"sequences": [{"duration": 1, "name": "noise", "id": 0, "sounds": sounds}],
+                     "auto_play": 0, "root": node("LKNode", [tag(2)])})
+
+
 NAMES = ["img/z.png", "img/./z.png", "img/././z.png", "img/./././z.png", "img//z.png", "./img/z.png",
          "img/x/../z.png", "img/./x/../z.png", "./img/./z.png", "img/.//z.png", "img///z.png", "./img//z.png"]
 
@@ -136,6 +150,13 @@ log("FULL " + (lk.TMXTiledMap.create("full.tmx") ? "made" : "refused"));
     "particle": """
 log("PARTICLE " + (lk.ParticleSystemQuad.create("twice.plist") ? "made" : "refused"));
 """,
+    "sounds": """
+var root = lk._Reader.create().load("sounds");
+var scene = new lk.Scene();
+if (root) scene.addChild(root);
+lk.Director.getInstance().runWithScene(scene);
+log("SOUNDS " + (root ? "read" : "refused"));
+""",
     "honest": """
 var scene = new lk.Scene();
 var picture = lk.Sprite.create("big.png");
@@ -155,6 +176,7 @@ EXPECTED = {
     "empty30": "EMPTY30 0 layers",
     "fulllayer": "FULL refused",
     "particle": "PARTICLE refused",
+    "sounds": "SOUNDS read",
     "honest": "PICTURE 4096",
 }
 
@@ -163,6 +185,7 @@ REFUSALS = {
     "ktx": "not one of the ATC formats",
     "fulllayer": "tiles in all",
     "particle": "its own bytes buy",
+    "sounds": "200000 sounds came in one step",
 }
 
 
@@ -181,6 +204,8 @@ def make_game(folder):
     write_png(os.path.join(folder, "tiles.png"), 16, 16, (200, 100, 50))
     with open(os.path.join(folder, "twice.plist"), "wb") as f:
         f.write(twice_compressed_particle())
+    with open(os.path.join(folder, "sounds.lkbi"), "wb") as f:
+        f.write(instant_sounds_document(200000))
 
 
 def peak_of(pelu, folder, name):
@@ -192,7 +217,7 @@ def peak_of(pelu, folder, name):
             "sys.exit(r.returncode)\n")
     write(os.path.join(folder, "main.js"), "var NAMES = %r;\n" % NAMES + CASES[name])
     started = time.monotonic()
-    result = subprocess.run([sys.executable, "-c", code, pelu, "--headless", "--fixed-step", "--frames", "3",
+    result = subprocess.run([sys.executable, "-c", code, pelu, "--headless", "--fixed-step", "--frames", "12",
                              "--resources", folder], capture_output=True, text=True, timeout=240)
     seconds = time.monotonic() - started
     out = result.stdout + result.stderr
