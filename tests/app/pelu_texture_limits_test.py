@@ -7,8 +7,9 @@ and draw.
 
 Usage: pelu_texture_limits_test.py PELU_EXECUTABLE WORK_DIR
 
-Hostile: one 8192 x 8192 all-zero PNG (some 260 KB) named twelve ways by
-sprites (img/z.png, img/./z.png, img/././z.png, ...), one texture at most;
+Hostile: one 4096 x 4096 all-zero RGBA PNG named twelve ways by sprites
+(img/z.png, img/./z.png, img/././z.png, ...), one texture; the same of
+8192 x 8192 (some 260 KB), refused from its header each time;
 an 85-byte KTX of an unknown internal format declaring 6407 x 8456 pixels,
 refused; eight and thirty empty 4096 x 4096 TMX layers (under 3 KB),
 read keeping no cells; a full 4096 x 4096 layer of gzip data (some 90 KB),
@@ -52,12 +53,13 @@ def chunk(kind, body):
     return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
 
-def zero_png(side):
-    """A grey PNG of side x side black pixels, compressed row by row."""
+def zero_png(side, channels=1):
+    """A PNG of side x side pixels of zeros (grey, or RGBA with 4
+    channels), compressed row by row."""
     compressor = zlib.compressobj(9)
-    row = b"\0" * (side + 1)
+    row = b"\0" * (side * channels + 1)
     body = b"".join(compressor.compress(row) for _ in range(side)) + compressor.flush()
-    header = struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", side, side, 8, 6 if channels == 4 else 0, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", body) + chunk(b"IEND", b"")
 
 
@@ -133,6 +135,11 @@ var textures = {};
 made.forEach(function (s) { textures[s.getTexture().getName()] = true; });
 log("NAMED " + made.length + " sprites of " + Object.keys(textures).length + " textures");
 """,
+    "named8192": """
+var made = [];
+NAMES.forEach(function (name) { var s = lk.Sprite.create(name.replace("z.png", "huge.png")); if (s) made.push(s); });
+log("HUGE " + made.length + " sprites");
+""",
     "ktx": """
 log("KTX " + (lk.Sprite.create("bomb.ktx") ? "made" : "refused"));
 """,
@@ -170,7 +177,8 @@ lk.Director.getInstance().runScene(scene);
 }
 
 EXPECTED = {
-    "named": "NAMED ",
+    "named": "NAMED 12 sprites of 1 textures",
+    "named8192": "HUGE 0 sprites",
     "ktx": "KTX refused",
     "empty8": "EMPTY8 0 layers",
     "empty30": "EMPTY30 0 layers",
@@ -182,6 +190,7 @@ EXPECTED = {
 
 # What each refusal says, on one line.
 REFUSALS = {
+    "named8192": "more than one image may take",
     "ktx": "not one of the ATC formats",
     "fulllayer": "tiles in all",
     "particle": "its own bytes buy",
@@ -192,7 +201,9 @@ REFUSALS = {
 def make_game(folder):
     os.makedirs(os.path.join(folder, "img", "x"), exist_ok=True)
     with open(os.path.join(folder, "img", "z.png"), "wb") as f:
-        f.write(zero_png(8192))
+        f.write(zero_png(4096, 4))
+    with open(os.path.join(folder, "img", "huge.png"), "wb") as f:
+        f.write(zero_png(8192, 4))
     with open(os.path.join(folder, "big.png"), "wb") as f:
         f.write(zero_png(4096))
     with open(os.path.join(folder, "bomb.ktx"), "wb") as f:
@@ -238,10 +249,6 @@ def main():
         if name in REFUSALS:
             check(REFUSALS[name] in out, f"{name}: no line says '{REFUSALS[name]}': {out[-1500:]}")
         check(0 < peak_mb < PEAK_LIMIT_MB, f"{name}: pelu's memory peaked at {peak_mb} MB")
-        if name == "named":
-            line = [line for line in out.splitlines() if line.startswith("NAMED ")]
-            check(line and line[0].endswith(" of 0 textures") or line and line[0].endswith(" of 1 textures"),
-                  f"named: one file gave more than one texture: {line}")
         if name == "honest":
             check("MAP 1 layers" in out, f"honest: the scattered map did not read: {out[-1500:]}")
             check("Texture memory:" not in out, f"honest: a texture was refused: {out[-1500:]}")
