@@ -172,7 +172,7 @@ if (picture) { picture.setScale(0.1); picture.setPosition(200, 200); scene.addCh
 var map = lk.TMXTiledMap.create("scattered.tmx");
 log("MAP " + (map ? map.getChildrenCount() + " layers" : "no map"));
 if (map) { map.setScale(0.05); scene.addChild(map); }
-lk.Director.getInstance().runScene(scene);
+lk.Director.getInstance().runWithScene(scene);
 """,
 }
 
