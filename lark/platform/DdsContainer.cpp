@@ -70,7 +70,7 @@ bool DdsContainer::decode(const unsigned char* data, size_t length, ImagePixels&
     if (!storeBlockLevels(out, levelData, available, walk, support.s3tc, variant.compressed, decode, "DDS")) {
         return false;
     }
-    out.numberOfMipmaps = static_cast<int>(walk.count);
+    out.numberOfMipmaps = static_cast<int>(levels);
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
     return true;

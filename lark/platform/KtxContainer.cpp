@@ -87,7 +87,7 @@ bool KtxContainer::decode(const unsigned char* data, size_t length, ImagePixels&
                           "KTX")) {
         return false;
     }
-    out.numberOfMipmaps = static_cast<int>(walk.count);
+    out.numberOfMipmaps = static_cast<int>(levels);
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
     return true;

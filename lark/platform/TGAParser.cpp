@@ -7,7 +7,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
-#include "lark/platform/ImagePixels.h"
+#include "lark/platform/TextureMemory.h"
 
 namespace lark {
 namespace {
@@ -218,8 +218,13 @@ TGAImage* loadTGAFromBuffer(const unsigned char* buffer, size_t length) {
         return info;
     }
 
-    // Run-length data expands 128 to 1: the limit holds before allocating.
-    if (!ImagePixels::fitsLimits(info->width, info->height, bytesPerPixel(info), "TGA")) {
+    // Run-length data expands 128 to 1: the one-image limit holds before
+    // allocating. (Sizes past the largest texture are a tile map's data;
+    // TgaImageLoader refuses them as images.)
+    const uint64_t limit = TextureMemory::getImageLimit();
+    if (size > limit) {
+        log("TGA: %u x %u pixels of %u bits take %zu bytes, more than one image may take (%llu)", info->width,
+            info->height, info->pixelDepth, size, static_cast<unsigned long long>(limit));
         info->status = TGA_ERROR_HEADER;
         return info;
     }
