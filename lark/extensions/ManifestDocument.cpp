@@ -14,9 +14,6 @@ namespace lark {
 namespace extension {
 
 struct ManifestDocument::Holder {
-    // The text the document was parsed from in place; its strings point
-    // into it, so it lives as long as the document.
-    std::string text;
     rapidjson::Document document;
 };
 
@@ -160,17 +157,10 @@ std::string ManifestDocument::parse(std::string text) {
         // read costs a node of the document: refused before either.
         return "nested deeper than " + std::to_string(kMaxManifestDepth) + " levels";
     }
-    // An in-place parse ends at the first NUL, where a parse of the whole
-    // length reads on and judges what follows: a text holding one is
-    // parsed as a copy, as every text was, so it passes for no shorter
-    // document.
-    const bool embeddedNul = text.find('\0') != std::string::npos;
-    _holder->text = std::move(text);
-    if (embeddedNul) {
-        _holder->document.Parse<rapidjson::kParseIterativeFlag>(_holder->text.c_str(), _holder->text.size());
-    } else {
-        _holder->document.ParseInsitu<rapidjson::kParseIterativeFlag>(&_holder->text[0]);
-    }
+    // The text goes once it is parsed: the document holds copies of its
+    // strings, and the asset map the manifest builds next holds its own.
+    const std::string parsed = std::move(text);
+    _holder->document.Parse<rapidjson::kParseIterativeFlag>(parsed.c_str(), parsed.size());
     if (_holder->document.HasParseError()) {
         std::string problem = std::string(rapidjson::GetParseError_En(_holder->document.GetParseError())) +
                               " (at byte " + std::to_string(_holder->document.GetErrorOffset()) + ")";
@@ -183,7 +173,6 @@ std::string ManifestDocument::parse(std::string text) {
 void ManifestDocument::clear() {
     rapidjson::Document empty;
     _holder->document.Swap(empty);
-    std::string().swap(_holder->text);
 }
 
 bool ManifestDocument::isObject() const {

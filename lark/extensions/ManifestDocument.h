@@ -1,11 +1,6 @@
 // The JSON document a manifest was read from, kept so that download states
 // can be written back into it and saved. RapidJSON stays behind this
 // header.
-//
-// The document is parsed in place: it keeps the text it was read from, and
-// its strings are the text's own bytes rather than copies. A manifest of
-// two million assets is mostly texts (names and checksums); copied, they
-// doubled what a read of it holds.
 #pragma once
 
 #include <memory>
@@ -25,8 +20,9 @@ public:
     ManifestDocument(const ManifestDocument&) = delete;
     ManifestDocument& operator=(const ManifestDocument&) = delete;
 
-    // Parses the text without recursion, taking it over (the document's
-    // strings lie in it); a text that is not JSON, or nested deeper than
+    // Parses the text without recursion, taking it over and letting it go
+    // once parsed, before the manifest builds its asset map; a text that is
+    // not JSON, or nested deeper than
     // kMaxManifestDepth (told from the text before a document is built),
     // leaves the document empty (not an object). Returns what is wrong with
     // the text (the parse error and the byte it stopped at), empty when it

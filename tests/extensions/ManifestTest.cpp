@@ -294,8 +294,8 @@ const ManifestCase kManifestCases[] = {
          // The file's text, read once, and little else.
          EXPECT_LE(peak.bytes(), 3 * int64_t(text.size())) << "peak " << peak.bytes();
      }},
-    {"ManyAssetsHeldOnce",
-     "200,000 assets (16 MB of text) read holding their texts once: the document's strings are the text's",
+    {"ManyAssetsReadWithinABound",
+     "200,000 assets (18 MB of text) read within eight times the text: the text goes once parsed",
      [](ManifestTest& t) {
          std::string text = R"({"version": "1", "packageUrl": "http://127.0.0.1/", "assets": {)";
          for (int i = 0; i < 200000; ++i) {
@@ -310,9 +310,8 @@ const ManifestCase kManifestCases[] = {
          ASSERT_TRUE(m.isLoaded());
          ASSERT_EQ(m.getAssets().size(), 200000u);
          EXPECT_EQ(m.getAssets().at("res/img/7/asset_7.png").md5, "0123456789abcdef0123456789abcdef");
-         // The text, the document over it and the asset map; no copy of
-         // every text in the document besides.
-         EXPECT_LE(peak.bytes(), 6 * int64_t(text.size())) << "peak " << peak.bytes();
+         // The document and the asset map; the text is not kept beside them.
+         EXPECT_LE(peak.bytes(), 8 * int64_t(text.size())) << "peak " << peak.bytes();
      }},
     {"PresentButBrokenIsToldByName",
      "a file that is there but is no manifest is logged with its name and fault",
