@@ -6,6 +6,7 @@
 #include "lark/platform/Image.h"
 #include "lark/platform/ImagePixels.h"
 #include "lark/platform/PixelFormatInfo.h"
+#include "lark/platform/TextureMemory.h"
 
 namespace lark {
 namespace fuzz {
@@ -16,13 +17,13 @@ void touchLevels(const unsigned char* data, ssize_t dataLen, int width, int heig
     fuzzCheck(width > 0 && height > 0, target, "a decoded image has a size");
     fuzzCheck(uint32_t(width) <= kMaxImageDimension && uint32_t(height) <= kMaxImageDimension, target,
               "a decoded image stays within the largest texture");
-    // Compressed levels kept for the GPU may be empty (a KTX file of an
-    // internal format the engine does not know); pixels may not.
+    // Pixels, or compressed levels kept for the GPU: bytes the file held,
+    // never a size no data backs.
     const PixelFormatInfo* info = findPixelFormatInfo(format);
     const bool uncompressed = info != nullptr && !info->compressed;
-    fuzzCheck(dataLen >= 0 && (!uncompressed || (data != nullptr && dataLen > 0)), target,
-              "a decoded image has pixels");
-    fuzzCheck(uint64_t(dataLen) <= kMaxImageBytes, target, "a decoded block stays within the limit");
+    fuzzCheck(dataLen > 0 && data != nullptr, target, "a decoded image has pixels or levels");
+    fuzzCheck(uint64_t(dataLen) <= TextureMemory::getImageLimit(), target,
+              "a decoded block stays within the one-image limit");
     touch(data, size_t(dataLen));
     // Uncompressed pixels fill the image (level 0 comes first in the block).
     if (uncompressed && uint64_t(dataLen) * 8 < uint64_t(width) * uint64_t(height) * uint64_t(info->bpp)) {
@@ -78,6 +79,11 @@ void touchDecoded(const ImagePixels& pixels, const char* target) {
 void touchDecoded(Image& image, const char* target) {
     touchLevels(image.getData(), image.getDataLen(), image.getWidth(), image.getHeight(),
                 image.getRenderFormat(), image.getMipmaps(), image.getNumberOfMipmaps(), target);
+}
+
+void checkTextureMemory(const char* target) {
+    fuzzCheck(TextureMemory::getHeldBytes() <= TextureMemory::getLimit(), target,
+              "the textures hold no more than their limit");
 }
 
 }  // namespace fuzz

@@ -24,5 +24,9 @@ void touch(const void* bytes, size_t size);
 void touchDecoded(const ImagePixels& pixels, const char* target);
 void touchDecoded(Image& image, const char* target);
 
+// What every target leaves: the engine's textures hold no more than their
+// limit (TextureMemory), whatever the input made. Run after each input.
+void checkTextureMemory(const char* target);
+
 }  // namespace fuzz
 }  // namespace lark

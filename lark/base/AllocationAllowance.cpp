@@ -18,6 +18,27 @@ bool AllocationAllowance::chargeCurrent(int64_t bytes, const char* what) {
     return allowance == nullptr || allowance->charge(bytes, what);
 }
 
+bool AllocationAllowance::chargeImageTextureCurrent(int64_t bytes, int64_t freeBytes, const char* what,
+                                                    int64_t* charged) {
+    *charged = 0;
+    AllocationAllowance* allowance = currentAllowance;
+    if (allowance == nullptr) {
+        return true;
+    }
+    if (allowance->refused()) {
+        return false;
+    }
+    const int64_t freeLeft =
+        freeBytes > allowance->_freeImageBytesTaken ? freeBytes - allowance->_freeImageBytesTaken : 0;
+    const int64_t taken = bytes < freeLeft ? bytes : freeLeft;
+    if (bytes > taken && !allowance->charge(bytes - taken, what)) {
+        return false;
+    }
+    allowance->_freeImageBytesTaken += taken;
+    *charged = bytes - taken;
+    return true;
+}
+
 void AllocationAllowance::refundCurrent(int64_t bytes) {
     if (AllocationAllowance* allowance = currentAllowance) {
         allowance->refund(bytes);

@@ -36,6 +36,14 @@ public:
 
     // Charges this thread's allowance; true when none is installed.
     static bool chargeCurrent(int64_t bytes, const char* what);
+    // Charges a texture made from an image file. The image file's own
+    // bytes bought its pixels, and a screen of a few widgets over one large
+    // background is an honest file: so the image textures of one allowance
+    // are free up to `freeBytes` together (what one image may take), and
+    // charged as anything else past that. *charged receives what was
+    // charged (to refund if the texture is not made after all).
+    static bool chargeImageTextureCurrent(int64_t bytes, int64_t freeBytes, const char* what,
+                                          int64_t* charged);
     static void refundCurrent(int64_t bytes);
     // Whether this thread's allowance refused a charge: a caller whose work
     // failed for that leaves the failure unlogged. False with none.
@@ -56,6 +64,10 @@ public:
     private:
         AllocationAllowance* _outer;
     };
+
+private:
+    // Image-texture bytes taken from the free part (chargeImageTextureCurrent).
+    int64_t _freeImageBytesTaken = 0;
 };
 
 }  // namespace lark

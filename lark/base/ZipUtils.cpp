@@ -110,8 +110,18 @@ std::size_t ZipUtils::inflateMemory(const unsigned char* in, std::size_t inLengt
     return inflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
 }
 
+namespace {
+
+std::size_t callLimit(std::size_t limit) {
+    const std::size_t most = ZipUtils::getMaxInflatedSize();
+    return limit != 0 && limit < most ? limit : most;
+}
+
+}  // namespace
+
 std::size_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, std::size_t inLength,
-                                            unsigned char** out, std::size_t outLengthHint) {
+                                            unsigned char** out, std::size_t outLengthHint,
+                                            std::size_t callerLimit) {
     if (!out) {
         log("ZipUtils: inflate called without an output pointer");
         return 0;
@@ -125,7 +135,7 @@ std::size_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, std::size_t
     // A zero hint would never grow; a hostile one (a map's width x height)
     // must not allocate past the limit. The limit holds for all gzip
     // members together.
-    const std::size_t limit = std::max<std::size_t>(getMaxInflatedSize(), 1);
+    const std::size_t limit = std::max<std::size_t>(callLimit(callerLimit), 1);
     ZlibInflater inflater(kAutoDetectWindowBits, outLengthHint, limit);
     // A gzip file may hold several members one after another (what `cat
     // a.gz b.gz` makes); like gzip, inflate them all and join their output.
@@ -146,7 +156,8 @@ std::size_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, std::size_t
     return inflater.size();
 }
 
-ssize_t ZipUtils::inflateLKZBuffer(const unsigned char* buffer, std::size_t length, unsigned char** out) {
+ssize_t ZipUtils::inflateLKZBuffer(const unsigned char* buffer, std::size_t length, unsigned char** out,
+                                   std::size_t callerLimit) {
     if (!out) {
         log("ZipUtils: LKZ inflate called without an output pointer");
         return -1;
@@ -186,7 +197,7 @@ ssize_t ZipUtils::inflateLKZBuffer(const unsigned char* buffer, std::size_t leng
     }
 
     const uint32_t declared = readBigEndian32(body);
-    const std::size_t limit = getMaxInflatedSize();
+    const std::size_t limit = callLimit(callerLimit);
     if (declared > limit) {
         log("ZipUtils: LKZ buffer declares %u bytes, above the limit of %zu", declared, limit);
         std::free(deciphered);

@@ -31,8 +31,10 @@ public:
     // Returns the uncompressed length and a malloc'd buffer holding it in
     // `out`, or -1 with `out` null. The payload must inflate to exactly the
     // length its header declares; memory grows with what inflates, not with
-    // that claim. The caller's bytes are never modified.
-    static ssize_t inflateLKZBuffer(const unsigned char* buffer, std::size_t length, unsigned char** out);
+    // that claim. The caller's bytes are never modified. A `limit` other
+    // than 0 lowers the bound of getMaxInflatedSize for this call.
+    static ssize_t inflateLKZBuffer(const unsigned char* buffer, std::size_t length, unsigned char** out,
+                                    std::size_t limit = 0);
 
     // Inflates a zlib or gzip stream (detected from its header); every member
     // of a gzip file made of several, joined. Returns the inflated length and
@@ -40,8 +42,11 @@ public:
     // the data is corrupt, truncated or too large. Bytes after the data that
     // do not start another gzip member are ignored, with a log line.
     static std::size_t inflateMemory(const unsigned char* in, std::size_t inLength, unsigned char** out);
+    // `limit`, when not 0, lowers the bound of getMaxInflatedSize for this
+    // call (a caller that knows how much its content can be).
     static std::size_t inflateMemoryWithHint(const unsigned char* in, std::size_t inLength,
-                                             unsigned char** out, std::size_t outLengthHint);
+                                             unsigned char** out, std::size_t outLengthHint,
+                                             std::size_t limit = 0);
 
     // Upper bound on what any of the inflate calls may produce.
     static void setMaxInflatedSize(std::size_t bytes);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "lark/base/Log.h"
 #include "lark/base/Ref.h"
 #include "lark/builder/LKBAnimationManager.h"
 #include "lark/builder/LKBSequence.h"
@@ -81,6 +82,8 @@ void LKBChannelTimeline::update(float t) {
     const double elapsed = t >= 1.0f ? std::numeric_limits<double>::infinity() : double(t) * getDuration();
     // A keyframe's action may stop this run (or start another on the same
     // node), which leaves it without a target: nothing runs after that.
+    std::size_t sounds = 0;
+    std::size_t passed = 0;
     while (_target != nullptr && _next < _channel->getKeyframeCount()) {
         const float time = _channel->keyframeAt(_next, _value);
         const double start = startAfter(_lastStart, _lastTime, time);
@@ -90,11 +93,23 @@ void LKBChannelTimeline::update(float t) {
         ++_next;
         _lastTime = time;
         _lastStart = start;
+        if (_kind == LKBChannelKeyframes::Kind::SOUND && sounds == kMaxSoundsPerStep) {
+            ++passed;
+            continue;
+        }
         if (lark::FiniteTimeAction* action = actionForValue()) {
             action->startWithTarget(_target);
             updateChild(action, 1.0f);
             action->stop();
+            ++sounds;
         }
+    }
+    if (passed > 0 && !_reportedPassedSounds) {
+        _reportedPassedSounds = true;
+        lark::log(
+            "LKBChannelTimeline: %zu sounds came in one step, past the %zu the sound engine plays at once; "
+            "the rest are not played",
+            sounds + passed, kMaxSoundsPerStep);
     }
 }
 

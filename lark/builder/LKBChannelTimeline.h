@@ -7,6 +7,13 @@
 // one delay per keyframe kept some 550 bytes for each, 60 times the bytes
 // of a sound keyframe in its document.
 //
+// A sound channel starts at most kMaxSoundsPerStep sounds in one step of
+// its run: the sound engine plays no more at once (each new one would take
+// the source of one started a moment before), so the other keyframes whose
+// time came in that step are passed over without their sound, with one log
+// line for the run. A file of 200,000 sounds keyed to one instant costs a
+// frame no more than 32 do.
+//
 // Holds the manager, which makes the actions, and the channel. Main thread
 // only.
 #pragma once
@@ -24,6 +31,9 @@ class LKBSequenceProperty;
 
 class LKBChannelTimeline : public lark::ActionInterval {
 public:
+    // The sound engine's sources (CDSoundEngine).
+    static constexpr std::size_t kMaxSoundsPerStep = 32;
+
     // Null for a channel that yields neither a delay nor an action, as the
     // sequence of none would be.
     static LKBChannelTimeline* create(LKBAnimationManager* manager, LKBSequenceProperty* channel,
@@ -50,6 +60,7 @@ private:
     float _lastTime = 0.0f;
     double _lastStart = 0.0;
     lark::Value _value;
+    bool _reportedPassedSounds = false;
 };
 
 }  // namespace larkbuilder

@@ -88,8 +88,8 @@ void Manifest::readJsonDocument(const std::string& path) {
     _document->clear();
     _readFailure.clear();
     if (!_fileUtils->isFileExist(path)) return;
-    const std::string text = _fileUtils->getStringFromFile(path);
-    std::string problem = text.empty() ? "it holds no text" : _document->parse(text);
+    std::string text = _fileUtils->getStringFromFile(path);
+    std::string problem = text.empty() ? "it holds no text" : _document->parse(std::move(text));
     if (problem.empty() && !_document->isObject()) problem = "it is no JSON object";
     if (problem.empty()) return;
     // A file that is there but is no manifest: told apart from a missing one,
@@ -149,9 +149,14 @@ void Manifest::applyManifestKeys() {
     }
     const rapidjson::Value* assets = memberOf(document, "assets");
     if (assets != nullptr && assets->IsObject()) {
+        // Room for every asset at once: growing step by step would hold the
+        // old and the new bucket arrays together, again and again.
+        _assets.reserve(assets->MemberCount());
         for (const auto& asset : assets->GetObject()) {
-            const std::string key = textOf(asset.name);
-            if (_assets.count(key) == 0) _assets.emplace(key, readAssetEntry(key, &asset.value));
+            std::string key = textOf(asset.name);
+            if (_assets.count(key) != 0) continue;
+            AssetEntry entry = readAssetEntry(key, &asset.value);
+            _assets.emplace(std::move(key), std::move(entry));
         }
     }
     const rapidjson::Value* searchPaths = memberOf(document, "searchPaths");

@@ -150,14 +150,17 @@ size_t textNestingDepth(const std::string& text, size_t limit) {
 ManifestDocument::ManifestDocument() : _holder(std::make_unique<Holder>()) {}
 ManifestDocument::~ManifestDocument() = default;
 
-std::string ManifestDocument::parse(const std::string& text) {
+std::string ManifestDocument::parse(std::string text) {
+    clear();
     if (textNestingDepth(text, kMaxManifestDepth) > kMaxManifestDepth) {
         // Saved indented, every level costs a line's indent, and each level
         // read costs a node of the document: refused before either.
-        clear();
         return "nested deeper than " + std::to_string(kMaxManifestDepth) + " levels";
     }
-    _holder->document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    // The text goes once it is parsed: the document holds copies of its
+    // strings, and the asset map the manifest builds next holds its own.
+    const std::string parsed = std::move(text);
+    _holder->document.Parse<rapidjson::kParseIterativeFlag>(parsed.c_str(), parsed.size());
     if (_holder->document.HasParseError()) {
         std::string problem = std::string(rapidjson::GetParseError_En(_holder->document.GetParseError())) +
                               " (at byte " + std::to_string(_holder->document.GetErrorOffset()) + ")";

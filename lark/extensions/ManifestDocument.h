@@ -20,11 +20,14 @@ public:
     ManifestDocument(const ManifestDocument&) = delete;
     ManifestDocument& operator=(const ManifestDocument&) = delete;
 
-    // Parses the text without recursion; a text that is not JSON, or nested
-    // deeper than kMaxManifestDepth (told from the text before a document is
-    // built), leaves the document empty (not an object). Returns what is wrong with the text (the parse
-    // error and the byte it stopped at), empty when it parsed.
-    std::string parse(const std::string& text);
+    // Parses the text without recursion, taking it over and letting it go
+    // once parsed, before the manifest builds its asset map; a text that is
+    // not JSON, or nested deeper than
+    // kMaxManifestDepth (told from the text before a document is built),
+    // leaves the document empty (not an object). Returns what is wrong with
+    // the text (the parse error and the byte it stopped at), empty when it
+    // parsed.
+    std::string parse(std::string text);
     void clear();
     bool isObject() const;
 

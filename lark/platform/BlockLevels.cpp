@@ -31,6 +31,12 @@ bool walkBlockLevels(uint32_t width, uint32_t height, uint32_t levels, uint32_t 
 bool storeBlockLevels(ImagePixels& out, const unsigned char* levelData, uint64_t available,
                       const BlockLevelWalk& walk, bool keepCompressed, PixelFormat compressedFormat,
                       const BlockLevelDecoder& decode, const char* codec) {
+    // From the header, before anything is allocated: what the image will
+    // hold against the one-image limit and what the textures leave.
+    const uint64_t bytes = keepCompressed ? available : walk.decodedBytes;
+    if (walk.count == 0 || !out.admits(walk.levels[0].width, walk.levels[0].height, bytes, codec)) {
+        return false;
+    }
     if (keepCompressed) {
         if (!out.allocate(available, false, codec)) {
             return false;

@@ -21,6 +21,7 @@
 #include "lark/platform/PngCodec.h"
 #include "lark/platform/ProtectedImage.h"
 #include "lark/platform/PvrContainer.h"
+#include "lark/platform/TextureMemory.h"
 #include "lark/platform/TextureSupport.h"
 #include "lark/platform/TgaImageLoader.h"
 #include "lark/platform/TiffDecoder.h"
@@ -36,6 +37,8 @@ std::atomic<bool> s_pvrHavePremultipliedAlpha{false};
 // A protected image may hold another (possibly inside LKZ or gzip), but not
 // without end: content nested deeper than this is refused.
 constexpr int kMaxWrapperDepth = 8;
+// What an image file holds beside its pixels (headers, metadata).
+constexpr uint64_t kWrapperSlack = uint64_t(1) << 20;
 
 struct MallocBlock {
     unsigned char* bytes = nullptr;
@@ -55,6 +58,7 @@ bool Image::initWithImageFile(const std::string& path) {
         return false;
     }
     _filePath = files->fullPathForFilename(path);
+    _pixels.source = _filePath;
     if (_filePath.empty()) {
         log("Image: %s not found", printableName(path).c_str());
         return false;
@@ -74,6 +78,7 @@ bool Image::initWithFullPath(const std::string& fullPath) {
         return false;
     }
     _filePath = fullPath;
+    _pixels.source = fullPath;
     const Data data = files->getDataFromFile(fullPath);
     if (data.isNull()) {
         log("Image: %s is empty or cannot be read", printableName(fullPath).c_str());
@@ -100,8 +105,16 @@ bool Image::decode(const unsigned char* data, size_t dataLen, int depth) {
     MallocBlock inflated;
     const unsigned char* bytes = data;
     size_t length = dataLen;
+    // A wrapped image file is at most what one image may take, with room
+    // for its levels and headers: a wrapper cannot make more of it.
+    uint64_t wrapped = std::min<uint64_t>(TextureMemory::getImageLimit() * 2 + kWrapperSlack,
+                                          ZipUtils::getMaxInflatedSize());
+    if (_pixels.decodedLimit != 0) {
+        wrapped = std::min(wrapped, _pixels.decodedLimit);
+    }
+    const auto wrappedLimit = static_cast<size_t>(wrapped);
     if (ZipUtils::isLKZBuffer(data, dataLen)) {
-        const ssize_t size = ZipUtils::inflateLKZBuffer(data, dataLen, &inflated.bytes);
+        const ssize_t size = ZipUtils::inflateLKZBuffer(data, dataLen, &inflated.bytes, wrappedLimit);
         if (size <= 0 || inflated.bytes == nullptr) {
             log("Image: the LKZ container cannot be inflated");
             return false;
@@ -109,7 +122,8 @@ bool Image::decode(const unsigned char* data, size_t dataLen, int depth) {
         bytes = inflated.bytes;
         length = static_cast<size_t>(size);
     } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
-        const size_t size = ZipUtils::inflateMemory(data, dataLen, &inflated.bytes);
+        const size_t size = ZipUtils::inflateMemoryWithHint(data, dataLen, &inflated.bytes,
+                                                            ZipUtils::kDefaultInflateHint, wrappedLimit);
         if (size == 0 || inflated.bytes == nullptr) {
             log("Image: the gzip stream cannot be inflated");
             return false;
@@ -174,10 +188,10 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
         log("Image: raw data of %d x %d pixels", width, height);
         return false;
     }
-    if (!ImagePixels::fitsLimits(uint64_t(width), uint64_t(height), 4, "Image")) {
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    if (!_pixels.admits(uint64_t(width), uint64_t(height), bytes, "Image")) {
         return false;
     }
-    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
     if (data == nullptr || dataLen < 0 || uint64_t(dataLen) < bytes) {
         log("Image: %lld bytes of raw data for %d x %d RGBA pixels (%llu needed)",
             static_cast<long long>(data != nullptr ? dataLen : 0), width, height,

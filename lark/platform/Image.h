@@ -51,6 +51,11 @@ public:
     bool initWithFullPath(const std::string& fullPath);
     // Decodes an image file held in memory; the bytes stay the caller's.
     bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // Bounds what the next decodes may make, for an image whose container
+    // says what it can be worth (an image embedded in another file): its
+    // wrappers inflate, and its pixels decode, to at most `bytes` each
+    // (0: only the limits every image has).
+    void setDecodedLimit(uint64_t bytes) { _pixels.decodedLimit = bytes; }
     // Copies width x height RGBA8888 pixels. False for a zero or negative
     // size and for a source shorter than width x height x 4 bytes.
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/platform/TextureMemory.h"
 
 namespace lark {
 
@@ -31,9 +32,10 @@ void ImagePixels::release() {
 
 bool ImagePixels::allocate(uint64_t bytes, bool zeroFill, const char* codec) {
     releaseData();
-    if (bytes > kMaxImageBytes) {
+    const uint64_t limit = TextureMemory::getImageLimit();
+    if (bytes > limit) {
         log("%s: %llu bytes of pixels exceed the limit of %llu", codec,
-            static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(kMaxImageBytes));
+            static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit));
         return false;
     }
     const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 1;
@@ -78,13 +80,28 @@ bool ImagePixels::fitsLimits(uint64_t w, uint64_t h, uint64_t bytesPerPixel, con
             static_cast<unsigned long long>(w), static_cast<unsigned long long>(h), kMaxImageDimension);
         return false;
     }
-    if (w * h * bytesPerPixel > kMaxImageBytes) {
-        log("%s: %llu x %llu pixels of %llu bytes exceed the limit of %llu bytes", codec,
+    const uint64_t limit = TextureMemory::getImageLimit();
+    if (w * h * bytesPerPixel > limit) {
+        log("%s: %llu x %llu pixels of %llu bytes exceed the limit of %llu bytes for one image", codec,
             static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
-            static_cast<unsigned long long>(bytesPerPixel), static_cast<unsigned long long>(kMaxImageBytes));
+            static_cast<unsigned long long>(bytesPerPixel), static_cast<unsigned long long>(limit));
         return false;
     }
     return true;
+}
+
+bool ImagePixels::admits(uint64_t w, uint64_t h, uint64_t bytes, const char* codec) const {
+    if (w == 0 || h == 0 || w > kMaxImageDimension || h > kMaxImageDimension) {
+        return fitsLimits(w, h, 1, codec);
+    }
+    if (decodedLimit != 0 && bytes > decodedLimit) {
+        log("%s: an image of %llu x %llu pixels takes %llu bytes, more than the %llu its own bytes buy; "
+            "refused",
+            codec, static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
+            static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(decodedLimit));
+        return false;
+    }
+    return TextureMemory::admitsImage(bytes, source, codec);
 }
 
 }  // namespace lark

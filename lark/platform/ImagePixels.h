@@ -7,14 +7,17 @@
 // each level owns its block and `data` points at level 0; otherwise `data`
 // owns one block and the levels point into it.
 //
-// Also holds the limits every decoder applies before allocating, so a forged
-// header cannot ask for gigabytes.
+// Also holds the limits every decoder applies from the header, before
+// decoding or allocating, so a forged header cannot ask for gigabytes: the
+// size per side here, the one-image limit and what the engine's textures
+// leave in TextureMemory.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "lark/platform/PixelFormat.h"
 
@@ -26,10 +29,9 @@ struct MipmapInfo {
 };
 
 // Decoders refuse images wider or taller than this (the largest texture the
-// GL drivers in use accept) ...
+// GL drivers in use accept), and decoded blocks larger than the one-image
+// limit (TextureMemory::getImageLimit).
 constexpr uint32_t kMaxImageDimension = 16384;
-// ... and decoded blocks larger than this (an 8192 x 8192 RGBA image).
-constexpr uint64_t kMaxImageBytes = uint64_t(256) << 20;
 
 constexpr int kMaxMipmapLevels = 16;
 
@@ -45,7 +47,7 @@ public:
 
     // Replaces `data` with a new block of `bytes` bytes (zero-filled on
     // request); false, with a log line naming the codec, when the size is
-    // over kMaxImageBytes or the allocation fails.
+    // over the one-image limit or the allocation fails.
     bool allocate(uint64_t bytes, bool zeroFill, const char* codec);
 
     // Frees `data` only (the compressed copy a software decode replaces).
@@ -60,8 +62,13 @@ public:
     void useLevelZeroAsData();
 
     // True when width x height pixels of bytesPerPixel bytes stay within the
-    // limits; logs why not otherwise.
+    // size per side and the one-image limit; logs why not otherwise.
     static bool fitsLimits(uint64_t width, uint64_t height, uint64_t bytesPerPixel, const char* codec);
+    // What a decoder asks from the header before it decodes: fitsLimits for
+    // the size, and `bytes` decoded (all levels) within what the textures
+    // leave (TextureMemory::admitsImage), refused with one line naming
+    // `source`.
+    bool admits(uint64_t width, uint64_t height, uint64_t bytes, const char* codec) const;
 
     unsigned char* data = nullptr;
     ssize_t dataLen = 0;
@@ -72,6 +79,12 @@ public:
     MipmapInfo mipmaps[kMaxMipmapLevels];
     int numberOfMipmaps = 0;
     bool hasPremultipliedAlpha = false;
+    // The file the image is decoded from, for the limits' log lines; empty
+    // for bytes in memory. Kept by release.
+    std::string source;
+    // When not 0, the most bytes the image may decode to (Image's
+    // setDecodedLimit); admits refuses more. Kept by release.
+    uint64_t decodedLimit = 0;
 };
 
 }  // namespace lark

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/platform/TextureMemory.h"
 
 namespace lark {
 namespace {
@@ -28,7 +29,9 @@ constexpr int kMaxScans = 256;
 // refuses a multi-scan image whose coefficients alone would be larger than
 // the largest decoded block the engine accepts. Single-scan files need only
 // a few rows.
-constexpr long kMaxDecoderMemory = static_cast<long>(kMaxImageBytes);
+long maxDecoderMemory() {
+    return static_cast<long>(TextureMemory::getImageLimit());
+}
 
 struct JpegErrorManager {
     jpeg_error_mgr manager;
@@ -47,7 +50,7 @@ void jpegErrorExit(j_common_ptr cinfo) {
     (*cinfo->err->format_message)(cinfo, message);
     if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
         // The library's way of saying that the memory limit is reached.
-        log("JPEG: %s: the decoder would need more than %ld bytes", message, kMaxDecoderMemory);
+        log("JPEG: %s: the decoder would need more than %ld bytes", message, maxDecoderMemory());
     } else {
         log("JPEG: %s", message);
     }
@@ -92,6 +95,7 @@ struct JpegReadState {
     JDIMENSION height;
     int components;
     bool grey;
+    const ImagePixels* out;  // asked whether the header's size may be decoded
 };
 
 // Plain data only in this frame: a library error longjmps back here.
@@ -105,14 +109,16 @@ bool readJpeg(JpegReadState* s) {
     jpeg_create_decompress(&s->cinfo);
     s->progress.progress_monitor = jpegProgress;
     s->cinfo.progress = &s->progress;
-    s->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    s->cinfo.mem->max_memory_to_use = maxDecoderMemory();
     jpeg_mem_src(&s->cinfo, s->bytes, static_cast<unsigned long>(s->length));
     jpeg_read_header(&s->cinfo, TRUE);
     s->grey = s->cinfo.jpeg_color_space == JCS_GRAYSCALE;
     s->cinfo.out_color_space = s->grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_calc_output_dimensions(&s->cinfo);
-    if (!ImagePixels::fitsLimits(s->cinfo.output_width, s->cinfo.output_height,
-                                 static_cast<uint64_t>(s->cinfo.output_components), "JPEG")) {
+    if (!s->out->admits(s->cinfo.output_width, s->cinfo.output_height,
+                        uint64_t(s->cinfo.output_width) * s->cinfo.output_height *
+                            static_cast<uint64_t>(s->cinfo.output_components),
+                        "JPEG")) {
         return false;
     }
     jpeg_start_decompress(&s->cinfo);
@@ -184,6 +190,7 @@ bool JpegCodec::decode(const unsigned char* data, size_t length, ImagePixels& ou
     }
     state->bytes = data;
     state->length = length;
+    state->out = &out;
     const bool ok = readJpeg(state);
     // Not finished explicitly: destroying the decompressor is enough, and
     // works as well after an error.

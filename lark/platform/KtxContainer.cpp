@@ -53,6 +53,13 @@ bool KtxContainer::decode(const unsigned char* data, size_t length, ImagePixels&
     const uint32_t height = readLE32(data + 40);
     const uint32_t levels = std::max<uint32_t>(readLE32(data + 56), 1);
     const uint64_t keyValueLength = readLE32(data + 60);
+    const AtcVariantInfo variant = atcVariantFor(internalFormat);
+    if (!variant.known) {
+        // Its blocks' size is unknown, so its levels would take no bytes
+        // and decode from nothing: a full-size image no data backs.
+        log("KTX: internal format 0x%04X is not one of the ATC formats; refused", internalFormat);
+        return false;
+    }
     if (levels > uint32_t(kMaxMipmapLevels)) {
         log("KTX: %u levels (at most %d are read)", levels, kMaxMipmapLevels);
         return false;
@@ -67,16 +74,14 @@ bool KtxContainer::decode(const unsigned char* data, size_t length, ImagePixels&
     }
     const unsigned char* levelData = data + start;
     const uint64_t available = length - start;
-    const AtcVariantInfo variant = atcVariantFor(internalFormat);
 
     BlockLevelWalk walk;
     if (!walkBlockLevels(width, height, levels, variant.blockBytes, available, kSizeWord, "KTX", walk)) {
         return false;
     }
-    // Unknown internal formats decode to transparent black rather than fail.
     const BlockLevelDecoder decode = [&variant](const unsigned char* in, size_t inLength,
                                                 unsigned char* target, uint32_t w, uint32_t h) {
-        return !variant.known || atitcDecode(in, inLength, target, w, h, variant.decoder);
+        return atitcDecode(in, inLength, target, w, h, variant.decoder);
     };
     if (!storeBlockLevels(out, levelData, available, walk, support.atitc, variant.compressed, decode,
                           "KTX")) {

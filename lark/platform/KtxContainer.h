@@ -1,7 +1,7 @@
 // KTX files holding ATITC levels (ATC RGB, explicit alpha, interpolated
 // alpha). Kept compressed when the GPU takes ATITC, otherwise every level is
-// decoded to RGBA8888 into one block. Any internal format is accepted: one
-// outside the three gives levels of 0 bytes (kept) or zero pixels (decoded).
+// decoded to RGBA8888 into one block. Any other internal format is refused:
+// its blocks' size is unknown, so nothing in the file would back its pixels.
 //
 // A level count of 0 is read as 1; more than 16 levels are refused; level
 // data must lie inside the file.

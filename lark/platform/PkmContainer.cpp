@@ -22,7 +22,8 @@ bool PkmContainer::decode(const unsigned char* data, size_t length, ImagePixels&
             height, static_cast<unsigned long long>(blockBytes));
         return false;
     }
-    if (!out.allocate(uint64_t(width) * height * 3, false, "PKM")) {
+    if (!out.admits(width, height, uint64_t(width) * height * 3, "PKM") ||
+        !out.allocate(uint64_t(width) * height * 3, false, "PKM")) {
         return false;
     }
     if (etc1DecodeImage(data + kEtc1PkmHeaderSize, length - kEtc1PkmHeaderSize, out.data, width, height, 3,

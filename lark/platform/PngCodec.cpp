@@ -26,6 +26,7 @@ struct PngReadState {
     png_uint_32 height;
     int colorType;
     size_t rowBytes;
+    const ImagePixels* out;  // asked whether the header's size may be decoded
 };
 
 void pngError(png_structp png, png_const_charp message) {
@@ -99,8 +100,7 @@ bool readPng(PngReadState* s) {
         log("PNG: colour type %d is not supported", s->colorType);
         return false;
     }
-    if (!ImagePixels::fitsLimits(s->width, s->height, 1, "PNG") ||
-        uint64_t(s->rowBytes) * s->height > kMaxImageBytes) {
+    if (!s->out->admits(s->width, s->height, uint64_t(s->rowBytes) * s->height, "PNG")) {
         return false;
     }
     s->pixels = static_cast<unsigned char*>(std::malloc(s->rowBytes * s->height));
@@ -154,6 +154,7 @@ bool PngCodec::decode(const unsigned char* data, size_t length, ImagePixels& out
     std::memset(&state, 0, sizeof(state));
     state.bytes = data;
     state.length = length;
+    state.out = &out;
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (state.png == nullptr) {
         log("PNG: cannot create a decoder");

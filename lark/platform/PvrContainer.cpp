@@ -216,6 +216,13 @@ int64_t walkLevel(const LevelWalk& walk, uint64_t offset, uint32_t w, uint32_t h
     }
 
     const bool etc = walk.kind == LevelKind::ETC1;
+    if (packet < dataSize) {
+        // A level decodes only from the bytes that hold it.
+        log("PVR: the %s level %d of %u x %u pixels needs %llu bytes, the file holds %llu",
+            etc ? "ETC1" : "PVRTC", out.numberOfMipmaps, w, h, static_cast<unsigned long long>(dataSize),
+            static_cast<unsigned long long>(packet));
+        return -1;
+    }
     const uint64_t decodedSize = uint64_t(w) * h * (etc ? 3 : 4);
     auto* block = static_cast<unsigned char*>(std::malloc(decodedSize));
     if (block == nullptr) {
@@ -238,6 +245,20 @@ int64_t walkLevel(const LevelWalk& walk, uint64_t offset, uint32_t w, uint32_t h
     }
     out.addUnpackedLevel(block, static_cast<int>(decodedSize));
     return static_cast<int64_t>(packet);
+}
+
+// What the image holds once its levels are stored: the copy of the level
+// data, or (decoded in software) the levels as pixels, which take at most a
+// third more than level 0.
+uint64_t storedBytes(LevelKind kind, const TextureSupport& support, uint32_t width, uint32_t height,
+                     uint64_t available) {
+    const bool software = ((kind == LevelKind::PVRTC2 || kind == LevelKind::PVRTC4) && !support.pvrtc) ||
+                          (kind == LevelKind::ETC1 && !support.etc);
+    if (!software) {
+        return available;
+    }
+    const uint64_t levelZero = uint64_t(width) * height * (kind == LevelKind::ETC1 ? 3 : 4);
+    return levelZero + levelZero / 3;
 }
 
 // Hands the compressed copy to the image (levels recorded in place) or, when
@@ -317,6 +338,9 @@ bool PvrContainer::decodeV2(const unsigned char* data, size_t length, ImagePixel
     if (dataLength > available) {
         log("PVR: the header announces %llu bytes of levels, the file holds %llu",
             static_cast<unsigned long long>(dataLength), static_cast<unsigned long long>(available));
+        return false;
+    }
+    if (!out.admits(width, height, storedBytes(entry.kind, support, width, height, available), "PVR")) {
         return false;
     }
     Block compressed = copyOf(data + kHeaderSize, available);
@@ -401,6 +425,9 @@ bool PvrContainer::decodeV3(const unsigned char* data, size_t length, ImagePixel
         return false;
     }
     const uint64_t available = length - kHeaderSize - metadataLength;
+    if (!out.admits(width, height, storedBytes(entry.kind, support, width, height, available), "PVR")) {
+        return false;
+    }
     Block compressed = copyOf(data + kHeaderSize + metadataLength, available);
     if (!compressed) {
         log("PVR: no memory for %llu bytes of levels", static_cast<unsigned long long>(available));

@@ -7,6 +7,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/TextureMemory.h"
 
 namespace lark {
 namespace {
@@ -217,6 +218,16 @@ TGAImage* loadTGAFromBuffer(const unsigned char* buffer, size_t length) {
         return info;
     }
 
+    // Run-length data expands 128 to 1: the one-image limit holds before
+    // allocating. (Sizes past the largest texture are a tile map's data;
+    // TgaImageLoader refuses them as images.)
+    const uint64_t limit = TextureMemory::getImageLimit();
+    if (size > limit) {
+        log("TGA: %u x %u pixels of %u bits take %zu bytes, more than one image may take (%llu)", info->width,
+            info->height, info->pixelDepth, size, static_cast<unsigned long long>(limit));
+        info->status = TGA_ERROR_HEADER;
+        return info;
+    }
     info->imageData = static_cast<unsigned char*>(std::calloc(size, 1));
     if (info->imageData == nullptr) {
         log("TGA: no memory for %zu bytes of pixels", size);

@@ -28,6 +28,13 @@ PixelFormat formatFor(const TGAImage& tga) {
 }  // namespace
 
 bool TgaImageLoader::decode(const unsigned char* data, size_t length, ImagePixels& out) {
+    TGAImage header{};
+    if (data != nullptr && readTGAHeader(data, length, &header) && formatFor(header) != PixelFormat::NONE &&
+        header.width > 0 && header.height > 0 &&
+        !out.admits(header.width, header.height,
+                    uint64_t(header.width) * header.height * (header.pixelDepth / 8), "TGA")) {
+        return false;
+    }
     TGAImage* tga = loadTGAFromBuffer(data, length);
     if (tga == nullptr) {
         log("TGA: no data");

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/platform/TextureMemory.h"
 
 namespace lark {
 namespace {
@@ -109,7 +110,7 @@ bool TiffDecoder::decode(const unsigned char* data, size_t length, ImagePixels& 
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxImageBytes));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(TextureMemory::getImageLimit()));
     TIFF* tiff = TIFFClientOpenExt("file.tif", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
                                    tiffSize, tiffMap, tiffUnmap, options);
     TIFFOpenOptionsFree(options);
@@ -122,7 +123,7 @@ bool TiffDecoder::decode(const unsigned char* data, size_t length, ImagePixels& 
     uint32_t height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    bool ok = ImagePixels::fitsLimits(width, height, 4, "TIFF");
+    bool ok = out.admits(width, height, uint64_t(width) * height * 4, "TIFF");
     if (ok) {
         out.release();
         ok = out.allocate(uint64_t(width) * height * 4, false, "TIFF");

@@ -21,7 +21,8 @@ bool WebpDecoder::decode(const unsigned char* data, size_t length, ImagePixels& 
     const bool alpha = config.input.has_alpha != 0;
     const int channels = alpha ? 4 : 3;
     if (width <= 0 || height <= 0 ||
-        !ImagePixels::fitsLimits(uint64_t(width), uint64_t(height), channels, "WebP")) {
+        !out.admits(uint64_t(width), uint64_t(height), uint64_t(width) * uint64_t(height) * channels,
+                    "WebP")) {
         return false;
     }
     out.release();

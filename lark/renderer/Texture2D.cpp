@@ -13,6 +13,7 @@
 #include "lark/gl/GLCalls.h"
 #include "lark/platform/Image.h"
 #include "lark/platform/ImagePixels.h"
+#include "lark/platform/TextureMemory.h"
 #include "lark/platform/ios/Device.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/GLProgram.h"
@@ -35,9 +36,7 @@ Texture2D::~Texture2D() {
         _shaderProgram->release();
     }
     delete _ninePatchInfo;
-    if (_name != 0) {
-        GLStateCache::deleteTexture(_name);
-    }
+    releaseGLTexture();
 }
 
 std::string Texture2D::getDescription() const {
@@ -53,6 +52,22 @@ namespace {
 
 // GL reads rows padded to the unpack alignment: pick the largest alignment
 // the row size is a multiple of, so tightly packed rows are read as they are.
+// What `count` levels of `info`'s format take in GL, largest first: their
+// data as given when compressed, the pixels otherwise.
+uint64_t levelBytes(const MipmapInfo* mipmaps, int count, const PixelFormatInfo& info, int pixelsWide,
+                    int pixelsHigh) {
+    uint64_t bytes = 0;
+    uint64_t width = static_cast<uint64_t>(std::max(pixelsWide, 1));
+    uint64_t height = static_cast<uint64_t>(std::max(pixelsHigh, 1));
+    for (int level = 0; level < count; ++level) {
+        bytes += info.compressed ? static_cast<uint64_t>(std::max(mipmaps[level].len, 0))
+                                 : width * height * static_cast<uint64_t>(info.bpp) / 8;
+        width = std::max<uint64_t>(width / 2, 1);
+        height = std::max<uint64_t>(height / 2, 1);
+    }
+    return bytes;
+}
+
 GLint unpackAlignmentForRow(int bytesPerRow) {
     if (bytesPerRow % 8 == 0) {
         return 8;
@@ -95,16 +110,21 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int count, PixelFormat pixe
         }
     }
 
+    // The texture this one had goes first; the new one must fit beside the
+    // others before GL allocates it.
+    releaseGLTexture();
+    const uint64_t bytes = levelBytes(mipmaps, count, info, pixelsWide, pixelsHigh);
+    if (!TextureMemory::reserve(bytes, describeForLimit(pixelsWide, pixelsHigh))) {
+        return false;
+    }
+    _heldBytes = bytes;
+
     GLint alignment = 1;
     if (count == 1 && !info.compressed) {
         alignment = unpackAlignmentForRow(pixelsWide * info.bpp / 8);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    if (_name != 0) {
-        GLStateCache::deleteTexture(_name);
-        _name = 0;
-    }
     glGenTextures(1, &_name);
     GLStateCache::bindTexture2D(_name);
 
@@ -163,6 +183,34 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     mipmap.address = static_cast<unsigned char*>(const_cast<void*>(data));
     mipmap.len = static_cast<int>(dataLen);
     return initWithMipmaps(&mipmap, 1, pixelFormat, pixelsWide, pixelsHigh);
+}
+
+uint64_t Texture2D::bytesForImage(Image* image, PixelFormat format) {
+    if (image == nullptr) {
+        return 0;
+    }
+    const PixelFormat renderFormat = image->getRenderFormat();
+    const int count = image->getNumberOfMipmaps();
+    if (count > 1 || image->isCompressed()) {
+        const PixelFormatInfo* info = findPixelFormatInfo(renderFormat);
+        if (info == nullptr) {
+            return 0;
+        }
+        MipmapInfo level;
+        level.address = image->getData();
+        level.len = static_cast<int>(image->getDataLen());
+        return count > 1
+                   ? levelBytes(image->getMipmaps(), count, *info, image->getWidth(), image->getHeight())
+                   : levelBytes(&level, 1, *info, image->getWidth(), image->getHeight());
+    }
+    const PixelFormat target =
+        (format == PixelFormat::NONE || format == PixelFormat::AUTO) ? renderFormat : format;
+    int bpp = getBitsPerPixelForFormat(target);
+    if (bpp == 0) {
+        bpp = getBitsPerPixelForFormat(renderFormat);
+    }
+    return uint64_t(std::max(image->getWidth(), 0)) * uint64_t(std::max(image->getHeight(), 0)) *
+           uint64_t(bpp) / 8;
 }
 
 bool Texture2D::initWithImage(Image* image) {
@@ -439,6 +487,14 @@ void Texture2D::setAliasTexParameters() {
 }
 
 void Texture2D::generateMipmap() {
+    if (!_hasMipmaps) {
+        // The levels below take a third of level 0 more.
+        const uint64_t extra = _heldBytes / 3;
+        if (!TextureMemory::reserve(extra, describeForLimit(_pixelsWide, _pixelsHigh) + "'s mipmaps")) {
+            return;
+        }
+        _heldBytes += extra;
+    }
     noteChangeToRenderer();
     GLStateCache::bindTexture2D(_name);
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -471,11 +527,21 @@ void Texture2D::releaseGLTexture() {
         GLStateCache::deleteTexture(_name);
     }
     _name = 0;
+    TextureMemory::release(_heldBytes);
+    _heldBytes = 0;
 }
 
-void Texture2D::adoptGLTexture(GLuint name, int pixelsWide, int pixelsHigh) {
+std::string Texture2D::describeForLimit(int pixelsWide, int pixelsHigh) const {
+    if (!_filePath.empty()) {
+        return "the texture of '" + printableName(_filePath) + "'";
+    }
+    return "a texture of " + std::to_string(pixelsWide) + " x " + std::to_string(pixelsHigh) + " pixels";
+}
+
+void Texture2D::adoptGLTexture(GLuint name, int pixelsWide, int pixelsHigh, uint64_t heldBytes) {
     releaseGLTexture();
     _name = name;
+    _heldBytes = heldBytes;
     _pixelsWide = pixelsWide;
     _pixelsHigh = pixelsHigh;
     _contentSize = Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));

@@ -63,7 +63,10 @@ public:
     // "<Texture2D | Name = 5 | Dimensions = 2 x 2 | Coordinates = (1.00, 1.00)>"
     virtual std::string getDescription() const;
 
-    // Every initialiser replaces the GL texture the object already had.
+    // Every initialiser replaces the GL texture the object already had, and
+    // reserves the new one's bytes in TextureMemory before GL allocates it:
+    // a texture past the one-image limit or the limit of all textures is
+    // refused (false, one log line naming its file or its size).
     //
     // Uploads `count` levels, largest first, halving the size per level.
     // False for no levels, a format without a table entry, a compressed
@@ -76,6 +79,9 @@ public:
                       int pixelsHigh, const Size& contentSize);
     // With the default alpha pixel format.
     bool initWithImage(Image* image);
+    // What initWithImage(image, format) would make the GL texture hold
+    // (the target format's size where the pixels are converted).
+    static uint64_t bytesForImage(Image* image, PixelFormat format);
     // Converts the image's pixels to `format` (none or automatic keep the
     // image's own format); images with mipmaps or compressed data upload as
     // they are. False for a null image, one larger than the maximum texture
@@ -145,8 +151,11 @@ public:
     // 0 without an alpha texture.
     GLuint getAlphaTextureName() const;
 
-    // Deletes the GL texture; the object can be initialised again.
+    // Deletes the GL texture and gives back the memory it held
+    // (TextureMemory); the object can be initialised again.
     void releaseGLTexture();
+    // What the GL texture holds, as reserved in TextureMemory.
+    uint64_t getHeldBytes() const { return _heldBytes; }
 
     // Nine-patch cap insets: a null frame stands for the default insets.
     void addSpriteFrameCapInset(SpriteFrame* spriteFrame, const Rect& capInsets);
@@ -200,8 +209,10 @@ public:
 
 protected:
     // For textures whose GL object is not a 2D texture (cube maps): takes
-    // over the name, deleting the texture held before, and records the size.
-    void adoptGLTexture(GLuint name, int pixelsWide, int pixelsHigh);
+    // over the name, deleting the texture held before, and records the size
+    // and the bytes the caller reserved for it in TextureMemory (given back
+    // with the texture).
+    void adoptGLTexture(GLuint name, int pixelsWide, int pixelsHigh, uint64_t heldBytes);
 
     PixelFormat _pixelFormat = PixelFormat::AUTO;  // automatic until initialised
 
@@ -215,6 +226,9 @@ private:
         std::map<SpriteFrame*, Rect> capInsetMap;  // frames are not retained
     };
 
+    // Names the texture in the limits' log lines: its file, or its size.
+    std::string describeForLimit(int pixelsWide, int pixelsHigh) const;
+
     // Binds, points attributes 0 and 2 at the corners and draws a strip.
     void drawQuad(const GLfloat vertices[8]);
 
@@ -223,6 +237,7 @@ private:
     int _pixelsWide = 0;
     int _pixelsHigh = 0;
     GLuint _name = 0;
+    uint64_t _heldBytes = 0;
     float _maxS = 0.0f;
     float _maxT = 0.0f;
     Size _contentSize = Size::ZERO;

@@ -7,6 +7,7 @@
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/TextureMemory.h"
 #include "lark/renderer/GLStateCache.h"
 
 namespace lark {
@@ -117,6 +118,17 @@ bool TextureCube::init(const std::string& positiveX, const std::string& negative
         return false;
     }
 
+    // The cube map this one had goes first; the new one must fit beside
+    // the other textures before GL allocates it.
+    releaseGLTexture();
+    uint64_t bytes = 0;
+    for (const FacePixels& face : faces) {
+        bytes += uint64_t(size) * uint64_t(size) * (face.format == GL_RGBA ? 4 : 3);
+    }
+    if (!TextureMemory::reserve(bytes,
+                                "the cube map of '" + printableName(faces[0].image->getFilePath()) + "'")) {
+        return false;
+    }
     // Errors pending from earlier calls must not be taken for the upload's.
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -124,6 +136,7 @@ bool TextureCube::init(const std::string& positiveX, const std::string& negative
     glGenTextures(1, &name);
     if (name == 0) {
         log("TextureCube::init: cannot create a GL texture");
+        TextureMemory::release(bytes);
         return false;
     }
     GLStateCache::bindTextureOnUnit(0, name, GL_TEXTURE_CUBE_MAP);
@@ -144,9 +157,10 @@ bool TextureCube::init(const std::string& positiveX, const std::string& negative
         // A face GL refused would leave a cube map that samples as black.
         log("TextureCube::init: GL refused the faces (error 0x%04X)", error);
         GLStateCache::deleteTexture(name);
+        TextureMemory::release(bytes);
         return false;
     }
-    adoptGLTexture(name, size, size);
+    adoptGLTexture(name, size, size, bytes);
     return true;
 }
 

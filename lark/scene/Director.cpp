@@ -11,6 +11,7 @@
 #include "lark/base/ScopedRetain.h"
 #include "lark/base/Value.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/TextureMemory.h"
 #include "lark/renderer/FrameBuffer.h"
 #include "lark/renderer/FrameDriver.h"
 #include "lark/renderer/RenderState.h"
@@ -41,6 +42,16 @@ constexpr std::size_t kReservedScenes = 15;
 
 Value engineSetting(const char* key, const Value& defaultValue) {
     return Configuration::getInstance()->getValue(key, defaultValue);
+}
+
+// A size in megabytes; the default (in bytes) for a setting that is not a
+// positive number of them.
+uint64_t megabytesSetting(const char* key, uint64_t defaultBytes) {
+    const double megabytes = engineSetting(key, Value()).asDouble();
+    if (!(megabytes > 0.0) || megabytes > 1.0e9) {
+        return defaultBytes;
+    }
+    return static_cast<uint64_t>(megabytes * 1024.0 * 1024.0);
 }
 
 EventCustom* createEngineEvent(const char* name, Director* director) {
@@ -241,6 +252,10 @@ void Director::setDefaultValues() {
 
     Image::setPVRImagesHavePremultipliedAlpha(
         engineSetting("lark.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
+
+    TextureMemory::setLimit(megabytesSetting("lark.texture.memory_limit_mb", TextureMemory::kDefaultLimit));
+    TextureMemory::setImageLimit(
+        megabytesSetting("lark.texture.image_limit_mb", TextureMemory::kDefaultImageLimit));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/Utils.h"
 #include "lark/base/math/BlendFunc.h"
+#include "lark/platform/TextureMemory.h"
 #include "lark/renderer/GLStateCache.h"
 #include "lark/renderer/Renderer.h"
 #include "lark/scene/Director.h"
@@ -162,6 +163,10 @@ bool RenderTexture::makeTexture(Texture2D** texture, Texture2D::PixelFormat form
     // Zeroed so the texture starts transparent; calloc leaves untouched
     // pages to the kernel, which matters for large textures.
     const size_t bytes = static_cast<size_t>(textureWide) * static_cast<size_t>(textureHigh) * 4u;
+    if (!TextureMemory::admits(bytes, "a render texture of " + std::to_string(textureWide) + " x " +
+                                          std::to_string(textureHigh) + " pixels")) {
+        return false;
+    }
     void* zeroes = std::calloc(bytes, 1);
     if (zeroes == nullptr) {
         log("RenderTexture: cannot allocate %zu bytes for a %d x %d texture", bytes, textureWide,

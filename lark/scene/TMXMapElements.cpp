@@ -280,13 +280,11 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
         return;
     }
     if (encoding.empty()) {
+        // The cells are made with the first <tile>: data without any keeps
+        // none.
         _layerAttribs = tmx::kDataXml;
-        uint32_t* cells = tmx_data::emptyCells(layer->cellCount());
-        if (cells == nullptr) {
-            refuse("layer \"%.64s\": no memory for its cells", layer->_name.c_str());
-            return;
-        }
-        layer->adoptTiles(cells);
+        _readingXmlTiles = true;
+        layer->adoptTiles(nullptr);
     } else if (encoding == "csv") {
         _layerAttribs = tmx::kDataCsv;
         _storingCharacters = true;
@@ -314,6 +312,7 @@ void TMXMapInfo::endData() {
             return;
         }
         layer->adoptTiles(cells);
+        settleLayerCells(layer);
     } else if ((_layerAttribs & tmx::kDataCsv) != 0) {
         _storingCharacters = false;
         uint32_t* cells = tmx_data::decodeCsv(_currentString, layer->cellCount(), layer->_name);
@@ -323,20 +322,55 @@ void TMXMapInfo::endData() {
             return;
         }
         layer->adoptTiles(cells);
+        settleLayerCells(layer);
     } else if ((_layerAttribs & tmx::kDataXml) != 0) {
         _xmlTileIndex = 0;
+        _readingXmlTiles = false;
+        settleLayerCells(layer);
+    }
+}
+
+void TMXMapInfo::settleLayerCells(TMXLayerInfo* layer) {
+    if (layer->_tiles == nullptr) {
+        return;
+    }
+    const std::size_t cells = layer->cellCount();
+    std::size_t tiles = 0;
+    for (std::size_t i = 0; i < cells; ++i) {
+        tiles += (layer->_tiles[i] & kTMXTileIdMask) != 0 ? 1 : 0;
+    }
+    if (tiles == 0) {
+        layer->adoptTiles(nullptr);
+        return;
+    }
+    _keptCells += cells;
+    _keptTiles += tiles;
+    if (_keptCells > kTMXMaxMapCells) {
+        refuse("layer \"%.64s\": the layers keep more than %zu cells in all", layer->_name.c_str(),
+               kTMXMaxMapCells);
+    } else if (_keptTiles > kTMXMaxMapTiles) {
+        refuse("layer \"%.64s\": the layers hold more than %zu tiles in all", layer->_name.c_str(),
+               kTMXMaxMapTiles);
     }
 }
 
 void TMXMapInfo::startTile(const ValueMap& attributes) {
     if (_parentElement == tmx::kParentLayer) {
         TMXLayerInfo* layer = _layers.back();
-        if (layer == nullptr || layer->_tiles == nullptr || (_layerAttribs & tmx::kDataXml) == 0) {
+        if (layer == nullptr || !_readingXmlTiles) {
             log("TMX: a layer <tile> outside plain XML <data> is ignored");
             return;
         }
         // Tiles beyond the layer's cells are ignored.
         if (_xmlTileIndex < layer->cellCount()) {
+            if (layer->_tiles == nullptr) {
+                uint32_t* cells = tmx_data::emptyCells(layer->cellCount());
+                if (cells == nullptr) {
+                    refuse("layer \"%.64s\": no memory for its cells", layer->_name.c_str());
+                    return;
+                }
+                layer->adoptTiles(cells);
+            }
             layer->_tiles[_xmlTileIndex++] = attribute(attributes, "gid").asUnsignedInt();
         }
         return;

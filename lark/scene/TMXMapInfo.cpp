@@ -56,6 +56,9 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
     _currentString.clear();
     _storingCharacters = false;
     _layerAttribs = tmx::kDataXml;
+    _readingXmlTiles = false;
+    _keptCells = 0;
+    _keptTiles = 0;
     _parentElement = tmx::kParentNone;
     _currentFirstGID = -1;
 }

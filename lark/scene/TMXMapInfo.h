@@ -9,7 +9,9 @@
 // cells or of a size that is not a whole number of cells, an unknown data
 // encoding or compression, tile data that does not hold exactly the layer's
 // cells (bad Base64, a lying compressed stream, short CSV), a tileset that
-// refers to itself, and malformed or too deeply nested XML. Elements that
+// refers to itself, layers that together keep more than kTMXMaxMapCells
+// cells or hold more than kTMXMaxMapTiles tiles (empty layers count
+// nothing), and malformed or too deeply nested XML. Elements that
 // come before the record they belong to (a <data> outside a layer, an
 // <object> before any object group, ...) are ignored with a log line. Each
 // <data> element is decoded by its own encoding and compression only.
@@ -156,6 +158,9 @@ private:
     void startProperty(const ValueMap& attributes);
     void startPoints(const ValueMap& attributes, const char* key);
     void endData();
+    // A layer whose data was read: an empty one lets its cells go, the
+    // others count against the map's bounds on cells and tiles.
+    void settleLayerCells(TMXLayerInfo* layer);
     void endProperty();
     // Stores one property in the record that holds it.
     void storeProperty(const std::string& name, const Value& value);
@@ -185,6 +190,11 @@ private:
     bool _storingCharacters;
     ValueMap _properties;
     std::size_t _xmlTileIndex;
+    // The cells the layers read so far keep, and their tiles.
+    std::size_t _keptCells = 0;
+    std::size_t _keptTiles = 0;
+    // Inside the <data> of a layer in plain XML, whose <tile>s are its cells.
+    bool _readingXmlTiles = false;
     std::string _TMXFileName;
     std::string _resources;
     std::string _currentString;

@@ -26,6 +26,17 @@ constexpr uint32_t kTMXTileIdMask = ~kTMXTileFlagsAll;
 // The most cells one layer may have (4096 x 4096): a document claiming
 // more is refused before anything is allocated for it.
 constexpr std::size_t kTMXMaxLayerCells = std::size_t(1) << 24;
+// The most cells the layers of one map may keep together (two full 4096 x
+// 4096 layers, 128 MB of cell words). An empty layer keeps none: its cells
+// are let go once they are read, and plain XML data without tiles never
+// has any.
+constexpr std::size_t kTMXMaxMapCells = std::size_t(1) << 25;
+// The most tiles (cells that are not empty) the layers of one map may hold
+// together: each becomes a quad its layer keeps and draws from (some 200
+// bytes with its GL copy and index), so a map of more would keep gigabytes
+// however few bytes its compressed data took. A 1024 x 1024 layer filled
+// whole, or a 4096 x 4096 map of scattered tiles, reads.
+constexpr std::size_t kTMXMaxMapTiles = std::size_t(1) << 20;
 
 // One tileset: tiles cut from one image, numbered from the first GID.
 class TMXTilesetInfo : public Ref {

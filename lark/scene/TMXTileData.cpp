@@ -16,22 +16,28 @@ namespace {
 // zlib or gzip, told apart by the stream's header.
 constexpr int kDetectZlibOrGzip = 15 + 32;
 
-uint32_t* wordsFromBytes(const unsigned char* bytes, std::size_t length, std::size_t cells,
+// The decoded bytes become the cells themselves: each little-endian word
+// is read and written back in its own place, so a layer's data is held
+// once rather than beside a copy. `bytes` is malloc'd and taken over: it
+// is the result, or freed.
+uint32_t* wordsFromBytes(unsigned char* bytes, std::size_t length, std::size_t cells,
                          const std::string& layerName) {
     if (length != cells * 4) {
         log("TMX: layer \"%s\": the tile data holds %zu bytes, not the %zu of its %zu cells",
             printableName(layerName).c_str(), length, cells * 4, cells);
+        std::free(bytes);
         return nullptr;
     }
-    uint32_t* words = emptyCells(cells);
-    if (words == nullptr) {
-        log("TMX: layer \"%s\": no memory for %zu cells", printableName(layerName).c_str(), cells);
-        return nullptr;
+    if (cells == 0) {
+        std::free(bytes);
+        return emptyCells(0);
     }
+    auto* words = reinterpret_cast<uint32_t*>(bytes);
     for (std::size_t i = 0; i < cells; ++i) {
         const unsigned char* b = bytes + i * 4;
-        words[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                   static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+        const uint32_t word = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+        std::memcpy(words + i, &word, sizeof(word));
     }
     return words;
 }
@@ -44,10 +50,11 @@ uint32_t* inflateWords(const unsigned char* bytes, std::size_t length, std::size
     ZlibInflater inflater(kDetectZlibOrGzip, expected + 1, expected + 1);
     const ZlibInflater::Status status = inflater.inflateStream(bytes, length);
     unsigned char* inflated = inflater.release();
-    uint32_t* words = nullptr;
     if (status == ZlibInflater::Status::Ended) {
-        words = wordsFromBytes(inflated, inflater.size(), cells, layerName);
-    } else if (status == ZlibInflater::Status::OverCap) {
+        return wordsFromBytes(inflated, inflater.size(), cells, layerName);
+    }
+    uint32_t* words = nullptr;
+    if (status == ZlibInflater::Status::OverCap) {
         log("TMX: layer \"%s\": the compressed tile data holds more than its %zu cells",
             printableName(layerName).c_str(), cells);
     } else {
@@ -112,8 +119,10 @@ uint32_t* decodeBase64(const std::string& text, Compression compression, std::si
         log("TMX: layer \"%s\": the Base64 tile data does not decode", printableName(layerName).c_str());
         return nullptr;
     }
-    uint32_t* words = compression == Compression::None ? wordsFromBytes(decoded, length, cells, layerName)
-                                                       : inflateWords(decoded, length, cells, layerName);
+    if (compression == Compression::None) {
+        return wordsFromBytes(decoded, length, cells, layerName);
+    }
+    uint32_t* words = inflateWords(decoded, length, cells, layerName);
     std::free(decoded);
     return words;
 }

@@ -83,7 +83,7 @@ void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
 
 TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     if (layerInfo->_tiles == nullptr) {
-        log("TMXTiledMap: layer \"%s\" has no tile data and is left out",
+        log("TMXTiledMap: layer \"%s\" has no tiles and is left out",
             printableName(layerInfo->_name).c_str());
         return nullptr;
     }

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/NormalPath.h"
+#include "lark/platform/TextureMemory.h"
 #include "lark/platform/UnloadableFiles.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/renderer/TextureLoadRequest.h"
@@ -26,9 +29,12 @@ std::string& alphaFileSuffix() {
     return suffix;
 }
 
+// The key of a file: its full path as the file utilities resolve it
+// (search paths, resolution order, lookup dictionary), in its lexical
+// normal form, so that every name of one file keys one texture.
 std::string resolvePath(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
-    return files != nullptr ? files->fullPathForFilename(path) : std::string();
+    return files != nullptr ? lexicallyNormalPath(files->fullPathForFilename(path)) : std::string();
 }
 
 bool fileExists(const std::string& path) {
@@ -103,10 +109,21 @@ Texture2D* TextureCache::addImage(const std::string& path) {
         UnloadableFiles::unreadable("TextureCache", path);
         return nullptr;
     }
+    // A texture made inside a read of a file (a UI file naming the image)
+    // is part of what that read makes.
+    int64_t charged = 0;
+    const auto bytes = static_cast<int64_t>(
+        Texture2D::bytesForImage(decoded.image, Texture2D::getDefaultAlphaPixelFormat()));
+    if (!AllocationAllowance::chargeImageTextureCurrent(bytes,
+                                                        static_cast<int64_t>(TextureMemory::getImageLimit()),
+                                                        "an image file's texture", &charged)) {
+        return nullptr;
+    }
     auto* texture = new Texture2D();
     if (!texture->initWithImage(decoded.image)) {
         log("TextureCache: cannot make a texture of '%s'", printableName(path).c_str());
         texture->release();
+        AllocationAllowance::refundCurrent(charged);
         return nullptr;
     }
     // The creation reference becomes the cache's.

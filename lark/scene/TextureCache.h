@@ -1,6 +1,14 @@
 // Owns every texture made from an image file and hands out the same
-// Texture2D for the same file, keyed by the file's full path (or by a key the
-// caller chooses for an in-memory image).
+// Texture2D for the same file, keyed by the file's full path in its lexical
+// normal form (lark/platform/NormalPath.h), so that "img/z.png",
+// "img/./z.png" and "img//z.png" are one texture; or by a key the caller
+// chooses for an in-memory image.
+//
+// A texture addImage makes while a read of a file has its allocation
+// allowance installed (a UI file naming the image) is charged to that read
+// (AllocationAllowance::chargeImageTextureCurrent) before it is made; every
+// texture reserves its memory in TextureMemory, and every decode checks the
+// image's size from its header first.
 //
 // addImage decodes at once on the main thread; addImageAsync decodes on one
 // loading thread (started by the first request, serving requests in order)

@@ -16,6 +16,7 @@
 #include "lark/base/PoolManager.h"
 #include "lark/builder/LKBActions.h"
 #include "lark/builder/LKBAnimationManager.h"
+#include "lark/builder/LKBChannelTimeline.h"
 #include "lark/builder/LKBSequence.h"
 #include "lark/scene/Sprite.h"
 #include "tests/audio/SignalCheck.h"
@@ -365,6 +366,36 @@ TEST_F(LKBAnimationManagerTest, SoundKeyframesPlayThroughTheAudioEngine) {
     loopback->renderSeconds(0.05);
     EXPECT_TRUE(lark::test::isSilent(loopback->renderSeconds(0.1).left)) << "played more than once";
     LarkSound::SimpleAudioEngine::end();
+}
+
+TEST_F(LKBAnimationManagerTest, SoundsKeyedToOneInstantStartNoMoreThanTheEnginePlaysAtOnce) {
+    // 2,000 sounds of a missing file at 0.5 s: one step reaches them all,
+    // and starts the first 32.
+    LKBSequenceProperty* channel = LKBSequenceProperty::create();
+    for (int i = 0; i < 2000; ++i) {
+        LKBKeyframe* keyframe = LKBKeyframe::create();
+        keyframe->setTime(0.5f);
+        keyframe->setValue(
+            lark::Value(lark::ValueVector{lark::Value("builder/sounds/none" + std::to_string(i) + ".wav"),
+                                          lark::Value(1.0f), lark::Value(0.0f), lark::Value(1.0f)}));
+        channel->getKeyframes().pushBack(keyframe);
+    }
+    lark::ActionInterval* sounds = manager->actionForSoundChannel(channel);
+    ASSERT_NE(sounds, nullptr);
+    Node* target = Node::create();
+    root->addChild(target);
+    lark::test::LogCapture logs;
+    target->runAction(sounds);
+    advance(0.0f);
+    advance(0.6f);
+    EXPECT_TRUE(sounds->isDone());
+    EXPECT_TRUE(logs.contains("2000 sounds came in one step, past the 32 the sound engine plays at once"));
+    size_t missing = 0;
+    for (const std::string& line : logs.lines()) {
+        missing += line.find("builder/sounds/none") != std::string::npos ? 1 : 0;
+    }
+    // No more sounds than were started looked for their files.
+    EXPECT_LE(missing, LKBChannelTimeline::kMaxSoundsPerStep);
 }
 
 TEST(LKBActionsTest, AnInstantEaseAroundAnActionWithoutReverseHasNone) {

@@ -294,6 +294,25 @@ const ManifestCase kManifestCases[] = {
          // The file's text, read once, and little else.
          EXPECT_LE(peak.bytes(), 3 * int64_t(text.size())) << "peak " << peak.bytes();
      }},
+    {"ManyAssetsReadWithinABound",
+     "200,000 assets (18 MB of text) read within eight times the text: the text goes once parsed",
+     [](ManifestTest& t) {
+         std::string text = R"({"version": "1", "packageUrl": "http://127.0.0.1/", "assets": {)";
+         for (int i = 0; i < 200000; ++i) {
+             const std::string index = std::to_string(i);
+             text += (i == 0 ? "\"" : ",\"") + std::string("res/img/") + index + "/asset_" + index +
+                     R"(.png": {"md5": "0123456789abcdef0123456789abcdef", "compressed": false})";
+         }
+         text += "}}";
+         const std::string path = t.put("many.manifest", text);
+         test::HeapPeak peak;
+         Manifest m(path);
+         ASSERT_TRUE(m.isLoaded());
+         ASSERT_EQ(m.getAssets().size(), 200000u);
+         EXPECT_EQ(m.getAssets().at("res/img/7/asset_7.png").md5, "0123456789abcdef0123456789abcdef");
+         // The document and the asset map; the text is not kept beside them.
+         EXPECT_LE(peak.bytes(), 8 * int64_t(text.size())) << "peak " << peak.bytes();
+     }},
     {"PresentButBrokenIsToldByName",
      "a file that is there but is no manifest is logged with its name and fault",
      [](ManifestTest& t) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzTargets.h"
 
 namespace lark {
@@ -87,6 +88,7 @@ TEST_P(RegressionReplayTest, PassesThroughItsTarget) {
     std::copy(input.begin(), input.end(), bytes);
     target->body(bytes, input.size());
     std::free(bytes);
+    fuzz::checkTextureMemory(target->name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RegressionReplayTest, ::testing::ValuesIn(regressions()),

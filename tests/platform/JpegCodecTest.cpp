@@ -199,12 +199,12 @@ TEST(JpegCodecTest, TooManyScansAreRefused) {
 }
 
 TEST(JpegCodecTest, CoefficientsLargerThanTheMemoryBoundAreRefused) {
-    // A small progressive file whose frame declares 16384 x 16384 grey
-    // pixels: 256 MiB of pixels, within the image limits, but 512 MiB of
+    // A small progressive file whose frame declares 8192 x 8192 grey
+    // pixels: 64 MiB of pixels, within the one-image limit, but 128 MiB of
     // coefficients; with few scans and with the longest script.
     for (int scans : {11, 704}) {
         SCOPED_TRACE(scans);
-        const Bytes file = withDeclaredSize(progressiveGrey(64, 64, scans), 16384, 16384);
+        const Bytes file = withDeclaredSize(progressiveGrey(64, 64, scans), 8192, 8192);
         LogCapture logs;
         EXPECT_FALSE(engineDecode(file).ok);
         EXPECT_TRUE(logs.contains("the decoder would need more than"));

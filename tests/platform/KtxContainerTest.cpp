@@ -93,7 +93,6 @@ TEST(KtxContainerTest, InternalFormatsMapToAtcKinds) {
         {0x8C92, PixelFormat::ATC_RGB, 8},
         {0x8C93, PixelFormat::ATC_EXPLICIT_ALPHA, 16},
         {0x87EE, PixelFormat::ATC_INTERPOLATED_ALPHA, 16},
-        {0x1234, PixelFormat::NONE, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.internalFormat);
@@ -110,9 +109,6 @@ TEST(KtxContainerTest, InternalFormatsMapToAtcKinds) {
             Image image;
             ASSERT_TRUE(decodes(image, file));
             EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGBA8888);
-            if (c.blockBytes == 0) {
-                EXPECT_EQ(levelBytes(image.getMipmaps()[0]), Bytes(64, 0));
-            }
         }
     }
 }
@@ -130,6 +126,10 @@ TEST(KtxContainerTest, SizesAreBoundedByTheData) {
         {"second level missing", ktx(0x8C92, 8, 8, {noise(32, 1)}, {}, 2), "ends inside level 1"},
         {"key/value data past the file", keyValuesPast, "before the first level"},
         {"seventeen levels", ktx(0x8C92, 4, 4, {noise(8, 1)}, {}, 17), "levels"},
+        // Blocks of no known size would take no bytes: 85 bytes declaring
+        // 6407 x 8456 pixels (216 MB decoded) of nothing.
+        {"unknown internal format", ktx(0x1234, 6407, 8456, {Bytes(1, 0)}), "not one of the ATC formats"},
+        {"unknown internal format kept", ktx(0x1234, 4, 4, {noise(8, 1)}), "not one of the ATC formats"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "lark/base/Scheduler.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/Value.h"
+#include "lark/platform/TextureMemory.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/scene/Scene.h"
@@ -205,6 +206,31 @@ TEST_F(DirectorTest, InitAppliesTheEngineSettings) {
         EXPECT_EQ(fresh->getProjection(), c.expected);
         EXPECT_FLOAT_EQ(fresh->getAnimationInterval(), 1.0f / 30);
         EXPECT_TRUE(fresh->isDisplayStats());
+    }
+}
+
+TEST_F(DirectorTest, TheTextureLimitsAreSettings) {
+    const struct {
+        Value memory;
+        Value image;
+        uint64_t memoryBytes;
+        uint64_t imageBytes;
+    } cases[] = {
+        {Value(), Value(), TextureMemory::kDefaultLimit, TextureMemory::kDefaultImageLimit},
+        {Value(256), Value(16.5), uint64_t(256) << 20, uint64_t(33) << 19},
+        {Value("1024"), Value("128"), uint64_t(1024) << 20, uint64_t(128) << 20},
+        // Not a positive number of megabytes: the defaults.
+        {Value(0), Value(-4), TextureMemory::kDefaultLimit, TextureMemory::kDefaultImageLimit},
+        {Value("lots"), Value(1e300), TextureMemory::kDefaultLimit, TextureMemory::kDefaultImageLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memory.getDescription() + " " + c.image.getDescription());
+        Configuration* settings = Configuration::getInstance();
+        settings->setValue("lark.texture.memory_limit_mb", c.memory);
+        settings->setValue("lark.texture.image_limit_mb", c.image);
+        director->setDefaultValues();
+        EXPECT_EQ(TextureMemory::getLimit(), c.memoryBytes);
+        EXPECT_EQ(TextureMemory::getImageLimit(), c.imageBytes);
     }
 }
 

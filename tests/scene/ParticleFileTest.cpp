@@ -178,6 +178,7 @@ TEST_F(ParticleFileTest, HostileFilesAreRefusedWithALogLine) {
         {"particles/embedded-not-inflating.plist", "does not inflate"},
         {"particles/embedded-not-image.plist", "not an image"},
         {"particles/embedded-lying.plist", "not an image"},
+        {"particles/embedded-twice.plist", "its own bytes buy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

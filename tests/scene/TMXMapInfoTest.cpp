@@ -13,6 +13,7 @@
 #include "lark/scene/Director.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "tests/scene/TmxDocuments.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -528,6 +529,55 @@ TEST_F(TMXMapInfoTest, HostileDocumentsGiveNoMapAndALogLine) {
         EXPECT_EQ(parse(c.text), nullptr);
         EXPECT_TRUE(logs.contains(c.logged));
     }
+}
+
+TEST_F(TMXMapInfoTest, EmptyLayersKeepNoCells) {
+    // Eight 4096 x 4096 layers of plain XML data without tiles (what 893
+    // bytes bought 512 MB of cells with) and two of compressed zeros.
+    const int side = 4096;
+    std::string body;
+    for (int i = 0; i < 8; ++i) {
+        body += doc::layer("xml" + std::to_string(i), side, side, "<data/>");
+    }
+    const std::vector<uint32_t> zeros(std::size_t(side) * side, 0);
+    for (int i = 0; i < 2; ++i) {
+        body += doc::layer("zlib" + std::to_string(i), side, side,
+                           doc::data(doc::Encoding::Base64Zlib, zeros, side));
+    }
+    body += doc::layer("one", 2, 2, doc::data(doc::Encoding::Xml, {0, 0, 0, 1}, 2));
+    const std::string text = doc::map(side, side, 8, 8, body);
+    test::HeapPeak peak;
+    TMXMapInfo* info = parse(text);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getLayers().size(), 11u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(info->getLayers().at(i)->_tiles, nullptr) << i;
+    }
+    EXPECT_EQ(cells(info->getLayers().at(10)), (std::vector<uint32_t>{0, 0, 0, 1}));
+    // One compressed layer decoded at a time, and nothing kept of it.
+    EXPECT_LE(peak.bytes(), int64_t(80) << 20) << "peak " << peak.bytes();
+}
+
+TEST_F(TMXMapInfoTest, TheLayersTogetherKeepBoundedCellsAndTiles) {
+    // Layers of 4096 x 4096 with one tile each: two keep the map's whole
+    // bound of cells, a third passes it.
+    const std::string oneTile = doc::data(doc::Encoding::Xml, {1}, 1);
+    const std::string two = doc::layer("a", 4096, 4096, oneTile) + doc::layer("b", 4096, 4096, oneTile);
+    ASSERT_NE(parse(doc::map(4096, 4096, 8, 8, two)), nullptr);
+    {
+        LogCapture logs;
+        EXPECT_EQ(parse(doc::map(4096, 4096, 8, 8, two + doc::layer("c", 4096, 4096, oneTile))), nullptr);
+        EXPECT_TRUE(logs.contains("layer \"c\": the layers keep more than 33554432 cells in all"));
+    }
+    // 1024 x 1024 tiles read; one more tile in another layer passes the
+    // bound on tiles.
+    const std::vector<uint32_t> full(std::size_t(1024) * 1024, 1);
+    const std::string filled =
+        doc::layer("full", 1024, 1024, doc::data(doc::Encoding::Base64Zlib, full, 1024));
+    ASSERT_NE(parse(doc::map(1024, 1024, 8, 8, filled)), nullptr);
+    LogCapture logs;
+    EXPECT_EQ(parse(doc::map(1024, 1024, 8, 8, filled + doc::layer("more", 1, 1, oneTile))), nullptr);
+    EXPECT_TRUE(logs.contains("layer \"more\": the layers hold more than 1048576 tiles in all"));
 }
 
 TEST_F(TMXMapInfoTest, TilesetsThatReferToThemselvesAreRefused) {

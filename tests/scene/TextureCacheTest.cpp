@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "lark/base/AllocationAllowance.h"
 #include "lark/platform/Image.h"
+#include "lark/platform/TextureMemory.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/TextureCache.h"
 #include "tests/scene/TextureCacheFixture.h"
@@ -32,6 +34,101 @@ TEST_F(TextureCacheTest, OneFileReachedByTwoRelativePathsIsOneTexture) {
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
     EXPECT_EQ(cache->getTextureFilePath(viaFolder), full);
     EXPECT_TRUE(sameColor(texturePixel(viaFolder, 1, 1), kRedTexel));
+}
+
+TEST_F(TextureCacheTest, OneFileNamedManyWaysIsOneTexture) {
+    const std::string full = png("img/z.png", kRedTexel);
+    std::filesystem::create_directories(tmp / "img/x");
+    files->setSearchPaths({"", "img/./", "img"});
+
+    Texture2D* texture = cache->addImage("img/z.png");
+    ASSERT_NE(texture, nullptr);
+    for (const char* name : {"img/./z.png", "img/././z.png", "img//z.png", "./img/z.png", "img/x/../z.png",
+                             "img/./x/.././z.png", "z.png", "./z.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(cache->addImage(name), texture);
+        EXPECT_EQ(cache->getTextureForKey(name), texture);
+    }
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
+    EXPECT_EQ(cache->getTextureFilePath(texture), full);
+    // Read once, by its one name.
+    size_t reads = 0;
+    for (const auto& read : files->reads()) {
+        reads += read.path.find("z.png") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(reads, 1u);
+}
+
+TEST_F(TextureCacheTest, NamesStillResolveThroughSearchPathsAndResolutionOrder) {
+    png("hd/z.png", kBlueTexel);
+    png("sd/z.png", kGreenTexel);
+    const std::string plain = png("z.png", kRedTexel);
+    files->setSearchPaths({"./sd/", ""});
+    files->setSearchResolutionsOrder({"./hd/", ""});
+    // The first search path and resolution that hold the file win, as
+    // before: "sd/hd/z.png" is not there, "sd/z.png" is.
+    Texture2D* resolved = cache->addImage("z.png");
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_TRUE(sameColor(texturePixel(resolved, 1, 1), kGreenTexel));
+    EXPECT_EQ(cache->addImage("./z.png"), resolved);
+    // A name that says its folder names that file, whatever the order.
+    Texture2D* root = cache->addImage(plain);
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root, resolved);
+    EXPECT_TRUE(sameColor(texturePixel(root, 1, 1), kRedTexel));
+    EXPECT_EQ(cache->addImage(tmp / "./z.png"), root);
+}
+
+TEST_F(TextureCacheTest, TexturesHoldTheirMemoryUntilTheyGo) {
+    png("a.png", kRedTexel, 8, 4);
+    const uint64_t before = TextureMemory::getHeldBytes();
+    Texture2D* texture = cache->addImage("a.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getHeldBytes(), 8u * 4u * 4u);
+    EXPECT_EQ(TextureMemory::getHeldBytes(), before + 8 * 4 * 4);
+    cache->removeAllTextures();
+    EXPECT_EQ(TextureMemory::getHeldBytes(), before);
+}
+
+// An allowance of a read that may make nothing more.
+class SpentAllowance : public AllocationAllowance {
+public:
+    bool charge(int64_t bytes, const char* what) override {
+        _refused = _refused || bytes > 0;
+        if (_refused) {
+            lastRefused = what;
+        }
+        return !_refused;
+    }
+    bool refused() const override { return _refused; }
+    std::string lastRefused;
+
+private:
+    bool _refused = false;
+};
+
+TEST_F(TextureCacheTest, AReadPaysForImageTexturesPastOneImage) {
+    png("one.png", kRedTexel);
+    png("two.png", kGreenTexel);
+    png("three.png", kBlueTexel);
+    // One image may take 100 bytes: the read's first texture (64 bytes) is
+    // free, the second is paid for the 28 bytes past that.
+    TextureMemory::setImageLimit(100);
+    SpentAllowance allowance;
+    {
+        const AllocationAllowance::Scope scope(allowance);
+        EXPECT_NE(cache->addImage("one.png"), nullptr);
+        EXPECT_FALSE(allowance.refused());
+        EXPECT_EQ(cache->addImage("two.png"), nullptr);
+        EXPECT_TRUE(allowance.refused());
+        EXPECT_EQ(allowance.lastRefused, "an image file's texture");
+        // Cached textures cost a read nothing.
+        EXPECT_NE(cache->addImage("one.png"), nullptr);
+    }
+    TextureMemory::setImageLimit(TextureMemory::kDefaultImageLimit);
+    // Outside the read the texture is made.
+    EXPECT_NE(cache->addImage("three.png"), nullptr);
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 2>");
 }
 
 TEST_F(TextureCacheTest, ATextureIsFoundByItsRelativeAndItsFullPath) {

@@ -24,6 +24,8 @@
 
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/scene/Director.h"
+#include "lark/scene/TextureCache.h"
 #include "lark/studio/ActionManagerEx.h"
 #include "lark/studio/BinaryDataDocument.h"
 #include "lark/studio/UiReadBudget.h"
@@ -281,6 +283,34 @@ TEST_F(GLReadCostTest, WhatWidgetsDrawToSizesTheFileChoosesIsRefusedBeforeItIsMa
         EXPECT_LE(measured.peak, 2 * measured.bodyBytes + 2 * allowedFor(measured));
         lark::PoolManager::getInstance()->getCurrentPool()->clear();
     }
+}
+
+TEST_F(GLReadCostTest, OneImageNamedManyWaysIsOneTexture) {
+    // Twelve image views naming one picture twelve ways: one texture, as
+    // one name gives.
+    const char* names[] = {
+        "ui/controls/normal.png",       "ui/controls/./normal.png",     "ui/controls/././normal.png",
+        "ui/controls//normal.png",      "./ui/controls/normal.png",     "ui/./controls/normal.png",
+        "ui/controls/.//normal.png",    "./ui/./controls/./normal.png", "ui//controls//normal.png",
+        "ui/controls/./././normal.png", "./ui//controls/normal.png",    "ui/./controls//./normal.png"};
+    std::string views;
+    for (const char* name : names) {
+        views +=
+            std::string(views.empty() ? "" : ",") +
+            R"({"__type": "WidgetData", "classname": "ImageView", "children": [], "options": {"name": "v",
+                     "scale9Enable": false, "fileNameData": {"path": ")" +
+            name + R"(", "plistFile": "", "resourceType": 0}}})";
+    }
+    const std::string text = R"({"__type": "UIFileData", "version": "1.6.0.0", "textures": [], "widgetTree":
+        {"__type": "WidgetData", "classname": "Panel", "options": {"name": "root"}, "children": [)" +
+                             views + "]}}";
+    lark::TextureCache* cache = lark::Director::getInstance()->getTextureCache();
+    cache->removeAllTextures();
+    Widget* root = GUIReader::getInstance()->loadJsonUiText(text.c_str(), text.size(), "names.json");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildrenCount(), 12u);
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
+    lark::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 TEST_F(GLReadCostTest, BytesNoReaderReadsBuyNothing) {
