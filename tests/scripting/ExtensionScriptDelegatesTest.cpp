@@ -301,9 +301,12 @@ int threadsNow() {
 TEST_F(ExtensionScriptDelegatesTest, TheDirectorsResetCancelsRemoteImagesUnderWay) {
     FolderPeer peer;
     ASSERT_TRUE(peer.running());
+    for (int i = 0; i < 6; ++i) {
+        peer.put(std::to_string(i) + ".png", "never sent");  // the silent mode holds what exists
+    }
     const int before = threadsNow();
-    ASSERT_TRUE(eval("var heard = 0; for (var i = 0; i < 6; i++) { jsb.loadRemoteImg('" + peer.base("silent") +
-                     "' + i + '.png', function () { heard++; }); }"));
+    ASSERT_TRUE(eval("var heard = 0; for (var i = 0; i < 6; i++) { jsb.loadRemoteImg('" +
+                     peer.base("silent") + "' + i + '.png', function () { heard++; }); }"));
     EXPECT_GE(threadsNow(), before + 6) << "a download thread each";
     frames(5);
     EventCustom reset(Director::EVENT_RESET);
