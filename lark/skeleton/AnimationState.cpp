@@ -180,8 +180,8 @@ void appendToQueue(skTrackEntry* entry, skTrackEntry* queue) {
 }
 
 // Makes `entry` the track's current entry, ending the one there. When a
-// listener of that end sets, adds over or clears the track itself, its word
-// is the last: `entry` and what is queued after it are dropped (a set
+// listener of that end sets or clears the track itself, its word is the
+// last: `entry` and what is queued after it are dropped (a set
 // answers null). Starting over with `entry` instead would end what the
 // listener set, whose listener would set again: an end listener that sets
 // a new animation would then never let the track come to rest.
