@@ -179,25 +179,26 @@ void appendToQueue(skTrackEntry* entry, skTrackEntry* queue) {
     entry->next = queue;
 }
 
-// Makes `entry` the track's current entry, ending the one there.
+// Makes `entry` the track's current entry, ending the one there. When a
+// listener of that end sets or clears the track itself, its word is the
+// last: `entry` and what is queued after it are dropped (a set
+// answers null). Starting over with `entry` instead would end what the
+// listener set, whose listener would set again: an end listener that sets
+// a new animation would then never let the track come to rest.
 void setCurrentEntry(skAnimationState* state, int index, skTrackEntry* entry) {
-    for (;;) {
-        if (!growTracks(state, index)) {
-            retireQueue(state, entry);
-            return;
-        }
-        skTrackEntry* current = state->tracks[index];
-        if (current == nullptr) {
-            break;
-        }
+    if (!growTracks(state, index)) {
+        retireQueue(state, entry);
+        return;
+    }
+    skTrackEntry* current = state->tracks[index];
+    if (current != nullptr) {
         skTrackEntry* fading = current->previous;
         current->previous = nullptr;
         notifyEnd(state, current, index);
         if (currentEntry(state, index) != current) {
-            // A listener changed the track meanwhile; start over from what
-            // it left there.
             retireEntry(state, fading);
-            continue;
+            retireQueue(state, entry);
+            return;
         }
         if (current->next != nullptr) {
             // Queued while ending: plays after the new entry.
@@ -220,7 +221,6 @@ void setCurrentEntry(skAnimationState* state, int index, skTrackEntry* entry) {
             retireEntry(state, current);
             retireEntry(state, fading);
         }
-        break;
     }
     state->tracks[index] = entry;
     notifyEntry(state, entry, index, SK_ANIMATION_START, nullptr, 0);

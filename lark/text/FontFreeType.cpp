@@ -269,6 +269,22 @@ std::unique_ptr<int[]> FontFreeType::getHorizontalKerningForTextUTF16(const std:
     return kernings;
 }
 
+// A text in a font that lacks some of its characters shows without them:
+// said once per font file (a text of many such characters, or of many
+// sizes, would otherwise fill the log). Control characters (a line feed)
+// are no glyphs any font draws.
+void FontFreeType::noteMissingGlyph(uint32_t charCode) {
+    if (_missingGlyphNoted || charCode < 0x20 || charCode == 0x7F) {
+        return;
+    }
+    _missingGlyphNoted = true;
+    if (FreeTypeLibrary::firstMissingGlyphOf(_fontName)) {
+        log("FontFreeType: %s has no glyph for character %u (U+%04X); characters the font lacks are left out "
+            "of the text (said once per font)",
+            printableName(_fontName).c_str(), charCode, charCode);
+    }
+}
+
 const unsigned char* FontFreeType::getGlyphBitmap(uint32_t charCode, long& outWidth, long& outHeight,
                                                   Rect& outRect, int& xAdvance) {
     outWidth = 0;
@@ -280,9 +296,12 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t charCode, long& outWi
     }
     // A character the font lacks would come back as the font's
     // missing-glyph box; it has no letter.
-    if (FT_Get_Char_Index(_fontFace, charCode) == 0 ||
-        FT_Load_Char(_fontFace, charCode, _distanceFieldEnabled ? kDistanceFieldRenderFlags : kRenderFlags) !=
-            0) {
+    if (FT_Get_Char_Index(_fontFace, charCode) == 0) {
+        noteMissingGlyph(charCode);
+        return nullptr;
+    }
+    if (FT_Load_Char(_fontFace, charCode, _distanceFieldEnabled ? kDistanceFieldRenderFlags : kRenderFlags) !=
+        0) {
         return nullptr;
     }
     const FT_GlyphSlot slot = _fontFace->glyph;

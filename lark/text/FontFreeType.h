@@ -73,6 +73,7 @@ private:
     bool faceAlive() const;
     const unsigned char* outlinedGlyph(uint32_t charCode, long& outWidth, long& outHeight, Rect& outRect);
     bool renderOutline(uint32_t charCode, FT_BBox& box, std::vector<unsigned char>& pixels);
+    void noteMissingGlyph(uint32_t charCode);
 
     FT_Face _fontFace = nullptr;
     FT_Stroker _stroker = nullptr;
@@ -81,6 +82,7 @@ private:
     std::string _fontName;
     bool _fontDataHeld = false;
     bool _distanceFieldEnabled = false;
+    bool _missingGlyphNoted = false;
     float _outlineSize = 0.0f;
     int _lineHeight = 0;
     FontAtlas* _fontAtlas = nullptr;

@@ -18,6 +18,7 @@ namespace {
 struct FontDataEntry {
     Data data;
     int references = 0;
+    bool missingGlyphReported = false;
 };
 
 // FreeType's blocks carry their size in front of them, so that the bytes
@@ -168,6 +169,17 @@ void FreeTypeLibrary::releaseFontData(const std::string& fontName) {
 
 size_t FreeTypeLibrary::cachedFontDataCount() {
     return state().fontData.size();
+}
+
+bool FreeTypeLibrary::firstMissingGlyphOf(const std::string& fontName) {
+    auto& cache = state().fontData;
+    auto found = cache.find(fontName);
+    if (found == cache.end()) {
+        return true;
+    }
+    const bool first = !found->second->missingGlyphReported;
+    found->second->missingGlyphReported = true;
+    return first;
 }
 
 }  // namespace lark

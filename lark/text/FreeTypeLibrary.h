@@ -47,6 +47,11 @@ public:
     static void releaseFontData(const std::string& fontName);
     // Number of font files held (for tests).
     static size_t cachedFontDataCount();
+    // Whether a character this font file lacks is still to be reported:
+    // true the first time for a file held, so that its fonts of every size
+    // report once between them; true for a file not held (its font keeps
+    // its own count).
+    static bool firstMissingGlyphOf(const std::string& fontName);
 };
 
 }  // namespace lark

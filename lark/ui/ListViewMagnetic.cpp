@@ -138,6 +138,9 @@ void ListView::scrollToItem(std::ptrdiff_t itemIndex, const Vec2& positionRatioI
     if (item == nullptr) {
         return;
     }
+    // As a jump does: items added since the last layout have no place yet
+    // (a scroll asked before the first frame would go nowhere).
+    doLayout();
     autoScrollTo(itemDestination(positionRatioInView, item, itemAnchorPoint), timeInSec, true);
 }
 

@@ -170,6 +170,7 @@ private:
     void appendToRow(Node* renderer);
     Label* makeTextLabel(const std::string& text, const TextRun& run) const;
     void styleTextLabel(Label* label, const TextRun& run, uint32_t flags);
+    void layoutTextElement(const RichElementText* element);
     void layoutTextRun(const TextRun& run);
     Label* placeRunLabel(RunMeasurer& measurer, size_t start, size_t length, const TextRun& run);
     size_t wordSplitLength(RunMeasurer& measurer, const std::u32string& characters, size_t start,
@@ -182,7 +183,9 @@ private:
     void placeRowsWrapped();
     Node* makeImageRenderer(const RichElementImage* image, bool scaleAlways);
     void buildRendererUnwrapped(RichElement* element);
+    void appendUnwrappedTextLabel(const TextRun& run);
     void noteLineEnded();
+    void breakRow();
 
     bool _formatTextDirty = true;
     Vector<RichElement*> _richElements;

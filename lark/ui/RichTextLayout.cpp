@@ -168,7 +168,7 @@ void RichText::formatText() {
         for (RichElement* element : _richElements) {
             switch (element->getType()) {
                 case RichElement::Type::TEXT:
-                    layoutTextRun(TextRun(static_cast<RichElementText*>(element)));
+                    layoutTextElement(static_cast<RichElementText*>(element));
                     break;
                 case RichElement::Type::IMAGE:
                     layoutImageRun(static_cast<RichElementImage*>(element));
@@ -184,8 +184,7 @@ void RichText::formatText() {
                     break;
                 }
                 case RichElement::Type::NEWLINE:
-                    noteLineEnded();
-                    startNewRow();
+                    breakRow();
                     break;
             }
         }
@@ -211,19 +210,50 @@ void RichText::noteLineEnded() {
     _usedWidth = std::max(_usedWidth, _contentSize.width - _leftSpaceWidth);
 }
 
+void RichText::breakRow() {
+    noteLineEnded();
+    startNewRow();
+}
+
+// A line feed in a run's text breaks the row as a new-line element does:
+// the text after it starts the next row at the left edge. Left in one label,
+// it would draw there too, but the row would go on after the label's whole
+// width, so the next element would start indented by the line before it.
+void RichText::layoutTextElement(const RichElementText* element) {
+    TextRun run(element);
+    const std::string text = std::move(run.text);
+    size_t begin = 0;
+    for (;;) {
+        const size_t end = text.find('\n', begin);
+        run.text.assign(text, begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (_ignoreSize) {
+            appendUnwrappedTextLabel(run);
+        } else {
+            layoutTextRun(run);
+        }
+        if (end == std::string::npos) {
+            return;
+        }
+        breakRow();
+        begin = end + 1;
+    }
+}
+
+void RichText::appendUnwrappedTextLabel(const TextRun& run) {
+    if (Label* label = makeTextLabel(run.text, run)) {
+        styleTextLabel(label, run, run.flags);
+        label->setColor(run.color);
+        label->setOpacity(run.opacity);
+        appendToRow(label);
+    }
+}
+
 void RichText::buildRendererUnwrapped(RichElement* element) {
     Node* renderer = nullptr;
     switch (element->getType()) {
-        case RichElement::Type::TEXT: {
-            auto* textElement = static_cast<RichElementText*>(element);
-            TextRun run(textElement);
-            Label* label = makeTextLabel(textElement->getText(), run);
-            if (label != nullptr) {
-                styleTextLabel(label, run, run.flags);
-            }
-            renderer = label;
-            break;
-        }
+        case RichElement::Type::TEXT:
+            layoutTextElement(static_cast<RichElementText*>(element));
+            return;
         case RichElement::Type::IMAGE:
             renderer = makeImageRenderer(static_cast<RichElementImage*>(element), false);
             break;
@@ -237,8 +267,7 @@ void RichText::buildRendererUnwrapped(RichElement* element) {
             break;
         }
         case RichElement::Type::NEWLINE:
-            noteLineEnded();
-            startNewRow();
+            breakRow();
             return;
     }
     if (renderer != nullptr) {

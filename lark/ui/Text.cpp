@@ -97,6 +97,9 @@ void Text::setFontName(const std::string& name) {
     } else {
         _labelRenderer->setSystemFontName(name);
         if (_type == Type::TTF_FILE) {
+            // The size given while the font was a file is the text's size
+            // (getFontSize reports it): the system font takes it over.
+            _labelRenderer->setSystemFontSize(_fontSize);
             _labelRenderer->requestSystemFontRefresh();
         }
         _type = Type::SYSTEM_FONT;

@@ -14,13 +14,15 @@ open (held requests, game-server connections, which send nothing).
   40 XMLHttpRequests to /slow in one frame while only 30 request threads may
   start: 30 load, the other 10 each end in onerror (status 0, readyState 1),
   and the log names the cause once for each. A WebSocket, a Socket.IO
-  connection, a game-server connection of each kind and an update package's
-  unpack, whose threads are all refused, each end in their error callback.
+  connection, a game-server connection of each kind, an update package's
+  unpack and a jsb.loadRemoteImg download, whose threads are all refused,
+  each end in their error callback.
   The run ends with status 0, nothing escapes as an exception.
 - restarts: main.js boots 101 times; each boot but the last sends a request
   to /hang, opens a game-server connection to the server that it never
-  releases, and asks for a restart (`__restartVM()`) a frame or two later. The
-  last boot asks /open until no connection is left: the requests of the
+  releases, loads an image from /hang with jsb.loadRemoteImg, and asks for a
+  restart (`__restartVM()`) a frame or two later. The last boot asks /open
+  until no connection is left: the requests and image downloads of the
   games before it were cancelled and their connections closed when their
   engine went, so the server sees them go. No handler of an old game ever
   runs, pelu's thread count stays near where it started (a thread kept per
@@ -50,7 +52,7 @@ THREAD_GROWTH_LIMIT = 40
 
 REFUSALS_JS = r"""
 var PORT = @PORT@;
-var left = @REQUESTS@ + 5;
+var left = @REQUESTS@ + 6;
 function done(what) {
     log(what);
     if (--left === 0) {
@@ -97,6 +99,10 @@ function sendAll() {
         function (manager, code) { log("UPDATE SUCCESS " + code); });
     updater.setUncompressPath("@UNPACK@");
     updater.uncompress();
+
+    jsb.loadRemoteImg("http://127.0.0.1:" + PORT + "/slow?image", function (loaded) {
+        done("IMAGE " + loaded);
+    });
 }
 
 // All in one frame, once a scene runs (a socket's close reaches a game
@@ -172,6 +178,9 @@ if (boot <= @RESTARTS@) {
         }
     }, function () {});
     connection.create("127.0.0.1", PORT);
+    jsb.loadRemoteImg("http://127.0.0.1:" + PORT + "/hang?image" + boot, function (loaded) {
+        log("LATE IMAGE " + loaded + " of boot " + mine + " in boot " + boot);
+    });
 }
 lk.Director.getInstance().runWithScene(new Game());
 """
@@ -294,7 +303,7 @@ def refusals(pelu, work, peer):
     game = os.path.join(work, "refusals")
     write(os.path.join(game, "main.js"), main_js)
     refused = ["HttpClient:%d" % STARTED, "WebSocket:0", "SocketIO:0", "MessageManager:0", "SocketManager:0",
-               "AssetsUpdateMgr:0"]
+               "AssetsUpdateMgr:0", "Downloader:0"]
     args = ["--resources", game, "--headless", "--frames", "0", "--fail-on-script-error"]
     for refusal in refused:
         args += ["--refuse-threads", refusal]
@@ -312,12 +321,13 @@ def refusals(pelu, work, peer):
     check(out.count(cause) == REQUESTS - STARTED,
           f"refusals: the cause of each refused request is not logged once: {out.count(cause)} lines")
     for expected in ["WS ERROR", "WS CLOSE", "SIO ERROR cannot start a thread for the handshake",
-                     "MM CONNECT 0", "SM STATUS 3", "UPDATE ERROR 3"]:
+                     "MM CONNECT 0", "SM STATUS 3", "UPDATE ERROR 3", "IMAGE false"]:
         check(expected in out, f"refusals: no {expected!r}: {tail}")
     for never in ["WS OPEN", "SIO CONNECT", "UPDATE SUCCESS", "system_error", "terminate called"]:
         check(never not in out, f"refusals: {never!r} in the output: {tail}")
     for line in ["WebSocket: cannot start a service thread", "MessageManager::create: cannot start a thread",
-                 "SocketManager: cannot start the connection's thread", "#uncompress: cannot start a thread"]:
+                 "SocketManager: cannot start the connection's thread", "#uncompress: cannot start a thread",
+                 "cannot start the download thread"]:
         check(line in out, f"refusals: no line {line!r}: {tail}")
     with peer.lock:
         check(peer.slow_served == STARTED, f"refusals: the server answered {peer.slow_served} requests")

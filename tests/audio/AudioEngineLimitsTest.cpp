@@ -148,6 +148,44 @@ TEST_F(AudioEngineLimits, AnIdStaysStartingUntilTheStartedNoticeReachesTheMainTh
     EXPECT_FLOAT_EQ(1.0f, AudioEngine::getDuration(id));
 }
 
+// The application's background: what plays, and what was started but not
+// yet reported playing (its notice waits for frames the background stops),
+// goes silent; the return resumes those and only those.
+TEST_F(AudioEngineLimits, TheBackgroundSilencesWhatPlaysAndTheReturnResumesOnlyThat) {
+    const int playing = AudioEngine::play2d(tone, true);
+    const int pausedByGame = AudioEngine::play2d(tone, true);
+    ASSERT_TRUE(waitPlaying(playing));
+    ASSERT_TRUE(waitPlaying(pausedByGame));
+    AudioEngine::pause(pausedByGame);
+    const int starting = AudioEngine::play2d(tone, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(State::STARTING, AudioEngine::getState(starting));
+
+    AudioEngine::pauseForBackground();
+    EXPECT_EQ(State::PAUSED, AudioEngine::getState(playing));
+    const StereoMix background = output.render(0.2);  // no frames in the background
+    EXPECT_LT(peak(background, 0, 0, background.samples.size() / 2), 1e-3f);
+
+    AudioEngine::resumeFromBackground();
+    frame();
+    EXPECT_EQ(State::PLAYING, AudioEngine::getState(playing));
+    EXPECT_EQ(State::PLAYING, AudioEngine::getState(starting));
+    EXPECT_EQ(State::PAUSED, AudioEngine::getState(pausedByGame));
+    AudioEngine::stop(playing);
+    const StereoMix back = play(0.2);
+    EXPECT_GT(peak(back, 0, 0, back.samples.size() / 2), 0.1f) << "the sound started before the background";
+}
+
+// Before the engine's first use the background starts nothing.
+TEST(AudioEngineBackground, NothingIsStartedForTheBackground) {
+    AudioEngine::end();
+    const int threads = threadCount();
+    AudioEngine::pauseForBackground();
+    AudioEngine::resumeFromBackground();
+    EXPECT_EQ(threads, threadCount()) << "no decoding pool was started";
+    EXPECT_EQ(State::INVALID, AudioEngine::getState(0));
+}
+
 TEST_F(AudioEngineLimits, FinishCallbackGetsTheIdAndPathOnTheMainThreadWhileTheIdIsKnown) {
     const int id = AudioEngine::play2d(tone);
     const std::thread::id mainThread = std::this_thread::get_id();

@@ -263,13 +263,15 @@ TEST_F(BindingConventionsTest, NewRunsTheScriptCtorWithTheSameArguments) {
         eval("lk.Node.prototype._ctor = function (tag, extra) { this.setTag(tag); this.extra = extra; };"
              "var made = new lk.Node(41, 'x');"));
     EXPECT_EQ(evalToString("made.getTag() + ':' + made.extra"), "41:x");
-    // A throwing _ctor is reported; the object is still made.
-    _log.clear();
+    // A throwing _ctor fails the construction: `new` throws its error, and
+    // the object made for it (here caught by the hook) stands for nothing.
     ASSERT_TRUE(
-        eval("lk.Node.prototype._ctor = function () { throw new Error('ctor fails'); };"
-             "var still = new lk.Node(); delete lk.Node.prototype._ctor;"));
-    EXPECT_TRUE(_log.contains("ctor fails"));
-    EXPECT_EQ(evalToString("still.getTag()"), defaultTag());
+        eval("var half = null; lk.Node.prototype._ctor = function () { half = this; "
+             "throw new Error('ctor fails'); };"));
+    EXPECT_EQ(thrownBy("new lk.Node()"), "ctor fails");
+    ASSERT_TRUE(eval("delete lk.Node.prototype._ctor;"));
+    EXPECT_EQ(evalToString("half === null"), "false");
+    EXPECT_NE(thrownBy("half.getTag()").find("Invalid Native Object"), std::string::npos);
 }
 
 TEST_F(BindingConventionsTest, CtorBindsAScriptMadeObjectAndRunsItsCtor) {

@@ -3,12 +3,14 @@
 // updater's listener with a script callback, jsb.loadRemoteImg against a
 // local HTTP peer, performance.now, and every one of them called with wrong
 // counts and types.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "lark/base/EventCustom.h"
 #include "lark/base/Scheduler.h"
 #include "lark/extensions/AssetsManagerEx.h"
 #include "lark/extensions/ControlButton.h"
@@ -279,6 +281,44 @@ TEST_F(ExtensionScriptDelegatesTest, RemoteImagesComeFromTheCacheTheNetworkOrNot
     for (const std::string& path : peer.requests()) {
         EXPECT_EQ(path.find("cached"), std::string::npos) << path;
     }
+}
+
+// The threads of this process now.
+int threadsNow() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') ++count;
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+// The director's reset (a restart of the game) cancels the downloads still
+// waiting for a server that never answers: their threads end and their
+// callbacks never run, then or later.
+TEST_F(ExtensionScriptDelegatesTest, TheDirectorsResetCancelsRemoteImagesUnderWay) {
+    FolderPeer peer;
+    ASSERT_TRUE(peer.running());
+    for (int i = 0; i < 6; ++i) {
+        peer.put(std::to_string(i) + ".png", "never sent");  // the silent mode holds what exists
+    }
+    const int before = threadsNow();
+    ASSERT_TRUE(eval("var heard = 0; for (var i = 0; i < 6; i++) { jsb.loadRemoteImg('" +
+                     peer.base("silent") + "' + i + '.png', function () { heard++; }); }"));
+    EXPECT_GE(threadsNow(), before + 6) << "a download thread each";
+    frames(5);
+    EventCustom reset(Director::EVENT_RESET);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&reset);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threadsNow() > before && std::chrono::steady_clock::now() < deadline) {
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_LE(threadsNow(), before);
+    frames(5);
+    EXPECT_EQ(evalToString("heard"), "0");
 }
 
 TEST_F(ExtensionScriptDelegatesTest, PerformanceNowCountsMillisecondsWithMicroseconds) {

@@ -218,6 +218,32 @@ TEST_F(SchedulingBindingsTest, KeyedSchedulesTakeEitherOrderAndSurviveMovingTarg
     EXPECT_EQ(evalToString("calls.length"), "1");
 }
 
+// The documented short form leaves the key to its default: the callback is
+// then the key. The same callback again changes the interval, another one
+// adds a schedule, and unschedule(target, callback) removes one of them,
+// compacted or not.
+TEST_F(SchedulingBindingsTest, KeylessSchedulesAreKeyedByTheirCallback) {
+    ASSERT_TRUE(
+        eval("var keyless = {}; var other = [];"
+             "var otherTick = function () { other.push(1); };"
+             "scheduler.schedule(tick, keyless, 0.5);"
+             "scheduler.schedule(keyless, tick, 0.25);"
+             "scheduler.schedule(otherTick, keyless, 0, 4294967294, 0, false, '');"));
+    compactingGC();
+    frame(0);
+    frame(0.25f);
+    frame(0.25f);
+    EXPECT_EQ(calls(), "0.25,0.25") << "the second request only changed the interval";
+    EXPECT_EQ(evalToString("other.length"), "2");
+    ASSERT_TRUE(eval("scheduler.unschedule(keyless, tick);"));
+    frame(0.25f);
+    EXPECT_EQ(calls(), "0.25,0.25");
+    EXPECT_EQ(evalToString("other.length"), "3");
+    ASSERT_TRUE(eval("scheduler.unschedule(keyless, otherTick);"));
+    JS::RootedObject keyless(cx(), globalObjectNamed("keyless"));
+    EXPECT_EQ(ScriptTargetKey::find(keyless), nullptr) << "the key goes with its last schedule";
+}
+
 TEST_F(SchedulingBindingsTest, ThrowingCallbacksAreReportedAndTheFrameGoesOn) {
     node()->onEnter();
     ASSERT_TRUE(

@@ -229,6 +229,39 @@ TEST_F(AnimationStateTest, AListenerSettingItsOwnTrackStopsThatTracksProcessing)
     EXPECT_EQ(skel::skAnimationState_getCurrent(state, 0)->lastTime, -1.0f);
 }
 
+// An end listener that always sets a new animation on its track (a game's
+// "back to idle"), with mixes, on two tracks: each replacement ends the old
+// entry once and the listener's animation is what plays; the replacement it
+// answered is dropped (the set gives null), so the track comes to rest.
+TEST_F(AnimationStateTest, AnEndListenerSettingItsTrackHasTheLastWord) {
+    skel::skAnimationStateData_setMix(mixes, walk, jump, 0.2f);
+    skel::skAnimationStateData_setMix(mixes, jump, walk, 0.2f);
+    onNotification = [this](int track, int type) {
+        if (type == skel::SK_ANIMATION_END) {
+            skel::skAnimationState_setAnimation(state, track, jump, 1);
+        }
+    };
+    for (int track : {0, 1}) {
+        skel::skAnimationState_setAnimation(state, track, walk, 1);
+    }
+    takeJournal();
+    for (int frame = 0; frame < 10; ++frame) {
+        for (int track : {0, 1}) {
+            EXPECT_EQ(skel::skAnimationState_setAnimation(state, track, walk, 1), nullptr);
+            EXPECT_EQ(currentName(state, track), "jump");
+        }
+        step(0.05f);
+        const Lines lines = takeJournal();
+        const auto ends = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find(" end ") != std::string::npos;
+        });
+        EXPECT_EQ(ends, 2) << ::testing::PrintToString(lines);
+    }
+    onNotification = nullptr;
+    skel::skAnimationState_clearTracks(state);
+    EXPECT_EQ(state->pendingCount, 0);
+}
+
 TEST_F(AnimationStateTest, TracksOutsideTheArrayGiveNullAndGrowNothing) {
     EXPECT_EQ(skel::skAnimationState_getCurrent(state, 5), nullptr);
     EXPECT_EQ(skel::skAnimationState_setAnimation(state, -1, walk, 1), nullptr);

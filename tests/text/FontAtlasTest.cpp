@@ -258,6 +258,31 @@ TEST_F(FontAtlasTest, GlyphLargerThanAPageIsLeftOut) {
     EXPECT_GT(dot.width, 0.0f);
 }
 
+// Characters the font lacks are left out of the text, and said once for
+// the font file however many such characters and sizes ask for them; a line
+// feed is no missing glyph.
+TEST_F(FontAtlasTest, CharactersTheFontLacksAreLeftOutAndSaidOncePerFont) {
+    test::LogCapture log;
+    OwnAtlas small(kDejaVuSans, 20.0f);
+    OwnAtlas large(kDejaVuSans, 40.0f);
+    ASSERT_NE(small.atlas, nullptr);
+    ASSERT_NE(large.atlas, nullptr);
+    ASSERT_TRUE(small->prepareLetterDefinitions(u"a\n"));
+    EXPECT_TRUE(log.lines().empty());
+    ASSERT_TRUE(small->prepareLetterDefinitions(u"\u4E2D\u6587b"));
+    ASSERT_TRUE(large->prepareLetterDefinitions(u"\u4E2Dc"));
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("has no glyph for character 20013 (U+4E2D)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("left out of the text"), std::string::npos) << lines[0];
+    FontLetterDefinition missing;
+    if (small->getLetterDefinitionForChar(u'\u4E2D', missing)) {
+        EXPECT_EQ(missing.width, 0.0f);
+        EXPECT_EQ(missing.xAdvance, 0);
+    }
+    EXPECT_GT(definitionOf(small.atlas, u'b').width, 0.0f);
+}
+
 TEST_F(FontAtlasTest, OutlinedPagesHoldOutlineAndFill) {
     OwnAtlas atlas(kDejaVuSans, 30.0f, 2.0f);
     ASSERT_NE(atlas.atlas, nullptr);

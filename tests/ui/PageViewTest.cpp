@@ -127,6 +127,22 @@ TEST_F(PageViewTest, APageTurnThatEndsOnThePageItStartedFromSendsNothing) {
     EXPECT_EQ(turns, (Lines{"turn 0"}));
 }
 
+// Pages added and scrolled to before any layout (a game's first frame):
+// the scroll lays them out first, as a jump does, and comes to rest on the
+// page.
+TEST_F(PageViewTest, AScrollAskedBeforeTheFirstLayoutEndsOnThePage) {
+    PageView* view = PageView::create();
+    view->setContentSize(Size(300.0f, 300.0f));
+    for (int i = 0; i < 3; ++i) {
+        view->addPage(ui::Layout::create());
+    }
+    scene->addChild(view);
+    view->scrollToPage(2, 0.2f);
+    steps(60);
+    EXPECT_FLOAT_EQ(view->getInnerContainerPosition().x, -600.0f);
+    EXPECT_EQ(view->getCurrentPageIndex(), 2);
+}
+
 TEST_F(PageViewTest, TheIndicatorLaysItsDotsOutAroundItsOrigin) {
     Texture2D* texture = test::newPackedTexture(10, 10, std::vector<uint32_t>(100, 0xFFFFFFFFu));
     SpriteFrameCache::getInstance()->addSpriteFrame(

@@ -277,6 +277,25 @@ TEST_F(RichTextTest, UnwrappedRowsSumTheirWidths) {
     EXPECT_FLOAT_EQ(rich->getContentSize().height, 2.0f * lineHeight);
 }
 
+// A line feed in a run breaks the row: the text after it, and the next
+// element, go on from the left edge of the next row, wrapped or not.
+TEST_F(RichTextTest, ALineFeedInARunStartsTheNextRowAtTheLeftEdge) {
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        ui::RichText* rich = wrap ? wrapped(10.0f, 0) : ui::RichText::create();
+        rich->pushBackElement(run("abcd\nef"));
+        rich->pushBackElement(run("gh"));
+        rich->pushBackElement(run("i\n\nj"));
+        rich->formatText();
+        EXPECT_EQ(rowsOf(rich), (std::vector<std::string>{"abcd", "ef|gh|i", "", "j"}));
+        const Vector<Node*>& renderers = rich->getRenderers();
+        ASSERT_EQ(renderers.size(), 6u);
+        EXPECT_FLOAT_EQ(renderers.at(2)->getPosition().x, 2.0f * advance);
+        EXPECT_FLOAT_EQ(renderers.at(3)->getPosition().x, 4.0f * advance);
+        EXPECT_LT(renderers.at(5)->getPosition().y, renderers.at(3)->getPosition().y);
+    }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lark

@@ -66,6 +66,19 @@ TEST_F(TextWidgetsTest, AnExistingFileSelectsTrueTypeAndAnotherNameTheSystemFont
     EXPECT_EQ(text->getLabelRenderer()->getSystemFontName(), "Helvetica");
 }
 
+// The size a file font was given stays the text's size on a system font:
+// the label draws at what getFontSize reports, as tall as a text made with
+// that system font and size.
+TEST_F(TextWidgetsTest, ASystemFontGivenAfterAFileFontKeepsTheTextsSize) {
+    Text* text = Text::create("Hello", kTextFont, 48.0f);
+    text->setFontName("DejaVu Sans");
+    EXPECT_FLOAT_EQ(text->getFontSize(), 48.0f);
+    EXPECT_FLOAT_EQ(text->getLabelRenderer()->getSystemFontSize(), 48.0f);
+    Text* made = Text::create("Hello", "DejaVu Sans", 48.0f);
+    EXPECT_FLOAT_EQ(text->getContentSize().height, made->getContentSize().height);
+    EXPECT_GT(text->getContentSize().height, 40.0f);
+}
+
 // A text whose label's normal scales a test sets.
 class ScaledText : public Text {
 public:

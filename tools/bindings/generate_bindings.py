@@ -442,8 +442,10 @@ class Binder:
         """(kind, code type) for a value of type t; raises Unsupported."""
         c = self.substituted(t.get_canonical())
         if c.kind in BUILTINS:
-            if "ssize_t" in t.spelling:
-                return "int", "int"  # signed sizes travel as 32-bit integers
+            if "ssize_t" in t.spelling or "ptrdiff_t" in t.spelling:
+                # Signed sizes (indices, counts) travel as 32-bit integers:
+                # numbers, not the decimal text 64-bit integers become.
+                return "int", "int"
             return "builtin", BUILTINS[c.kind]
         if c.kind == T.ENUM:
             decl = c.get_declaration()
@@ -858,6 +860,10 @@ class Binder:
             return 'jsbg_to_ref(cx, %s, "%s", args.rval());' % (expression, code[1])
         if kind == "plain":
             return 'jsbg_to_plain(cx, %s, "%s", args.rval());' % (expression, code[1])
+        if kind == "int":
+            # A signed size is its low 32 bits as a number: the native type
+            # (long) would otherwise pick the 64-bit conversion to text.
+            return "jsbg_to(cx, static_cast<int>(%s), args.rval());" % expression
         return "jsbg_to(cx, %s, args.rval());" % expression
 
     def conversions(self, sig, count, indent, owner, quiet=False):

@@ -100,9 +100,10 @@ lk.log = function () {
 
 // Construction hooks: `new lk.X(args)` makes a default native and hands the
 // arguments here. Installed only for classes the engine registered. An
-// initialiser that reports failure throws from `_ctor`: the host reports it
-// as an uncaught error naming the class (with the script's stack) and `new`
-// still gives the object, as it does for any `_ctor` that throws.
+// initialiser that reports failure throws from `_ctor`, and so does one that
+// refuses its arguments: `new` throws that error at the game's line, and the
+// object made for it stands for no native (a subclass's `this` after a
+// `_super` that threw included), as after any `_ctor` that throws.
 jsb._checkInit = function (object, initialised) {
     if (initialised === false) {
         throw new Error(object._className + ": the object could not be initialised with these arguments");

@@ -147,8 +147,19 @@
         });
 
         // Rich elements are not nodes: (tag, colour, opacity, ...) as their
-        // `create` takes them.
-        ["RichElementText", "RichElementImage", "RichElementCustomNode", "RichElementNewLine"].forEach(
+        // `create` takes them. A text's `init` has no defaults for the style
+        // flags and the link, which `create` gives (0 and "").
+        hook(lkui, "RichElementText", function (tag, color, opacity, text, fontName, fontSize, flags, url) {
+            if (arguments.length > 0) {
+                var args = Array.prototype.slice.call(arguments);
+                if (args.length === 6 || args.length === 7) {
+                    args[6] = or(flags, 0);
+                    args[7] = or(url, "");
+                }
+                check(this, this.init.apply(this, args));
+            }
+        });
+        ["RichElementImage", "RichElementCustomNode", "RichElementNewLine"].forEach(
             function (name) {
                 hook(lkui, name, function () {
                     if (arguments.length > 0) {

@@ -3,6 +3,7 @@
 #include "app/ios/shell/ScriptBoot.h"
 #include "app/ios/shell/ShellJournal.h"
 #include "lark/audio/SimpleAudioEngine.h"
+#include "lark/audio/ios/AudioEngine.h"
 #include "lark/base/Log.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/math/Color.h"
@@ -85,6 +86,9 @@ void AppDelegate::applicationDidEnterBackground() {
     LarkSound::SimpleAudioEngine* audio = LarkSound::SimpleAudioEngine::getInstance();
     audio->pauseBackgroundMusic();
     audio->pauseAllEffects();
+    // Sounds scripts play through jsb.AudioEngine pause as well: the game
+    // is promised silence in the background whichever engine it uses.
+    lark::experimental::AudioEngine::pauseForBackground();
     ShellJournal::shared().record("engine: audio paused");
 }
 
@@ -96,6 +100,7 @@ void AppDelegate::applicationWillEnterForeground() {
     LarkSound::SimpleAudioEngine* audio = LarkSound::SimpleAudioEngine::getInstance();
     audio->resumeBackgroundMusic();
     audio->resumeAllEffects();
+    lark::experimental::AudioEngine::resumeFromBackground();
     ShellJournal::shared().record("engine: audio resumed");
 }
 

@@ -35,6 +35,8 @@ int AudioEngine::_instanceLimit = kMaxInstances;
 AudioEngineImpl* AudioEngine::_audioEngineImpl = nullptr;
 AudioTaskPool* AudioEngine::_threadPool = nullptr;
 unsigned int AudioEngine::_generation = 0;
+std::vector<int> AudioEngine::_pausedForBackground;
+unsigned int AudioEngine::_backgroundGeneration = 0;
 
 bool AudioEngine::lazyInit() {
     if (_audioEngineImpl == nullptr) {
@@ -162,6 +164,40 @@ void AudioEngine::resume(int audioId) {
 
 void AudioEngine::resumeAll() {
     for (auto& entry : _instanceTable) switchPaused(entry.first, entry.second, false);
+}
+
+void AudioEngine::pauseForBackground() {
+    _pausedForBackground.clear();
+    _backgroundGeneration = _generation;
+    if (_audioEngineImpl == nullptr) return;
+    for (auto& entry : _instanceTable) {
+        if (entry.second.state == InstanceState::PLAYING) {
+            switchPaused(entry.first, entry.second, true);
+        } else if (entry.second.state == InstanceState::STARTING) {
+            // Its source may already sound: its started notice waits for
+            // the frames the background stops.
+            _audioEngineImpl->pause(entry.first);
+        } else {
+            continue;
+        }
+        _pausedForBackground.push_back(entry.first);
+    }
+}
+
+void AudioEngine::resumeFromBackground() {
+    std::vector<int> paused;
+    paused.swap(_pausedForBackground);
+    // An engine ended meanwhile has no such ids (new ones may reuse them).
+    if (_audioEngineImpl == nullptr || _backgroundGeneration != _generation) return;
+    for (int audioId : paused) {
+        auto it = _instanceTable.find(audioId);
+        if (it == _instanceTable.end()) continue;
+        if (it->second.state == InstanceState::PAUSED) {
+            switchPaused(audioId, it->second, false);
+        } else if (it->second.state == InstanceState::STARTING && _audioEngineImpl->isSourcePaused(audioId)) {
+            _audioEngineImpl->resume(audioId);
+        }
+    }
 }
 
 void AudioEngine::stop(int audioId) {

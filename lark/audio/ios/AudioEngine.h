@@ -12,6 +12,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "lark/base/PlainNative.h"
 
@@ -73,6 +74,13 @@ public:
     // callback; the next use starts afresh.
     static void end();
     static void runInBackground(const std::function<void()>& task);
+    // The application entering the background and returning: every sound
+    // that plays (or has been started and not yet reported playing) pauses,
+    // and only those resume; what the game paused itself stays paused.
+    // Nothing happens before the engine's first use (it is not started for
+    // this).
+    static void pauseForBackground();
+    static void resumeFromBackground();
     static void forgetInstance(int audioId);
 
 private:
@@ -109,6 +117,10 @@ private:
     static AudioEngineImpl* _audioEngineImpl;
     static AudioTaskPool* _threadPool;
     static unsigned int _generation;
+    // What pauseForBackground paused, with the generation of the engine
+    // it paused them in.
+    static std::vector<int> _pausedForBackground;
+    static unsigned int _backgroundGeneration;
 };
 
 }  // namespace experimental

@@ -200,6 +200,15 @@ bool AudioEngineImpl::resume(int audioId) {
     return switchSource(audioId, false);
 }
 
+bool AudioEngineImpl::isSourcePaused(int audioId) {
+    std::lock_guard<std::mutex> guard(_playersMutex);
+    auto it = _players.find(audioId);
+    if (it == _players.end()) return false;
+    ALint state = AL_INITIAL;
+    alGetSourcei(it->second->alSource, AL_SOURCE_STATE, &state);
+    return alGetError() == AL_NO_ERROR && state == AL_PAUSED;
+}
+
 bool AudioEngineImpl::switchSource(int audioId, bool pause) {
     const char* function = pause ? "bool lark::experimental::AudioEngineImpl::pause(int)"
                                  : "bool lark::experimental::AudioEngineImpl::resume(int)";

@@ -49,6 +49,9 @@ public:
     void setLoop(int audioId, bool loop);
     bool pause(int audioId);
     bool resume(int audioId);
+    // Whether the id's source stands paused (silently false for an id
+    // without a player).
+    bool isSourcePaused(int audioId);
     void stopInstance(int audioId);
     void stopAllInstances();
     float instanceDuration(int audioId);

@@ -85,6 +85,10 @@ bool jsb_refuse_construction(JSContext* cx, const char* scriptName, const char* 
 }
 
 bool jsb_run_script_ctor(JSContext* cx, JS::HandleObject object, const JS::CallArgs& args) {
+    ScriptingCore* host = ScriptingCore::getInstance();
+    if (host != nullptr && host->refusedInStoppedTurn()) {
+        return false;  // no script in a stopped turn: the stop goes on
+    }
     bool hasCtor = false;
     if (!JS_HasProperty(cx, object, "_ctor", &hasCtor)) {
         return false;
@@ -92,26 +96,46 @@ bool jsb_run_script_ctor(JSContext* cx, JS::HandleObject object, const JS::CallA
     if (!hasCtor) {
         return true;
     }
+    JS::RootedValue ctor(cx);
+    if (!JS_GetProperty(cx, object, "_ctor", &ctor)) {
+        return false;
+    }
     JS::RootedValueVector arguments(cx);
     if (!arguments.append(args.array(), args.length())) {
         JS_ReportOutOfMemory(cx);
         return false;
     }
-    JS::RootedValue owner(cx, JS::ObjectValue(*object));
-    ScriptingCore::getInstance()->callFunctionOfOwner(owner, "_ctor", arguments);
+    // Called in the constructing script's turn: what it throws (an
+    // initialiser refusing its arguments) is the constructor's own error.
+    JS::RootedValue ignored(cx);
+    return JS_CallFunctionValue(cx, object, ctor, arguments, &ignored);
+}
+
+namespace {
+
+// A `_ctor` that failed leaves no object standing for a half-made native:
+// the object is unbound (any later use is "Invalid Native Object") and the
+// native goes with the frame unless something the hook gave it to holds
+// it. The failure goes on to the caller of `new` (or of `ctor`).
+bool finishRefConstruction(JSContext* cx, JS::HandleObject object, const JS::CallArgs& args,
+                           lark::Ref* native, const char* typeName) {
+    if (!jsb_run_script_ctor(cx, object, args)) {
+        jsb_unbind_native(cx, native);
+        return false;
+    }
+    jsb_complete_widget_construction(native, typeName);
     return true;
 }
+
+}  // namespace
 
 bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
                            const char* bindingName) {
     if (!jsb_return_new_ref(cx, args, native, typeName, bindingName)) {
         return false;
     }
-    // A throwing `_ctor` is reported by the host; the object stays made.
     JS::RootedObject object(cx, &args.rval().toObject());
-    const bool ran = jsb_run_script_ctor(cx, object, args);
-    jsb_complete_widget_construction(native, typeName);
-    return ran;
+    return finishRefConstruction(cx, object, args, native, typeName);
 }
 
 bool jsb_return_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
@@ -159,7 +183,5 @@ bool jsb_ctor_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native
     }
     jsb_adopt_new_ref(cx, proxy, native, typeName);
     args.rval().setUndefined();
-    const bool ran = jsb_run_script_ctor(cx, self, args);
-    jsb_complete_widget_construction(native, typeName);
-    return ran;
+    return finishRefConstruction(cx, self, args, native, typeName);
 }

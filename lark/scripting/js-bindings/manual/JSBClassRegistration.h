@@ -62,7 +62,8 @@ bool jsb_refuse_construction(JSContext* cx, const char* scriptName, const char* 
 // The end of every constructor: takes a freshly allocated native (null when
 // allocation failed), makes its script object as the result of `new` and
 // runs `_ctor` with the constructor's arguments. Returns false, with a
-// script error, when the native or its object could not be made.
+// script error, when the native or its object could not be made, or when
+// `_ctor` threw: then the object no longer stands for the native.
 bool jsb_construct_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
                            const char* bindingName);
 // The same without `_ctor`, for factories that initialised the native
@@ -74,11 +75,12 @@ bool jsb_return_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* nati
 // The end of every `ctor`: binds the freshly allocated native to `this`,
 // adopts it (autoreleased, rooted) and runs `_ctor`. Result undefined.
 // Refused ("Invalid Native Object", the native released) when `this` is
-// not an object or already stands for a native.
+// not an object or already stands for a native. A `_ctor` that throws
+// leaves `this` standing for no native, and the error goes on.
 bool jsb_ctor_new_ref(JSContext* cx, const JS::CallArgs& args, lark::Ref* native, const char* typeName,
                       const char* bindingName);
 
 // Calls object._ctor(args...) when the object has one (own or inherited);
-// its result is discarded, a throw is reported by the host. True when there
-// was nothing to call or the call succeeded.
+// its result is discarded. True when there was nothing to call or the call
+// succeeded; false with its error pending (or the turn's stop) otherwise.
 bool jsb_run_script_ctor(JSContext* cx, JS::HandleObject object, const JS::CallArgs& args);

@@ -58,12 +58,13 @@ bool js_lark_ComponentJS_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
     // its file's class, not to this object, and goes with the frame unless
     // the engine retains it.
     lark::ComponentJS::create(fileName);
+    args.rval().setUndefined();
     if (args.thisv().isObject()) {
         JS::RootedObject self(cx, &args.thisv().toObject());
-        // A throwing _ctor is reported by the host; the construction stands.
-        jsb_run_script_ctor(cx, self, args);
+        // A throwing _ctor fails the construction, as every constructor's
+        // does; the component goes with the frame.
+        return jsb_run_script_ctor(cx, self, args);
     }
-    args.rval().setUndefined();
     return true;
 }
 

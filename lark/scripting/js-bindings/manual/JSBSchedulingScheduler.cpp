@@ -6,6 +6,9 @@
 #include <js/Conversions.h>
 #include <js/PropertySpec.h>
 
+#include <cstdio>
+#include <string>
+
 #include "lark/base/Scheduler.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
@@ -39,8 +42,9 @@ JSScheduleWrapper* makeTargetWrapper(JSContext* cx, JS::HandleObject target, JS:
 // longer than its scheduler.
 lark::SchedulerFunc keyedCallback(lark::Scheduler* scheduler,
                                   const std::shared_ptr<JSFunctionWrapper>& function,
-                                  const std::shared_ptr<ScriptTargetKey>& key) {
-    return [scheduler, function, key](float dt) {
+                                  const std::shared_ptr<ScriptTargetKey>& key,
+                                  const std::shared_ptr<ScriptTargetKey>& functionKey) {
+    return [scheduler, function, key, functionKey](float dt) {
         ScriptingCore* host = ScriptingCore::getInstance();
         JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
         if (cx == nullptr) {
@@ -55,6 +59,17 @@ lark::SchedulerFunc keyedCallback(lark::Scheduler* scheduler,
         JS::RootedValue ignored(cx);
         function->invoke(args, &ignored);  // a throw is reported there
     };
+}
+
+// The key of a keyed schedule made without one (the scheduler takes no
+// empty key): the callback's own, so that the same callback scheduled again
+// for the same target only changes its interval, as with a key, and
+// `unschedule(target, callback)` finds it. The callback's record lives as
+// long as the schedule holds it, so no other function gets its key.
+std::string callbackKey(ScriptTargetKey* functionKey) {
+    char text[48];
+    std::snprintf(text, sizeof text, "__lk_callback_%p", functionKey->schedulerTarget());
+    return text;
 }
 
 }  // namespace
@@ -130,9 +145,16 @@ bool js_lark_Scheduler_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
     JSB_CHECK_ARGUMENTS(ok, cx, "js_LKScheduler_schedule");
     std::shared_ptr<ScriptTargetKey> targetKey = ScriptTargetKey::acquire(target);
     JSB_PRECONDITION2(targetKey != nullptr, cx, false, "js_LKScheduler_schedule : out of memory");
+    std::shared_ptr<ScriptTargetKey> functionKey;
+    if (key.empty()) {
+        JS::RootedObject callbackObject(cx, &callback.toObject());
+        functionKey = ScriptTargetKey::acquire(callbackObject);
+        JSB_PRECONDITION2(functionKey != nullptr, cx, false, "js_LKScheduler_schedule : out of memory");
+        key = callbackKey(functionKey.get());
+    }
     auto function = std::make_shared<JSFunctionWrapper>(cx, target, callback);
-    scheduler->schedule(keyedCallback(scheduler, function, targetKey), targetKey->schedulerTarget(), interval,
-                        repeat, delay, paused, key);
+    scheduler->schedule(keyedCallback(scheduler, function, targetKey, functionKey),
+                        targetKey->schedulerTarget(), interval, repeat, delay, paused, key);
     args.rval().setUndefined();
     return true;
 }
@@ -212,6 +234,14 @@ bool js_lark_Scheduler_unscheduleCallbackForTarget(JSContext* cx, unsigned argc,
     if (JSScheduleWrapper* wrapper = jsb_find_schedule_wrapper(target, args[1])) {
         scheduler->unschedule(jsb_schedule_selector(), wrapper);
         JSScheduleWrapper::removeWrapperForTargetObject(target, wrapper);
+    }
+    // A keyed schedule made without a key has the callback's.
+    ScriptTargetKey* targetKey = ScriptTargetKey::find(target);
+    if (targetKey != nullptr && args[1].isObject()) {
+        JS::RootedObject callbackObject(cx, &args[1].toObject());
+        if (ScriptTargetKey* functionKey = ScriptTargetKey::find(callbackObject)) {
+            scheduler->unschedule(callbackKey(functionKey), targetKey->schedulerTarget());
+        }
     }
     return true;
 }

@@ -31,6 +31,7 @@ __JSDownloaderDelegator::~__JSDownloaderDelegator() {
 
 void __JSDownloaderDelegator::start() {
     retain();
+    _loading = true;
     lark::TextureCache* cache = lark::Director::getInstance()->getTextureCache();
     if (lark::Texture2D* cached = cache != nullptr ? cache->getTextureForKey(_url) : nullptr) {
         finish(cached);
@@ -60,17 +61,41 @@ void __JSDownloaderDelegator::onData(std::vector<unsigned char>& data) {
 }
 
 void __JSDownloaderDelegator::finish(lark::Texture2D* texture) {
+    if (!_loading) {
+        return;
+    }
+    // start()'s reference goes with the queued callback from here on.
+    _loading = false;
     // Held until the callback ran: the cache may drop it meanwhile.
     if (texture != nullptr) {
         texture->retain();
     }
     lark::Director::getInstance()->getScheduler()->performFunctionInMainThread([this, texture] {
-        callScript(texture);
+        if (!_cancelled) {
+            callScript(texture);
+        }
         if (texture != nullptr) {
             texture->release();
         }
         release();
     });
+}
+
+void __JSDownloaderDelegator::cancel() {
+    _cancelled = true;
+    if (_downloader != nullptr) {
+        // Its transfer stops and its thread ends now; what it posted is
+        // never delivered.
+        _downloader->onDataTaskDone = nullptr;
+        _downloader->onError = nullptr;
+        _downloader.reset();
+    }
+    if (_loading) {
+        _loading = false;
+        // start()'s reference, which no queued callback gives back; at the
+        // pool's next drain, not inside this hook's own call.
+        autorelease();
+    }
 }
 
 void __JSDownloaderDelegator::callScript(lark::Texture2D* texture) {

@@ -6,7 +6,11 @@
 // download on the downloader's own threads (its handlers come back on the
 // main thread), so no other thread touches the cache or any reference
 // count. The callback always runs from the scheduler's function queue,
-// never inside the loading call. Main thread only.
+// never inside the loading call. The director's reset (a restart of the
+// game, the end) cancels a download still under way, as it does the game's
+// XMLHttpRequests: its transfer stops, its thread ends, and the old game's
+// callback never runs. A download thread the system refuses fails the load
+// (the callback hears false). Main thread only.
 #pragma once
 
 #include <jsapi.h>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "lark/base/Ref.h"
+#include "lark/scene/DirectorResetHook.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
 #include "lark/scripting/js-bindings/manual/ScriptPlace.h"
 
@@ -41,6 +46,8 @@ private:
     // Queue the callback with the texture (null: failure).
     void finish(lark::Texture2D* texture);
     void callScript(lark::Texture2D* texture);
+    // The game is over: the transfer stops and no callback runs.
+    void cancel();
 
     std::shared_ptr<lark::network::Downloader> _downloader;
     std::string _url;
@@ -48,4 +55,8 @@ private:
     JSBPersistentValue _callback;
     JSBPersistentValue _this;
     ScriptPlace _registeredAt;  // the loadRemoteImage call
+    // Set while start()'s reference is held for a callback not yet queued.
+    bool _loading = false;
+    bool _cancelled = false;
+    lark::DirectorResetHook _resetHook{[this] { cancel(); }};
 };
