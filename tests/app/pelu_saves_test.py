@@ -32,14 +32,13 @@ import shutil
 import signal
 import subprocess
 import sys
-import threading
 import time
 import zipfile
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import bounded_run, check, failures, report, write  # noqa: E402
+from pelu_checks import bounded_run, check, report, write  # noqa: E402
+from pelu_updater_restart_test import Peer  # noqa: E402
 
 SKIPPED = 77
 SAVE_BYTES = 16 << 20
@@ -330,54 +329,6 @@ if ("@MODE@" === "package") {
 """
 
 
-class Peer:
-    def __init__(self, files, slow=()):
-        self.files = files
-        self.requests = {}
-        self.lock = threading.Lock()
-        peer = self
-
-        class Handler(BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                path = self.path.split("?")[0]
-                with peer.lock:
-                    peer.requests[path] = peer.requests.get(path, 0) + 1
-                body = peer.files.get(path)
-                if body is None:
-                    self.send_response(404)
-                    self.send_header("Content-Length", "0")
-                    self.end_headers()
-                    return
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                try:
-                    if path in slow:
-                        # Slow enough for two transfers of it to overlap.
-                        for start in range(0, len(body), 4096):
-                            self.wfile.write(body[start:start + 4096])
-                            self.wfile.flush()
-                            time.sleep(0.02)
-                    else:
-                        self.wfile.write(body)
-                except (BrokenPipeError, ConnectionResetError):
-                    self.close_connection = True
-
-        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.base = "http://127.0.0.1:%d/" % self.server.server_address[1]
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-
-
 def package_bytes():
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
@@ -392,8 +343,12 @@ def part_updates(pelu, work):
         return SKIPPED
     shared = b"the shared file " * 4096
     md5 = hashlib.md5(shared).hexdigest()
-    files = {"/pack.zip": package_bytes(), "/pkg/shared.txt": shared, "/pkg/other.txt": b"other"}
-    peer = Peer(files, slow={"/pkg/shared.txt"})
+    peer = Peer()
+    files = peer.files
+    files.update({"/pack.zip": package_bytes(), "/pkg/shared.txt": shared, "/pkg/other.txt": b"other"})
+    # Slow enough for two transfers of it to overlap.
+    peer.slowed.add("/pkg/shared.txt")
+    peer.base = "http://127.0.0.1:%d/" % peer.port
     try:
         remote = {"version": "2.0", "packageUrl": peer.base + "pkg/",
                   "assets": {"first": {"md5": md5, "path": "shared.txt"},
