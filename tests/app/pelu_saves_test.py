@@ -9,9 +9,9 @@
            killed run left in the store's log; a write fails and the game
            can tell by reading it back.
   texts    property-list keys "épée" and "中文" read back equal (and the file
-           holds them as UTF-8 for any reader); a text holding a NUL is never
-           saved cut short; a localStorage key longer than any text can be
-           stored gives null and no error in all three calls.
+           holds them as UTF-8 for any reader); a text holding a NUL reads
+           back whole; a localStorage key longer than any text can be stored
+           gives null and no error in all three calls.
   updates  an update package whose unpack cannot remove its staging folder
            (an I/O error injected by strace) reports error 3 to the game, and
            the next unpack finishes it; two manifest assets naming one file
@@ -286,9 +286,10 @@ def part_texts(pelu, work):
         with open(path, "rb") as f:
             on_disk = plistlib.load(f)
         check(on_disk == {"épée": "sword", "中文": "文字", "plain": "ascii"}, f"the file holds {on_disk!r}")
-    # XML holds no NUL: the write is refused whole, never saved cut short.
-    check("NUL WRITTEN false" in lines, "a text holding a NUL was written")
-    check("NUL READ undefined" in lines, f"a text holding a NUL was saved: {[l for l in lines if 'NUL' in l]}")
+    # XML holds no NUL: such a tree is saved as a binary property list.
+    check("NUL WRITTEN true" in lines, "a text holding a NUL was not written")
+    check('NUL READ "a\\u0000b"' in lines,
+          f"a text holding a NUL does not read back whole: {[line for line in lines if 'NUL' in line]}")
     for label, want in (("LONG SET", "LONG SET undefined"), ("LONG GET", "LONG GET null"),
                         ("LONG REMOVE", "LONG REMOVE undefined")):
         got = [line for line in lines if line.startswith(label)]
