@@ -35,6 +35,7 @@ LATIN1_ARGUMENT = {
     "JS_DefineObject": 2,
     "JS_NewStringCopyN": 1,
     "JS_NewStringCopyZ": 1,
+    "JS_NewLatin1String": 1,
     "JS_AtomizeString": 1,
     "JS_AtomizeStringN": 1,
     "JS_AtomizeAndPinString": 1,
@@ -85,6 +86,8 @@ ALLOWED = {
         "a namespace or class name of the binding tables",
     ("lark/scripting/js-bindings/manual/JSBNodeFastCalls.cpp", "name"):
         "the node methods' fixed names",
+    ("app/ios/shell/ScriptNotifier.cpp", "std::move(_ascii)"):
+        "a notification's JSON text, kept in that buffer only when every byte is ASCII",
 }
 
 SOURCE_SUFFIXES = (".cpp", ".h")
