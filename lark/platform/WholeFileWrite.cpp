@@ -79,28 +79,24 @@ bool removeLeftover(int folderFd, const std::string& name, bool wait) {
     return ::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
-// A fresh temporary under `name`, locked for this write; -1 (errno set)
+// A fresh temporary under `name`, locked for this write; none (errno set)
 // when none can be made. A leftover of a write that was cut short goes
 // first; a live write of the same target is waited for.
-int openFreshTemporary(int folderFd, const std::string& name, mode_t mode) {
+UniqueFd openFreshTemporary(int folderFd, const std::string& name, mode_t mode) {
     for (int turn = 0; turn < kMostTemporaryTurns; ++turn) {
         UniqueFd fd(
             ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (fd.get() >= 0) {
             // Between its creation and the lock another write may have
             // taken it for a leftover and removed it: then again.
-            if (lockTemporary(fd.get(), true) && stillAt(folderFd, name, fd.get())) {
-                const int taken = fd.get();
-                fd.reset(-1);
-                return taken;
-            }
+            if (lockTemporary(fd.get(), true) && stillAt(folderFd, name, fd.get())) return fd;
             continue;
         }
-        if (errno != EEXIST) return -1;
-        if (!removeLeftover(folderFd, name, true)) return -1;
+        if (errno != EEXIST) return UniqueFd();
+        if (!removeLeftover(folderFd, name, true)) return UniqueFd();
     }
     errno = EBUSY;
-    return -1;
+    return UniqueFd();
 }
 
 bool failWith(std::string* reason, const std::string& what, int error) {
@@ -168,7 +164,7 @@ bool replaceFileIn(int folderFd, const std::string& name, const FileFiller& fill
         return false;
     }
     const std::string temporary = temporaryNameFor(name);
-    UniqueFd fd(openFreshTemporary(folderFd, temporary, mode));
+    UniqueFd fd = openFreshTemporary(folderFd, temporary, mode);
     if (fd.get() < 0) return failWith(reason, "cannot open a temporary file beside it", errno);
     auto discard = [&](const std::string& what, int error) {
         ::unlinkat(folderFd, temporary.c_str(), 0);

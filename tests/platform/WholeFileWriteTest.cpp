@@ -116,10 +116,10 @@ TEST(WholeFileWriteTest, TheTemporaryIsSyncedBeforeItsRenameAndTheFolderAfter) {
     const int opened =
         first(std::regex("openat\\(\\d+<[^>]*>, \"" + temporary + "\", O_WRONLY\\|O_CREAT\\|O_EXCL"));
     const int written = first(std::regex("write\\(\\d+<[^>]*/" + temporary + ">"));
-    const int synced = first(std::regex("fsync\\(\\d+<[^>]*/" + temporary + ">\\) = 0"));
-    const int renamed =
-        first(std::regex("renameat\\(\\d+<[^>]*>, \"" + temporary + "\", \\d+<[^>]*>, \"save.bin\"\\) = 0"));
-    const int folderSynced = first(std::regex("fsync\\(\\d+<" + folder.path() + ">\\) = 0"));
+    const int synced = first(std::regex("fsync\\(\\d+<[^>]*/" + temporary + ">\\)\\s*= 0"));
+    const int renamed = first(
+        std::regex("renameat\\(\\d+<[^>]*>, \"" + temporary + "\", \\d+<[^>]*>, \"save.bin\"\\)\\s*= 0"));
+    const int folderSynced = first(std::regex("fsync\\(\\d+<" + folder.path() + ">\\)\\s*= 0"));
     ASSERT_GE(opened, 0);
     EXPECT_GT(written, opened);
     EXPECT_GT(synced, written);
