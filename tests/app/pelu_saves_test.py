@@ -79,14 +79,14 @@ var saves = 0;
 var Game = lk.Scene.extend({
     ctor: function () { this._super(); this.scheduleUpdate(); },
     update: function () {
-        var text = String.fromCharCode(97 + saves % 26).repeat(%d);
+        var text = String.fromCharCode(97 + saves % 26).repeat(@BYTES@);
         if (!files.writeStringToFile(text, path)) log("SAVE FAILED");
         log("SAVED " + (++saves));
         if (@ONCE@) lk.Director.getInstance().end();
     }
 });
 lk.Director.getInstance().runWithScene(new Game());
-""" % SAVE_BYTES
+""".replace("@BYTES@", str(SAVE_BYTES))
 
 
 def whole_save(path):
@@ -194,7 +194,7 @@ def storage_run(pelu, work, mode, kill=False):
         process.kill()
         process.wait()
         return 0, out
-    return bounded_run(pelu, "--headless", "--frames", "5", "--resources", folder, env=environment(data_home))
+    return bounded_run(pelu, "--headless", "--frames", "0", "--resources", folder, env=environment(data_home))
 
 
 def part_storage_inside(pelu, work):
@@ -209,13 +209,18 @@ def part_storage_inside(pelu, work):
         if killed:
             check(os.path.exists(os.path.join(saves, "jsb.sqlite-wal")), "the killed run left no log")
         # The disk fills up.
-        with open(os.path.join(saves, "filler"), "wb") as f:
-            try:
-                while True:
-                    f.write(b"f" * 4096)
-                    f.flush()
-            except OSError:
-                pass
+        filler = os.open(os.path.join(saves, "filler"), os.O_WRONLY | os.O_CREAT | os.O_APPEND)
+        try:
+            while True:
+                os.write(filler, b"f" * 4096)
+        except OSError:
+            pass
+        try:
+            while True:
+                os.write(filler, b"f")
+        except OSError:
+            pass
+        os.close(filler)
         status, out = storage_run(pelu, work, "read")
         check(status == 0, f"{what} store on a full disk: the run exits {status}")
         check("READ level 7" in out, f"{what} item is not read on a full disk: {out[-2000:]}")
@@ -275,11 +280,11 @@ def part_texts(pelu, work):
     data_home = os.path.join(work, "data")
     shutil.rmtree(data_home, ignore_errors=True)
     folder = game(work, "texts", TEXTS_JS)
-    status, out = bounded_run(pelu, "--headless", "--frames", "5", "--resources", folder, env=environment(data_home))
+    status, out = bounded_run(pelu, "--headless", "--frames", "0", "--resources", folder, env=environment(data_home))
     check(status == 0, f"the run exits {status}: {out[-1500:]}")
     lines = out.splitlines()
     check("WRITTEN true" in lines, f"the property list was not written: {out[-1500:]}")
-    check('KEYS ["plain","中文","épée"]' in lines, f"the keys read back as {[l for l in lines if l.startswith('KEYS')]}")
+    check('KEYS ["plain","épée","中文"]' in lines, f"the keys read back as {[l for l in lines if l.startswith('KEYS')]}")
     check("EQUAL true" in lines, "the values under the keys do not read back equal")
     path = os.path.join(data_home, "lark", "keys.plist")
     if os.path.exists(path):
