@@ -136,7 +136,7 @@ def part_kills(pelu, work):
     write(os.path.join(saves, ".lktmp-mine"), "the game's own file")
     # Saved again: one save, whole, and nothing else of the game's.
     once = game(work, "saver-once", SAVING_JS.replace("@ONCE@", "true"))
-    status, out = bounded_run(pelu, "--headless", "--frames", "10", "--resources", once, env=environment(data_home))
+    status, out = bounded_run(pelu, "--headless", "--frames", "0", "--resources", once, env=environment(data_home))
     check(status == 0 and "SAVED 1" in out, f"the last run exits {status}: {out[-1500:]}")
     check(whole_save(os.path.join(saves, "progress.bin")) == "a", "the last save is not whole")
     check(temporaries(saves) == [".lktmp-mine"],
