@@ -241,13 +241,16 @@ void AssetsManagerEx::handleDownloadProgress(double total, double received, cons
         sum += bytes;
     }
     if (!known) {
-        _tempManifest->markAssetState(customId, Manifest::IN_PROGRESS);
+        // The assets naming the same file count with it, its bytes once.
+        const std::vector<std::string> keys = keysFetchedBy(customId);
+        for (const std::string& key : keys) _tempManifest->markAssetState(key, Manifest::IN_PROGRESS);
         // An asset counts towards the byte total once its size is known.
         if (total > 0 && _downloadUnits.count(customId) > 0) {
             _downloadedSize.emplace(customId, received);
             sum += received;
             _totalSize += total;
-            if (++_sizeCollected == _totalToDownload) _totalEnabled = true;
+            _sizeCollected += static_cast<int>(keys.size());
+            if (_sizeCollected >= _totalToDownload) _totalEnabled = true;
         }
     }
     if (_totalEnabled && _state == ASSETS_DOWNLOADING && _totalSize > 0) {

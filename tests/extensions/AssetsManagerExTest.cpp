@@ -147,6 +147,13 @@ TEST_F(UpdaterTest, AssetsNamingOneFileAreFetchedOnceAndBothArrive) {
               (std::vector<std::string>{"first", "other", "second"}));
     EXPECT_EQ(requestsFor("assets/res/shared.bin"), 1u);
     EXPECT_EQ(readText(storage + "res/shared.bin"), shared);
+    // Byte progress counts the shared file once, for both: it starts.
+    bool byteProgress = false;
+    for (const SeenEvent& event : recorder.events) {
+        byteProgress = byteProgress ||
+                       (event.code == Code::PROGRESS && !event.assetId.empty() && event.assetId[0] != '@');
+    }
+    EXPECT_TRUE(byteProgress);
 }
 
 TEST_F(UpdaterTest, ThreeOfFourAssetsArrivingResumeWithOnlyTheFourth) {
