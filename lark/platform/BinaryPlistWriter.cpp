@@ -9,6 +9,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/StringUtils.h"
 #include "lark/platform/PlistReader.h"
+#include "lark/platform/PlistWriter.h"
 
 namespace lark {
 
@@ -65,13 +66,8 @@ private:
 
 bool Writer::count(const Value& value, int depth) {
     ++_count;
+    if (PlistWriter::hasNoForm(value)) return false;
     switch (value.getType()) {
-        case Value::Type::NONE:
-            log("PlistWriter: a NONE value has no property-list form");
-            return false;
-        case Value::Type::INT_KEY_MAP:
-            log("PlistWriter: a map with integer keys has no property-list form");
-            return false;
         case Value::Type::VECTOR:
         case Value::Type::MAP:
             if (depth >= PlistReader::kMaxNestingDepth) {

@@ -144,13 +144,8 @@ bool Writer::value(const Value& value, int indent) {
             return dict(value.asValueMap(), indent);
         case Value::Type::VECTOR:
             return array(value.asValueVector(), indent);
-        case Value::Type::NONE:
-            log("PlistWriter: a NONE value has no property-list form");
-            return false;
-        case Value::Type::INT_KEY_MAP:
-            log("PlistWriter: a map with integer keys has no property-list form");
-            return false;
         default:
+            if (PlistWriter::hasNoForm(value)) return false;
             break;
     }
     line(indent);
@@ -193,6 +188,18 @@ bool Writer::value(const Value& value, int indent) {
 }
 
 }  // namespace
+
+bool PlistWriter::hasNoForm(const Value& value) {
+    if (value.getType() == Value::Type::NONE) {
+        log("PlistWriter: a NONE value has no property-list form");
+        return true;
+    }
+    if (value.getType() == Value::Type::INT_KEY_MAP) {
+        log("PlistWriter: a map with integer keys has no property-list form");
+        return true;
+    }
+    return false;
+}
 
 bool PlistWriter::write(const ValueMap& dict, std::string& out) {
     out.assign(kHeader);

@@ -25,6 +25,9 @@ public:
     // cannot be written.
     static bool write(const ValueMap& dict, std::string& out);
     static bool write(const ValueVector& array, std::string& out);
+    // Whether the value is of a kind no property list holds (NONE,
+    // INT_KEY_MAP), logged; both forms refuse it.
+    static bool hasNoForm(const Value& value);
 };
 
 }  // namespace lark
