@@ -74,7 +74,8 @@ void checkPlistRoundTrip(const Value& root, const char* target) {
     std::string text;
     if (!write(root, text)) return;  // a tree holding a value no property list can hold
     Value back;
-    fuzzCheck(PlistReader::parseXml(text.data(), text.size(), back), target,
+    // XML, or binary for a tree holding a text XML cannot carry.
+    fuzzCheck(PlistReader::parse(text.data(), text.size(), back), target,
               "what the writer writes reads back");
     fuzzCheck(sameTree(root, back), target, "what the writer writes reads back equal");
     std::string again;

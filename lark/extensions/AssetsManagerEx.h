@@ -136,6 +136,12 @@ private:
     void startUpdate();
     void addJob(const std::string& key, const std::string& path);
     void startJobs();
+    // The key and the keys of the assets naming the same file, which its
+    // transfer fetches for them.
+    std::vector<std::string> keysFetchedBy(const std::string& key) const;
+    // Takes an asset whose file arrived: false when the file does not
+    // match its md5 (nothing is reported then).
+    bool assetArrived(const std::string& key, const std::string& storagePath);
     void downloadAssetList(const DownloadJobs& jobs);
     void failAsset(const std::string& key, const std::string& message, int code, int internalCode);
     void onDownloadsFinished();
@@ -170,6 +176,8 @@ private:
     Request _request = Request::IDLE;
     DownloadJobs _downloadUnits;
     DownloadJobs _failedUnits;
+    // By the key whose transfer fetches a file: the other keys naming it.
+    std::unordered_map<std::string, std::vector<std::string>> _sharingPath;
     std::vector<CompressedFile> _compressedFiles;
     float _percent = 0;
     float _percentByFile = 0;

@@ -3,8 +3,10 @@
 // manifest installed after.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "lark/base/AsyncTaskPool.h"
 #include "lark/base/Log.h"
@@ -124,22 +126,42 @@ void AssetsManagerEx::startJobs() {
     // A copy: a refused job reports at once, and its listeners may start
     // another round.
     const DownloadJobs jobs = _downloadUnits;
+    // Assets naming one file are fetched once, by the first key in order:
+    // two transfers into one file would race on its partial download. The
+    // others arrive (or fail) with it.
+    _sharingPath.clear();
+    std::map<std::string, const AssetDownloadJob*> byKey;
+    for (const auto& [key, job] : jobs) byKey.emplace(key, &job);
+    std::unordered_map<std::string, std::string> fetcherOf;
     retain();
-    for (const auto& [key, job] : jobs) {
-        if (!liesBelowStorage(_storagePath, job.storagePath)) {
+    for (const auto& [key, job] : byKey) {
+        if (!liesBelowStorage(_storagePath, job->storagePath)) {
             log("AssetsManagerEx: asset %s would be written outside the storage folder: refused",
                 printableName(key).c_str());
-            failAsset(key, "Refused asset path outside the storage folder: " + job.storagePath,
+            failAsset(key, "Refused asset path outside the storage folder: " + job->storagePath,
                       network::DownloadTask::ERROR_BAD_PARAMS, 0);
             continue;
         }
-        fetch(job.srcUrl, job.storagePath, key);
+        const auto fetcher = fetcherOf.emplace(job->storagePath, key);
+        if (!fetcher.second) {
+            _sharingPath[fetcher.first->second].push_back(key);
+            continue;
+        }
+        fetch(job->srcUrl, job->storagePath, key);
     }
     if (jobs.empty() && _state == ASSETS_DOWNLOADING) {
         // Nothing left to fetch (a resumed update whose files all arrived).
         onDownloadsFinished();
     }
     release();
+}
+
+std::vector<std::string> AssetsManagerEx::keysFetchedBy(const std::string& key) const {
+    std::vector<std::string> keys = {key};
+    const auto sharing = _sharingPath.find(key);
+    if (sharing != _sharingPath.end())
+        keys.insert(keys.end(), sharing->second.begin(), sharing->second.end());
+    return keys;
 }
 
 void AssetsManagerEx::downloadFailedAssets() {
@@ -177,7 +199,9 @@ void AssetsManagerEx::handleDownloadError(const network::DownloadTask& task, int
                         errorCodeInternal);
         _state = INITIAL;
     } else {
-        failAsset(task.taskId, errorText, errorCode, errorCodeInternal);
+        for (const std::string& key : keysFetchedBy(task.taskId)) {
+            failAsset(key, errorText, errorCode, errorCodeInternal);
+        }
     }
     release();
 }
@@ -217,13 +241,16 @@ void AssetsManagerEx::handleDownloadProgress(double total, double received, cons
         sum += bytes;
     }
     if (!known) {
-        _tempManifest->markAssetState(customId, Manifest::IN_PROGRESS);
+        // The assets naming the same file count with it, its bytes once.
+        const std::vector<std::string> keys = keysFetchedBy(customId);
+        for (const std::string& key : keys) _tempManifest->markAssetState(key, Manifest::IN_PROGRESS);
         // An asset counts towards the byte total once its size is known.
         if (total > 0 && _downloadUnits.count(customId) > 0) {
             _downloadedSize.emplace(customId, received);
             sum += received;
             _totalSize += total;
-            if (++_sizeCollected == _totalToDownload) _totalEnabled = true;
+            _sizeCollected += static_cast<int>(keys.size());
+            if (_sizeCollected >= _totalToDownload) _totalEnabled = true;
         }
     }
     if (_totalEnabled && _state == ASSETS_DOWNLOADING && _totalSize > 0) {
@@ -246,37 +273,55 @@ void AssetsManagerEx::handleDownloadSuccess(const std::string&, const std::strin
         _state = MANIFEST_DOWNLOADED;
         parseManifest();
     } else {
-        const auto& assets = _remoteManifest->getAssets();
-        const auto asset = assets.find(customId);
-        const bool listed = asset != assets.end();
-        // An archive's digest is kept even without an MD5 sum to check: it
-        // is checked again just before the archive unpacks.
-        const std::string digest = listed && (asset->second.compressed || isMd5Text(asset->second.md5))
-                                       ? md5OfFile(storagePath)
-                                       : std::string();
-        if (listed && !digestMatchesMd5(digest, asset->second.md5)) {
-            // A damaged file must not stay in front of the search paths.
-            _fileUtils->removeFile(storagePath);
-            failAsset(customId, "The downloaded file does not match its md5 " + asset->second.md5,
+        const std::vector<std::string> keys = keysFetchedBy(customId);
+        // The file stays while one asset naming it takes it.
+        bool taken = false;
+        std::vector<std::string> refused;
+        for (const std::string& key : keys) {
+            if (assetArrived(key, storagePath)) {
+                taken = true;
+            } else {
+                refused.push_back(key);
+            }
+        }
+        // A damaged file must not stay in front of the search paths.
+        if (!taken) _fileUtils->removeFile(storagePath);
+        for (const std::string& key : refused) {
+            const auto asset = _remoteManifest->getAssets().find(key);
+            failAsset(key, "The downloaded file does not match its md5 " + asset->second.md5,
                       network::DownloadTask::ERROR_FILE_OPERATION, 0);
-        } else {
-            if (listed) {
-                _tempManifest->markAssetState(customId, Manifest::FINISHED);
-                if (asset->second.compressed) _compressedFiles.push_back({customId, storagePath, digest});
-            }
-            const bool waited = _downloadUnits.count(customId) > 0;
-            if (waited) {
-                --_totalWaitToDownload;
-                _percentByFile = clampedPercent(100.0 * (_totalToDownload - _totalWaitToDownload) /
-                                                std::max(1, _totalToDownload));
-                postUpdateEvent(EventAssetsManagerEx::PROGRESS);
-            }
-            postUpdateEvent(EventAssetsManagerEx::ASSET_DOWNLOADED, customId);
-            _failedUnits.erase(customId);
-            if (waited && _totalWaitToDownload <= 0) onDownloadsFinished();
         }
     }
     release();
+}
+
+bool AssetsManagerEx::assetArrived(const std::string& key, const std::string& storagePath) {
+    const auto& assets = _remoteManifest->getAssets();
+    const auto asset = assets.find(key);
+    const bool listed = asset != assets.end();
+    // An archive's digest is kept even without an MD5 sum to check: it is
+    // checked again just before the archive unpacks.
+    const std::string digest = listed && (asset->second.compressed || isMd5Text(asset->second.md5))
+                                   ? md5OfFile(storagePath)
+                                   : std::string();
+    if (listed && !digestMatchesMd5(digest, asset->second.md5)) return false;
+    if (listed) {
+        _tempManifest->markAssetState(key, Manifest::FINISHED);
+        const bool queued = std::any_of(_compressedFiles.begin(), _compressedFiles.end(),
+                                        [&](const CompressedFile& file) { return file.path == storagePath; });
+        if (asset->second.compressed && !queued) _compressedFiles.push_back({key, storagePath, digest});
+    }
+    const bool waited = _downloadUnits.count(key) > 0;
+    if (waited) {
+        --_totalWaitToDownload;
+        _percentByFile =
+            clampedPercent(100.0 * (_totalToDownload - _totalWaitToDownload) / std::max(1, _totalToDownload));
+        postUpdateEvent(EventAssetsManagerEx::PROGRESS);
+    }
+    postUpdateEvent(EventAssetsManagerEx::ASSET_DOWNLOADED, key);
+    _failedUnits.erase(key);
+    if (waited && _totalWaitToDownload <= 0) onDownloadsFinished();
+    return true;
 }
 
 void AssetsManagerEx::onDownloadsFinished() {

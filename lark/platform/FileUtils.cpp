@@ -14,6 +14,7 @@
 #include "lark/base/ZipUtils.h"
 #include "lark/platform/PlistWriter.h"
 #include "lark/platform/PosixFileOps.h"
+#include "lark/platform/WholeFileWrite.h"
 #include "lark/platform/ZipEntryReader.h"
 
 namespace lark {

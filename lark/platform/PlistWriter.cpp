@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lark/base/Log.h"
+#include "lark/platform/BinaryPlistWriter.h"
 #include "lark/platform/PlistReader.h"
 
 namespace lark {
@@ -23,14 +24,16 @@ constexpr char kFooter[] = "</plist>\n";
 // XML 1.0 has no form at all, not even a character reference, for the
 // control characters below space other than tab, line feed and carriage
 // return. A file holding one is no property list: our parser stops at a NUL
-// and loses the whole document, other readers refuse any of them. So the
-// write is refused (as Python's plistlib refuses it), which leaves the file
-// on disk as it was.
+// and loses the whole document, other readers refuse any of them. A tree
+// holding one is written in the binary form instead, which holds any text
+// and which every property-list reader reads.
 bool isForbiddenInXml(unsigned char c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
-bool appendEscaped(const std::string& text, const char* what, std::string& out) {
+// False (nothing logged: the binary form takes the tree) at a character XML
+// cannot hold.
+bool appendEscaped(const std::string& text, std::string& out) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         switch (c) {
@@ -48,12 +51,7 @@ bool appendEscaped(const std::string& text, const char* what, std::string& out) 
                 out += "&#13;";
                 break;
             default:
-                if (isForbiddenInXml(static_cast<unsigned char>(c))) {
-                    log("PlistWriter: a %s holds the control character 0x%02X at byte %zu, which no XML "
-                        "property list can hold",
-                        what, static_cast<unsigned>(c), i);
-                    return false;
-                }
+                if (isForbiddenInXml(static_cast<unsigned char>(c))) return false;
                 out += c;
                 break;
         }
@@ -75,6 +73,8 @@ public:
     bool value(const Value& value, int indent);
     bool dict(const ValueMap& map, int indent);
     bool array(const ValueVector& vector, int indent);
+    // Whether the write stopped at a text XML cannot hold.
+    bool needsBinary() const { return _needsBinary; }
 
 private:
     void line(int indent) { _out.append(static_cast<size_t>(indent), '\t'); }
@@ -84,7 +84,13 @@ private:
         return false;
     }
 
+    bool textXmlCannotHold() {
+        _needsBinary = true;
+        return false;
+    }
+
     std::string& _out;
+    bool _needsBinary = false;
 };
 
 bool Writer::dict(const ValueMap& map, int indent) {
@@ -106,7 +112,7 @@ bool Writer::dict(const ValueMap& map, int indent) {
     for (const auto* entry : entries) {
         line(indent + 1);
         _out += "<key>";
-        if (!appendEscaped(entry->first, "key", _out)) return false;
+        if (!appendEscaped(entry->first, _out)) return textXmlCannotHold();
         _out += "</key>\n";
         if (!value(entry->second, indent + 1)) return false;
     }
@@ -138,13 +144,8 @@ bool Writer::value(const Value& value, int indent) {
             return dict(value.asValueMap(), indent);
         case Value::Type::VECTOR:
             return array(value.asValueVector(), indent);
-        case Value::Type::NONE:
-            log("PlistWriter: a NONE value has no property-list form");
-            return false;
-        case Value::Type::INT_KEY_MAP:
-            log("PlistWriter: a map with integer keys has no property-list form");
-            return false;
         default:
+            if (PlistWriter::hasNoForm(value)) return false;
             break;
     }
     line(indent);
@@ -179,7 +180,7 @@ bool Writer::value(const Value& value, int indent) {
             break;
         default:  // STRING
             _out += "<string>";
-            if (!appendEscaped(value.asString(), "string", _out)) return false;
+            if (!appendEscaped(value.asString(), _out)) return textXmlCannotHold();
             _out += "</string>\n";
             break;
     }
@@ -188,10 +189,22 @@ bool Writer::value(const Value& value, int indent) {
 
 }  // namespace
 
+bool PlistWriter::hasNoForm(const Value& value) {
+    if (value.getType() == Value::Type::NONE) {
+        log("PlistWriter: a NONE value has no property-list form");
+        return true;
+    }
+    if (value.getType() == Value::Type::INT_KEY_MAP) {
+        log("PlistWriter: a map with integer keys has no property-list form");
+        return true;
+    }
+    return false;
+}
+
 bool PlistWriter::write(const ValueMap& dict, std::string& out) {
     out.assign(kHeader);
     Writer writer(out);
-    if (!writer.dict(dict, 0)) return false;
+    if (!writer.dict(dict, 0)) return writer.needsBinary() && BinaryPlistWriter::write(Value(dict), out);
     out += kFooter;
     return true;
 }
@@ -199,7 +212,7 @@ bool PlistWriter::write(const ValueMap& dict, std::string& out) {
 bool PlistWriter::write(const ValueVector& array, std::string& out) {
     out.assign(kHeader);
     Writer writer(out);
-    if (!writer.array(array, 0)) return false;
+    if (!writer.array(array, 0)) return writer.needsBinary() && BinaryPlistWriter::write(Value(array), out);
     out += kFooter;
     return true;
 }

@@ -1,5 +1,6 @@
-// POSIX primitives behind the file utilities: atomic whole-file writes,
-// directory creation with intermediates and depth-first tree removal.
+// POSIX primitives behind the file utilities: whole writes to a descriptor,
+// directory creation with intermediates and depth-first tree removal (whole
+// files are written by WholeFileWrite.h).
 //
 // Kept apart from FileUtils so the portable class and the platform class
 // share one careful implementation of each. Every function reports failure
@@ -11,14 +12,6 @@
 
 namespace lark {
 namespace posixfs {
-
-// Writes the bytes to a temporary file in the target's directory and renames
-// it over the target, so readers see either the old file or the complete new
-// one, never a truncated mix. A symbolic link at the target is written
-// through to the file it names. New files get the usual 0666 & ~umask mode;
-// an existing target keeps its mode. Failures are logged with their reason;
-// no temporary file is left behind.
-bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size);
 
 // Writes all the bytes to the descriptor, again after an interrupted or
 // partial write; false (errno set) on the first failing write.

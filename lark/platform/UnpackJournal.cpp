@@ -12,6 +12,7 @@
 #include "lark/platform/PosixFileOps.h"
 #include "lark/platform/UniqueFd.h"
 #include "lark/platform/UnpackStagingName.h"
+#include "lark/platform/WholeFileWrite.h"
 
 namespace lark {
 namespace unpackjournal {
@@ -30,7 +31,6 @@ namespace {
 constexpr char kMagic[] = {'L', 'K', 'U', 'N', 'P', 'A', 'C', 'K'};
 constexpr uint8_t kReplacesFlag = 1;
 constexpr const char* kJournalName = "journal";
-constexpr const char* kJournalWriting = "journal.new";
 constexpr const char* kPlacedName = "placed";
 
 void putNumber(std::string& out, uint64_t value, int bytes) {
@@ -98,7 +98,7 @@ bool refuse(std::string* reason, const std::string& why) {
 }
 
 bool syncFolder(int folderFd, const char* what, std::string* reason) {
-    if (::fsync(folderFd) == 0) return true;
+    if (posixfs::syncFolder(folderFd)) return true;
     return refuse(reason, std::string(what) + ": " + std::strerror(errno));
 }
 
@@ -168,22 +168,16 @@ bool decode(const std::string& bytes, UnpackJournal* journal, std::string* reaso
 
 bool write(int stagingFd, const UnpackJournal& journal, std::string* reason) {
     const std::string bytes = encode(journal);
-    UniqueFd out(
-        ::openat(stagingFd, kJournalWriting, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0 || !posixfs::writeAll(out.get(), bytes.data(), bytes.size()) ||
-        ::fsync(out.get()) != 0 || !out.close()) {
-        const int error = errno;
-        ::unlinkat(stagingFd, kJournalWriting, 0);
-        return refuse(reason, std::string("the unpack journal cannot be written: ") + std::strerror(error));
-    }
-    if (::renameat(stagingFd, kJournalWriting, stagingFd, kJournalName) != 0) {
-        const int error = errno;
-        ::unlinkat(stagingFd, kJournalWriting, 0);
-        return refuse(reason, std::string("the unpack journal cannot be written: ") + std::strerror(error));
-    }
-    if (!syncFolder(stagingFd, "the unpack journal cannot be synced", reason)) {
+    std::string why;
+    // Synced before its rename, and the folder after: on disk, whole,
+    // before the caller moves a file.
+    if (!posixfs::replaceFileIn(
+            stagingFd, kJournalName,
+            [&bytes](int fd) { return posixfs::writeAll(fd, bytes.data(), bytes.size()); }, 0600, &why)) {
+        // Only its folder's sync failed: a journal not known to be on disk
+        // must not be relied on.
         ::unlinkat(stagingFd, kJournalName, 0);
-        return false;
+        return refuse(reason, "the unpack journal cannot be written: " + why);
     }
     return true;
 }

@@ -150,9 +150,10 @@ void UnpackPlacement::undo() {
             step->kind == StepKind::MadeFolder ? _plan.folders[step->index] : _plan.entries[step->index].path;
         log("ZipUnpacker: \"%s\" cannot be put back as it was: %s", printableName(path).c_str(),
             std::strerror(errno));
-        // A folder left behind loses nothing; an original that stays in the
-        // staging folder must not go with it.
-        if (step->kind != StepKind::MadeFolder) whole = false;
+        // An original that stays in the staging folder must not go with it;
+        // nor may the journal that names a folder the old version never had
+        // (unless something else was put in it since: then it stays).
+        if (step->kind != StepKind::MadeFolder || (errno != ENOTEMPTY && errno != EEXIST)) whole = false;
     }
     if (!whole) {
         log("ZipUnpacker: the unpack could not be undone whole; its staging folder %s keeps what it could "

@@ -76,7 +76,8 @@ private:
     bool everyFile(bool (JournalWalk::*step)(const UnpackJournalFile&), const char* failed);
     bool rollBackFile(const UnpackJournalFile& file);
     bool finishFile(const UnpackJournalFile& file);
-    void removeMadeFolders();
+    // False when a folder the unpack made cannot be removed (logged).
+    bool removeMadeFolders();
 
     int _stagingFd;
     dev_t _device;
@@ -159,16 +160,25 @@ bool JournalWalk::rollBackFile(const UnpackJournalFile& file) {
 // empty and the very ones it made: one that holds something not the
 // unpack's stays, and so does one that is not its own. A journal of the
 // earlier format names no inodes; it is taken back only when it is the
-// unpack's own (recoverStagingFolder).
-void JournalWalk::removeMadeFolders() {
+// unpack's own (recoverStagingFolder). A removal that fails otherwise keeps
+// the journal: the folder is one the old version never had.
+bool JournalWalk::removeMadeFolders() {
+    bool whole = true;
     for (auto folder = _journal.madeFolders.rbegin(); folder != _journal.madeFolders.rend(); ++folder) {
         std::string name;
         const int parent = parentOf(folder->path, false, &name);
         struct stat st;
-        if (parent < 0 || !statIn(parent, name, &st) || !S_ISDIR(st.st_mode)) continue;
-        if (_journal.format >= 2 && !isStaged(st, folder->inode)) continue;
-        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+        bool gone = false;
+        if (parent >= 0 && statIn(parent, name, &st)) {
+            if (!S_ISDIR(st.st_mode) || (_journal.format >= 2 && !isStaged(st, folder->inode))) continue;
+            gone = ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+        }
+        if (gone || errno == ENOENT || errno == ENOTEMPTY || errno == EEXIST) continue;
+        log("ZipUnpacker: the folder \"%s\" the unpack made cannot be removed: %s",
+            printableName(folder->path).c_str(), std::strerror(errno));
+        whole = false;
     }
+    return whole;
 }
 
 bool JournalWalk::everyFile(bool (JournalWalk::*step)(const UnpackJournalFile&), const char* failed) {
@@ -188,8 +198,7 @@ bool JournalWalk::rollBack(const std::string& where) {
             "back; they stay",
             _keptWithoutOriginal, where.c_str());
     }
-    if (whole) removeMadeFolders();
-    return whole;
+    return whole && removeMadeFolders();
 }
 
 // Moves a file of a placement that stands into place when its move was

@@ -81,16 +81,22 @@ UnpackStaging::UnpackStaging(int targetFd, std::string targetPath)
 }
 
 UnpackStaging::~UnpackStaging() {
-    if (_name.empty() || _keptForRecovery) return;
+    if (!_removed) remove();
+}
+
+bool UnpackStaging::remove() {
+    _removed = true;
+    if (_name.empty()) return true;
+    if (_keptForRecovery) return false;
     // A placement that did not stand was undone: the files put back reach
     // the disk before the journal that could undo them goes.
     if (_journaled && !_placed && ::syncfs(_fd.get()) != 0) {
         logKept(_targetPath, _name,
                 std::string("what was put back cannot be synced: ") + std::strerror(errno));
-        return;
+        return false;
     }
     _fd.reset();
-    removeFolders(_targetFd, _targetPath, {_name});
+    return removeFolders(_targetFd, _targetPath, {_name});
 }
 
 std::string UnpackStaging::nameOf(size_t index, Held file) {

@@ -51,6 +51,10 @@ public:
     // The folder's own inode, which its journal names.
     uint64_t inode() const { return _inode; }
 
+    // Removes the folder as told above (the destructor does it otherwise);
+    // false when it stays (logged).
+    bool remove();
+
     // A placement that could not be undone whole: the folder holds the only
     // copy of an original, so it stays as it is, journal and all, for a
     // later recovery (UnpackRecovery.h) to try again.
@@ -90,6 +94,7 @@ private:
     bool _journaled = false;
     bool _placed = false;
     bool _keptForRecovery = false;
+    bool _removed = false;
 };
 
 }  // namespace lark

@@ -244,6 +244,14 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
     }
     if (!staging.markPlaced(&reason)) return fail(reason);
     placement.keep();
+    // The new files stand; a staging folder left in the target (with what
+    // they replaced) is a failure all the same, which the next unpack into
+    // the target finishes.
+    if (!staging.remove()) {
+        log("ZipUnpacker: %s is unpacked into %s, but the unpack did not end: its staging folder stays",
+            printableName(archivePath).c_str(), printableName(target).c_str());
+        return false;
+    }
     return true;
 }
 

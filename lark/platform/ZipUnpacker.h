@@ -29,8 +29,9 @@
 // mark that says the unpack stands (two syncs of the target's file system
 // per unpack, UnpackStaging.h), and the journal's removal before the
 // mark's (a third). An unpack whose staging folder cannot be removed once
-// it stands still stands: the folder keeps its journal and mark, and the
-// next unpack into the target finishes removing it. No entry may name a
+// it stands still stands, but reports failure: the folder keeps its journal
+// and mark, and the next unpack into the target (or recovery) finishes
+// removing it. No entry may name a
 // staging folder at any depth (UnpackStagingName.h).
 //
 // An unpacker holds only its settings; unpack may run on any thread.

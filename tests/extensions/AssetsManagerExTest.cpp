@@ -120,6 +120,42 @@ TEST_F(UpdaterTest, UpdateAppliesNewChangedAndRemovedAssets) {
     for (const SeenEvent& event : recorder.events) EXPECT_EQ(event.manager, am.get());
 }
 
+// Two assets naming one file (the same sum): one transfer fetches it for
+// both. Two would race on one partial download and fail one asset although
+// the file arrives right.
+TEST_F(UpdaterTest, AssetsNamingOneFileAreFetchedOnceAndBothArrive) {
+    ship("1.0.0", {});
+    const std::string shared(20000, 's');
+    const std::string sum = "28807e0396cb709a5d087f68b3cc67ad";
+    const ManifestSpec remote{"1.0.1",
+                              {{"first", sum, "res/shared.bin"},
+                               {"second", sum, "res/shared.bin"},
+                               {"other", "m9", "res/other.txt"}},
+                              peer->base("slow") + server + "assets/",
+                              url("project.manifest"),
+                              url("version.manifest")};
+    serveVersion(remote);
+    serve("assets/res/shared.bin", shared);
+    serve("assets/res/other.txt", "other");
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(am.get());
+    am->update();
+    ASSERT_TRUE(waitForEnd(recorder, 60));
+    EXPECT_EQ(recorder.steps().back(), Code::UPDATE_COMPLETE);
+    EXPECT_TRUE(recorder.assetsWith(Code::ASSET_FAILED).empty());
+    EXPECT_EQ(recorder.assetsWith(Code::ASSET_DOWNLOADED),
+              (std::vector<std::string>{"first", "other", "second"}));
+    EXPECT_EQ(requestsFor("assets/res/shared.bin"), 1u);
+    EXPECT_EQ(readText(storage + "res/shared.bin"), shared);
+    // Byte progress counts the shared file once, for both: it starts.
+    bool byteProgress = false;
+    for (const SeenEvent& event : recorder.events) {
+        byteProgress = byteProgress ||
+                       (event.code == Code::PROGRESS && !event.assetId.empty() && event.assetId[0] != '@');
+    }
+    EXPECT_TRUE(byteProgress);
+}
+
 TEST_F(UpdaterTest, ThreeOfFourAssetsArrivingResumeWithOnlyTheFourth) {
     const std::vector<AssetSpec> assets = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}};
     ship("1.0.0", {});

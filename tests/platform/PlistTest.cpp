@@ -310,27 +310,40 @@ TEST_F(PlistTest, WhiteSpaceOnlyTextSurvivesARoundTrip) {
 
 // ------------------------------------------------------ text XML cannot hold
 
-TEST_F(PlistTest, TextXmlCannotHoldIsRefusedAndTheOldFileKept) {
+const char kCheckBinaryControlText[] = R"PY(
+import plistlib, sys
+
+with open(sys.argv[1], "rb") as f:
+    assert f.read(8) == b"bplist00", "not written as a binary property list"
+with open(sys.argv[1], "rb") as f:
+    got = plistlib.load(f)
+expected = {"kept": "old", "s": "a\x00b", "a\x00b": 1, "\x1b[0m": "\u00e9\x01\u4e2d", "n": [{"x": "\x1f"}]}
+if got != expected:
+    print("plistlib read", repr(got))
+    sys.exit(1)
+)PY";
+
+// Text XML cannot hold (NUL and the other control characters) is written
+// as a binary property list, which reads back equal here and in an
+// independent reader: never refused, never cut short.
+TEST_F(PlistTest, TextXmlCannotHoldIsWrittenAsABinaryListAndReadsBackEqual) {
     ValueMap old;
     old["kept"] = Value("old");
-    ASSERT_TRUE(utils->writeToFile(old, tmp / "c.plist"));
-    const std::string before = readText(tmp / "c.plist");
-
     const struct {
         const char* what;
         std::string text;
-        const char* logged;
-    } refused[] = {
-        {"NUL inside", std::string("a\0b", 3), "control character 0x00 at byte 1"},
-        {"NUL alone", std::string(1, '\0'), "control character 0x00 at byte 0"},
-        {"SOH", "\x01", "control character 0x01"},
-        {"backspace", "ab\b", "control character 0x08 at byte 2"},
-        {"vertical tab", "\v", "control character 0x0B"},
-        {"form feed", "\f", "control character 0x0C"},
-        {"escape", "\x1b[0m", "control character 0x1B"},
-        {"unit separator", "\x1f", "control character 0x1F"},
+    } controls[] = {
+        {"NUL inside", std::string("a\0b", 3)},
+        {"NUL alone", std::string(1, '\0')},
+        {"SOH", "\x01"},
+        {"backspace", "ab\b"},
+        {"vertical tab", "\v"},
+        {"form feed", "\f"},
+        {"escape", "\x1b[0m"},
+        {"unit separator", "\x1f"},
+        {"beside UTF-8", "\xC3\xA9\x01\xE4\xB8\xAD"},
     };
-    for (const auto& c : refused) {
+    for (const auto& c : controls) {
         SCOPED_TRACE(c.what);
         ValueMap asValue = old;
         asValue["s"] = Value(c.text);
@@ -339,15 +352,32 @@ TEST_F(PlistTest, TextXmlCannotHoldIsRefusedAndTheOldFileKept) {
         ValueMap nested = old;
         nested["n"] = Value(vec({Value(ValueMap{{"x", Value(c.text)}})}));
         for (const ValueMap* map : {&asValue, &asKey, &nested}) {
-            LogCapture log;
-            EXPECT_FALSE(utils->writeValueMapToFile(*map, tmp / "c.plist"));
-            EXPECT_TRUE(log.contains(c.logged)) << log.last();
+            ASSERT_TRUE(utils->writeValueMapToFile(*map, tmp / "c.plist"));
+            EXPECT_EQ(readText(tmp / "c.plist").substr(0, 8), "bplist00");
+            EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "c.plist")), canon(*map));
         }
-        LogCapture log;
-        EXPECT_FALSE(utils->writeValueVectorToFile(vec({Value(1), Value(c.text)}), tmp / "c.plist"));
-        EXPECT_EQ(readText(tmp / "c.plist"), before);
+        const ValueVector list = vec({Value(1), Value(c.text), Value(2.5), Value(true)});
+        ASSERT_TRUE(utils->writeValueVectorToFile(list, tmp / "v.plist"));
+        EXPECT_EQ(canon(Value(utils->getValueVectorFromFile(tmp / "v.plist"))), canon(Value(list)));
     }
-    EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "c.plist")), canon(old));
+    // What the binary form cannot hold either is still refused, the file kept.
+    const std::string before = readText(tmp / "c.plist");
+    ValueMap none = old;
+    none["s"] = Value(std::string(1, '\0'));
+    none["z"] = Value(ValueMapIntKey{{1, Value(1)}});
+    LogCapture log;
+    EXPECT_FALSE(utils->writeValueMapToFile(none, tmp / "c.plist"));
+    EXPECT_TRUE(log.contains("integer keys")) << log.last();
+    EXPECT_EQ(readText(tmp / "c.plist"), before);
+
+    ValueMap all = old;
+    all["s"] = Value(std::string("a\0b", 3));
+    all[std::string("a\0b", 3)] = Value(1);
+    all["\x1b[0m"] = Value("\xC3\xA9\x01\xE4\xB8\xAD");
+    all["n"] = Value(vec({Value(ValueMap{{"x", Value("\x1f")}})}));
+    ASSERT_TRUE(utils->writeValueMapToFile(all, tmp / "all.plist"));
+    if (!test::havePython()) GTEST_SKIP() << "python3 with plistlib is needed";
+    EXPECT_TRUE(test::runPython(tmp, kCheckBinaryControlText, {tmp / "all.plist"}));
 }
 
 const char kCheckControlText[] = R"PY(

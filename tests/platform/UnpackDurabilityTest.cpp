@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/platform/WholeFileWrite.h"
 #include "lark/platform/ZipUnpacker.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/LogCapture.h"
@@ -99,9 +100,13 @@ TEST_F(UnpackDurabilityTest, EveryStepReachesTheDiskBeforeTheStepThatReliesOnIt)
     const std::regex staged(R"(openat\(\d+)" + staging + R"(>, "\d+", O_WRONLY\|O_CREAT\|O_EXCL)");
     const std::regex writeback(R"(sync_file_range\(\d+<[^>]*>, 0, 0, SYNC_FILE_RANGE_WRITE\) = 0)");
     const std::regex syncfs(R"(syncfs\(\d+<[^>]*>\) += 0)");
-    const std::regex journalOpened(R"(openat\(\d+<[^>]*>, "journal.new", O_WRONLY\|O_CREAT)");
-    const std::regex journalSynced(R"(fsync\(\d+<[^>]*/journal.new>\) = 0)");
-    const std::regex journalRenamed(R"(renameat\(\d+<[^>]*>, "journal.new", \d+<[^>]*>, "journal"\) = 0)");
+    // The journal is written by the engine's one file writer, through its
+    // temporary.
+    const std::string journalTemporary = posixfs::temporaryNameFor("journal");
+    const std::regex journalOpened(R"(openat\(\d+<[^>]*>, ")" + journalTemporary + R"(", O_WRONLY\|O_CREAT)");
+    const std::regex journalSynced(R"(fsync\(\d+<[^>]*/)" + journalTemporary + R"(>\) = 0)");
+    const std::regex journalRenamed(R"(renameat\(\d+<[^>]*>, ")" + journalTemporary +
+                                    R"(", \d+<[^>]*>, "journal"\) = 0)");
     const std::regex folderSynced(R"(fsync\(\d+)" + staging + R"(>\) = 0)");
     const std::regex folderMade(R"(mkdirat\(\d+)" + staging + R"(>, "\d+\.dir", 0777\) = 0)");
     const std::regex moved(R"(renameat2\(\d+)" + staging + R"(>, "\d+(\.dir)?", )");
@@ -163,9 +168,10 @@ TEST_F(UnpackDurabilityTest, EveryStepReachesTheDiskBeforeTheStepThatReliesOnIt)
     EXPECT_GT(folderRemovedAt, markRemovedAt);
 }
 
-// The issue's case: three files replaced; the journal's removal fails with
-// an I/O error. The update stands, and neither the next unpack of another
-// package nor a recovery loses a file of it.
+// Three files replaced; the journal's removal fails with an I/O error. The
+// update stands, but the unpack reports the failure it met (its staging
+// folder stays); neither the next unpack of another package nor a recovery
+// loses a file of it.
 TEST_F(UnpackDurabilityTest, AJournalThatCannotBeRemovedLeavesTheUpdateStanding) {
     const std::string res = target + "/res";
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) test::writeFile(res + "/" + name, "old");
@@ -181,7 +187,7 @@ TEST_F(UnpackDurabilityTest, AJournalThatCannotBeRemovedLeavesTheUpdateStanding)
         "-P", "journal", "-e", "trace=unlinkat", "-e", "inject=unlinkat:error=EIO:when=1"};
     const test::StracedRun failed =
         test::runUnderStrace(failingJournalRemoval, unpackArguments(archive, res));
-    EXPECT_EQ(failed.exitCode, 0) << "the unpack reports success: it stands";
+    EXPECT_EQ(failed.exitCode, 1) << "the unpack reports the failure it met, though it stands";
     EXPECT_EQ(test::stagingFoldersIn(res), 1u) << "the folder stays, with its journal and its mark";
     EXPECT_EQ(test::withoutStaging(test::readTree(res)), updated);
 
@@ -200,6 +206,30 @@ TEST_F(UnpackDurabilityTest, AJournalThatCannotBeRemovedLeavesTheUpdateStanding)
     EXPECT_EQ(test::readTree(res), both);
     EXPECT_TRUE(ZipUnpacker::recoverInterrupted(res));
     EXPECT_EQ(test::readTree(res), both);
+}
+
+// An unpack killed while placing, after it made a folder: a recovery that
+// cannot remove that folder (an I/O error injected by strace) reports the
+// failure and keeps the journal, so the folder the old version never had
+// is not left for good; the next recovery removes it.
+TEST_F(UnpackDurabilityTest, ARecoveryThatCannotRemoveAFolderItMadeFailsAndKeepsItsJournal) {
+    const Tree old = test::readTree(target);
+    test::UnpackInterrupter killed(archive, target, test::UnpackSeam::Placed, 1);
+    ASSERT_TRUE(killed.killed());
+    ASSERT_EQ(test::stagingFoldersIn(target), 1u);
+    ASSERT_TRUE(test::fileExists(target + "/made"));
+
+    const test::StracedRun failed =
+        test::runUnderStrace({"-P", "made", "-e", "trace=unlinkat", "-e", "inject=unlinkat:error=EIO:when=1"},
+                             {"recover", target});
+    EXPECT_EQ(failed.exitCode, 1) << "the recovery reports the failure it met";
+    EXPECT_EQ(test::stagingFoldersIn(target), 1u) << "the journal stays for the next recovery";
+    EXPECT_TRUE(test::fileExists(target + "/made"));
+
+    test::LogCapture log;
+    EXPECT_TRUE(ZipUnpacker::recoverInterrupted(target));
+    EXPECT_EQ(test::stagingFoldersIn(target), 0u);
+    EXPECT_EQ(test::readTree(target), old);
 }
 
 }  // namespace

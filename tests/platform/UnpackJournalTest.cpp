@@ -9,6 +9,7 @@
 
 #include "lark/platform/UniqueFd.h"
 #include "lark/platform/UnpackJournal.h"
+#include "lark/platform/WholeFileWrite.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TempDir.h"
 
@@ -129,7 +130,7 @@ TEST(UnpackJournalTest, WrittenIntoAFolderItReadsBackAndGoes) {
     EXPECT_EQ(unpackjournal::read(fd.get(), &read, &reason), unpackjournal::ReadResult::Missing);
     ASSERT_TRUE(unpackjournal::write(fd.get(), sample(), &reason)) << reason;
     EXPECT_EQ(test::readText(folder / "journal"), kSampleBytes);
-    EXPECT_FALSE(test::fileExists(folder / "journal.new"));
+    EXPECT_FALSE(test::fileExists(folder / posixfs::temporaryNameFor("journal")));
     ASSERT_EQ(unpackjournal::read(fd.get(), &read, &reason), unpackjournal::ReadResult::Read) << reason;
     EXPECT_EQ(read.files[0].path, "made/a.txt");
 

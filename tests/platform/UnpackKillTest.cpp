@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/platform/WholeFileWrite.h"
 #include "lark/platform/ZipUnpacker.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/LogCapture.h"
@@ -194,7 +195,7 @@ TEST_F(UnpackKillTest, ARecoveryKilledAtAnyStepWhileTakingAPlacementBackIsRecove
     const std::vector<Step> steps = stepsOf(unpackArguments(), kUnpackSteps, "\"" + archive + "\"");
     // From the first move (the journal in place) to the mark's creation:
     // the recoveries take the placement back.
-    const size_t journaled = indexOf(steps, "\"journal.new\", ") + 1;
+    const size_t journaled = indexOf(steps, "\"" + posixfs::temporaryNameFor("journal") + "\", ") + 1;
     const size_t marked = indexOf(steps, "unlinkat(");
     killEveryRecoveryStep(steps, journaled, marked);
     EXPECT_EQ(endedOld + endedNew, kills);

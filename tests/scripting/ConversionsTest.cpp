@@ -328,6 +328,37 @@ TEST_F(ConversionsTest, TheEngineVariantFamily) {
     EXPECT_EQ(out.asInt(), 5) << "undefined leaves the output alone";
 }
 
+// Keys and texts from engine text (a property list, a map a native built)
+// reach scripts as the UTF-8 they are, and come back the same, NULs and all.
+TEST_F(ConversionsTest, MapKeysAndTextsKeepTheirUtf8BothWays) {
+    const std::string nul("a\0b", 3);
+    ValueMap map{{"\xC3\xA9p\xC3\xA9\x65", Value("sword")},
+                 {"\xE4\xB8\xAD\xE6\x96\x87", Value("\xE6\x96\x87\xE5\xAD\x97")},
+                 {nul, Value(nul)},
+                 {"0", Value("index-like")},
+                 // Bytes that are no UTF-8 stay, one character each.
+                 {"\xFF", Value(1)}};
+    JS::RootedValue v(cx(), value_map_to_jsval(cx(), map));
+    EXPECT_EQ(about(v,
+                    "[it['\\u00e9p\\u00e9e'], it['\\u4e2d\\u6587'] === '\\u6587\\u5b57', "
+                    "it['a\\u0000b'] === 'a\\u0000b', it[0], it['\\u00ff']].join()"),
+              "sword,true,true,index-like,1");
+    EXPECT_EQ(about(v, "Object.keys(it).length"), "5");
+    ValueMap back;
+    ASSERT_TRUE(jsval_to_value_map(cx(), v, &back));
+    EXPECT_EQ(back.at("\xC3\xA9p\xC3\xA9\x65").asString(), "sword");
+    EXPECT_EQ(back.at("\xE4\xB8\xAD\xE6\x96\x87").asString(), "\xE6\x96\x87\xE5\xAD\x97");
+    ASSERT_EQ(back.count(nul), 1u);
+    EXPECT_EQ(back.at(nul).asString(), nul);
+    // Nested and in lists too.
+    Value nested;
+    JS::RootedValue list(cx(), value("[{'\\u00e9p\\u00e9e': ['x\\u0000y']}]"));
+    ASSERT_TRUE(jsval_to_value(cx(), list, &nested));
+    EXPECT_EQ(
+        nested.asValueVector()[0].asValueMap().at("\xC3\xA9p\xC3\xA9\x65").asValueVector()[0].asString(),
+        std::string("x\0y", 3));
+}
+
 // Depth of the first elements (lists) or "a" properties (maps), down to
 // the first value that is neither.
 int nestingOf(const Value& value) {

@@ -83,17 +83,17 @@ struct StracedRun {
     int exitCode = -1;    // when it exited
 };
 
-// Runs lark_unpack_interrupter with the arguments under strace with the
-// options (which calls to trace, what to inject; "-o <file>" keeps the
-// trace, "-c -o <file>" a count of the calls). What the program writes to
-// its output (the engine log) goes to `output`. The leak checker cannot run
-// under ptrace: it is off in the run.
-inline StracedRun runUnderStrace(const std::vector<std::string>& options,
-                                 const std::vector<std::string>& arguments,
-                                 const std::string& output = "/dev/null") {
+// Runs the program with the arguments under strace with the options (which
+// calls to trace, what to inject; "-o <file>" keeps the trace, "-c -o
+// <file>" a count of the calls). What the program writes to its output (the
+// engine log) goes to `output`. The leak checker cannot run under ptrace: it
+// is off in the run.
+inline StracedRun runProgramUnderStrace(const std::string& program, const std::vector<std::string>& options,
+                                        const std::vector<std::string>& arguments,
+                                        const std::string& output = "/dev/null") {
     std::vector<std::string> args = {"strace", "-f", "-qq"};
     args.insert(args.end(), options.begin(), options.end());
-    args.push_back(LARK_UNPACK_INTERRUPTER);
+    args.push_back(program);
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -122,6 +122,13 @@ inline StracedRun runUnderStrace(const std::vector<std::string>& options,
     }
     posix_spawn_file_actions_destroy(&actions);
     return run;
+}
+
+// Runs lark_unpack_interrupter so.
+inline StracedRun runUnderStrace(const std::vector<std::string>& options,
+                                 const std::vector<std::string>& arguments,
+                                 const std::string& output = "/dev/null") {
+    return runProgramUnderStrace(LARK_UNPACK_INTERRUPTER, options, arguments, output);
 }
 
 // The calls of each kind a run made, from strace's count ("-c -o <file>"):

@@ -8,8 +8,10 @@
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/math/Color.h"
 #include "lark/base/math/Rect.h"
+#include "lark/platform/FileUtils.h"
 #include "lark/platform/GLContextAttrs.h"
 #include "lark/platform/ResolutionPolicy.h"
+#include "lark/platform/WholeFileWrite.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/shell/GLView.h"
@@ -65,6 +67,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0f / 60.0f);
     if (!_resourceFolder.empty() && !useResourceFolder(_resourceFolder)) {
         return false;
+    }
+    // Saves cut short by a kill left their temporaries in the folder the
+    // game writes to; no write of this run holds one yet.
+    if (lark::FileUtils* files = lark::FileUtils::getInstance()) {
+        lark::posixfs::removeAbandonedTemporaries(files->getWritablePath());
     }
     // A failing script is reported by the host and does not stop the launch.
     if (!bootScripts(this, _bootFailure)) {

@@ -18,6 +18,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
+#include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace pelu {
@@ -283,7 +284,7 @@ bool ScriptNotifier::deliverJson(const std::string& functionPath, NotificationJs
         const std::string segment = functionPath.substr(start, dot - start);
         JS::RootedObject ownerObject(cx, &owner.toObject());
         JS::RootedValue next(cx);
-        if (!JS_GetProperty(cx, ownerObject, segment.c_str(), &next)) {
+        if (!jsb_get_utf8_property(cx, ownerObject, segment, &next)) {
             ScriptingCore::reportPendingException(cx);
             return false;
         }
@@ -294,10 +295,10 @@ bool ScriptNotifier::deliverJson(const std::string& functionPath, NotificationJs
         owner.set(next);
         start = dot + 1;
     }
-    const char* const functionName = functionPath.c_str() + start;
+    const std::string functionName = functionPath.substr(start);
     JS::RootedObject ownerObject(cx, &owner.toObject());
     JS::RootedValue function(cx);
-    if (!JS_GetProperty(cx, ownerObject, functionName, &function)) {
+    if (!jsb_get_utf8_property(cx, ownerObject, functionName, &function)) {
         ScriptingCore::reportPendingException(cx);
         return false;
     }

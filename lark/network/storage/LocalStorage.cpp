@@ -137,6 +137,29 @@ bool reopenReadOnly(LocalStorageState& storage, const std::string& path) {
     return false;
 }
 
+// A store on a full disk (or one failing its writes): in write-ahead-log
+// mode each connection maps the shared index file ("-shm"), which cannot be
+// grown there, so even reads fail. With exclusive locking the connection
+// keeps that index in its own memory instead: it reads the database and
+// what its log holds (a run killed before the log was folded in), and its
+// writes are tried as they come, so they work again once there is room.
+// Another process cannot open the store meanwhile.
+bool reopenWithPrivateIndex(LocalStorageState& storage, const std::string& path) {
+    sqlite3_close(storage.database);
+    storage.database = nullptr;
+    if (openConnection(storage, path, SQLITE_OPEN_READWRITE) &&
+        execute(storage.database, "PRAGMA locking_mode=EXCLUSIVE;") && tableReadable(storage.database)) {
+        lark::log(
+            "localStorage: %s cannot be written now (the disk is full or failing); its items are read, "
+            "and writes are tried as they come",
+            lark::printableName(path).c_str());
+        return true;
+    }
+    sqlite3_close(storage.database);
+    storage.database = nullptr;
+    return false;
+}
+
 // Opens the store for reading and writing, or for reading alone when only
 // that works; false with no connection when neither does.
 bool openDatabase(LocalStorageState& storage, const std::string& fullpath) {
@@ -155,6 +178,9 @@ bool openDatabase(LocalStorageState& storage, const std::string& fullpath) {
     // Only a file that cannot be opened or written is read another way; a
     // store that is busy or damaged is not (immutable reads ignore locks).
     const int failure = sqlite3_errcode(storage.database) & 0xff;
+    if ((failure == SQLITE_FULL || failure == SQLITE_IOERR) && reopenWithPrivateIndex(storage, fullpath)) {
+        return true;
+    }
     if ((failure == SQLITE_CANTOPEN || failure == SQLITE_READONLY) && reopenReadOnly(storage, fullpath)) {
         return true;
     }

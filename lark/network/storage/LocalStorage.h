@@ -8,7 +8,10 @@
 // to the caller, as false. Calls made while the store is closed (or after it
 // failed to open) do nothing but print their failure line. A store whose
 // directory can no longer be written is opened for reading alone: getItem
-// finds its items, the other calls fail with their lines.
+// finds its items, the other calls fail with their lines. So is a store on
+// a full disk, whose table cannot be made or written: its items are read
+// (those a killed run left in the log too), and writes succeed again once
+// there is room.
 #pragma once
 
 #include <string>

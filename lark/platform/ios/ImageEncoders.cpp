@@ -1,12 +1,10 @@
 #include "lark/platform/ios/ImageEncoders.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -16,43 +14,30 @@
 #include "lark/platform/JpegCodec.h"
 #include "lark/platform/PngCodec.h"
 #include "lark/platform/PremultipliedAlpha.h"
+#include "lark/platform/WholeFileWrite.h"
 
 namespace lark {
 namespace {
 
-// Runs `encode` on a temporary file beside `path` and renames it over
-// `path` only when everything was written.
+// Runs `encode` on a stream over the file the engine's writer fills, so an
+// image is saved whole or not at all as every save is.
 bool writeAtomically(const std::string& path, const std::function<bool(std::FILE*)>& encode) {
-    std::vector<char> name(path.begin(), path.end());
-    static const char kSuffix[] = ".XXXXXX";
-    name.insert(name.end(), kSuffix, kSuffix + sizeof(kSuffix));  // with the NUL
-    const int descriptor = ::mkstemp(name.data());
-    if (descriptor < 0) {
-        log("Image: cannot create a temporary file for %s: %s", printableName(path).c_str(),
-            std::strerror(errno));
-        return false;
-    }
-    // mkstemp creates the file private; the result is an ordinary file.
-    ::fchmod(descriptor, 0644);
-    std::FILE* file = ::fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        ::close(descriptor);
-        ::unlink(name.data());
-        log("Image: cannot open a temporary file for %s", printableName(path).c_str());
-        return false;
-    }
-    bool ok = encode(file);
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(name.data(), path.c_str()) != 0) {
-        log("Image: cannot write %s: %s", printableName(path).c_str(), std::strerror(errno));
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(name.data());
-    }
-    return ok;
+    return posixfs::writeFileAtomically(path, [&encode](int fd) {
+        // The stream has a descriptor of its own: closing it leaves the
+        // writer's open for the sync and the rename.
+        const int own = ::dup(fd);
+        std::FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+        if (file == nullptr) {
+            if (own >= 0) ::close(own);
+            return false;
+        }
+        // An encoder says only that it failed.
+        int error = encode(file) ? 0 : EIO;
+        if (std::fflush(file) != 0 && error == 0) error = errno;
+        if (std::fclose(file) != 0 && error == 0) error = errno;
+        errno = error;
+        return error == 0;
+    });
 }
 
 }  // namespace

@@ -65,7 +65,11 @@ TEST_F(AssetsUpdateScriptTest, ScriptDownloadsAndUnpacksAPackage) {
     EXPECT_EQ(evalToString("U.percent + ' ' + U.wrongManager"), "100 0");
     EXPECT_EQ(readText(_dir.path() + "/game/script/app.js"), "var updated = true;\n");
     EXPECT_EQ(readText(_dir.path() + "/dl/update.zip"), readText(package));
-    // create hands out two references: the script gives both back.
+    // create hands out two references: the script gives both back, once
+    // the unpack thread has given back its own (its last report reaches the
+    // main thread after the success it posted before).
+    EXPECT_TRUE(runFramesUntil("U.mgr.getReferenceCount() === 2", std::chrono::seconds(30)))
+        << evalToString("U.mgr.getReferenceCount()");
     ASSERT_TRUE(eval("U.mgr.release(); U.mgr.release();"));
     EXPECT_EQ(thrownBy("U.mgr.download('x')"),
               "js_lark_zarel_AssetsUpdateMgr_download : Invalid Native Object");

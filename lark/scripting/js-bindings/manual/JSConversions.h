@@ -121,6 +121,20 @@ private:
 // Ill-formed UTF-8 gives null, never a string with invented characters.
 JS::Value c_string_to_jsval(JSContext* cx, const char* text, size_t length = static_cast<size_t>(-1));
 JS::Value std_string_to_jsval(JSContext* cx, const std::string& text);
+
+// Property keys from engine text (a map's keys, a name a file or a script
+// gave): the engine's Latin-1 calls (JS_SetProperty and the others taking a
+// `const char*` name) would turn UTF-8 into other characters and stop at a
+// NUL. These read the name as UTF-8, whole; ill-formed UTF-8 is read byte
+// for byte as Latin-1, so no name is lost. tools/check-latin1-names.py
+// refuses a Latin-1 call given anything but a fixed ASCII name.
+bool jsb_utf8_to_id(JSContext* cx, const std::string& name, JS::MutableHandleId id);
+bool jsb_get_utf8_property(JSContext* cx, JS::HandleObject object, const std::string& name,
+                           JS::MutableHandleValue value);
+bool jsb_set_utf8_property(JSContext* cx, JS::HandleObject object, const std::string& name,
+                           JS::HandleValue value);
+bool jsb_define_utf8_property(JSContext* cx, JS::HandleObject object, const std::string& name,
+                              JS::HandleValue value, unsigned attributes);
 // Strings as UTF-8 (lone surrogates become U+FFFD); numbers and booleans
 // through ToString; null and undefined give ""; anything else fails.
 bool jsval_to_std_string(JSContext* cx, JS::HandleValue v, std::string* ret);

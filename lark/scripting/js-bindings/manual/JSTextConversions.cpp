@@ -120,6 +120,39 @@ JS::Value std_string_to_jsval(JSContext* cx, const std::string& text) {
     return c_string_to_jsval(cx, text.c_str(), text.size());
 }
 
+bool jsb_utf8_to_id(JSContext* cx, const std::string& name, JS::MutableHandleId id) {
+    JS::RootedString atom(cx);
+    std::u16string utf16;
+    if (textIsAscii(reinterpret_cast<const unsigned char*>(name.data()), name.size())) {
+        atom = JS_AtomizeStringN(cx, name.data(), name.size());
+    } else if (lark::StringUtils::UTF8ToUTF16(name, utf16)) {
+        atom = JS_AtomizeUCStringN(cx, utf16.data(), utf16.size());
+    } else {
+        // Not UTF-8: its bytes as they are, one character each.
+        atom = JS_AtomizeStringN(cx, name.data(), name.size());
+    }
+    // An index-like name ("0", "12") becomes the index key, as in script.
+    return atom != nullptr && JS_StringToId(cx, atom, id);
+}
+
+bool jsb_get_utf8_property(JSContext* cx, JS::HandleObject object, const std::string& name,
+                           JS::MutableHandleValue value) {
+    JS::RootedId id(cx);
+    return jsb_utf8_to_id(cx, name, &id) && JS_GetPropertyById(cx, object, id, value);
+}
+
+bool jsb_set_utf8_property(JSContext* cx, JS::HandleObject object, const std::string& name,
+                           JS::HandleValue value) {
+    JS::RootedId id(cx);
+    return jsb_utf8_to_id(cx, name, &id) && JS_SetPropertyById(cx, object, id, value);
+}
+
+bool jsb_define_utf8_property(JSContext* cx, JS::HandleObject object, const std::string& name,
+                              JS::HandleValue value, unsigned attributes) {
+    JS::RootedId id(cx);
+    return jsb_utf8_to_id(cx, name, &id) && JS_DefinePropertyById(cx, object, id, value, attributes);
+}
+
 bool jsval_to_std_string(JSContext* cx, JS::HandleValue v, std::string* ret) {
     std::string whole;
     if (!jsval_to_std_string_whole(cx, v, &whole)) {

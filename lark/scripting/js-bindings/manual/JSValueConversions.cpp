@@ -86,8 +86,9 @@ bool propertiesToMap(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, 
         if (!id.isString()) {
             return true;
         }
+        // Whole: a NUL in a key is the key's, as in the file it came from.
         std::string name;
-        if (!jsb_string_to_c_text(cx, id.toString(), walk.budget(), &name)) {
+        if (!jsb_string_to_utf8(cx, id.toString(), walk.budget(), &name)) {
             return false;
         }
         out->emplace(std::move(name), std::move(value));
@@ -97,8 +98,9 @@ bool propertiesToMap(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, 
 
 Element elementToValue(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, lark::Value* out) {
     if (v.isString()) {
+        // Whole, NULs included: a text cut short would be saved cut short.
         std::string text;
-        if (!jsb_string_to_c_text(cx, v.toString(), walk.budget(), &text)) {
+        if (!jsb_string_to_utf8(cx, v.toString(), walk.budget(), &text)) {
             return Element::kFailed;
         }
         *out = lark::Value(std::move(text));
@@ -189,8 +191,9 @@ bool jsval_to_value_map_int_key(JSContext* cx, JS::HandleValue v, lark::ValueMap
             return true;
         }
         // Names written as decimal integers, as value_map_int_key_to_jsval writes them.
+        // Whole: a NUL in a key is the key's, as in the file it came from.
         std::string name;
-        if (!jsb_string_to_c_text(cx, id.toString(), walk.budget(), &name)) {
+        if (!jsb_string_to_utf8(cx, id.toString(), walk.budget(), &name)) {
             return false;
         }
         char* end = nullptr;
@@ -271,7 +274,8 @@ JS::Value value_map_to_jsval(JSContext* cx, const lark::ValueMap& v) {
             continue;
         }
         element = elementToJsval(cx, entry.second);
-        if (!JS_SetProperty(cx, object, entry.first.c_str(), element)) {
+        // Keys are the file's or the game's text: UTF-8, NULs and all.
+        if (!jsb_set_utf8_property(cx, object, entry.first, element)) {
             JS_ClearPendingException(cx);
         }
     }
@@ -287,7 +291,7 @@ JS::Value value_map_int_key_to_jsval(JSContext* cx, const lark::ValueMapIntKey& 
     for (const auto& entry : v) {
         const std::string name = std::to_string(entry.first);
         element = elementToJsval(cx, entry.second);
-        if (!JS_SetProperty(cx, object, name.c_str(), element)) {
+        if (!jsb_set_utf8_property(cx, object, name, element)) {
             JS_ClearPendingException(cx);
         }
     }

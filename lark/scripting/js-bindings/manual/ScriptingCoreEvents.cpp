@@ -61,8 +61,10 @@ bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
     JS::RootedObject object(_cx, &owner.toObject());
     bool has = false;
     JS::RootedValue function(_cx);
-    if (!JS_HasProperty(_cx, object, name, &has) || !has || !JS_GetProperty(_cx, object, name, &function) ||
-        function.isUndefined()) {
+    // Names come from files too (a builder document's callbacks): UTF-8.
+    JS::RootedId id(_cx);
+    if (!jsb_utf8_to_id(_cx, name, &id) || !JS_HasPropertyById(_cx, object, id, &has) || !has ||
+        !JS_GetPropertyById(_cx, object, id, &function) || function.isUndefined()) {
         reportPendingException(_cx);
         return false;
     }
@@ -84,7 +86,7 @@ bool ScriptingCore::isMethodOverriddenInScript(JS::HandleObject object, const ch
         return false;
     }
     JS::RootedValue value(_cx);
-    if (!JS_GetProperty(_cx, object, name, &value)) {
+    if (!jsb_get_utf8_property(_cx, object, name, &value)) {
         reportPendingException(_cx);
         return false;
     }
@@ -541,12 +543,17 @@ bool ScriptingCore::passConfigToScript(int type, const std::string& text) {
     JSAutoRealm realm(_cx, *_global);
     JS::RootedValueArray<2> args(_cx);
     args[0].setInt32(type);
-    JSString* string = JS_NewStringCopyN(_cx, text.data(), text.size());
-    if (string == nullptr) {
-        reportPendingException(_cx);
-        return false;
+    // The configuration file's text is UTF-8; one that is not is read byte
+    // for byte.
+    args[1].set(std_string_to_jsval(_cx, text));
+    if (!args[1].isString()) {
+        JSString* bytes = JS_NewStringCopyN(_cx, text.data(), text.size());
+        if (bytes == nullptr) {
+            reportPendingException(_cx);
+            return false;
+        }
+        args[1].setString(bytes);
     }
-    args[1].setString(string);
     JS::RootedValue global(_cx, JS::ObjectValue(**_global));
     return callFunctionOfOwner(global, "__onParseConfig", args);
 }
@@ -555,7 +562,7 @@ bool ScriptingCore::passConfigToScript(int type, const std::string& text) {
 
 JSObject* jsb_get_or_create_property_object(JSContext* cx, JS::HandleObject parent, const char* name) {
     JS::RootedValue value(cx);
-    if (parent == nullptr || !JS_GetProperty(cx, parent, name, &value)) {
+    if (parent == nullptr || !jsb_get_utf8_property(cx, parent, name, &value)) {
         return nullptr;
     }
     if (value.isObject()) {
@@ -565,7 +572,11 @@ JSObject* jsb_get_or_create_property_object(JSContext* cx, JS::HandleObject pare
         return nullptr;
     }
     JS::RootedObject created(cx, JS_NewPlainObject(cx));
-    if (created == nullptr || !JS_DefineProperty(cx, parent, name, created, JSPROP_ENUMERATE)) {
+    if (created == nullptr) {
+        return nullptr;
+    }
+    JS::RootedValue createdValue(cx, JS::ObjectValue(*created));
+    if (!jsb_define_utf8_property(cx, parent, name, createdValue, JSPROP_ENUMERATE)) {
         return nullptr;
     }
     return created;

@@ -9,12 +9,28 @@
 #include "lark/network/storage/LocalStorage.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
+#include "lark/scripting/js-bindings/manual/JSConversionBudget.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
 
 constexpr unsigned kStorageFunction = JSPROP_READONLY | JSPROP_ENUMERATE | JSPROP_PERMANENT;
+
+// How reading a key or value went.
+enum class TextRead {
+    kRead,
+    // Past what a conversion admits (logged): no item can have it.
+    kTooLong,
+    // Not a text (an object), or script it ran threw.
+    kFailed,
+};
+
+TextRead readText(JSContext* cx, JS::HandleValue value, std::string* text) {
+    JSConversionBudget budget;
+    if (jsval_to_std_string_whole(cx, value, budget, text)) return TextRead::kRead;
+    return budget.refused() ? TextRead::kTooLong : TextRead::kFailed;
+}
 
 const JSFunctionSpec kLocalStorageFunctions[] = {
     JS_FN("getItem", JSB_localStorageGetItem, 1, kStorageFunction),
@@ -30,7 +46,14 @@ bool JSB_localStorageGetItem(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     JSB_PRECONDITION2(argc == 1, cx, false, "Invalid number of arguments");
     std::string key;
-    JSB_PRECONDITION2(jsval_to_std_string_whole(cx, args[0], &key), cx, false, "Error processing arguments");
+    const TextRead read = readText(cx, args[0], &key);
+    // A key too long to convert is one setItem never stored: no item has it.
+    if (read == TextRead::kTooLong) {
+        lark::log("JSB_localStorageGetItem: the key is longer than any stored; no item has it");
+        args.rval().setNull();
+        return true;
+    }
+    JSB_PRECONDITION2(read == TextRead::kRead, cx, false, "Error processing arguments");
     std::string value;
     if (localStorageGetItem(key, &value)) {
         args.rval().set(std_string_to_jsval(cx, value));
@@ -44,7 +67,13 @@ bool JSB_localStorageRemoveItem(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     JSB_PRECONDITION2(argc == 1, cx, false, "Invalid number of arguments");
     std::string key;
-    JSB_PRECONDITION2(jsval_to_std_string_whole(cx, args[0], &key), cx, false, "Error processing arguments");
+    const TextRead read = readText(cx, args[0], &key);
+    if (read == TextRead::kTooLong) {
+        lark::log("JSB_localStorageRemoveItem: the key is longer than any stored; no item has it");
+        args.rval().setUndefined();
+        return true;
+    }
+    JSB_PRECONDITION2(read == TextRead::kRead, cx, false, "Error processing arguments");
     localStorageRemoveItem(key);
     args.rval().setUndefined();
     return true;
@@ -55,8 +84,8 @@ bool JSB_localStorageSetItem(JSContext* cx, unsigned argc, JS::Value* vp) {
     JSB_PRECONDITION2(argc == 2, cx, false, "Invalid number of arguments");
     std::string key;
     std::string value;
-    const bool keyOk = jsval_to_std_string_whole(cx, args[0], &key);
-    const bool valueOk = jsval_to_std_string_whole(cx, args[1], &value);
+    const bool keyOk = readText(cx, args[0], &key) == TextRead::kRead;
+    const bool valueOk = readText(cx, args[1], &value) == TextRead::kRead;
     if (keyOk && valueOk) {
         localStorageSetItem(key, value);
     } else {
