@@ -130,7 +130,7 @@ bool js_lark_Scheduler_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
     JSB_CHECK_ARGUMENTS(ok, cx, "js_LKScheduler_schedule");
     std::shared_ptr<ScriptTargetKey> targetKey = ScriptTargetKey::acquire(target);
     JSB_PRECONDITION2(targetKey != nullptr, cx, false, "js_LKScheduler_schedule : out of memory");
-    auto function = std::make_shared<JSFunctionWrapper>(cx, target, callback);
+    auto function = jsb_share_wrapper(new JSFunctionWrapper(cx, target, callback));
     scheduler->schedule(keyedCallback(scheduler, function, targetKey), targetKey->schedulerTarget(), interval,
                         repeat, delay, paused, key);
     args.rval().setUndefined();
