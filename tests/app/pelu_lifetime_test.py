@@ -18,10 +18,13 @@ forced target) by a call-function action inside them; `schedule`,
 `valueOf` removes the node; and a call-function action that steps the
 action manager that is stepping it. Checks: every run ends with status 0
 and no sanitizer report, errors are placed at the line that threw, and the
-game's work is done as the script logs it ("RESULT name: ...").
+game's work is done as the script logs it ("RESULT name: ..."). And a game
+whose callbacks make and free hundreds of nodes every frame keeps its
+resident memory flat across frames.
 """
 import concurrent.futures
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -240,6 +243,81 @@ later(function () { log("RESULT nestedManager: steps=" + steps + " x=" + Math.ro
 """
 
 
+# Memory: every frame, a callback makes a few hundred nodes with children,
+# actions and listeners, and the callbacks of the next frame take them
+# away again (a node's own action removes it, a listener drops the rest):
+# all of it is released while script runs, so it waits for the frame's
+# drain. The game logs "MARK n" at the frames where the test reads its
+# resident memory.
+CHURN = SETUP_JS + """
+var BATCH = 200;
+var frame = 0;
+var live = [];
+var listener = lk.EventListenerCustom.create("director_after_update", function () {
+    live.forEach(function (node) { node.removeFromParent(); });
+    live = [];
+});
+director.getEventDispatcher().addEventListenerWithFixedPriority(listener, 1);
+scene.schedule(function () {
+    frame++;
+    for (var i = 0; i < BATCH; i++) {
+        var node = new lk.Node();
+        for (var j = 0; j < 3; j++) node.addChild(new lk.Sprite());
+        scene.addChild(node);
+        if (i % 2 === 0) {
+            node.runAction(lk.Sequence.create(lk.MoveBy.create(0, lk.p(1, 1)), lk.RemoveSelf.create()));
+        } else {
+            live.push(node);
+        }
+    }
+    if (frame % 100 === 0) log("MARK " + frame);
+});
+"""
+CHURN_MARKS = (200, 600)
+# What one frame's nodes would leave behind if they were never freed is
+# far above this (200 nodes with 3 sprites and an action each): 400 frames
+# of that would grow by tens of megabytes.
+CHURN_GROWTH_LIMIT_KB = 6 * 1024
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def check_memory_stays_flat(pelu, work):
+    folder = game(work, "churn", {"main.js": CHURN})
+    env = dict(os.environ, ALSOFT_DRIVERS="null")
+    # The sanitizer keeps freed blocks aside for a while: a small
+    # quarantine, so that the figures are the program's.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=4",
+                                                 "thread_local_quarantine_size_kb=64", "detect_leaks=0"]))
+    process = subprocess.Popen([pelu, "--headless", "--fixed-step", "--frames", str(CHURN_MARKS[-1] + 10),
+                                "--resources", folder], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, env=env)
+    samples, out = {}, []
+    for line in process.stdout:
+        out.append(line)
+        if line.startswith("MARK ") or " MARK " in line:
+            mark = int(line.split("MARK ", 1)[1])
+            if mark in CHURN_MARKS:
+                samples[mark] = resident_kb(process.pid)
+    status = process.wait(timeout=300)
+    text = "".join(out)
+    check(status == 0 and "Sanitizer" not in text, f"churn: pelu exits {status}\n{text[-3000:]}")
+    if len(samples) != len(CHURN_MARKS):
+        check(False, f"churn: marks seen {sorted(samples)}: {text[-1500:]}")
+        return
+    growth = samples[CHURN_MARKS[-1]] - samples[CHURN_MARKS[0]]
+    print(f"churn: resident {samples[CHURN_MARKS[0]]} kB at frame {CHURN_MARKS[0]}, "
+          f"{samples[CHURN_MARKS[-1]]} kB at frame {CHURN_MARKS[-1]}")
+    check(growth < CHURN_GROWTH_LIMIT_KB,
+          f"churn: resident memory grew by {growth} kB from frame {CHURN_MARKS[0]} to {CHURN_MARKS[-1]}")
+
+
 def composite_case(make, reinit, done):
     return COMPOSITE.replace("@MAKE@", make).replace("@REINIT@", reinit).replace("@DONE@", done)
 
@@ -276,6 +354,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
         results = list(pool.map(lambda name: run_case(pelu, work, name), CASES))
+    check_memory_stays_flat(pelu, work)
     for name, status, out in results:
         main_js, expected, error = CASES[name]
         results_seen = [line.split("RESULT ", 1)[1].strip() for line in out.splitlines() if "RESULT " in line]
