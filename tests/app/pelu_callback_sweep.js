@@ -72,6 +72,10 @@ function removeAll(site) {
     var running = director.getRunningScene();
     if (running !== null) running.removeAllChildren();
     director.replaceScene(new lk.Scene());
+    if (site.retained !== null) {
+        site.retained.release();
+        site.retained = null;
+    }
     site.object = null;
     site.holder = null;
     churn();
@@ -122,6 +126,9 @@ function nasty(site) {
             if (SWEEP.behaviour === "remove") {
                 removeAll(site);
             } else if (SWEEP.behaviour === "replace") {
+                if (site.reinitContainer) {
+                    try { site.reinitContainer(); } catch (e) {}
+                }
                 if (site.register) {
                     try { site.register(function () {}); } catch (e) {}
                     try { site.register(null); } catch (e) {}
@@ -141,12 +148,18 @@ function nasty(site) {
 
 // --- arguments --------------------------------------------------------------------------
 
-function argumentFor(kind, site) {
+// A number whose reading runs script that does the behaviour, as the
+// callback would: the engine converts arguments in the middle of its work.
+function numberReadingScript(site) {
+    return {valueOf: function () { site.callback(); return 1; }};
+}
+
+function argumentFor(kind, site, reading) {
     switch (kind) {
         case "callback": return site.callback;
-        case "string": return "sweep";
+        case "string": return "//sweep";
         case "url": return "http://127.0.0.1:9/sweep";
-        case "number": return 1;
+        case "number": return reading ? numberReadingScript(site) : 1;
         case "bool": return true;
         case "node": var n = new lk.Node(); n.setName("sweep"); return n;
         case "point": return lk.p(1, 1);
@@ -169,18 +182,57 @@ function touchAt(site, code) {
         var size = object.getContentSize();
         at = director.convertToUI(object.convertToWorldSpace(lk.p(size.width / 2, size.height / 2)));
     }
-    var touch = new lk.Touch();
-    touch.setTouchInfo(0, at.x, at.y);
+    // Two fingers at once: a walk over the event's touches goes on after
+    // the first one's callback.
+    var touches = [0, 1].map(function (id) {
+        var touch = new lk.Touch();
+        touch.setTouchInfo(id, at.x + id, at.y);
+        return touch;
+    });
     var event = new lk.EventTouch();
-    event.setTouches([touch]);
+    event.setTouches(touches);
     event.setEventCode(code);
     director.getEventDispatcher().dispatchEvent(event);
+}
+
+// An action is run inside a composite action, one kind after another
+// from site to site; the "replace" behaviour gives that composite a new
+// inner action from inside the step that reached the callback.
+var CONTAINERS = [
+    {make: function (a) { return lk.RepeatForever.create(lk.Sequence.create(lk.DelayTime.create(0), a)); },
+     reinit: function (c) { c.setInnerAction(lk.DelayTime.create(0.02)); }},
+    {make: function (a) { return lk.Speed.create(lk.Sequence.create(a, lk.DelayTime.create(1)), 1); },
+     reinit: function (c) { c.setInnerAction(lk.DelayTime.create(0.02)); }},
+    {make: function (a) { return lk.EaseIn.create(lk.Sequence.create(a, lk.DelayTime.create(1)), 2); },
+     reinit: function (c) { c.initWithAction(lk.DelayTime.create(0.02), 2); }},
+    {make: function (a) { return lk.Spawn.create(lk.Sequence.create(a, lk.DelayTime.create(1)), lk.DelayTime.create(1)); },
+     reinit: function (c) { c.initWithTwoActions(lk.DelayTime.create(0.02), lk.DelayTime.create(0.02)); }},
+    {make: function (a) { return lk.Repeat.create(lk.Sequence.create(a, lk.DelayTime.create(0.05)), 3); },
+     reinit: function (c) { c.initWithAction(lk.DelayTime.create(0.02), 2); }},
+    {make: function (a) { return lk.Sequence.create(lk.DelayTime.create(0), a, lk.DelayTime.create(1)); },
+     reinit: function (c) { c.initWithTwoActions(lk.DelayTime.create(0.02), lk.DelayTime.create(0.02)); }},
+    {make: function (a) { return lk.TargetedAction.create(new lk.Node(), lk.Sequence.create(a, lk.MoveBy.create(1, lk.p(1, 1)))); },
+     reinit: function (c) { c.setForcedTarget(new lk.Node()); }},
+];
+var containerTurn = 0;
+
+function runInContainer(site) {
+    var kind = CONTAINERS[containerTurn++ % CONTAINERS.length];
+    var container = null;
+    try { container = kind.make(site.object); } catch (e) {}
+    if (container === null || container === undefined) {
+        site.holder.runAction(site.object);
+        return;
+    }
+    site.container = container;
+    site.reinitContainer = function () { kind.reinit(container); };
+    site.holder.runAction(container);
 }
 
 // The ways a site's callback is reached, one a frame.
 var STEPS = [
     function (site) {
-        if (site.object instanceof lk.Action && site.holder !== null) site.holder.runAction(site.object);
+        if (site.object instanceof lk.Action && site.holder !== null) runInContainer(site);
         if (site.object instanceof lk.EventListener) {
             director.getEventDispatcher().addEventListenerWithFixedPriority(site.object, 1);
         }
@@ -189,6 +241,7 @@ var STEPS = [
     function (site) { touchAt(site, 0); touchAt(site, 1); touchAt(site, 2); },
     function (site) {
         director.getEventDispatcher().dispatchCustomEvent("sweep");
+        director.getEventDispatcher().dispatchCustomEvent("//sweep");
         var object = site.object;
         if (object !== null && typeof object.jumpToBottom === "function") object.jumpToBottom();
         if (object !== null && typeof object.activate === "function" && object instanceof lk.MenuItem) {
@@ -218,20 +271,40 @@ function setUp(site) {
     site.callback = nasty(site);
     site.ownerClass = valueAt(site.owner);
     site.object = null;
+    site.retained = null;
     site.register = null;
+    site.container = null;
+    site.reinitContainer = null;
+}
+
+// Children named as the sweep's texts name them (an enumeration finds
+// them, at two depths), and a link in what takes rich-text elements.
+function furnish(object) {
+    if (object.getChildByName("sweep") === null && object.getChildrenCount() === 0) {
+        var child = new lk.Node();
+        child.setName("sweep");
+        var grandchild = new lk.Node();
+        grandchild.setName("sweep");
+        child.addChild(grandchild);
+        object.addChild(child);
+    }
+    if (typeof object.pushBackElement === "function" && typeof object.formatText === "function") {
+        object.pushBackElement(lkui.RichElementText.create(1, lk.color(255, 255, 255), 255, "a link to follow", "",
+                                                           40, 16, "http://127.0.0.1:9/sweep"));
+        object.formatText();
+    }
 }
 
 function putInTree(site) {
     if (site.object !== null && isNode(site.object) && site.object.getParent() === null) {
         site.object.setPosition(lk.p(480, 320));
         site.object.setContentSize(lk.size(80, 80));
+        try { furnish(site.object); } catch (e) {}
         site.holder.addChild(site.object);
     }
 }
 
-function hookObject(site, C) {
-    var object = makeObject(C);
-    if (object === null) return null;
+function installHook(site, object) {
     var holder = {};
     holder[site.name] = site.callback;
     if (site.on === "delegate" || typeof object.setDataSource === "function" ||
@@ -247,59 +320,75 @@ function hookObject(site, C) {
         object[site.name] = site.callback;
         site.register = function (f) { object[site.name] = f; };
     }
-    return object;
+}
+
+// The frame before its callback is handed over, the site's object is made
+// (and put in the tree): by the time the callback runs, the tree alone
+// holds it, as it holds a game's objects after their first frame. The
+// script keeps what the tree cannot hold until the site ends.
+function prepare(site) {
+    var C = site.ownerClass;
+    if (!isNativeClass(C) || site.how === "static" || site.how === "function") return;
+    var Made = C;
+    if (site.how === "override") {
+        var props = {};
+        var callback = site.callback;
+        props[site.name] = function () {
+            var result = this._super.apply(this, arguments);
+            callback.apply(this, arguments);
+            return result;
+        };
+        Made = C.extend(props);
+    }
+    site.object = makeObject(Made);
+    if (site.object === null || typeof site.object.retain !== "function") return;
+    site.object.retain();
+    site.retained = site.object;
+    if (site.how !== "override") putInTree(site);
+}
+
+// The retain of prepare given back once something native holds the object.
+function letTreeHold(site) {
+    if (site.retained !== null && isNode(site.retained) && site.retained.getParent() !== null) {
+        site.retained.release();
+        site.retained = null;
+    }
 }
 
 // Starts a site: true when its callback was handed over.
 function start(site) {
     var C = site.ownerClass;
     if (site.how === "hook") {
-        if (!isNativeClass(C)) return false;
-        site.object = hookObject(site, C);
-        putInTree(site);
-        return site.object !== null;
+        if (site.object === null) return false;
+        installHook(site, site.object);
+        letTreeHold(site);
+        return true;
     }
     if (site.how === "override") {
-        var props = {};
-        var name = site.name;
-        var callback = site.callback;
-        props[name] = function () {
-            var result = this._super.apply(this, arguments);
-            callback.apply(this, arguments);
-            return result;
-        };
-        var Sub = C.extend(props);
-        site.object = makeObject(Sub);
-        if (site.object === null) return false;
+        var object = site.object;
+        if (object === null) return false;
         site.register = function () {};
-        if (name === "update" && isNode(site.object)) site.object.scheduleUpdate();
-        if (name === "onAdd" || name === "onEnter" || name === "onExit" || name === "onRemove") {
-            if (site.object instanceof lk.Component) {
-                site.holder.addComponent(site.object);
-                site.object = null;
-                return true;
-            }
-        }
-        if (site.object instanceof lk.Component) {
-            site.holder.addComponent(site.object);
+        if (object instanceof lk.Component) {
+            site.holder.addComponent(object);
             site.holder.scheduleUpdate();
             site.object = null;
             return true;
         }
+        if (site.name === "update" && isNode(object)) object.scheduleUpdate();
         putInTree(site);
+        letTreeHold(site);
         return true;
     }
-    var self = site.how === "static" ? C : (site.how === "function" ? valueAt(site.owner) : null);
-    if (site.how === "method") {
-        if (!isNativeClass(C)) return false;
-        self = makeObject(C);
-        site.object = self;
-        putInTree(site);
-    }
+    var self = site.how === "static" ? C : (site.how === "function" ? valueAt(site.owner) : site.object);
     if (self === null || self === undefined || typeof self[site.name] !== "function") return false;
     var handed = false;
-    site.forms.forEach(function (form) {
-        var args = form.map(function (kind) { return argumentFor(kind, site); });
+    // Each form once with plain values, and once more with numbers whose
+    // reading runs script.
+    var forms = site.forms.concat(site.forms.filter(function (form) { return form.indexOf("number") >= 0; })
+                                       .map(function (form) { return {reading: true, kinds: form}; }));
+    forms.forEach(function (entry) {
+        var form = entry.kinds || entry;
+        var args = form.map(function (kind) { return argumentFor(kind, site, entry.reading === true); });
         var index = form.indexOf("callback");
         site.register = function (f) {
             var again = args.slice();
@@ -316,7 +405,19 @@ function start(site) {
             }
         } catch (e) {}
     });
+    letTreeHold(site);
     return handed;
+}
+
+function finish(site) {
+    if (site.retained !== null) {
+        try { site.retained.release(); } catch (e) {}
+        site.retained = null;
+    }
+    site.object = null;
+    site.holder = null;
+    site.container = null;
+    site.reinitContainer = null;
 }
 
 // --- the sites of this run ----------------------------------------------------------------
@@ -355,7 +456,7 @@ function allSites() {
 var sites = allSites();
 say("SHARD " + SWEEP.shard + " of " + SWEEP.shards + " (" + SWEEP.behaviour + "): " + sites.length + " sites");
 
-var next = 0, step = -1, swept = 0, called = 0, pending = null;
+var next = 0, step = 0, swept = 0, called = 0, pending = null;
 var runner = {
     update: function () {
         if (pending !== null) {
@@ -373,22 +474,23 @@ var runner = {
             pending = current.label;
             say("SITE " + current.label);
             setUp(current);
-            var handed = false;
-            try { handed = start(current); } catch (e) {}
-            swept += handed ? 1 : 0;
-            step = 0;
+            try { prepare(current); } catch (e) {}
+            step = -1;
             pending = null;
             return;
         }
         pending = current.label;
         try {
-            if (step < STEPS.length) STEPS[step](current);
+            if (step === -1) {
+                swept += start(current) ? 1 : 0;
+            } else if (step < STEPS.length) {
+                STEPS[step](current);
+            }
         } catch (e) {}
         pending = null;
         if (++step >= STEPS.length) {
             if (current.calls > 0) called++;
-            current.object = null;
-            current.holder = null;
+            finish(current);
             current = null;
         }
     }

@@ -59,7 +59,7 @@ SCRIPT_TIME_LIMIT = "10"
 # Sites whose callback the sweep's driving reaches, at least, in a whole
 # run of one behaviour (all shards): fewer means the driving stopped
 # reaching callbacks, and the sweep would pass without testing them.
-CALLED_FLOOR = 300
+CALLED_FLOOR = 850
 
 # Native parameter types as the script values the sweep passes.
 CALLBACK_MARKS = ("std::function<", "(called with (")
@@ -283,6 +283,7 @@ def main():
     parser.add_argument("--only")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
+    args.pelu = os.path.abspath(args.pelu)
     sites, overridable = load_sites(ROOT)
     if args.list:
         for site in sites:

@@ -153,11 +153,11 @@ var calls = 0;
 var scheduler = director.getScheduler();
 function tick() {
     calls++;
-    scheduler.unschedule(target, tick);
+    scheduler.unscheduleCallbackForTarget(target, tick);
     churn();
     throw new Error("boom scheduler");  // @throw
 }
-scheduler.schedule(tick, target, 0.05);
+scheduler.scheduleCallbackForTarget(target, tick, 0.05);
 later(function () { log("RESULT scheduler: calls=" + calls); }, 0.5);
 """
 
@@ -186,7 +186,7 @@ var swap = lk.CallFunc.create(function () { @REINIT@; churn(); });
 function swapping(after) { return lk.Sequence.create(lk.DelayTime.create(0.02), swap, after || lk.DelayTime.create(1)); }
 outer = @MAKE@;
 node.runAction(outer);
-later(function () { log("RESULT composite: " + @DONE@); }, 0.6);
+later(function () { log("RESULT composite: " + (@DONE@)); }, 0.6);
 """
 
 COMPOSITES = {
@@ -207,7 +207,16 @@ var node = new lk.Node();
 scene.addChild(node);
 var moved = new lk.Node();
 scene.addChild(moved);
-var swap = lk.CallFunc.create(function () { outer.setForcedTarget(moved); churn(); });
+// The inner action starts again on the new target, call-function and all:
+// the swap is made once.
+var swapped = false;
+var swap = lk.CallFunc.create(function () {
+    if (!swapped) {
+        swapped = true;
+        outer.setForcedTarget(moved);
+        churn();
+    }
+});
 var outer = lk.TargetedAction.create(new lk.Node(), lk.Sequence.create(lk.DelayTime.create(0.02), swap,
                                                                     lk.MoveBy.create(0.1, lk.p(10, 0))));
 node.runAction(outer);
