@@ -59,7 +59,8 @@ TEST_F(CompositeReinitTest, AReinitialisationFromInsideTheStepRunsTheNewInnerAct
                                                     static_cast<FiniteTimeAction*>(first));
          },
          [](Action* c, ProbeAction* r) { static_cast<ReverseTime*>(c)->initWithAction(r); }},
-        {"Spawn", [](ProbeAction* first) { return Spawn::createWithTwoActions(first, ProbeAction::create(1.0f)); },
+        {"Spawn",
+         [](ProbeAction* first) { return Spawn::createWithTwoActions(first, ProbeAction::create(1.0f)); },
          [](Action* c, ProbeAction* r) {
              static_cast<Spawn*>(c)->initWithTwoActions(r, ProbeAction::create(0.5f));
          }},
@@ -104,7 +105,8 @@ TEST_F(CompositeReinitTest, AReinitialisationFromInsideTheStepRunsTheNewInnerAct
         for (int frame = 0; frame < 3; ++frame) {
             manager->update(0.1f);
         }
-        EXPECT_GT(replacement->updates.size(), updatesBefore) << c.name << ": the new inner action does not run";
+        EXPECT_GT(replacement->updates.size(), updatesBefore)
+            << c.name << ": the new inner action does not run";
         EXPECT_EQ(replacement->getOriginalTarget(), node) << c.name;
         manager->removeAllActions();
         replacement->release();

@@ -43,8 +43,8 @@ bool JSBScriptDelegate::callScript(const char* method, std::initializer_list<lar
     }
     // The delegate may let this stand-in (or the widget) go: it lives to
     // the end of the frame, as everything released while script runs.
-    return ScriptingCore::getInstance()->callFunctionOfOwner(delegate, method,
-                                                             JS::HandleValueArray::subarray(args, 0, count), result);
+    return ScriptingCore::getInstance()->callFunctionOfOwner(
+        delegate, method, JS::HandleValueArray::subarray(args, 0, count), result);
 }
 
 bool JSBScriptDelegate::callScript(const char* method, std::initializer_list<lark::Ref*> natives,
