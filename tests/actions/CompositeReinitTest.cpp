@@ -66,7 +66,7 @@ TEST_F(CompositeReinitTest, AReinitialisationFromInsideTheStepRunsTheNewInnerAct
          }},
         {"Sequence of three",
          [](ProbeAction* first) {
-             return Sequence::createFromList({first, ProbeAction::create(0.5f), ProbeAction::create(0.5f)});
+             return Sequence::create(first, ProbeAction::create(0.5f), ProbeAction::create(0.5f));
          },
          [](Action* c, ProbeAction* r) {
              static_cast<Sequence*>(c)->initWithTwoActions(r, ProbeAction::create(0.5f));
