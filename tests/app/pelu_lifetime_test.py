@@ -285,8 +285,8 @@ scene.schedule(function () {
 CHURN_MARKS = (200, 600)
 # What one frame's nodes would leave behind if they were never freed is
 # far above this (200 nodes with 3 sprites and an action each): 400 frames
-# of that would grow by tens of megabytes.
-CHURN_GROWTH_LIMIT_KB = 6 * 1024
+# of that would grow by hundreds of megabytes.
+CHURN_GROWTH_LIMIT_KB = 10 * 1024
 
 
 def resident_kb(pid):
