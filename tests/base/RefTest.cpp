@@ -210,6 +210,28 @@ TEST(RefTest, TheScriptProbeHoldsDeletionsOnItsThreadOnly) {
     EXPECT_EQ((std::vector<int>{3, 1}), journal);
 }
 
+// An object revived while parked and let go again before the drain is not
+// parked a second time: the park's one reference is all the drain gives
+// back, and it dies once.
+TEST(RefTest, AnObjectRevivedAndLetGoAgainIsParkedOnce) {
+    PoolManager* pools = PoolManager::getInstance();
+    pools->drain();
+    std::vector<int> journal;
+    auto* object = new TrackedRef(&journal, 1);
+    Ref::holdDeletions();
+    object->release();
+    object->retain();
+    object->release();
+    object->retain();
+    Ref::endDeletionHold();
+    object->release();
+    EXPECT_EQ(1u, pools->getFramePool()->getObjectCount());
+    EXPECT_TRUE(journal.empty());
+    pools->drain();
+    EXPECT_EQ(std::vector<int>{1}, journal);
+    EXPECT_EQ(0u, pools->getFramePool()->getObjectCount());
+}
+
 // releaseLater drops a reference that is not the last at once, and parks
 // the last one whatever holds are open.
 TEST(RefTest, ReleaseLaterParksOnlyTheLastReference) {
