@@ -67,6 +67,8 @@ TEST_F(AssetsUpdateScriptTest, ScriptDownloadsAndUnpacksAPackage) {
     EXPECT_EQ(readText(_dir.path() + "/dl/update.zip"), readText(package));
     // create hands out two references: the script gives both back.
     ASSERT_TRUE(eval("U.mgr.release(); U.mgr.release();"));
+    // Let go while script ran: it goes at the frame's end.
+    drainPool();
     EXPECT_EQ(thrownBy("U.mgr.download('x')"),
               "js_lark_zarel_AssetsUpdateMgr_download : Invalid Native Object");
 }
