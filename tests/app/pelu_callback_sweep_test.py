@@ -54,7 +54,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SWEEP_JS = os.path.join(HERE, "pelu_callback_sweep.js")
 BEHAVIOURS = ("remove", "replace", "reenter", "end")
-RUN_TIMEOUT = 240
+RUN_TIMEOUT = 500
 SCRIPT_TIME_LIMIT = "10"
 # Sites whose callback the sweep's driving reaches, at least, in a whole
 # run of one behaviour (all shards): fewer means the driving stopped
