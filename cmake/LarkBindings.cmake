@@ -39,6 +39,9 @@ function(lark_generate_bindings target table units)
     COMMENT "Generating the script bindings of ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE ${sources})
+  # The units of one module repeat their file-local tables by design: each
+  # is compiled on its own, never batched with another (LARK_UNITY).
+  set_source_files_properties(${sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(LARK_SANITIZE)
     # The glue is short calls into the shared conversions: optimising it
     # buys the sanitizer test build nothing (the script tests run as fast)

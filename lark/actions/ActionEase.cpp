@@ -19,6 +19,7 @@ bool ActionEase::initWithAction(ActionInterval* inner) {
         return false;
     }
     assignRetained(_inner, inner);
+    innerActionsReplaced();
     return true;
 }
 

@@ -23,14 +23,15 @@ bool Repeat::initWithAction(FiniteTimeAction* action, uint32_t times) {
     }
     initWithDuration(action->getDuration() * static_cast<float>(times));
     _times = times;
-    setInnerAction(action);
     _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
     _total = 0;
+    setInnerAction(action);
     return true;
 }
 
 void Repeat::setInnerAction(FiniteTimeAction* action) {
     assignRetained(_innerAction, action);
+    innerActionsReplaced();
 }
 
 Repeat* Repeat::clone() const {
@@ -74,9 +75,15 @@ void Repeat::update(float t) {
         return;
     }
 
+    // The inner action (a call-function action) may give this repeat
+    // another: it has started again then, and this update goes no further.
+    const uint32_t version = innerActionsVersion();
     const float share = _innerAction->getDuration() / _duration;
     while (_total < _times) {
         updateChild(_innerAction, 1.0f);
+        if (innerActionsVersion() != version) {
+            return;
+        }
         ++_total;
         _innerAction->stop();
         _innerAction->startWithTarget(_target);
@@ -88,6 +95,9 @@ void Repeat::update(float t) {
     // The last pass always completes at the end, whatever rounding left.
     if (std::fabs(t - 1.0f) < FLT_EPSILON && _total < _times) {
         updateChild(_innerAction, 1.0f);
+        if (innerActionsVersion() != version) {
+            return;
+        }
         ++_total;
     }
     if (!_actionInstant) {

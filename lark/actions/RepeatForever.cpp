@@ -27,6 +27,7 @@ bool RepeatForever::initWithAction(ActionInterval* action) {
 
 void RepeatForever::setInnerAction(ActionInterval* action) {
     assignRetained(_innerAction, action);
+    innerActionsReplaced();
 }
 
 RepeatForever* RepeatForever::clone() const {
@@ -52,8 +53,11 @@ void RepeatForever::step(float dt) {
     if (_innerAction == nullptr) {
         return;
     }
+    // The inner action (a call-function action) may give this action
+    // another: it has started again then, and this step goes no further.
+    const uint32_t version = innerActionsVersion();
     _innerAction->step(dt);
-    if (_innerAction->isDone()) {
+    if (innerActionsVersion() == version && _innerAction->isDone()) {
         const float duration = _innerAction->getDuration();
         float over = _innerAction->getElapsed() - duration;
         if (over > duration) {
@@ -62,7 +66,9 @@ void RepeatForever::step(float dt) {
         _innerAction->startWithTarget(_target);
         // The first tick applies progress 0; then the overshoot carries over.
         _innerAction->step(0.0f);
-        _innerAction->step(over);
+        if (innerActionsVersion() == version) {
+            _innerAction->step(over);
+        }
     }
 }
 

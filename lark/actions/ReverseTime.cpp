@@ -26,6 +26,7 @@ bool ReverseTime::initWithAction(FiniteTimeAction* action) {
         _other->release();
     }
     _other = action;
+    innerActionsReplaced();
     return true;
 }
 

@@ -46,6 +46,7 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* sec
     }
     _actions[0] = first;
     _actions[1] = second;
+    innerActionsReplaced();
     return true;
 }
 
@@ -93,6 +94,10 @@ void Sequence::update(float t) {
     }
     int found = 0;
     float childProgress = 1.0f;
+    // A child (a call-function action) may give this sequence other
+    // children: it has started again then, and this update goes no further.
+    const uint32_t version = innerActionsVersion();
+    const auto replaced = [this, version] { return innerActionsVersion() != version; };
 
     if (t < _split) {
         found = 0;
@@ -100,6 +105,9 @@ void Sequence::update(float t) {
         if (_last == 1) {
             // Running backwards: the second child hands the turn back.
             updateChild(_actions[1], 0.0f);
+            if (replaced()) {
+                return;
+            }
             _actions[1]->stop();
         }
     } else {
@@ -109,9 +117,15 @@ void Sequence::update(float t) {
             // The first child never ran: it runs whole before the second.
             _actions[0]->startWithTarget(_target);
             updateChild(_actions[0], 1.0f);
+            if (replaced()) {
+                return;
+            }
             _actions[0]->stop();
         } else if (_last == 0) {
             updateChild(_actions[0], 1.0f);
+            if (replaced()) {
+                return;
+            }
             _actions[0]->stop();
         }
     }
@@ -123,7 +137,9 @@ void Sequence::update(float t) {
         _actions[found]->startWithTarget(_target);
     }
     updateChild(_actions[found], childProgress);
-    _last = found;
+    if (!replaced()) {
+        _last = found;
+    }
 }
 
 }  // namespace lark

@@ -58,6 +58,7 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second
     }
     _one = one;
     _two = two;
+    innerActionsReplaced();
     return true;
 }
 
@@ -104,10 +105,13 @@ void Spawn::update(float t) {
     if (_target == nullptr) {
         return;
     }
+    // The first child (a call-function action) may give this spawn other
+    // children: it has started again then, and the old second one waits.
+    const uint32_t version = innerActionsVersion();
     if (_one != nullptr) {
         updateChild(_one, t);
     }
-    if (_two != nullptr) {
+    if (_two != nullptr && innerActionsVersion() == version) {
         updateChild(_two, t);
     }
 }

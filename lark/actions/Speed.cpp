@@ -27,6 +27,7 @@ bool Speed::initWithAction(ActionInterval* action, float speed) {
 
 void Speed::setInnerAction(ActionInterval* action) {
     assignRetained(_innerAction, action);
+    innerActionsReplaced();
 }
 
 Speed* Speed::clone() const {

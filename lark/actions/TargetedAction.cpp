@@ -26,13 +26,17 @@ bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action) {
         return false;
     }
     initWithDuration(action->getDuration());
-    setForcedTarget(target);
+    assignRetained(_forcedTarget, target);
     assignRetained(_action, action);
+    innerActionsReplaced();
     return true;
 }
 
 void TargetedAction::setForcedTarget(Node* forcedTarget) {
     assignRetained(_forcedTarget, forcedTarget);
+    // The inner action goes on with the new node from its start: the node
+    // it was given before may go as soon as nothing holds it.
+    innerActionsReplaced();
 }
 
 TargetedAction* TargetedAction::clone() const {

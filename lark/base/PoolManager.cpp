@@ -37,6 +37,18 @@ PoolManager::~PoolManager() {
     }
 }
 
+void PoolManager::drain() {
+    AutoreleasePool* current = getCurrentPool();
+    if (current == nullptr) {
+        return;
+    }
+    current->clear();
+    AutoreleasePool* frame = getFramePool();
+    if (frame != current && frame != nullptr) {
+        frame->clear();
+    }
+}
+
 void PoolManager::push(AutoreleasePool* pool) {
     _releasePoolStack.push_back(pool);
 }

@@ -1,7 +1,10 @@
 // The process-wide stack of autorelease pools; its top is the current pool.
 //
 // The first use creates the manager together with the one pool the engine
-// drains after every frame, "lark autorelease pool". Main thread only.
+// drains after every frame, "lark autorelease pool", which stays at the
+// bottom of the stack: objects whose last reference went while deletions
+// were held (Ref::holdDeletions) are parked there, so a pool pushed above it
+// and popped early never deletes them. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +25,17 @@ public:
         return _releasePoolStack.empty() ? nullptr : _releasePoolStack.back();
     }
     std::size_t getPoolCount() const { return _releasePoolStack.size(); }
+    // The frame's pool, the bottom of the stack; null only while the manager
+    // is being destroyed.
+    AutoreleasePool* getFramePool() const {
+        return _releasePoolStack.empty() ? nullptr : _releasePoolStack.front();
+    }
+
+    // The frame's drain (and a restart's): clears the current pool and, when
+    // a pool was pushed above it, the frame's pool too. Asked for while
+    // deletions are held (from inside a script), what it releases for the
+    // last time is parked again for the next drain.
+    void drain();
 
     PoolManager(const PoolManager&) = delete;
     PoolManager& operator=(const PoolManager&) = delete;

@@ -17,8 +17,10 @@ uint32_t nextObjectId() {
     return s_objectIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-// Per thread: only the thread that opened a hold parks its objects.
+// Per thread: only the thread that opened a hold, or on which the script
+// host runs, parks its objects.
 thread_local uint32_t t_deletionHolds = 0;
+thread_local Ref::ScriptActivityProbe t_scriptActivity = nullptr;
 }  // namespace
 
 Ref::Ref() : _referenceCount(1), _ID(nextObjectId()), _scriptID(0), _scriptObject(nullptr), _rooted(false) {}
@@ -38,12 +40,30 @@ Ref* Ref::autorelease() {
 }
 
 void Ref::releaseLast() {
-    if (t_deletionHolds > 0) {
+    if (deletionsHeld()) {
         _referenceCount = 1;
-        autorelease();
+        park();
         return;
     }
     delete this;
+}
+
+void Ref::releaseLater() {
+    if (_referenceCount == 1) {
+        park();
+    } else {
+        --_referenceCount;
+    }
+}
+
+void Ref::park() {
+    AutoreleasePool* pool = PoolManager::getInstance()->getFramePool();
+    if (pool == nullptr) {
+        // The pools are gone (the process is ending): nothing is left to wait for.
+        delete this;
+        return;
+    }
+    pool->addObject(this);
 }
 
 void Ref::holdDeletions() {
@@ -54,6 +74,14 @@ void Ref::endDeletionHold() {
     if (t_deletionHolds > 0) {
         --t_deletionHolds;
     }
+}
+
+bool Ref::deletionsHeld() {
+    return t_deletionHolds > 0 || (t_scriptActivity != nullptr && t_scriptActivity());
+}
+
+void Ref::setScriptActivityProbe(ScriptActivityProbe probe) {
+    t_scriptActivity = probe;
 }
 
 }  // namespace lark

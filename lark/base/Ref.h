@@ -37,14 +37,30 @@ public:
 
     uint32_t getReferenceCount() const { return _referenceCount; }
 
-    // While a hold is open on this thread, an object whose last reference
-    // goes is handed to the current autorelease pool instead of being
-    // deleted, and goes when the pool drains: the renderer holds deletions
-    // while it has commands queued, which point into the nodes that queued
-    // them and which script run meanwhile (a script draw, a listener) may
-    // release. Holds nest.
+    // Drops one reference like release(), except that the last one is never
+    // deleted here: the object waits for the frame's drain. For holders that
+    // may let go while callers up the stack still use the object (a scoped
+    // hold, a collected script object).
+    void releaseLater();
+
+    // No engine object is deleted on the main thread while anything up the
+    // stack may still be using it: while a hold is open on this thread, or
+    // while the script host says script is running on it (a script function,
+    // hook, listener, getter or conversion the engine called; a binding that
+    // script called; a collection), an object whose last reference goes is
+    // parked in the frame's pool instead (the bottom of the pool stack, which
+    // only the frame's, a restart's and the end's drains clear) and deleted
+    // there. A new owner taken meanwhile keeps it alive. Other threads delete
+    // at once, as ever. The renderer holds deletions while it has commands
+    // queued, which point into the nodes that queued them. Holds nest.
     static void holdDeletions();
     static void endDeletionHold();
+    static bool deletionsHeld();
+
+    // How the script host, on the thread it runs on, answers whether script
+    // is running there; null removes it. Only that thread asks it.
+    using ScriptActivityProbe = bool (*)();
+    static void setScriptActivityProbe(ScriptActivityProbe probe);
 
 protected:
     Ref();
@@ -56,8 +72,10 @@ protected:
     uint32_t _referenceCount;
 
 private:
-    // Deletes the object, or parks it in the pool while deletions are held.
+    // Deletes the object, or parks it while deletions are held.
     void releaseLast();
+    // Hands the one reference left to the frame's pool.
+    void park();
 
 public:
     // Unique per constructed object for the life of the process (the first

@@ -533,6 +533,11 @@ void Scheduler::runTimers(float dt) {
 }
 
 void Scheduler::update(float dt) {
+    if (_updating) {
+        log("Scheduler::update: called from inside its own update; refused");
+        return;
+    }
+    _updating = true;
     _updateHashLocked = true;
     if (_timeScale != 1.0f) {
         dt *= _timeScale;
@@ -561,6 +566,7 @@ void Scheduler::update(float dt) {
     }
 
     runFunctionsToPerform();
+    _updating = false;
 }
 
 }  // namespace lark

@@ -62,7 +62,8 @@ public:
     void setTimeScale(float timeScale) { _timeScale = timeScale; }
 
     // One frame: per-frame updates by priority, timers, then the functions
-    // queued from other threads.
+    // queued from other threads. Called again from inside one of its own
+    // callbacks, it refuses with a log line: the frame's walk is under way.
     void update(float dt);
 
     // Keyed timer. Scheduling a key the target already has only changes
@@ -168,6 +169,7 @@ private:
     TimerElement* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
     bool _updateHashLocked = false;
+    bool _updating = false;
 
     Vector<SchedulerScriptHandlerEntry*> _scriptHandlerEntries;
 

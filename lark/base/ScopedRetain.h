@@ -1,12 +1,14 @@
 // Keeps an engine object alive across calls that may drop its other owners.
 //
-// Engine code that calls a hook (a life-cycle operation a script overrides,
-// a callback, a listener) and goes on using an object afterwards holds it
-// for that scope: the hook may release the last other reference to the
-// object, or to the object whose method made the call. When the scope ends
-// holding the last reference, the object is handed to the current
-// autorelease pool instead of being deleted there, so that the callers still
-// inside its methods return first; it goes when the frame's pool drains.
+// Native code that calls out (a virtual hook a subclass overrides, a
+// callback, a listener) and goes on using an object afterwards holds it for
+// that scope: the call may release the last other reference to the object,
+// or to the object whose method made the call. When the scope ends holding
+// the last reference, the object waits for the frame's drain instead of
+// being deleted there (Ref::releaseLater), so that the callers still inside
+// its methods return first. Script calls need no such hold: nothing is
+// deleted while script runs (Ref::deletionsHeld); this serves the native
+// paths.
 //
 // An object that is already being destroyed (reference count 0: a walk its
 // own destructor runs) is left alone. Main thread only.
@@ -35,13 +37,8 @@ public:
         return object;
     }
     static void letGo(Ref* object) {
-        if (object == nullptr) {
-            return;
-        }
-        if (object->getReferenceCount() == 1) {
-            object->autorelease();
-        } else {
-            object->release();
+        if (object != nullptr) {
+            object->releaseLater();
         }
     }
 

@@ -269,19 +269,24 @@ void ControlSlider::onTouchEnded(Touch* /*touch*/, Event* /*event*/) {
 
 void ControlSlider::onTouchCancelled(Touch* /*touch*/, Event* /*event*/) {
     // No stuck selected look; the value stays what the drag made it.
+    showThumbSelected(false);
+    setSelected(false);
+}
+
+void ControlSlider::showThumbSelected(bool selected) {
+    // A slider made without its sprites (`new`, no init) is dragged all the
+    // same: there is just nothing to show.
     if (_thumbSprite != nullptr) {
-        _thumbSprite->setVisible(true);
+        _thumbSprite->setVisible(!selected);
     }
     if (_selectedThumbSprite != nullptr) {
-        _selectedThumbSprite->setVisible(false);
+        _selectedThumbSprite->setVisible(selected);
     }
-    setSelected(false);
 }
 
 void ControlSlider::beginDrag(const Vec2& location) {
     setSelected(true);
-    _thumbSprite->setVisible(false);
-    _selectedThumbSprite->setVisible(true);
+    showThumbSelected(true);
     setValue(valueAtLocation(location.x));
 }
 
@@ -290,11 +295,10 @@ void ControlSlider::continueDrag(const Vec2& location) {
 }
 
 void ControlSlider::endDrag(const Vec2& /*location*/) {
-    if (isSelected()) {
+    if (isSelected() && _thumbSprite != nullptr) {
         setValue(valueAtLocation(_thumbSprite->getPositionX()));
     }
-    _thumbSprite->setVisible(true);
-    _selectedThumbSprite->setVisible(false);
+    showThumbSelected(false);
     setSelected(false);
 }
 

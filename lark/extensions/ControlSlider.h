@@ -75,6 +75,8 @@ public:
     float valueAtLocation(float x) const;
 
 protected:
+    // The thumb's normal or selected look, whichever sprites it has.
+    void showThumbSelected(bool selected);
     void beginDrag(const Vec2& location);
     void continueDrag(const Vec2& location);
     void endDrag(const Vec2& location);

@@ -41,6 +41,13 @@ void Action::stop() {
 
 void Action::step(float /*dt*/) {}
 
+void Action::innerActionsReplaced() {
+    ++_innerActionsVersion;
+    if (_target != nullptr) {
+        startWithTarget(_target);
+    }
+}
+
 void Action::update(float /*t*/) {}
 
 FiniteTimeAction* FiniteTimeAction::clone() const {

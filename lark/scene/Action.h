@@ -61,6 +61,17 @@ public:
     int32_t getScriptType() const { return _scriptType; }
 
 protected:
+    // Composite actions (sequences, spawns, repeats, speeds, eases, targeted
+    // and reversed actions) call this when they are given new inner actions
+    // or a new forced target, which may happen from inside their own step (a
+    // call-function action among their inner actions). While the action
+    // runs (it has a target) it starts again on that target, so that its new
+    // inner actions run from their start; a step of it still under way,
+    // which was stepping the inner actions it had before, sees the version
+    // change and goes no further.
+    void innerActionsReplaced();
+    uint32_t innerActionsVersion() const { return _innerActionsVersion; }
+
     Node* _originalTarget;
     Node* _target;
     int32_t _tag;
@@ -68,6 +79,8 @@ protected:
     int32_t _scriptType;
 
 private:
+    uint32_t _innerActionsVersion = 0;
+
     Action(const Action&) = delete;
     Action& operator=(const Action&) = delete;
 };

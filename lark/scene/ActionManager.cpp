@@ -303,6 +303,11 @@ void ActionManager::resumeTargets(const Vector<Node*>& targets) {
 // Stepping
 
 void ActionManager::update(float dt) {
+    if (_updating) {
+        log("ActionManager::update: called from inside its own update; refused");
+        return;
+    }
+    _updating = true;
     WalkCursor walk{_head, _walks};
     _walks = &walk;
     while (walk.next != nullptr) {
@@ -363,6 +368,7 @@ void ActionManager::update(float dt) {
     }
     _walks = walk.outer;
     _currentTarget = nullptr;
+    _updating = false;
 }
 
 }  // namespace lark

@@ -62,7 +62,9 @@ public:
     void resumeTargets(const Vector<Node*>& targets);
 
     // Steps every action of every target that is not paused by dt seconds
-    // and drops the actions that are done.
+    // and drops the actions that are done. Called again from inside a step
+    // (a call-function action), it refuses with a log line: the entry and
+    // the action being stepped are the outer walk's.
     void update(float dt);
 
     ActionManager(const ActionManager&) = delete;
@@ -88,6 +90,7 @@ private:
 
     Element* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
+    bool _updating = false;
     // The walks over the entries in progress (update, removeAllActions,
     // nested inside each other by actions): deleting an entry moves any of
     // them that was about to visit it on to its successor.

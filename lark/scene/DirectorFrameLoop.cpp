@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "lark/base/AutoreleasePool.h"
 #include "lark/base/EventCustom.h"
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/PoolManager.h"
@@ -33,7 +32,7 @@ void Director::mainLoop() {
         restartNow();
     } else if (!_invalid) {
         drawScene();
-        PoolManager::getInstance()->getCurrentPool()->clear();
+        PoolManager::getInstance()->drain();
     }
 }
 

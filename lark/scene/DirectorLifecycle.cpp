@@ -1,7 +1,6 @@
 // Director: ending, restarting and the reset both go through, with the
 // purge and teardown steps of the engine's caches.
 #include "lark/base/AsyncTaskPool.h"
-#include "lark/base/AutoreleasePool.h"
 #include "lark/base/EventCustom.h"
 #include "lark/base/GLViewProtocol.h"
 #include "lark/base/Log.h"
@@ -157,7 +156,7 @@ void Director::restartNow() {
         _scheduler->scheduleUpdate(_actionManager, Scheduler::kPrioritySystem, false);
     }
 
-    PoolManager::getInstance()->getCurrentPool()->clear();
+    PoolManager::getInstance()->drain();
 
     startAnimation();
 

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "lark/base/EventListenerTouch.h"
+#include "lark/base/ScopedRetain.h"
 #include "lark/base/Touch.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
@@ -29,6 +30,10 @@ RichTextLinkListener::RichTextLinkListener(Node* parent, const std::string& url,
     setName(COMPONENT_NAME);
     _touchListener = EventListenerTouchAllAtOnce::create();
     _touchListener->onTouchesEnded = [this](const std::vector<Touch*>& touches, Event* /*event*/) {
+        // A native handler may take the rich text away, and this listener
+        // with it (a script handler's removals wait for the frame's drain).
+        const ScopedRetain keepSelf(this);
+        const ScopedRetain keepRenderer(_parent);
         for (Touch* touch : touches) {
             const Vec2 local = _parent->convertToNodeSpace(touch->getLocation());
             const Size& size = _parent->getContentSize();
@@ -36,6 +41,10 @@ RichTextLinkListener::RichTextLinkListener(Node* parent, const std::string& url,
                 local.x >= 0.0f && local.y >= 0.0f && local.x <= size.width && local.y <= size.height;
             if (inside && _handleOpenUrl) {
                 _handleOpenUrl(_url);
+                // A link the handler took off the screen opens no more.
+                if (!_parent->isRunning()) {
+                    break;
+                }
             }
         }
     };

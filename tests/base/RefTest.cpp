@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "lark/base/AutoreleasePool.h"
@@ -138,6 +139,115 @@ TEST(RefTest, AScopedRetainEndingWithTheLastReferenceLeavesTheObjectToThePool) {
     (new SelfHoldingInDestructor(&refused))->release();
     EXPECT_TRUE(refused);
     EXPECT_EQ(0u, pool->getObjectCount());
+}
+
+// Parked objects wait in the frame's pool, the bottom of the stack: a pool
+// pushed above it and popped while deletions are still held parks its
+// last releases there too, and only the frame's drain deletes them, in the
+// order they were parked.
+TEST(RefTest, ANestedPoolPoppedDuringAHoldLeavesItsObjectsToTheFramesDrain) {
+    PoolManager* pools = PoolManager::getInstance();
+    AutoreleasePool* frame = pools->getFramePool();
+    pools->drain();
+    std::vector<int> journal;
+    {
+        AutoreleasePool inner("inner");
+        EXPECT_EQ(&inner, pools->getCurrentPool());
+        EXPECT_EQ(frame, pools->getFramePool());
+        (new TrackedRef(&journal, 1))->autorelease();
+        Ref::holdDeletions();
+        (new TrackedRef(&journal, 2))->release();
+        EXPECT_EQ(1u, frame->getObjectCount()) << "parked in the frame's pool, not the current one";
+    }
+    EXPECT_TRUE(journal.empty()) << "the nested pool's clear deleted during the hold";
+    EXPECT_EQ(2u, frame->getObjectCount());
+    Ref::endDeletionHold();
+    pools->drain();
+    EXPECT_EQ((std::vector<int>{2, 1}), journal);
+}
+
+// A drain asked for while deletions are held (a script that reaches the
+// pool) parks what it releases again: it goes at the next drain.
+TEST(RefTest, ADrainDuringAHoldDeletesNothing) {
+    PoolManager* pools = PoolManager::getInstance();
+    pools->drain();
+    std::vector<int> journal;
+    (new TrackedRef(&journal, 1))->autorelease();
+    Ref::holdDeletions();
+    (new TrackedRef(&journal, 2))->release();
+    pools->drain();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(2u, pools->getFramePool()->getObjectCount());
+    Ref::endDeletionHold();
+    pools->drain();
+    EXPECT_EQ((std::vector<int>{1, 2}), journal);
+}
+
+// The script host's probe holds deletions on its own thread while it says
+// script runs; another thread deletes at once, as ever.
+TEST(RefTest, TheScriptProbeHoldsDeletionsOnItsThreadOnly) {
+    PoolManager* pools = PoolManager::getInstance();
+    pools->drain();
+    static bool s_scriptRuns = false;
+    Ref::setScriptActivityProbe([] { return s_scriptRuns; });
+    std::vector<int> journal;
+    s_scriptRuns = true;
+    EXPECT_TRUE(Ref::deletionsHeld());
+    (new TrackedRef(&journal, 1))->release();
+    std::vector<int> elsewhere;
+    std::thread worker([&elsewhere] {
+        EXPECT_FALSE(Ref::deletionsHeld());
+        (new TrackedRef(&elsewhere, 2))->release();
+    });
+    worker.join();
+    EXPECT_EQ(std::vector<int>{2}, elsewhere) << "another thread's release was held";
+    EXPECT_TRUE(journal.empty());
+    s_scriptRuns = false;
+    (new TrackedRef(&journal, 3))->release();
+    EXPECT_EQ(std::vector<int>{3}, journal) << "deleted at once once no script runs";
+    Ref::setScriptActivityProbe(nullptr);
+    pools->drain();
+    EXPECT_EQ((std::vector<int>{3, 1}), journal);
+}
+
+// An object revived while parked and let go again before the drain is not
+// parked a second time: the park's one reference is all the drain gives
+// back, and it dies once.
+TEST(RefTest, AnObjectRevivedAndLetGoAgainIsParkedOnce) {
+    PoolManager* pools = PoolManager::getInstance();
+    pools->drain();
+    std::vector<int> journal;
+    auto* object = new TrackedRef(&journal, 1);
+    Ref::holdDeletions();
+    object->release();
+    object->retain();
+    object->release();
+    object->retain();
+    Ref::endDeletionHold();
+    object->release();
+    EXPECT_EQ(1u, pools->getFramePool()->getObjectCount());
+    EXPECT_TRUE(journal.empty());
+    pools->drain();
+    EXPECT_EQ(std::vector<int>{1}, journal);
+    EXPECT_EQ(0u, pools->getFramePool()->getObjectCount());
+}
+
+// releaseLater drops a reference that is not the last at once, and parks
+// the last one whatever holds are open.
+TEST(RefTest, ReleaseLaterParksOnlyTheLastReference) {
+    PoolManager* pools = PoolManager::getInstance();
+    pools->drain();
+    std::vector<int> journal;
+    auto* object = new TrackedRef(&journal, 1);
+    object->retain();
+    object->releaseLater();
+    EXPECT_EQ(1u, object->getReferenceCount());
+    EXPECT_FALSE(pools->getFramePool()->contains(object));
+    object->releaseLater();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(pools->getFramePool()->contains(object));
+    pools->drain();
+    EXPECT_EQ(std::vector<int>{1}, journal);
 }
 
 }  // namespace

@@ -679,3 +679,30 @@ TEST(SchedulerTest, MillionFunctionsFromEightThreadsKeepTheirOrder) {
 
 }  // namespace
 }  // namespace lark
+
+namespace lark {
+namespace {
+
+// A callback that runs the scheduler's update from inside it: refused with
+// a line, and the frame's own walk goes on.
+TEST(SchedulerTest, AnUpdateFromInsideAnUpdateIsRefused) {
+    Scheduler scheduler;
+    int outer = 0;
+    scheduler.schedule(
+        [&](float) {
+            ++outer;
+            scheduler.update(1.0f);
+        },
+        &outer, 0.0f, kRepeatForever, 0.0f, false, "nested");
+    Probe probe;
+    scheduler.scheduleUpdate(&probe, 0, false);
+    scheduler.update(0.5f);
+    scheduler.update(0.5f);
+    scheduler.update(0.5f);
+    EXPECT_GE(outer, 2) << "the callback runs every frame";
+    EXPECT_EQ(3, probe.updates) << "each frame updated once: the nested updates did nothing";
+    scheduler.unscheduleAll();
+}
+
+}  // namespace
+}  // namespace lark

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "lark/scene/ActionManager.h"
@@ -341,6 +343,35 @@ TEST_F(ActionManagerTest, DestroyingTheManagerReleasesTargetsAndActions) {
     manager = new ActionManager();
     EXPECT_TRUE(nodeDestroyed);
     EXPECT_TRUE(actionDestroyed);
+}
+
+}  // namespace
+}  // namespace lark
+
+namespace lark {
+namespace {
+
+// An action that steps the manager stepping it (a call-function action's
+// script does that): the nested step is refused with one line, each action
+// is stepped once in the frame, and the next frames go on.
+TEST_F(ActionManagerTest, AStepFromInsideAStepIsRefusedWithOneLine) {
+    test::LogCapture logs;
+    Node* node = TrackedNode::create();
+    ProbeAction* caller = run(node);
+    ProbeAction* other = run(node);
+    caller->onStep = [this](ProbeAction*) { manager->update(0.5f); };
+    manager->update(0.0f);
+    manager->update(0.5f);
+    EXPECT_THAT(caller->updates, ElementsAre(0.0f, 0.5f));
+    EXPECT_THAT(other->updates, ElementsAre(0.0f, 0.5f));
+    const std::vector<std::string> lines = logs.lines();
+    EXPECT_EQ(2, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.find("ActionManager::update: called from inside its own update; refused") !=
+                         std::string::npos;
+              }));
+    caller->onStep = nullptr;
+    manager->update(0.25f);
+    EXPECT_THAT(other->updates, ElementsAre(0.0f, 0.5f, 0.75f));
 }
 
 }  // namespace

@@ -346,6 +346,9 @@ TEST_F(BindingConventionsTest, MethodOnADeadNativeIsAnInvalidNativeObject) {
     drainPool();
     EXPECT_EQ(evalToString("node.getTag()"), defaultTag());
     ASSERT_TRUE(eval("node.release();"));
+    // Released while script ran: it dies at the frame's end.
+    EXPECT_EQ(evalToString("node.getTag()"), defaultTag());
+    drainPool();
     _log.clear();
     EXPECT_EQ(thrownBy("node.getTag()"), "js_lark_Node_getTag : Invalid Native Object");
     EXPECT_TRUE(_log.contains("Function: js_lark_Node_getTag"));

@@ -22,8 +22,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        // `dead` objects lost their natives with the pool; `doomed` ones lose
-        // theirs inside a conversion the call makes.
+        // `dead` objects lost their natives with the pool; `doomed` ones are
+        // let go inside a conversion the call makes, and live to the frame's
+        // end: the call is done on them.
         ASSERT_TRUE(eval(
             "var reader = lk._Reader.create(); reader.retain(); var root = reader.load('builder/sequences');"
             "root.retain(); var mgr = root.getUserObject(); var sym = Symbol('s'); var node = "
@@ -89,7 +90,7 @@ const BuilderHostileCall kBuilderHostileCalls[] = {
      "threw: can't convert symbol to number"},
     {"if (reader.load('builder/minimal', null, {width: 'wide'}).getTag() !== 1) throw 0", "ok"},
     {"reader.load('builder/minimal', null, throwing)", "threw: getter"},
-    {"doomed.load('builder/minimal', null, dropping)", "threw: Invalid Native Object"},
+    {"doomed.load('builder/minimal', null, dropping)", "ok"},
     {"reader.load.call({}, 'builder/minimal')", "threw: Invalid Native Object"},
     {"reader.load.call(mgr, 'builder/minimal')", "threw: Invalid Native Object"},
     {"deadReader.load('builder/minimal')", "threw: Invalid Native Object"},
@@ -111,7 +112,9 @@ const BuilderHostileCall kBuilderHostileCalls[] = {
     {"lk._Reader.loadScene.call(reader, 'builder/minimal', deadReader)", "threw: Invalid Native Object"},
     {"lk._Reader.loadScene.call(reader, 'builder/minimal', sym, {width: 1, height: 1})",
      "threw: Invalid Native Object"},
-    {"lk._Reader.loadScene.call(doomed, 'builder/minimal', node, dropping)", "threw: Invalid Native Object"},
+    // The script gave its one retain back in the load above.
+    {"lk._Reader.loadScene.call(doomed, 'builder/minimal', node, dropping)",
+     "threw: js_lark_release : release without a matching retain"},
     {"lk._Reader.loadScene.call(deadReader, 'builder/minimal')", "threw: Invalid Native Object"},
     {"lk._Reader.loadScene('builder/minimal')", "threw: Invalid Native Object"},
     {"lk._Reader.loadScene.call(undefined, 'builder/minimal')", "threw: Invalid Native Object"},

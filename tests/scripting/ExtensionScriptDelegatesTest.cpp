@@ -165,6 +165,11 @@ TEST_F(ExtensionScriptDelegatesTest, AWidgetNeverPointsAtADelegateItsUserObjectR
                      "table.setUserObject(null); view.setUserObject(lk.Node.create());"));
     auto* table = nativeOf<TableView>("table");
     auto* view = nativeOf<extension::ScrollView>("view");
+    // The user objects let go while script ran go at the frame's end, and
+    // take themselves out of their widgets as they go (the widgets kept).
+    table->retain();
+    view->retain();
+    drainPool();
     EXPECT_EQ(table->getDelegate(), nullptr);
     EXPECT_EQ(table->getDataSource(), nullptr);
     EXPECT_EQ(view->getDelegate(), nullptr);
@@ -173,6 +178,8 @@ TEST_F(ExtensionScriptDelegatesTest, AWidgetNeverPointsAtADelegateItsUserObjectR
         eval("heard = []; table.setContentOffset({x: 0, y: -50}); table.reloadData();"
              "view.setContentOffset({x: 0, y: -5});"));
     EXPECT_EQ(evalToString("heard.length"), "0");
+    table->release();
+    view->release();
 }
 
 TEST_F(ExtensionScriptDelegatesTest, ScrollViewDelegatesHearScrollsWithTheView) {
@@ -209,8 +216,12 @@ TEST_F(ExtensionScriptDelegatesTest, ControlTargetsRegisterOncePerControlAndCall
     a->sendActionsForControlEvents(Control::PRESS_DOWN | Control::LIFT_WITHIN);
     b->sendActionsForControlEvents(Control::LIFT_WITHIN);
     EXPECT_EQ(evalToString("calls.join('|')"), "other 32|owner false 32");
-    // Its user object replaced, the control no longer calls the targets.
+    // Its user object replaced, the control no longer calls the targets
+    // once they went with it at the frame's end.
     ASSERT_TRUE(eval("calls = []; b.setUserObject(null);"));
+    a->retain();
+    b->retain();
+    drainPool();
     EXPECT_EQ(b->getInvocations(Control::LIFT_WITHIN).size(), 0u);
     compactingGC();
     b->sendActionsForControlEvents(Control::LIFT_WITHIN);
@@ -218,6 +229,8 @@ TEST_F(ExtensionScriptDelegatesTest, ControlTargetsRegisterOncePerControlAndCall
     ASSERT_TRUE(eval("b.addTargetWithActionForControlEvents(owner, onPress, 32);"));
     b->sendActionsForControlEvents(Control::LIFT_WITHIN);
     EXPECT_EQ(evalToString("calls.join()"), "owner false 32");
+    a->release();
+    b->release();
 }
 
 TEST_F(ExtensionScriptDelegatesTest, UpdaterEventsReachTheScriptAndTheirObjectsEndWithTheCall) {

@@ -285,11 +285,12 @@ TEST_F(MenuBindingsTest, WrongCountsTypesAndDeadNativesAreScriptErrors) {
     EXPECT_EQ(thrownBy("lk.Menu._create(node)"), "Invalid Native Object");
     EXPECT_EQ(thrownBy("menu.alignItemsInRows(1)"), "");
     ASSERT_TRUE(eval("menu.release();"));
+    drainPool();
     EXPECT_EQ(thrownBy("menu.alignItemsInRows(1)"), "Invalid Native Object");
     EXPECT_EQ(thrownBy("menu.alignItemsInColumns(1)"), "Invalid Native Object");
 }
 
-TEST_F(MenuBindingsTest, NativesDyingOrMovingInAConversionAreNeverTouched) {
+TEST_F(MenuBindingsTest, NativesLetGoOrMovingInAConversionWaitForTheFramesEnd) {
     ASSERT_TRUE(eval("var a = lk.MenuItem.create(), b = null; a.retain();"));
     // Only the script's retain holds the item now.
     drainPool();
@@ -307,25 +308,31 @@ TEST_F(MenuBindingsTest, NativesDyingOrMovingInAConversionAreNeverTouched) {
     drainPool();
     EXPECT_EQ(evalToString("menu.getChildren()[0] === a && a.getParent() === menu"), "true");
 
-    // A count whose reading lets the menu die.
+    // A count whose reading lets the menu go: the call is done on it, and
+    // it dies at the frame's end.
     EXPECT_EQ(thrownBy("menu.alignItemsInRows(1, {get n() { menu.release(); garbageCollect(); return 1; }})"),
-              "Invalid Native Object");
+              "");
+    EXPECT_NE(nativeOf<Menu>("menu"), nullptr);
+    drainPool();
     EXPECT_EQ(nativeOf<Menu>("menu"), nullptr);
 
-    // Generated methods: the label dies while its font definition is read;
-    // a Ref argument dies while a later argument converts.
+    // Generated methods: the label is let go while its font definition is
+    // read; a Ref argument is let go while a later argument converts, and
+    // the call that takes it keeps it.
     ASSERT_TRUE(eval(
         "var label = lk.Label.createWithSystemFont('x', 'Sans', 12); label.retain();"
         "var holder = lk.Node.create(); holder.retain(); var other = lk.Node.create(); other.retain();"));
     drainPool();
     EXPECT_EQ(thrownBy("label.setFontDefinition({get fontName() { label.release(); garbageCollect(); "
                        "return 'Sans'; }})"),
-              "js_lark_Label_setFontDefinition : Invalid Native Object");
+              "");
     EXPECT_EQ(thrownBy("holder.addChild(other, {valueOf: function () { other.release(); garbageCollect(); "
                        "return 1; }})"),
-              "js_lark_Node_addChild : Error processing arguments");
-    EXPECT_EQ(nativeOf<Node>("other"), nullptr);
-    EXPECT_EQ(nativeOf<Node>("holder")->getChildrenCount(), 0u);
+              "");
+    drainPool();
+    EXPECT_EQ(nativeOf<Label>("label"), nullptr);
+    EXPECT_NE(nativeOf<Node>("other"), nullptr);
+    EXPECT_EQ(nativeOf<Node>("holder")->getChildrenCount(), 1u);
     ASSERT_TRUE(eval("holder.release();"));
 }
 

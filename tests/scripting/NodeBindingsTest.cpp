@@ -288,19 +288,25 @@ TEST_F(NodeBindingsTest, DeadNativesAreInvalidNativeObjects) {
               "js_lark_Scene_setNavMeshDebugCamera : Invalid Native Object");
 }
 
-TEST_F(NodeBindingsTest, NativeDyingInsideAConversionIsNeverTouched) {
+// A node whose last owner lets it go while its call's arguments are read
+// lives to the frame's end: the call is done on it, and it dies at the drain.
+TEST_F(NodeBindingsTest, NativeLetGoInsideAConversionWaitsForTheFramesEnd) {
     ASSERT_TRUE(eval("var p = new lk.Node(), c = new lk.Node(); p.addChild(c); p.retain();"));
     // Only the parent holds the child now.
     drainPool();
     EXPECT_EQ(thrownBy("c.setPosition({get x() { c.removeFromParent(); __jsc__.garbageCollect(); return 1; },"
                        " y: 2})"),
-              "Invalid Native Object");
+              "");
+    EXPECT_EQ(nativeOf<Node>("c")->getPosition(), Vec2(1, 2));
     ASSERT_TRUE(eval("var c2 = new lk.Node(); p.addChild(c2);"));
     drainPool();
+    EXPECT_EQ(nativeOf<Node>("c"), nullptr);
     EXPECT_EQ(
         thrownBy("c2.setColor({r: {valueOf: function () { c2.removeFromParent(); return 1; }}, g: 0, b: 0})"),
-        "js_lark_Node_setColor : Invalid Native Object");
+        "");
     EXPECT_EQ(nativeOf<Node>("p")->getChildrenCount(), 0u);
+    drainPool();
+    EXPECT_EQ(thrownBy("c2.setColor({r: 1, g: 0, b: 0})"), "js_lark_Node_setColor : Invalid Native Object");
     ASSERT_TRUE(eval("p.release();"));
 }
 

@@ -98,6 +98,9 @@ TEST_F(ObjectBindingTest, NativeDyingWithItsLastOwnerLeavesAnInvalidScriptObject
     EXPECT_EQ(evalToString("child.getTag()"), "7");
     EXPECT_EQ(evalToString("__isObjectValid(child)"), "true");
     ASSERT_TRUE(eval("parent.release();"));
+    // Released while script ran: both wait for the frame's end.
+    EXPECT_EQ(evalToString("__isObjectValid(child) && __isObjectValid(parent)"), "true");
+    drainPool();
     EXPECT_EQ(evalToString("__isObjectValid(child) || __isObjectValid(parent)"), "false");
     _log.clear();
     EXPECT_FALSE(eval("child.getTag();"));

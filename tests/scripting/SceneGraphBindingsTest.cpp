@@ -182,7 +182,7 @@ TEST_F(SceneGraphBindingsTest, TileDataAndFlagsOfAMapLayer) {
     ASSERT_TRUE(eval("map.release();"));
 }
 
-TEST_F(SceneGraphBindingsTest, ANativeThatDiesDuringAConversionIsNotTouched) {
+TEST_F(SceneGraphBindingsTest, ANativeLetGoDuringAConversionWaitsForTheFramesEnd) {
     std::vector<uint32_t> gids(80, 1);
     writeMap(gids);
     ASSERT_TRUE(
@@ -191,14 +191,17 @@ TEST_F(SceneGraphBindingsTest, ANativeThatDiesDuringAConversionIsNotTouched) {
     // Only the script's retains keep them now.
     drainPool();
     // The getter lets the map go and forces a collection in the middle of
-    // the conversion: the layer dies with its map.
+    // the conversion: the map and its layer wait for the frame's end, and
+    // the call is done on them.
     EXPECT_EQ(
         thrownBy("layer.getTileFlagsAt({ get x() { map.release(); garbageCollect(); return 1; }, y: 0 })"),
-        "Invalid Native Object");
-    EXPECT_EQ(thrownBy("layer.getTiles()"), "Invalid Native Object");
-
+        "");
     EXPECT_EQ(thrownBy("camera.unproject({ x: 1, get y() { camera.release(); garbageCollect(); return 2; },"
                        " z: 0 })"),
+              "");
+    drainPool();
+    EXPECT_EQ(thrownBy("layer.getTiles()"), "Invalid Native Object");
+    EXPECT_EQ(thrownBy("camera.unproject({ x: 1, y: 2, z: 0 })"),
               "js_lark_Camera_unproject : Invalid Native Object");
     ASSERT_TRUE(eval("var sprite = new lk.Sprite(); sprite.retain(); sprite.setTexture('tiles.tga');"));
     EXPECT_EQ(thrownBy("sprite.getTexture().setTexParameters(0x2600, 0x2600, 0x812F,"

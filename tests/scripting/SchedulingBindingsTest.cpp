@@ -213,6 +213,8 @@ TEST_F(SchedulingBindingsTest, KeyedSchedulesTakeEitherOrderAndSurviveMovingTarg
     frame(0.1f);
     EXPECT_EQ(evalToString("calls.length"), "1") << "the second request only changed the interval";
     ASSERT_TRUE(eval("scheduler.unschedule('k', keyed);"));
+    // The timer let go while script ran goes at the frame's end.
+    drainPool();
     EXPECT_EQ(ScriptTargetKey::find(keyed), nullptr) << "the key goes with its last schedule";
     frame(0.1f);
     EXPECT_EQ(evalToString("calls.length"), "1");

@@ -23,9 +23,10 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        // `doomed` records die inside a conversion the call makes (their
-        // last reference is the one the script drops); `dead` is a record
-        // whose native already went with the pool.
+        // `doomed` records are let go inside a conversion the call makes
+        // (their last reference is the one the script drops) and live to the
+        // frame's end: the call is done on them; `dead` is a record whose
+        // native already went with the pool.
         ASSERT_TRUE(eval(
             "var anim = a.getAnimation(); var sym = Symbol('s'); var root = lk.Node.create(); root.retain();"
             "var mgr = lks.ArmatureDataManager.getInstance(); var store = lks.ActionManager.getInstance();"
@@ -119,7 +120,7 @@ const HostileCall kHostileCalls[] = {
     {"frame.setEasingParams.call(body, [1])", "threw: Invalid Native Object"},
     {"var held = [1, 2]; Object.defineProperty(held, 1, {get: function () { doomed.frame.release();"
      "  return 2; }}); doomed.frame.setEasingParams(held)",
-     "threw: Invalid Native Object"},
+     "ok"},
     {"frame.getEasingParams(1)", "threw: wrong number of arguments: 1, was expecting 0"},
     {"frame.getEasingParams.call(dead)", "threw: Invalid Native Object"},
     // Record accessors on objects without a live native.
@@ -150,17 +151,15 @@ const HostileCall kHostileCalls[] = {
      "ok"},
     {"texture.contourDataList = [contour, null]",
      "threw: js_set_TextureData_contourDataList : Error processing arguments"},
-    // Conversions that let the record go: refused, never written.
-    {"doomed.texture.width = dropping('texture', 3)",
-     "threw: js_set_TextureData_width : Invalid native object."},
-    {"doomed.contour.vertextList = [{get x() { doomed.contour.release(); return 1; }, y: 2}]",
-     "threw: js_set_ContourData_vertexList : Invalid native object."},
-    {"doomed.animation.movementDataDic = getter('animation', movement)",
-     "threw: js_set_AnimationData_movementDataDic : Invalid native object."},
+    // Conversions that let the record go: written to the record, which goes
+    // at the frame's end.
+    {"doomed.texture.width = dropping('texture', 3)", "ok"},
+    {"doomed.contour.vertextList = [{get x() { doomed.contour.release(); return 1; }, y: 2}]", "ok"},
+    {"doomed.animation.movementDataDic = getter('animation', movement)", "ok"},
     // Animation information.
     {"doomed.timeline.addAnimationInfo({get name() { doomed.timeline.release(); return 'x'; }, startIndex: 1,"
      " endIndex: 2})",
-     "threw: js_larkstudio_ActionTimeline_addAnimationInfo : Invalid Native Object"},
+     "ok"},
     {"lks.ActionTimeline.create().addAnimationInfo({name: 'n', startIndex: NaN, endIndex: 1})",
      "threw: js_larkstudio_ActionTimeline_addAnimationInfo : Error processing arguments"},
     {"lks.ActionTimeline.create().addAnimationInfo({name: 'n', startIndex: sym, endIndex: 1})",

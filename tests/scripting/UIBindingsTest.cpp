@@ -202,6 +202,10 @@ TEST_F(UIBindingsTest, ADelegateItsUserObjectReleasedIsNoLongerCalled) {
     ASSERT_TRUE(eval(
         "var heard = 0; box.setDelegate({ editBoxTextChanged: function () { ++heard; } });"
         "box.setUserObject(null); box.setDelegate.call(box, null); box.setUserObject(lk.Node.create());"));
+    // The user object let go while script ran goes at the frame's end, and
+    // takes itself out of the box as it goes (the box kept past it).
+    box->retain();
+    drainPool();
     EXPECT_EQ(box->getDelegate(), nullptr);
     compactingGC();
     input(box)->dispatchTextChanged("x");
@@ -209,6 +213,7 @@ TEST_F(UIBindingsTest, ADelegateItsUserObjectReleasedIsNoLongerCalled) {
     EXPECT_EQ(thrownBy("box.setDelegate()"), "wrong number of arguments: 0, was expecting 1");
     EXPECT_EQ(thrownBy("box.setDelegate(5)"), "EditBox.setDelegate: argument 1 must be an object or null");
     EXPECT_EQ(thrownBy("box.setDelegate.call(lkui.Button.create(), {})"), "Invalid Native Object");
+    box->release();
 }
 
 // The delegate object moves with the collector: the delegate still reaches it.

@@ -47,7 +47,12 @@ public:
         }
         ActionInterval::step(dt);
     }
-    void update(float t) override { updates.push_back(t); }
+    void update(float t) override {
+        updates.push_back(t);
+        if (onUpdate) {
+            onUpdate(this);
+        }
+    }
     void stop() override {
         ++stops;
         if (onStop) {
@@ -60,6 +65,7 @@ public:
     int steps = 0;
     int stops = 0;
     std::function<void(ProbeAction*)> onStep;
+    std::function<void(ProbeAction*)> onUpdate;
     std::function<void(ProbeAction*)> onStop;
     bool* destroyed = nullptr;
 };

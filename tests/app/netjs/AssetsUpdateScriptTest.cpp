@@ -71,6 +71,8 @@ TEST_F(AssetsUpdateScriptTest, ScriptDownloadsAndUnpacksAPackage) {
     EXPECT_TRUE(runFramesUntil("U.mgr.getReferenceCount() === 2", std::chrono::seconds(30)))
         << evalToString("U.mgr.getReferenceCount()");
     ASSERT_TRUE(eval("U.mgr.release(); U.mgr.release();"));
+    // Let go while script ran: it goes at the frame's end.
+    drainPool();
     EXPECT_EQ(thrownBy("U.mgr.download('x')"),
               "js_lark_zarel_AssetsUpdateMgr_download : Invalid Native Object");
 }

@@ -88,11 +88,12 @@ TEST_F(ByteArrayScriptTest, ReadsPastTheEndAndNegativePositionsAreRefused) {
 }
 
 TEST_F(ByteArrayScriptTest, CreateAndReleaseGiveBackOnlyTheirOwnReference) {
-    EXPECT_EQ(evalToString(
-                  "(function () { var a = jsb.ByteArray.create(4); a.writeInt(7);"
-                  " var n = a.getReferenceCount(); jsb.ByteArray.release(a);"
-                  " try { a.getLength(); return 'alive'; } catch (e) { return n + ' ' + e.message; } })()"),
-              "1 js_lark_zarel_ByteArray_getLength : Invalid Native Object");
+    // Released while script runs, the array lives to the frame's end.
+    ASSERT_TRUE(eval("var a = jsb.ByteArray.create(4); a.writeInt(7); var n = a.getReferenceCount();"
+                     " jsb.ByteArray.release(a); var length = a.getLength();"));
+    EXPECT_EQ(evalToString("n + ' ' + length"), "1 4");
+    drainPool();
+    EXPECT_EQ(thrownBy("a.getLength()"), "js_lark_zarel_ByteArray_getLength : Invalid Native Object");
     // An array the frame's pool owns is left to it: releasing it here would
     // free it under the pool.
     EXPECT_EQ(evalToString("(function () { var a = new jsb.ByteArray(); jsb.ByteArray.release(a);"

@@ -75,6 +75,7 @@ protected:
         ASSERT_TRUE(eval("E.sm.close()"));
         EXPECT_EQ(evalToString("E.status.join(',') + ' ' + E.sm.getReadyState()"), "1,3 3");
         ASSERT_TRUE(eval("E.sm.release()"));
+        drainPool();
         EXPECT_EQ(thrownBy("E.sm.getReadyState()"),
                   "js_lark_zarel_SocketManager_getReadyState : Invalid Native Object");
     }
@@ -90,9 +91,11 @@ TEST_F(SocketScriptTest, TenThousandEchoesSurviveAPeerWritingByteByByte) {
 
 TEST_F(SocketScriptTest, MessagesToAClosedConnectionAreConsumedAndDie) {
     ASSERT_TRUE(
-        eval("var sm = new jsb.SocketManager(); var m = sm.getMessageOut(5); m.writeInt(1);"
+        eval("var sm = new jsb.SocketManager(); sm.retain(); var m = sm.getMessageOut(5); m.writeInt(1);"
              " var queued = sm.send(m);"));
     EXPECT_EQ(evalToString("queued"), "false");
+    // Consumed while script ran: the message goes at the frame's end.
+    drainPool();
     EXPECT_EQ(thrownBy("m.writeInt(2)"), "js_lark_zarel_ByteArray_writeInt : Invalid Native Object");
     // A constructed message is copied, not released under its pool.
     EXPECT_EQ(
@@ -101,6 +104,7 @@ TEST_F(SocketScriptTest, MessagesToAClosedConnectionAreConsumedAndDie) {
     EXPECT_EQ(thrownBy("sm.setCallback(1, 2)"),
               "js_lark_zarel_SocketManager_setCallback : Error processing arguments");
     EXPECT_EQ(thrownBy("sm.send({})"), "js_lark_zarel_SocketManager_send : Error processing arguments");
+    ASSERT_TRUE(eval("sm.release();"));
     drainPool();
 }
 

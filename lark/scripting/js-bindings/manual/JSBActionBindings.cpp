@@ -152,7 +152,7 @@ bool js_callFunc(JSContext* cx, unsigned argc, JS::Value* vp) {
     }
     // Owned by jsb._root; the action's function (and its clones') share it,
     // so the script values stay alive exactly as long as some copy can run.
-    std::shared_ptr<JSCallbackWrapper> wrapper = jsb_share_callback_wrapper(new JSCallbackWrapper());
+    std::shared_ptr<JSCallbackWrapper> wrapper = jsb_share_wrapper(new JSCallbackWrapper());
     wrapper->setCallbackFunction(args[0]);
     if (argc >= 2) {
         wrapper->setCallbackThis(args[1]);

@@ -91,7 +91,7 @@ bool finishListener(JSContext* cx, const JS::CallArgs& args, lark::EventListener
     if (slot != nullptr && args.rval().isObject() && jsb_is_function(callback)) {
         JS::RootedObject thisObject(cx, args.thisv().isObject() ? &args.thisv().toObject() : nullptr);
         JS::RootedValue owner(cx, args.rval());
-        slot->function = std::make_shared<JSFunctionWrapper>(cx, thisObject, callback, owner);
+        slot->function = jsb_share_wrapper(new JSFunctionWrapper(cx, thisObject, callback, owner));
     }
     return true;
 }

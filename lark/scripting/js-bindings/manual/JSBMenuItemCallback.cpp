@@ -57,7 +57,7 @@ bool js_lark_MenuItem_setCallback(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::RootedObject itemObject(cx, &args.thisv().toObject());
     JS::RootedObject target(cx, hasTarget ? &args[1].toObject() : itemObject.get());
     JS::RootedValue owner(cx, JS::ObjectValue(*itemObject));
-    auto function = std::make_shared<JSFunctionWrapper>(cx, target, args[0], owner);
+    auto function = jsb_share_wrapper(new JSFunctionWrapper(cx, target, args[0], owner));
     item->setCallback(itemCallback(std::move(function)));
     args.rval().setUndefined();
     return true;

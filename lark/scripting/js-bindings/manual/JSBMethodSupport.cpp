@@ -101,11 +101,11 @@ bool jsb_function_argument(JSContext* cx, JS::HandleValue argument, JS::HandleOb
     }
     if (thisObject == nullptr) {
         // No owner object: the host's root owns the function.
-        *wrapper = std::make_shared<JSFunctionWrapper>(cx, thisObject, argument);
+        *wrapper = jsb_share_wrapper(new JSFunctionWrapper(cx, thisObject, argument));
         return true;
     }
     JS::RootedValue owner(cx, JS::ObjectValue(*thisObject));
-    *wrapper = std::make_shared<JSFunctionWrapper>(cx, thisObject, argument, owner);
+    *wrapper = jsb_share_wrapper(new JSFunctionWrapper(cx, thisObject, argument, owner));
     return true;
 }
 

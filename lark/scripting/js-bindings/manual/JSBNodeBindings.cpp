@@ -56,8 +56,8 @@ bool runLifecycleStep(JSContext* cx, const JS::CallArgs& args, LifecycleStep ste
     const bool hookWillSeeFlag = node->getScriptType() == lark::kScriptTypeJavascript &&
                                  lark::ScriptEngineManager::getInstance()->getScriptEngine() == host;
     // Script run by the step (children's overrides) may drop the last
-    // reference to this node.
-    node->retain();
+    // reference to this node: it lives to the end of the frame, as
+    // everything released while script runs.
     if (hookWillSeeFlag) {
         host->setCallingFromScript(true);
     }
@@ -66,7 +66,6 @@ bool runLifecycleStep(JSContext* cx, const JS::CallArgs& args, LifecycleStep ste
         host->setCallingFromScript(false);
     }
     host->noteLifecycleStepRan(node);
-    node->release();
     args.rval().setUndefined();
     return true;
 }

@@ -36,15 +36,9 @@ lark::RenderTexture::SaveCallback nativeCallback(std::shared_ptr<JSFunctionWrapp
     if (wrapper == nullptr) {
         return nullptr;
     }
+    // The script may let the texture go while it runs inside the texture's
+    // own save: like this callback's wrapper, it waits for the frame's drain.
     return [wrapper](lark::RenderTexture* texture, const std::string& path) {
-        // The script may let the texture go while it runs inside the
-        // texture's own save: keep it (and this callback's wrapper) until the
-        // frame ends.
-        std::shared_ptr<JSFunctionWrapper> keep = wrapper;
-        if (texture != nullptr) {
-            texture->retain();
-            texture->autorelease();
-        }
         JSBHostRealm entered;
         if (!entered.ok()) {
             return;
@@ -58,7 +52,7 @@ lark::RenderTexture::SaveCallback nativeCallback(std::shared_ptr<JSFunctionWrapp
                 : nullptr);
         args[1].set(std_string_to_jsval(cx, path));
         JS::RootedValue result(cx);
-        keep->invoke(args, &result);
+        wrapper->invoke(args, &result);
     };
 }
 

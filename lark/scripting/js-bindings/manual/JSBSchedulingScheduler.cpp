@@ -152,7 +152,7 @@ bool js_lark_Scheduler_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
         JSB_PRECONDITION2(functionKey != nullptr, cx, false, "js_LKScheduler_schedule : out of memory");
         key = callbackKey(functionKey.get());
     }
-    auto function = std::make_shared<JSFunctionWrapper>(cx, target, callback);
+    auto function = jsb_share_wrapper(new JSFunctionWrapper(cx, target, callback));
     scheduler->schedule(keyedCallback(scheduler, function, targetKey, functionKey),
                         targetKey->schedulerTarget(), interval, repeat, delay, paused, key);
     args.rval().setUndefined();

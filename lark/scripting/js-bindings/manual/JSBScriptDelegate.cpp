@@ -16,8 +16,7 @@ JSBScriptDelegate::JSBScriptDelegate(JS::HandleValue scriptObject, lark::Ref* wi
                                      JS::HandleObject widgetObject)
     : _scriptObject(scriptObject), _widget(widget, widgetObject) {}
 
-bool JSBScriptDelegate::callScript(lark::Ref* self, const char* method,
-                                   std::initializer_list<lark::Ref*> natives,
+bool JSBScriptDelegate::callScript(const char* method, std::initializer_list<lark::Ref*> natives,
                                    std::initializer_list<JS::Value> more,
                                    JS::MutableHandleValue result) const {
     result.setUndefined();
@@ -42,20 +41,18 @@ bool JSBScriptDelegate::callScript(lark::Ref* self, const char* method,
     for (const JS::Value& value : more) {
         args[count++].set(value);
     }
-    self->retain();
-    const bool called = ScriptingCore::getInstance()->callFunctionOfOwner(
+    // The delegate may let this stand-in (or the widget) go: it lives to
+    // the end of the frame, as everything released while script runs.
+    return ScriptingCore::getInstance()->callFunctionOfOwner(
         delegate, method, JS::HandleValueArray::subarray(args, 0, count), result);
-    self->release();
-    return called;
 }
 
-bool JSBScriptDelegate::callScript(lark::Ref* self, const char* method,
-                                   std::initializer_list<lark::Ref*> natives,
+bool JSBScriptDelegate::callScript(const char* method, std::initializer_list<lark::Ref*> natives,
                                    std::initializer_list<JS::Value> more) const {
     JSBHostRealm entered;
     if (!entered.ok()) {
         return false;
     }
     JS::RootedValue ignored(entered.cx());
-    return callScript(self, method, natives, more, &ignored);
+    return callScript(method, natives, more, &ignored);
 }

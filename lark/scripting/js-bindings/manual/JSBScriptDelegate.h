@@ -31,11 +31,12 @@ protected:
     ~JSBScriptDelegate() = default;
 
     // Calls scriptObject[method](natives' script objects..., more...) in the
-    // host's realm; `self` is kept alive meanwhile (the script may release
-    // it). True when the method ran; its result in `result`.
-    bool callScript(lark::Ref* self, const char* method, std::initializer_list<lark::Ref*> natives,
+    // host's realm. What the script lets go meanwhile (this stand-in
+    // included) lives to the end of the frame. True when the method ran;
+    // its result in `result`.
+    bool callScript(const char* method, std::initializer_list<lark::Ref*> natives,
                     std::initializer_list<JS::Value> more, JS::MutableHandleValue result) const;
-    bool callScript(lark::Ref* self, const char* method, std::initializer_list<lark::Ref*> natives,
+    bool callScript(const char* method, std::initializer_list<lark::Ref*> natives,
                     std::initializer_list<JS::Value> more = {}) const;
 
     // The widget while it lives, else null.

@@ -53,7 +53,7 @@ bool js_lark_CallFunc_initWithFunction(JSContext* cx, unsigned argc, JS::Value* 
         return false;
     }
     JS::RootedValue owner(cx, args.thisv());
-    auto wrapper = jsb_share_callback_wrapper(new JSCallbackWrapper(owner));
+    auto wrapper = jsb_share_wrapper(new JSCallbackWrapper(owner));
     wrapper->setCallbackFunction(args[0]);
     if (argc >= 2) {
         wrapper->setCallbackThis(args[1]);
@@ -64,10 +64,6 @@ bool js_lark_CallFunc_initWithFunction(JSContext* cx, unsigned argc, JS::Value* 
     action->initWithFunction(jsb_call_func_function(wrapper));
     args.rval().setUndefined();
     return true;
-}
-
-std::shared_ptr<JSCallbackWrapper> jsb_share_callback_wrapper(JSCallbackWrapper* wrapper) {
-    return std::shared_ptr<JSCallbackWrapper>(wrapper, [](JSCallbackWrapper* w) { w->release(); });
 }
 
 std::function<void(lark::Node*)> jsb_call_func_function(std::shared_ptr<JSCallbackWrapper> wrapper) {

@@ -18,9 +18,6 @@ class Node;
 
 bool js_lark_CallFunc_initWithFunction(JSContext* cx, unsigned argc, JS::Value* vp);
 
-// Takes over the one reference of a new wrapper; the last holder releases it.
-std::shared_ptr<JSCallbackWrapper> jsb_share_callback_wrapper(JSCallbackWrapper* wrapper);
-
 // What a call-function action made by script runs: the wrapper's function
 // (nothing when it is null or undefined) with `this` (the global object for
 // null) and (the node's script object or null, the extra data). A throw is

@@ -1,8 +1,12 @@
 // Script functions kept as native callbacks.
 //
 // JSFunctionWrapper holds a function and its `this` for a std::function
-// handed to the engine; JSCallbackWrapper (a Ref) holds a function, its
-// `this` and extra data for actions and schedules. Both link what they hold
+// handed to the engine; JSCallbackWrapper holds a function, its `this` and
+// extra data for actions and schedules. Both are Refs held through shared
+// pointers whose last owner releases them (jsb_share_wrapper): a wrapper let
+// go while script runs (a callback that replaces its own registration, or
+// ends the object that holds it) lives to the end of the frame, and with it
+// its function and the place the function was handed over. Both link what they hold
 // into the script-side native-reference graph under their owner (the jsb
 // functions the boot scripts define), and both also keep it alive
 // themselves (JSBPersistentValue) until they die, so a callback never calls
@@ -16,11 +20,13 @@
 
 #include <jsapi.h>
 
+#include <memory>
+
 #include "lark/base/Ref.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
 #include "lark/scripting/js-bindings/manual/ScriptPlace.h"
 
-class JSFunctionWrapper {
+class JSFunctionWrapper : public lark::Ref {
 public:
     // Owner: jsb._root, found (and made) by the wrapper, which then unlinks
     // what it linked when it dies.
@@ -28,7 +34,7 @@ public:
     // A given owner; its own graph entry ends the links.
     JSFunctionWrapper(JSContext* cx, JS::HandleObject thisObject, JS::HandleValue function,
                       JS::HandleValue owner);
-    ~JSFunctionWrapper();
+    ~JSFunctionWrapper() override;
     JSFunctionWrapper(const JSFunctionWrapper&) = delete;
     JSFunctionWrapper& operator=(const JSFunctionWrapper&) = delete;
 
@@ -83,3 +89,10 @@ protected:
     bool _rootOwned = false;
     ScriptPlace _registeredAt;
 };
+
+// A new wrapper (created with count 1, never autoreleased) in a shared
+// pointer whose last owner releases it.
+template <class Wrapper>
+std::shared_ptr<Wrapper> jsb_share_wrapper(Wrapper* wrapper) {
+    return std::shared_ptr<Wrapper>(wrapper, [](Wrapper* held) { held->release(); });
+}

@@ -22,16 +22,6 @@ ProxyRegistry* registry() {
     return host != nullptr ? host->proxyRegistry() : nullptr;
 }
 
-// Releases the ownership a collected script object held: the last owner's
-// release is deferred to the pool, so no native dies inside a collection.
-void releaseRefOwnedByScript(lark::Ref* native) {
-    if (native->getReferenceCount() == 1) {
-        native->autorelease();
-    } else {
-        native->release();
-    }
-}
-
 }  // namespace
 
 // --- ProxyRegistry ---------------------------------------------------------------
@@ -236,7 +226,9 @@ void ProxyRegistry::releaseCollectedNative(JSNativeProxy* proxy) {
     }
     ScriptingCore* host = ScriptingCore::getInstance();
     host->setFinalizing(proxy->jsobj.unbarrieredGet());
-    releaseRefOwnedByScript(static_cast<lark::Ref*>(proxy->native));
+    // The collector is at work: the last owner's release waits for the
+    // frame's drain, so no native dies inside a collection.
+    static_cast<lark::Ref*>(proxy->native)->releaseLater();
     host->setFinalizing(nullptr);
 }
 

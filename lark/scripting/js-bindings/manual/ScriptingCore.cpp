@@ -5,6 +5,7 @@
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
 #include <js/GlobalObject.h>
+#include <js/HeapAPI.h>
 #include <js/Initialization.h>
 #include <js/Principals.h>
 #include <js/Realm.h>
@@ -79,6 +80,21 @@ JSObject* jsb_new_global_object(JSContext* cx, bool debug) {
     return global;
 }
 
+// Whether script runs on the host's thread right now: a script frame is on
+// the stack (the engine called a script function, a getter or a conversion
+// did, or script called the binding that is releasing), or the collector is
+// at work (its finalizers release natives). Asked by Ref whenever an
+// object's last reference goes there: while it answers yes, the object waits
+// for the frame's drain, since the native code that called into script may
+// still be using it.
+bool scriptRunsOnHostThread() {
+    JSContext* cx = s_instance != nullptr ? s_instance->getGlobalContext() : nullptr;
+    if (cx == nullptr) {
+        return false;
+    }
+    return JS::RuntimeHeapIsBusy() || JS::DescribeScriptedCaller(cx);
+}
+
 }  // namespace
 
 // --- life cycle ------------------------------------------------------------------
@@ -146,6 +162,7 @@ void ScriptingCore::createRuntimeAndGlobal() {
         return;
     }
     ScriptEngineLibrary::contextCreated();
+    lark::Ref::setScriptActivityProbe(&scriptRunsOnHostThread);
     JS_SetGCParameter(_cx, JSGC_MAX_BYTES, 0xFFFFFFFF);
     JS_SetGCParameter(_cx, JSGC_MAX_NURSERY_BYTES, kNurseryBytes);
     JS_SetTrustedPrincipals(_cx, &trustedPrincipals());
@@ -221,6 +238,7 @@ void ScriptingCore::destroyContext() {
     if (_cx != nullptr) {
         JS_DestroyContext(_cx);
         _cx = nullptr;
+        lark::Ref::setScriptActivityProbe(nullptr);
         ScriptEngineLibrary::contextDestroyed();
     }
 }

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lark/base/Ref.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scripting/js-bindings/manual/ScriptErrorLog.h"
 #include "lark/scripting/js-bindings/manual/ScriptPlace.h"
@@ -271,11 +272,15 @@ public:
     ScriptingCore& operator=(const ScriptingCore&) = delete;
 
 private:
-    // Script entered from native code; when the outermost entry ends, the
-    // jobs its scripts queued run.
+    // Script entered from native code: no engine object is deleted until it
+    // has returned and its error is reported (Ref::deletionsHeld); when the
+    // outermost entry ends, the jobs its scripts queued run.
     class ScriptEntry {
     public:
-        explicit ScriptEntry(ScriptingCore& host) : _host(host) { ++_host._scriptDepth; }
+        explicit ScriptEntry(ScriptingCore& host) : _host(host) {
+            ++_host._scriptDepth;
+            lark::Ref::holdDeletions();
+        }
         ~ScriptEntry();
         ScriptEntry(const ScriptEntry&) = delete;
         ScriptEntry& operator=(const ScriptEntry&) = delete;

@@ -9,6 +9,7 @@
 #include "lark/scripting/js-bindings/manual/UnhandledRejections.h"
 
 ScriptingCore::ScriptEntry::~ScriptEntry() {
+    lark::Ref::endDeletionHold();
     if (--_host._scriptDepth == 0) {
         _host.runPendingJobs();
     }

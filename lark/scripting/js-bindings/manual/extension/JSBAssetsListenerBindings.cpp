@@ -66,7 +66,7 @@ bool listenerArguments(JSContext* cx, const JS::CallArgs& args, JS::HandleObject
         return false;
     }
     if (jsb_is_function(args[1])) {
-        *callback = scriptCallback(std::make_shared<JSFunctionWrapper>(cx, callbackThis, args[1]));
+        *callback = scriptCallback(jsb_share_wrapper(new JSFunctionWrapper(cx, callbackThis, args[1])));
     }
     return true;
 }

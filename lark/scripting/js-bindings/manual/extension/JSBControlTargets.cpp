@@ -27,7 +27,7 @@ JSB_ControlButtonTarget::JSB_ControlButtonTarget(JSContext* cx, JS::HandleValue 
                                                  JS::HandleObject controlObject)
     : _events(events), _callbackObject(callback), _target(target), _control(control, controlObject) {
     JS::RootedObject thisObject(cx, objectOrNull(target));
-    _callback = std::make_unique<JSFunctionWrapper>(cx, thisObject, callback);
+    _callback = jsb_share_wrapper(new JSFunctionWrapper(cx, thisObject, callback));
 }
 
 JSB_ControlButtonTarget::~JSB_ControlButtonTarget() {
@@ -53,14 +53,12 @@ void JSB_ControlButtonTarget::onEvent(lark::Ref* sender, Control::EventFlag even
     }
     JSContext* cx = entered.cx();
     // The script may remove this target, or replace the control's user
-    // object and with it this target.
-    retain();
+    // object and with it this target: both wait for the frame's drain.
     JS::RootedValueArray<2> args(cx);
     args[0].setObject(*proxy->jsobj);
     args[1].setInt32(static_cast<int32_t>(event));
     JS::RootedValue ignored(cx);
     _callback->invoke(args, &ignored);
-    release();
 }
 
 bool JSB_ControlButtonTarget::matches(const lark::extension::Control* control, const JS::Value& target,

@@ -41,7 +41,7 @@ public:
     int events() const { return _events; }
 
 private:
-    std::unique_ptr<JSFunctionWrapper> _callback;
+    std::shared_ptr<JSFunctionWrapper> _callback;
     int _events = 1;
     JSBPersistentValue _callbackObject;
     JSBPersistentValue _target;

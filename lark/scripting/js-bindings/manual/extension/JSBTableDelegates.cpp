@@ -28,11 +28,11 @@ JSB_ScrollViewDelegate::~JSB_ScrollViewDelegate() {
 }
 
 void JSB_ScrollViewDelegate::scrollViewDidScroll(ScrollView* view) {
-    callScript(this, "scrollViewDidScroll", {view});
+    callScript("scrollViewDidScroll", {view});
 }
 
 void JSB_ScrollViewDelegate::scrollViewDidZoom(ScrollView* view) {
-    callScript(this, "scrollViewDidZoom", {view});
+    callScript("scrollViewDidZoom", {view});
 }
 
 JSB_TableViewDelegate::~JSB_TableViewDelegate() {
@@ -43,27 +43,27 @@ JSB_TableViewDelegate::~JSB_TableViewDelegate() {
 }
 
 void JSB_TableViewDelegate::scrollViewDidScroll(ScrollView* view) {
-    callScript(this, "scrollViewDidScroll", {view});
+    callScript("scrollViewDidScroll", {view});
 }
 
 void JSB_TableViewDelegate::scrollViewDidZoom(ScrollView* view) {
-    callScript(this, "scrollViewDidZoom", {view});
+    callScript("scrollViewDidZoom", {view});
 }
 
 void JSB_TableViewDelegate::tableCellTouched(TableView* table, TableViewCell* cell) {
-    callScript(this, "tableCellTouched", {table, cell});
+    callScript("tableCellTouched", {table, cell});
 }
 
 void JSB_TableViewDelegate::tableCellHighlight(TableView* table, TableViewCell* cell) {
-    callScript(this, "tableCellHighlight", {table, cell});
+    callScript("tableCellHighlight", {table, cell});
 }
 
 void JSB_TableViewDelegate::tableCellUnhighlight(TableView* table, TableViewCell* cell) {
-    callScript(this, "tableCellUnhighlight", {table, cell});
+    callScript("tableCellUnhighlight", {table, cell});
 }
 
 void JSB_TableViewDelegate::tableCellWillRecycle(TableView* table, TableViewCell* cell) {
-    callScript(this, "tableCellWillRecycle", {table, cell});
+    callScript("tableCellWillRecycle", {table, cell});
 }
 
 JSB_TableViewDataSource::~JSB_TableViewDataSource() {
@@ -80,8 +80,8 @@ lark::Size JSB_TableViewDataSource::tableCellSizeForIndex(TableView* table, int6
     }
     JSContext* cx = entered.cx();
     JS::RootedValue answer(cx);
-    if (!callScript(this, "tableCellSizeForIndex", {table}, {indexValue(index)}, &answer) &&
-        !callScript(this, "cellSizeForTable", {table}, {}, &answer)) {
+    if (!callScript("tableCellSizeForIndex", {table}, {indexValue(index)}, &answer) &&
+        !callScript("cellSizeForTable", {table}, {}, &answer)) {
         return lark::Size::ZERO;
     }
     lark::Size size;
@@ -99,7 +99,7 @@ TableViewCell* JSB_TableViewDataSource::tableCellAtIndex(TableView* table, int64
     }
     JSContext* cx = entered.cx();
     JS::RootedValue answer(cx);
-    if (!callScript(this, "tableCellAtIndex", {table}, {indexValue(index)}, &answer)) {
+    if (!callScript("tableCellAtIndex", {table}, {indexValue(index)}, &answer)) {
         return nullptr;
     }
     auto* cell = jsb_ref_argument<TableViewCell>(answer);
@@ -119,7 +119,7 @@ int64_t JSB_TableViewDataSource::numberOfCellsInTableView(TableView* table) {
     }
     JSContext* cx = entered.cx();
     JS::RootedValue answer(cx);
-    if (!callScript(this, "numberOfCellsInTableView", {table}, {}, &answer)) {
+    if (!callScript("numberOfCellsInTableView", {table}, {}, &answer)) {
         return 0;
     }
     int32_t count = 0;

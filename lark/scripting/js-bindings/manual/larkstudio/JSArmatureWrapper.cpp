@@ -22,14 +22,13 @@ void JSArmatureWrapper::onMovementEvent(larkstudio::Armature* armature, larkstud
         return;
     }
     JSContext* cx = entered.cx();
-    // This wrapper may be replaced (and released) by the callback it calls.
-    retain();
+    // The callback may replace (and release) this wrapper: it lives to the
+    // end of the frame, as everything released while script runs.
     JS::RootedValueArray<3> args(cx);
     jsb_set_ref_result(cx, armature, "larkstudio::Armature", args[0]);
     args[1].setInt32(static_cast<int32_t>(type));
     args[2].set(std_string_to_jsval(cx, movementID));
     call(cx, args);
-    release();
 }
 
 void JSArmatureWrapper::onFrameEvent(larkstudio::Bone* bone, const std::string& frameEventName,
@@ -39,14 +38,12 @@ void JSArmatureWrapper::onFrameEvent(larkstudio::Bone* bone, const std::string& 
         return;
     }
     JSContext* cx = entered.cx();
-    retain();
     JS::RootedValueArray<4> args(cx);
     jsb_set_ref_result(cx, bone, "larkstudio::Bone", args[0]);
     args[1].set(std_string_to_jsval(cx, frameEventName));
     args[2].setInt32(originFrameIndex);
     args[3].setInt32(currentFrameIndex);
     call(cx, args);
-    release();
 }
 
 void JSArmatureWrapper::onAsyncLoadProgress(float progress) {
@@ -55,9 +52,7 @@ void JSArmatureWrapper::onAsyncLoadProgress(float progress) {
         return;
     }
     JSContext* cx = entered.cx();
-    retain();
     JS::RootedValueArray<1> args(cx);
     args[0].setDouble(progress);
     call(cx, args);
-    release();
 }

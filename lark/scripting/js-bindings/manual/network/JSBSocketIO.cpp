@@ -278,7 +278,7 @@ bool js_lark_SocketIO_on(JSContext* cx, unsigned argc, JS::Value* vp) {
     std::shared_ptr<JSFunctionWrapper> function;
     if (jsb_is_function(args[1])) {
         JS::RootedValue owner(cx, args.thisv());
-        function = std::make_shared<JSFunctionWrapper>(cx, self, args[1], owner);
+        function = jsb_share_wrapper(new JSFunctionWrapper(cx, self, args[1], owner));
     }
     if (JSB_SocketIODelegate* delegate = delegateOf(client)) {
         delegate->setHandler(eventName, std::move(function));

@@ -12,11 +12,11 @@ JSB_EditBoxDelegate::~JSB_EditBoxDelegate() {
 }
 
 void JSB_EditBoxDelegate::editBoxEditingDidBegin(lark::ui::EditBox* editBox) {
-    callScript(this, "editBoxEditingDidBegin", {editBox});
+    callScript("editBoxEditingDidBegin", {editBox});
 }
 
 void JSB_EditBoxDelegate::editBoxEditingDidEnd(lark::ui::EditBox* editBox) {
-    callScript(this, "editBoxEditingDidEnd", {editBox});
+    callScript("editBoxEditingDidEnd", {editBox});
 }
 
 void JSB_EditBoxDelegate::editBoxTextChanged(lark::ui::EditBox* editBox, const std::string& text) {
@@ -25,9 +25,9 @@ void JSB_EditBoxDelegate::editBoxTextChanged(lark::ui::EditBox* editBox, const s
         return;
     }
     JS::RootedValue textValue(entered.cx(), std_string_to_jsval(entered.cx(), text));
-    callScript(this, "editBoxTextChanged", {editBox}, {textValue});
+    callScript("editBoxTextChanged", {editBox}, {textValue});
 }
 
 void JSB_EditBoxDelegate::editBoxReturn(lark::ui::EditBox* editBox) {
-    callScript(this, "editBoxReturn", {editBox});
+    callScript("editBoxReturn", {editBox});
 }
