@@ -100,9 +100,9 @@ bool UiReadBudget::chargeBound(int64_t& spent, int64_t allowed, int64_t amount, 
                               : spent + amount;
     if (_readEnded) {
         lark::log(
-            "studio data: what one read of a %lld-byte file built %s more than %lld bytes of %s by its first "
-            "drawing: %s of %lld bytes would make it %lld; nothing more of it is drawn",
-            static_cast<long long>(_fileBytes), verb, static_cast<long long>(allowed), bound,
+            "studio data: what one read of a %lld-byte file built takes more than %lld bytes of %s by its "
+            "first drawing: %s of %lld bytes would make it %lld; nothing more of it is drawn",
+            static_cast<long long>(_fileBytes), static_cast<long long>(allowed), bound,
             what != nullptr ? what : "something", static_cast<long long>(amount),
             static_cast<long long>(total));
         return false;
