@@ -17,12 +17,13 @@
 // visits; an index of the widgets by tag makes it one walk). Then 16,000
 // text fields against 16,000 panels in both forms: the time and peak
 // resident set of each read, their ratios, and whether the text fields read
-// within 5 s. Last, the resident peak of reads that ask for far more than
-// their bytes buy (a text area of 16,384 points, texts at font size 7,000,
-// 64 labels of 16,000 letters, 65,281 clipping panels behind 200,000 unread
-// bytes, shared action frames behind as many), each refused where it would
-// pass its bound, against the peak of a read of the 941-widget screen in
-// the same run (targets: 400 MB, 250 MB for the labels).
+// within 5 s; and 65,025 of each, once. Last, the resident peak of reads that ask for far more than
+// their bytes buy (texts at font size 7,000, 64 labels of 16,000 letters,
+// 65,281 clipping panels behind 200,000 unread bytes, shared action frames
+// behind as many), each refused where it would pass its bound, against the
+// peak of a read of the 941-widget screen in the same run (targets: 400 MB,
+// 250 MB for the labels); and of texts laid out after the read, when the
+// tree is first shown: each file's read and first frames (target: 300 MB).
 //
 //   lark_ui_file_bench [repetitions] [text-fields|peaks]   (that part alone)
 #include <malloc.h>
@@ -388,7 +389,8 @@ struct TimedRead {
     int64_t peakBytes = 0;
 };
 
-TimedRead timedRead(const std::vector<unsigned char>& file, const std::string& name, lark::Scene* scene) {
+TimedRead timedRead(const std::vector<unsigned char>& file, const std::string& name, lark::Scene* scene,
+                    bool showFrame = true) {
     larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
     const bool json = name.compare(name.size() - 5, 5, ".json") == 0;
     TimedRead read;
@@ -405,6 +407,8 @@ TimedRead timedRead(const std::vector<unsigned char>& file, const std::string& n
     read.peakBytes = statusBytes("VmHWM") - before;
     if (root != nullptr) {
         read.widgets = widgetsUnder(root);
+    }
+    if (root != nullptr && showFrame) {
         scene->addChild(root);
         read.frameSeconds = lark::bench::DirectorOnPbuffer::frameMilliseconds() / 1e3;
         read.frameRenders = lark::DeviceTextRenderer::renderCount() - renders - read.readRenders;
@@ -464,6 +468,23 @@ bool measureTextFields(const std::string& dir, int repetitions, lark::Scene* sce
                 panel.frameSeconds * 1e3);
         }
     }
+    // 65,025 of each in 255 panels, the binary form: one read each (the
+    // text fields took 39.5 s once), not shown.
+    const std::string fields = dir + "/studio/ui/text_fields65025.lsb";
+    const std::string panels = dir + "/studio/ui/panels65025.lsb";
+    const std::vector<unsigned char> fieldBytes = readUiFile(fields);
+    const std::vector<unsigned char> panelBytes = readUiFile(panels);
+    if (fieldBytes.empty() || panelBytes.empty()) {
+        std::fprintf(stderr, "lark_ui_file_bench: %s or %s is missing\n", fields.c_str(), panels.c_str());
+        return false;
+    }
+    const TimedRead field = timedRead(fieldBytes, fields, scene, false);
+    const TimedRead panel = timedRead(panelBytes, panels, scene, false);
+    std::printf(
+        "65,025 text fields, binary %zu bytes: read %8.1f ms (%zu widgets), peak %6.1f MB, against 65,025 "
+        "panels' %6.1f ms, peak %5.1f MB: %.1fx the time\n",
+        fieldBytes.size(), field.seconds * 1e3, field.widgets, field.peakBytes / 1e6, panel.seconds * 1e3,
+        panel.peakBytes / 1e6, field.seconds / panel.seconds);
     return true;
 }
 
@@ -494,7 +515,6 @@ bool measureRefusedPeaks(const std::string& dir) {
         const char* name;
         int64_t targetMB;
     } files[] = {
-        {"text-area.lsb", 400},
         {"large-font.json", 400},
         {"shared-digits.lsb", 250},
         {"packed-clipping-padded.lsb", 400},
@@ -531,6 +551,55 @@ bool measureRefusedPeaks(const std::string& dir) {
     return found;
 }
 
+// Texts whose size is settled when the tree enters a scene, after the read
+// (a letter in a text area of 16,384 points, 20 letters at 8 times their
+// panel, one in 16,000 points; words filling those areas): each file read,
+// shown and drawn twice, its resident peak against the target of 300 MB,
+// and whether its texts drew (the words are refused at their first
+// drawing). False when a file or the resident peak is missing.
+bool measureFirstFramePeaks(const std::string& dir, lark::Scene* scene) {
+    const char* const files[] = {"text-area.lsb", "percent-texts.lsb", "settled-area.lsb",
+                                 "percent-words.lsb", "settled-words.lsb"};
+    constexpr double kTargetMB = 300.0;
+    larkstudio::GUIReader* reader = larkstudio::GUIReader::getInstance();
+    std::printf(
+        "resident peaks of texts laid out after the read, with their first frames (target <= %.0f MB)\n",
+        kTargetMB);
+    bool found = true;
+    for (const char* name : files) {
+        const std::string path = dir + "/studio/readers/" + name;
+        if (readUiFile(path).empty()) {
+            std::fprintf(stderr, "lark_ui_file_bench: %s is missing\n", path.c_str());
+            found = false;
+            continue;
+        }
+        for (int turn = 0; turn < 2; ++turn) {
+            lark::PoolManager::getInstance()->getCurrentPool()->clear();
+            resetPeakResidentSet();
+            const int64_t before = statusBytes("VmRSS");
+            const uint64_t renders = lark::DeviceTextRenderer::renderCount();
+            Widget* root = reader->loadBinaryUiFile(path);
+            if (root != nullptr) {
+                scene->addChild(root);
+                lark::bench::DirectorOnPbuffer::frameMilliseconds();
+                lark::bench::DirectorOnPbuffer::frameMilliseconds();
+                scene->removeChild(root);
+            }
+            lark::PoolManager::getInstance()->getCurrentPool()->clear();
+            const double megabytes = double(statusBytes("VmHWM") - before) / 1e6;
+            // The first turn starts what reads share; the second is measured.
+            if (turn == 1) {
+                std::printf(
+                    "%-20s %5zu bytes %-8s %llu text bitmaps, peak %8.1f MB %s\n", name,
+                    readUiFile(path).size(), root != nullptr ? "READ" : "refused",
+                    static_cast<unsigned long long>(lark::DeviceTextRenderer::renderCount() - renders),
+                    megabytes, megabytes <= kTargetMB ? "met" : "MISSED");
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -546,7 +615,8 @@ int main(int argc, char** argv) {
         return measureTextFields(dir, repetitions, director->scene()) ? 0 : 1;
     }
     if (argc > 2 && std::string(argv[2]) == "peaks") {
-        return measureRefusedPeaks(dir) ? 0 : 1;
+        const bool refused = measureRefusedPeaks(dir);
+        return refused && measureFirstFramePeaks(dir, director->scene()) ? 0 : 1;
     }
     const bool containers =
         measureScreen("941 panels, scroll, list and page views", dir, "containers1000", repetitions);
@@ -556,5 +626,6 @@ int main(int argc, char** argv) {
     // turns give the median.
     const bool fields = measureTextFields(dir, std::min(repetitions, 5), director->scene());
     const bool peaks = measureRefusedPeaks(dir);
-    return containers && leaves && actions && fields && peaks ? 0 : 1;
+    const bool firstFrames = measureFirstFramePeaks(dir, director->scene());
+    return containers && leaves && actions && fields && peaks && firstFrames ? 0 : 1;
 }

@@ -50,6 +50,11 @@ bool AllocationAllowance::currentRefused() {
     return allowance != nullptr && allowance->refused();
 }
 
+std::shared_ptr<AllocationAllowance> AllocationAllowance::currentShared() {
+    AllocationAllowance* allowance = currentAllowance;
+    return allowance != nullptr ? allowance->weak_from_this().lock() : nullptr;
+}
+
 void AllocationAllowance::logFailure(const char* format, ...) {
     if (currentRefused()) {
         return;
@@ -64,6 +69,12 @@ void AllocationAllowance::logFailure(const char* format, ...) {
 
 AllocationAllowance::Scope::Scope(AllocationAllowance& allowance) : _outer(currentAllowance) {
     currentAllowance = &allowance;
+}
+
+AllocationAllowance::Scope::Scope(AllocationAllowance* allowance) : _outer(currentAllowance) {
+    if (allowance != nullptr) {
+        currentAllowance = allowance;
+    }
 }
 
 AllocationAllowance::Scope::~Scope() {

@@ -14,13 +14,19 @@
 // Per thread: a read runs on one thread, and what other threads build at
 // the time (texture loading, audio decoding) is not its cost. An
 // allowance installed while another is hides the outer one until it goes.
+//
+// What a build makes may build more later, on the build's behalf: a text
+// laid out at the size its parent settles when the tree enters a scene, or
+// drawn at its first visit. An allowance owned by a shared_ptr (a read's)
+// follows what was made under it until then (FirstDrawAllowance.h).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace lark {
 
-class AllocationAllowance {
+class AllocationAllowance : public std::enable_shared_from_this<AllocationAllowance> {
 public:
     virtual ~AllocationAllowance() = default;
 
@@ -48,6 +54,9 @@ public:
     // Whether this thread's allowance refused a charge: a caller whose work
     // failed for that leaves the failure unlogged. False with none.
     static bool currentRefused();
+    // This thread's allowance when a shared_ptr owns it, so that what is
+    // made under it can keep it; null otherwise, or with none installed.
+    static std::shared_ptr<AllocationAllowance> currentShared();
     // Logs why some work failed, unless this thread's allowance refused a
     // charge: that refusal was reported where it was made, and is the cause.
     static void logFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -57,6 +66,8 @@ public:
     class Scope {
     public:
         explicit Scope(AllocationAllowance& allowance);
+        // Leaves the installed one (if any) in place when allowance is null.
+        explicit Scope(AllocationAllowance* allowance);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;

@@ -12,14 +12,15 @@ IMEDispatcher* IMEDispatcher::sharedDispatcher() {
 }
 
 bool IMEDispatcher::isRegistered(const IMEDelegate* delegate) const {
-    return std::find(_delegates.begin(), _delegates.end(), delegate) != _delegates.end();
+    return _positions.find(delegate) != _positions.end();
 }
 
 void IMEDispatcher::addDelegate(IMEDelegate* delegate) {
     if (delegate == nullptr || isRegistered(delegate)) {
         return;
     }
-    _delegates.insert(_delegates.begin(), delegate);
+    _positions.emplace(delegate, _delegates.size());
+    _delegates.push_back(delegate);
 }
 
 void IMEDispatcher::removeDelegate(IMEDelegate* delegate) {
@@ -29,7 +30,30 @@ void IMEDispatcher::removeDelegate(IMEDelegate* delegate) {
     if (_attached == delegate) {
         _attached = nullptr;
     }
-    _delegates.erase(std::remove(_delegates.begin(), _delegates.end(), delegate), _delegates.end());
+    const auto found = _positions.find(delegate);
+    if (found == _positions.end()) {
+        return;
+    }
+    const std::size_t position = found->second;
+    _positions.erase(found);
+    forget(position);
+}
+
+void IMEDispatcher::forget(std::size_t position) {
+    _delegates[position] = nullptr;
+    ++_departed;
+    if (_departed * 2 < _delegates.size()) {
+        return;
+    }
+    std::size_t kept = 0;
+    for (IMEDelegate* each : _delegates) {
+        if (each != nullptr) {
+            _positions[each] = kept;
+            _delegates[kept++] = each;
+        }
+    }
+    _delegates.resize(kept);
+    _departed = 0;
 }
 
 bool IMEDispatcher::attachDelegateWithIME(IMEDelegate* delegate) {
@@ -97,12 +121,12 @@ void IMEDispatcher::dispatchKeyboardDidHide(KeyboardNotificationInfo& info) {
 
 void IMEDispatcher::broadcast(KeyboardNotificationInfo& info,
                               void (IMEDelegate::*notify)(KeyboardNotificationInfo&)) {
-    // A delegate told may destroy itself or another: walk a copy and skip
-    // whoever has left the list meanwhile.
+    // A delegate told may destroy itself or another: walk a copy, newest
+    // first, and skip whoever has left the list meanwhile.
     const std::vector<IMEDelegate*> delegates = _delegates;
-    for (IMEDelegate* delegate : delegates) {
-        if (isRegistered(delegate)) {
-            (delegate->*notify)(info);
+    for (auto delegate = delegates.rbegin(); delegate != delegates.rend(); ++delegate) {
+        if (*delegate != nullptr && isRegistered(*delegate)) {
+            ((*delegate)->*notify)(info);
         }
     }
 }

@@ -4,11 +4,15 @@
 // Delegates register themselves; the newest stands first in the list.
 // The one attached delegate receives insertions, deletions and content
 // queries; keyboard notifications go to every registered delegate in list
-// order. A delegate may unregister while it is being told. Main thread only.
+// order. A delegate may unregister while it is being told. Registering,
+// unregistering and the check take constant time (on average): every text
+// field is a delegate, and a screen may hold tens of thousands. Main thread
+// only.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lark/platform/IMEDelegate.h"
@@ -50,8 +54,14 @@ private:
     bool isRegistered(const IMEDelegate* delegate) const;
     void broadcast(KeyboardNotificationInfo& info, void (IMEDelegate::*notify)(KeyboardNotificationInfo&));
 
-    // Newest first.
+    void forget(std::size_t position);
+
+    // Oldest first; a delegate that left is a null until the next
+    // compaction, which comes once nulls are half of the list.
     std::vector<IMEDelegate*> _delegates;
+    // Each registered delegate's position in _delegates.
+    std::unordered_map<const IMEDelegate*, std::size_t> _positions;
+    std::size_t _departed = 0;
     IMEDelegate* _attached = nullptr;
 };
 

@@ -364,16 +364,15 @@ bool Texture2D::getStringContentSize(const char* text, const FontDefinition& fon
     if (!deviceTextDefinition(text, fontDefinition, operation, definition, align)) {
         return false;
     }
-    int width = 0;
-    int height = 0;
-    if (!Device::getTextureSizeForText(text, definition, width, height)) {
+    Device::TextDrawnPart part;
+    if (!Device::getTextureSizeForTextDrawnPart(text, definition, align, part)) {
         logUndrawableText(operation, text, definition);
         return false;
     }
     const float scale = FrameDriver::installedContentScaleFactor();
-    size = Size(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
+    size = Size(static_cast<float>(part.bitmapWidth) / scale, static_cast<float>(part.bitmapHeight) / scale);
     if (drawing != nullptr) {
-        *drawing = textDrawingBytes(int64_t{4} * width * height);
+        *drawing = textDrawingBytes(int64_t{4} * part.width * part.height);
     }
     return true;
 }
@@ -385,7 +384,6 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
     if (!deviceTextDefinition(text, fontDefinition, operation, definition, align)) {
         return false;
     }
-
     int width = 0;
     int height = 0;
     bool premultiplied = false;
@@ -394,7 +392,37 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& fontDefin
         logUndrawableText(operation, text, definition);
         return false;
     }
+    return initWithTextBitmap(bitmap, width, height, premultiplied);
+}
 
+bool Texture2D::initWithStringDrawnPart(const char* text, const FontDefinition& fontDefinition, Rect& part,
+                                        Size& box) {
+    const char* const operation = "Texture2D::initWithStringDrawnPart";
+    FontDefinition definition;
+    Device::TextAlign align = Device::TextAlign::TOP_LEFT;
+    if (!deviceTextDefinition(text, fontDefinition, operation, definition, align)) {
+        return false;
+    }
+    Device::TextDrawnPart drawn;
+    bool premultiplied = false;
+    Data bitmap = Device::getTextureDataForTextDrawnPart(text, definition, align, drawn, premultiplied);
+    if (bitmap.isNull()) {
+        logUndrawableText(operation, text, definition);
+        return false;
+    }
+    if (!initWithTextBitmap(bitmap, drawn.width, drawn.height, premultiplied)) {
+        return false;
+    }
+    // The bitmap's rows run top down; the box's y runs up from its bottom.
+    const float scale = FrameDriver::installedContentScaleFactor();
+    part = Rect(static_cast<float>(drawn.x) / scale,
+                static_cast<float>(drawn.bitmapHeight - drawn.y - drawn.height) / scale,
+                static_cast<float>(drawn.width) / scale, static_cast<float>(drawn.height) / scale);
+    box = Size(static_cast<float>(drawn.bitmapWidth) / scale, static_cast<float>(drawn.bitmapHeight) / scale);
+    return true;
+}
+
+bool Texture2D::initWithTextBitmap(Data& bitmap, int width, int height, bool premultiplied) {
     unsigned char* pixels = bitmap.getBytes();
     auto pixelsLen = static_cast<ssize_t>(bitmap.getSize());
     PixelFormat format = PixelFormat::RGBA8888;

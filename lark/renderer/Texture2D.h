@@ -36,6 +36,7 @@
 
 namespace lark {
 
+class Data;
 class GLProgram;
 class Image;
 class SpriteFrame;
@@ -95,6 +96,13 @@ public:
     // vertical alignment out of range, text the device cannot draw or a
     // failed upload.
     bool initWithString(const char* text, const FontDefinition& fontDefinition);
+    // Only the part of that texture the text is drawn in (its lines' box,
+    // placed by the alignment): the same pixels there, so that a letter in
+    // a large text area keeps a texture of the letter's size. part receives
+    // where the part lies in the whole texture and box the whole texture's
+    // content size, both in points, part from the box's bottom-left corner.
+    bool initWithStringDrawnPart(const char* text, const FontDefinition& fontDefinition, Rect& part,
+                                 Size& box);
     // What drawing a text allocates: the texture it keeps, and the buffers
     // made on the way to it (the bitmap, a converted copy), freed once it
     // is uploaded.
@@ -102,10 +110,10 @@ public:
         int64_t kept = 0;
         int64_t transient = 0;
     };
-    // The content size that texture would have, worked out without drawing
-    // the text; false (logged) where initWithString would fail before the
-    // upload. drawing, when given, receives what initWithString would
-    // allocate for it.
+    // The content size the whole texture would have, worked out without
+    // drawing the text; false (logged) where initWithString would fail
+    // before the upload. drawing, when given, receives what
+    // initWithStringDrawnPart would allocate for it.
     static bool getStringContentSize(const char* text, const FontDefinition& fontDefinition, Size& size,
                                      TextDrawingBytes* drawing = nullptr);
     // The same with a definition made of these values and a white fill.
@@ -229,6 +237,10 @@ private:
     // Names the texture in the limits' log lines: its file, or its size.
     std::string describeForLimit(int pixelsWide, int pixelsHigh) const;
 
+    // Uploads a text's bitmap of width x height (RGBA8888, premultiplied
+    // or not), converted to the default alpha pixel format; the bitmap is
+    // charged where it was drawn, the texture and the converted copy here.
+    bool initWithTextBitmap(Data& bitmap, int width, int height, bool premultiplied);
     // Binds, points attributes 0 and 2 at the corners and draws a strip.
     void drawQuad(const GLfloat vertices[8]);
 

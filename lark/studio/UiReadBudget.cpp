@@ -98,6 +98,15 @@ bool UiReadBudget::chargeBound(int64_t& spent, int64_t allowed, int64_t amount, 
     const int64_t total = spent > std::numeric_limits<int64_t>::max() - amount
                               ? std::numeric_limits<int64_t>::max()
                               : spent + amount;
+    if (_readEnded) {
+        lark::log(
+            "studio data: what one read of a %lld-byte file built takes more than %lld bytes of %s by its "
+            "first drawing: %s of %lld bytes would make it %lld; nothing more of it is drawn",
+            static_cast<long long>(_fileBytes), static_cast<long long>(allowed), bound,
+            what != nullptr ? what : "something", static_cast<long long>(amount),
+            static_cast<long long>(total));
+        return false;
+    }
     lark::log(
         "studio data: one read of a %lld-byte file %s more than %lld bytes of %s: %s of %lld bytes would "
         "make it %lld; the read fails",

@@ -55,6 +55,13 @@
 // every charge is refused, texts read as "", walks stop, nothing more is
 // drawn, and the UI-file reader returns null.
 //
+// The widget bound outlives the read: a budget a shared_ptr owns follows
+// the widgets and labels made under it until each is first drawn
+// (lark/base/FirstDrawAllowance.h), so what they build then (a text laid
+// out in the size a parent's percent gives it when the tree enters a
+// scene) is charged to it too. Past the bound then, one line says so, and
+// what the read built draws nothing more it would pay for.
+//
 // A JSON file cannot share a text; its reads go through the same text and
 // widget bounds (its smallest widget element takes some 20 bytes, a scroll
 // view's with its options some 500), with no bound on visits. Main thread
@@ -158,6 +165,9 @@ public:
     void refund(int64_t bytes) override;
 
     bool refused() const override { return _refused; }
+    // The read has returned what it built: what is charged from now on is
+    // built at the first layout and drawing of its widgets.
+    void endRead() { _readEnded = true; }
     const Cost& cost() const { return _cost; }
     int64_t textAllowed() const { return _textAllowed; }
     int64_t actionAllowed() const { return _actionAllowed; }
@@ -184,6 +194,7 @@ private:
     Cost _cost;
     bool _refused = false;
     bool _reportedVisits = false;
+    bool _readEnded = false;
 };
 
 // Calls visit(child) for each child of `node` in file order while the

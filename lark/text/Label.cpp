@@ -511,6 +511,9 @@ int Label::getStringNumLines() {
 // --- content
 
 void Label::updateContent() {
+    // Until it is first drawn, what the label makes to its text's size is
+    // paid by what made it.
+    const FirstDrawAllowance::Scope maker(_firstDrawAllowance);
     if (_systemFontDirty) {
         if (_fontAtlas != nullptr) {
             releaseBatchNodesAndAtlas();
@@ -550,6 +553,7 @@ const Size& Label::measureContentSize() {
         typeid(*this) != typeid(Label)) {
         return getContentSize();
     }
+    const FirstDrawAllowance::Scope maker(_firstDrawAllowance);
     updateKernings();
     _measuredLayout.laidOut = layOutLetters();
     _measuredLayout.dirtySets = _contentDirty.sets();

@@ -21,7 +21,10 @@
 // atlas can draw are refused with a log line. What a text makes to its own
 // size (letter records, quads, the system-font bitmap and texture, glyph
 // pages) is charged before it is made to the thread's allocation allowance
-// (AllocationAllowance.h); a refused text draws nothing. Main thread only.
+// (AllocationAllowance.h); a refused text draws nothing. A label made under
+// an allowance that can be kept (a UI file's read) charges that one for
+// every layout until its first drawing, whoever asks for it and whenever
+// (FirstDrawAllowance.h). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/base/FirstDrawAllowance.h"
 #include "lark/base/FontDefinition.h"
 #include "lark/base/LabelProtocol.h"
 #include "lark/base/math/BlendFunc.h"
@@ -277,6 +281,7 @@ protected:
     void createPendingSystemFontSprites();
     void createSpriteForSystemFont(const FontDefinition& fontDef);
     void createShadowSpriteForSystemFont(const FontDefinition& fontDef);
+    void placeShadowSprite();
     void updateUnderline();
     void onDraw(const Mat4& transform, bool transformUpdated);
     void onDrawShadow(GLProgram* program, const Color4F& shadowColor);
@@ -359,6 +364,7 @@ protected:
     // the measures charged for that drawing.
     bool _systemFontSpritesPending = false;
     int64_t _systemFontChargedBytes = 0;
+    FirstDrawAllowance _firstDrawAllowance;
     FontAtlas* _fontAtlas = nullptr;
     // The atlas this label gave back on a purge, kept as an identity only
     // (never dereferenced) until the reset event names it.

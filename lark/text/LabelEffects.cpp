@@ -102,7 +102,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blu
                 _shadowSprite = nullptr;
                 createShadowSpriteForSystemFont(systemFontDefinition());
             } else {
-                _shadowSprite->setPosition(_shadowOffset.width, _shadowOffset.height);
+                placeShadowSprite();
             }
         } else {
             createShadowSpriteForSystemFont(systemFontDefinition());
@@ -304,9 +304,11 @@ public:
     bool refused() const override { return false; }
 };
 
-// A sprite of a texture rendered from the text, or null (logged) when the
-// platform cannot render it.
-Sprite* spriteForText(const std::string& text, const FontDefinition& definition) {
+// A sprite of the part of a text's drawing that its letters are drawn in
+// (Texture2D::initWithStringDrawnPart), placed where that part lies in the
+// text's box; null when the platform cannot render it. box receives the
+// box's size.
+Sprite* spriteForText(const std::string& text, const FontDefinition& definition, Size& box) {
     if (!AllocationAllowance::chargeCurrent(kTextSpriteBytes, "a text sprite")) {
         return nullptr;
     }
@@ -314,12 +316,17 @@ Sprite* spriteForText(const std::string& text, const FontDefinition& definition)
     if (texture == nullptr) {
         return nullptr;
     }
-    if (!texture->initWithString(text.c_str(), definition)) {
+    Rect part;
+    if (!texture->initWithStringDrawnPart(text.c_str(), definition, part, box)) {
         texture->release();
         return nullptr;
     }
     Sprite* sprite = Sprite::createWithTexture(texture);
     texture->release();
+    if (sprite != nullptr) {
+        sprite->setAnchorPoint(Vec2::ZERO);
+        sprite->setPosition(part.origin);
+    }
     return sprite;
 }
 
@@ -400,7 +407,8 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef) {
         setContentSize(Size::ZERO);
         return;
     }
-    Sprite* sprite = spriteForText(_utf8Text, fontDef);
+    Size box;
+    Sprite* sprite = spriteForText(_utf8Text, fontDef, box);
     if (sprite == nullptr) {
         AllocationAllowance::logFailure(
             "Label::createSpriteForSystemFont: the text cannot be rendered with '%s'",
@@ -411,8 +419,9 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef) {
     _textSprite = sprite;
     _textSprite->setCameraMask(getCameraMask());
     _textSprite->setGlobalZOrder(getGlobalZOrder());
-    _textSprite->setAnchorPoint(Vec2::ZERO);
-    setContentSize(_textSprite->getContentSize());
+    // The label is the text's box; the sprite shows the part of it the
+    // letters are drawn in.
+    setContentSize(box);
     if (_blendFuncDirty) {
         _textSprite->setBlendFunc(_blendFunc);
     }
@@ -434,7 +443,8 @@ void Label::createShadowSpriteForSystemFont(const FontDefinition& fontDef) {
         shadowDef._fontAlpha = _shadowOpacity;
         shadowDef._strokeColor = _shadowColor3B;
         shadowDef._strokeAlpha = _shadowOpacity;
-        _shadowSprite = spriteForText(_utf8Text, shadowDef);
+        Size box;
+        _shadowSprite = spriteForText(_utf8Text, shadowDef, box);
     }
     if (_shadowSprite == nullptr) {
         return;
@@ -445,10 +455,17 @@ void Label::createShadowSpriteForSystemFont(const FontDefinition& fontDef) {
     _shadowSprite->setCameraMask(getCameraMask());
     _shadowSprite->setGlobalZOrder(getGlobalZOrder());
     _shadowSprite->setAnchorPoint(Vec2::ZERO);
-    _shadowSprite->setPosition(_shadowOffset.width, _shadowOffset.height);
+    placeShadowSprite();
     _shadowSprite->retain();
     _shadowSprite->updateDisplayedColor(_displayedColor);
     _shadowSprite->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Label::placeShadowSprite() {
+    // The shadow shows the same part of the text's box as the text sprite,
+    // moved by the shadow's offset.
+    const Vec2 part = _textSprite != nullptr ? _textSprite->getPosition() : Vec2::ZERO;
+    _shadowSprite->setPosition(part.x + _shadowOffset.width, part.y + _shadowOffset.height);
 }
 
 void Label::updateUnderline() {
@@ -469,7 +486,8 @@ void Label::updateUnderline() {
                                      Vec2(_linesWidth[static_cast<size_t>(line)] + offsetX, y), color);
         }
     } else if (_textSprite != nullptr) {
-        const Size size = _textSprite->getContentSize();
+        // Along the text's box, which the sprite shows part of.
+        const Size& size = Node::getContentSize();
         _underlineNode->setLineWidth(size.height / 6.0f);
         const float y = _strikethroughEnabled ? size.height / 2.0f : 0.0f;
         _underlineNode->drawLine(Vec2(0.0f, y), Vec2(size.width, y),
@@ -488,6 +506,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
         updateContent();
     }
     createPendingSystemFontSprites();
+    _firstDrawAllowance.letGo();
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     if (!_utf8Text.empty() && _shadowEnabled &&
         (_shadowDirty || (flags & (FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY)) != 0)) {

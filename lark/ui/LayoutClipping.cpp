@@ -111,8 +111,12 @@ void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
     if (!_visible) {
         return;
     }
-    adaptRenderers();
-    doLayout();
+    {
+        const FirstDrawAllowance::Scope maker(firstDrawAllowance());
+        adaptRenderers();
+        doLayout();
+    }
+    drawnOnce();
     if (_clippingEnabled) {
         if (_clippingType == ClippingType::SCISSOR) {
             scissorClippingVisit(renderer, parentTransform, parentFlags);

@@ -89,6 +89,9 @@ void Widget::onEnter() {
         return;
     }
     if (!_usingLayoutComponent && _parent != nullptr) {
+        // The size a parent settles is the widget's maker's cost until the
+        // widget is drawn.
+        const FirstDrawAllowance::Scope maker(_firstDrawAllowance);
         updateSizeAndPosition();
     }
     ProtectedNode::onEnter();
@@ -105,7 +108,11 @@ void Widget::onExit() {
 
 void Widget::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (_visible) {
-        adaptRenderers();
+        {
+            const FirstDrawAllowance::Scope maker(_firstDrawAllowance);
+            adaptRenderers();
+        }
+        drawnOnce();
         ProtectedNode::visit(renderer, parentTransform, parentFlags);
     }
 }

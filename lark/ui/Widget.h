@@ -28,6 +28,7 @@
 #include <functional>
 #include <string>
 
+#include "lark/base/FirstDrawAllowance.h"
 #include "lark/base/Map.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
@@ -289,6 +290,12 @@ protected:
     LayoutComponent* obtainLayoutComponent();
     // After a renderer took a new natural size.
     void fitContentSizeToTexture(const Size& size);
+    // The allowance the widget was made under (a UI file's read), kept
+    // until its first drawing (FirstDrawAllowance.h): its first layout and
+    // its refits before a visit install it, and its first visit lets it go
+    // once refitted. The labels it shows keep their own.
+    const FirstDrawAllowance& firstDrawAllowance() const { return _firstDrawAllowance; }
+    void drawnOnce() { _firstDrawAllowance.letGo(); }
     // The same for a renderer that measures itself on demand (a label): it
     // is measured only when the content size follows it, so a label with a
     // custom size is not laid out and drawn to a texture once per setter.
@@ -350,6 +357,7 @@ protected:
 
 private:
     bool _initialized = false;
+    FirstDrawAllowance _firstDrawAllowance;
 
     bool isAncestorsEnabled() const;
     bool isAncestorsVisible() const;

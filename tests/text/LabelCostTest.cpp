@@ -3,7 +3,8 @@
 // system-font text's sprite, bitmap and texture, a TrueType text's face,
 // glyph atlas and batch at each size (a CJK face about ten times a Latin
 // one's), a character map's or a bitmap font's quads and letters, up to the
-// longest text a label takes. A label refused by the allowance draws
+// longest text a label takes; a letter in a large text area keeps what the
+// letter takes, not the area. A label refused by the allowance draws
 // nothing, makes nothing of the size it asked for and says nothing.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,8 @@ struct LabelCase {
     const char* what;
     int count;
     Label* (*make)(int index);
+    // What one label may be charged at most; 0 for no bound of its own.
+    int64_t mostEach = 0;
 };
 
 std::string digits(size_t count) {
@@ -60,6 +63,13 @@ const LabelCase kLabels[] = {
      [](int i) { return laidOut(Label::createWithSystemFont("Ab" + std::to_string(i), "", 12)); }},
     {"system font in an area", 20,
      [](int) { return laidOut(Label::createWithSystemFont("Ab", "", 12, Size(300, 200))); }},
+    // The letter is drawn, not the area it is aligned in.
+    {"a letter in an area of 7,680 x 5,120 points", 20,
+     [](int) {
+         return laidOut(Label::createWithSystemFont("x", "", 20, Size(7680, 5120), TextHAlignment::CENTER,
+                                                    TextVAlignment::CENTER));
+     },
+     64 * 1024},
     {"TrueType, one size", 100, [](int) { return laidOut(Label::createWithTTF("Ab", kDejaVuSans, 12)); }},
     // Each size makes a face and an atlas of its own.
     {"TrueType, a size each", 40,
@@ -116,6 +126,9 @@ TEST_F(LabelCostTest, EveryKindOfLabelKeepsNoMoreThanItIsCharged) {
         EXPECT_LE(heap.kept, charged);
         EXPECT_LE(heap.peak, heap.peakCharged + each.count * kLabelNodeBytes);
         EXPECT_GE(heap.kept, charged / 4);
+        if (each.mostEach > 0) {
+            EXPECT_LE(heap.charged, each.count * each.mostEach);
+        }
     }
 }
 
@@ -148,8 +161,13 @@ TEST_F(LabelCostTest, ARefusedLabelDrawsNothingAndSaysNothing) {
         Label* (*make)();
         int64_t beyondLimit;
     } refused[] = {
-        {"a text area of 16,000 points",
-         [] { return laidOut(Label::createWithSystemFont("x", "", 12, Size(16000, 16000))); }, 256 * 1024},
+        {"words filling a text area of 16,000 points",
+         [] {
+             std::string words;
+             for (int i = 0; i < 300; ++i) words += "WWWWW ";
+             return laidOut(Label::createWithSystemFont(words, "", 100, Size(16000, 16000)));
+         },
+         256 * 1024},
         {"a font of 5,000 points", [] { return laidOut(Label::createWithSystemFont("WW", "", 5000)); },
          256 * 1024},
         {"a CJK face", [] { return laidOut(Label::createWithTTF("Ab", kNotoSansCJK, 33)); }, 4 << 20},

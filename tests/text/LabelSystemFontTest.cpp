@@ -1,10 +1,12 @@
 // System-font labels on the headless GL context: the size a label gives
-// before it is drawn is the size of the texture drawn later; a label
-// changed many times, its size asked after each change as a widget does,
-// draws its text once, at its first visit, and again only after the next
-// change; it shows what a label made with its final settings shows, the
-// device's bitmap as it is; its faces are opened once for many labels and
-// go with the director's purge and the font atlases'.
+// before it is drawn is its size once drawn, and its texture holds what it
+// draws of it; a label changed many times, its size asked after each change
+// as a widget does, draws its text once, at its first visit, and again only
+// after the next change; it shows what a label made with its final settings
+// shows, the device's bitmap as it is; a text in a box larger than its
+// letters keeps a texture of the letters and shows exactly what the box's
+// whole bitmap shows; its faces are opened once for many labels and go
+// with the director's purge and the font atlases'.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "lark/platform/ios/Device.h"
 #include "lark/platform/ios/DeviceTextRenderer.h"
 #include "lark/platform/ios/SystemFontFaceCache.h"
+#include "lark/renderer/Texture2D.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Sprite.h"
@@ -115,8 +118,17 @@ TEST_F(LabelSystemFontTest, TheSizeGivenBeforeDrawingIsTheDrawnTexturesSize) {
         Sprite* sprite = label->getTextSprite();
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(renders(), before + 1);
-        EXPECT_TRUE(sprite->getContentSize().equals(measured));
         EXPECT_TRUE(label->getContentSize().equals(measured));
+        // The texture holds the part of the label's box the text is drawn
+        // in: the whole box where the text has none.
+        const Rect drawn(sprite->getPosition(), sprite->getContentSize());
+        EXPECT_GE(drawn.getMinX(), 0.0f);
+        EXPECT_GE(drawn.getMinY(), 0.0f);
+        EXPECT_LE(drawn.getMaxX(), measured.width);
+        EXPECT_LE(drawn.getMaxY(), measured.height);
+        if (c.dimensions.equals(Size::ZERO)) {
+            EXPECT_TRUE(drawn.size.equals(measured));
+        }
     }
 }
 
@@ -161,6 +173,102 @@ TEST_F(LabelSystemFontTest, AChangedLabelShowsTheDevicesBitmapOfItsFinalSettings
     }
     EXPECT_GT(inked, 20);
     EXPECT_LE(largestDifference, 1);
+}
+
+TEST_F(LabelSystemFontTest, ATextInALargerBoxKeepsATextureOfItsLettersAndShowsTheBoxsWholeBitmap) {
+    // What the label showed when its texture was the box's whole bitmap: a
+    // sprite of that bitmap where the label is, under one of the shadow's
+    // colours and offset.
+    const auto wholeBitmap = [](Label* label, const Size& shadowOffset, const Color4B* shadow) {
+        Node* shown = Node::create();
+        shown->setPosition(label->getPosition());
+        shown->setScale(label->getScaleX());
+        const FontDefinition definition = label->getFontDefinition();
+        const std::string text = label->getString();
+        const auto spriteOf = [&](const FontDefinition& drawn, const Vec2& at) {
+            auto* texture = new Texture2D();
+            EXPECT_TRUE(texture->initWithString(text.c_str(), drawn));
+            Sprite* sprite = Sprite::createWithTexture(texture);
+            texture->release();
+            sprite->setAnchorPoint(Vec2::ZERO);
+            sprite->setPosition(at);
+            shown->addChild(sprite);
+        };
+        if (shadow != nullptr) {
+            FontDefinition shadowed = definition;
+            shadowed._fontFillColor = Color3B(shadow->r, shadow->g, shadow->b);
+            shadowed._fontAlpha = shadow->a;
+            shadowed._strokeColor = shadowed._fontFillColor;
+            shadowed._strokeAlpha = shadow->a;
+            spriteOf(shadowed, Vec2(shadowOffset.width, shadowOffset.height));
+        }
+        spriteOf(definition, Vec2::ZERO);
+        return shown;
+    };
+    struct BoxCase {
+        const char* name;
+        const char* text;
+        TextHAlignment horizontal;
+        TextVAlignment vertical;
+        int outline;
+        bool shadow;
+        float scale;
+    };
+    const BoxCase cases[] = {
+        {"centred", "g", TextHAlignment::CENTER, TextVAlignment::CENTER, 0, false, 1.0f},
+        {"top left", "g", TextHAlignment::LEFT, TextVAlignment::TOP, 0, false, 1.0f},
+        {"bottom right", "Wj", TextHAlignment::RIGHT, TextVAlignment::BOTTOM, 0, false, 1.0f},
+        {"top right", "Wj", TextHAlignment::RIGHT, TextVAlignment::TOP, 0, false, 1.0f},
+        {"bottom left", "Wj", TextHAlignment::LEFT, TextVAlignment::BOTTOM, 0, false, 1.0f},
+        {"centred across", "Qy", TextHAlignment::CENTER, TextVAlignment::TOP, 0, false, 1.0f},
+        {"outlined", "Hi", TextHAlignment::CENTER, TextVAlignment::CENTER, 2, false, 1.0f},
+        {"shadowed", "Hi", TextHAlignment::LEFT, TextVAlignment::CENTER, 0, true, 1.0f},
+        {"two lines", "Hi\nyo", TextHAlignment::RIGHT, TextVAlignment::CENTER, 0, false, 1.0f},
+        {"scaled", "Wj", TextHAlignment::CENTER, TextVAlignment::BOTTOM, 1, true, 0.77f},
+    };
+    const Size box(57.0f, 53.0f);
+    const Size shadowOffset(2.0f, -3.0f);
+    const Color4B shadowColour(0, 0, 255, 200);
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* label =
+            placed(Label::createWithSystemFont(c.text, "DejaVu Sans", 14, box, c.horizontal, c.vertical));
+        label->setTextColor(Color4B(255, 160, 20, 255));
+        label->setScale(c.scale);
+        if (c.outline > 0) {
+            label->enableOutline(Color4B(0, 255, 0, 255), c.outline);
+        }
+        if (c.shadow) {
+            label->enableShadow(shadowColour, shadowOffset, 0);
+        }
+        const test::PixelRect shown = draw(label);
+        EXPECT_TRUE(label->getContentSize().equals(box));
+        Sprite* sprite = label->getTextSprite();
+        ASSERT_NE(sprite, nullptr);
+        // A texture of the letters and a pixel of border around them.
+        EXPECT_LT(sprite->getTexture()->getPixelsWide(), 40);
+        EXPECT_LT(sprite->getTexture()->getPixelsHigh(), 40);
+
+        const test::PixelRect expected =
+            draw(wholeBitmap(label, shadowOffset, c.shadow ? &shadowColour : nullptr));
+        int inked = 0;
+        int largestDifference = 0;
+        for (int y = 0; y < kSurfaceSize; ++y) {
+            for (int x = 0; x < kSurfaceSize; ++x) {
+                const Color4B a = shown.at(x, y);
+                const Color4B b = expected.at(x, y);
+                inked += a.r + a.g + a.b > 0 ? 1 : 0;
+                for (const int difference : {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}) {
+                    largestDifference = std::max(largestDifference, std::abs(difference));
+                }
+            }
+        }
+        EXPECT_GT(inked, 10);
+        // The same texels where the drawing is not scaled; scaled, the
+        // filter reads the same texels at coordinates computed from other
+        // corners.
+        EXPECT_LE(largestDifference, c.scale == 1.0f ? 0 : 1);
+    }
 }
 
 TEST_F(LabelSystemFontTest, ManyLabelsOfOneFontOpenItsFaceOnceAndThePurgesLetItGo) {

@@ -48,6 +48,18 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
                                       hasPremultipliedAlpha);
 }
 
+Data Device::getTextureDataForTextDrawnPart(const char* text, const FontDefinition& textDefinition,
+                                            TextAlign align, TextDrawnPart& part,
+                                            bool& hasPremultipliedAlpha) {
+    return DeviceTextRenderer::renderDrawnPart(text, textDefinition, static_cast<uint8_t>(align), part,
+                                               hasPremultipliedAlpha);
+}
+
+bool Device::getTextureSizeForTextDrawnPart(const char* text, const FontDefinition& textDefinition,
+                                            TextAlign align, TextDrawnPart& part) {
+    return DeviceTextRenderer::measureDrawnPart(text, textDefinition, static_cast<uint8_t>(align), part);
+}
+
 bool Device::getTextureSizeForText(const char* text, const FontDefinition& textDefinition, int& width,
                                    int& height) {
     return DeviceTextRenderer::measure(text, textDefinition, width, height);

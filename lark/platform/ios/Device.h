@@ -11,6 +11,7 @@
 
 #include "lark/base/Data.h"
 #include "lark/base/FontDefinition.h"
+#include "lark/platform/ios/DeviceTextRenderer.h"
 
 namespace lark {
 
@@ -51,6 +52,14 @@ public:
     // false, outputs untouched, where the bitmap would be empty.
     static bool getTextureSizeForText(const char* text, const FontDefinition& textDefinition, int& width,
                                       int& height);
+    // The part of that bitmap the text is drawn in (DeviceTextRenderer.h),
+    // alone: the same pixels there, and where it lies in the whole bitmap.
+    using TextDrawnPart = DeviceTextRenderer::DrawnPart;
+    static Data getTextureDataForTextDrawnPart(const char* text, const FontDefinition& textDefinition,
+                                               TextAlign align, TextDrawnPart& part,
+                                               bool& hasPremultipliedAlpha);
+    static bool getTextureSizeForTextDrawnPart(const char* text, const FontDefinition& textDefinition,
+                                               TextAlign align, TextDrawnPart& part);
 
     Device() = delete;
 };

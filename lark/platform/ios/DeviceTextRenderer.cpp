@@ -320,15 +320,22 @@ struct Paint {
     float alpha;
 };
 
+// A bitmap of part of a text's drawing: the pixels from (originX, originY)
+// of the whole drawing, width wide, rows top to bottom. Glyphs are placed
+// in the whole drawing's coordinates, so a part holds exactly the pixels
+// the whole drawing has there.
 class Canvas {
 public:
-    Canvas(unsigned char* pixels, int width, int height, int clipX0, int clipY0, int clipX1, int clipY1)
+    Canvas(unsigned char* pixels, int width, int height, int originX, int originY, int clipX0, int clipY0,
+           int clipX1, int clipY1)
         : _pixels(pixels),
           _width(width),
-          _clipX0(std::max(0, clipX0)),
-          _clipY0(std::max(0, clipY0)),
-          _clipX1(std::min(width, clipX1)),
-          _clipY1(std::min(height, clipY1)) {}
+          _originX(originX),
+          _originY(originY),
+          _clipX0(std::max(originX, clipX0)),
+          _clipY0(std::max(originY, clipY0)),
+          _clipX1(std::min(originX + width, clipX1)),
+          _clipY1(std::min(originY + height, clipY1)) {}
 
     // Source-over of the coverage in the paint, premultiplied.
     void blit(const FT_Bitmap& bitmap, int left, int top, const Paint& paint) const {
@@ -349,7 +356,8 @@ public:
                     continue;
                 }
                 const float a = static_cast<float>(source[column]) / 255.0f * paint.alpha;
-                unsigned char* pixel = _pixels + (static_cast<std::size_t>(y) * _width + x) * 4;
+                unsigned char* pixel =
+                    _pixels + (static_cast<std::size_t>(y - _originY) * _width + (x - _originX)) * 4;
                 const float keep = 1.0f - a;
                 pixel[0] = toByte(paint.red * a + pixel[0] * keep);
                 pixel[1] = toByte(paint.green * a + pixel[1] * keep);
@@ -365,7 +373,9 @@ private:
     }
 
     unsigned char* _pixels;
-    int _width;
+    std::size_t _width;
+    int _originX;
+    int _originY;
     int _clipX0;
     int _clipY0;
     int _clipX1;
@@ -405,11 +415,10 @@ struct TextPlan {
     float measuredHeight = 0.0f;
     int64_t bitmapWidth = 0;
     int64_t bitmapHeight = 0;
-    int64_t byteCount = 0;
 };
 
-// Steps 1 to 8 of a render; false (logged where it says why) when the text
-// draws nothing or no bitmap could hold it.
+// Steps 1 to 8 of a render, but for the bitmap's limits; false (logged
+// where it says why) when the text draws nothing.
 bool planText(const char* text, const FontDefinition& definition, TextPlan& plan) {
     if (text == nullptr || text[0] == '\0') {
         return false;
@@ -462,87 +471,99 @@ bool planText(const char* text, const FontDefinition& definition, TextPlan& plan
         return false;
     }
 
-    // 8. Bitmap size, refused when no texture could hold it.
+    // 8. Bitmap size.
     plan.bitmapWidth = boxWidth != 0 ? boxWidth : static_cast<int64_t>(plan.measuredWidth);
     plan.bitmapHeight = boxHeight != 0 ? boxHeight : static_cast<int64_t>(plan.measuredHeight);
-    if (plan.bitmapWidth <= 0 || plan.bitmapHeight <= 0) {
-        return false;
-    }
+    return plan.bitmapWidth > 0 && plan.bitmapHeight > 0;
+}
+
+// The bytes of a width x height bitmap; false (logged) when no texture
+// could hold it: past the maximum texture size (once known), or 2 GiB.
+bool bitmapBytes(int64_t width, int64_t height, int64_t& bytes) {
     const int32_t maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
-    if ((maxTextureSize > 0 && (plan.bitmapWidth > maxTextureSize || plan.bitmapHeight > maxTextureSize)) ||
-        __builtin_mul_overflow(plan.bitmapWidth, plan.bitmapHeight, &plan.byteCount) ||
-        __builtin_mul_overflow(plan.byteCount, int64_t{4}, &plan.byteCount) ||
-        plan.byteCount > std::numeric_limits<int32_t>::max()) {
-        log("Device: a text bitmap of %lld x %lld is too large", static_cast<long long>(plan.bitmapWidth),
-            static_cast<long long>(plan.bitmapHeight));
+    if ((maxTextureSize > 0 && (width > maxTextureSize || height > maxTextureSize)) ||
+        __builtin_mul_overflow(width, height, &bytes) || __builtin_mul_overflow(bytes, int64_t{4}, &bytes) ||
+        bytes > std::numeric_limits<int32_t>::max()) {
+        log("Device: a text bitmap of %lld x %lld is too large", static_cast<long long>(width),
+            static_cast<long long>(height));
         return false;
     }
     return true;
+}
+
+// Step 9: where the text's lines go in its bitmap (the top-left corner of
+// its measured box, placed by the alignment, a Device::TextAlign code), and
+// the part of the bitmap that box covers, in whole pixels: what the text is
+// drawn in. The part keeps a pixel of the bitmap's transparent border on
+// each side where there is one, so that a texture of the part, filtered
+// where it is drawn scaled, blends at its edges exactly as the whole one;
+// and it is at least one pixel, so that a text drawn wholly outside its box
+// still has a bitmap, an empty one, as the whole bitmap would be there.
+struct Placement {
+    float boxX = 0.0f;
+    float boxY = 0.0f;
+    DeviceTextRenderer::DrawnPart part;
+};
+
+Placement placeText(const TextPlan& plan, uint8_t align) {
+    const int horizontal = align & 0x0F;
+    const int vertical = (align >> 4) & 0x0F;
+    const auto bitmapWidth = static_cast<float>(plan.bitmapWidth);
+    const auto bitmapHeight = static_cast<float>(plan.bitmapHeight);
+    Placement placement;
+    if (horizontal == 2) {
+        placement.boxX = bitmapWidth - plan.measuredWidth;
+    } else if (horizontal == 3) {
+        placement.boxX = (bitmapWidth - plan.measuredWidth) / 2.0f;
+    }
+    if (vertical == 2) {
+        placement.boxY = bitmapHeight - plan.measuredHeight;
+    } else if (vertical == 3) {
+        placement.boxY = (bitmapHeight - plan.measuredHeight) / 2.0f;
+    }
+    const auto span = [](float from, float length, int64_t whole, int& start, int& size) {
+        const int64_t first =
+            std::min<int64_t>(std::max<int64_t>(static_cast<int64_t>(std::floor(from)) - 1, 0), whole - 1);
+        const int64_t end = std::max<int64_t>(
+            std::min<int64_t>(static_cast<int64_t>(std::ceil(from + length)) + 1, whole), first + 1);
+        start = static_cast<int>(first);
+        size = static_cast<int>(end - first);
+    };
+    DeviceTextRenderer::DrawnPart& part = placement.part;
+    span(placement.boxX, plan.measuredWidth, plan.bitmapWidth, part.x, part.width);
+    span(placement.boxY, plan.measuredHeight, plan.bitmapHeight, part.y, part.height);
+    part.bitmapWidth = static_cast<int>(plan.bitmapWidth);
+    part.bitmapHeight = static_cast<int>(plan.bitmapHeight);
+    return placement;
 }
 
 std::atomic<uint64_t> gRenders{0};
 
-}  // namespace
-
-bool DeviceTextRenderer::measure(const char* text, const FontDefinition& definition, int& width,
-                                 int& height) {
-    TextPlan plan;
-    if (!planText(text, definition, plan)) {
-        return false;
-    }
-    width = static_cast<int>(plan.bitmapWidth);
-    height = static_cast<int>(plan.bitmapHeight);
-    return true;
-}
-
-uint64_t DeviceTextRenderer::renderCount() {
-    return gRenders.load();
-}
-
-Data DeviceTextRenderer::render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
-                                int& height, bool& hasPremultipliedAlpha) {
-    TextPlan plan;
-    if (!planText(text, definition, plan)) {
-        return Data();
-    }
-    gRenders.fetch_add(1);
-    FontFace& font = plan.font;
-    const float measuredWidth = plan.measuredWidth;
-    const float measuredHeight = plan.measuredHeight;
-    const int64_t bitmapWidth = plan.bitmapWidth;
-    const int64_t bitmapHeight = plan.bitmapHeight;
-
+// Steps 10 to 14: the pixels of the bitmap from (originX, originY), width x
+// height of them, charged to the thread's allocation allowance before they
+// are made.
+Data drawText(TextPlan& plan, const FontDefinition& definition, uint8_t align, const Placement& placement,
+              int originX, int originY, int width, int height, int64_t byteCount) {
     // A text area or a font size read from a file sizes the bitmap: a
     // build that pays for what it makes pays before it is made.
-    if (!AllocationAllowance::chargeCurrent(plan.byteCount, "a text bitmap")) {
+    gRenders.fetch_add(1);
+    if (!AllocationAllowance::chargeCurrent(byteCount, "a text bitmap")) {
         return Data();
     }
-
-    // 9. Text box inside the bitmap.
+    FontFace& font = plan.font;
     const int horizontal = align & 0x0F;
-    const int vertical = (align >> 4) & 0x0F;
-    float boxX = 0.0f;
-    if (horizontal == 2) {
-        boxX = static_cast<float>(bitmapWidth) - measuredWidth;
-    } else if (horizontal == 3) {
-        boxX = (static_cast<float>(bitmapWidth) - measuredWidth) / 2.0f;
-    }
-    float boxY = 0.0f;
-    if (vertical == 2) {
-        boxY = static_cast<float>(bitmapHeight) - measuredHeight;
-    } else if (vertical == 3) {
-        boxY = (static_cast<float>(bitmapHeight) - measuredHeight) / 2.0f;
-    }
 
     // 10.
-    auto* pixels = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(plan.byteCount), 1));
+    auto* pixels = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(byteCount), 1));
     if (pixels == nullptr) {
         return Data();
     }
-    const Canvas canvas(pixels, static_cast<int>(bitmapWidth), static_cast<int>(bitmapHeight),
-                        static_cast<int>(std::floor(boxX)), static_cast<int>(std::floor(boxY)),
-                        static_cast<int>(std::ceil(boxX + measuredWidth)),
-                        static_cast<int>(std::ceil(boxY + measuredHeight)));
+    const float boxX = placement.boxX;
+    const float boxY = placement.boxY;
+    const Canvas canvas(pixels, width, height, originX, originY, static_cast<int>(std::floor(boxX)),
+                        static_cast<int>(std::floor(boxY)),
+                        static_cast<int>(std::ceil(boxX + plan.measuredWidth)),
+                        static_cast<int>(std::ceil(boxY + plan.measuredHeight)));
 
     // 12. The outline first, at the size the fill is drawn at, so that it
     // surrounds the fill exactly; its line is stroke size wide.
@@ -553,23 +574,93 @@ Data DeviceTextRenderer::render(const char* text, const FontDefinition& definiti
                                     static_cast<float>(definition._strokeColor.g),
                                     static_cast<float>(definition._strokeColor.b),
                                     static_cast<float>(definition._strokeAlpha) / 255.0f};
-            drawLayout(font, plan.characters, plan.layout, boxX, boxY, measuredWidth, horizontal, stroker,
-                       canvas, strokePaint);
+            drawLayout(font, plan.characters, plan.layout, boxX, boxY, plan.measuredWidth, horizontal,
+                       stroker, canvas, strokePaint);
         }
     }
     // 13.
     const Paint fillPaint{
         static_cast<float>(definition._fontFillColor.r), static_cast<float>(definition._fontFillColor.g),
         static_cast<float>(definition._fontFillColor.b), static_cast<float>(definition._fontAlpha) / 255.0f};
-    drawLayout(font, plan.characters, plan.layout, boxX, boxY, measuredWidth, horizontal, nullptr, canvas,
-               fillPaint);
+    drawLayout(font, plan.characters, plan.layout, boxX, boxY, plan.measuredWidth, horizontal, nullptr,
+               canvas, fillPaint);
 
     // 14.
     Data result;
-    result.adoptBuffer(pixels, plan.byteCount);
-    width = static_cast<int>(bitmapWidth);
-    height = static_cast<int>(bitmapHeight);
-    hasPremultipliedAlpha = true;
+    result.adoptBuffer(pixels, byteCount);
+    return result;
+}
+
+}  // namespace
+
+bool DeviceTextRenderer::measure(const char* text, const FontDefinition& definition, int& width,
+                                 int& height) {
+    TextPlan plan;
+    int64_t bytes = 0;
+    if (!planText(text, definition, plan) || !bitmapBytes(plan.bitmapWidth, plan.bitmapHeight, bytes)) {
+        return false;
+    }
+    width = static_cast<int>(plan.bitmapWidth);
+    height = static_cast<int>(plan.bitmapHeight);
+    return true;
+}
+
+bool DeviceTextRenderer::measureDrawnPart(const char* text, const FontDefinition& definition, uint8_t align,
+                                          DrawnPart& part) {
+    TextPlan plan;
+    int64_t bytes = 0;
+    if (!planText(text, definition, plan)) {
+        return false;
+    }
+    const Placement placement = placeText(plan, align);
+    if (!bitmapBytes(placement.part.width, placement.part.height, bytes)) {
+        return false;
+    }
+    part = placement.part;
+    return true;
+}
+
+uint64_t DeviceTextRenderer::renderCount() {
+    return gRenders.load();
+}
+
+Data DeviceTextRenderer::render(const char* text, const FontDefinition& definition, uint8_t align, int& width,
+                                int& height, bool& hasPremultipliedAlpha) {
+    TextPlan plan;
+    int64_t bytes = 0;
+    if (!planText(text, definition, plan) || !bitmapBytes(plan.bitmapWidth, plan.bitmapHeight, bytes)) {
+        return Data();
+    }
+    const auto wholeWidth = static_cast<int>(plan.bitmapWidth);
+    const auto wholeHeight = static_cast<int>(plan.bitmapHeight);
+    Data result =
+        drawText(plan, definition, align, placeText(plan, align), 0, 0, wholeWidth, wholeHeight, bytes);
+    if (!result.isNull()) {
+        width = wholeWidth;
+        height = wholeHeight;
+        hasPremultipliedAlpha = true;
+    }
+    return result;
+}
+
+Data DeviceTextRenderer::renderDrawnPart(const char* text, const FontDefinition& definition, uint8_t align,
+                                         DrawnPart& part, bool& hasPremultipliedAlpha) {
+    TextPlan plan;
+    int64_t bytes = 0;
+    if (!planText(text, definition, plan)) {
+        return Data();
+    }
+    const Placement placement = placeText(plan, align);
+    const DrawnPart& drawn = placement.part;
+    if (!bitmapBytes(drawn.width, drawn.height, bytes)) {
+        return Data();
+    }
+    Data result =
+        drawText(plan, definition, align, placement, drawn.x, drawn.y, drawn.width, drawn.height, bytes);
+    if (!result.isNull()) {
+        part = drawn;
+        hasPremultipliedAlpha = true;
+    }
     return result;
 }
 

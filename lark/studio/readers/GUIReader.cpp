@@ -22,9 +22,8 @@
 #include "lark/studio/readers/ReaderText.h"
 #include "lark/studio/readers/WidgetPropertiesReader.h"
 #include "lark/text/Label.h"
-#include "lark/ui/Button.h"
 #include "lark/ui/Widget.h"
-#include "lark/ui/WidgetSearchOrder.h"
+#include "lark/ui/WidgetLabels.h"
 #include "lark/ui/WidgetTypes.h"
 
 namespace larkstudio {
@@ -96,23 +95,15 @@ const char* GUIReader::chargeText(const char* value) {
 namespace {
 
 // A label lays its text out when its size is first asked for, which may be
-// at its first visit, after the read, where no allowance is installed: the
-// texts the read gave are laid out while it lasts, so what they will draw
-// (a system-font text's texture, sized by the text area or font size the
-// file chose) is charged to the read.
+// at its first visit, after the read. It is charged to the read then too
+// (the label keeps the read's budget until it is drawn), but a read whose
+// texts pass its bound is better refused whole: the texts the read gave
+// are laid out while it lasts, so what they draw as the file sized them (a
+// system-font text's texture, by its text area and font size) is charged
+// before the read returns.
 void layOutTexts(lark::ui::Widget* root) {
-    if (root == nullptr) {
-        return;
-    }
-    lark::ui::walkWidgetsInSearchOrder(root, [](lark::ui::Widget* widget) {
-        if (auto* label = dynamic_cast<lark::Label*>(widget->getVirtualRenderer())) {
-            label->getContentSize();
-        }
-        if (auto* button = dynamic_cast<lark::ui::Button*>(widget)) {
-            if (lark::Label* title = button->getTitleRenderer()) {
-                title->getContentSize();
-            }
-        }
+    lark::ui::walkLabelsShown(root, [](lark::Label* label) {
+        label->getContentSize();
         return lark::AllocationAllowance::currentRefused();
     });
 }
@@ -125,13 +116,16 @@ lark::ui::Widget* GUIReader::readWithin(UiReadBudget& budget, Read&& read) {
     _readBudget = &budget;
     lark::ui::Widget* root = nullptr;
     {
-        // What the widgets draw to sizes the file chose is charged too.
+        // What the widgets draw to sizes the file chose is charged too,
+        // and what they build at their first layout and drawing: the
+        // widgets and labels made now keep the budget until then.
         const lark::AllocationAllowance::Scope drawing(budget);
         root = read();
         if (!budget.refused()) {
             layOutTexts(root);
         }
     }
+    budget.endRead();
     _readBudget = outer;
     _readCost = budget.cost();
     // What the refused read built is autoreleased and goes with the pool.
@@ -220,10 +214,10 @@ lark::ui::Widget* GUIReader::loadJsonUiText(const char* text, size_t length, con
     if (reader == nullptr) {
         return nullptr;
     }
-    UiReadBudget budget(static_cast<int64_t>(readBytes));
+    const auto budget = std::make_shared<UiReadBudget>(static_cast<int64_t>(readBytes));
     lark::ui::Widget* root = readWithin(
-        budget, [&] { return reader->createWidgetFromJson(document, _resourceDirectory, fileName); });
-    if (root == nullptr && !budget.refused()) {
+        *budget, [&] { return reader->createWidgetFromJson(document, _resourceDirectory, fileName); });
+    if (root == nullptr && !budget->refused()) {
         lark::log("GUIReader: %s holds no widget tree", lark::printableName(fileName).c_str());
     }
     return root;
@@ -254,18 +248,18 @@ lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t
         lark::log("GUIReader: the root of %s is no object", lark::printableName(fileName).c_str());
         return nullptr;
     }
-    UiReadBudget budget(&document);
+    const auto budget = std::make_shared<UiReadBudget>(&document);
     std::string version;
     const BinaryDataNode* children = root->getChildren(&document);
     const int count = children != nullptr ? root->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(children[i].getName(&document), "version") == 0) {
-            version = budget.text(children[i].getValue(&document));
+            version = budget->text(children[i].getValue(&document));
             break;
         }
     }
-    if (budget.refused()) {
-        _readCost = budget.cost();
+    if (budget->refused()) {
+        _readCost = budget->cost();
         return nullptr;
     }
     if (parseVersionNumber(version) <= 249) {
@@ -277,8 +271,8 @@ lark::ui::Widget* GUIReader::loadBinaryUiData(const unsigned char* bytes, size_t
         return nullptr;
     }
     lark::ui::Widget* widget =
-        readWithin(budget, [&] { return reader->createWidgetFromStudioData(&document, root, fileName); });
-    if (widget == nullptr && !budget.refused()) {
+        readWithin(*budget, [&] { return reader->createWidgetFromStudioData(&document, root, fileName); });
+    if (widget == nullptr && !budget->refused()) {
         lark::log("GUIReader: %s holds no widget tree", lark::printableName(fileName).c_str());
     }
     return widget;

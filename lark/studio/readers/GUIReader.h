@@ -13,7 +13,10 @@
 // load that passes a bound gives null with one log line. The readers charge
 // the budget of the load in progress (chargeText); the budget is the
 // thread's allocation allowance while the load runs, so what the widgets
-// draw to sizes the file chose is charged where it is made.
+// draw to sizes the file chose is charged where it is made; and the widgets
+// and labels keep it until they are first drawn, so what they build at
+// their first layout and visit, after the load returned, is charged to it
+// too (lark/base/FirstDrawAllowance.h).
 //
 // One process-wide instance, never destroyed. Main thread only: the
 // resource directory and the budget are read by the property readers

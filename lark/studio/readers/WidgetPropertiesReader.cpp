@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstring>
+#include <memory>
 
 #include "lark/base/AllocationAllowance.h"
 #include "lark/base/Log.h"
@@ -363,9 +364,12 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
     const ReaderKeyMemo keys(document->getStringTable(), document->getStringTableSize());
     // The load's budget. Called outside a UI-file load, the read's sheets,
     // widgets and actions still keep to one of their own; only a load
-    // charges the per-widget readers.
-    UiReadBudget ownBudget(document);
-    _ownBudget = gui->getReadBudget() == nullptr ? &ownBudget : nullptr;
+    // charges the per-widget readers. Shared, as a load's is, so that what
+    // the widgets build at their first layout and drawing is paid from it
+    // (FirstDrawAllowance.h).
+    const std::shared_ptr<UiReadBudget> ownBudget =
+        gui->getReadBudget() == nullptr ? std::make_shared<UiReadBudget>(document) : nullptr;
+    _ownBudget = ownBudget.get();
     UiReadBudget& budget = *readBudget();
     // What the widgets draw is charged to the same budget.
     const lark::AllocationAllowance::Scope drawing(budget);
@@ -416,6 +420,9 @@ Widget* WidgetPropertiesReader0300::createWidgetFromStudioData(const BinaryDataD
             }
             break;
         }
+    }
+    if (ownBudget != nullptr) {
+        ownBudget->endRead();
     }
     return budget.refused() ? nullptr : widget;
 }

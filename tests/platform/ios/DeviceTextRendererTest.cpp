@@ -1,6 +1,7 @@
 // System-font text bitmaps: sizes, alignment, shrinking, outlines, the
-// limits on the bitmap's size, and the bitmap charged to the thread's
-// allocation allowance before it is made.
+// limits on the bitmap's size, the bitmap charged to the thread's
+// allocation allowance before it is made, and the part of a bitmap a text
+// is drawn in made alone, with the same pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,6 +310,132 @@ TEST_F(DeviceTextTest, ABitmapTheAllowanceRefusesIsNeverMade) {
     EXPECT_LT(peak.bytes(), 1 << 20);
     EXPECT_TRUE(allowance.refused());
     EXPECT_TRUE(log.lines().empty());
+}
+
+struct Part {
+    Device::TextDrawnPart where;
+    Bitmap bitmap;
+};
+
+Part renderPart(const char* text, const FontDefinition& definition, Device::TextAlign align) {
+    Part part;
+    part.bitmap.data = Device::getTextureDataForTextDrawnPart(text, definition, align, part.where,
+                                                              part.bitmap.premultiplied);
+    part.bitmap.width = part.where.width;
+    part.bitmap.height = part.where.height;
+    return part;
+}
+
+TEST_F(DeviceTextTest, TheDrawnPartHoldsTheWholeBitmapsPixelsAndNothingLiesOutsideIt) {
+    struct PartCase {
+        const char* name;
+        const char* text;
+        Size box;
+        Device::TextAlign align;
+        int overflow;
+        float stroke;
+    };
+    const PartCase cases[] = {
+        {"a letter centred in a box", "g", Size(300.0f, 200.0f), Device::TextAlign::CENTER, 0, 0.0f},
+        {"top left", "g", Size(300.0f, 200.0f), Device::TextAlign::TOP_LEFT, 0, 0.0f},
+        {"bottom right", "Wg", Size(301.0f, 199.0f), Device::TextAlign::BOTTOM_RIGHT, 0, 0.0f},
+        {"top, centred across", "Wg", Size(301.0f, 120.0f), Device::TextAlign::TOP, 0, 0.0f},
+        {"left, centred down", "Wg", Size(90.0f, 121.0f), Device::TextAlign::LEFT, 0, 0.0f},
+        {"outlined", "Hello", Size(200.0f, 100.0f), Device::TextAlign::CENTER, 0, 3.0f},
+        {"wrapped lines", "Hello Hello Hello\nHello", Size(90.0f, 200.0f), Device::TextAlign::BOTTOM, 0,
+         0.0f},
+        {"shrunk", "A rather long text to fit", Size(100.0f, 20.0f), Device::TextAlign::CENTER, 2, 0.0f},
+        {"clamped wider than its box", "Hello Hello Hello", Size(60.0f, 30.0f), Device::TextAlign::RIGHT, 1,
+         0.0f},
+        {"taller than its box", "Hello\nHello\nHello", Size(60.0f, 10.0f), Device::TextAlign::CENTER, 1,
+         0.0f},
+        {"no box", "Hello", Size::ZERO, Device::TextAlign::TOP_LEFT, 0, 0.0f},
+    };
+    for (const PartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontDefinition definition = dejaVu(20);
+        definition._dimensions = c.box;
+        definition._overflow = c.overflow;
+        definition._enableWrap = c.overflow != 1;
+        if (c.stroke > 0.0f) {
+            definition._strokeEnabled = true;
+            definition._strokeSize = c.stroke;
+            definition._strokeColor = Color3B(0, 0, 255);
+        }
+        const Bitmap whole = render(c.text, definition, c.align);
+        const Part part = renderPart(c.text, definition, c.align);
+        ASSERT_FALSE(whole.data.isNull());
+        ASSERT_FALSE(part.bitmap.data.isNull());
+        EXPECT_TRUE(part.bitmap.premultiplied);
+        ASSERT_EQ(part.where.bitmapWidth, whole.width);
+        ASSERT_EQ(part.where.bitmapHeight, whole.height);
+        ASSERT_GE(part.where.x, 0);
+        ASSERT_GE(part.where.y, 0);
+        ASSERT_LE(part.where.x + part.where.width, whole.width);
+        ASSERT_LE(part.where.y + part.where.height, whole.height);
+        ASSERT_EQ(part.bitmap.data.getSize(), int64_t{4} * part.where.width * part.where.height);
+        Device::TextDrawnPart measured;
+        ASSERT_TRUE(Device::getTextureSizeForTextDrawnPart(c.text, definition, c.align, measured));
+        EXPECT_EQ(measured.x, part.where.x);
+        EXPECT_EQ(measured.width, part.where.width);
+        EXPECT_EQ(measured.height, part.where.height);
+
+        int different = 0;
+        int inkOutside = 0;
+        for (int y = 0; y < whole.height; ++y) {
+            for (int x = 0; x < whole.width; ++x) {
+                const unsigned char* pixel = whole.data.getBytes() + (int64_t{y} * whole.width + x) * 4;
+                const int px = x - part.where.x;
+                const int py = y - part.where.y;
+                if (px < 0 || py < 0 || px >= part.where.width || py >= part.where.height) {
+                    inkOutside += pixel[0] | pixel[1] | pixel[2] | pixel[3] ? 1 : 0;
+                    continue;
+                }
+                const unsigned char* drawn =
+                    part.bitmap.data.getBytes() + (int64_t{py} * part.where.width + px) * 4;
+                different += std::equal(pixel, pixel + 4, drawn) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(different, 0);
+        EXPECT_EQ(inkOutside, 0);
+        const Ink ink = whole.ink();
+        ASSERT_TRUE(ink.any());
+        EXPECT_LE(part.where.x, ink.minX);
+        EXPECT_GT(part.where.x + part.where.width, ink.maxX);
+    }
+}
+
+TEST_F(DeviceTextTest, ALetterInAHugeBoxIsAPartOfTheLettersSizeChargedAsSuch) {
+    // 7,680 x 5,120 points would be a 157 MB bitmap: the letter alone is
+    // drawn, at the place the box's alignment gives it.
+    FontDefinition definition = dejaVu(20);
+    definition._dimensions = Size(7680.0f, 5120.0f);
+    test::RecordingAllowance allowance;
+    Part part;
+    {
+        const AllocationAllowance::Scope scope(allowance);
+        part = renderPart("g", definition, Device::TextAlign::CENTER);
+    }
+    ASSERT_FALSE(part.bitmap.data.isNull());
+    EXPECT_LE(part.where.width, 16);
+    EXPECT_LE(part.where.height, kLineHeight + 2);
+    EXPECT_EQ(part.where.bitmapWidth, 7680);
+    EXPECT_EQ(part.where.bitmapHeight, 5120);
+    EXPECT_NEAR(part.where.x + part.where.width / 2.0f, 3840.0f, 2.0f);
+    EXPECT_NEAR(part.where.y + part.where.height / 2.0f, 2560.0f, 2.0f);
+    EXPECT_TRUE(part.bitmap.ink().any());
+    EXPECT_EQ(allowance.charged(), int64_t{4} * part.where.width * part.where.height);
+
+    // A box past the largest texture still has a part that fits one; its
+    // whole bitmap is refused.
+    Configuration::setGPUInfoSource([]() {
+        GPUDriverInfo info;
+        info.maxTextureSize = 1024;
+        return info;
+    });
+    Configuration::getInstance()->gatherGPUInfo();
+    EXPECT_TRUE(render("g", definition, Device::TextAlign::CENTER).data.isNull());
+    EXPECT_FALSE(renderPart("g", definition, Device::TextAlign::CENTER).bitmap.data.isNull());
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // nothing, panels or views ten times as heavy, thousands of widgets named
 // by one 1 MiB text, and frames sharing one block of tween parameters
 // behind zero records, are refused before the copies pile up; so are texts
-// drawn into a text area of 16,384 points or at font size 7,000, labels of
-// 16,000 letters sharing one text and panels that clip by a stencil, before
-// what they would draw is made; bytes after what a reader reads buy
+// drawn at font size 7,000, labels of 16,000 letters sharing one text and
+// panels that clip by a stencil, before what they would draw is made (a
+// letter in a text area of 16,384 points draws the letter: see
+// UiFileFirstLayoutCostTest); bytes after what a reader reads buy
 // nothing; long names in either form go through the same text bound;
 // 65,025 action nodes that bind no widget walk the tree once; every widget
 // class keeps no more than the read is charged for it with a GL context;
@@ -31,8 +32,8 @@
 #include "lark/studio/UiReadBudget.h"
 #include "lark/studio/readers/GUIReader.h"
 #include "lark/text/Label.h"
-#include "lark/ui/Button.h"
 #include "lark/ui/Widget.h"
+#include "lark/ui/WidgetLabels.h"
 #include "lark/ui/WidgetSearchOrder.h"
 #include "tests/studio/readers/ReaderTestSupport.h"
 #include "tests/support/HeapInUse.h"
@@ -91,20 +92,9 @@ void warmUp(const std::string& name) {
 // asks) and draws its texture when it is first visited; what it keeps then
 // is the read's.
 void drawTexts(Widget* root) {
-    if (root == nullptr) {
-        return;
-    }
-    const auto draw = [](lark::Label* label) {
-        if (label != nullptr) {
-            label->getContentSize();
-            label->getTextSprite();
-        }
-    };
-    lark::ui::walkWidgetsInSearchOrder(root, [&draw](Widget* widget) {
-        draw(dynamic_cast<lark::Label*>(widget->getVirtualRenderer()));
-        if (auto* button = dynamic_cast<lark::ui::Button*>(widget)) {
-            draw(button->getTitleRenderer());
-        }
+    lark::ui::walkLabelsShown(root, [](lark::Label* label) {
+        label->getContentSize();
+        label->getTextSprite();
         return false;
     });
 }
@@ -262,9 +252,6 @@ TEST_F(GLReadCostTest, WhatWidgetsDrawToSizesTheFileChoosesIsRefusedBeforeItIsMa
         const char* name;
         const char* what;
     } files[] = {
-        // One text "x" in a text area of 16,384 x 16,384 points (381 bytes):
-        // a 1 GiB bitmap, and its texture as much again.
-        {"text-area.lsb", "a text bitmap of"},
         // Five texts "WW" at font size 7,000 (877 bytes of JSON): 450 MB
         // each.
         {"large-font.json", "a text bitmap of"},
