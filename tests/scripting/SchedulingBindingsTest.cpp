@@ -242,6 +242,7 @@ TEST_F(SchedulingBindingsTest, KeylessSchedulesAreKeyedByTheirCallback) {
     EXPECT_EQ(calls(), "0.25,0.25");
     EXPECT_EQ(evalToString("other.length"), "3");
     ASSERT_TRUE(eval("scheduler.unschedule(keyless, otherTick);"));
+    drainPool();  // the schedule's wrapper, let go from script, waits for the frame's end
     JS::RootedObject keyless(cx(), globalObjectNamed("keyless"));
     EXPECT_EQ(ScriptTargetKey::find(keyless), nullptr) << "the key goes with its last schedule";
 }

@@ -89,8 +89,9 @@ TEST_F(ByteArrayScriptTest, ReadsPastTheEndAndNegativePositionsAreRefused) {
 
 TEST_F(ByteArrayScriptTest, CreateAndReleaseGiveBackOnlyTheirOwnReference) {
     // Released while script runs, the array lives to the frame's end.
-    ASSERT_TRUE(eval("var a = jsb.ByteArray.create(4); a.writeInt(7); var n = a.getReferenceCount();"
-                     " jsb.ByteArray.release(a); var length = a.getLength();"));
+    ASSERT_TRUE(
+        eval("var a = jsb.ByteArray.create(4); a.writeInt(7); var n = a.getReferenceCount();"
+             " jsb.ByteArray.release(a); var length = a.getLength();"));
     EXPECT_EQ(evalToString("n + ' ' + length"), "1 4");
     drainPool();
     EXPECT_EQ(thrownBy("a.getLength()"), "js_lark_zarel_ByteArray_getLength : Invalid Native Object");
