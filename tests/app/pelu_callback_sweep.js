@@ -1,7 +1,8 @@
 // The callback sweep game: every site where a script hands the engine a
 // function, and every hook a script can override, given a callback that
 // does the worst a game could do from inside it. pelu_callback_sweep_test.py
-// writes main.js as the object SWEEP followed by this file:
+// writes main.js as the object SWEEP, the shared helpers
+// (pelu_sweep_objects.js) and this file:
 //
 //   SWEEP.sites        [{label, owner, name, how, forms | on}] from the
 //                      script API reference: how is "method", "static",
@@ -33,23 +34,6 @@ function valueAt(path) {
         value = value !== undefined && value !== null ? value[key] : undefined;
     });
     return value;
-}
-
-function isNativeClass(value) {
-    return typeof value === "function" && typeof value.prototype === "object" && value.prototype !== null &&
-           value.prototype.__nativeObj !== undefined;
-}
-
-function makeObject(C) {
-    var ways = [function () { return new C(); }, function () { return C.create(); },
-                function () { return C.getInstance(); }];
-    for (var i = 0; i < ways.length; ++i) {
-        try {
-            var object = ways[i]();
-            if (object !== null && typeof object === "object") return object;
-        } catch (e) {}
-    }
-    return null;
 }
 
 function isNode(object) { return object instanceof lk.Node; }

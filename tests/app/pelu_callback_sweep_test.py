@@ -41,21 +41,18 @@ import glob
 import json
 import os
 import re
-import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, report, write  # noqa: E402
-from pelu_sweep_test import crash_report  # noqa: E402
+from pelu_checks import check, report  # noqa: E402
+from pelu_sweep_test import crash_report, run_sweep_game  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SWEEP_JS = os.path.join(HERE, "pelu_callback_sweep.js")
 BEHAVIOURS = ("remove", "replace", "reenter", "end")
 RUN_TIMEOUT = 500
-SCRIPT_TIME_LIMIT = "10"
 # Sites whose callback the sweep's driving reaches, at least, in a whole
 # run of one behaviour (all shards): fewer means the driving stopped
 # reaching callbacks, and the sweep would pass without testing them.
@@ -233,23 +230,7 @@ def load_sites(root):
 
 
 def pelu_run(pelu, work, config):
-    shutil.rmtree(work, ignore_errors=True)
-    game = os.path.join(work, "game")
-    with open(SWEEP_JS, encoding="utf-8") as f:
-        source = f.read()
-    write(os.path.join(game, "main.js"), "var SWEEP = %s;\n%s" % (json.dumps(config, sort_keys=True), source))
-    cwd = os.path.join(work, "cwd")
-    os.makedirs(cwd)
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), ALSOFT_DRIVERS="null")
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
-    arguments = [pelu, "--headless", "--fixed-step", "--frames", "0", "--script-time-limit", SCRIPT_TIME_LIMIT,
-                 "--resources", game]
-    try:
-        result = subprocess.run(arguments, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                timeout=RUN_TIMEOUT)
-        return result.returncode, result.stdout.decode("utf-8", "replace")
-    except subprocess.TimeoutExpired as e:
-        return "timeout", (e.stdout or b"").decode("utf-8", "replace")
+    return run_sweep_game(pelu, work, SWEEP_JS, config, RUN_TIMEOUT, ("detect_leaks=0",))
 
 
 def tagged(out, tag):

@@ -1,6 +1,6 @@
 // The sweep game: every function a script can reach, called with arguments
-// of every wrong kind. pelu_sweep_test.py writes main.js as the object SWEEP
-// followed by this file:
+// of every wrong kind. pelu_sweep_test.py writes main.js as the object SWEEP,
+// the shared helpers (pelu_sweep_objects.js) and this file:
 //
 //   SWEEP.mode    "calls": the shard's classes and functions, with every
 //                 kind of junk; "checks": the direct checks of calls that
@@ -93,11 +93,6 @@ function isEnder(label) {
     return Object.prototype.hasOwnProperty.call(SWEEP.enders, label);
 }
 
-function isNativeClass(value) {
-    return typeof value === "function" && typeof value.prototype === "object" && value.prototype !== null &&
-           value.prototype.__nativeObj !== undefined;
-}
-
 function ownFunctions(object) {
     var names = [];
     Object.getOwnPropertyNames(object).forEach(function (name) {
@@ -131,18 +126,6 @@ function findClasses() {
         if (isNativeClass(value)) add(key, value);
     });
     return found;
-}
-
-function makeObject(C) {
-    var ways = [function () { return new C(); }, function () { return C.create(); },
-                function () { return C.getInstance(); }];
-    for (var i = 0; i < ways.length; ++i) {
-        try {
-            var object = ways[i]();
-            if (object !== null && typeof object === "object") return object;
-        } catch (e) {}
-    }
-    return null;
 }
 
 // The calls of one class: [{label, run}], all on one object made first.

@@ -36,6 +36,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pelu_checks import check, report, write  # noqa: E402
 
 SWEEP_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pelu_sweep.js")
+SWEEP_OBJECTS_JS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pelu_sweep_objects.js")
 
 # Calls no ordinary run may make: they end the run, or pop the scenes the
 # sweep's frames run in, as the game asked. Each runs in a pelu of its own
@@ -81,29 +82,39 @@ def binding_signatures(folder):
     return signatures, script_classes
 
 
-def pelu_run(pelu, work, config):
-    """Runs the sweep game once in its own folder; (status, output)."""
+def run_sweep_game(pelu, work, sweep_js, config, timeout, asan_options=()):
+    """Runs a sweep game (the shared helpers, the object SWEEP = config, then
+    sweep_js) once in its own folder; (status, output), status "timeout"
+    when it ran past `timeout` seconds."""
     shutil.rmtree(work, ignore_errors=True)
     game = os.path.join(work, "game")
-    with open(SWEEP_JS, encoding="utf-8") as f:
-        source = f.read()
+    source = ""
+    for path in (SWEEP_OBJECTS_JS, sweep_js):
+        with open(path, encoding="utf-8") as f:
+            source += f.read()
     write(os.path.join(game, "main.js"), "var SWEEP = %s;\n%s" % (json.dumps(config, sort_keys=True), source))
     cwd = os.path.join(work, "cwd")
     os.makedirs(cwd)
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), ALSOFT_DRIVERS="null")
-    # A junk size that makes pelu take more memory than a machine has would
-    # end a Release build: the sanitizer reports it instead. This run looks
-    # for crashes: what the junk leaves allocated at exit is not one.
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "hard_rss_limit_mb=3000",
-                                                 "detect_leaks=0"]))
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", "")] + list(asan_options)))
     arguments = [pelu, "--headless", "--fixed-step", "--frames", "0", "--script-time-limit", SCRIPT_TIME_LIMIT,
                  "--resources", game]
     try:
         result = subprocess.run(arguments, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                timeout=RUN_TIMEOUT if config["mode"] != "ender" else ENDER_TIMEOUT)
+                                timeout=timeout)
         return result.returncode, result.stdout.decode("utf-8", "replace")
     except subprocess.TimeoutExpired as e:
         return "timeout", (e.stdout or b"").decode("utf-8", "replace")
+
+
+def pelu_run(pelu, work, config):
+    """Runs the sweep game once in its own folder; (status, output)."""
+    # A junk size that makes pelu take more memory than a machine has would
+    # end a Release build: the sanitizer reports it instead. This run looks
+    # for crashes: what the junk leaves allocated at exit is not one.
+    return run_sweep_game(pelu, work, SWEEP_JS, config,
+                          RUN_TIMEOUT if config["mode"] != "ender" else ENDER_TIMEOUT,
+                          ("hard_rss_limit_mb=3000", "detect_leaks=0"))
 
 
 def sweep_lines(out, tag):

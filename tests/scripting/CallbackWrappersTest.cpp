@@ -6,9 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "lark/base/AutoreleasePool.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/base/PoolManager.h"
+#include "lark/base/Scheduler.h"
+#include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
 #include "lark/scripting/js-bindings/manual/JSCallbackWrappers.h"
 #include "tests/scripting/ScriptHostFixture.h"
 
@@ -137,6 +141,36 @@ TEST_F(CallbackWrappersTest, WrappersOutlivingTheEngineAreInertAndSafe) {
     EXPECT_FALSE(wrapper->invoke(0, nullptr, JS::MutableHandleValue::fromMarkedLocation(&ignored)));
     wrapper.reset();
     callbackWrapper->release();
+}
+
+// A native callback made from a script function and run by a worker (a task
+// pool's task) is refused there with one line, and the worker's last copy is
+// let go on the main thread, where the wrapper's values live.
+TEST_F(CallbackWrappersTest, AScriptCallbackRunOnAnotherThreadIsRefusedAndLetGoOnTheMainThread) {
+    auto* scheduler = new Scheduler();
+    MainThreadQueue::setScheduler(scheduler);
+    defineGraph();
+    ASSERT_TRUE(eval("var calls = 0; var fn = function () { ++calls; }; fn.label = 'fn';"));
+    std::function<void()> callback;
+    {
+        JS::RootedValue function(cx(), globalValue("fn"));
+        JS::RootedObject none(cx());
+        ASSERT_TRUE(jsbg_from_function(cx(), function, none, &callback));
+    }
+    std::thread worker([task = std::move(callback)]() mutable {
+        task();
+        task = nullptr;
+    });
+    worker.join();
+    EXPECT_TRUE(_log.contains("on a thread other than the script's was refused"));
+    EXPECT_EQ(evalToString("calls"), "0");
+    EXPECT_EQ(evalToString("graph.join(' ')"), "+root>fn")
+        << "nothing of the wrapper was let go on the worker";
+    scheduler->update(0);  // the posted release runs here
+    drainPool();
+    EXPECT_EQ(evalToString("graph.join(' ')"), "+root>fn -root>fn");
+    MainThreadQueue::setScheduler(nullptr);
+    scheduler->release();
 }
 
 }  // namespace

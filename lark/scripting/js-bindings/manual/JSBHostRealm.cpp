@@ -5,7 +5,8 @@
 JSBHostRealm::JSBHostRealm() {
     ScriptingCore* host = ScriptingCore::getInstance();
     JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr || host->getGlobalObject() == nullptr) {
+    if (cx == nullptr || host->getGlobalObject() == nullptr ||
+        ScriptingCore::refusedOnOtherThread("a native callback into script")) {
         return;
     }
     _global.emplace(cx, host->getGlobalObject());

@@ -1,6 +1,7 @@
 // Native code calling into scripts (a timer, an action's callback, the
 // reference graph) enters the live host's global realm first. Without a
-// running engine ok() is false and the caller does nothing.
+// running engine, or on a thread other than the script's (which it says in
+// one line), ok() is false and the caller does nothing.
 #pragma once
 
 #include <jsapi.h>

@@ -2,14 +2,17 @@
 
 #include <utility>
 
+#include "lark/base/MainThreadQueue.h"
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
 namespace {
 
+// Null without a live host, and off the host's thread: nothing here
+// touches the script engine's values from another thread.
 JSContext* hostContext() {
     ScriptingCore* host = ScriptingCore::getInstance();
-    return host != nullptr ? host->getGlobalContext() : nullptr;
+    return host != nullptr && ScriptingCore::isHostThread() ? host->getGlobalContext() : nullptr;
 }
 
 // jsb._root, made when missing; undefined without a live host.
@@ -39,6 +42,17 @@ void unlinkFrom(const JSBPersistentValue& owner, const JSBPersistentValue& targe
 }
 
 }  // namespace
+
+void jsb_release_wrapper(lark::Ref* wrapper) {
+    if (ScriptingCore::isHostThread()) {
+        wrapper->release();
+        return;
+    }
+    // Without a main thread to take it (the engine is ending) the wrapper is
+    // kept rather than touched here.
+    lark::MainThreadQueue::post([wrapper] { wrapper->release(); },
+                                "a script callback let go on another thread");
+}
 
 // --- JSFunctionWrapper ------------------------------------------------------------
 
@@ -75,6 +89,7 @@ JSFunctionWrapper::~JSFunctionWrapper() {
 bool JSFunctionWrapper::invoke(unsigned argc, const JS::Value* argv, JS::MutableHandleValue result) {
     JSContext* cx = hostContext();
     if (cx == nullptr) {
+        ScriptingCore::refusedOnOtherThread("a script function");
         return false;
     }
     JS::RootedValueVector args(cx);
@@ -140,7 +155,8 @@ bool JSCallbackWrapper::callFunctionWith(JS::HandleValue thisValue, const JS::Ha
                                          JS::MutableHandleValue result) {
     ScriptingCore* host = ScriptingCore::getInstance();
     JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr || _function.isNullOrUndefined()) {
+    if (cx == nullptr || _function.isNullOrUndefined() ||
+        ScriptingCore::refusedOnOtherThread("a script callback")) {
         return false;
     }
     JS::RootedValue function(cx, _function.get());

@@ -90,9 +90,15 @@ protected:
     ScriptPlace _registeredAt;
 };
 
+// Gives back a shared wrapper's reference on the script's thread: a worker
+// that drops the last copy of a native callback (a task it ran) posts the
+// release to the main thread, since a wrapper's values belong to the script
+// engine there.
+void jsb_release_wrapper(lark::Ref* wrapper);
+
 // A new wrapper (created with count 1, never autoreleased) in a shared
-// pointer whose last owner releases it.
+// pointer whose last owner releases it (jsb_release_wrapper).
 template <class Wrapper>
 std::shared_ptr<Wrapper> jsb_share_wrapper(Wrapper* wrapper) {
-    return std::shared_ptr<Wrapper>(wrapper, [](Wrapper* held) { held->release(); });
+    return std::shared_ptr<Wrapper>(wrapper, [](Wrapper* held) { jsb_release_wrapper(held); });
 }

@@ -80,6 +80,11 @@ JSObject* jsb_new_global_object(JSContext* cx, bool debug) {
     return global;
 }
 
+// Set on the thread that made a script context (a restart makes the next
+// one there too): the engine's context belongs to that thread alone, and
+// what scripts handed over is let go there even after the context ends.
+thread_local bool t_hostThread = false;
+
 // Whether script runs on the host's thread right now: a script frame is on
 // the stack (the engine called a script function, a getter or a conversion
 // did, or script called the binding that is releasing), or the collector is
@@ -98,6 +103,20 @@ bool scriptRunsOnHostThread() {
 }  // namespace
 
 // --- life cycle ------------------------------------------------------------------
+
+bool ScriptingCore::isHostThread() {
+    return t_hostThread;
+}
+
+bool ScriptingCore::refusedOnOtherThread(const char* what) {
+    if (t_hostThread || s_instance == nullptr || s_instance->getGlobalContext() == nullptr) {
+        return false;
+    }
+    lark::log(
+        "ScriptingCore: %s on a thread other than the script's was refused: scripts run on the main thread",
+        what);
+    return true;
+}
 
 ScriptingCore* ScriptingCore::getInstance() {
     if (s_instance == nullptr) {
@@ -163,6 +182,7 @@ void ScriptingCore::createRuntimeAndGlobal() {
     }
     ScriptEngineLibrary::contextCreated();
     lark::Ref::setScriptActivityProbe(&scriptRunsOnHostThread);
+    t_hostThread = true;
     JS_SetGCParameter(_cx, JSGC_MAX_BYTES, 0xFFFFFFFF);
     JS_SetGCParameter(_cx, JSGC_MAX_NURSERY_BYTES, kNurseryBytes);
     JS_SetTrustedPrincipals(_cx, &trustedPrincipals());
@@ -566,7 +586,8 @@ bool ScriptingCore::callFunction(JS::HandleValue thisValue, JS::HandleValue func
                                  const JS::HandleValueArray& args, JS::MutableHandleValue result,
                                  const ScriptPlace& registeredAt) {
     result.setUndefined();
-    if (_cx == nullptr || _global == nullptr || refusedInStoppedTurn()) {
+    if (_cx == nullptr || _global == nullptr || refusedOnOtherThread("a call of a script function") ||
+        refusedInStoppedTurn()) {
         return false;
     }
     ScriptEntry entry(*this);

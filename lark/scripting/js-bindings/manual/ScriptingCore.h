@@ -67,6 +67,13 @@ public:
     // Deletes the host (through the engine manager when it is installed
     // there, which owns it then).
     static void destroyInstance();
+    // Whether the caller runs on the thread that made the script context:
+    // script is entered only there. refusedOnOtherThread says so in one line,
+    // naming `what` was refused, when the host is alive and the caller is
+    // elsewhere (a worker running a native callback made from a script
+    // function).
+    static bool isHostThread();
+    static bool refusedOnOtherThread(const char* what);
 
     ~ScriptingCore() override;
 

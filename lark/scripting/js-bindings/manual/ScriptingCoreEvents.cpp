@@ -50,7 +50,8 @@ bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
                                         const JS::HandleValueArray& args, JS::MutableHandleValue result,
                                         const ScriptPlace& registeredAt) {
     result.setUndefined();
-    if (_cx == nullptr || _global == nullptr || !owner.isObject() || name == nullptr || *name == '\0') {
+    if (_cx == nullptr || _global == nullptr || !owner.isObject() || name == nullptr || *name == '\0' ||
+        refusedOnOtherThread("a call of a script method")) {
         return false;
     }
     // Looking the method up may run a getter: no script in a stopped turn.
