@@ -6,23 +6,32 @@
 namespace lark {
 namespace {
 
-// Whether the path is already in its normal form: no empty, "." or ".."
-// component and no trailing "/". Most names are, and pay one scan.
-bool isNormal(const std::string& path) {
+// Calls visit(component, isFirst) for each "/"-separated component, empty
+// ones included.
+template <class Visit>
+void forEachComponent(const std::string& path, Visit visit) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) {
             end = path.size();
         }
-        const std::string_view component(path.data() + start, end - start);
-        const bool leadingSlash = start == 0 && end == 0 && path.size() > 1;
-        if ((component.empty() && !leadingSlash) || component == "." || component == "..") {
-            return false;
-        }
+        visit(std::string_view(path.data() + start, end - start), start == 0);
         start = end + 1;
     }
-    return true;
+}
+
+// Whether the path is already in its normal form: no empty, "." or ".."
+// component and no trailing "/". Most names are, and pay one scan.
+bool isNormal(const std::string& path) {
+    bool normal = true;
+    forEachComponent(path, [&](std::string_view component, bool first) {
+        const bool leadingSlash = first && component.empty() && path.size() > 1;
+        if ((component.empty() && !leadingSlash) || component == "." || component == "..") {
+            normal = false;
+        }
+    });
+    return normal;
 }
 
 }  // namespace
@@ -33,27 +42,16 @@ std::string lexicallyNormalPath(const std::string& path) {
     }
     const bool absolute = path[0] == '/';
     std::vector<std::string_view> kept;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        const std::string_view component(path.data() + start, end - start);
-        start = end + 1;
+    forEachComponent(path, [&](std::string_view component, bool) {
         if (component.empty() || component == ".") {
-            continue;
+            return;
         }
-        if (component == "..") {
-            if (!kept.empty() && kept.back() != "..") {
-                kept.pop_back();
-            } else if (!absolute) {
-                kept.push_back(component);
-            }
-            continue;
+        if (component == ".." && !kept.empty() && kept.back() != "..") {
+            kept.pop_back();
+        } else if (component != ".." || !absolute) {
+            kept.push_back(component);
         }
-        kept.push_back(component);
-    }
+    });
     std::string normal = absolute ? "/" : "";
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (i > 0) {
