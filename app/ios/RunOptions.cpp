@@ -156,6 +156,9 @@ const char* usageText() {
            "                       setting \"lark.display_fps\")\n"
            "  --fixed-step         every frame advances the game clock by 1/60 s, however long\n"
            "                       it takes to draw (repeatable headless runs and screenshots)\n"
+           "  --unpaced            headless: draw frames as fast as they come until the game\n"
+           "                       ends, as --frames N does for N frames (with --fixed-step, a\n"
+           "                       long scripted run takes the time its frames take to draw)\n"
            "  --size WxH           window size in points (default 960x640)\n"
            "  --lifecycle LIST     life-cycle events at given frames, e.g. 10:resign,20:background,\n"
            "                       30:foreground,40:active (also terminate, which ends the run as\n"
@@ -198,6 +201,8 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             options.stats = true;
         } else if (arg == "--fixed-step") {
             options.fixedStep = true;
+        } else if (arg == "--unpaced") {
+            options.unpaced = true;
         } else if (arg == "--fail-on-script-error") {
             options.failOnScriptError = true;
         } else if (arg == "--resources") {

@@ -35,6 +35,7 @@ struct RunOptions {
     bool headless = false;           // force the headless surface
     bool stats = false;              // show the director's statistics (also "lark.display_fps")
     bool fixedStep = false;          // every frame advances the game clock by one frame interval
+    bool unpaced = false;            // headless: frames as fast as they come, however many
     bool failOnScriptError = false;  // the first uncaught script error ends the run with status 1
     // How long one piece of script work may run before it is reported and
     // stopped, in seconds; 0 never; negative: not given, the default applies

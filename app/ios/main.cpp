@@ -482,7 +482,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool headless = Platform::getBackend() == Platform::Backend::HEADLESS;
-    if (headless && options.frames > 0) {
+    if (headless && (options.frames > 0 || options.unpaced)) {
         // Draw the requested frames as fast as they come.
         RunLoop::getMain()->setPacer(lark::standin::FramePacer(0.0));
     }

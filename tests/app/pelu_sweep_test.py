@@ -97,7 +97,9 @@ def run_sweep_game(pelu, work, sweep_js, config, timeout, asan_options=()):
     os.makedirs(cwd)
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), ALSOFT_DRIVERS="null")
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", "")] + list(asan_options)))
-    arguments = [pelu, "--headless", "--fixed-step", "--frames", "0", "--script-time-limit", SCRIPT_TIME_LIMIT,
+    # Thousands of frames of fixed steps: nothing in them waits for the wall
+    # clock, so they are drawn as fast as they come.
+    arguments = [pelu, "--headless", "--fixed-step", "--unpaced", "--script-time-limit", SCRIPT_TIME_LIMIT,
                  "--resources", game]
     try:
         result = subprocess.run(arguments, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
