@@ -2,8 +2,21 @@
 
 #include <climits>
 
+#include "lark/platform/PathComponents.h"
+
 namespace lark {
 namespace confinedpath {
+namespace {
+
+// Why a component cannot stand in a path joined to one of our folders, or
+// null when it can.
+const char* componentRefusal(std::string_view part) {
+    if (part == "..") return "it climbs out with \"..\"";
+    if (part.size() > NAME_MAX) return "a component is longer than the file-name limit";
+    return nullptr;
+}
+
+}  // namespace
 
 bool split(const std::string& path, std::vector<std::string>* components, std::string* reason) {
     std::vector<std::string> parts;
@@ -13,16 +26,13 @@ bool split(const std::string& path, std::vector<std::string>* components, std::s
     };
     if (path.find('\0') != std::string::npos) return refuse("it holds a NUL byte");
     if (!path.empty() && path[0] == '/') return refuse("it is absolute");
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if (part == "..") return refuse("it climbs out with \"..\"");
-        if (part.size() > NAME_MAX) return refuse("a component is longer than the file-name limit");
-        if (!part.empty() && part != ".") parts.push_back(part);
-        start = end + 1;
-    }
+    const char* why = nullptr;
+    forEachPathComponent(path, [&](std::string_view part, bool) {
+        why = componentRefusal(part);
+        if (why == nullptr && !part.empty() && part != ".") parts.emplace_back(part);
+        return why == nullptr;
+    });
+    if (why != nullptr) return refuse(why);
     if (components != nullptr) *components = std::move(parts);
     return true;
 }
@@ -49,15 +59,13 @@ bool isJoinedBelow(std::string_view path, std::string* reason) {
     if (path.find('\0') != std::string_view::npos) return refuse("it holds a NUL byte");
     if (!path.empty() && path[0] == '/') return refuse("it is absolute");
     bool joined = !path.empty();
-    for (size_t start = 0; start <= path.size();) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "..") return refuse("it climbs out with \"..\"");
-        if (part.size() > NAME_MAX) return refuse("a component is longer than the file-name limit");
+    const char* why = nullptr;
+    forEachPathComponent(path, [&](std::string_view part, bool) {
+        why = componentRefusal(part);
         if (part.empty() || part == ".") joined = false;
-        start = end + 1;
-    }
+        return why == nullptr;
+    });
+    if (why != nullptr) return refuse(why);
     return joined || refuse("it is not in its joined form");
 }
 

@@ -3,35 +3,18 @@
 #include <string_view>
 #include <vector>
 
+#include "lark/platform/PathComponents.h"
+
 namespace lark {
 namespace {
-
-// Calls visit(component, isFirst) for each "/"-separated component, empty
-// ones included.
-template <class Visit>
-void forEachComponent(const std::string& path, Visit visit) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        visit(std::string_view(path.data() + start, end - start), start == 0);
-        start = end + 1;
-    }
-}
 
 // Whether the path is already in its normal form: no empty, "." or ".."
 // component and no trailing "/". Most names are, and pay one scan.
 bool isNormal(const std::string& path) {
-    bool normal = true;
-    forEachComponent(path, [&](std::string_view component, bool first) {
+    return forEachPathComponent(path, [&](std::string_view component, bool first) {
         const bool leadingSlash = first && component.empty() && path.size() > 1;
-        if ((component.empty() && !leadingSlash) || component == "." || component == "..") {
-            normal = false;
-        }
+        return !((component.empty() && !leadingSlash) || component == "." || component == "..");
     });
-    return normal;
 }
 
 }  // namespace
@@ -42,15 +25,16 @@ std::string lexicallyNormalPath(const std::string& path) {
     }
     const bool absolute = path[0] == '/';
     std::vector<std::string_view> kept;
-    forEachComponent(path, [&](std::string_view component, bool) {
+    forEachPathComponent(path, [&](std::string_view component, bool) {
         if (component.empty() || component == ".") {
-            return;
+            return true;
         }
         if (component == ".." && !kept.empty() && kept.back() != "..") {
             kept.pop_back();
         } else if (component != ".." || !absolute) {
             kept.push_back(component);
         }
+        return true;
     });
     std::string normal = absolute ? "/" : "";
     for (std::size_t i = 0; i < kept.size(); ++i) {
