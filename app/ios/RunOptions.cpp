@@ -168,6 +168,14 @@ const char* usageText() {
            "                       SocketIO, Downloader, MessageManager, SocketManager, ...), then\n"
            "                       refuse each one as the system does at its limit (repeatable;\n"
            "                       for tests of a game's failure paths)\n"
+           "  --fail-allocation PLACE:PASSES\n"
+           "                       after PASSES passes through PLACE, fail an allocation there\n"
+           "                       once, as under memory pressure: a thread's kind (HttpClient,\n"
+           "                       WebSocket, ...) fails as its work starts; HttpClient.request,\n"
+           "                       HttpClient.header, HttpClient.body, WebSocket.init,\n"
+           "                       WebSocket.receive, SocketIO.header, Downloader.pass,\n"
+           "                       Downloader.receive, SocketManager.receive and\n"
+           "                       AssetsUpdateMgr.unpack fail inside it (repeatable; tests)\n"
            "\n"
            "Uncaught script errors are printed with file, line, column and the script stack,\n"
            "each distinct error at most once a second with the count of its repeats.\n"
@@ -188,7 +196,8 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--resources" || arg == "--screenshot" || arg == "--frames" ||
                                 arg == "--size" || arg == "--lifecycle" || arg == "--script-time-limit" ||
-                                arg == "--screenshot-at" || arg == "--refuse-threads";
+                                arg == "--screenshot-at" || arg == "--refuse-threads" ||
+                                arg == "--fail-allocation";
         if (takesValue && i + 1 >= argc) {
             return fail("option " + arg + " needs a value");
         }
@@ -247,6 +256,13 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
                 return fail(std::string("bad thread refusal ") + value + " (expected KIND:COUNT)");
             }
             options.threadRefusals.push_back(refusal);
+        } else if (arg == "--fail-allocation") {
+            const char* value = argv[++i];
+            ThreadRefusal failure;
+            if (!parseThreadRefusal(value, failure)) {
+                return fail(std::string("bad allocation failure ") + value + " (expected PLACE:PASSES)");
+            }
+            options.allocationFailures.push_back(failure);
         } else {
             return fail("unknown option " + arg);
         }

@@ -46,6 +46,9 @@ struct RunOptions {
     std::vector<LifecycleStep> lifecycle;        // scripted life-cycle events
     std::vector<TimedScreenshot> screenshotsAt;  // frames written on the way (--screenshot-at)
     std::vector<ThreadRefusal> threadRefusals;   // --refuse-threads (tests)
+    // --fail-allocation (tests): each a place in an engine thread's work
+    // ("kind" the place, "allowed" the passes through it that go first).
+    std::vector<ThreadRefusal> allocationFailures;
 };
 
 // What the command line asks for: run, print the help, or stop with a usage

@@ -38,13 +38,13 @@
 #include "app/ios/shell/MainDispatchQueue.h"
 #include "app/ios/shell/ScriptBoot.h"
 #include "app/ios/voice/VoiceUtils.h"
-#include "lark/audio/SimpleAudioEngine.h"
-#include "lark/audio/ios/AudioEngine.h"
 #include "lark/audio/ios/standin/AudioBackEndChoice.h"
 #include "lark/base/EventCustom.h"
 #include "lark/base/EventListenerCustom.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/PixelRows.h"
+#include "lark/base/PoolManager.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/ThreadStart.h"
 #include "lark/base/math/Color.h"
@@ -451,6 +451,9 @@ int main(int argc, char** argv) {
     for (const pelu::ThreadRefusal& refusal : options.threadRefusals) {
         lark::ThreadStart::refuseAfter(refusal.kind, refusal.allowed);
     }
+    for (const pelu::ThreadRefusal& failure : options.allocationFailures) {
+        lark::InjectedFailure::failAt(failure.kind, failure.allowed);
+    }
     if (!pelu::hasMainScript(options.resources)) {
         std::fprintf(stderr, "pelu: %s has no main.js\n", options.resources.c_str());
         return 1;
@@ -559,6 +562,14 @@ int main(int argc, char** argv) {
         Platform::shutDown();
         return 1;
     }
+    // The termination's notification (102) waits on the main queue: the
+    // game hears of it before its scripts stop, whoever ends the director
+    // (the end of the run below, or a window told to quit before it).
+    director->getScriptStopSteps().addBefore(pelu::kGameScriptsStopStep, "termination notice", [&lifecycle] {
+        if (lifecycle.terminated()) {
+            pelu::MainDispatchQueue::main().drain();
+        }
+    });
 
     // Frames drawn, by the director's own count (a scene transition holds
     // the event dispatcher off, so the after-draw event would miss its
@@ -633,12 +644,14 @@ int main(int argc, char** argv) {
     // The reason a run failed is its last line: read after everything else
     // has logged.
     const RunVerdict verdict = runVerdict(options, firstScriptError, app.getBootFailure());
-    // The audio engines go before the scripts, whose finish callbacks they
-    // may still hold: their threads are joined and the device closed.
-    lark::experimental::AudioEngine::end();
-    LarkSound::SimpleAudioEngine::end();
-    // The script engine goes before the platform: natives that die with
-    // the scripts still find the engine manager.
+    // The director's end took the engine down in order (docs/architecture.md,
+    // "The teardown order"): the game's scripts stopped, what they let go
+    // was drained, the engines that use the scheduler, the director and GL
+    // ended (the audio engines among them), then the caches and the GL
+    // view. What is left goes before the platform: the
+    // script host itself (natives that die with it still find the engine
+    // manager) and the last objects let go on the way, while the window's
+    // GL context still exists.
     displayLossFarewell.setScriptErrors(nullptr);
     lark::ScriptEngineManager::destroyInstance();
     // A host that never became the script engine is not the manager's.
@@ -646,6 +659,7 @@ int main(int argc, char** argv) {
     RunLoop::getMain()->removeSource(&pelu::MainDispatchQueue::main());
     RunLoop::getMain()->removeTurnOpener(&heartbeat);
     pelu::MainDispatchQueue::main().discardAll();
+    lark::PoolManager::destroyInstance();
     Platform::shutDown();
     if (!verdict.failure.empty()) {
         lark::log("pelu: %s", verdict.failure.c_str());

@@ -6,6 +6,7 @@
 
 #include "app/net/AssetsUpdateMgrCallback.h"
 #include "app/net/DownloadPercent.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
@@ -105,7 +106,6 @@ AssetsUpdateMgr* AssetsUpdateMgr::create(Function error, Function progress, Func
     if (manager == nullptr) return nullptr;
     manager->setCallback(
         std::make_shared<CallBackImpl>(manager, std::move(error), std::move(progress), std::move(success)));
-    manager->retain();
     return manager;
 }
 
@@ -185,19 +185,18 @@ void AssetsUpdateMgr::download(const std::string& url) {
 void AssetsUpdateMgr::uncompress() {
     // The thread gets copies and a reference; its last report, on the main
     // thread, gives the reference back and drops its copy of the callback
-    // there (script functions die on the main thread only).
+    // there (script functions die on the main thread only). The thread's
+    // body and what it does when the body throws share that copy.
     retain();
-    auto callback = _callback;
-    const std::string archive = getTargetPath();
-    const std::string folder = _uncompressPath;
-    const bool showLog = _showLog;
-    lark::Scheduler* scheduler = _scheduler;
-    std::string cause;
-    const bool started = lark::ThreadStart::startDetached(
-        "AssetsUpdateMgr",
-        [this, callback, archive, folder, showLog, scheduler]() mutable {
-            if (callback) callback->onSuccess(SUCCESS_UNCOMPRESS_STARTED, 0);
-            const bool unpacked = unzipPackage(archive, folder, showLog);
+    struct Unpack {
+        std::shared_ptr<AssetsUpdateMgrCallbackProtocol> callback;
+        std::string archive;
+        std::string folder;
+        bool showLog = true;
+        lark::Scheduler* scheduler = nullptr;
+        AssetsUpdateMgr* manager = nullptr;
+
+        void report(bool unpacked) {
             if (callback) {
                 if (unpacked) {
                     callback->onSuccess(SUCCESS_UNCOMPRESS_FINISHED, 0);
@@ -205,17 +204,35 @@ void AssetsUpdateMgr::uncompress() {
                     callback->onError(ERROR_UNCOMPRESS);
                 }
             }
-            scheduler->performFunctionInMainThread([this, callback = std::move(callback)]() mutable {
-                callback.reset();
-                release();
-            });
+            scheduler->performFunctionInMainThread(
+                [manager = manager, callback = std::move(callback)]() mutable {
+                    callback.reset();
+                    manager->release();
+                });
+        }
+    };
+    auto unpack = std::make_shared<Unpack>();
+    unpack->callback = _callback;
+    unpack->archive = getTargetPath();
+    unpack->folder = _uncompressPath;
+    unpack->showLog = _showLog;
+    unpack->scheduler = _scheduler;
+    unpack->manager = this;
+    std::string cause;
+    const bool started = lark::ThreadStart::startDetached(
+        "AssetsUpdateMgr",
+        [unpack] {
+            if (unpack->callback) unpack->callback->onSuccess(SUCCESS_UNCOMPRESS_STARTED, 0);
+            lark::InjectedFailure::at("AssetsUpdateMgr.unpack");
+            unpack->report(unzipPackage(unpack->archive, unpack->folder, unpack->showLog));
         },
-        &cause);
+        // An unpack that throws (an allocation failure) is one that failed.
+        [unpack](const char*) { unpack->report(false); }, &cause);
     if (!started) {
         // Unpacked nothing: the same error as an archive that cannot be
         // read, reported as late.
         logIfShown(true, "#uncompress: cannot start a thread to unpack %s: %s",
-                   lark::printableName(archive).c_str(), cause.c_str());
+                   lark::printableName(unpack->archive).c_str(), cause.c_str());
         reportError(ERROR_UNCOMPRESS);
         release();
     }

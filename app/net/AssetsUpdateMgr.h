@@ -66,8 +66,8 @@ public:
     ~AssetsUpdateMgr() override;
 
     // A manager reporting to the three functions through a CallBackImpl.
-    // It carries two references and is not autoreleased: scripts keep it
-    // until they release it.
+    // It carries one reference and is not autoreleased: one release frees
+    // it, and with it the downloader and its thread.
     static AssetsUpdateMgr* create(Function error, Function progress, Function success);
     // The version folder of managers made from now on ("0_1" at start).
     static void setVersion(const std::string& version);

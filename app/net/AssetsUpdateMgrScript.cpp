@@ -23,11 +23,11 @@ bool js_lark_zarel_AssetsUpdateMgr_create(JSContext* cx, unsigned argc, JS::Valu
     bool ok = true;
     for (unsigned i = 0; i < 3; ++i) ok &= jsbg_from_function(cx, args[i], owner, &functions[i]);
     JSB_CHECK_ARGUMENTS(ok, cx, __func__);
-    // Not autoreleased: the script keeps the manager until it gives back
-    // both references create hands out.
+    // Not autoreleased: the script keeps the manager until its one
+    // release(), which frees it and ends its download thread.
     AssetsUpdateMgr* manager = AssetsUpdateMgr::create(functions[0], functions[1], functions[2]);
     jsbg_to(cx, manager, args.rval());
-    jsbg_credit_script_retains(manager, 2);
+    jsbg_credit_script_retains(manager, 1);
     return true;
 }
 

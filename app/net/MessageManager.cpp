@@ -47,6 +47,13 @@ struct MessageManager::ConnectAttempt {
         attempt->result = attempt->cancelled ? 0 : result;
         attempt->done.store(true);
     }
+
+    static void fail(const std::shared_ptr<ConnectAttempt>& attempt) {
+        std::lock_guard<std::mutex> guard(attempt->lock);
+        attempt->socket->drop();
+        attempt->result = 0;
+        attempt->done.store(true);
+    }
 };
 
 MessageManager* MessageManager::createManager() {
@@ -79,7 +86,9 @@ bool MessageManager::create(const std::string& host, int32_t port) {
     _resultReported = false;
     std::string cause;
     if (!lark::ThreadStart::startDetached(
-            "MessageManager", [attempt, host, port] { ConnectAttempt::run(attempt, host, port); }, &cause)) {
+            "MessageManager", [attempt, host, port] { ConnectAttempt::run(attempt, host, port); },
+            // An attempt whose work throws (an allocation failure) failed.
+            [attempt](const char*) { ConnectAttempt::fail(attempt); }, &cause)) {
         // Reported as a connection that failed, in the next update.
         lark::log("MessageManager::create: cannot start a thread to connect to %s:%d: %s",
                   lark::printableName(host).c_str(), port, cause.c_str());

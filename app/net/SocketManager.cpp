@@ -3,6 +3,7 @@
 #include "app/net/GameSocket.h"
 #include "app/net/MessageIn.h"
 #include "app/net/MessageOut.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
@@ -114,6 +115,7 @@ void SocketManager::connect() {
 
 bool SocketManager::receive() {
     if (!_socket || !_socket->isValid()) return true;
+    lark::InjectedFailure::at("SocketManager.receive");
     if (!_socket->flush()) return true;
     int64_t pending = 0;
     // The bound counts the frames taken in this pass with those already

@@ -28,7 +28,15 @@ SocketThreadHelper::~SocketThreadHelper() {
 void SocketThreadHelper::start() {
     std::string cause;
     if (!lark::ThreadStart::start(
-            _worker, "SocketManager", [this] { run(); }, &cause)) {
+            _worker, "SocketManager", [this] { run(); },
+            // A connection whose thread's work throws (an allocation
+            // failure) ends as one the server closed: status 3. The main
+            // thread drops its socket once it has joined this thread.
+            [this](const char*) {
+                _manager->onClosed();
+                _workerEnded.store(true);
+            },
+            &cause)) {
         // Ends as a connection that could not be made: status 3 in the next
         // frame.
         lark::log("SocketManager: cannot start the connection's thread: %s", cause.c_str());

@@ -27,8 +27,7 @@ StopGrid* StopGrid::create() {
 
 void StopGrid::startWithTarget(Node* target) {
     ActionInstant::startWithTarget(target);
-    _gridNodeTarget = dynamic_cast<NodeGrid*>(target);
-    if (GridBase* grid = activeGridOf(_gridNodeTarget, "StopGrid::startWithTarget")) {
+    if (GridBase* grid = activeGridOf(dynamic_cast<NodeGrid*>(target), "StopGrid::startWithTarget")) {
         grid->setActive(false);
     }
 }
@@ -52,8 +51,7 @@ bool ReuseGrid::initWithTimes(int32_t times) {
 
 void ReuseGrid::startWithTarget(Node* target) {
     ActionInstant::startWithTarget(target);
-    _gridNodeTarget = dynamic_cast<NodeGrid*>(target);
-    if (GridBase* grid = activeGridOf(_gridNodeTarget, "ReuseGrid::startWithTarget")) {
+    if (GridBase* grid = activeGridOf(dynamic_cast<NodeGrid*>(target), "ReuseGrid::startWithTarget")) {
         grid->setReuseGrid(grid->getReuseGrid() + _times);
     }
 }

@@ -23,9 +23,6 @@ public:
     void startWithTarget(Node* target) override;
     StopGrid* clone() const override;
     StopGrid* reverse() const override;
-
-private:
-    NodeGrid* _gridNodeTarget = nullptr;
 };
 
 class ReuseGrid : public ActionInstant {
@@ -41,7 +38,6 @@ public:
     ReuseGrid* reverse() const override;
 
 private:
-    NodeGrid* _gridNodeTarget = nullptr;
     int32_t _times = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lark/audio/ios/SimpleAudioEngine.h"
+#include "lark/base/PlainNativeEnd.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/UnloadableFiles.h"
 
@@ -51,9 +52,12 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance() {
 }
 
 void SimpleAudioEngine::end() {
-    if (instance() != nullptr) {
-        delete instance();
-        instance() = nullptr;
+    // Stale for scripts at once; deleted when no binding can be using it.
+    SimpleAudioEngine* ending = instance();
+    instance() = nullptr;
+    if (ending != nullptr) {
+        lark::announcePlainNativeEnd(ending);
+        lark::deletePlainNative(ending);
     }
     lark::SimpleAudioEngine::end();
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lark/base/CaughtWork.h"
 #include "lark/base/Log.h"
 #include "lark/base/MainThreadQueue.h"
 #include "lark/base/ThreadStart.h"
@@ -142,13 +143,18 @@ void AsyncTaskPool::ThreadTasks::run() {
 }
 
 void AsyncTaskPool::ThreadTasks::runNow(AsyncTaskCallBack completion, std::function<void()> task) {
-    task();
+    // A task that throws (an allocation failure) ends there, with one
+    // line; its completion still comes, so that nothing waits for it for
+    // ever, and the worker goes on with the next task.
+    runCaught("AsyncTaskPool: a task", [&task] { task(); });
     if (completion.callback) {
         // The posted function holds its own copies: it may run after the
         // pool is gone.
-        MainThreadQueue::post(
-            [completion = std::move(completion)] { completion.callback(completion.callbackParam); },
-            "AsyncTaskPool");
+        runCaught("AsyncTaskPool: handing back a task's completion", [&completion] {
+            MainThreadQueue::post(
+                [completion = std::move(completion)] { completion.callback(completion.callbackParam); },
+                "AsyncTaskPool");
+        });
     }
 }
 

@@ -49,6 +49,13 @@ void PoolManager::drain() {
     }
 }
 
+bool PoolManager::hasNothingToDrain() const {
+    const AutoreleasePool* current = getCurrentPool();
+    const AutoreleasePool* frame = getFramePool();
+    return (current == nullptr || current->getObjectCount() == 0) &&
+           (frame == nullptr || frame->getObjectCount() == 0);
+}
+
 void PoolManager::push(AutoreleasePool* pool) {
     _releasePoolStack.push_back(pool);
 }

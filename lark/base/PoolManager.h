@@ -36,6 +36,9 @@ public:
     // deletions are held (from inside a script), what it releases for the
     // last time is parked again for the next drain.
     void drain();
+    // Whether a drain would release anything: the current pool and the
+    // frame's pool both empty.
+    bool hasNothingToDrain() const;
 
     PoolManager(const PoolManager&) = delete;
     PoolManager& operator=(const PoolManager&) = delete;

@@ -10,11 +10,12 @@
 // deleted while script runs (Ref::deletionsHeld); this serves the native
 // paths.
 //
-// An object that is already being destroyed (reference count 0: a walk its
+// An object that is already being destroyed (isBeingDestroyed: a walk its
 // own destructor runs) is left alone. Main thread only.
 #pragma once
 
 #include "lark/base/Ref.h"
+#include "lark/base/RefDestruction.h"
 
 namespace lark {
 
@@ -30,7 +31,7 @@ public:
     // the object retained (null for null or a dying object), letGo drops
     // what hold returned.
     static Ref* hold(Ref* object) {
-        if (object == nullptr || object->getReferenceCount() == 0) {
+        if (object == nullptr || isBeingDestroyed(object)) {
             return nullptr;
         }
         object->retain();

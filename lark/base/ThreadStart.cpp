@@ -6,6 +6,9 @@
 #include <system_error>
 #include <utility>
 
+#include "lark/base/CaughtWork.h"
+#include "lark/base/InjectedFailure.h"
+
 namespace lark {
 
 namespace {
@@ -49,12 +52,31 @@ void setCause(std::string* cause, const std::string& text) {
 
 bool ThreadStart::start(std::thread& thread, const char* kind, std::function<void()> body,
                         std::string* cause) {
+    return start(thread, kind, std::move(body), Failed(), cause);
+}
+
+bool ThreadStart::start(std::thread& thread, const char* kind, std::function<void()> body, Failed failed,
+                        std::string* cause) {
     if (refusedOnRequest(kind)) {
         setCause(cause, kRefusedOnRequest);
         return false;
     }
     try {
-        thread = std::thread(std::move(body));
+        // Named before the thread starts: the line must not need memory
+        // when memory is what ran out.
+        std::string work = std::string(kind != nullptr ? kind : "a thread") + ": a thread";
+        thread =
+            std::thread([kind, work = std::move(work), body = std::move(body), failed = std::move(failed)] {
+                runCaught(
+                    work.c_str(),
+                    [kind, &body] {
+                        if (kind != nullptr) InjectedFailure::at(kind);
+                        body();
+                    },
+                    [&failed](const char* cause) {
+                        if (failed) failed(cause);
+                    });
+            });
     } catch (const std::system_error& error) {
         setCause(cause, error.code().message());
         return false;
@@ -66,8 +88,13 @@ bool ThreadStart::start(std::thread& thread, const char* kind, std::function<voi
 }
 
 bool ThreadStart::startDetached(const char* kind, std::function<void()> body, std::string* cause) {
+    return startDetached(kind, std::move(body), Failed(), cause);
+}
+
+bool ThreadStart::startDetached(const char* kind, std::function<void()> body, Failed failed,
+                                std::string* cause) {
     std::thread thread;
-    if (!start(thread, kind, std::move(body), cause)) {
+    if (!start(thread, kind, std::move(body), std::move(failed), cause)) {
         return false;
     }
     thread.detach();

@@ -36,10 +36,22 @@ LKBAnimationManager::LKBAnimationManager() {
     init();
 }
 
+lark::Ref* LKBAnimationManager::getOwner() const {
+    return _ownerAlive == nullptr || isAlive(_ownerAlive) ? _owner : nullptr;
+}
+
+void LKBAnimationManager::setOwner(lark::Ref* owner) {
+    auto* node = dynamic_cast<lark::Node*>(owner);
+    lark::assignRetained(_heldOwner, node == nullptr ? owner : nullptr);
+    _ownerAlive = node != nullptr ? node->getLifeFlag() : nullptr;
+    _owner = owner;
+}
+
 LKBAnimationManager::~LKBAnimationManager() {
     if (lark::Node* root = getRootNode()) {
         root->stopAllActions();
     }
+    setOwner(nullptr);
     _rootNode = nullptr;
     _rootAlive.reset();
     setDelegate(nullptr);
@@ -420,7 +432,7 @@ lark::FiniteTimeAction* LKBAnimationManager::callbackAction(const lark::ValueVec
     if (targetKind == static_cast<int32_t>(LKBTargetKind::DOCUMENT)) {
         target = getRootNode();
     } else if (targetKind == static_cast<int32_t>(LKBTargetKind::OWNER)) {
-        target = _owner;
+        target = getOwner();
     }
     auto* resolver = dynamic_cast<LKBSelectorResolver*>(target);
     if (resolver == nullptr || name.empty()) {

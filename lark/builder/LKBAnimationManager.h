@@ -81,8 +81,13 @@ public:
     void setRootNode(lark::Node* node);
     bool isScriptControlled() const { return _scriptControlled; }
     void setScriptControlled(bool scriptControlled) { _scriptControlled = scriptControlled; }
-    lark::Ref* getOwner() const { return _owner; }
-    void setOwner(lark::Ref* owner) { _owner = owner; }
+    // Null once a node owner died.
+    lark::Ref* getOwner() const;
+    // The owner's keyframe callbacks run as long as the manager plays
+    // sequences, so the manager never keeps a dead one: a node owner is
+    // watched (it usually holds the document's root, which holds this
+    // manager: a retain would close a cycle), any other owner retained.
+    void setOwner(lark::Ref* owner);
     // Retains the delegate when it is also a reference-counted object.
     void setDelegate(LKBAnimationManagerDelegate* delegate);
     LKBAnimationManagerDelegate* getDelegate() const { return _delegate; }
@@ -196,6 +201,9 @@ private:
 
     bool _scriptControlled = false;
     lark::Ref* _owner = nullptr;
+    // The owner when it is no node (retained), and a node owner's life flag.
+    lark::Ref* _heldOwner = nullptr;
+    std::shared_ptr<const bool> _ownerAlive;
     lark::Vector<LKBSequence*> _sequences;
     LKBAnimatedNodes _animated;
     int32_t _autoPlaySequenceId = 0;

@@ -13,10 +13,17 @@ EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::create(const AssetsM
 }
 
 EventListenerAssetsManagerEx::EventListenerAssetsManagerEx() = default;
-EventListenerAssetsManagerEx::~EventListenerAssetsManagerEx() = default;
+EventListenerAssetsManagerEx::~EventListenerAssetsManagerEx() {
+    setManager(nullptr);
+}
+
+void EventListenerAssetsManagerEx::setManager(const AssetsManagerEx* manager) {
+    // Held while listened to: a clone reads the manager's event name.
+    assignRetained(_assetsManagerEx, const_cast<AssetsManagerEx*>(manager));
+}
 
 bool EventListenerAssetsManagerEx::init(const AssetsManagerEx* manager, const Callback& callback) {
-    _assetsManagerEx = manager;
+    setManager(manager);
     _onAssetsManagerExEvent = callback;
     const std::string id =
         manager != nullptr ? manager->getEventName() : std::string(AssetsManagerEx::kEventNamePrefix);

@@ -33,7 +33,10 @@ public:
 
 private:
     Callback _onAssetsManagerExEvent;
-    const AssetsManagerEx* _assetsManagerEx = nullptr;
+    void setManager(const AssetsManagerEx* manager);
+
+    // Retained.
+    AssetsManagerEx* _assetsManagerEx = nullptr;
 };
 
 }  // namespace extension

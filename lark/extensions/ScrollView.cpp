@@ -68,6 +68,11 @@ bool ScrollView::initWithViewSize(const Size& size, Node* container) {
     if (!Layer::init()) {
         return false;
     }
+    // Kept only as the child that holds it: one that cannot be adopted (it
+    // has a parent) is refused before anything changes.
+    if (container != nullptr && !canAdopt(container, "ScrollView::initWithViewSize")) {
+        return false;
+    }
     Node* content = container;
     if (content == nullptr) {
         content = Layer::create();
@@ -92,7 +97,8 @@ bool ScrollView::initWithViewSize(const Size& size, Node* container) {
 
     _container->setPosition(Vec2::ZERO);
     _touchLength = 0.0f;
-    addChild(_container);
+    // Kept only as the child that holds it (adoption was judged above).
+    addChild(content);
     _minScale = 1.0f;
     _maxScale = 1.0f;
     return true;
@@ -109,13 +115,18 @@ void ScrollView::setContainer(Node* container) {
     if (container == nullptr) {
         return;
     }
+    // Kept only as the child that holds it: one that cannot be adopted is
+    // refused before the current one goes.
+    if (container != _container && !canAdopt(container, "ScrollView::setContainer")) {
+        return;
+    }
     // It may be the current container, which the removal below releases.
     container->retain();
     removeAllChildrenWithCleanup(true);
     _container = container;
     _container->setIgnoreAnchorPointForPosition(false);
     _container->setAnchorPoint(Vec2::ZERO);
-    addChild(_container);
+    addChild(container);
     setViewSize(_viewSize);
     container->release();
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "lark/actions/ActionTween.h"
+#include "lark/base/Touch.h"
+#include "lark/base/Vector.h"
 #include "lark/base/math/Rect.h"
 #include "lark/base/math/Size.h"
 #include "lark/base/math/Vec2.h"
@@ -169,7 +171,9 @@ protected:
     Vec2 _scrollDistance;
     Vec2 _touchPoint;
     float _touchLength = 0.0f;
-    std::vector<Touch*> _touches;
+    // Retained: a handler called by a script may be handed a touch the
+    // script then lets go.
+    Vector<Touch*> _touches;
     Size _viewSize;
     float _minScale = 0.0f;
     float _maxScale = 0.0f;

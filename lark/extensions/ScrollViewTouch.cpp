@@ -63,7 +63,7 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* /*event*/) {
         return false;
     }
     if (std::find(_touches.begin(), _touches.end(), touch) == _touches.end()) {
-        _touches.push_back(touch);
+        _touches.pushBack(touch);
     }
     if (_touches.size() == 1) {
         _touchPoint = convertTouchToNodeSpace(touch);
@@ -72,8 +72,9 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* /*event*/) {
         _scrollDistance = Vec2::ZERO;
         _touchLength = 0.0f;
     } else if (_touches.size() == 2) {
-        _touchPoint = (convertTouchToNodeSpace(_touches[0]) + convertTouchToNodeSpace(_touches[1])) * 0.5f;
-        _touchLength = pinchLength(_container, _touches[0], _touches[1]);
+        _touchPoint =
+            (convertTouchToNodeSpace(_touches.at(0)) + convertTouchToNodeSpace(_touches.at(1))) * 0.5f;
+        _touchLength = pinchLength(_container, _touches.at(0), _touches.at(1));
         _dragging = false;
     }
     return true;
@@ -130,7 +131,7 @@ void ScrollView::onTouchMoved(Touch* touch, Event* /*event*/) {
         if (_touchLength == 0.0f) {
             return;
         }
-        const float length = pinchLength(_container, _touches[0], _touches[1]);
+        const float length = pinchLength(_container, _touches.at(0), _touches.at(1));
         setZoomScale(getZoomScale() * length / _touchLength);
     }
 }

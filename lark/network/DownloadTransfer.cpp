@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "lark/base/CaughtWork.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/StringUtils.h"
@@ -140,18 +142,32 @@ void DownloadTransfer::askToContinue(int64_t offset) {
     curl_easy_setopt(_handle, CURLOPT_HTTPHEADER, _requestHeaders);
 }
 
+// A callback that throws ends the transfer (0 bytes taken), which fails
+// with the cause.
 size_t DownloadTransfer::onBody(char* data, size_t size, size_t count, void* self) {
-    return static_cast<DownloadTransfer*>(self)->receive(data, size * count);
+    auto* transfer = static_cast<DownloadTransfer*>(self);
+    return callbackCaught(
+        size_t{0},
+        [transfer, data, size, count] {
+            InjectedFailure::at("Downloader.receive");
+            return transfer->receive(data, size * count);
+        },
+        [transfer](const char* cause) { transfer->failThrown(cause); });
 }
 
 size_t DownloadTransfer::onHeader(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<DownloadTransfer*>(self);
-    const size_t length = size * count;
-    transfer->_headers.addLine(data, length);
-    if (transfer->_headers.bytesSeen() > kMaxHeaderBytes) {
-        transfer->fail(DownloadTask::ERROR_PLATFORM, CURLE_RECV_ERROR,
-                       StringUtils::format("Downloader: the reply headers of %s exceed %zu bytes",
-                                           transfer->_url.c_str(), kMaxHeaderBytes));
+    return callbackCaught(
+        size_t{0}, [transfer, data, size, count] { return transfer->receiveHeaderLine(data, size * count); },
+        [transfer](const char* cause) { transfer->failThrown(cause); });
+}
+
+size_t DownloadTransfer::receiveHeaderLine(const char* data, size_t length) {
+    _headers.addLine(data, length);
+    if (_headers.bytesSeen() > kMaxHeaderBytes) {
+        fail(DownloadTask::ERROR_PLATFORM, CURLE_RECV_ERROR,
+             StringUtils::format("Downloader: the reply headers of %s exceed %zu bytes", _url.c_str(),
+                                 kMaxHeaderBytes));
         return 0;
     }
     return length;
@@ -282,6 +298,11 @@ void DownloadTransfer::fail(int code, int internalCode, std::string text) {
     if (_failed) return;
     _failed = true;
     _failure = {code, internalCode, std::move(text), {}};
+}
+
+void DownloadTransfer::failThrown(const char* cause) {
+    fail(DownloadTask::ERROR_PLATFORM, CURLE_WRITE_ERROR,
+         StringUtils::format("Downloader: receiving %s failed: %s", printableName(_url).c_str(), cause));
 }
 
 void DownloadTransfer::failFile(const char* what) {

@@ -89,6 +89,9 @@ public:
 private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    size_t receiveHeaderLine(const char* data, size_t length);
+    // A callback threw (an allocation failure): the transfer fails with it.
+    void failThrown(const char* cause);
 
     size_t receive(const char* data, size_t length);
     void askToContinue(int64_t offset);

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "lark/base/CaughtWork.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
@@ -57,46 +59,71 @@ std::unique_ptr<IDownloadTask> DownloaderCurl::createPlatformTask(
     auto transfer = std::make_shared<DownloadTransfer>(task, filePath, _hints);
     std::weak_ptr<DownloadTransfer> weak = transfer;
     std::string cause;
-    if (!startWorker(&cause)) {
+    auto failUnstarted = [this, &task, &cause] {
         postFinish(task, {DownloadTask::ERROR_PLATFORM,
                           CURLE_FAILED_INIT,
                           "cannot start the download thread: " + cause,
                           {}});
+    };
+    if (!startWorker(&cause)) {
+        failUnstarted();
         return std::unique_ptr<IDownloadTask>(new DownloadTaskCurl(weak));
     }
     transfer->onReportDue = [this, weak] {
         if (auto alive = weak.lock()) postProgress(alive);
     };
+    bool workerEnded = false;
     {
         std::lock_guard<std::mutex> guard(_inboxLock);
         _inbox.push_back(transfer);
+        workerEnded = _workerEnded.load();
+    }
+    // A worker that failed since it was checked took nothing of this task:
+    // another one takes it.
+    if (workerEnded && !startWorker(&cause)) {
+        {
+            std::lock_guard<std::mutex> guard(_inboxLock);
+            _inbox.clear();
+        }
+        failUnstarted();
     }
     curl_multi_wakeup(_multi);
     return std::unique_ptr<IDownloadTask>(new DownloadTaskCurl(weak));
 }
 
 bool DownloaderCurl::startWorker(std::string* cause) {
-    if (_worker.joinable()) return true;
+    if (_worker.joinable()) {
+        if (!_workerEnded.load()) return true;
+        // It failed and ended: a new one takes the next tasks.
+        _worker.join();
+        _workerEnded = false;
+    }
     return ThreadStart::start(
-        _worker, "Downloader", [this] { run(); }, cause);
+        _worker, "Downloader", [this] { run(); },
+        // The worker's body threw outside its passes: the tasks it had
+        // fail, and the next task starts another worker.
+        [this](const char* thrown) {
+            failEveryTransfer(thrown);
+            // Marked ended with the inbox taken, under its lock: a task
+            // queued later finds the mark and starts another worker.
+            std::deque<std::shared_ptr<DownloadTransfer>> late;
+            {
+                std::lock_guard<std::mutex> guard(_inboxLock);
+                late.swap(_inbox);
+                _workerEnded = true;
+            }
+            for (auto& transfer : late) failTransfer(transfer, thrown);
+        },
+        cause);
 }
 
 void DownloaderCurl::run() {
     while (!_stopping) {
-        {
-            std::lock_guard<std::mutex> guard(_inboxLock);
-            while (!_inbox.empty()) {
-                _waiting.push_back(std::move(_inbox.front()));
-                _inbox.pop_front();
-            }
-        }
-        admitWaiting();
-        int stillRunning = 0;
-        curl_multi_perform(_multi, &stillRunning);
-        collectFinished();
-        if (_stopping) break;
-        // Wakes for sockets, libcurl's own timers, a new task or the stop.
-        curl_multi_poll(_multi, nullptr, 0, 1000, nullptr);
+        // A pass that throws (an allocation failure) fails the transfers it
+        // had in hand; the worker goes on with the next tasks.
+        runCaught(
+            "Downloader: a pass over the transfers", [this] { servicePass(); },
+            [this](const char* cause) { failEveryTransfer(cause); });
     }
     // Transfers stopped here keep their partial files for a later task.
     for (auto& running : _running) curl_multi_remove_handle(_multi, running.first);
@@ -104,6 +131,43 @@ void DownloaderCurl::run() {
     _waiting.clear();
     std::lock_guard<std::mutex> guard(_inboxLock);
     _inbox.clear();
+}
+
+void DownloaderCurl::servicePass() {
+    {
+        std::lock_guard<std::mutex> guard(_inboxLock);
+        while (!_inbox.empty()) {
+            _waiting.push_back(std::move(_inbox.front()));
+            _inbox.pop_front();
+        }
+    }
+    if (!_waiting.empty()) InjectedFailure::at("Downloader.pass");
+    admitWaiting();
+    int stillRunning = 0;
+    curl_multi_perform(_multi, &stillRunning);
+    collectFinished();
+    if (_stopping) return;
+    // Wakes for sockets, libcurl's own timers, a new task or the stop.
+    curl_multi_poll(_multi, nullptr, 0, 1000, nullptr);
+}
+
+void DownloaderCurl::failEveryTransfer(const char* cause) {
+    for (auto& running : _running) {
+        curl_multi_remove_handle(_multi, running.first);
+        failTransfer(running.second, cause);
+    }
+    _running.clear();
+    for (auto& waiting : _waiting) failTransfer(waiting, cause);
+    _waiting.clear();
+}
+
+void DownloaderCurl::failTransfer(const std::shared_ptr<DownloadTransfer>& transfer, const char* cause) {
+    runCaught("Downloader: reporting a failed transfer", [this, cause, &transfer] {
+        postFinish(transfer->task(), {DownloadTask::ERROR_PLATFORM,
+                                      CURLE_OUT_OF_MEMORY,
+                                      std::string("the download failed: ") + cause,
+                                      {}});
+    });
 }
 
 void DownloaderCurl::admitWaiting() {

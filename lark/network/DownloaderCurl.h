@@ -60,6 +60,10 @@ private:
     // the system refuses it.
     bool startWorker(std::string* cause);
     void run();
+    void servicePass();
+    // Worker thread: the transfers in hand fail with the cause.
+    void failEveryTransfer(const char* cause);
+    void failTransfer(const std::shared_ptr<DownloadTransfer>& transfer, const char* cause);
     void admitWaiting();
     void collectFinished();
     void postProgress(const std::shared_ptr<DownloadTransfer>& transfer);
@@ -74,6 +78,8 @@ private:
     std::mutex _inboxLock;
     std::deque<std::shared_ptr<DownloadTransfer>> _inbox;
     std::atomic<bool> _stopping{false};
+    // Set, under the inbox lock, by a worker whose body failed and ended.
+    std::atomic<bool> _workerEnded{false};
 
     // Worker thread only.
     std::deque<std::shared_ptr<DownloadTransfer>> _waiting;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "lark/base/CaughtWork.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/network/CurlSetup.h"
@@ -193,16 +195,34 @@ void HttpAsynConnection::readCookies(CURL* handle) {
     curl_slist_free_all(cookies);
 }
 
+// A callback that throws stops the transfer (0 bytes taken), and the
+// request fails with the cause.
 size_t HttpAsynConnection::onHeader(char* data, size_t size, size_t count, void* self) {
-    return static_cast<HttpAsynConnection*>(self)->receiveHeaderLine(data, size * count);
+    auto* connection = static_cast<HttpAsynConnection*>(self);
+    return callbackCaught(
+        size_t{0},
+        [connection, data, size, count] {
+            InjectedFailure::at("HttpClient.header");
+            return connection->receiveHeaderLine(data, size * count);
+        },
+        [connection](const char* cause) { connection->_limitError = cause; });
 }
 
 int HttpAsynConnection::onProgress(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
+    return callbackCaught(
+        1, [cancelled] { return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0; },
+        [](const char*) {});
 }
 
 size_t HttpAsynConnection::onData(char* data, size_t size, size_t count, void* self) {
-    return static_cast<HttpAsynConnection*>(self)->receiveData(data, size * count);
+    auto* connection = static_cast<HttpAsynConnection*>(self);
+    return callbackCaught(
+        size_t{0},
+        [connection, data, size, count] {
+            InjectedFailure::at("HttpClient.body");
+            return connection->receiveData(data, size * count);
+        },
+        [connection](const char* cause) { connection->_limitError = cause; });
 }
 
 size_t HttpAsynConnection::receiveHeaderLine(const char* data, size_t length) {

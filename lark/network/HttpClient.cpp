@@ -1,5 +1,6 @@
 #include "lark/network/HttpClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -7,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "lark/base/CaughtWork.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/MainThreadQueue.h"
 #include "lark/base/PrintableName.h"
@@ -187,7 +190,16 @@ void HttpClient::sendOnOwnThread(HttpRequest* request) {
     std::shared_ptr<Job> job = makeJob(request);
     std::string cause;
     if (!ThreadStart::startDetached(
-            "HttpClient", [this, job] { networkThreadAlone(job); }, &cause)) {
+            "HttpClient", [this, job] { networkThreadAlone(job); },
+            // A thread that fails before its request's own guard fails the
+            // request all the same.
+            [this, job](const char* thrown) mutable {
+                failThrown(*job, thrown);
+                handBack(job, [this](std::shared_ptr<Job>& done) {
+                    MainThreadQueue::post([this, done] { deliver(*done); }, "HttpClient");
+                });
+            },
+            &cause)) {
         failUnstarted(std::move(job), cause);
     }
 }
@@ -212,7 +224,10 @@ void HttpClient::cancel(HttpRequest* request) {
 void HttpClient::startWorkerOnce() {
     if (_workerStarted) return;
     _workerStarted = ThreadStart::startDetached(
-        "HttpClient", [this] { runWorker(); }, &_workerStartFailure);
+        "HttpClient", [this] { runWorker(); },
+        // The worker is gone: the next send starts another, which takes
+        // the requests still queued.
+        [this](const char*) { _workerStarted = false; }, &_workerStartFailure);
 }
 
 void HttpClient::runWorker() {
@@ -234,21 +249,54 @@ void HttpClient::runWorker() {
             _requestQueue.pop_front();
             _queuedCount.store(_requestQueue.size(), std::memory_order_release);
         }
-        performRequest(*job, handle);
-        {
-            std::lock_guard<std::mutex> lock(_responseQueueMutex);
-            _responseQueue.push_back(std::move(job));
-        }
-        MainThreadQueue::post([this] { deliverNextResponse(); }, "HttpClient");
+        carryOut(job, handle, [this](std::shared_ptr<Job>& done) {
+            {
+                std::lock_guard<std::mutex> lock(_responseQueueMutex);
+                _responseQueue.push_back(std::move(done));
+            }
+            MainThreadQueue::post([this] { deliverNextResponse(); }, "HttpClient");
+        });
     }
 }
 
 void HttpClient::networkThreadAlone(std::shared_ptr<Job> job) {
     {
         HttpConnectionHandle handle;
-        performRequest(*job, handle);
+        carryOut(job, handle, [](std::shared_ptr<Job>&) {});
     }
-    MainThreadQueue::post([this, job] { deliver(*job); }, "HttpClient");
+    handBack(job, [this](std::shared_ptr<Job>& done) {
+        MainThreadQueue::post([this, done] { deliver(*done); }, "HttpClient");
+    });
+}
+
+template <class HandBack>
+void HttpClient::carryOut(std::shared_ptr<Job>& job, HttpConnectionHandle& handle, HandBack handBackJob) {
+    runCaught(
+        nullptr,
+        [this, &job, &handle] {
+            InjectedFailure::at("HttpClient.request");
+            performRequest(*job, handle);
+        },
+        [&job](const char* cause) { failThrown(*job, cause); });
+    handBack(job, handBackJob);
+}
+
+template <class HandBack>
+void HttpClient::handBack(std::shared_ptr<Job>& job, HandBack handBackJob) {
+    // Handing back allocates too. Tried once more after a failure: the
+    // caller waits for this response, however it ended.
+    for (int attempt = 0; attempt < 2 && job; ++attempt) {
+        if (runCaught("HttpClient: handing back a response", [&] { handBackJob(job); })) return;
+    }
+}
+
+void HttpClient::failThrown(Job& job, const char* cause) {
+    job.succeeded = false;
+    job.responseCode = -1;
+    job.headerText.clear();
+    std::vector<char>().swap(job.data);
+    job.errorText.assign(cause, std::min(std::strlen(cause), kErrorTextLimit));
+    log("HttpClient: the request to %s failed: %s", printableName(job.url).c_str(), cause);
 }
 
 void HttpClient::deliverNextResponse() {

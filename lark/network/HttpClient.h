@@ -103,13 +103,21 @@ private:
     void runWorker();
     void networkThreadAlone(std::shared_ptr<Job> job);
     void performRequest(Job& job, HttpConnectionHandle& handle);
+    // Performs the job; one whose transfer throws (an allocation failure)
+    // fails with the cause as its error text. Either way the job is then
+    // handed back with `handBackJob(job)`, so that its caller hears of it.
+    template <class HandBack>
+    void carryOut(std::shared_ptr<Job>& job, HttpConnectionHandle& handle, HandBack handBackJob);
+    template <class HandBack>
+    void handBack(std::shared_ptr<Job>& job, HandBack handBackJob);
+    static void failThrown(Job& job, const char* cause);
     void deliverNextResponse();
     void deliver(Job& job);
     std::shared_ptr<Job> makeJob(HttpRequest* request);
     // Fails a job whose thread could not be started and delivers it later.
     void failUnstarted(std::shared_ptr<Job> job, const std::string& cause);
 
-    bool _workerStarted = false;
+    std::atomic<bool> _workerStarted{false};
     // Why the worker could not be started, the last time it was tried.
     std::string _workerStartFailure;
 

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "lark/base/CaughtWork.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/MainThreadQueue.h"
 #include "lark/base/ThreadStart.h"
 #include "lark/network/CurlSetup.h"
@@ -22,32 +24,55 @@ struct Transfer {
     bool tooLong = false;
     HttpResponseHeaderParser head{SocketIOHandshakeRequest::kMaxHeadBytes};
     bool headRefused = false;
+    // A callback threw, which ended the transfer; the cause, when it could
+    // be kept.
+    bool threw = false;
+    std::string thrownCause;
     std::shared_ptr<std::atomic<bool>> cancelled;
 };
 
+void keepThrown(Transfer* transfer, const char* cause) {
+    transfer->threw = true;
+    transfer->thrownCause = cause;
+}
+
+// Each callback that throws ends the transfer (0 bytes taken), which then
+// fails with the cause.
 size_t readHeadLine(char* bytes, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    const size_t length = size * count;
-    if (!transfer->head.addLine(bytes, length)) {
-        transfer->headRefused = true;
-        return 0;  // ends the transfer
-    }
-    return length;
+    return callbackCaught(
+        size_t{0},
+        [transfer, bytes, size, count]() -> size_t {
+            InjectedFailure::at("SocketIO.header");
+            const size_t length = size * count;
+            if (!transfer->head.addLine(bytes, length)) {
+                transfer->headRefused = true;
+                return 0;  // ends the transfer
+            }
+            return length;
+        },
+        [transfer](const char* cause) { keepThrown(transfer, cause); });
 }
 
 size_t collectBody(char* bytes, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    const size_t length = size * count;
-    if (transfer->body.size() + length > SocketIOHandshakeRequest::kMaxBodyBytes) {
-        transfer->tooLong = true;
-        return 0;  // ends the transfer
-    }
-    transfer->body.append(bytes, length);
-    return length;
+    return callbackCaught(
+        size_t{0},
+        [transfer, bytes, size, count]() -> size_t {
+            const size_t length = size * count;
+            if (transfer->body.size() + length > SocketIOHandshakeRequest::kMaxBodyBytes) {
+                transfer->tooLong = true;
+                return 0;  // ends the transfer
+            }
+            transfer->body.append(bytes, length);
+            return length;
+        },
+        [transfer](const char* cause) { keepThrown(transfer, cause); });
 }
 
 int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return *static_cast<Transfer*>(user)->cancelled ? 1 : 0;
+    return callbackCaught(
+        1, [user] { return *static_cast<Transfer*>(user)->cancelled ? 1 : 0; }, [](const char*) {});
 }
 
 // Runs on the request's thread.
@@ -75,7 +100,9 @@ void perform(const std::string& url, Transfer* transfer, bool* ok, std::string* 
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
 
-    if (transfer->headRefused) {
+    if (transfer->threw) {
+        *error = "reading the handshake reply failed: " + transfer->thrownCause;
+    } else if (transfer->headRefused) {
         *error = transfer->head.refusal() == HttpResponseHeaderParser::Refusal::CONFLICTING_CONTENT_LENGTH
                      ? std::string("handshake reply with conflicting Content-Length fields")
                      : "handshake reply header fields longer than " +
@@ -117,7 +144,8 @@ SocketIOHandshakeRequest::SocketIOHandshakeRequest(const std::string& url, Callb
             perform(url, &transfer, &ok, &error);
             reply(ok, std::move(transfer.body), std::move(error));
         },
-        &cause);
+        // Failed like a handshake that found no server.
+        [reply](const char* thrown) { reply(false, std::string(), thrown); }, &cause);
     if (!started) {
         // Failed like a handshake that found no server, and as late.
         reply(false, std::string(), "cannot start a thread for the handshake: " + cause);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "lark/base/CaughtWork.h"
 #include "lark/base/EventListenerCustom.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/MainThreadQueue.h"
 #include "lark/base/PrintableName.h"
@@ -77,6 +79,31 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     _secure = parsed.secure ? 1 : 0;
     _delegate = &delegate;
 
+    std::string cause;
+    bool started = false;
+    const bool setUp = runCaught(
+        nullptr,
+        [this, protocols, &cause, &started] {
+            InjectedFailure::at("WebSocket.init");
+            setUpProtocols(protocols);
+            _worker.reset(new WsWorker(this));
+            started = _worker->start(&cause);
+        },
+        [&cause](const char* thrown) { cause = thrown; });
+    if (!setUp || !started) {
+        // A connection that cannot start fails as one that cannot connect:
+        // the error, then the close, both on the main thread later.
+        log("WebSocket: cannot start a service thread for %s:%d: %s", printableName(_host).c_str(), _port,
+            cause.c_str());
+        runCaught("WebSocket: reporting a failed start", [this] {
+            onConnectionError();
+            onConnectionClosed();
+        });
+    }
+    return true;
+}
+
+void WebSocket::setUpProtocols(const std::vector<std::string>* protocols) {
     if (protocols != nullptr && !protocols->empty()) {
         _protocolNames = *protocols;
     } else {
@@ -91,18 +118,6 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
         _protocols[i].callback = &WsWorker::dispatch;
         _protocols[i].rx_buffer_size = kProtocolReceiveBufferSize;
     }
-
-    _worker.reset(new WsWorker(this));
-    std::string cause;
-    if (!_worker->start(&cause)) {
-        // A connection that cannot start fails as one that cannot connect:
-        // the error, then the close, both on the main thread later.
-        log("WebSocket: cannot start a service thread for %s:%d: %s", printableName(_host).c_str(), _port,
-            cause.c_str());
-        onConnectionError();
-        onConnectionClosed();
-    }
-    return true;
 }
 
 void WebSocket::send(const std::string& text) {
@@ -217,10 +232,11 @@ void WebSocket::onConnectionClosed() {
         _readyState = State::CLOSED;
         callerReports = _closingCallerReports;
     }
-    _worker->quit = true;
+    // No worker when setting it up failed.
+    if (_worker) _worker->quit = true;
     if (callerReports) return;
     postToMainThread([this]() {
-        _worker->join();
+        if (_worker) _worker->join();
         if (_delegate != nullptr) _delegate->onClose(this);
     });
 }
@@ -262,7 +278,12 @@ WsWorker::~WsWorker() {
 
 bool WsWorker::start(std::string* cause) {
     return ThreadStart::start(
-        thread, "WebSocket", [this]() { socket->serviceLoop(); }, cause);
+        thread, "WebSocket", [this]() { socket->serviceLoop(); },
+        [this](const char* thrown) {
+            socket->failThrown(thrown);
+            socket->onConnectionClosed();
+        },
+        cause);
 }
 
 void WsWorker::join() {

@@ -118,11 +118,13 @@ private:
     using DestroyedFlag = std::shared_ptr<std::atomic<bool>>;
 
     void setState(State state);
+    void setUpProtocols(const std::vector<std::string>* protocols);
     void queueMessage(std::vector<char> bytes, size_t length, uint32_t kind);
     void wakeService();
 
     // Service thread.
     void serviceLoop();
+    void serviceConnection(lws_context* context);
     bool connectClient();
     int handleEvent(lws* connection, int reason, void* in, size_t length);
     void onConnectionError();
@@ -133,6 +135,9 @@ private:
     int onReceive(const void* data, size_t length);
     int onWritable();
     int failReceive(int closeCode, const char* why);
+    // The service thread's work threw (an allocation failure): the
+    // connection fails (onError) and closes.
+    void failThrown(const char* cause);
     void deliverMessage(std::vector<char> content, size_t length, bool binary);
     size_t pendingLimit() const { return 4 * _maxMessageSize; }
     void resumeReceivingWhenCaughtUp();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "lark/base/CaughtWork.h"
+#include "lark/base/InjectedFailure.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/network/WebSocket.h"
@@ -49,7 +51,13 @@ int WsWorker::dispatch(lws* connection, lws_callback_reasons reason, void*, void
     if (connection == nullptr) return 0;
     auto* socket = static_cast<WebSocket*>(lws_context_user(lws_get_context(connection)));
     if (socket == nullptr) return 0;
-    return socket->handleEvent(connection, reason, in, length);
+    // -1 closes the connection whose event threw.
+    return callbackCaught(
+        -1,
+        [socket, connection, reason, in, length] {
+            return socket->handleEvent(connection, reason, in, length);
+        },
+        [socket](const char* cause) { socket->failThrown(cause); });
 }
 
 void WebSocket::serviceLoop() {
@@ -77,6 +85,23 @@ void WebSocket::serviceLoop() {
     _worker->tick.context = context;
     lws_sul_schedule(context, 0, &_worker->tick.sul, onTick, kServicePassMs * LWS_US_PER_MS);
 
+    // Whatever throws in here (an allocation failure) fails the
+    // connection; the context is destroyed below all the same.
+    runCaught(
+        nullptr, [this, context] { serviceConnection(context); },
+        [this](const char* cause) { failThrown(cause); });
+
+    lws_sul_cancel(&_worker->tick.sul);
+    {
+        std::lock_guard<std::mutex> lock(_contextMutex);
+        _context = nullptr;
+    }
+    lws_context_destroy(context);
+    _connection = nullptr;
+    onConnectionClosed();
+}
+
+void WebSocket::serviceConnection(lws_context* context) {
     if (_secure) {
         log("WebSocket: secure connections are not supported (%s:%d)", printableName(_host).c_str(), _port);
         onConnectionError();
@@ -107,15 +132,6 @@ void WebSocket::serviceLoop() {
         }
         lws_service(context, kServicePassMs);
     }
-
-    lws_sul_cancel(&_worker->tick.sul);
-    {
-        std::lock_guard<std::mutex> lock(_contextMutex);
-        _context = nullptr;
-    }
-    lws_context_destroy(context);
-    _connection = nullptr;
-    onConnectionClosed();
 }
 
 bool WebSocket::connectClient() {
@@ -184,6 +200,7 @@ void WebSocket::onConnectionDestroyed() {
 
 int WebSocket::onReceive(const void* data, size_t length) {
     if (_receiveRefused) return 0;  // the rest of a refused message
+    InjectedFailure::at("WebSocket.receive");
     if (length > 0 && data != nullptr) {
         if (length > _maxMessageSize - std::min(_receiveBuffer.size(), _maxMessageSize)) {
             return failReceive(LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, "received message is too large");
@@ -206,6 +223,15 @@ int WebSocket::onReceive(const void* data, size_t length) {
     }
     deliverMessage(std::move(content), size, binary);
     return 0;
+}
+
+void WebSocket::failThrown(const char* cause) {
+    log("WebSocket: the connection to %s:%d failed: %s", printableName(_host).c_str(), _port, cause);
+    _receiveRefused = true;
+    std::vector<char>().swap(_receiveBuffer);
+    onConnectionError();
+    _closeStatus = LWS_CLOSE_STATUS_UNEXPECTED_CONDITION;
+    if (_worker) _worker->quit = true;
 }
 
 int WebSocket::failReceive(int closeCode, const char* why) {

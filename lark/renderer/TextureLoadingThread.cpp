@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "lark/base/CaughtWork.h"
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/base/ThreadStart.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/Image.h"
@@ -69,9 +71,19 @@ void TextureLoadingThread::quit() {
 
 void TextureLoadingThread::run() {
     while (TextureLoadRequest* request = waitForRequest()) {
-        decode(*request);
-        std::lock_guard<std::mutex> lock(_responseMutex);
-        _responseQueue.push_back(request);
+        // An image whose decoding throws (an allocation failure) failed to
+        // load; it is handed back all the same, so its caller hears of it.
+        runCaught(
+            nullptr, [this, request] { decode(*request); },
+            [request](const char* cause) {
+                request->loadSuccess = false;
+                request->alphaLoadSuccess = false;
+                log("TextureCache: loading %s failed: %s", printableName(request->fileName).c_str(), cause);
+            });
+        runCaught("TextureCache: handing back a loaded image", [this, request] {
+            std::lock_guard<std::mutex> lock(_responseMutex);
+            _responseQueue.push_back(request);
+        });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/base/StringUtils.h"
+#include "lark/scene/Node.h"
 
 namespace lark {
 
@@ -12,7 +13,15 @@ Action::Action()
       _flags(0),
       _scriptType(ScriptEngineManager::getInstance()->installedScriptType()) {}
 
-Action::~Action() = default;
+Action::~Action() {
+    assignRetained(_scriptTarget, static_cast<Node*>(nullptr));
+    assignRetained(_scriptOriginalTarget, static_cast<Node*>(nullptr));
+}
+
+void Action::holdTargetsForScript() {
+    assignRetained(_scriptTarget, _target);
+    assignRetained(_scriptOriginalTarget, _originalTarget);
+}
 
 std::string Action::getDescription() const {
     return StringUtils::format("<Action | Tag = %d", _tag);

@@ -48,6 +48,13 @@ public:
 
     Node* getTarget() const { return _target; }
     void setTarget(Node* target) { _target = target; }
+    // Holds (retains) the current target and original target for a script
+    // that handed them over itself (startWithTarget, setTarget), until it
+    // hands others or the action dies: a game driving an action by hand may
+    // let the node go meanwhile. Targets the action manager or a composite
+    // action hands over are not held by the action (the manager holds its
+    // targets, and drops one nothing else holds).
+    void holdTargetsForScript();
     // The node the action was last started on; the action manager files
     // the action under it.
     Node* getOriginalTarget() const { return _originalTarget; }
@@ -74,6 +81,9 @@ protected:
 
     Node* _originalTarget;
     Node* _target;
+    // The references holdTargetsForScript keeps.
+    Node* _scriptTarget = nullptr;
+    Node* _scriptOriginalTarget = nullptr;
     int32_t _tag;
     uint32_t _flags;
     int32_t _scriptType;

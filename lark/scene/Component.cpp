@@ -1,8 +1,25 @@
 #include "lark/scene/Component.h"
 
+#include "lark/base/RefDestruction.h"
 #include "lark/base/ScriptEngineProtocol.h"
+#include "lark/scene/Node.h"
 
 namespace lark {
+
+namespace {
+
+// A component whose owner is being destroyed is detached without script:
+// its hook would reach a node whose destruction has begun (a node's
+// components get their script onRemove when it is cleaned up, before that).
+void sendToScript(Component* component, int32_t action) {
+    Node* owner = component->getOwner();
+    if (component->getScriptType() == kScriptTypeJavascript &&
+        (owner == nullptr || !isBeingDestroyed(owner))) {
+        ScriptEngineManager::sendComponentEventToScript(component, action);
+    }
+}
+
+}  // namespace
 
 Component* Component::create() {
     return createAutoreleased<Component>();
@@ -33,10 +50,9 @@ void Component::setOwner(Node* owner) {
 
 // The script side learns of every hook; what it answers does not change the
 // native behaviour, which the base component does not have.
+
 void Component::update(float /*delta*/) {
-    if (_scriptType == kScriptTypeJavascript) {
-        ScriptEngineManager::sendComponentEventToScript(this, kComponentOnUpdate);
-    }
+    sendToScript(this, kComponentOnUpdate);
 }
 
 bool Component::loadSettings(void* /*data*/) {
@@ -44,27 +60,19 @@ bool Component::loadSettings(void* /*data*/) {
 }
 
 void Component::onEnter() {
-    if (_scriptType == kScriptTypeJavascript) {
-        ScriptEngineManager::sendComponentEventToScript(this, kComponentOnEnter);
-    }
+    sendToScript(this, kComponentOnEnter);
 }
 
 void Component::onExit() {
-    if (_scriptType == kScriptTypeJavascript) {
-        ScriptEngineManager::sendComponentEventToScript(this, kComponentOnExit);
-    }
+    sendToScript(this, kComponentOnExit);
 }
 
 void Component::onAdd() {
-    if (_scriptType == kScriptTypeJavascript) {
-        ScriptEngineManager::sendComponentEventToScript(this, kComponentOnAdd);
-    }
+    sendToScript(this, kComponentOnAdd);
 }
 
 void Component::onRemove() {
-    if (_scriptType == kScriptTypeJavascript) {
-        ScriptEngineManager::sendComponentEventToScript(this, kComponentOnRemove);
-    }
+    sendToScript(this, kComponentOnRemove);
 }
 
 }  // namespace lark

@@ -162,6 +162,15 @@ public:
     // restart runs to destroy the caches; both in order.
     TeardownSteps& getCachePurgeSteps() { return _cachePurgeSteps; }
     TeardownSteps& getCacheTeardownSteps() { return _cacheTeardownSteps; }
+    // The teardown order of a reset (docs/architecture.md): the scenes exit
+    // (the game's last hooks run), the script stop steps run (the host that
+    // runs the game stops its scripts), what script let go is drained while
+    // every service still exists, the engine end steps run (the engines that
+    // use the scheduler, the director and GL: audio engines and their
+    // players, network clients, updaters, downloaders), and only then the
+    // cache teardown steps. Each registers on first use, by name.
+    TeardownSteps& getScriptStopSteps() { return _scriptStopSteps; }
+    TeardownSteps& getEngineEndSteps() { return _engineEndSteps; }
 
     // Services.
     Scheduler* getScheduler() const { return _scheduler; }
@@ -259,6 +268,8 @@ private:
     void shutDown();
     void restartNow();
     void resetEngineState();
+    // The first stage of a reset: scenes, schedules, actions and listeners.
+    void stopScenes();
     // Ends the texture cache's loading thread and releases the cache.
     void destroyTextureCache();
     void updateSecondsPerFrame();
@@ -326,6 +337,8 @@ private:
     std::unique_ptr<FrameDriver> _frameDriver;
     TeardownSteps _cachePurgeSteps;
     TeardownSteps _cacheTeardownSteps;
+    TeardownSteps _scriptStopSteps;
+    TeardownSteps _engineEndSteps;
 
     TimeSource _timeSource;
     // Smoothed processing time of a frame, kept between frames.

@@ -30,8 +30,13 @@ void Director::mainLoop() {
     } else if (_restartDirectorInNextLoop) {
         _restartDirectorInNextLoop = false;
         restartNow();
-    } else if (!_invalid) {
-        drawScene();
+    } else {
+        if (!_invalid) {
+            drawScene();
+        }
+        // A stopped director draws nothing, but script still runs between
+        // its frames (life-cycle events, the platform's replies): what it
+        // let go goes now, not whenever the frames come back.
         PoolManager::getInstance()->drain();
     }
 }

@@ -68,7 +68,49 @@ void Director::registerEngineCaches() {
     _cacheTeardownSteps.add(kSystemFontFacesStep, &SystemFontFaceCache::purge);
 }
 
+namespace {
+
+// Passes of the teardown's drain: a destructor the drain runs may let go of
+// more (parked or autoreleased for the next drain), and so may theirs; a
+// chain longer than this is left to the frames or the end that follow.
+constexpr int kTeardownDrainPasses = 16;
+
+// Drains until the frame's pool holds nothing more, so that everything the
+// stopped scripts let go is gone while the services it may still use exist.
+void drainWhatScriptLetGo() {
+    PoolManager* pools = PoolManager::getInstance();
+    for (int pass = 0; pass < kTeardownDrainPasses; ++pass) {
+        if (pools->hasNothingToDrain()) {
+            return;
+        }
+        pools->drain();
+    }
+    log("Director: objects let go at the reset still let go of more after %d drains; the rest waits",
+        kTeardownDrainPasses);
+}
+
+}  // namespace
+
 void Director::resetEngineState() {
+    // One order for the end and a restart (docs/architecture.md, "The
+    // teardown order"): the game's last hooks, its scripts stop, what they
+    // let go goes while everything it may use still exists, then the engines
+    // that use the scheduler, the director and GL, then the caches.
+    stopScenes();
+    _scriptStopSteps.run();
+    drainWhatScriptLetGo();
+    _engineEndSteps.run();
+
+    // The loading thread reads through the file utilities, which the steps
+    // destroy: it ends (with the decode in progress) before they run.
+    if (_textureCache != nullptr) {
+        _textureCache->waitForQuit();
+    }
+    _cacheTeardownSteps.run();
+    destroyTextureCache();
+}
+
+void Director::stopScenes() {
     // Never drawn now: what they point into goes below, and must go at once.
     if (_renderer != nullptr) {
         _renderer->discardQueuedCommands();
@@ -112,14 +154,12 @@ void Director::resetEngineState() {
     stopAnimation();
     releaseStatsLabels();
     _statsLabelsNeedRebuild = true;
-
-    // The loading thread reads through the file utilities, which the steps
-    // destroy: it ends (with the decode in progress) before they run.
-    if (_textureCache != nullptr) {
-        _textureCache->waitForQuit();
+    // What the last hooks drew (a render texture in an exit) is never drawn
+    // either, and its hold on deletions must not outlast the hooks: the
+    // drain that follows frees what they let go.
+    if (_renderer != nullptr) {
+        _renderer->discardQueuedCommands();
     }
-    _cacheTeardownSteps.run();
-    destroyTextureCache();
 }
 
 void Director::destroyTextureCache() {

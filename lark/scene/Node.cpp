@@ -17,6 +17,7 @@
 #include "lark/scene/ComponentContainer.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
+#include "lark/scene/NodeTreeBounds.h"
 #include "lark/scene/Scene.h"
 
 namespace lark {
@@ -303,13 +304,25 @@ bool Node::canAdopt(const Node* child, const char* operation) const {
         log("%s: child already has a parent", operation);
         return false;
     }
-    // An ancestor (or the node itself) as a child would close a cycle: the
-    // tree walks would never end and the references would never drop.
-    for (const Node* node = this; node != nullptr; node = node->_parent) {
+    // One walk up finds both the level this node is at and a cycle: an
+    // ancestor (or the node itself) as a child would make the tree walks
+    // endless and the references never drop. A child without a parent can
+    // be an ancestor only as the root, so the walk costs the depth, never
+    // the size of the tree.
+    std::size_t level = 0;
+    for (const Node* node = this; node != nullptr && level <= kMaxNodeTreeDepth; node = node->_parent) {
         if (node == child) {
             log("%s: a node cannot be added to itself or below itself", operation);
             return false;
         }
+        ++level;
+    }
+    // The child's whole subtree is measured: a leaf costs one step.
+    const std::size_t levels = subtreeLevels(child, kMaxNodeTreeDepth);
+    if (level + levels > kMaxNodeTreeDepth) {
+        log("%s: the child's subtree would end %zu levels deep; a tree holds at most %zu levels", operation,
+            level + levels, kMaxNodeTreeDepth);
+        return false;
     }
     return true;
 }

@@ -100,13 +100,19 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
     _editBoxImpl->initWithSize(size);
     _editBoxImpl->setInputMode(static_cast<int>(InputMode::ANY_TEXT));
 
-    _backgroundSprite = normalSprite;
     setContentSize(size);
     setPosition(Vec2::ZERO);
-    _backgroundSprite->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
-    _backgroundSprite->setContentSize(size);
+    normalSprite->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
+    normalSprite->setContentSize(size);
+    // Kept only as the protected child that holds it: a sprite another node
+    // already holds is refused, not kept without a hold.
+    addProtectedChild(normalSprite);
+    if (normalSprite->getParent() != this) {
+        log("EditBox::initWithSizeAndBackgroundSprite: the background sprite has a parent already");
+        return false;
+    }
+    _backgroundSprite = normalSprite;
     _backgroundFittedSize = size;
-    addProtectedChild(_backgroundSprite);
 
     setTouchEnabled(true);
     addTouchEventListener([this](Ref* /*sender*/, TouchEventType type) {

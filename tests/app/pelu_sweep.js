@@ -76,7 +76,6 @@ var RESTORE = {
 // drains between classes and no turn nears the script time limit.
 var FRAME_BUDGET_MS = 200;
 
-var NAMESPACES = ["lk", "lkui", "lks", "sk", "jsb"];
 var FUNCTION_GROUPS = ["lk", "lkui", "lks", "sk", "jsb", "gl", "sys", "sys.localStorage", "globalThis"];
 
 function say(text) { log("SWEEP " + text); }
@@ -100,32 +99,6 @@ function ownFunctions(object) {
         if (typeof d.value === "function") names.push(name);
     });
     return names;
-}
-
-// Every class scripts reach, by its script path, once (an alias names a
-// class already found).
-function findClasses() {
-    var found = {}, seen = [];
-    function add(path, C) {
-        if (seen.indexOf(C) >= 0) return;
-        seen.push(C);
-        found[path] = C;
-    }
-    NAMESPACES.forEach(function (ns) {
-        var object = globalThis[ns];
-        if (!object) return;
-        Object.getOwnPropertyNames(object).sort().forEach(function (key) {
-            var value;
-            try { value = object[key]; } catch (e) { return; }
-            if (isNativeClass(value)) add(ns + "." + key, value);
-        });
-    });
-    Object.getOwnPropertyNames(globalThis).sort().forEach(function (key) {
-        var value;
-        try { value = globalThis[key]; } catch (e) { return; }
-        if (isNativeClass(value)) add(key, value);
-    });
-    return found;
 }
 
 // The calls of one class: [{label, run}], all on one object made first.

@@ -1,6 +1,7 @@
-// What both sweep games share: telling the engine's classes from other
-// functions, and making an object of one the ways scripts make them.
-// pelu_sweep_test.py puts this file before either sweep game's own.
+// What the sweep games share: telling the engine's classes from other
+// functions, finding every class scripts reach, and making an object of one
+// the ways scripts make them. The sweep tests put this file before each
+// sweep game's own.
 
 function isNativeClass(value) {
     return typeof value === "function" && typeof value.prototype === "object" && value.prototype !== null &&
@@ -17,4 +18,32 @@ function makeObject(C) {
         } catch (e) {}
     }
     return null;
+}
+
+var NAMESPACES = ["lk", "lkui", "lks", "sk", "jsb"];
+
+// Every class scripts reach, by its script path, once (an alias names a
+// class already found).
+function findClasses() {
+    var found = {}, seen = [];
+    function add(path, C) {
+        if (seen.indexOf(C) >= 0) return;
+        seen.push(C);
+        found[path] = C;
+    }
+    NAMESPACES.forEach(function (ns) {
+        var object = globalThis[ns];
+        if (!object) return;
+        Object.getOwnPropertyNames(object).sort().forEach(function (key) {
+            var value;
+            try { value = object[key]; } catch (e) { return; }
+            if (isNativeClass(value)) add(ns + "." + key, value);
+        });
+    });
+    Object.getOwnPropertyNames(globalThis).sort().forEach(function (key) {
+        var value;
+        try { value = globalThis[key]; } catch (e) { return; }
+        if (isNativeClass(value)) add(key, value);
+    });
+    return found;
 }

@@ -308,7 +308,7 @@ TEST_F(CDBufferManagerTest, AFailedFileInTheListStopsNothingAndProgressEndsAtOne
         requests.emplace_back(i, i == 2 ? dir / "missing.wav" : tone("step" + std::to_string(i) + ".wav"));
     }
     std::atomic<bool> cancelled{false};
-    CDAsynchBufferLoader loader(requests, engine, scheduler());
+    CDAsynchBufferLoader loader(requests, engine);
     loader.main(cancelled);
     EXPECT_FLOAT_EQ(engine->asynchLoadProgress(), 1.0f);
     EXPECT_TRUE(engine->validateBufferId(1));

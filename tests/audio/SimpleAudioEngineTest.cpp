@@ -1,6 +1,9 @@
+#include <gmock/gmock.h>
+
 #include <cmath>
 #include <cstdio>
 
+#include "lark/audio/AudioEnginesEnd.h"
 #include "lark/audio/SimpleAudioEngine.h"
 #include "lark/audio/ios/CDAudioManager.h"
 #include "lark/audio/ios/CDSoundEngine.h"
@@ -120,6 +123,43 @@ TEST_F(SimpleAudioEngineTest, EndTearsEverythingDownAndTheNextUseStartsAfresh) {
     engine = SimpleAudioEngine::getInstance();
     EXPECT_LT(engine->playEffect(fx.c_str()), 0xFEEDBABu);
     EXPECT_NEAR(frequencyOf(loopback->renderSeconds(0.2).left, kMixRate), 440.0, 3.0);
+}
+
+TEST_F(SimpleAudioEngineTest, MusicPlayingWhenTheDirectorGoesEndsBeforeItsScheduler) {
+    // Music, stopped music and effects, at the end and at a restart: the
+    // engines end among the director's engine end steps, while the
+    // scheduler their players watch on still exists.
+    const std::string music =
+        tone("music.wav", ToneSpec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 440.0, 1.0, 0.5});
+    const std::string fx = tone("fx.wav");
+    const struct Case {
+        const char* name;
+        bool stopMusic;
+        bool restart;
+    } cases[] = {{"playing, end", false, false},
+                 {"stopped, end", true, false},
+                 {"playing, restart", false, true},
+                 {"stopped, restart", true, true}};
+    for (const Case& c : cases) {
+        engine = SimpleAudioEngine::getInstance();
+        engine->playBackgroundMusic(music.c_str(), true);
+        EXPECT_LT(engine->playEffect(fx.c_str(), true), 0xFEEDBABu) << c.name;
+        runFrame();
+        if (c.stopMusic) {
+            engine->stopBackgroundMusic();
+        }
+        Director* director = Director::getInstance();
+        EXPECT_THAT(director->getEngineEndSteps().names(), ::testing::Contains(AudioEnginesEnd::kStepName))
+            << c.name;
+        if (c.restart) {
+            director->restart();
+        } else {
+            director->end();
+        }
+        director->mainLoop();
+        EXPECT_EQ(CDAudioManager::existingManager(), nullptr) << c.name;
+    }
+    engine = SimpleAudioEngine::getInstance();
 }
 
 TEST_F(SimpleAudioEngineTest, PlatformEngineMutesAndDisablesThroughTheManager) {

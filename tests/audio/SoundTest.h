@@ -21,6 +21,10 @@ namespace test {
 
 class SoundTest : public ::testing::Test {
 protected:
+    // Players watch their ends on the director's scheduler: there is one
+    // from the start.
+    SoundTest() { Director::getInstance(); }
+
     Scheduler* scheduler() { return Director::getInstance()->getScheduler(); }
     void runFrame() { scheduler()->update(1.0f / 60.0f); }
     void drainPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }

@@ -2,6 +2,7 @@
 // while hooks may still reach an object, and the scoped hold.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -9,8 +10,10 @@
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
 #include "lark/base/Ref.h"
+#include "lark/base/RefDestruction.h"
 #include "lark/base/ScopedRetain.h"
 #include "tests/base/TrackedRef.h"
+#include "tests/support/LogCapture.h"
 
 namespace lark {
 namespace {
@@ -30,6 +33,31 @@ public:
 
 private:
     bool* _refused;
+};
+
+// Its destructor reaches a hook that tries to own it, as a script hook
+// given the dying object would: new owners, a stale owner's releases, the
+// pool, a scoped hold. None revives, parks or deletes it again.
+class OwnedAgainInDestructor : public Ref {
+public:
+    explicit OwnedAgainInDestructor(std::vector<bool>* dying) : _dying(dying) {}
+    ~OwnedAgainInDestructor() override {
+        _dying->push_back(isBeingDestroyed(this));
+        retain();
+        retain();
+        release();
+        release();
+        release();  // one more than retained
+        release();  // and once more: still never back to 0
+        retain();
+        autorelease();
+        releaseLater();
+        _dying->push_back(ScopedRetain::hold(this) == nullptr);
+        _dying->push_back(isBeingDestroyed(this));
+    }
+
+private:
+    std::vector<bool>* _dying;
 };
 
 TEST(RefTest, FirstObjectOfTheProcessHasIdOne) {
@@ -248,6 +276,39 @@ TEST(RefTest, ReleaseLaterParksOnlyTheLastReference) {
     EXPECT_TRUE(pools->getFramePool()->contains(object));
     pools->drain();
     EXPECT_EQ(std::vector<int>{1}, journal);
+}
+
+// Once its destruction has begun, nothing revives, parks or deletes an
+// object again: autorelease and releaseLater are refused with one line each,
+// the unbalanced retains and releases with one line when the destruction
+// ends, and the object dies once, whether deletions were held or not.
+TEST(RefTest, ADyingObjectIsNeverRevivedParkedOrDeletedAgain) {
+    PoolManager* pools = PoolManager::getInstance();
+    pools->drain();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "deletions held" : "deleted at once");
+        const test::LogCapture log;
+        std::vector<bool> dying;
+        auto* object = new OwnedAgainInDestructor(&dying);
+        EXPECT_FALSE(isBeingDestroyed(object));
+        if (held) {
+            Ref::holdDeletions();
+        }
+        object->release();
+        if (held) {
+            EXPECT_TRUE(dying.empty()) << "parked, not destroyed, while held";
+            EXPECT_FALSE(isBeingDestroyed(object)) << "a parked object is alive";
+            Ref::endDeletionHold();
+            pools->drain();
+        }
+        EXPECT_EQ((std::vector<bool>{true, true, true}), dying);
+        EXPECT_EQ(0u, pools->getFramePool()->getObjectCount()) << "the dying object was parked";
+        EXPECT_TRUE(log.contains("Ref: autorelease of object "));
+        EXPECT_TRUE(log.contains("Ref: releaseLater of object "));
+        EXPECT_TRUE(
+            log.contains("was released 1 more time than retained while it was being destroyed: refused"));
+        EXPECT_FALSE(Ref::deletionsHeld());
+    }
 }
 
 }  // namespace

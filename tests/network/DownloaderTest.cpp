@@ -13,6 +13,7 @@
 #include "lark/platform/FileUtils.h"
 #include "tests/network/DownloadPeer.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/InjectedFailures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RefusedThreads.h"
 #include "tests/support/TempDir.h"
@@ -90,6 +91,36 @@ TEST_F(DownloaderTest, DataTaskDeliversTheBodyAfterItsProgressOnTheMainThread) {
     }
     EXPECT_EQ(100000, lastTotal);
     for (const auto& call : record.calls) EXPECT_EQ(mainThread, call.thread);
+}
+
+TEST_F(DownloaderTest, AnAllocationFailureOnItsThreadFailsTheTasksInHandAndTheNextOneRuns) {
+    // Received bytes, a pass over the transfers, the thread's body itself:
+    // the task in hand fails with the cause, on the main thread, and the
+    // downloader goes on (with a new thread when its own ended).
+    const char* places[] = {"Downloader.receive", "Downloader.pass", "Downloader"};
+    size_t calls = 0;
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        InjectedFailures failure(place, 0);
+        std::unique_ptr<network::Downloader> downloader = makeDownloader();
+        const std::string failed = std::string(place) + "-failed";
+        ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/file/10"), dir / failed, failed));
+        ASSERT_TRUE(waitFinished(++calls));
+        const auto& first = record.calls.back();
+        EXPECT_EQ(mainThread, first.thread);
+        // The thread's body may fail before the task reached it: then the
+        // task runs on the next thread.
+        if (std::string(place) != "Downloader" || first.kind == "error") {
+            EXPECT_EQ("error", first.kind) << first.text;
+            EXPECT_EQ(DownloadTask::ERROR_PLATFORM, first.code);
+            EXPECT_NE(std::string::npos, first.text.find("out of memory")) << first.text;
+        }
+        const std::string kept = std::string(place) + "-kept";
+        ASSERT_NE(nullptr, downloader->createDownloadFileTask(peer->url("/file/10"), dir / kept, kept));
+        ASSERT_TRUE(waitFinished(++calls));
+        EXPECT_EQ("file", record.calls.back().kind) << record.calls.back().text;
+        EXPECT_TRUE(exists(dir / kept));
+    }
 }
 
 TEST_F(DownloaderTest, TasksFailWhileItsThreadIsRefusedAndRunOnceItStarts) {

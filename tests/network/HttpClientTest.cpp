@@ -9,6 +9,7 @@
 
 #include "lark/network/HttpClient.h"
 #include "tests/network/HttpTestSupport.h"
+#include "tests/support/InjectedFailures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RefusedThreads.h"
 
@@ -121,6 +122,36 @@ TEST_F(HttpClientTest, CallbacksRunOnTheMainThreadForBothPaths) {
     const Outcome own = test::sendAndWait(pump, test::makeRequest(Type::GET, peer->url("/echo")), true);
     EXPECT_TRUE(own.succeeded);
     EXPECT_EQ(std::this_thread::get_id(), own.thread);
+}
+
+TEST_F(HttpClientTest, AnAllocationFailureOnARequestsThreadFailsThatRequestOnly) {
+    // Wherever the request's thread runs out of memory (its transfer, the
+    // reply's header fields, its body), on either path, that request fails
+    // with the cause and one line; the next request is served as ever.
+    const char* places[] = {"HttpClient.request", "HttpClient.header", "HttpClient.body", "HttpClient"};
+    for (const char* place : places) {
+        for (bool ownThread : {false, true}) {
+            // The shared worker's body starts once only: its kind fails
+            // requests on their own threads alone.
+            if (std::string(place) == "HttpClient" && !ownThread) continue;
+            SCOPED_TRACE(std::string(place) + (ownThread ? " own thread" : " queued"));
+            test::LogCapture logs;
+            test::InjectedFailures failure(place, 0);
+            const Outcome failed =
+                test::sendAndWait(pump, test::makeRequest(Type::GET, peer->url("/echo")), ownThread);
+            EXPECT_TRUE(failed.delivered);
+            EXPECT_FALSE(failed.succeeded);
+            EXPECT_EQ(-1, failed.code);
+            EXPECT_NE(std::string::npos, failed.error.find("out of memory")) << failed.error;
+            EXPECT_EQ(std::this_thread::get_id(), failed.thread);
+            EXPECT_TRUE(logs.contains("HttpClient: the request to " + peer->url("/echo") + " failed: ") ||
+                        logs.contains("HttpClient: a thread failed: out of memory"));
+            const Outcome next =
+                test::sendAndWait(pump, test::makeRequest(Type::GET, peer->url("/echo")), ownThread);
+            EXPECT_TRUE(next.succeeded);
+            EXPECT_EQ(200, next.code);
+        }
+    }
 }
 
 TEST_F(HttpClientTest, QueuedRequestsArriveInTheOrderSent) {

@@ -16,6 +16,7 @@
 #include "tests/network/NetworkPeers.h"
 #include "tests/network/WebSocketRecorder.h"
 #include "tests/support/HeapInUse.h"
+#include "tests/support/InjectedFailures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RefusedThreads.h"
 
@@ -238,6 +239,46 @@ TEST_F(WebSocketTest, ASocketWhoseThreadIsRefusedGivesOnErrorThenOnCloseLater) {
                               std::to_string(peer.port()) + ": " + ThreadStart::kRefusedOnRequest));
     runFor(0.2);
     EXPECT_EQ(peer.output().find("OPEN"), std::string::npos);
+}
+
+TEST_F(WebSocketTest, AnAllocationFailureOnTheConnectionsWayFailsThatSocketOnly) {
+    // Setting up (init), the service thread's start, a received message:
+    // wherever memory runs out, that socket reports onError then onClose,
+    // once each, on the main thread; the next socket works as ever.
+    struct Place {
+        const char* site;
+        bool opensFirst;
+    };
+    const Place places[] = {{"WebSocket.init", false}, {"WebSocket", false}, {"WebSocket.receive", true}};
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.site);
+        LogCapture logs;
+        WebSocketRecorder recorder;
+        {
+            WebSocket socket;
+            test::InjectedFailures failure(place.site, 0);
+            ASSERT_TRUE(socket.init(recorder, url));
+            if (place.opensFirst) {
+                ASSERT_TRUE(runUntil([&] { return recorder.opened(); })) << recorder.summary();
+                socket.send("hello");
+            }
+            ASSERT_TRUE(runUntil([&] { return recorder.closeCount() == 1; })) << recorder.summary();
+            runFor(0.1);
+            EXPECT_EQ(1, recorder.errorCount()) << recorder.summary();
+            EXPECT_EQ(1, recorder.closeCount());
+            EXPECT_EQ("close", recorder.events().back());
+            EXPECT_TRUE(recorder.allOnMainThread());
+            EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+            EXPECT_TRUE(logs.contains("out of memory")) << place.site;
+        }
+        WebSocketRecorder next;
+        WebSocket socket;
+        open(socket, next);
+        socket.send("again");
+        ASSERT_TRUE(runUntil([&] { return next.messageCount() == 1; })) << next.summary();
+        EXPECT_EQ(next.takeMessage().bytes, "again");
+        socket.closeAndWait();
+    }
 }
 
 TEST_F(WebSocketTest, ASecureUrlGivesOnErrorThenOnCloseAndSendsNothing) {

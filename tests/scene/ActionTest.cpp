@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scene/Action.h"
 #include "tests/support/ActionTestSupport.h"
@@ -41,6 +43,42 @@ TEST_F(ActionTest, StopKeepsTheOriginalTarget) {
     action.stop();
     EXPECT_EQ(action.getTarget(), nullptr);
     EXPECT_EQ(action.getOriginalTarget(), node);
+}
+
+// A game driving an action by hand (startWithTarget, then step) may let the
+// node go meanwhile: the script's bindings make the action hold the targets
+// they hand it until it is handed others or dies.
+TEST_F(ActionTest, TargetsAScriptHandedLiveAsLongAsTheActionHoldsThem) {
+    bool destroyed = false;
+    auto* action = new Action();
+    action->startWithTarget(TrackedNode::create(&destroyed));
+    action->holdTargetsForScript();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_FALSE(destroyed);
+    EXPECT_EQ(action->getTarget()->getReferenceCount(), 2u);  // target and original target
+
+    // Another target: the first stays held as the original target.
+    bool other = false;
+    action->setTarget(TrackedNode::create(&other));
+    action->holdTargetsForScript();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_FALSE(other);
+    EXPECT_FALSE(destroyed);
+    action->setOriginalTarget(nullptr);
+    action->holdTargetsForScript();
+    EXPECT_TRUE(destroyed);
+    action->release();
+    EXPECT_TRUE(other);
+}
+
+// The action manager holds the targets it starts actions on, and drops one
+// nothing else holds: the action itself holds nothing the engine hands it.
+TEST_F(ActionTest, TargetsTheEngineHandsOverAreNotHeld) {
+    Node* node = TrackedNode::create();
+    const uint32_t count = node->getReferenceCount();
+    Action action;
+    action.startWithTarget(node);
+    EXPECT_EQ(node->getReferenceCount(), count);
 }
 
 TEST_F(ActionTest, ScriptTypeIsTheEngineKindAtConstruction) {

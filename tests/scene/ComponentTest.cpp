@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/actions/ActionInterval.h"
 #include "lark/base/Scheduler.h"
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/scene/Component.h"
@@ -306,6 +307,37 @@ TEST_F(ComponentTest, DestroyingTheNodeRemovesItsComponents) {
     EXPECT_EQ(c->getOwner(), nullptr);
     EXPECT_EQ(c->ownerWhenRemoved, node);
     EXPECT_THAT(journal, ElementsAre("c.add", "c.remove"));
+}
+
+// A node's components leave at its cleanup, with their script hook, while
+// the node is whole; an action the hook runs on the leaving node is stopped
+// with one line. A component still attached when its node is destroyed
+// gets its native onRemove only: no script hears of a dying owner.
+TEST_F(ComponentTest, CleanupRemovesTheComponentsAndADyingOwnerReachesNoScript) {
+    installEngine();
+    const test::LogCapture log;
+    auto* cleaned = new Node();
+    JournalComponent* fader = JournalComponent::create("fader", &journal);
+    fader->onRemoveAction = [](JournalComponent* c) {
+        auto* fade = new ActionInterval();
+        fade->initWithDuration(1.0f);
+        fade->autorelease();
+        c->getOwner()->runAction(fade);
+    };
+    cleaned->addComponent(fader);
+    cleaned->cleanup();
+    EXPECT_THAT(journal, ElementsAre("fader.add", "script.fader.2", "fader.remove", "script.fader.3"));
+    EXPECT_EQ(fader->ownerWhenRemoved, cleaned);
+    EXPECT_EQ(fader->getOwner(), nullptr);
+    EXPECT_EQ(cleaned->getNumberOfRunningActions(), 0);
+    EXPECT_TRUE(log.contains("1 action run by a component's onRemove on node"));
+    cleaned->release();
+
+    journal.clear();
+    auto* destroyed = new Node();
+    destroyed->addComponent(JournalComponent::create("kept", &journal));
+    destroyed->release();
+    EXPECT_THAT(journal, ElementsAre("kept.add", "script.kept.2", "kept.remove"));
 }
 
 TEST_F(ComponentTest, ScriptEngineHearsEveryHookWithItsCode) {

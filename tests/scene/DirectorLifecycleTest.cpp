@@ -164,5 +164,80 @@ TEST_F(DirectorLifecycleTest, TheAnimationTimeIsTheFramesDrawnTimesTheInterval) 
     EXPECT_EQ(FrameDriver::installedAnimationTime(), 1.5f);
 }
 
+// Notes when it goes, and whether the texture cache was still there.
+class TeardownProbe : public Ref {
+public:
+    TeardownProbe(std::vector<std::string>* journal, const char* name) : _journal(journal), _name(name) {}
+    ~TeardownProbe() override {
+        const bool cacheAlive = Director::getInstance()->getTextureCache() != nullptr;
+        _journal->push_back(_name + (cacheAlive ? " gone, caches alive" : " gone, caches gone"));
+    }
+
+private:
+    std::vector<std::string>* _journal;
+    std::string _name;
+};
+
+// A scene whose exit (the game's last hook) lets go of a probe the way a
+// script does: into the pool.
+class ExitingScene : public Scene {
+public:
+    explicit ExitingScene(std::vector<std::string>* journal) : _journal(journal) {}
+    void onExit() override {
+        _journal->push_back("scene exits");
+        (new TeardownProbe(_journal, "exit's probe"))->autorelease();
+        Scene::onExit();
+    }
+
+private:
+    std::vector<std::string>* _journal;
+};
+
+TEST_F(DirectorLifecycleTest, AResetStopsScriptDrainsThenEndsTheEnginesBeforeTheCaches) {
+    // The end and a restart alike: the game's last hooks, its scripts stop
+    // (what they held is let go), all of it goes while the caches live, then
+    // the engines that use them end, then the caches.
+    for (const bool ending : {false, true}) {
+        std::vector<std::string> journal;
+        auto* scene = new ExitingScene(&journal);
+        director->runWithScene(scene);
+        scene->release();
+        director->mainLoop();
+        director->getScriptStopSteps().add("scripts", [&journal] {
+            journal.push_back("scripts stop");
+            (new TeardownProbe(&journal, "script's probe"))->autorelease();
+        });
+        director->getEngineEndSteps().add("engines", [&journal] { journal.push_back("engines end"); });
+        director->getCacheTeardownSteps().addBefore(Director::kLineShaderStep, "first cache",
+                                                    [&journal] { journal.push_back("caches go"); });
+        if (ending) {
+            director->end();
+        } else {
+            director->restart();
+        }
+        director->mainLoop();
+        EXPECT_THAT(journal, ElementsAre("scene exits", "scripts stop", "exit's probe gone, caches alive",
+                                         "script's probe gone, caches alive", "engines end", "caches go"))
+            << (ending ? "end" : "restart");
+        director = Director::getInstance();
+        // A restart keeps its steps: gone before the next case.
+        director->getScriptStopSteps().remove("scripts");
+        director->getEngineEndSteps().remove("engines");
+        director->getCacheTeardownSteps().remove("first cache");
+    }
+}
+
+TEST_F(DirectorLifecycleTest, AStoppedDirectorStillDrainsWhatWasLetGo) {
+    std::vector<std::string> journal;
+    director->runWithScene(Scene::create());
+    director->mainLoop();
+    director->stopAnimation();
+    const uint32_t frames = director->getTotalFrames();
+    (new TeardownProbe(&journal, "probe"))->autorelease();
+    director->mainLoop();
+    EXPECT_THAT(journal, ElementsAre("probe gone, caches alive"));
+    EXPECT_EQ(director->getTotalFrames(), frames);
+}
+
 }  // namespace
 }  // namespace lark

@@ -66,7 +66,9 @@ TEST_F(NodeActionsTest, DirectorResetDropsActionsOfNodesOutsideTheScene) {
     director->mainLoop();
     director = Director::getInstance();
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
-    EXPECT_EQ(node->getReferenceCount(), held);
+    // The action's reference went, and so did the pool's: the end drains
+    // what was let go before the caches go.
+    EXPECT_EQ(node->getReferenceCount(), held - 1);
     node->release();
     manager->release();
 }

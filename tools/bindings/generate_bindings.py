@@ -31,6 +31,17 @@ constructor in place of generated ones, each with the form scripts call;
 "inherited" ones hold on every derived class of every module, so no
 generated copy may shadow them; lark::Ref's retain, release and autorelease
 are the host's counted natives in every module, REF_COUNT_FUNCTIONS) and
+"class_notes" (per class, a paragraph the script API reference shows under
+its heading: what holds for the class beyond its functions) and
+"object_parameters" (per method, {argument name: kind} of its object
+arguments, OBJECT_PARAMETER_KINDS: "holds" (the engine retains what it
+keeps), "watches" (kept without a retain, forgotten when it dies),
+"borrows" (used during the call only) or "internal" (plumbing the engine
+sets itself: a script's call is refused with one log line), all but
+"holds" followed by ": why"; every object argument that the engine's
+sources keep (--stores, object_stores.py) must have one, and one listed as
+held must be kept with a retain, or the generation fails; an override keeps
+its base's entry) and
 "non_null_arguments" (per method, the
 names of the object arguments the native cannot take as null: a script's
 null is refused like any argument that does not convert) and
@@ -143,6 +154,29 @@ ARGUMENT_DOMAINS = {
     "length": ({"int", "unsigned int", "long", "unsigned long"}, None, "a length: not negative, at most the bytes "
                "of argument %d"),
 }
+
+
+# Kinds of "object_parameters": what the engine does with an object argument
+# a method keeps past the call, and what the script API reference says.
+OBJECT_PARAMETER_KINDS = {
+    # Retained while kept and released when let go: a script may drop its own.
+    "holds": "kept by the engine (retained until it lets it go)",
+    # Used during the call only (what the sources seem to keep, they give
+    # back before the call returns).
+    "borrows": "used during the call only",
+    # Kept without a retain and forgotten when it dies (its own destructor
+    # takes it out): the entry says how, after a colon.
+    "watches": "kept without a retain and forgotten when it dies",
+    # Plumbing the engine sets itself (addChild sets a child's parent): a
+    # script's call is refused with one log line.
+    "internal": "engine-internal: refused from script",
+}
+
+
+def ownership_kind(rule):
+    """The kind of an "object_parameters" entry ("internal: why" ->
+    "internal")."""
+    return rule.split(":", 1)[0].strip()
 
 
 def domain_kind(rule):
@@ -299,7 +333,7 @@ def load_manifests(table, folder):
     the hand-written names that hold on every class derived from an owner:
     {owner: set of names}, and the object arguments their methods refuse as
     null: {method: [argument names]}."""
-    classes, inherited_hand_written, non_null, domains = {}, {}, {}, {}
+    classes, inherited_hand_written, non_null, domains, ownership = {}, {}, {}, {}, {}
     for name in table.get("base_modules", []):
         path = os.path.join(folder, name + "_classes.json")
         if not os.path.exists(path):
@@ -317,13 +351,16 @@ def load_manifests(table, folder):
             non_null.setdefault(method, names)
         for method, rule in manifest.get("argument_domains", {}).items():
             domains.setdefault(method, rule)
-    return classes, inherited_hand_written, non_null, domains
+        for method, rule in manifest.get("object_parameters", {}).items():
+            ownership.setdefault(method, rule)
+    return classes, inherited_hand_written, non_null, domains, ownership
 
 
 class Binder:
     """Decides what each class binds and writes the code."""
 
-    def __init__(self, model, foreign=None, foreign_hand_written=None, foreign_non_null=None, foreign_domains=None):
+    def __init__(self, model, foreign=None, foreign_hand_written=None, foreign_non_null=None, foreign_domains=None,
+                 foreign_ownership=None, stores=None):
         self.m = model
         # Classes other modules bind, registered before this one.
         self.foreign = foreign or {}
@@ -349,6 +386,14 @@ class Binder:
         self.non_null_arguments.update(t.get("non_null_arguments", {}))
         self.argument_domains = dict(foreign_domains or {})
         self.argument_domains.update(t.get("argument_domains", {}))
+        self.object_parameters = dict(foreign_ownership or {})
+        self.object_parameters.update(t.get("object_parameters", {}))
+        # What the engine's own sources keep of each function's arguments
+        # (object_stores.py): {usr: {"stored": {index: {where, retained}}}}.
+        self.stores = stores if stores is not None else {}
+        # (method, argument, what is wrong) of every object argument whose
+        # keeping the table does not account for: reported together.
+        self.unclassified = []
         # Qualified enumeration name -> (sorted distinct values, is a flag set)
         # of every enumeration an argument takes.
         self.enum_values = {}
@@ -387,7 +432,7 @@ class Binder:
         # The table names only what exists: a stale entry is an error.
         names = set(self.m.classes)
         for section in ("exclude_classes", "plain_classes", "constructor_arguments", "script_names",
-                        "value_records"):
+                        "value_records", "class_notes"):
             for name in self.m.table.get(section, {}):
                 if name not in names:
                     sys.exit("bindings: %s lists %s, which the headers do not define" % (section, name))
@@ -401,7 +446,7 @@ class Binder:
             if owner not in declared:
                 sys.exit("bindings: hand_written lists %s, which the headers do not define" % owner)
         for section in ("exclude_methods", "renames", "native_defaults", "non_null_arguments", "owned_results",
-                        "argument_domains"):
+                        "argument_domains", "object_parameters"):
             for key in self.m.table.get(section, {}):
                 cls, _, method = key.rpartition("::")
                 cursor = declared.get(cls)
@@ -415,6 +460,19 @@ class Binder:
             for name in names:
                 if name not in params:
                     sys.exit("bindings: non_null_arguments lists %s of %s, which no overload takes" % (name, key))
+        for key, rule in self.m.table.get("object_parameters", {}).items():
+            cls, _, method = key.rpartition("::")
+            params = {p.spelling for c in declared[cls].get_children() if c.kind == K.CXX_METHOD and
+                      c.spelling == method for p in c.get_arguments()}
+            for name, kind in rule.items():
+                if name not in params:
+                    sys.exit("bindings: object_parameters lists %s of %s, which no overload takes" % (name, key))
+                if ownership_kind(kind) not in OBJECT_PARAMETER_KINDS:
+                    sys.exit("bindings: object_parameters gives %s of %s the kind %s, which is none of %s"
+                             % (name, key, kind, ", ".join(sorted(OBJECT_PARAMETER_KINDS))))
+                if ownership_kind(kind) in ("watches", "borrows", "internal") and ":" not in kind:
+                    sys.exit("bindings: object_parameters gives %s of %s the kind %s without saying why "
+                             "(\"%s: ...\")" % (name, key, kind, kind))
         for key, rule in self.m.table.get("argument_domains", {}).items():
             cls, _, method = key.rpartition("::")
             params = {p.spelling for c in declared[cls].get_children() if c.kind == K.CXX_METHOD and
@@ -597,6 +655,7 @@ class Binder:
         method_key = "%s::%s" % (qualified_name(method.semantic_parent), method.spelling)
         named_non_null = self.non_null_arguments.get(method_key, [])
         rules = self.domains_of(method)
+        ownership = self.ownership_of(method)
         domains = {}
         for i, parm in enumerate(method.get_arguments()):
             if "va_list" in parm.type.spelling or "__va_list_tag" in parm.type.get_canonical().spelling:
@@ -631,7 +690,9 @@ class Binder:
             self.used_types.append(r)
         key = tuple(p.type.get_canonical().spelling for p in method.get_arguments())
         owned = self.m.table.get("owned_results", {}).get(method_key, 0)
+        kept = self.kept_arguments(method, params, ownership)
         return {
+            "ownership": kept,
             "name": method.spelling, "declarer": declarer, "params": params, "required": required,
             "non_null": non_null, "domains": domains, "owned": owned,
             "result": result, "static": method.is_static_method(), "key": key,
@@ -668,6 +729,49 @@ class Binder:
                     found[names.index(name)] = kind
                 return found
         return {}
+
+    def ownership_of(self, method):
+        """{argument index: object_parameters kind} of a method, found as
+        domains_of finds its rule (an override keeps its base's)."""
+        types = [p.type.get_canonical().spelling for p in method.get_arguments()]
+        owner = method.semantic_parent
+        for source in [owner] + self.ancestors(owner):
+            rule = self.object_parameters.get("%s::%s" % (qualified_name(source), method.spelling))
+            if rule is None:
+                continue
+            for declared in source.get_children():
+                if declared.kind != K.CXX_METHOD or declared.spelling != method.spelling:
+                    continue
+                params = list(declared.get_arguments())
+                if [p.type.get_canonical().spelling for p in params] != types:
+                    continue
+                names = [p.spelling for p in params]
+                return {names.index(name): kind for name, kind in rule.items() if name in names}
+        return {}
+
+    def kept_arguments(self, method, params, ownership):
+        """{argument index: kind} of the object arguments the table
+        classifies; an object the engine's sources keep with no entry, or
+        keep without a retain while the entry says the engine holds it, is
+        noted for the report that fails the generation."""
+        stored = self.stores.get(method.get_usr(), {}).get("stored", {})
+        method_key = "%s::%s" % (qualified_name(method.semantic_parent), method.spelling)
+        names = [p.spelling for p in method.get_arguments()]
+        kept = {}
+        for i, (kind, code) in enumerate(params):
+            rule = ownership.get(i)
+            if kind != "ref":
+                continue
+            fact = stored.get(str(i))
+            if rule is None:
+                if fact is not None:
+                    self.unclassified.append((method_key, names[i], "kept with no entry: %s" % fact["where"]))
+                continue
+            if ownership_kind(rule) == "holds" and fact is not None and not fact["retained"]:
+                self.unclassified.append((method_key, names[i], "listed as held but kept without a retain: %s"
+                                          % fact["where"]))
+            kept[i] = rule
+        return kept
 
     def public_methods(self, cursor):
         for child in cursor.get_children():
@@ -940,13 +1044,25 @@ class Binder:
             lines.append("        JSB_CHECK_ARGUMENTS(ok, cx, __func__);")
         return lines
 
+    @staticmethod
+    def internal_rules(sig, count):
+        """The "internal" entries of the arguments a call of `count`
+        arguments gives (one left to its default is not handed over)."""
+        return [rule for i, rule in sorted(sig.get("ownership", {}).items())
+                if ownership_kind(rule) == "internal" and i < count]
+
     def wrap_call(self, cls, sig, count):
+        internal = self.internal_rules(sig, count)
+        if internal:
+            instead = internal[0].split(":", 1)[1].strip() if ":" in internal[0] else "not for scripts"
+            return ('jsbg_refuse_internal("%s.%s.%s", "%s");\n        args.rval().setUndefined();'
+                    % (self.namespace, self.script_name(cls), sig["js"], instead.replace('"', '\\"')))
         expression = self.call_expression(cls, sig, count)
         key = "%s::%s" % (sig["declarer"], sig["name"])
         prefix = ""
         if key in self.native_defaults or sig["js"] in self.lifecycle:
             # The engine's own step, not an event back to the script.
-            prefix = "ScriptingCore::getInstance()->setCallingFromScript(true);\n        "
+            prefix = "const ScriptingCore::NativeStepForScript nativeStep;\n        "
         return prefix + self.result_statement(sig, expression)
 
     def argument_constructor(self, cls, cursor):
@@ -1015,6 +1131,15 @@ class Binder:
                 lines.append("    if (argc <= %d) {" % high)
             else:
                 lines.append("    if (argc >= %d && argc <= %d) {" % (low, high))
+            if self.internal_rules(sig, low):
+                # Refused before any argument is read (a conversion could run
+                # script for a call that does nothing).
+                lines.append("        " + self.wrap_call(cls, sig, high))
+                lines.append("        return true;")
+                lines.append("    }")
+                lines.append("    return jsb_wrong_argument_count(cx, __func__, argc, %d);" % low)
+                lines.append("}")
+                return "\n".join(lines)
             lines.extend(self.checked_conversions(sig, low, high, owner))
             lines.extend(self.revalidation(cls, sig, high, low, not static and not plain, "        "))
             if low == high:
@@ -1104,6 +1229,7 @@ def main():
     parser.add_argument("--units", type=int, default=4)
     parser.add_argument("--depfile")
     parser.add_argument("--manifests", help="folder of the base modules' class manifests (default: --out)")
+    parser.add_argument("--stores", help="what the engine's functions keep of their arguments (object_stores.py)")
     args = parser.parse_args()
 
     root = os.path.abspath(args.root)
@@ -1125,9 +1251,14 @@ def main():
         sys.exit(1)
 
     model = Model(table, root, tu)
-    foreign, foreign_hand_written, foreign_non_null, foreign_domains = load_manifests(
+    foreign, foreign_hand_written, foreign_non_null, foreign_domains, foreign_ownership = load_manifests(
         table, os.path.abspath(args.manifests or args.out))
-    binder = Binder(model, foreign, foreign_hand_written, foreign_non_null, foreign_domains)
+    stores = None
+    if args.stores:
+        with open(args.stores, encoding="utf-8") as f:
+            stores = json.load(f)
+    binder = Binder(model, foreign, foreign_hand_written, foreign_non_null, foreign_domains, foreign_ownership,
+                    stores)
 
     # Base classes first; otherwise in header order.
     ordered, placed = [], set()
@@ -1154,6 +1285,14 @@ def main():
                     (has_public_default_constructor(cursor) or cls in binder.constructor_arguments))
         entries.append({"cls": cls, "cursor": cursor, "parent": qualified_name(parent) if parent else None,
                         "methods": methods, "statics": statics, "plain": plain, "concrete": concrete})
+    if binder.unclassified:
+        # Every object the engine keeps is held (retained) by it, or the
+        # method is the engine's own: a new setter that keeps a raw pointer
+        # fails the build here instead of a game at run time.
+        for method, argument, problem in sorted(set(binder.unclassified)):
+            print("bindings: %s: argument %s is %s" % (method, argument, problem), file=sys.stderr)
+        sys.exit("bindings: %d object arguments the engine keeps are not classified in object_parameters of %s "
+                 "(holds, borrows or internal)" % (len(set(binder.unclassified)), os.path.basename(args.table)))
 
     # Units balanced by the number of bindings, deterministically.
     units = [[] for _ in range(args.units)]
@@ -1397,12 +1536,16 @@ def api_reference(binder, entries, table, table_path):
             facts.append("not reference counted")
         lines.append("; ".join(facts) + ".")
         lines.append("")
+        if e["cls"] in table.get("class_notes", {}):
+            lines += [table["class_notes"][e["cls"]], ""]
         rows = []
         for kind, table_of in (("method", e["methods"]), ("static", e["statics"])):
             for js_name in sorted(table_of):
                 sigs = table_of[js_name]
                 declared = min(s["required"] for s in sigs)
-                counts = sorted({c for s in sigs for c in range(s["required"], len(s["params"]) + 1)})
+                # A hand-written native standing in takes its declared count.
+                counts = sorted({c for s in sigs for c in (
+                    [s["required"]] if "native" in s else range(s["required"], len(s["params"]) + 1))})
                 shown = str(declared) if counts == [declared] else "%d (%s)" % (
                     declared, ", ".join(str(c) for c in counts))
                 natives = "<br>".join("`%s::%s`%s%s" % (s["declarer"], s["text"], ": " + s["form"] if s.get("form") else "",
@@ -1452,6 +1595,11 @@ def domain_note(sig):
             text += ", at most %s" % kind.split(":", 1)[1]
         notes.append("argument %d is %s" % (i + 1, text))
     notes += ["argument %d is %s" % (i + 1, ARGUMENT_DOMAINS["non_null"][2]) for i in sorted(sig.get("non_null", ()))]
+    for i, rule in sorted(sig.get("ownership", {}).items()):
+        text = OBJECT_PARAMETER_KINDS[ownership_kind(rule)]
+        if ":" in rule:
+            text += " (%s)" % rule.split(":", 1)[1].strip()
+        notes.append("argument %d is %s" % (i + 1, text))
     return " (%s)" % "; ".join(notes) if notes else ""
 
 
@@ -1501,7 +1649,8 @@ def class_manifest(binder, entries, table):
     return json.dumps({"module": table["module"], "namespace": table["script_namespace"], "classes": classes,
                        "inherited_hand_written": inherited,
                        "non_null_arguments": dict(sorted(binder.non_null_arguments.items())),
-                       "argument_domains": dict(sorted(binder.argument_domains.items()))},
+                       "argument_domains": dict(sorted(binder.argument_domains.items())),
+                       "object_parameters": dict(sorted(binder.object_parameters.items()))},
                       indent=1, sort_keys=True) + "\n"
 
 

@@ -16,6 +16,7 @@
 #include "lark/base/ScriptEngineProtocol.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ios/FileUtilsApple.h"
+#include "lark/scene/Director.h"
 #include "lark/scripting/js-bindings/auto/jsb_lark_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_extension_auto.hpp"
 #include "lark/scripting/js-bindings/auto/jsb_lark_ui_auto.hpp"
@@ -191,6 +192,11 @@ bool bootScripts(lark::Application* application, std::string& failure) {
         return static_cast<int>(application->getTargetPlatform());
     };
     host->setApplication(std::move(hostApplication));
+    // The game's scripts stop at the director's reset (the end's and a
+    // restart's), before what they let go is drained and the engines end.
+    lark::TeardownSteps& scriptStop = lark::Director::getInstance()->getScriptStopSteps();
+    scriptStop.remove(kGameScriptsStopStep);
+    scriptStop.add(kGameScriptsStopStep, [host] { host->releaseEngine(); });
     // Scripts reach the platform through ZODudovozi's jsCall:.
     ZODudovozi::registerWithScriptBridge();
     for (const ShellRegistration& registration : shellRegistrations()) {

@@ -41,6 +41,11 @@ std::string clientBootFolder();
 // (and logged) when the file utilities are not the platform's own.
 bool useResourceFolder(const std::string& resources);
 
+// The step among the director's script stop steps in which the game's
+// scripts stop (the host releases its engine); it is put there at every
+// boot, after the steps already there.
+constexpr const char* kGameScriptsStopStep = "game scripts";
+
 // Starts the host and runs the boot scripts; a restart asked by the scripts
 // relaunches the application, which boots them again. False when the host
 // cannot start. The script watchdog watches from the context's first script

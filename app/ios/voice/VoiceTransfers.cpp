@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/ios/voice/ReplacingFile.h"
+#include "lark/base/CaughtWork.h"
+#include "lark/base/Log.h"
 
 namespace pelu {
 
@@ -42,9 +44,16 @@ VoiceCurl voiceRequest(const std::string& url, std::chrono::milliseconds idle) {
     return handle;
 }
 
+// A callback that throws (an allocation failure) ends the transfer, which
+// then fails with libcurl's write error.
 size_t collectVoiceReply(char* data, size_t size, size_t count, void* into) {
-    static_cast<std::string*>(into)->append(data, size * count);
-    return size * count;
+    return lark::callbackCaught(
+        size_t{0},
+        [data, size, count, into] {
+            static_cast<std::string*>(into)->append(data, size * count);
+            return size * count;
+        },
+        [](const char* cause) { lark::log("VoiceUtils: receiving a reply failed: %s", cause); });
 }
 
 struct VoiceDownloadSink {
@@ -57,17 +66,22 @@ struct VoiceDownloadSink {
 
 size_t storeVoiceBytes(char* data, size_t size, size_t count, void* sinkPointer) {
     auto* sink = static_cast<VoiceDownloadSink*>(sinkPointer);
-    const size_t bytes = size * count;
-    if (sink->received + bytes > sink->cap) {
-        sink->overCap = true;
-        return 0;
-    }
-    if (sink->file == nullptr || fwrite(data, 1, bytes, sink->file) != bytes) {
-        sink->writeFailed = true;
-        return 0;
-    }
-    sink->received += bytes;
-    return bytes;
+    return lark::callbackCaught(
+        size_t{0},
+        [data, size, count, sink]() -> size_t {
+            const size_t bytes = size * count;
+            if (sink->received + bytes > sink->cap) {
+                sink->overCap = true;
+                return 0;
+            }
+            if (sink->file == nullptr || fwrite(data, 1, bytes, sink->file) != bytes) {
+                sink->writeFailed = true;
+                return 0;
+            }
+            sink->received += bytes;
+            return bytes;
+        },
+        [sink](const char*) { sink->writeFailed = true; });
 }
 
 long voiceStatus(CURL* curl) {

@@ -307,7 +307,9 @@ bool VoiceUtils::startTransfer(Work work, std::string* cause) {
                 work();
                 *done = true;
             },
-            cause)) {
+            // A transfer that throws (an allocation failure) ends with its
+            // line, and is reaped as one that finished.
+            [done](const char*) { *done = true; }, cause)) {
         return false;
     }
     std::lock_guard<std::mutex> guard(_transfersLock);

@@ -4,9 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "lark/audio/AudioEnginesEnd.h"
 #include "lark/audio/ios/AudioEngineImpl.h"
 #include "lark/audio/ios/AudioTaskPool.h"
 #include "lark/base/Log.h"
+#include "lark/base/PlainNativeEnd.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Utils.h"
 #include "lark/platform/FileUtils.h"
@@ -46,6 +48,8 @@ bool AudioEngine::lazyInit() {
             _audioEngineImpl = nullptr;
             return false;
         }
+        // Its players poll on the director's scheduler: they end before it.
+        AudioEnginesEnd::registerWithDirector();
     }
     if (_threadPool == nullptr) _threadPool = new (std::nothrow) AudioTaskPool(4);
     return true;
@@ -330,8 +334,13 @@ void AudioEngine::end() {
     for (auto& entry : _instanceTable) removeFromUsage(entry.second, entry.first);
     _instanceTable.clear();
     _pathTable.clear();
-    delete _defaultProfileUsage;
-    _defaultProfileUsage = nullptr;
+    // Its profile is a plain native a binding may be using right now: stale
+    // for scripts at once, deleted when no binding can be using it.
+    if (_defaultProfileUsage != nullptr) {
+        lark::announcePlainNativeEnd(&_defaultProfileUsage->profile);
+        lark::deletePlainNative(_defaultProfileUsage);
+        _defaultProfileUsage = nullptr;
+    }
     ++_generation;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/base/CaughtWork.h"
 #include "lark/base/ThreadStart.h"
 
 namespace lark {
@@ -74,7 +75,9 @@ void AudioTaskPool::worker() {
             task = std::move(_tasks.front());
             _tasks.pop_front();
         }
-        task();
+        // A task that throws (an allocation failure while decoding) ends
+        // there, with one line; the worker goes on with the next one.
+        runCaught("AudioEngine: a decoding task", [&task] { task(); });
     }
 }
 

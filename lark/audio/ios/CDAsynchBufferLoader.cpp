@@ -1,14 +1,14 @@
 #include "lark/audio/ios/CDAsynchBufferLoader.h"
 
 #include "lark/audio/ios/CDSoundEngine.h"
-#include "lark/base/Scheduler.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/platform/standin/NotificationCenter.h"
 
 namespace lark {
 
 CDAsynchBufferLoader::CDAsynchBufferLoader(std::vector<CDBufferLoadRequest> loadRequests,
-                                           CDSoundEngine* soundEngine, Scheduler* scheduler)
-    : _loadRequests(std::move(loadRequests)), _soundEngine(soundEngine), _scheduler(scheduler) {}
+                                           CDSoundEngine* soundEngine)
+    : _loadRequests(std::move(loadRequests)), _soundEngine(soundEngine) {}
 
 void CDAsynchBufferLoader::main(const std::atomic<bool>& cancelled) {
     _soundEngine->setAsynchLoadProgress(0.0f);
@@ -22,8 +22,9 @@ void CDAsynchBufferLoader::main(const std::atomic<bool>& cancelled) {
     }
     _soundEngine->setAsynchLoadProgress(1.0f);
     // Observers live on the main thread, like the notification centre.
-    _scheduler->performFunctionInMainThread(
-        [] { standin::NotificationCenter::getDefault()->postNotificationName(kCDN_AsynchLoadComplete); });
+    MainThreadQueue::post(
+        [] { standin::NotificationCenter::getDefault()->postNotificationName(kCDN_AsynchLoadComplete); },
+        "CDAsynchBufferLoader");
 }
 
 }  // namespace lark

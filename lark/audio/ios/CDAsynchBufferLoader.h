@@ -11,7 +11,6 @@
 namespace lark {
 
 class CDSoundEngine;
-class Scheduler;
 
 struct CDBufferLoadRequest {
     CDBufferLoadRequest(int soundId, std::string filePath)
@@ -23,9 +22,9 @@ struct CDBufferLoadRequest {
 
 class CDAsynchBufferLoader {
 public:
-    // `scheduler` (the main thread's, taken there) carries the completion.
-    CDAsynchBufferLoader(std::vector<CDBufferLoadRequest> loadRequests, CDSoundEngine* soundEngine,
-                         Scheduler* scheduler);
+    // The completion reaches the main thread through the director's
+    // scheduler of the moment (MainThreadQueue), if a director still runs.
+    CDAsynchBufferLoader(std::vector<CDBufferLoadRequest> loadRequests, CDSoundEngine* soundEngine);
 
     // Runs the list; stops early once `cancelled` is raised (the engine
     // going away), without the completion notice.
@@ -34,7 +33,6 @@ public:
 private:
     std::vector<CDBufferLoadRequest> _loadRequests;
     CDSoundEngine* _soundEngine;
-    Scheduler* _scheduler;
 };
 
 }  // namespace lark

@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
+#include "lark/audio/AudioEnginesEnd.h"
 #include "lark/audio/ios/AudioLog.h"
 #include "lark/audio/ios/CDSoundEngine.h"
-#include "lark/base/Scheduler.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/base/ThreadStart.h"
 #include "lark/platform/standin/MainThread.h"
 #include "lark/platform/standin/NotificationCenter.h"
-#include "lark/scene/Director.h"
 
 namespace lark {
 
@@ -39,8 +39,6 @@ struct SharedState {
     bool configured = false;
     AudioManagerMode configuredMode = AudioManagerMode::EFFECTS_AND_MUSIC_UNLESS_OTHER_AUDIO;
     AudioManagerState state = AudioManagerState::NOT_INITIALISED;
-    // Kept from the main thread for work the initialiser thread hands over.
-    Scheduler* mainScheduler = nullptr;
     std::thread* initialiser = nullptr;
 };
 
@@ -50,20 +48,13 @@ SharedState& shared() {
 }
 
 // Runs `work` on the main thread: now when this is it, else at the next
-// frame through the scheduler noted when the initialiser started.
+// frame through the director's scheduler, if a director still runs then.
 void onMainThread(std::function<void()> work) {
     if (standin::MainThread::isCurrent()) {
         work();
         return;
     }
-    Scheduler* scheduler = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(classLock());
-        scheduler = shared().mainScheduler;
-    }
-    if (scheduler != nullptr) {
-        scheduler->performFunctionInMainThread(std::move(work));
-    }
+    MainThreadQueue::post(std::move(work), "CDAudioManager");
 }
 
 void postOnMainThread(const char* name) {
@@ -88,6 +79,10 @@ CDAudioManager* CDAudioManager::sharedManager() {
         created = state.manager;
     }
     created->observeBadContext();
+    if (standin::MainThread::isCurrent()) {
+        // Made on the initialiser thread, it was registered when that started.
+        AudioEnginesEnd::registerWithDirector();
+    }
     postOnMainThread(kCDN_AudioManagerInitialised);
     return created;
 }
@@ -109,6 +104,8 @@ void CDAudioManager::configure(AudioManagerMode mode) {
 }
 
 void CDAudioManager::initAsynchronously(AudioManagerMode mode) {
+    // Here, on the main thread: the manager may be made on the initialiser.
+    AudioEnginesEnd::registerWithDirector();
     std::unique_lock<std::mutex> guard(classLock());
     SharedState& state = shared();
     if (state.state != AudioManagerState::NOT_INITIALISED) {
@@ -117,7 +114,6 @@ void CDAudioManager::initAsynchronously(AudioManagerMode mode) {
     state.state = AudioManagerState::INITIALISING;
     state.configuredMode = mode;
     state.configured = true;
-    state.mainScheduler = Director::getInstance()->getScheduler();
     auto* initialiser = new std::thread();
     std::string cause;
     if (ThreadStart::start(

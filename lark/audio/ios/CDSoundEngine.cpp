@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,11 +14,10 @@
 #include "lark/audio/ios/CDUtilities.h"
 #include "lark/audio/ios/SharedOpenALContext.h"
 #include "lark/audio/ios/SoundDataReader.h"
-#include "lark/base/Scheduler.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/base/ThreadStart.h"
 #include "lark/platform/standin/MainThread.h"
 #include "lark/platform/standin/NotificationCenter.h"
-#include "lark/scene/Director.h"
 
 namespace lark {
 
@@ -278,7 +278,7 @@ void CDSoundEngine::postBadContextIfNoneCurrent() {
     if (standin::MainThread::isCurrent()) {
         post();
     } else {
-        Director::getInstance()->getScheduler()->performFunctionInMainThread(post);
+        MainThreadQueue::post(post, "CDSoundEngine");
     }
 }
 
@@ -600,8 +600,7 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
 
 void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest>& loadRequests) {
     setAsynchLoadProgress(0.0f);
-    auto loader =
-        std::make_shared<CDAsynchBufferLoader>(loadRequests, this, Director::getInstance()->getScheduler());
+    auto loader = std::make_shared<CDAsynchBufferLoader>(loadRequests, this);
     std::thread thread;
     std::string cause;
     if (!ThreadStart::start(

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "lark/base/CaughtWork.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/ThreadStart.h"
@@ -57,18 +58,26 @@ bool isURLText(const std::string& url) {
     return true;
 }
 
+// A callback that throws (an allocation failure) ends the load, which
+// then fails with libcurl's write error.
 std::size_t collectWebViewBody(char* data, std::size_t size, std::size_t count, void* target) {
-    auto* body = static_cast<std::string*>(target);
-    const std::size_t bytes = size * count;
-    if (body->size() + bytes > kMaxPageBytes) {
-        return 0;
-    }
-    body->append(data, bytes);
-    return bytes;
+    return callbackCaught(
+        std::size_t{0},
+        [data, size, count, target]() -> std::size_t {
+            auto* body = static_cast<std::string*>(target);
+            const std::size_t bytes = size * count;
+            if (body->size() + bytes > kMaxPageBytes) {
+                return 0;
+            }
+            body->append(data, bytes);
+            return bytes;
+        },
+        [](const char* cause) { log("WebView: receiving a page failed: %s", cause); });
 }
 
 int abortCancelledWebViewTransfer(void* load, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::atomic<bool>*>(load)->load() ? 1 : 0;
+    return callbackCaught(
+        1, [load] { return static_cast<std::atomic<bool>*>(load)->load() ? 1 : 0; }, [](const char*) {});
 }
 
 }  // namespace
@@ -136,7 +145,15 @@ void WebView::start(const std::shared_ptr<Load>& load) {
         Worker worker{std::thread(), load};
         std::string cause;
         if (ThreadStart::start(
-                worker.thread, "WebView", [this, load] { fetchOnWorker(load); }, &cause)) {
+                worker.thread, "WebView", [this, load] { fetchOnWorker(load); },
+                // A fetch that throws (an allocation failure) fails as a
+                // page that cannot be fetched.
+                [this, load](const char* thrown) {
+                    load->error = {std::string("loading failed: ") + thrown, load->url};
+                    load->finished = true;
+                    if (!load->cancelled) deliverSoon(load);
+                },
+                &cause)) {
             _workers.push_back(std::move(worker));
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "lark/base/PoolManager.h"
 #include "lark/platform/standin/ApplicationState.h"
 #include "lark/platform/standin/DisplayLink.h"
 #include "lark/platform/standin/EAGLContext.h"
@@ -15,6 +16,16 @@ namespace lark {
 namespace {
 
 DirectorCaller* s_sharedDirectorCaller = nullptr;
+
+void makeViewContextCurrent(Director* director) {
+    auto* view = dynamic_cast<GLView*>(director->getOpenGLView());
+    if (view != nullptr) {
+        auto* surface = static_cast<LKEAGLView*>(view->getEAGLView());
+        if (surface != nullptr) {
+            standin::EAGLContext::setCurrentContext(surface->getContext());
+        }
+    }
+}
 
 }  // namespace
 
@@ -88,17 +99,19 @@ void DirectorCaller::endDirector() {
 }
 
 void DirectorCaller::doCaller() {
+    Director* director = Director::getInstance();
     if (!_isAppActive && !_endRequested) {
+        // The tick draws nothing while the application is inactive; what
+        // script let go meanwhile (life-cycle events, the platform's
+        // replies) still goes, with the view's context current for it.
+        PoolManager* pools = PoolManager::getInstance();
+        if (!pools->hasNothingToDrain()) {
+            makeViewContextCurrent(director);
+            pools->drain();
+        }
         return;
     }
-    Director* director = Director::getInstance();
-    auto* view = dynamic_cast<GLView*>(director->getOpenGLView());
-    if (view != nullptr) {
-        auto* surface = static_cast<LKEAGLView*>(view->getEAGLView());
-        if (surface != nullptr) {
-            standin::EAGLContext::setCurrentContext(surface->getContext());
-        }
-    }
+    makeViewContextCurrent(director);
     // May end the director, and with it this caller: nothing of this object
     // is touched afterwards.
     director->mainLoop();

@@ -3,8 +3,9 @@
 // One shared instance owns the display link on the main run loop. While the
 // application is active, every frame-interval refreshes it makes the GL
 // view's context current and runs Director::mainLoop once; while inactive
-// the ticks are dropped, except for the one that ends the director (see
-// endDirector). The frame interval counts 60 Hz refreshes.
+// the ticks draw nothing, except for the one that ends the director (see
+// endDirector), and only drain what script let go meanwhile. The frame
+// interval counts 60 Hz refreshes.
 // Main thread only.
 #pragma once
 

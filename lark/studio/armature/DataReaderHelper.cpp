@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "lark/base/CaughtWork.h"
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
@@ -250,16 +251,34 @@ void DataReaderHelper::loadingThreadLoop() {
             }
         }
 
-        readRequest(request);
+        // A file whose reading throws (an allocation failure) ends there,
+        // with one line; the reader goes on with the next request.
+        lark::runCaught("DataReaderHelper: reading an armature file on the loading thread",
+                        [this, request] { readRequest(request); });
     }
 }
 
 void DataReaderHelper::readRequest(ArmatureLoadRequest* request) {
-    auto* context = new ArmatureReadContext();
-    context->request = request;
-    context->filename = request->filename;
-    context->baseFilePath = request->baseFilePath;
-    readDocument(request->format, request->fileContent, context);
+    auto makeContext = [request] {
+        auto* made = new ArmatureReadContext();
+        made->request = request;
+        made->filename = request->filename;
+        made->baseFilePath = request->baseFilePath;
+        return made;
+    };
+    ArmatureReadContext* context = makeContext();
+    const bool read = lark::runCaught(
+        nullptr, [request, context] { readDocument(request->format, request->fileContent, context); },
+        [request](const char* cause) {
+            lark::log("DataReaderHelper: reading %s failed: %s",
+                      lark::printableName(request->filename).c_str(), cause);
+        });
+    if (!read) {
+        // What was read before the failure goes: the file ends as one that
+        // holds nothing, and its requester still hears of it.
+        delete context;
+        context = makeContext();
+    }
     // The text is no longer needed; free it before the queue holds it.
     std::string().swap(request->fileContent);
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "tests/support/FileHelpers.h"
 #include "tests/support/FolderPeer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ProcessThreads.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UnpackInterrupter.h"
 #include "tests/support/ZipPackages.h"
@@ -79,10 +81,7 @@ protected:
     void TearDown() override {
         // Reports already posted run, then the managers go.
         runFramesFor(0.03);
-        for (AssetsUpdateMgr* manager : managers) {
-            manager->release();
-            manager->release();
-        }
+        for (AssetsUpdateMgr* manager : managers) manager->release();
         files->setWritablePath(previousWritable);
         AssetsUpdateMgr::setVersion("0_1");
     }
@@ -90,7 +89,7 @@ protected:
     // Outlives every report posted during the test.
     Reports& newReports() { return reportLists.emplace_back(); }
 
-    // A manager as a script's create makes it (two references, released at
+    // A manager as a script's create makes it (one reference, released at
     // the end of the test).
     AssetsUpdateMgr* make(Reports& reports) {
         AssetsUpdateMgr* manager =
@@ -126,6 +125,25 @@ TEST(DownloadPercentTest, TruncatesTowardZeroAndWaitsForAKnownSize) {
         const auto percent = downloadPercent(c.received, c.expected);
         EXPECT_EQ(percent.value_or(-1), c.percent) << c.received << " of " << c.expected;
     }
+}
+
+TEST_F(AssetsUpdateMgrTest, OneReleaseFreesTheManagerAndEndsItsDownloadThread) {
+    // As a lobby checks for updates: made, a download under way, let go
+    // once, again and again; nothing stays behind.
+    peer->put("slow.bin", std::string(64 * 1024, 's'));
+    const int before = processThreadCount();
+    for (int round = 0; round < 20; ++round) {
+        Reports& reports = newReports();
+        AssetsUpdateMgr* manager =
+            AssetsUpdateMgr::create(reports.recorder('e'), reports.recorder('p'), reports.recorder('s'));
+        const std::shared_ptr<AssetsUpdateMgr*> life = manager->lifeToken();
+        EXPECT_EQ(1u, manager->getReferenceCount());
+        manager->download(peer->base("whole") + "slow.bin");
+        manager->release();
+        EXPECT_EQ(nullptr, *life) << "round " << round;
+    }
+    runFramesFor(0.03);
+    EXPECT_LE(processThreadCount(), before);
 }
 
 TEST_F(AssetsUpdateMgrTest, PackagesGoBelowTheWritablePathInTheVersionFolder) {
@@ -321,7 +339,6 @@ TEST_F(AssetsUpdateMgrTest, TheUnpackThreadKeepsTheManagerUntilItsLastReport) {
     // The script lets go at once; the thread's reference carries on.
     manager->setUncompressPath(dir.path() + "/elsewhere");
     manager->release();
-    manager->release();
     ASSERT_TRUE(unpackEnds(reports));
     runFramesFor(0.03);
     EXPECT_EQ(reports.stages(), (std::vector<Report>{{'s', 5}, {'s', 6}}));
@@ -337,7 +354,6 @@ TEST_F(AssetsUpdateMgrTest, ReportsOfAManagerThatDiedOrHasNoCallbackAreDropped) 
         AssetsUpdateMgr::create(reports.recorder('e'), reports.recorder('p'), reports.recorder('s'));
     manager->download(peer->base("missing") + "nothing");
     // Success 3 is posted; the manager dies before the frame delivers it.
-    manager->release();
     manager->release();
     runFramesFor(0.5);
     EXPECT_TRUE(reports.list.empty());

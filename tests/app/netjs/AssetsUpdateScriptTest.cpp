@@ -65,12 +65,12 @@ TEST_F(AssetsUpdateScriptTest, ScriptDownloadsAndUnpacksAPackage) {
     EXPECT_EQ(evalToString("U.percent + ' ' + U.wrongManager"), "100 0");
     EXPECT_EQ(readText(_dir.path() + "/game/script/app.js"), "var updated = true;\n");
     EXPECT_EQ(readText(_dir.path() + "/dl/update.zip"), readText(package));
-    // create hands out two references: the script gives both back, once
-    // the unpack thread has given back its own (its last report reaches the
+    // create hands out one reference: the script gives it back, once the
+    // unpack thread has given back its own (its last report reaches the
     // main thread after the success it posted before).
-    EXPECT_TRUE(runFramesUntil("U.mgr.getReferenceCount() === 2", std::chrono::seconds(30)))
+    EXPECT_TRUE(runFramesUntil("U.mgr.getReferenceCount() === 1", std::chrono::seconds(30)))
         << evalToString("U.mgr.getReferenceCount()");
-    ASSERT_TRUE(eval("U.mgr.release(); U.mgr.release();"));
+    ASSERT_TRUE(eval("U.mgr.release();"));
     // Let go while script ran: it goes at the frame's end.
     drainPool();
     EXPECT_EQ(thrownBy("U.mgr.download('x')"),
@@ -117,7 +117,7 @@ TEST_F(AssetsUpdateScriptTest, ScriptsShareAndRemoveTheCallback) {
                      "first.setTempZipFilename('u.zip'); first.download('" +
                      peer.base("whole") + "missing.zip')"));
     EXPECT_FALSE(runFramesUntil("reports.length > 0", std::chrono::seconds(2)));
-    ASSERT_TRUE(eval("first.release(); first.release(); second.release(); second.release();"));
+    ASSERT_TRUE(eval("first.release(); second.release();"));
 }
 
 }  // namespace

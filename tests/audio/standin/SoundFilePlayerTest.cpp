@@ -1,6 +1,9 @@
+#include <memory>
+
 #include "lark/audio/ios/CDSoundEngine.h"
 #include "lark/audio/ios/standin/SoundFilePlayer.h"
 #include "tests/audio/SoundTest.h"
+#include "tests/support/HeadlessDirector.h"
 
 namespace lark {
 namespace test {
@@ -63,6 +66,29 @@ TEST_F(SoundFilePlayerTest, StopKeepsThePositionAndSeekingMovesIt) {
     player.play();
     loopback->renderSeconds(0.1);
     EXPECT_NEAR(player.currentTime(), 0.85, 0.02);
+}
+
+TEST_F(SoundFilePlayerTest, APlayerOutlivingTheDirectorWatchesOnTheNextOnesScheduler) {
+    // Its end watch was on the scheduler of a director that is gone: the
+    // player finds it gone (and nothing freed is read), then watches on the
+    // scheduler of the director that came after.
+    std::string error;
+    auto player = std::make_unique<standin::SoundFilePlayer>(
+        tone("loop.wav", ToneSpec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 440.0, 0.25, 0.5}), &error);
+    ASSERT_EQ(error, "");
+    player->setNumberOfLoops(-1);
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(scheduler()->isScheduled("SoundFilePlayer.end", player.get()));
+    shutDownDirector();
+    player->pause();
+    Director::getInstance();
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(scheduler()->isScheduled("SoundFilePlayer.end", player.get()));
+    const void* watched = player.get();
+    shutDownDirector();
+    // Without a director nothing watches; going, the player reads nothing.
+    player.reset();
+    EXPECT_FALSE(scheduler()->isScheduled("SoundFilePlayer.end", watched));
 }
 
 TEST_F(SoundFilePlayerTest, UnreadableFileGivesAPlayerThatDoesNothing) {

@@ -178,6 +178,9 @@ TEST_F(ApplicationTest, TicksAreDroppedWhileInactive) {
     DirectorCaller* caller = DirectorCaller::getInstance();
     caller->startMainLoop();
     const uint32_t before = Director::getInstance()->getTotalFrames();
+    // What the set-up let go goes first: an inactive tick with nothing to
+    // drain touches nothing (InactiveTicksDrawNothingButDrainWhatWasLetGo).
+    PoolManager::getInstance()->drain();
     const int32_t madeCurrentBefore = makeCurrents(surface);
 
     standin::ApplicationState::setActive(false);
@@ -191,6 +194,30 @@ TEST_F(ApplicationTest, TicksAreDroppedWhileInactive) {
     standin::RunLoop::getMain()->run(1);
     EXPECT_EQ(Director::getInstance()->getTotalFrames(), before + 1);
     EXPECT_EQ(makeCurrents(surface), madeCurrentBefore + 1);
+}
+
+// Counts its own destruction.
+class DestructionCounter : public Ref {
+public:
+    explicit DestructionCounter(int* destroyed) : _destroyed(destroyed) {}
+    ~DestructionCounter() override { ++*_destroyed; }
+
+private:
+    int* _destroyed;
+};
+
+TEST_F(ApplicationTest, InactiveTicksDrawNothingButDrainWhatWasLetGo) {
+    LKEAGLView& surface = makeSurface(Size(64, 48));
+    attachView(&surface);
+    DirectorCaller::getInstance()->startMainLoop();
+    const uint32_t before = Director::getInstance()->getTotalFrames();
+    standin::ApplicationState::setActive(false);
+    int destroyed = 0;
+    // Let go between ticks, as a life-cycle listener or a reply would.
+    (new DestructionCounter(&destroyed))->autorelease();
+    standin::RunLoop::getMain()->run(1);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), before);
 }
 
 TEST_F(ApplicationTest, DestroyGivesAFreshCallerWithTheCurrentState) {

@@ -4,9 +4,9 @@
 
 #include "lark/audio/ios/SoundDataReader.h"
 #include "lark/base/Log.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/base/Scheduler.h"
 #include "lark/base/Timer.h"
-#include "lark/scene/Director.h"
 
 namespace lark {
 namespace standin {
@@ -50,7 +50,6 @@ SoundFilePlayer::SoundFilePlayer(const std::string& path, std::string* error) {
     alSourcei(_source, AL_SOURCE_RELATIVE, AL_TRUE);
     _frames = data->size() / bytesPerFrame(data->format);
     _frequency = data->frequency;
-    _scheduler = Director::getInstance()->getScheduler();
 }
 
 SoundFilePlayer::~SoundFilePlayer() {
@@ -166,16 +165,19 @@ void SoundFilePlayer::applyLooping() {
 }
 
 void SoundFilePlayer::watchEnd(bool watch) {
-    // Asks the scheduler rather than remembering: a reset of the director
-    // drops every timer.
-    if (_scheduler == nullptr || watch == _scheduler->isScheduled(kWatchKey, this)) {
+    // The director's scheduler of the moment, never one remembered: a player
+    // may outlive the director that was there when it started (whose
+    // scheduler, with the watch, is then gone), and a reset of the director
+    // drops every timer, so the scheduler is asked rather than remembering.
+    Scheduler* scheduler = MainThreadQueue::getScheduler();
+    if (scheduler == nullptr || watch == scheduler->isScheduled(kWatchKey, this)) {
         return;
     }
     if (watch) {
-        _scheduler->schedule([this](float) { checkEnd(); }, this, 0.0f, kRepeatForever, 0.0f, false,
-                             kWatchKey);
+        scheduler->schedule([this](float) { checkEnd(); }, this, 0.0f, kRepeatForever, 0.0f, false,
+                            kWatchKey);
     } else {
-        _scheduler->unschedule(kWatchKey, this);
+        scheduler->unschedule(kWatchKey, this);
     }
 }
 

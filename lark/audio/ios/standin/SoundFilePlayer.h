@@ -7,8 +7,8 @@
 // end of playback rewinds to 0 and tells the delegate, numberOfLoops -1
 // loops forever (gaplessly: OpenAL loops the one buffer) and n > 0 plays
 // n + 1 times. The end is noticed by a per-frame check on the director's
-// scheduler, so the delegate hears of it on the main thread. Main thread
-// only.
+// scheduler of the moment, so the delegate hears of it on the main thread;
+// without a director nothing watches the end. Main thread only.
 #pragma once
 
 #include <AL/al.h>
@@ -17,9 +17,6 @@
 #include <string>
 
 namespace lark {
-
-class Scheduler;
-
 namespace standin {
 
 class SoundFilePlayer;
@@ -73,7 +70,6 @@ private:
     long _loopsLeft = 0;
     ALint _lastOffset = 0;
     bool _playing = false;
-    Scheduler* _scheduler = nullptr;
     SoundFilePlayerDelegate* _delegate = nullptr;
 };
 

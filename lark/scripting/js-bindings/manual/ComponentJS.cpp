@@ -6,6 +6,7 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
+#include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -16,12 +17,6 @@ namespace {
 constexpr const char* kUpdate = "update";
 constexpr const char* kOnEnter = "onEnter";
 constexpr const char* kOnExit = "onExit";
-
-// The live host's context, or null.
-JSContext* liveContext() {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    return host != nullptr && host->getGlobalObject() != nullptr ? host->getGlobalContext() : nullptr;
-}
 
 }  // namespace
 
@@ -34,14 +29,15 @@ ComponentJS* ComponentJS::create(const std::string& scriptFileName) {
 }
 
 ComponentJS::ComponentJS(const std::string& scriptFileName) : _scriptFileName(scriptFileName) {
-    JSContext* cx = liveContext();
-    if (cx == nullptr) {
+    // The file's class and its prototype are read inside the entry.
+    const JSBHostRealm entered("a script component's file");
+    if (!entered.ok()) {
         log("ComponentJS: no script engine runs '%s'", printableName(scriptFileName).c_str());
         return;
     }
+    JSContext* cx = entered.cx();
     ScriptingCore* host = ScriptingCore::getInstance();
-    JS::RootedObject global(cx, host->getGlobalObject());
-    JSAutoRealm realm(cx, global);
+    JS::RootedObject global(cx, entered.global());
     JS::RootedValue classValue(cx);
     _loaded = host->runScriptFileWithResult(scriptFileName, global, cx, &classValue);
     if (_loaded) {
@@ -93,13 +89,15 @@ JSObject* ComponentJS::getScriptObject() const {
 }
 
 void ComponentJS::callScript(const char* method, const JS::Value& argument) {
-    JSContext* cx = liveContext();
-    if (!_loaded || cx == nullptr || getScriptObject() == nullptr) {
+    if (!_loaded || getScriptObject() == nullptr) {
         return;
     }
+    const JSBHostRealm entered("a script component's hook");
+    if (!entered.ok()) {
+        return;
+    }
+    JSContext* cx = entered.cx();
     ScriptingCore* host = ScriptingCore::getInstance();
-    JS::RootedObject global(cx, host->getGlobalObject());
-    JSAutoRealm realm(cx, global);
     JS::RootedValue owner(cx, _scriptObject.get());
     JS::RootedValueArray<1> args(cx);
     args[0].set(argument);

@@ -9,6 +9,7 @@
 #include "lark/actions/Spawn.h"
 #include "lark/base/Log.h"
 #include "lark/base/Vector.h"
+#include "lark/scene/Node.h"
 #include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBActionPaths.h"
 #include "lark/scripting/js-bindings/manual/JSBActionWrapping.h"
@@ -176,4 +177,39 @@ void jsb_install_action_bindings(JSContext* cx, JS::HandleObject lk) {
     jsb_install_on_class(cx, lk, "Spawn", kSpawnStatics);
     jsb_install_on_class(cx, lk, "CallFunc", kCallFuncStatics);
     jsb_install_on_prototype(cx, "lark::CallFuncN", kCallFuncMethods);
+}
+
+namespace {
+
+// One of the three target setters as a script calls it, then the hold.
+bool setScriptTarget(JSContext* cx, unsigned argc, JS::Value* vp, void (lark::Action::*set)(lark::Node*),
+                     const char* bindingName) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JSB_GET_THIS_NATIVE(lark::Action, action, cx, args, nullptr, bindingName);
+    if (argc != 1) {
+        return jsb_wrong_argument_count(cx, bindingName, argc, 1);
+    }
+    lark::Node* node = nullptr;
+    if (!args[0].isNull()) {
+        node = jsb_ref_argument<lark::Node>(args[0]);
+        JSB_CHECK_ARGUMENTS(node != nullptr, cx, bindingName);
+    }
+    (action->*set)(node);
+    action->holdTargetsForScript();
+    args.rval().setUndefined();
+    return true;
+}
+
+}  // namespace
+
+bool js_lark_Action_startWithTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setScriptTarget(cx, argc, vp, &lark::Action::startWithTarget, __func__);
+}
+
+bool js_lark_Action_setTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setScriptTarget(cx, argc, vp, &lark::Action::setTarget, __func__);
+}
+
+bool js_lark_Action_setOriginalTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return setScriptTarget(cx, argc, vp, &lark::Action::setOriginalTarget, __func__);
 }

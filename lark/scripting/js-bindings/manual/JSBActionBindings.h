@@ -13,5 +13,13 @@
 // not registered gets nothing.
 void jsb_install_action_bindings(JSContext* cx, JS::HandleObject lk);
 
+// `startWithTarget`, `setTarget` and `setOriginalTarget` (node or null) of
+// every action: the action then holds the nodes a script handed it
+// (Action::holdTargetsForScript), so a game that drives an action by hand may
+// let the node go.
+bool js_lark_Action_startWithTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_lark_Action_setTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_lark_Action_setOriginalTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+
 // `create` of CallFunc: (function[, this[, extra data]]).
 bool js_callFunc(JSContext* cx, unsigned argc, JS::Value* vp);

@@ -213,6 +213,10 @@ void jsbg_credit_script_retains(const lark::Ref* native, unsigned references) {
     }
 }
 
+void jsbg_refuse_internal(const char* binding, const char* instead) {
+    lark::log("%s: refused from script: the engine sets it itself (%s)", binding, instead);
+}
+
 bool jsbg_not_null(const void* native, const char* binding, unsigned argument) {
     if (native != nullptr) {
         return true;

@@ -258,6 +258,13 @@ std::enable_if_t<std::is_base_of_v<lark::Ref, std::remove_const_t<T>>, bool> jsb
     return true;
 }
 
+// A method whose object argument only the engine itself sets (a child's
+// parent, which addChild sets with the child it retains): a script keeping a
+// raw pointer there would leave the engine holding what the script lets go.
+// Logs one line naming the binding and what sets it instead; the call does
+// nothing.
+void jsbg_refuse_internal(const char* binding, const char* instead);
+
 // A null object where the native needs one: false, with a log line naming
 // the binding and the argument (1 for the first; no line for a null
 // binding, an overload that does not fit).

@@ -1,15 +1,11 @@
 #include "lark/scripting/js-bindings/manual/JSBHostRealm.h"
 
-#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
-
-JSBHostRealm::JSBHostRealm() {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr || host->getGlobalObject() == nullptr ||
-        ScriptingCore::refusedOnOtherThread("a native callback into script")) {
+JSBHostRealm::JSBHostRealm(const char* what, ScriptingCore::ScriptEntry::Kind kind) : _entry(what, kind) {
+    JSContext* cx = _entry.cx();
+    if (cx == nullptr || _entry.host()->getGlobalObject() == nullptr) {
         return;
     }
-    _global.emplace(cx, host->getGlobalObject());
+    _global.emplace(cx, _entry.host()->getGlobalObject());
     _realm.emplace(cx, *_global);
     _cx = cx;
 }

@@ -1,5 +1,7 @@
 // Native code calling into scripts (a timer, an action's callback, the
-// reference graph) enters the live host's global realm first. Without a
+// reference graph, a delegate reading what its script returned) opens the
+// host's script entry (ScriptingCore::ScriptEntry) and enters the live
+// host's global realm, for as long as it reads script values. Without a
 // running engine, or on a thread other than the script's (which it says in
 // one line), ok() is false and the caller does nothing.
 #pragma once
@@ -8,9 +10,12 @@
 
 #include <optional>
 
+#include "lark/scripting/js-bindings/manual/ScriptingCore.h"
+
 class JSBHostRealm {
 public:
-    JSBHostRealm();
+    explicit JSBHostRealm(const char* what = "a native callback into script",
+                          ScriptingCore::ScriptEntry::Kind kind = ScriptingCore::ScriptEntry::Kind::kScript);
     JSBHostRealm(const JSBHostRealm&) = delete;
     JSBHostRealm& operator=(const JSBHostRealm&) = delete;
 
@@ -19,6 +24,7 @@ public:
     JS::HandleObject global() const { return *_global; }
 
 private:
+    ScriptingCore::ScriptEntry _entry;
     JSContext* _cx = nullptr;
     std::optional<JS::RootedObject> _global;
     std::optional<JSAutoRealm> _realm;

@@ -1,5 +1,6 @@
 #include "lark/scripting/js-bindings/manual/JSBNativeWatch.h"
 
+#include "lark/base/RefDestruction.h"
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
 void JSBNativeWatch::watch(lark::Ref* native, JS::HandleObject scriptObject) {
@@ -19,5 +20,5 @@ lark::Ref* JSBNativeWatch::alive() const {
     if (jsb_native_of(&object.toObject()) != static_cast<void*>(_native)) {
         return nullptr;
     }
-    return _native->getReferenceCount() > 0 ? _native : nullptr;
+    return !lark::isBeingDestroyed(_native) ? _native : nullptr;
 }

@@ -41,11 +41,11 @@ bool failInvalidNative(JSContext* cx, const char* file, int line, const char* bi
 
 using LifecycleStep = void (Node::*)();
 
-// Runs the node's own step once. The calling-from-script flag tells the
+// Runs the node's own step once. The calling-from-script mark tells the
 // node's script hook that the script is already handling the event, so the
 // node does not call the script override back; it is raised only when this
-// node's hook will see (and clear) it, and never left raised afterwards,
-// since a stale flag would swallow the next node's event.
+// node's hook will see (and clear) it, and lowered when the step returns,
+// since a stale mark would swallow the next node's event.
 bool runLifecycleStep(JSContext* cx, const JS::CallArgs& args, LifecycleStep step, const char* bindingName,
                       int line) {
     Node* node = thisNode(args);
@@ -59,11 +59,10 @@ bool runLifecycleStep(JSContext* cx, const JS::CallArgs& args, LifecycleStep ste
     // reference to this node: it lives to the end of the frame, as
     // everything released while script runs.
     if (hookWillSeeFlag) {
-        host->setCallingFromScript(true);
-    }
-    (node->*step)();
-    if (hookWillSeeFlag) {
-        host->setCallingFromScript(false);
+        const ScriptingCore::NativeStepForScript nativeStep;
+        (node->*step)();
+    } else {
+        (node->*step)();
     }
     host->noteLifecycleStepRan(node);
     args.rval().setUndefined();

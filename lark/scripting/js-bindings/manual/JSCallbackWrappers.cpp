@@ -11,8 +11,13 @@ namespace {
 // Null without a live host, and off the host's thread: nothing here
 // touches the script engine's values from another thread.
 JSContext* hostContext() {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    return host != nullptr && ScriptingCore::isHostThread() ? host->getGlobalContext() : nullptr;
+    // The thread first: another thread never reads the host, which a
+    // restart may be rebuilding meanwhile.
+    if (!ScriptingCore::isHostThread()) {
+        return nullptr;
+    }
+    ScriptingCore* host = ScriptingCore::existingInstance();
+    return host != nullptr ? host->getGlobalContext() : nullptr;
 }
 
 // jsb._root, made when missing; undefined without a live host.
@@ -153,10 +158,12 @@ void JSCallbackWrapper::setCallbackFunction(JS::HandleValue function) {
 
 bool JSCallbackWrapper::callFunctionWith(JS::HandleValue thisValue, const JS::HandleValueArray& args,
                                          JS::MutableHandleValue result) {
-    ScriptingCore* host = ScriptingCore::getInstance();
+    if (ScriptingCore::refusedOnOtherThread("a script callback")) {
+        return false;
+    }
+    ScriptingCore* host = ScriptingCore::existingInstance();
     JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr || _function.isNullOrUndefined() ||
-        ScriptingCore::refusedOnOtherThread("a script callback")) {
+    if (cx == nullptr || _function.isNullOrUndefined()) {
         return false;
     }
     JS::RootedValue function(cx, _function.get());

@@ -149,11 +149,14 @@ void JSScheduleWrapper::scheduleFunc(float dt) {
 }
 
 void JSScheduleWrapper::update(float dt) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr) {
+    // Reading the target's `update` may run a getter that lets this wrapper
+    // go: the entry is open before anything is read.
+    const JSBHostRealm entered("a scheduled update");
+    if (!entered.ok()) {
         return;
     }
+    JSContext* cx = entered.cx();
+    ScriptingCore* host = ScriptingCore::getInstance();
     JS::RootedValue thisValue(cx, callbackThis());
     JS::RootedValueArray<1> args(cx);
     args[0].setDouble(dt);

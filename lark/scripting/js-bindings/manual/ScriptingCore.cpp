@@ -80,42 +80,12 @@ JSObject* jsb_new_global_object(JSContext* cx, bool debug) {
     return global;
 }
 
-// Set on the thread that made a script context (a restart makes the next
-// one there too): the engine's context belongs to that thread alone, and
-// what scripts handed over is let go there even after the context ends.
-thread_local bool t_hostThread = false;
-
-// Whether script runs on the host's thread right now: a script frame is on
-// the stack (the engine called a script function, a getter or a conversion
-// did, or script called the binding that is releasing), or the collector is
-// at work (its finalizers release natives). Asked by Ref whenever an
-// object's last reference goes there: while it answers yes, the object waits
-// for the frame's drain, since the native code that called into script may
-// still be using it.
-bool scriptRunsOnHostThread() {
-    JSContext* cx = s_instance != nullptr ? s_instance->getGlobalContext() : nullptr;
-    if (cx == nullptr) {
-        return false;
-    }
-    return JS::RuntimeHeapIsBusy() || JS::DescribeScriptedCaller(cx);
-}
-
 }  // namespace
 
 // --- life cycle ------------------------------------------------------------------
 
-bool ScriptingCore::isHostThread() {
-    return t_hostThread;
-}
-
-bool ScriptingCore::refusedOnOtherThread(const char* what) {
-    if (t_hostThread || s_instance == nullptr || s_instance->getGlobalContext() == nullptr) {
-        return false;
-    }
-    lark::log(
-        "ScriptingCore: %s on a thread other than the script's was refused: scripts run on the main thread",
-        what);
-    return true;
+ScriptingCore* ScriptingCore::existingInstance() {
+    return s_instance;
 }
 
 ScriptingCore* ScriptingCore::getInstance() {
@@ -181,8 +151,7 @@ void ScriptingCore::createRuntimeAndGlobal() {
         return;
     }
     ScriptEngineLibrary::contextCreated();
-    lark::Ref::setScriptActivityProbe(&scriptRunsOnHostThread);
-    t_hostThread = true;
+    becomeHostThread();
     JS_SetGCParameter(_cx, JSGC_MAX_BYTES, 0xFFFFFFFF);
     JS_SetGCParameter(_cx, JSGC_MAX_NURSERY_BYTES, kNurseryBytes);
     JS_SetTrustedPrincipals(_cx, &trustedPrincipals());
@@ -258,7 +227,6 @@ void ScriptingCore::destroyContext() {
     if (_cx != nullptr) {
         JS_DestroyContext(_cx);
         _cx = nullptr;
-        lark::Ref::setScriptActivityProbe(nullptr);
         ScriptEngineLibrary::contextDestroyed();
     }
 }
@@ -432,10 +400,10 @@ JSScript* ScriptingCore::compileScript(const std::string& path, JS::HandleObject
 bool ScriptingCore::enterScript(JS::HandleScript script, JS::HandleObject global, JSContext* cx,
                                 JS::MutableHandleValue result, const std::string& path,
                                 const char* failureFormat) {
-    if (refusedInStoppedTurn()) {
+    const ScriptEntry entry("a script file");
+    if (!entry.ok() || refusedInStoppedTurn()) {
         return false;
     }
-    ScriptEntry entry(*this);
     JSAutoRealm realm(cx, global);
     if (JS_ExecuteScript(cx, script, result)) {
         return true;
@@ -498,6 +466,12 @@ bool ScriptingCore::evaluateScript(const std::string& source, JS::MutableHandleV
     if (cx == nullptr || global == nullptr) {
         return false;
     }
+    // Compiling reads nothing of script's, but the entry comes first all
+    // the same: one rule for every path.
+    const ScriptEntry entry("a script text");
+    if (!entry.ok()) {
+        return false;
+    }
     JSAutoRealm realm(cx, global);
     if (source.empty()) {
         lark::log("ScriptingCore:: evaluateScript fail: %s", source.c_str());
@@ -517,7 +491,6 @@ bool ScriptingCore::evaluateScript(const std::string& source, JS::MutableHandleV
     if (refusedInStoppedTurn()) {
         return false;
     }
-    ScriptEntry entry(*this);
     if (!JS_ExecuteScript(cx, script, result)) {
         lark::log("Evaluating %s failed (evaluatedOK == JS_FALSE)", source.c_str());
         reportPendingException(cx);
@@ -563,13 +536,9 @@ bool jsb_script_turn_stopped() {
     return s_instance != nullptr && s_instance->isScriptTurnStopped();
 }
 
-namespace {
-
-// Where a failed call of the engine's is placed when no script frame
-// placed its error: the function, else where it was handed over, else the
-// class of its `this` (not the global: every script's functions are there).
-ScriptPlace placeOfFailedCall(JSContext* cx, JS::HandleValue thisValue, JS::HandleValue function,
-                              const ScriptPlace& registeredAt, JSObject* global) {
+ScriptPlace ScriptingCore::placeOfFailedCall(JSContext* cx, JS::HandleValue thisValue,
+                                             JS::HandleValue function, const ScriptPlace& registeredAt,
+                                             JSObject* global) {
     ScriptPlace place = jsb_function_place(cx, function);
     if (!place.known()) {
         place = registeredAt;
@@ -580,17 +549,14 @@ ScriptPlace placeOfFailedCall(JSContext* cx, JS::HandleValue thisValue, JS::Hand
     return place;
 }
 
-}  // namespace
-
 bool ScriptingCore::callFunction(JS::HandleValue thisValue, JS::HandleValue function,
                                  const JS::HandleValueArray& args, JS::MutableHandleValue result,
                                  const ScriptPlace& registeredAt) {
     result.setUndefined();
-    if (_cx == nullptr || _global == nullptr || refusedOnOtherThread("a call of a script function") ||
-        refusedInStoppedTurn()) {
+    const ScriptEntry entry("a call of a script function");
+    if (!entry.ok() || _global == nullptr || refusedInStoppedTurn()) {
         return false;
     }
-    ScriptEntry entry(*this);
     JSAutoRealm realm(_cx, *_global);
     if (JS::Call(_cx, thisValue, function, args, result)) {
         return true;
@@ -603,10 +569,12 @@ bool ScriptingCore::callFunction(JS::HandleValue thisValue, JS::HandleValue func
 }
 
 JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char* source) {
-    // Like every path into script, refused in a stopped turn (a boot whose
-    // prepare script was stopped still runs the registrations).
-    ScriptingCore* host = ScriptingCore::getInstance();
-    if (host != nullptr && host->refusedInStoppedTurn()) {
+    // Like every path into script, entered first, and refused in a stopped
+    // turn (a boot whose prepare script was stopped still runs the
+    // registrations).
+    const ScriptingCore::ScriptEntry entry("a script snippet");
+    ScriptingCore* host = entry.host();
+    if (host == nullptr || cx != host->getGlobalContext() || host->refusedInStoppedTurn()) {
         return JS::UndefinedValue();
     }
     JS::CompileOptions options(cx);
@@ -620,9 +588,7 @@ JS::Value jsb_evaluate_snippet(JSContext* cx, JS::HandleObject scope, const char
     if (source == nullptr || !lark::StringUtils::UTF8ToUTF16(source, utf16) ||
         !text.init(cx, utf16.data(), utf16.size(), JS::SourceOwnership::Borrowed) ||
         (scoped && !chain.append(scope)) || !JS::Evaluate(cx, chain, options, text, &result)) {
-        if (host != nullptr) {
-            host->reportPendingException(cx);
-        }
+        host->reportPendingException(cx);
         return JS::UndefinedValue();
     }
     return result;

@@ -64,6 +64,8 @@ class ScriptingCore : public lark::ScriptEngineProtocol {
 public:
     // Created on first use; null when it cannot be allocated.
     static ScriptingCore* getInstance();
+    // The host when one exists; never makes one.
+    static ScriptingCore* existingInstance();
     // Deletes the host (through the engine manager when it is installed
     // there, which owns it then).
     static void destroyInstance();
@@ -74,6 +76,44 @@ public:
     // function).
     static bool isHostThread();
     static bool refusedOnOtherThread(const char* what);
+
+    // The one way into script from native code. Whatever may run script
+    // opens an entry before it reads anything: a call, a script file or
+    // text, a promise job, and the engine's own reads of script values (a
+    // method looked up, an override checked, a getter, the valueOf or
+    // toString a conversion of a returned value runs). On the thread that
+    // made the context, with a live context, the entry counts the depth:
+    // while any entry is open no engine object is deleted on that thread
+    // (Ref::deletionsHeld asks the depth, and the collector, through the
+    // probe the host installs), so a bound native run by the engine with no
+    // script frame (a getter that is a binding) is covered as well as
+    // script itself. The engine's "calling from script" mark belongs to the
+    // depth at which it was raised. When the outermost entry closes, the
+    // promise jobs its scripts queued run. On another thread the entry is
+    // refused with one line naming `what`, without reading the host; ok()
+    // is false then and the caller reads nothing. No script runs from a
+    // destructor (lark::refDestructionUnderWay): the hook would reach an object
+    // whose destruction has begun, so such an entry is refused with one line
+    // too, except for the engine's own bookkeeping (the native-reference
+    // graph a dying callback unlinks itself from), which reaches no engine
+    // object.
+    class ScriptEntry {
+    public:
+        enum class Kind { kScript, kBookkeeping };
+        explicit ScriptEntry(const char* what, Kind kind = Kind::kScript);
+        ~ScriptEntry();
+        bool ok() const { return _host != nullptr; }
+        ScriptingCore* host() const { return _host; }
+        JSContext* cx() const;
+        ScriptEntry(const ScriptEntry&) = delete;
+        ScriptEntry& operator=(const ScriptEntry&) = delete;
+
+    private:
+        ScriptingCore* _host = nullptr;
+        bool _bookkeeping = false;
+    };
+    // Entries open now on the host's thread (0 elsewhere).
+    static int entryDepth();
 
     ~ScriptingCore() override;
 
@@ -191,8 +231,22 @@ public:
     void onNativeObjectDestroyed(lark::Ref* object) override;
     void onPlainObjectDestroyed(const void* object) override;
     int sendScriptEvent(lark::ScriptEventRecord* event) override;
-    void setCallingFromScript(bool calling) override { _callingFromScript = calling; }
-    bool isCallingFromScript() override { return _callingFromScript; }
+    // The mark a binding raises before it runs a node's or component's own
+    // step for script: it holds for the entry depth it was raised at only,
+    // so neither the script a nested entry runs nor anything after that
+    // entry closes sees it.
+    void setCallingFromScript(bool calling) override;
+    bool isCallingFromScript() override;
+    // Raises the mark for one native step a binding runs for script and
+    // lowers it when the step returns, whether or not the step consumed it
+    // (a native that sends no event leaves no stale mark behind).
+    class NativeStepForScript {
+    public:
+        NativeStepForScript();
+        ~NativeStepForScript();
+        NativeStepForScript(const NativeStepForScript&) = delete;
+        NativeStepForScript& operator=(const NativeStepForScript&) = delete;
+    };
     bool passConfigToScript(int type, const std::string& text) override;
     void rootScriptObjectOf(lark::Ref* object) override;
     void unrootScriptObjectOf(lark::Ref* object) override;
@@ -279,24 +333,9 @@ public:
     ScriptingCore& operator=(const ScriptingCore&) = delete;
 
 private:
-    // Script entered from native code: no engine object is deleted until it
-    // has returned and its error is reported (Ref::deletionsHeld); when the
-    // outermost entry ends, the jobs its scripts queued run.
-    class ScriptEntry {
-    public:
-        explicit ScriptEntry(ScriptingCore& host) : _host(host) {
-            ++_host._scriptDepth;
-            lark::Ref::holdDeletions();
-        }
-        ~ScriptEntry();
-        ScriptEntry(const ScriptEntry&) = delete;
-        ScriptEntry& operator=(const ScriptEntry&) = delete;
-
-    private:
-        ScriptingCore& _host;
-    };
-
     ScriptingCore();
+    // Marks the calling thread as script's and installs the probe there.
+    static void becomeHostThread();
     void constructionBody();
     void notifyStart(StartStep step);
     // Reports a thrown value with the stack it came from as an uncaught
@@ -305,6 +344,12 @@ private:
     static bool reportThrownValue(JSContext* cx, const JS::ExceptionStack& thrown, const std::string& prefix,
                                   const std::function<ScriptPlace()>& fallback);
     static void reportUnhandledRejection(JSContext* cx, JS::HandleObject promise);
+    // Where a failed call or read of the engine's is placed when no script
+    // frame placed its error: the function, else where it was handed over,
+    // else the class of its `this` (not the global: every script's
+    // functions are there).
+    static ScriptPlace placeOfFailedCall(JSContext* cx, JS::HandleValue thisValue, JS::HandleValue function,
+                                         const ScriptPlace& registeredAt, JSObject* global);
     void destroyContext();
     bool enterScript(JS::HandleScript script, JS::HandleObject global, JSContext* cx,
                      JS::MutableHandleValue result, const std::string& path, const char* failureFormat);
@@ -322,7 +367,8 @@ private:
     std::unique_ptr<JS::PersistentRootedObject> _debugGlobal;
     bool _engineInitialised = false;
     bool _live = false;
-    bool _callingFromScript = false;
+    int _callingFromScriptDepth = -1;  // the entry depth of the mark, -1 without one
+    int _bookkeepingEntries = 0;       // open entries of the engine's own bookkeeping
     bool _prepareScriptRan = false;
     bool _scriptTurnStopped = false;
     bool _turnStoppedInPromiseJob = false;
@@ -330,7 +376,6 @@ private:
     ScriptErrorLog _errorLog;
     std::unique_ptr<ScriptJobQueue> _jobs;
     std::unique_ptr<UnhandledRejections> _rejections;
-    int _scriptDepth = 0;  // script entries from native code now running
     bool _runningJobs = false;
     std::function<void(StartStep step)> _startObserver;
     JSObject* _finalizing = nullptr;

@@ -50,12 +50,14 @@ bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
                                         const JS::HandleValueArray& args, JS::MutableHandleValue result,
                                         const ScriptPlace& registeredAt) {
     result.setUndefined();
-    if (_cx == nullptr || _global == nullptr || !owner.isObject() || name == nullptr || *name == '\0' ||
-        refusedOnOtherThread("a call of a script method")) {
+    if (!owner.isObject() || name == nullptr || *name == '\0') {
         return false;
     }
-    // Looking the method up may run a getter: no script in a stopped turn.
-    if (refusedInStoppedTurn()) {
+    // Looking the method up may run a getter (a script function, or a
+    // binding that runs with no script frame): the entry comes first, and
+    // no script runs in a stopped turn.
+    const ScriptEntry entry("a call of a script method");
+    if (!entry.ok() || _global == nullptr || refusedInStoppedTurn()) {
         return false;
     }
     JSAutoRealm realm(_cx, *_global);
@@ -66,7 +68,11 @@ bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
     JS::RootedId id(_cx);
     if (!jsb_utf8_to_id(_cx, name, &id) || !JS_HasPropertyById(_cx, object, id, &has) || !has ||
         !JS_GetPropertyById(_cx, object, id, &function) || function.isUndefined()) {
-        reportPendingException(_cx);
+        // A getter that threw with no script frame (a binding) is placed
+        // where the method was handed over, else at the owner's class.
+        reportPendingException(_cx, [&] {
+            return placeOfFailedCall(_cx, owner, JS::UndefinedHandleValue, registeredAt, getGlobalObject());
+        });
         return false;
     }
     return callFunction(owner, function, args, result, registeredAt);
@@ -83,12 +89,21 @@ bool ScriptingCore::callFunctionOfOwner(JS::HandleValue owner, const char* name,
 
 bool ScriptingCore::isMethodOverriddenInScript(JS::HandleObject object, const char* name,
                                                JSNative nativeDefault) {
-    if (_cx == nullptr || object == nullptr) {
+    if (object == nullptr) {
         return false;
     }
+    // The read may run a getter.
+    const ScriptEntry entry("a look-up of a script method");
+    if (!entry.ok() || _global == nullptr) {
+        return false;
+    }
+    JSAutoRealm realm(_cx, *_global);
     JS::RootedValue value(_cx);
     if (!jsb_get_utf8_property(_cx, object, name, &value)) {
-        reportPendingException(_cx);
+        JS::RootedValue owner(_cx, JS::ObjectValue(*object));
+        reportPendingException(_cx, [&] {
+            return placeOfFailedCall(_cx, owner, JS::UndefinedHandleValue, ScriptPlace(), getGlobalObject());
+        });
         return false;
     }
     if (value.isNullOrUndefined()) {
@@ -206,7 +221,10 @@ int ScriptingCore::dispatchLifecycleEvent(void* native, const ScriptLifecycleSte
     if (_cx == nullptr || native == nullptr || step == nullptr) {
         return 0;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     JS::RootedObject object(_cx, scriptObjectOf(native));
     if (object == nullptr) {
         return 0;
@@ -270,7 +288,10 @@ int ScriptingCore::dispatchActionEvent(lark::ScriptEventRecord* event) {
         data->eventCode == nullptr || *data->eventCode != lark::kActionUpdate) {
         return 0;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     const float parameter = data->param != nullptr ? *static_cast<float*>(data->param) : 0.0f;
     JS::RootedObject object(_cx, scriptObjectOf(data->action));
     if (object != nullptr && isMethodOverriddenInScript(object, "update", nativeDefault("update"))) {
@@ -338,7 +359,10 @@ bool ScriptingCore::dispatchTouchEvent(void* listener, int kind, lark::Touch* to
     if (_cx == nullptr) {
         return false;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     bool ok = false;
     if (jsb_find_proxy_by_native(listener) != nullptr) {
         JS::RootedValueArray<2> args(_cx);
@@ -389,7 +413,10 @@ bool ScriptingCore::dispatchTouchesEvent(void* listener, int kind, const std::ve
     if (_cx == nullptr) {
         return false;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     bool ok = false;
     JS::RootedObject array(_cx, touchArray(_cx, touches));
     if (array != nullptr && jsb_find_proxy_by_native(listener) != nullptr) {
@@ -411,7 +438,10 @@ bool ScriptingCore::dispatchMouseEvent(void* listener, int kind, lark::Event* ev
     }
     static const char* const kNames[] = {"", "onMouseDown", "onMouseUp", "onMouseMove", "onMouseScroll"};
     const char* name = kind >= 1 && kind <= 4 ? kNames[kind] : "";
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     bool ok = false;
     if (jsb_find_proxy_by_native(listener) != nullptr) {
         JS::RootedValueArray<1> args(_cx);
@@ -427,7 +457,10 @@ bool ScriptingCore::dispatchKeyboardEvent(void* listener, int keyCode, bool pres
     if (_cx == nullptr) {
         return false;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     bool ok = false;
     if (jsb_find_proxy_by_native(listener) != nullptr) {
         JS::RootedValueArray<2> args(_cx);
@@ -444,7 +477,10 @@ bool ScriptingCore::dispatchFocusEvent(void* listener, lark::Ref* losing, lark::
     if (_cx == nullptr || jsb_find_proxy_by_native(listener) == nullptr) {
         return false;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     JS::RootedValueArray<2> args(_cx);
     args[0].setObjectOrNull(jsb_wrap_native_for_callback(
         _cx, losing, jsb_type_class_of(losing, "lark::ui::Widget"), "lark::ui::Widget"));
@@ -459,7 +495,10 @@ bool ScriptingCore::dispatchTouchesToDelegate(int kind, const std::vector<lark::
     if (_cx == nullptr || delegate == nullptr) {
         return false;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     JS::RootedObject array(_cx, touchArray(_cx, touches));
     if (array != nullptr) {
         JS::RootedValue owner(_cx, JS::ObjectValue(*delegate));
@@ -486,7 +525,10 @@ bool ScriptingCore::dispatchTouchToDelegate(int kind, lark::Touch* touch, JS::Ha
     if (_cx == nullptr || delegate == nullptr) {
         return false;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     JS::RootedValue owner(_cx, JS::ObjectValue(*delegate));
     JS::RootedValueArray<1> args(_cx);
     args[0].setObjectOrNull(wrapForCallback(_cx, touch, "lark::Touch"));
@@ -541,7 +583,10 @@ bool ScriptingCore::passConfigToScript(int type, const std::string& text) {
     if (_cx == nullptr || _global == nullptr) {
         return false;
     }
-    JSAutoRealm realm(_cx, *_global);
+    const JSBHostRealm entered("an engine event for script");
+    if (!entered.ok()) {
+        return {};
+    }
     JS::RootedValueArray<2> args(_cx);
     args[0].setInt32(type);
     // The configuration file's text is UTF-8; one that is not is read byte
@@ -584,13 +629,14 @@ JSObject* jsb_get_or_create_property_object(JSContext* cx, JS::HandleObject pare
 }
 
 JSObject* jsb_resolve_dotted_path(const std::string& dottedPath) {
-    ScriptingCore* host = ScriptingCore::getInstance();
-    JSContext* cx = host != nullptr ? host->getGlobalContext() : nullptr;
-    if (cx == nullptr || host->getGlobalObject() == nullptr) {
+    // Each segment is read like any script property (a getter may run).
+    const JSBHostRealm entered("a look-up of a script object",
+                               ScriptingCore::ScriptEntry::Kind::kBookkeeping);
+    if (!entered.ok()) {
         return nullptr;
     }
-    JS::RootedObject current(cx, host->getGlobalObject());
-    JSAutoRealm realm(cx, current);
+    JSContext* cx = entered.cx();
+    JS::RootedObject current(cx, entered.global());
     std::size_t start = 0;
     while (start <= dottedPath.size() && current != nullptr) {
         std::size_t dot = dottedPath.find('.', start);
@@ -619,7 +665,7 @@ JS::Value boundValue(lark::Ref* native) {
 // (the wrappers keep their values themselves), one not removed keeps its
 // target until its owner goes.
 void callGraph(const char* name, JS::HandleValue owner, JS::HandleValue target, bool rootOwner = false) {
-    JSBHostRealm entered;
+    const JSBHostRealm entered("the native-reference graph", ScriptingCore::ScriptEntry::Kind::kBookkeeping);
     if (!entered.ok() || jsb_script_turn_stopped()) {
         return;
     }

@@ -8,13 +8,6 @@
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "lark/scripting/js-bindings/manual/UnhandledRejections.h"
 
-ScriptingCore::ScriptEntry::~ScriptEntry() {
-    lark::Ref::endDeletionHold();
-    if (--_host._scriptDepth == 0) {
-        _host.runPendingJobs();
-    }
-}
-
 std::size_t ScriptingCore::pendingJobCount() const {
     return _jobs != nullptr ? _jobs->pendingCount() : 0;
 }
@@ -28,16 +21,17 @@ std::size_t ScriptingCore::notedRejections() const {
 }
 
 void ScriptingCore::runPendingJobs() {
-    if (_cx == nullptr || _global == nullptr || _jobs == nullptr || _runningJobs || _scriptDepth > 0 ||
+    if (_cx == nullptr || _global == nullptr || _jobs == nullptr || _runningJobs || entryDepth() > 0 ||
         _scriptTurnStopped || (_jobs->empty() && _rejections->empty())) {
         return;
     }
-    JSAutoRealm realm(_cx, *_global);
-    // A native that script called (and not through this host) may call
-    // script in turn: its jobs wait until the script below has returned.
-    if (JS::DescribeScriptedCaller(_cx)) {
+    // Only where no entry is open: every script that might still handle
+    // what the jobs do has returned.
+    const ScriptEntry entry("promise jobs");
+    if (!entry.ok()) {
         return;
     }
+    JSAutoRealm realm(_cx, *_global);
     _runningJobs = true;
     JS::RootedObject job(_cx);
     JS::RootedValue function(_cx);
