@@ -31,7 +31,10 @@ PoolManager::PoolManager() {
 }
 
 PoolManager::~PoolManager() {
-    // Each pool releases its objects and pops itself.
+    // Each pool releases its objects and pops itself. Parking stops first:
+    // an object whose last release came under a hold would otherwise go back
+    // into the pool being cleared, and the clearing would never end.
+    _closing = true;
     while (!_releasePoolStack.empty()) {
         delete _releasePoolStack.back();
     }

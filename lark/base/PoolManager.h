@@ -25,10 +25,11 @@ public:
         return _releasePoolStack.empty() ? nullptr : _releasePoolStack.back();
     }
     std::size_t getPoolCount() const { return _releasePoolStack.size(); }
-    // The frame's pool, the bottom of the stack; null only while the manager
-    // is being destroyed.
+    // The frame's pool, the bottom of the stack; null while the manager is
+    // being destroyed, so that what is let go then (deletions held or not) is
+    // deleted at once instead of parked in a pool that is going away.
     AutoreleasePool* getFramePool() const {
-        return _releasePoolStack.empty() ? nullptr : _releasePoolStack.front();
+        return _closing || _releasePoolStack.empty() ? nullptr : _releasePoolStack.front();
     }
 
     // The frame's drain (and a restart's): clears the current pool and, when
@@ -53,6 +54,7 @@ private:
     void pop(AutoreleasePool* pool);
 
     std::vector<AutoreleasePool*> _releasePoolStack;
+    bool _closing = false;
 };
 
 }  // namespace lark

@@ -10,7 +10,7 @@ namespace {
 
 // A component whose owner is being destroyed is detached without script:
 // its hook would reach a node whose destruction has begun (a node's
-// components get their script onRemove when it is cleaned up, before that).
+// components' script sides hear onRemove when it is cleaned up, before that).
 void sendToScript(Component* component, int32_t action) {
     Node* owner = component->getOwner();
     if (component->getScriptType() == kScriptTypeJavascript &&
@@ -60,6 +60,7 @@ bool Component::loadSettings(void* /*data*/) {
 }
 
 void Component::onEnter() {
+    _scriptToldOfRemoval = false;
     sendToScript(this, kComponentOnEnter);
 }
 
@@ -68,10 +69,23 @@ void Component::onExit() {
 }
 
 void Component::onAdd() {
+    _scriptToldOfRemoval = false;
     sendToScript(this, kComponentOnAdd);
 }
 
 void Component::onRemove() {
+    if (_scriptToldOfRemoval) {
+        _scriptToldOfRemoval = false;
+        return;
+    }
+    sendToScript(this, kComponentOnRemove);
+}
+
+void Component::onOwnerCleanup() {
+    if (_scriptToldOfRemoval) {
+        return;
+    }
+    _scriptToldOfRemoval = true;
     sendToScript(this, kComponentOnRemove);
 }
 

@@ -49,6 +49,14 @@ public:
     // Kind of script engine installed when the component was built (0: none).
     int32_t getScriptType() const { return _scriptType; }
 
+    // The owner is being cleaned up (it left the tree for good, or its scene
+    // is replaced): the script side hears onRemove now, while the node is
+    // whole, and not again when the node is destroyed or the component is
+    // removed. The component stays attached, so a node put back in a scene
+    // keeps its behaviour (a physics body, a layout); entering again
+    // re-arms the script onRemove. Native hooks are not called.
+    void onOwnerCleanup();
+
 protected:
     Node* _owner;
     std::string _name;
@@ -56,6 +64,9 @@ protected:
     int32_t _scriptType;
 
 private:
+    // Set once the script side heard onRemove for this attachment.
+    bool _scriptToldOfRemoval = false;
+
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 };

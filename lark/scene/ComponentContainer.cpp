@@ -126,6 +126,10 @@ void ComponentContainer::onExit() {
     forEachHeld([](Component* component) { component->onExit(); });
 }
 
+void ComponentContainer::onOwnerCleanup() {
+    forEachHeld([](Component* component) { component->onOwnerCleanup(); });
+}
+
 bool ComponentContainer::holds(const Component* component) const {
     const auto it = _componentMap.find(component->getName());
     if (it != _componentMap.end() && it->second == component) {

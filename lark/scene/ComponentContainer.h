@@ -42,6 +42,9 @@ public:
     void visit(float delta);
     void onEnter();
     void onExit();
+    // The owner's cleanup: each component's script side hears onRemove
+    // (Component::onOwnerCleanup); the components stay held.
+    void onOwnerCleanup();
     bool isEmpty() const { return _componentMap.empty(); }
 
     ComponentContainer(const ComponentContainer&) = delete;

@@ -32,14 +32,14 @@ uint8_t cascaded(uint8_t real, uint8_t parent) {
     return static_cast<uint8_t>(static_cast<double>(real) * static_cast<double>(parent) / 255.0);
 }
 
-// The node's components removed at its cleanup. An action a hook ran (a
-// fade as the node goes) would wait, paused, on a node that has left the
-// scene, and keep it: the cleanup stops it, as it stopped the others, and
-// says so. Kept out of line: cleanup recurses once per tree level, and its
-// frame stays as small as it was.
-__attribute__((noinline)) void removeComponentsAtCleanup(Node* node) {
+// The node's components told of its cleanup. An action a script onRemove
+// ran (a fade as the node goes) would wait, paused, on a node that has left
+// the scene, and keep it: the cleanup stops it, as it stopped the others,
+// and says so. Kept out of line: cleanup recurses once per tree level, and
+// its frame stays as small as it was.
+__attribute__((noinline)) void tellComponentsOfCleanup(Node* node, ComponentContainer* components) {
     const ScopedRetain held(node);
-    node->removeAllComponents();
+    components->onOwnerCleanup();
     const int64_t started = node->getNumberOfRunningActions();
     if (started > 0) {
         log("Node::cleanup: %lld action%s run by a component's onRemove on node %u stopped: the node is "
@@ -185,19 +185,19 @@ void Node::cleanup() {
     }
     stopAllActions();
     unscheduleAllCallbacks();
-    // The components leave with the node's cleanup, last, as they would at
-    // its destruction: their onRemove (script's too) runs while the node is
-    // whole, and whatever it gives the node (a new parent, an owner) is
-    // taken by a living object. A component still attached when its node is
-    // destroyed is detached without script (Component). Without components
-    // the walk is the last call, so a deep tree is cleaned up on as few
-    // frames per node as before.
+    // The components' script sides hear onRemove with the node's cleanup,
+    // last, while the node is whole: whatever the hook gives the node (a new
+    // parent, an owner) is taken by a living object, and no script runs when
+    // the node is destroyed (Component). The components themselves stay
+    // attached, so a node put back keeps its physics body or layout. Without
+    // components the walk is the last call, so a deep tree is cleaned up on
+    // as few frames per node as before.
     if (_componentContainer == nullptr || _componentContainer->isEmpty()) {
         walkChildren(_children, LifeStep::kCleanup);
         return;
     }
     walkChildren(_children, LifeStep::kCleanup);
-    removeComponentsAtCleanup(this);
+    tellComponentsOfCleanup(this, _componentContainer);
 }
 
 // --- visiting and drawing

@@ -5,6 +5,7 @@
 
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/base/Ref.h"
 #include "tests/base/TrackedRef.h"
 
 namespace lark {
@@ -33,6 +34,21 @@ TEST(PoolManagerTest, FirstAutoreleaseCreatesTheManagerAndDestroyingItReleases) 
 
     PoolManager::destroyInstance();
     EXPECT_EQ(std::vector<int>{1}, journal);
+}
+
+TEST(PoolManagerTest, DestroyingItUnderAHoldDeletesWhatItHoldsInsteadOfParkingIt) {
+    PoolManager::destroyInstance();
+    std::vector<int> journal;
+    (new TrackedRef(&journal, 1))->autorelease();
+    (new TrackedRef(&journal, 2))->autorelease();
+
+    // The end of a run that is still inside a script call: the holds cannot
+    // be honoured once the pools themselves are going.
+    Ref::holdDeletions();
+    PoolManager::destroyInstance();
+    Ref::endDeletionHold();
+    EXPECT_EQ((std::vector<int>{1, 2}), journal);
+    EXPECT_NE(nullptr, PoolManager::getInstance()->getFramePool());
 }
 
 }  // namespace

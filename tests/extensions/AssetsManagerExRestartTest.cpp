@@ -58,7 +58,8 @@ TEST_F(UpdaterRestartTest, AnUnpackDroppedByTheResetGivesBackItsReferenceAndInst
     EventRecorder after(am.get());
     runFramesFor(0.3);
     EXPECT_TRUE(after.events.empty());
-    EXPECT_EQ(am->getReferenceCount(), 1u);
+    // The holder's reference and the listener's, which holds what it listens to.
+    EXPECT_EQ(am->getReferenceCount(), 2u);
     EXPECT_EQ(am->getState(), AssetsManagerEx::UNPACKING);
     EXPECT_TRUE(fileExists(storage + "res/pack.zip"));
     EXPECT_FALSE(fileExists(storage + "res/inner.txt"));
@@ -115,7 +116,8 @@ TEST_F(UpdaterRestartTest, AFetchUnderWayAtTheResetStopsAndReportsNothing) {
         runFramesFor(1.0);
         EXPECT_TRUE(recorder.events.empty());
         EXPECT_EQ(am->getState(), state);
-        EXPECT_EQ(am->getReferenceCount(), 1u);
+        // The holder's reference and the recorder's listener's.
+        EXPECT_EQ(am->getReferenceCount(), 2u);
         EXPECT_FALSE(fileExists(storage + "a.txt"));
         EXPECT_FALSE(fileExists(storage + "project.manifest"));
     }

@@ -35,8 +35,13 @@ public:
         }
         auto* data = static_cast<ComponentEventScriptData*>(event->data);
         _journal->push_back("script." + data->component->getName() + "." + std::to_string(*data->action));
+        if (scriptHook) {
+            scriptHook(data->component, *data->action);
+        }
         return 1;
     }
+    // What the script side does when it hears an event.
+    std::function<void(Component*, int32_t)> scriptHook;
     void setCallingFromScript(bool calling) override { _calling = calling; }
     bool isCallingFromScript() override { return _calling; }
 
@@ -309,35 +314,57 @@ TEST_F(ComponentTest, DestroyingTheNodeRemovesItsComponents) {
     EXPECT_THAT(journal, ElementsAre("c.add", "c.remove"));
 }
 
-// A node's components leave at its cleanup, with their script hook, while
-// the node is whole; an action the hook runs on the leaving node is stopped
-// with one line. A component still attached when its node is destroyed
-// gets its native onRemove only: no script hears of a dying owner.
-TEST_F(ComponentTest, CleanupRemovesTheComponentsAndADyingOwnerReachesNoScript) {
-    installEngine();
+// A node's cleanup tells its components' script sides of their removal
+// while the node is whole; an action the script runs on the leaving node is
+// stopped with one line. The components stay attached (a node put back
+// keeps them) and their script onRemove is not heard again at the node's
+// destruction; a component still attached when its node is destroyed gets
+// its native onRemove only: no script hears of a dying owner.
+TEST_F(ComponentTest, CleanupTellsTheScriptOnceAndADyingOwnerReachesNoScript) {
+    ComponentRecordingEngine* engine = installEngine();
+    engine->scriptHook = [](Component* component, int32_t code) {
+        if (code == kComponentOnRemove && component->getOwner() != nullptr) {
+            auto* fade = new ActionInterval();
+            fade->initWithDuration(1.0f);
+            fade->autorelease();
+            component->getOwner()->runAction(fade);
+        }
+    };
     const test::LogCapture log;
     auto* cleaned = new Node();
     JournalComponent* fader = JournalComponent::create("fader", &journal);
-    fader->onRemoveAction = [](JournalComponent* c) {
-        auto* fade = new ActionInterval();
-        fade->initWithDuration(1.0f);
-        fade->autorelease();
-        c->getOwner()->runAction(fade);
-    };
     cleaned->addComponent(fader);
     cleaned->cleanup();
-    EXPECT_THAT(journal, ElementsAre("fader.add", "script.fader.2", "fader.remove", "script.fader.3"));
-    EXPECT_EQ(fader->ownerWhenRemoved, cleaned);
-    EXPECT_EQ(fader->getOwner(), nullptr);
+    EXPECT_THAT(journal, ElementsAre("fader.add", "script.fader.2", "script.fader.3"));
+    EXPECT_EQ(fader->getOwner(), cleaned);
     EXPECT_EQ(cleaned->getNumberOfRunningActions(), 0);
     EXPECT_TRUE(log.contains("1 action run by a component's onRemove on node"));
+    cleaned->cleanup();
+    EXPECT_EQ(journal.size(), 3u);
     cleaned->release();
+    EXPECT_THAT(journal, ElementsAre("fader.add", "script.fader.2", "script.fader.3", "fader.remove"));
+    EXPECT_EQ(fader->ownerWhenRemoved, cleaned);
 
     journal.clear();
+    engine->scriptHook = nullptr;
     auto* destroyed = new Node();
     destroyed->addComponent(JournalComponent::create("kept", &journal));
     destroyed->release();
     EXPECT_THAT(journal, ElementsAre("kept.add", "script.kept.2", "kept.remove"));
+}
+
+// A cleaned-up node put back in a scene keeps its components, and their
+// script side hears a later removal again.
+TEST_F(ComponentTest, ANodePutBackAfterItsCleanupKeepsItsComponents) {
+    installEngine();
+    Node* node = Node::create();
+    JournalComponent* c = JournalComponent::create("c", &journal);
+    node->addComponent(c);
+    node->cleanup();
+    node->onEnter();
+    node->removeComponent(c);
+    EXPECT_THAT(journal, ElementsAre("c.add", "script.c.2", "script.c.3", "c.enter", "script.c.0", "c.remove",
+                                     "script.c.3"));
 }
 
 TEST_F(ComponentTest, ScriptEngineHearsEveryHookWithItsCode) {

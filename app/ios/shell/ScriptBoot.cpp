@@ -194,9 +194,15 @@ bool bootScripts(lark::Application* application, std::string& failure) {
     host->setApplication(std::move(hostApplication));
     // The game's scripts stop at the director's reset (the end's and a
     // restart's), before what they let go is drained and the engines end.
+    // The step asks for the host when it runs: a host destroyed before the
+    // reset (an embedder tearing down in its own order) leaves nothing to stop.
     lark::TeardownSteps& scriptStop = lark::Director::getInstance()->getScriptStopSteps();
     scriptStop.remove(kGameScriptsStopStep);
-    scriptStop.add(kGameScriptsStopStep, [host] { host->releaseEngine(); });
+    scriptStop.add(kGameScriptsStopStep, [] {
+        if (ScriptingCore* running = ScriptingCore::existingInstance()) {
+            running->releaseEngine();
+        }
+    });
     // Scripts reach the platform through ZODudovozi's jsCall:.
     ZODudovozi::registerWithScriptBridge();
     for (const ShellRegistration& registration : shellRegistrations()) {

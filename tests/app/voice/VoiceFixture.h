@@ -31,6 +31,9 @@ class VoiceTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
+        // Players watch for their end on the director's scheduler, as in the
+        // client, where the director exists before any sound plays.
+        Director::getInstance();
         _engine = new CDSoundEngine();  // the context players play on
         auto voice = std::make_unique<pelu::VoiceUtils>();
         _voice = voice.get();
