@@ -7,9 +7,12 @@
 namespace lark {
 
 StoreFailureKind StoreFailure::kind() const {
-    // The system's word first: SQLite reports a full disk met while growing
-    // its shared index as an I/O error.
-    switch (systemError) {
+    // The system's word first where it is the cause: SQLite reports a full
+    // disk met while growing its shared index as an I/O error, and a folder
+    // it may not write as a file it cannot open.
+    const int primary = code & 0xff;
+    const bool systemCause = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL;
+    switch (systemCause ? systemError : 0) {
         case ENOSPC:
         case EDQUOT:
             return StoreFailureKind::FullDisk;
@@ -20,7 +23,7 @@ StoreFailureKind StoreFailure::kind() const {
         default:
             break;
     }
-    switch (code & 0xff) {
+    switch (primary) {
         case SQLITE_FULL:
             return StoreFailureKind::FullDisk;
         case SQLITE_READONLY:
