@@ -182,6 +182,61 @@ TEST(LocalStorageSharedTest, AStoreFirstOpenedOnAFullDiskIsMadeOnceThereIsRoom) 
     localStorageFree();
 }
 
+// Another process's write transaction, held by a connection of the test's
+// own, as long as the object lives (or until release()).
+class HeldWrite {
+public:
+    explicit HeldWrite(const std::string& path) {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &_database, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(_database, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO data VALUES('held', 'x');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    ~HeldWrite() { release(); }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    void release() {
+        if (_database == nullptr) return;
+        sqlite3_exec(_database, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(_database);
+        _database = nullptr;
+    }
+
+private:
+    sqlite3* _database = nullptr;
+};
+
+TEST(LocalStorageSharedTest, AWriteWaitsForAnotherWriteAndGivesUpAfterABoundSayingLocked) {
+    TempDir dir{"store-held"};
+    const std::string store = dir / "jsb.sqlite";
+    localStorageInit(store);
+    localStorageSetItem("progress", "level 1");
+    LogCapture log;
+    {
+        // Let go while this write waits: it goes through.
+        HeldWrite other(store);
+        std::thread letGo([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            other.release();
+        });
+        localStorageSetItem("progress", "level 2");
+        letGo.join();
+    }
+    EXPECT_FALSE(log.contains("Error in")) << log.last();
+    EXPECT_EQ(storedItem("progress"), "level 2");
+    {
+        // Held past every wait: the write fails with its kind, reads go on.
+        HeldWrite other(store);
+        localStorageSetItem("progress", "level 3");
+        EXPECT_TRUE(log.contains("Error in localStorage.setItem(): locked")) << log.last();
+        EXPECT_EQ(storedItem("progress"), "level 2");
+    }
+    localStorageSetItem("progress", "level 3");
+    EXPECT_EQ(storedItem("progress"), "level 3");
+    EXPECT_EQ(storedItem("held"), "x");
+    localStorageFree();
+}
+
 TEST(LocalStorageSharedTest, EveryFailureNamesItsKind) {
     struct Case {
         int code;
