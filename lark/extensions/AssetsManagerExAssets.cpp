@@ -17,6 +17,7 @@
 #include "lark/network/DownloadTask.h"
 #include "lark/network/Downloader.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/NormalPath.h"
 #include "lark/platform/ZipUnpacker.h"
 
 namespace lark {
@@ -128,7 +129,9 @@ void AssetsManagerEx::startJobs() {
     const DownloadJobs jobs = _downloadUnits;
     // Assets naming one file are fetched once, by the first key in order:
     // two transfers into one file would race on its partial download. The
-    // others arrive (or fail) with it.
+    // others arrive (or fail) with it. A file is known by the normal form
+    // of its path, so "files/./a.txt", "files//a.txt" and "./files/a.txt"
+    // are one file.
     _sharingPath.clear();
     std::map<std::string, const AssetDownloadJob*> byKey;
     for (const auto& [key, job] : jobs) byKey.emplace(key, &job);
@@ -142,7 +145,7 @@ void AssetsManagerEx::startJobs() {
                       network::DownloadTask::ERROR_BAD_PARAMS, 0);
             continue;
         }
-        const auto fetcher = fetcherOf.emplace(job->storagePath, key);
+        const auto fetcher = fetcherOf.emplace(lexicallyNormalPath(job->storagePath), key);
         if (!fetcher.second) {
             _sharingPath[fetcher.first->second].push_back(key);
             continue;
@@ -307,8 +310,10 @@ bool AssetsManagerEx::assetArrived(const std::string& key, const std::string& st
     if (listed && !digestMatchesMd5(digest, asset->second.md5)) return false;
     if (listed) {
         _tempManifest->markAssetState(key, Manifest::FINISHED);
-        const bool queued = std::any_of(_compressedFiles.begin(), _compressedFiles.end(),
-                                        [&](const CompressedFile& file) { return file.path == storagePath; });
+        const bool queued =
+            std::any_of(_compressedFiles.begin(), _compressedFiles.end(), [&](const CompressedFile& file) {
+                return lexicallyNormalPath(file.path) == lexicallyNormalPath(storagePath);
+            });
         if (asset->second.compressed && !queued) _compressedFiles.push_back({key, storagePath, digest});
     }
     const bool waited = _downloadUnits.count(key) > 0;

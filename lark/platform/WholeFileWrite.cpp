@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "lark/base/Log.h"
@@ -26,9 +29,20 @@ namespace {
 constexpr char kTemporaryPrefix[] = ".lktmp-";
 constexpr size_t kTemporaryPrefixLength = sizeof kTemporaryPrefix - 1;
 constexpr size_t kTemporaryHashDigits = 16;
-// A leftover found, removed, and its name taken by another write meanwhile,
-// over and over: past this many turns the write gives up.
-constexpr int kMostTemporaryTurns = 64;
+// Names a target's writes may use for their temporaries: the first, and
+// others for when it is held (a write under way in another thread or
+// process, or one stopped there) or is not the writer's.
+constexpr int kTemporaryNames = 8;
+// How long a write waits when every one of its names is held.
+constexpr auto kHeldWait = std::chrono::milliseconds(200);
+// The mark a temporary carries from its creation to its rename: only a
+// file with it is ever taken for a leftover, whatever its name.
+constexpr char kMarkAttribute[] = "user.lark.temporary";
+constexpr char kMarkValue[] = "whole-file-write";
+constexpr size_t kMarkValueLength = sizeof kMarkValue - 1;
+// The launch clean-up's walk below the writable folder.
+constexpr int kMostSweepDepth = 32;
+constexpr size_t kMostSweepEntries = 200000;
 
 // FNV-1a: the name's hash, the same on every run and every machine.
 uint64_t nameHash(const std::string& name) {
@@ -51,52 +65,113 @@ bool stillAt(int folderFd, const std::string& name, int fd) {
            sameFile(held, named);
 }
 
-// Takes the lock of an open temporary, waiting for a write that holds it
-// when `wait`. A file system without locks lets every write through (false
-// only when the lock is held, or the wait was cut short).
-bool lockTemporary(int fd, bool wait) {
+// Takes the lock of an open temporary without waiting. A file system
+// without locks lets every write through (false only when the lock is
+// held).
+bool lockTemporary(int fd) {
     for (;;) {
-        if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
         return errno != EWOULDBLOCK;
     }
 }
 
-// Removes the temporary under `name` when no write holds it (waiting for
-// one that does, when `wait`): it is a leftover. True when it is gone, or
-// another write took the name meanwhile.
-bool removeLeftover(int folderFd, const std::string& name, bool wait) {
-    UniqueFd old(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (old.get() < 0) return errno == ENOENT;
-    struct stat st;
-    if (::fstat(old.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = EEXIST;
-        return false;
-    }
-    if (!lockTemporary(old.get(), wait)) return false;
-    // A write that held it renamed it over its target before letting go.
-    if (!stillAt(folderFd, name, old.get())) return true;
-    return ::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT;
+// Marks a temporary just made as the writer's. A file system that keeps no
+// such attributes leaves it unmarked (the name alone tells it there).
+bool markTemporary(int fd) {
+    if (::fsetxattr(fd, kMarkAttribute, kMarkValue, kMarkValueLength, 0) == 0) return true;
+    return errno == ENOTSUP;
 }
 
-// A fresh temporary under `name`, locked for this write; none (errno set)
-// when none can be made. A leftover of a write that was cut short goes
-// first; a live write of the same target is waited for.
-UniqueFd openFreshTemporary(int folderFd, const std::string& name, mode_t mode) {
-    for (int turn = 0; turn < kMostTemporaryTurns; ++turn) {
-        UniqueFd fd(
-            ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (fd.get() >= 0) {
-            // Between its creation and the lock another write may have
-            // taken it for a leftover and removed it: then again.
-            if (lockTemporary(fd.get(), true) && stillAt(folderFd, name, fd.get())) return fd;
-            continue;
+// Whether the open file is one the writer made: it carries the mark, or the
+// file system keeps no marks (the name was checked by the caller).
+bool isWritersTemporary(int fd) {
+    char value[sizeof kMarkValue];
+    const ssize_t length = ::fgetxattr(fd, kMarkAttribute, value, sizeof value);
+    if (length < 0) return errno == ENOTSUP;
+    return size_t(length) == kMarkValueLength && std::memcmp(value, kMarkValue, kMarkValueLength) == 0;
+}
+
+enum class Leftover { Gone, Held, NotOurs, Failed };
+
+// Removes the temporary under `name` when it is the writer's and no write
+// holds it: it is a leftover of a write cut short. Never waits. Gone when
+// it is gone (or another write took the name meanwhile).
+Leftover removeLeftover(int folderFd, const std::string& name) {
+    UniqueFd old(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (old.get() < 0) {
+        if (errno == ENOENT) return Leftover::Gone;
+        // A link, or a file of another user's: not the writer's.
+        return errno == ELOOP || errno == EACCES || errno == EPERM ? Leftover::NotOurs : Leftover::Failed;
+    }
+    struct stat st;
+    if (::fstat(old.get(), &st) != 0) return Leftover::Failed;
+    if (!S_ISREG(st.st_mode) || !isWritersTemporary(old.get())) return Leftover::NotOurs;
+    if (!lockTemporary(old.get())) return Leftover::Held;
+    // A write that held it renamed it over its target before letting go.
+    if (!stillAt(folderFd, name, old.get())) return Leftover::Gone;
+    return ::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT ? Leftover::Gone : Leftover::Failed;
+}
+
+// A fresh temporary for a write of `target`, marked and locked for this
+// write, its name in *temporary; none (errno set) when none can be made. A
+// leftover of a write that was cut short goes first and leaves its name
+// free; a name another write holds is passed over for the next, and when
+// all are held the write waits for one at most kHeldWait.
+UniqueFd openFreshTemporary(int folderFd, const std::string& target, mode_t mode, std::string* temporary) {
+    const auto deadline = std::chrono::steady_clock::now() + kHeldWait;
+    for (;;) {
+        bool held = false;
+        for (int turn = 0; turn < kTemporaryNames; ++turn) {
+            const std::string name = temporaryNameFor(target, turn);
+            UniqueFd fd(
+                ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (fd.get() >= 0) {
+                if (!markTemporary(fd.get())) {
+                    const int error = errno;
+                    ::unlinkat(folderFd, name.c_str(), 0);
+                    errno = error;
+                    return UniqueFd();
+                }
+                // Between its creation and the lock another write may have
+                // taken it for a leftover and removed it: the next turn.
+                if (lockTemporary(fd.get()) && stillAt(folderFd, name, fd.get())) {
+                    *temporary = name;
+                    return fd;
+                }
+                held = true;
+                continue;
+            }
+            if (errno != EEXIST) return UniqueFd();
+            switch (removeLeftover(folderFd, name)) {
+                case Leftover::Gone:
+                    // Its name is free: this turn again.
+                    --turn;
+                    break;
+                case Leftover::Held:
+                    held = true;
+                    break;
+                case Leftover::NotOurs:
+                    break;
+                case Leftover::Failed:
+                    return UniqueFd();
+            }
+            if (std::chrono::steady_clock::now() >= deadline) break;
         }
-        if (errno != EEXIST) return UniqueFd();
-        if (!removeLeftover(folderFd, name, true)) return UniqueFd();
+        if (!held || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     errno = EBUSY;
     return UniqueFd();
+}
+
+// Removes the target's other temporaries that are leftovers: a write that
+// used one of them was killed, and the next write of the target clears it.
+void removeOtherLeftovers(int folderFd, const std::string& target, const std::string& taken) {
+    for (int turn = 0; turn < kTemporaryNames; ++turn) {
+        const std::string name = temporaryNameFor(target, turn);
+        if (name != taken) removeLeftover(folderFd, name);
+    }
 }
 
 bool failWith(std::string* reason, const std::string& what, int error) {
@@ -130,23 +205,28 @@ void splitPath(const std::string& path, std::string* folder, std::string* name) 
 
 }  // namespace
 
-std::string temporaryNameFor(const std::string& name) {
-    char text[kTemporaryPrefixLength + kTemporaryHashDigits + 1];
+std::string temporaryNameFor(const std::string& name, int turn) {
+    char text[kTemporaryPrefixLength + kTemporaryHashDigits + 8];
     std::snprintf(text, sizeof text, "%s%016llx", kTemporaryPrefix,
                   static_cast<unsigned long long>(nameHash(name)));
-    return text;
+    std::string temporary = text;
+    if (turn > 0) temporary += "-" + std::to_string(turn);
+    return temporary;
 }
 
 bool isTemporaryName(const std::string& name) {
-    if (name.size() != kTemporaryPrefixLength + kTemporaryHashDigits ||
-        name.compare(0, kTemporaryPrefixLength, kTemporaryPrefix) != 0) {
+    const size_t hashEnd = kTemporaryPrefixLength + kTemporaryHashDigits;
+    if (name.size() < hashEnd || name.compare(0, kTemporaryPrefixLength, kTemporaryPrefix) != 0) {
         return false;
     }
-    for (size_t i = kTemporaryPrefixLength; i < name.size(); ++i) {
+    for (size_t i = kTemporaryPrefixLength; i < hashEnd; ++i) {
         const char c = name[i];
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
-    return true;
+    if (name.size() == hashEnd) return true;
+    // One of the other names: "-" and a turn.
+    return name.size() == hashEnd + 2 && name[hashEnd] == '-' && name[hashEnd + 1] >= '1' &&
+           name[hashEnd + 1] < '0' + kTemporaryNames;
 }
 
 bool syncFolder(int folderFd) {
@@ -163,9 +243,16 @@ bool replaceFileIn(int folderFd, const std::string& name, const FileFiller& fill
         *reason = "it names no file";
         return false;
     }
-    const std::string temporary = temporaryNameFor(name);
-    UniqueFd fd = openFreshTemporary(folderFd, temporary, mode);
-    if (fd.get() < 0) return failWith(reason, "cannot open a temporary file beside it", errno);
+    std::string temporary;
+    UniqueFd fd = openFreshTemporary(folderFd, name, mode, &temporary);
+    if (fd.get() < 0) {
+        if (errno == EBUSY) {
+            *reason = "every temporary file beside it is held by other writes";
+            return false;
+        }
+        return failWith(reason, "cannot open a temporary file beside it", errno);
+    }
+    removeOtherLeftovers(folderFd, name, temporary);
     auto discard = [&](const std::string& what, int error) {
         ::unlinkat(folderFd, temporary.c_str(), 0);
         return failWith(reason, what, error);
@@ -190,6 +277,8 @@ bool replaceFileIn(int folderFd, const std::string& name, const FileFiller& fill
     if (::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
         return discard("cannot move the new contents into place", errno);
     }
+    // The file is the target's now: no longer one the clean-up may take.
+    ::fremovexattr(fd.get(), kMarkAttribute);
     fd.reset();
     if (!syncFolder(folderFd)) return failWith(reason, "cannot sync its folder", errno);
     return true;
@@ -219,35 +308,78 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
     return writeFileAtomically(path, [bytes, size](int fd) { return writeAll(fd, bytes, bytes ? size : 0); });
 }
 
+namespace {
+
+// The walk of the launch clean-up: every folder below the root, links not
+// followed, within a depth and a count of entries.
+class LeftoverSweep {
+public:
+    size_t removed = 0;
+    size_t entries = 0;
+    bool cut = false;
+
+    void sweep(int folderFd, int depth) {
+        std::vector<std::string> temporaries, folders;
+        const int listingFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+        if (listing == nullptr) {
+            if (listingFd >= 0) ::close(listingFd);
+            return;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            if (++entries > kMostSweepEntries) {
+                cut = true;
+                break;
+            }
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            if (isTemporaryName(name)) {
+                temporaries.push_back(name);
+            } else if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) {
+                folders.push_back(name);
+            }
+        }
+        ::closedir(listing);
+        size_t removedHere = 0;
+        for (const std::string& name : temporaries) {
+            struct stat st;
+            if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (removeLeftover(folderFd, name) == Leftover::Gone &&
+                ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                ++removedHere;
+            }
+        }
+        if (removedHere > 0) syncFolder(folderFd);
+        removed += removedHere;
+        for (const std::string& name : folders) {
+            if (cut) return;
+            if (depth >= kMostSweepDepth) {
+                cut = true;
+                return;
+            }
+            UniqueFd below(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (below.get() >= 0) sweep(below.get(), depth + 1);
+        }
+    }
+};
+
+}  // namespace
+
 size_t removeAbandonedTemporaries(const std::string& folder) {
     UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0) return 0;
-    std::vector<std::string> names;
-    const int listingFd = ::openat(folderFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
-    if (listing == nullptr) {
-        if (listingFd >= 0) ::close(listingFd);
-        return 0;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (isTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-    size_t removed = 0;
-    for (const std::string& name : names) {
-        struct stat st;
-        if (::fstatat(folderFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (removeLeftover(folderFd.get(), name, false) &&
-            ::fstatat(folderFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            ++removed;
-        }
-    }
-    if (removed > 0) {
-        syncFolder(folderFd.get());
-        log("FileUtils: %zu temporary files left in %s by writes that did not end are removed", removed,
+    LeftoverSweep sweep;
+    sweep.sweep(folderFd.get(), 0);
+    if (sweep.removed > 0) {
+        log("FileUtils: %zu temporary files left in %s by writes that did not end are removed", sweep.removed,
             printableName(folder).c_str());
     }
-    return removed;
+    if (sweep.cut) {
+        log("FileUtils: the search for temporary files left in %s stopped after %zu entries or %d folders "
+            "deep; the rest go with the next save of their files",
+            printableName(folder).c_str(), kMostSweepEntries, kMostSweepDepth);
+    }
+    return sweep.removed;
 }
 
 }  // namespace posixfs

@@ -8,16 +8,20 @@
 // reader (or the next start, after a power cut) finds the old file or the
 // complete new one, never an empty or partial one.
 //
-// The temporary's name is fixed for each target (".lktmp-" and a hash of
-// the target's name), and a write holds a lock on its temporary from its
-// creation to its rename. So a temporary that a kill left behind is found
-// by the next write of the same target without listing the folder, and
-// removed (or a leftover of another name sharing the hash: it is no live
-// write's, as none holds its lock) before the new one is made: a target
-// never has more than one temporary, however often its writes were killed.
-// Two writes of one target take turns. removeAbandonedTemporaries clears
-// what kills left in a folder whose targets are not written again (the
-// shell runs it on the writable folder at start-up).
+// A temporary's name comes from its target's (".lktmp-" and a hash of the
+// target's name, then "-1" to "-7" for the others), and it carries a mark
+// (an extended attribute) from its creation to its rename: only a file with
+// the mark is ever taken for a leftover, so a game's own file of such a name
+// is never touched. A write holds a lock on its temporary from its creation
+// to its rename. So a temporary that a kill left behind is found by the next
+// write of the same target without listing the folder, and removed before
+// the new one is made; a name another write holds (a write under way in
+// another thread or process, or one stopped there) is passed over for the
+// next, and a write waits at most 200 ms for a name before it fails: no
+// other process can hang a save. removeAbandonedTemporaries clears what
+// kills left in a folder and the folders below it (the shell runs it on the
+// writable folder at start-up). On a file system that keeps no extended
+// attributes the name alone tells a temporary, as it must there.
 #pragma once
 
 #include <sys/types.h>
@@ -50,14 +54,17 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
 // The same with the bytes written by `fill`.
 bool writeFileAtomically(const std::string& path, const FileFiller& fill);
 
-// The temporary a write of a file of this name uses in its folder.
-std::string temporaryNameFor(const std::string& name);
+// The temporary a write of a file of this name uses in its folder first
+// (turn 0), or when the earlier turns' names are held.
+std::string temporaryNameFor(const std::string& name, int turn = 0);
 // Whether a name has the form of the writer's temporaries.
 bool isTemporaryName(const std::string& name);
 
-// Removes every temporary of the writer in the folder (not below it) that
-// no write holds: what writes cut short by a kill or a crash left. The
-// number removed; a missing folder holds none. Never waits for a write.
+// Removes every temporary of the writer in the folder and the folders below
+// it (links not followed; at most 32 folders deep and 200,000 entries, a
+// line says when the walk stopped there) that no write holds: what writes
+// cut short by a kill or a crash left. The number removed; a missing folder
+// holds none. Never waits for a write.
 std::size_t removeAbandonedTemporaries(const std::string& folder);
 
 // Syncs the open folder's entries (names made, renamed or removed in it).

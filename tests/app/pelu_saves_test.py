@@ -129,17 +129,25 @@ def part_kills(pelu, work):
         check(found != "torn", f"kill {round}: the save is torn")
         check(len(temporaries(saves)) <= 1, f"kill {round}: temporaries {temporaries(saves)}")
     check(kills == 100, f"only {kills} of the 100 runs were killed while saving")
-    # Left by a save of another file killed long ago, never saved again: the
-    # next start removes it; a file that is not the engine's stays.
-    abandoned = temporary_name_for("settings.json")
-    write(os.path.join(saves, abandoned), "half a save")
+    # Left by saves of other files killed long ago, never saved again, one in
+    # a subfolder: the next start removes them (the writer marks its
+    # temporaries). Files that are not the engine's stay, also one the game
+    # named like a temporary.
+    abandoned = [os.path.join(saves, temporary_name_for("settings.json")),
+                 os.path.join(saves, "levels", temporary_name_for("level3.json"))]
+    for path in abandoned:
+        write(path, "half a save")
+        os.setxattr(path, "user.lark.temporary", b"whole-file-write")
     write(os.path.join(saves, ".lktmp-mine"), "the game's own file")
+    named_like_one = temporary_name_for("stars.json")
+    write(os.path.join(saves, named_like_one), "the game's own file too")
     # Saved again: one save, whole, and nothing else of the game's.
     once = game(work, "saver-once", SAVING_JS.replace("@ONCE@", "true"))
     status, out = bounded_run(pelu, "--headless", "--frames", "0", "--resources", once, env=environment(data_home))
     check(status == 0 and "SAVED 1" in out, f"the last run exits {status}: {out[-1500:]}")
     check(whole_save(os.path.join(saves, "progress.bin")) == "a", "the last save is not whole")
-    check(temporaries(saves) == [".lktmp-mine"],
+    check(not any(os.path.exists(path) for path in abandoned), "an abandoned temporary is left")
+    check(sorted(temporaries(saves)) == sorted([".lktmp-mine", named_like_one]),
           f"temporaries left after the game started and saved again: {temporaries(saves)}")
     return report("a game killed 100 times during 16 MB saves keeps one whole save and no temporary: ok")
 

@@ -156,6 +156,36 @@ TEST_F(UpdaterTest, AssetsNamingOneFileAreFetchedOnceAndBothArrive) {
     EXPECT_TRUE(byteProgress);
 }
 
+// One file named in several spellings: one transfer, whatever the spelling,
+// and every asset naming it gets its own event.
+TEST_F(UpdaterTest, SpellingsOfOneFileAreFetchedOnceAndEachAssetArrives) {
+    ship("1.0.0", {});
+    const std::string shared(20000, 's');
+    const std::string sum = "28807e0396cb709a5d087f68b3cc67ad";
+    const ManifestSpec remote{"1.0.1",
+                              {{"a", sum, "files/dup.txt"},
+                               {"b", sum, "files/./dup.txt"},
+                               {"c", sum, "files//dup.txt"},
+                               {"d", sum, "./files/dup.txt"}},
+                              peer->base("slow") + server + "assets/",
+                              url("project.manifest"),
+                              url("version.manifest")};
+    serveVersion(remote);
+    serve("assets/files/dup.txt", shared);
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(am.get());
+    am->update();
+    ASSERT_TRUE(waitForEnd(recorder, 60));
+    EXPECT_EQ(recorder.steps().back(), Code::UPDATE_COMPLETE);
+    EXPECT_TRUE(recorder.assetsWith(Code::ASSET_FAILED).empty());
+    EXPECT_EQ(recorder.assetsWith(Code::ASSET_DOWNLOADED), (std::vector<std::string>{"a", "b", "c", "d"}));
+    size_t transfers = 0;
+    for (const std::string& request : requested()) transfers += request.find("dup.txt") != std::string::npos;
+    EXPECT_EQ(transfers, 1u);
+    EXPECT_EQ(readText(storage + "files/dup.txt"), shared);
+    EXPECT_EQ(am->getState(), AssetsManagerEx::CURRENT);
+}
+
 TEST_F(UpdaterTest, ThreeOfFourAssetsArrivingResumeWithOnlyTheFourth) {
     const std::vector<AssetSpec> assets = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}};
     ship("1.0.0", {});

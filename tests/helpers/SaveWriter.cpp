@@ -2,12 +2,14 @@
 // kill a save at any step (under strace, tests/support/UnpackInterrupter.h)
 // or cut it short while its bytes are written.
 //
-//   lark_save_writer <path> <bytes> <byte> [kill-midway]
+//   lark_save_writer <path> <bytes> <byte> [kill-midway|stop-midway]
 //
 // Writes <bytes> bytes of the value <byte> (0-255) to <path> through the
 // file utilities. With kill-midway it sends itself SIGKILL once half the
-// bytes are written into the temporary. Exit 0 when the save succeeded, 1
-// when it failed, 2 for bad arguments.
+// bytes are written into the temporary; with stop-midway SIGSTOP (a copy of
+// the game stopped in the middle of a save, holding its temporary), and it
+// finishes the save when continued. Exit 0 when the save succeeded, 1 when
+// it failed, 2 for bad arguments.
 #include <signal.h>
 
 #include <cstdio>
@@ -21,21 +23,22 @@
 #include "lark/platform/WholeFileWrite.h"
 
 int main(int argc, char** argv) {
-    const bool midway = argc == 5 && std::strcmp(argv[4], "kill-midway") == 0;
+    const bool stop = argc == 5 && std::strcmp(argv[4], "stop-midway") == 0;
+    const bool midway = (argc == 5 && std::strcmp(argv[4], "kill-midway") == 0) || stop;
     if (argc != 4 && !midway) {
-        std::fprintf(stderr, "usage: %s <path> <bytes> <byte> [kill-midway]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <path> <bytes> <byte> [kill-midway|stop-midway]\n", argv[0]);
         return 2;
     }
     const size_t size = std::strtoull(argv[2], nullptr, 10);
     const std::string bytes(size, static_cast<char>(std::atoi(argv[3])));
     if (midway) {
-        lark::posixfs::writeFileAtomically(argv[1], [&bytes](int fd) {
+        const bool saved = lark::posixfs::writeFileAtomically(argv[1], [&bytes, stop](int fd) {
             const size_t half = bytes.size() / 2;
             if (!lark::posixfs::writeAll(fd, bytes.data(), half)) return false;
-            ::raise(SIGKILL);
+            ::raise(stop ? SIGSTOP : SIGKILL);
             return lark::posixfs::writeAll(fd, bytes.data() + half, bytes.size() - half);
         });
-        return 1;
+        return saved ? 0 : 1;
     }
     lark::FileUtils* files = lark::FileUtils::getInstance();
     return files != nullptr && files->writeStringToFile(bytes, argv[1]) ? 0 : 1;

@@ -2,15 +2,19 @@
 // or the new one whole, and at most one temporary, which the next save of
 // the same file removes; what it asks of the disk (the temporary synced
 // before its rename, the folder after), read from the calls it makes
-// (strace); writes of one file from two threads taking turns; and the
-// start-up sweep, which removes only the writer's own abandoned
-// temporaries.
+// (strace); writes of one file from two threads; a save held up by another
+// process, which never waits for it long; and the start-up sweep, which
+// removes only the writer's own abandoned temporaries, in every folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -23,6 +27,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UnpackInterrupter.h"
+
+extern char** environ;
 
 namespace lark {
 namespace {
@@ -127,7 +133,7 @@ TEST(WholeFileWriteTest, TheTemporaryIsSyncedBeforeItsRenameAndTheFolderAfter) {
     EXPECT_GT(folderSynced, renamed);
 }
 
-TEST(WholeFileWriteTest, WritesOfOneFileFromTwoThreadsTakeTurns) {
+TEST(WholeFileWriteTest, WritesOfOneFileFromTwoThreadsBothEndWhole) {
     test::TempDir folder{"save-turns"};
     const std::string path = folder / "shared.txt";
     const std::string first(100000, '1'), second(100000, '2');
@@ -147,43 +153,178 @@ TEST(WholeFileWriteTest, WritesOfOneFileFromTwoThreadsTakeTurns) {
     EXPECT_EQ(sortedListing(folder.path()), Strings{"shared.txt"});
 }
 
-TEST(WholeFileWriteTest, TheStartUpSweepRemovesOnlyTheWritersAbandonedTemporaries) {
+// What a save killed midway leaves: its temporary, marked as the writer's.
+std::string leftoverOf(const std::string& path) {
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    const Strings before = test::listDirectory(folder);
+    EXPECT_TRUE(save({}, path, 'k', true).killed);
+    for (const std::string& name : test::listDirectory(folder)) {
+        if (posixfs::isTemporaryName(name) && std::find(before.begin(), before.end(), name) == before.end()) {
+            return folder + "/" + name;
+        }
+    }
+    ADD_FAILURE() << "the killed save of " << path << " left no temporary";
+    return std::string();
+}
+
+// Holds the lock on a file as a write under way (or another user) does.
+UniqueFd holdLock(const std::string& path) {
+    UniqueFd holder(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0) << path;
+    return holder;
+}
+
+TEST(WholeFileWriteTest, TheStartUpSweepRemovesOnlyTheWritersAbandonedTemporariesInEveryFolder) {
     test::TempDir folder{"save-sweep"};
-    // Left by saves killed: of a file not saved again, and one of the
-    // earlier (random) naming.
-    test::writeFile(folder / posixfs::temporaryNameFor("once.json"), "half");
-    test::writeFile(folder / ".lktmp-0123456789abcdef", "older");
-    // Not the writer's: other names, and one of its names that is a folder.
+    test::TempDir outside{"save-sweep-outside"};
+    std::filesystem::create_directories(folder / "levels/deep");
+    // Left by saves killed: of files not saved again, one in a subfolder.
+    const std::string top = leftoverOf(folder / "once.json");
+    const std::string deep = leftoverOf(folder / "levels/deep/level3.json");
+    // The game's own files of the writer's names (they carry no mark), one
+    // of its names that is a folder, and other names.
+    test::writeFile(folder / ".lktmp-0123456789abcdef", "the game's");
+    test::writeFile(folder / ("levels/" + posixfs::temporaryNameFor("stars.json")), "the game's too");
     test::writeFile(folder / ".lktmp-notahash", "kept");
     test::writeFile(folder / "save.lktmp-0123456789abcdef", "kept");
     std::filesystem::create_directories(folder / ".lktmp-fedcba9876543210");
+    // A link to a folder elsewhere is not followed.
+    const std::string elsewhere = leftoverOf(outside / "other.json");
+    std::filesystem::create_directory_symlink(outside.path(), folder / "levels/link");
     // A write under way holds its temporary.
-    const std::string held = folder / posixfs::temporaryNameFor("busy.bin");
-    test::writeFile(held, "being written");
-    UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+    const std::string held = leftoverOf(folder / "busy.bin");
+    UniqueFd holder = holdLock(held);
 
+    const Strings kept = {".lktmp-0123456789abcdef", "levels/" + posixfs::temporaryNameFor("stars.json"),
+                          ".lktmp-notahash", "save.lktmp-0123456789abcdef"};
     test::LogCapture log;
     EXPECT_EQ(posixfs::removeAbandonedTemporaries(folder.path()), 2u);
     EXPECT_TRUE(log.contains("2 temporary files left in")) << log.last();
-    Strings expected = {".lktmp-fedcba9876543210", ".lktmp-notahash", posixfs::temporaryNameFor("busy.bin"),
-                        "save.lktmp-0123456789abcdef"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(sortedListing(folder.path()), expected);
+    EXPECT_FALSE(test::fileExists(top));
+    EXPECT_FALSE(test::fileExists(deep));
+    for (const std::string& name : kept) EXPECT_TRUE(test::fileExists(folder / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".lktmp-fedcba9876543210"));
+    EXPECT_TRUE(test::fileExists(elsewhere));
+    EXPECT_TRUE(test::fileExists(held));
     EXPECT_EQ(posixfs::removeAbandonedTemporaries(folder / "missing"), 0u);
 
     // Once the write lets go, its temporary is one no write holds.
     holder.reset();
     EXPECT_EQ(posixfs::removeAbandonedTemporaries(folder.path()), 1u);
+    EXPECT_FALSE(test::fileExists(held));
+    for (const std::string& name : kept) EXPECT_TRUE(test::fileExists(folder / name)) << name;
 }
 
-TEST(WholeFileWriteTest, ALeftoverBesideItsTargetGoesWithTheNextSave) {
+TEST(WholeFileWriteTest, TheSweepStopsAtItsDepthAndSaysSo) {
+    test::TempDir folder{"save-sweep-depth"};
+    std::string path = folder.path();
+    for (int depth = 0; depth < 40; ++depth) path += "/d";
+    std::filesystem::create_directories(path);
+    const std::string shallow = leftoverOf(folder / "d/shallow.json");
+    const std::string deepest = leftoverOf(path + "/deepest.json");
+    test::LogCapture log;
+    EXPECT_EQ(posixfs::removeAbandonedTemporaries(folder.path()), 1u);
+    EXPECT_TRUE(log.contains("stopped after")) << log.last();
+    EXPECT_FALSE(test::fileExists(shallow));
+    // Beyond the walk's depth: it goes with the next save of its file.
+    EXPECT_TRUE(test::fileExists(deepest));
+    ASSERT_TRUE(posixfs::writeFileAtomically(path + "/deepest.json", "saved", 5));
+    EXPECT_FALSE(test::fileExists(deepest));
+}
+
+TEST(WholeFileWriteTest, ALeftoverBesideItsTargetGoesWithTheNextSaveAndAGamesFileOfItsNameStays) {
     test::TempDir folder{"save-leftover"};
     const std::string path = folder / "progress.json";
     test::writeFile(path, "old");
-    test::writeFile(folder / posixfs::temporaryNameFor("progress.json"), std::string(4096, 'x'));
+    const std::string leftover = leftoverOf(path);
+    ASSERT_FALSE(leftover.empty());
     ASSERT_TRUE(posixfs::writeFileAtomically(path, "new", 3));
     EXPECT_EQ(test::readText(path), "new");
+    EXPECT_EQ(sortedListing(folder.path()), Strings{"progress.json"});
+
+    // A file the game saved under the name the writer would take first.
+    const std::string mine = folder / posixfs::temporaryNameFor("progress.json");
+    ASSERT_TRUE(posixfs::writeFileAtomically(mine, "the game's own", 14));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(posixfs::writeFileAtomically(path, "newer", 5));
+    posixfs::removeAbandonedTemporaries(folder.path());
+    EXPECT_EQ(test::readText(mine), "the game's own");
+    EXPECT_EQ(test::readText(path), "newer");
+    Strings expected = {"progress.json", posixfs::temporaryNameFor("progress.json")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sortedListing(folder.path()), expected);
+}
+
+// A save another process holds up: a second copy of the game stopped in the
+// middle of its save of the same file.
+class StoppedSave {
+public:
+    StoppedSave(const std::string& path, size_t bytes) {
+        std::vector<std::string> args = {LARK_SAVE_WRITER, path, std::to_string(bytes), "115", "stop-midway"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&_pid, LARK_SAVE_WRITER, nullptr, nullptr, argv.data(), environ) != 0) _pid = -1;
+        int status = 0;
+        _stopped = _pid > 0 && ::waitpid(_pid, &status, WUNTRACED) == _pid && WIFSTOPPED(status);
+    }
+    ~StoppedSave() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(_pid, &status, 0);
+        }
+    }
+    StoppedSave(const StoppedSave&) = delete;
+    StoppedSave& operator=(const StoppedSave&) = delete;
+    bool stopped() const { return _stopped; }
+    // Lets it go on; true when its save then succeeds.
+    bool finish() {
+        ::kill(_pid, SIGCONT);
+        int status = 0;
+        const bool saved =
+            ::waitpid(_pid, &status, 0) == _pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        _pid = -1;
+        return saved;
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _stopped = false;
+};
+
+TEST(WholeFileWriteTest, AHeldTemporaryIsPassedOverAndASaveNeverWaitsForAnotherProcess) {
+    test::TempDir folder{"save-held"};
+    const std::string path = folder / "progress.json";
+    StoppedSave other(path, 1 << 20);
+    ASSERT_TRUE(other.stopped());
+    // The stopped copy holds the first name; this save takes another.
+    ASSERT_TRUE(posixfs::writeFileAtomically(path, "this copy", 9));
+    EXPECT_EQ(test::readText(path), "this copy");
+    EXPECT_EQ(temporariesIn(folder.path()), 1u);
+    // Let go, the other copy's save ends whole too, and leaves nothing.
+    ASSERT_TRUE(other.finish());
+    EXPECT_EQ(test::readText(path), std::string(1 << 20, 's'));
+    EXPECT_EQ(sortedListing(folder.path()), Strings{"progress.json"});
+
+    // Every name held (leftovers another user locks): the save fails with
+    // its line instead of waiting.
+    std::vector<UniqueFd> holders;
+    for (int turn = 0; turn < 8; ++turn) {
+        const std::string leftover = leftoverOf(path);
+        ASSERT_EQ(leftover, folder / posixfs::temporaryNameFor("progress.json", turn));
+        holders.push_back(holdLock(leftover));
+    }
+    test::LogCapture log;
+    EXPECT_FALSE(posixfs::writeFileAtomically(path, "blocked", 7));
+    EXPECT_TRUE(log.contains("held by other writes")) << log.last();
+    EXPECT_EQ(test::readText(path), std::string(1 << 20, 's'));
+    // One let go: the next save takes its name, and clears the others'
+    // leftovers as they are let go.
+    holders[3].reset();
+    ASSERT_TRUE(posixfs::writeFileAtomically(path, "saved", 5));
+    EXPECT_EQ(test::readText(path), "saved");
+    holders.clear();
+    ASSERT_TRUE(posixfs::writeFileAtomically(path, "again", 5));
     EXPECT_EQ(sortedListing(folder.path()), Strings{"progress.json"});
 }
 

@@ -69,7 +69,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return false;
     }
     // Saves cut short by a kill left their temporaries in the folder the
-    // game writes to; no write of this run holds one yet.
+    // game writes to or a folder below it; no write of this run holds one
+    // yet (another copy's writes hold theirs, and keep them).
     if (lark::FileUtils* files = lark::FileUtils::getInstance()) {
         lark::posixfs::removeAbandonedTemporaries(files->getWritablePath());
     }

@@ -4,14 +4,18 @@
 //
 // Free functions over one process-wide connection; main thread only. Keys
 // and values are byte strings: a NUL inside one is stored and read back
-// whole. Failures are printed as one line each; getItem alone reports them
-// to the caller, as false. Calls made while the store is closed (or after it
-// failed to open) do nothing but print their failure line. A store whose
-// directory can no longer be written is opened for reading alone: getItem
-// finds its items, the other calls fail with their lines. So is a store on
-// a full disk, whose table cannot be made or written: its items are read
-// (those a killed run left in the log too), and writes succeed again once
-// there is room.
+// whole. Failures are printed as one line each, naming the kind of failure
+// (full disk, read-only, locked, too large); getItem alone reports them to
+// the caller, as false.
+//
+// Several processes may use one store at once (two copies of a game): a
+// call waits a few seconds at most for another's write, and holds no lock
+// once it returns. A store whose folder can no longer be written is opened
+// for reading alone: getItem finds its items, the other calls fail with
+// their lines. So is a store on a full disk: its items are read (those a
+// killed run left in the log too), and writes succeed again once there is
+// room. A store that could not be opened at all (a first start on a full
+// disk) is opened again at a later call, once that works.
 #pragma once
 
 #include <string>
