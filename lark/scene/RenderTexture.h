@@ -45,8 +45,10 @@ public:
     // GL_DEPTH24_STENCIL8_OES: a depth buffer that is also the stencil one.
     static constexpr GLuint kDepth24Stencil8 = 0x88F0;
 
-    // Told when a save step has run, with the full path it wrote to.
-    using SaveCallback = std::function<void(RenderTexture*, const std::string&)>;
+    // Told when a save step has run, with the full path and whether the
+    // file was written there (false without a texture, or when the write
+    // failed: a full disk, a missing or read-only folder).
+    using SaveCallback = std::function<void(RenderTexture*, const std::string&, bool written)>;
 
     // Autoreleased; null when the size is refused or GL objects cannot be
     // made. The depth-stencil format is a GL renderbuffer format, 0 for none.

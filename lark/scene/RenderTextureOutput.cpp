@@ -101,11 +101,13 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
 
 void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA) {
     Image* image = newImage(true);
-    if (image != nullptr) {
-        image->saveToFile(fullPath, !isRGBA);
+    const bool written = image != nullptr && image->saveToFile(fullPath, !isRGBA);
+    if (!written) {
+        log("RenderTexture::saveToFile: %s was not written (%s)", printableName(fullPath).c_str(),
+            image == nullptr ? "no image could be read from the texture" : "the image could not be stored");
     }
     if (_saveFileCallback) {
-        _saveFileCallback(this, fullPath);
+        _saveFileCallback(this, fullPath, written);
     }
     if (image != nullptr) {
         image->release();
