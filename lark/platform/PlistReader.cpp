@@ -151,13 +151,13 @@ double realPastRange(const char* first, const char* last) {
 }
 
 // An integer's digits (without sign or 0x) whose value is past 64 bits, as
-// the nearest double of the same sign.
+// the nearest double of the same sign (the digits read as a real, which
+// rounds correctly; hexadecimal ones as a hexadecimal real).
 double integerPastRange(const char* first, const char* last, int base, bool negative) {
     double magnitude = 0;
-    for (const char* p = first; p != last; ++p) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-        magnitude = magnitude * base + (c >= 'a' ? c - 'a' + 10 : c - '0');
-    }
+    const auto format = base == 16 ? std::chars_format::hex : std::chars_format::fixed;
+    const auto result = std::from_chars(first, last, magnitude, format);
+    if (result.ec == std::errc::result_out_of_range) magnitude = std::numeric_limits<double>::infinity();
     return negative ? -magnitude : magnitude;
 }
 
@@ -293,7 +293,8 @@ bool XmlConverter::convertReal(const XMLElement* element, Value& out) {
         // infinity or a zero of the same sign, rather than a refused file.
         number = realPastRange(first, last);
         log("PlistReader: the real %s on line %d is past the double range; read as %g",
-            printableName(text).c_str(), element->GetLineNum(), number);
+            printableName(text.size() > 40 ? text.substr(0, 40) + "..." : text).c_str(), element->GetLineNum(),
+            number);
         out = Value(number);
         return true;
     }

@@ -69,7 +69,6 @@ bool jsb_file_path_argument(JSContext* cx, JS::HandleValue value, std::string* p
     }
     if (path->find('\0') != std::string::npos) {
         *holdsNul = true;
-        path->resize(path->find('\0'));
         return false;
     }
     return true;
