@@ -293,8 +293,8 @@ bool XmlConverter::convertReal(const XMLElement* element, Value& out) {
         // infinity or a zero of the same sign, rather than a refused file.
         number = realPastRange(first, last);
         log("PlistReader: the real %s on line %d is past the double range; read as %g",
-            printableName(text.size() > 40 ? text.substr(0, 40) + "..." : text).c_str(), element->GetLineNum(),
-            number);
+            printableName(text.size() > 40 ? text.substr(0, 40) + "..." : text).c_str(),
+            element->GetLineNum(), number);
         out = Value(number);
         return true;
     }

@@ -777,7 +777,8 @@ struct SavedCase {
 std::vector<SavedCase> savedCases() {
     const std::string nul("a\0b", 3);
     return {
-        {"keys named like indices", ValueMap{{"1", Value(3)}, {"2", Value(2)}, {"10", Value(1)}, {"best", Value(7)}}},
+        {"keys named like indices",
+         ValueMap{{"1", Value(3)}, {"2", Value(2)}, {"10", Value(1)}, {"best", Value(7)}}},
         {"keys objects use", ValueMap{{"length", Value(4)},
                                       {"__proto__", Value("p")},
                                       {"constructor", Value(true)},
@@ -785,22 +786,21 @@ std::vector<SavedCase> savedCases() {
                                       {"", Value("the empty key")}}},
         {"texts with NULs and controls",
          ValueMap{{nul, Value(nul)}, {"bell", Value("\a\x1f")}, {"only", Value(std::string(1, '\0'))}}},
-        {"texts at the edges",
-         ValueMap{{"empty", Value("")},
-                  {"blank", Value(" \t\n")},
-                  {"cr", Value("a\r\nb\r")},
-                  {"markup", Value("<![CDATA[x]]>&amp;")},
-                  {"emoji", Value("\xF0\x9F\x98\x80\xE4\xB8\xAD")}}},
-        {"numbers at the edges",
-         ValueMap{{"max", Value(1.7976931348623157e308)},
-                  {"min", Value(5e-324)},
-                  {"negzero", Value(-0.0)},
-                  {"inf", Value(std::numeric_limits<double>::infinity())},
-                  {"-inf", Value(-std::numeric_limits<double>::infinity())},
-                  {"third", Value(1.0 / 3.0)},
-                  {"int", Value(INT32_MIN)}}},
-        {"nested", ValueMap{{"levels", Value(ValueVector{Value(ValueMap{{"1", Value(3)}}), Value(ValueVector()),
-                                                         Value(ValueMap()), Value(nul)})}}},
+        {"texts at the edges", ValueMap{{"empty", Value("")},
+                                        {"blank", Value(" \t\n")},
+                                        {"cr", Value("a\r\nb\r")},
+                                        {"markup", Value("<![CDATA[x]]>&amp;")},
+                                        {"emoji", Value("\xF0\x9F\x98\x80\xE4\xB8\xAD")}}},
+        {"numbers at the edges", ValueMap{{"max", Value(1.7976931348623157e308)},
+                                          {"min", Value(5e-324)},
+                                          {"negzero", Value(-0.0)},
+                                          {"inf", Value(std::numeric_limits<double>::infinity())},
+                                          {"-inf", Value(-std::numeric_limits<double>::infinity())},
+                                          {"third", Value(1.0 / 3.0)},
+                                          {"int", Value(INT32_MIN)}}},
+        {"nested",
+         ValueMap{{"levels", Value(ValueVector{Value(ValueMap{{"1", Value(3)}}), Value(ValueVector()),
+                                               Value(ValueMap()), Value(nul)})}}},
     };
 }
 
@@ -834,15 +834,18 @@ TEST_F(PlistTest, OldFilesWithRawNulsOrNumbersPastRangeStillRead) {
         {"a NUL inside a text",
          "<key>name</key><string>a" + std::string(1, '\0') + "b</string><key>level</key><integer>7</integer>",
          ValueMap{{"name", Value(std::string("a\0b", 3))}, {"level", Value(7)}}},
-        {"a NUL inside a key", "<key>k" + std::string(1, '\0') + "</key><true/><key>level</key><integer>7</integer>",
+        {"a NUL inside a key",
+         "<key>k" + std::string(1, '\0') + "</key><true/><key>level</key><integer>7</integer>",
          ValueMap{{std::string("k\0", 2), Value(true)}, {"level", Value(7)}}},
         {"NULs beside control character references",
-         "<key>s</key><string>&#1;" + std::string(2, '\0') + "&#x2;\x03</string><key>level</key><integer>7</integer>",
+         "<key>s</key><string>&#1;" + std::string(2, '\0') +
+             "&#x2;\x03</string><key>level</key><integer>7</integer>",
          ValueMap{{"s", Value(std::string("\x01\0\0\x02\x03", 5))}, {"level", Value(7)}}},
         {"a NUL between elements", "<key>level</key>" + std::string(1, '\0') + "<integer>7</integer>",
          ValueMap{{"level", Value(7)}}},
         {"reals past the double range",
-         "<key>big</key><real>1e400</real><key>neg</key><real>-1.5E+999</real><key>tiny</key><real>1e-400</real>"
+         "<key>big</key><real>1e400</real><key>neg</key><real>-1.5E+999</real><key>tiny</key><real>1e-400</"
+         "real>"
          "<key>negtiny</key><real>-0.000001e-320</real><key>long</key><real>" +
              std::string(400, '9') + ".5</real><key>level</key><integer>7</integer>",
          ValueMap{{"big", Value(inf)},
@@ -852,7 +855,8 @@ TEST_F(PlistTest, OldFilesWithRawNulsOrNumbersPastRangeStillRead) {
                   {"long", Value(inf)},
                   {"level", Value(7)}}},
         {"integers past 64 bits",
-         "<key>a</key><integer>99999999999999999999</integer><key>b</key><integer>-9223372036854775809</integer>"
+         "<key>a</key><integer>99999999999999999999</integer><key>b</key><integer>-9223372036854775809</"
+         "integer>"
          "<key>c</key><integer>0x10000000000000000</integer><key>level</key><integer>7</integer>",
          ValueMap{{"a", Value(1e20)},
                   {"b", Value(-9223372036854775809.0)},

@@ -313,8 +313,9 @@ TEST_F(ConversionsTest, TheEngineVariantFamily) {
     v = value_map_to_jsval(cx(), ValueMap{{"k", Value(1)}, {"", Value(2)}});
     // A plain object whose own properties are exactly the keys, the empty
     // one included.
-    EXPECT_EQ(about(v, "Array.isArray(it) + ',' + it.length + ',' + it.k + ',' + Object.keys(it).sort() + ',' + "
-                       "(Object.getPrototypeOf(it) === Object.prototype)"),
+    EXPECT_EQ(about(v,
+                    "Array.isArray(it) + ',' + it.length + ',' + it.k + ',' + Object.keys(it).sort() + ',' + "
+                    "(Object.getPrototypeOf(it) === Object.prototype)"),
               "false,undefined,1,,k,true");
     ValueMapIntKey intMap{{7, Value("seven")}, {-2, Value(true)}};
     v = value_map_int_key_to_jsval(cx(), intMap);
@@ -375,14 +376,15 @@ TEST_F(ConversionsTest, MapKeysOfEveryNameGoThereAndBack) {
     EXPECT_EQ(map.at("4294967295").asString(), "big");
     EXPECT_EQ(map.at("-1").asString(), "neg");
 
-    const ValueMap named{{"length", Value(4)},      {"__proto__", Value(5)}, {"constructor", Value("c")},
-                         {"toString", Value("t")},  {"1", Value(3)},         {"", Value("e")},
+    const ValueMap named{{"length", Value(4)},        {"__proto__", Value(5)}, {"constructor", Value("c")},
+                         {"toString", Value("t")},    {"1", Value(3)},         {"", Value("e")},
                          {"hasOwnProperty", Value(1)}};
     v = value_map_to_jsval(cx(), named);
-    EXPECT_EQ(about(v, "Object.getOwnPropertyNames(it).sort().join('|') + ';' + it.length + ';' + "
-                       "Object.getOwnPropertyDescriptor(it, '__proto__').value + ';' + "
-                       "(Object.getPrototypeOf(it) === Object.prototype) + ';' + "
-                       "Object.keys(it).length"),
+    EXPECT_EQ(about(v,
+                    "Object.getOwnPropertyNames(it).sort().join('|') + ';' + it.length + ';' + "
+                    "Object.getOwnPropertyDescriptor(it, '__proto__').value + ';' + "
+                    "(Object.getPrototypeOf(it) === Object.prototype) + ';' + "
+                    "Object.keys(it).length"),
               "|1|__proto__|constructor|hasOwnProperty|length|toString;4;5;true;7");
     ValueMap back;
     ASSERT_TRUE(jsval_to_value_map(cx(), v, &back));

@@ -3,6 +3,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/scripting/js-bindings/manual/BindingErrors.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 
@@ -18,6 +19,24 @@ bool refuseSave(JS::CallArgs& args, const char* binding, const std::string& path
     return true;
 }
 
+// The binding's error line names the binding, as a generated one's does.
+bool refusedArguments(JSContext* cx, bool converted, const char* binding) {
+    if (jsb_accept_arguments(cx, converted)) {
+        return false;
+    }
+    jsb_report_binding_failure(cx, __FILE__, __LINE__, binding, "%s : Error processing arguments", binding);
+    return true;
+}
+
+// The FileUtils this call is made on, or null after the binding's line.
+lark::FileUtils* thisFiles(JSContext* cx, const JS::CallArgs& args, const char* binding) {
+    auto* files = jsb_this_native<lark::FileUtils>(args, kFileUtilsTypeName);
+    if (files == nullptr) {
+        jsb_report_binding_failure(cx, __FILE__, __LINE__, binding, "%s : Invalid Native Object", binding);
+    }
+    return files;
+}
+
 const char* const kNulInPath =
     "the path holds a NUL character, which would end it early and name another file";
 
@@ -27,7 +46,9 @@ template <typename Container, typename Convert, typename Write>
 bool writeValues(JSContext* cx, unsigned argc, JS::Value* vp, const char* binding, Convert convert,
                  Write write) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kFileUtilsTypeName, binding);
+    if (thisFiles(cx, args, binding) == nullptr) {
+        return false;
+    }
     if (argc != 2) {
         return jsb_wrong_argument_count(cx, binding, argc, 2);
     }
@@ -37,10 +58,14 @@ bool writeValues(JSContext* cx, unsigned argc, JS::Value* vp, const char* bindin
     bool holdsNul = false;
     bool ok = convert(cx, args[0], &values, &unsaveable);
     ok &= jsb_file_path_argument(cx, args[1], &path, &holdsNul) || holdsNul;
-    JSB_CHECK_ARGUMENTS(ok, cx, binding);
+    if (refusedArguments(cx, ok, binding)) {
+        return false;
+    }
     // Reading the arguments ran script, which may have let the object go.
-    files = jsb_this_native<lark::FileUtils>(args, kFileUtilsTypeName);
-    JSB_PRECONDITION2(files != nullptr, cx, false, "%s : Invalid Native Object", binding);
+    lark::FileUtils* files = thisFiles(cx, args, binding);
+    if (files == nullptr) {
+        return false;
+    }
     if (holdsNul) {
         return refuseSave(args, binding, path, kNulInPath);
     }
@@ -77,7 +102,9 @@ bool jsb_file_path_argument(JSContext* cx, JS::HandleValue value, std::string* p
 bool js_lark_FileUtils_writeStringToFile(JSContext* cx, unsigned argc, JS::Value* vp) {
     const char* binding = "js_lark_FileUtils_writeStringToFile";
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JSB_GET_THIS_NATIVE(lark::FileUtils, files, cx, args, kFileUtilsTypeName, binding);
+    if (thisFiles(cx, args, binding) == nullptr) {
+        return false;
+    }
     if (argc != 2) {
         return jsb_wrong_argument_count(cx, binding, argc, 2);
     }
@@ -89,9 +116,13 @@ bool js_lark_FileUtils_writeStringToFile(JSContext* cx, unsigned argc, JS::Value
     std::string path;
     bool holdsNul = false;
     ok &= jsb_file_path_argument(cx, args[1], &path, &holdsNul) || holdsNul;
-    JSB_CHECK_ARGUMENTS(ok, cx, binding);
-    files = jsb_this_native<lark::FileUtils>(args, kFileUtilsTypeName);
-    JSB_PRECONDITION2(files != nullptr, cx, false, "%s : Invalid Native Object", binding);
+    if (refusedArguments(cx, ok, binding)) {
+        return false;
+    }
+    lark::FileUtils* files = thisFiles(cx, args, binding);
+    if (files == nullptr) {
+        return false;
+    }
     if (holdsNul) {
         return refuseSave(args, binding, path, kNulInPath);
     }
