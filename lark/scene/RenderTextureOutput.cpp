@@ -91,27 +91,32 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
             printableName(fileName).c_str());
         return false;
     }
-    _saveFileCallback = callback;
+    _pendingSaves.remove_if([](const PendingSave& save) { return save.done; });
+    PendingSave& save = _pendingSaves.emplace_back();
+    save.callback = callback;
     const std::string fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
-    _saveToFileCommand.init(_globalZOrder);
-    _saveToFileCommand.func = [this, fullPath, isRGBA] { onSaveToFile(fullPath, isRGBA); };
-    Director::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
+    save.command.init(_globalZOrder);
+    save.command.func = [this, &save, fullPath, isRGBA] { onSaveToFile(save, fullPath, isRGBA); };
+    Director::getInstance()->getRenderer()->addCommand(&save.command);
     return true;
 }
 
-void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA) {
+void RenderTexture::onSaveToFile(PendingSave& save, const std::string& fullPath, bool isRGBA) {
     Image* image = newImage(true);
     const bool written = image != nullptr && image->saveToFile(fullPath, !isRGBA);
     if (!written) {
         log("RenderTexture::saveToFile: %s was not written (%s)", printableName(fullPath).c_str(),
             image == nullptr ? "no image could be read from the texture" : "the image could not be stored");
     }
-    if (_saveFileCallback) {
-        _saveFileCallback(this, fullPath, written);
-    }
     if (image != nullptr) {
         image->release();
     }
+    // Marked done only after its callback: a save the callback asks for
+    // lets go of the saves that ran, and this one is still running.
+    if (save.callback) {
+        save.callback(this, fullPath, written);
+    }
+    save.done = true;
 }
 
 }  // namespace lark
