@@ -3,6 +3,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/base/PixelRows.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
@@ -97,8 +98,27 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
     const std::string fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
     save.command.init(_globalZOrder);
     save.command.func = [this, &save, fullPath, isRGBA] { onSaveToFile(save, fullPath, isRGBA); };
-    Director::getInstance()->getRenderer()->addCommand(&save.command);
-    return true;
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    if (!renderer->isRendering()) {
+        renderer->addCommand(&save.command);
+        return true;
+    }
+    // Asked for while a frame is drawn (from another save's callback): the
+    // queue being drawn is emptied once drawn, so the command joins the next
+    // frame's, through the scheduler's next update. The texture is kept
+    // until then.
+    retain();
+    const bool posted = MainThreadQueue::post(
+        [this, &save] {
+            Director::getInstance()->getRenderer()->addCommand(&save.command);
+            release();
+        },
+        "RenderTexture::saveToFile");
+    if (!posted) {
+        save.done = true;
+        release();
+    }
+    return posted;
 }
 
 void RenderTexture::onSaveToFile(PendingSave& save, const std::string& fullPath, bool isRGBA) {
