@@ -24,6 +24,8 @@ Checks:
 - what no file holds as it is (a null or undefined element or value, a
   function, a Date, a text or key with a lone surrogate half, a path holding
   a NUL) gets false and one log line naming it and its place, and no file;
+  removeFile of a path holding a NUL is refused as an argument error, and
+  the file the path names up to the NUL stays;
 - a stored property list an earlier writer made, with raw NULs in texts and
   a real past the double range, reads with its other keys (`level`) kept;
 - a render texture's save callback gets (texture, path, true) when the file
@@ -106,6 +108,15 @@ var SaveScene = lk.Scene.extend({
         this.refuse("loneString", function (p) { return files.writeStringToFile("x\udfff", p); });
         this.refuse("nulPath", function (p) { return files.writeStringToFile("x", p + "\u0000.txt"); });
         this.refuse("nulPathData", function (p) { return files.writeDataToFile(new Uint8Array(1), p + "\u0000.bin"); });
+        // The other file functions refuse such a path as an argument error.
+        files.writeStringToFile("kept", OUT + "keep");
+        try {
+            files.removeFile(OUT + "keep\u0000.old");
+            log("REMOVED");
+        } catch (e) {
+            log("REMOVE REFUSED " + e.message);
+        }
+        log("KEEP " + files.isFileExist(OUT + "keep"));
         this.scheduleOnce(this.readBack, 0.1);
     },
     refuse: function (name, save) {
@@ -243,6 +254,10 @@ def main():
         said = [line for line in lines if line.startswith(f"{binding} : nothing written to ") and f"/{name}" in line]
         check(len(said) == 1 and reason in said[0], f"{name}: the log says {said!r}, not {reason!r}")
 
+    check("REMOVE REFUSED js_lark_FileUtils_removeFile : Error processing arguments" in lines and "KEEP true" in lines,
+          f"removeFile of a NUL-holding path: {[l for l in lines if l.startswith(('REMOVE', 'KEEP'))]}")
+    check(any(line.startswith("js_lark_FileUtils_removeFile: argument 1 is a path holding a NUL") for line in lines),
+          "no log line for the refused path")
     check("SHOT true shot.png true" in lines, f"shot: {[l for l in lines if l.startswith('SHOT')]}")
     check(os.path.exists(os.path.join(data_home, "lark", "shot.png")), "shot.png was not written")
     check("LOST true lost.png false" in lines, f"lost: {[l for l in lines if l.startswith('LOST')]}")

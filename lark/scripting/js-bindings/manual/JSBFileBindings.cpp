@@ -125,8 +125,17 @@ bool js_lark_FileUtils_createDictionaryWithContentsOfFile(JSContext* cx, unsigne
         return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
     std::string path;
-    JSB_CHECK_ARGUMENTS(jsval_to_std_string(cx, args[0], &path), cx, name);
-    const lark::ValueMap dictionary = lark::FileUtils::getInstance()->getValueMapFromFile(path);
+    bool holdsNul = false;
+    JSB_CHECK_ARGUMENTS(jsb_file_path_argument(cx, args[0], &path, &holdsNul) || holdsNul, cx, name);
+    if (holdsNul) {
+        lark::log(
+            "%s : nothing read: the path holds a NUL character, which would end it early and name "
+            "another file",
+            name);
+        path.clear();
+    }
+    const lark::ValueMap dictionary =
+        path.empty() ? lark::ValueMap() : lark::FileUtils::getInstance()->getValueMapFromFile(path);
     args.rval().set(value_map_to_jsval(cx, dictionary));
     return true;
 }

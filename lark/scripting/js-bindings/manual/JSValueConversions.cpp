@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "lark/base/PrintableName.h"
 #include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
 #include "lark/scripting/js-bindings/manual/JSNestedValueWalk.h"
@@ -163,7 +164,7 @@ bool walkProperties(JSContext* cx, JSNestedValueWalk& walk, JS::HandleValue v, S
                 if (!keyOf(cx, walk, id, &name)) {
                     JS_ClearPendingException(cx);
                 }
-                return "key \"" + name + "\"";
+                return "key \"" + lark::printableName(name) + "\"";
             },
             [&](lark::Value&& converted) { return store(id, std::move(converted)); });
     });
