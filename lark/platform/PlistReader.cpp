@@ -262,7 +262,11 @@ bool XmlConverter::convertInteger(const XMLElement* element, Value& out) {
         // Another writer's integer past 64 bits keeps its magnitude as the
         // nearest double, as one past 32 bits does: one number out of range
         // must not cost the rest of the file.
-        out = Value(integerPastRange(first, last, base, negative));
+        const double number = integerPastRange(first, last, base, negative);
+        log("PlistReader: the integer %s on line %d is past 64 bits; read as %g",
+            printableName(text.size() > 40 ? text.substr(0, 40) + "..." : text).c_str(),
+            element->GetLineNum(), number);
+        out = Value(number);
         return true;
     }
     if (!whole || result.ec != std::errc()) return fail(element, "a malformed integer");
