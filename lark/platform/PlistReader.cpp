@@ -2,10 +2,13 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -106,11 +109,69 @@ bool protectBlankText(const char* p, size_t size, std::string& out) {
     return true;
 }
 
+// A real from_chars found whole but out of range: an infinity when its
+// magnitude is past the largest double, a zero when below the smallest, each
+// with the text's sign. The decimal order of magnitude tells which (the
+// range ends near 1e308 and 1e-324), so the text's own digits decide it
+// without a locale-dependent parser.
+double realPastRange(const char* first, const char* last) {
+    const bool negative = first != last && *first == '-';
+    if (negative) ++first;
+    int64_t order = 0;  // of the first significant digit
+    bool seenDigit = false;
+    bool inFraction = false;
+    int64_t integerDigits = 0;
+    int64_t fractionZeros = 0;
+    const char* p = first;
+    for (; p != last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            inFraction = true;
+        } else if (!seenDigit && *p == '0') {
+            if (inFraction) ++fractionZeros;
+        } else if (!seenDigit) {
+            seenDigit = true;
+            order = inFraction ? -(fractionZeros + 1) : 0;
+            if (!inFraction) integerDigits = 1;
+        } else if (!inFraction) {
+            ++integerDigits;
+        }
+    }
+    if (seenDigit && integerDigits > 0) order = integerDigits - 1;
+    int64_t exponent = 0;
+    if (p != last) {
+        ++p;
+        const bool exponentNegative = p != last && *p == '-';
+        if (p != last && (*p == '-' || *p == '+')) ++p;
+        for (; p != last && exponent < (int64_t(1) << 40); ++p) exponent = exponent * 10 + (*p - '0');
+        if (exponentNegative) exponent = -exponent;
+    }
+    const double magnitude =
+        seenDigit && order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
+// An integer's digits (without sign or 0x) whose value is past 64 bits, as
+// the nearest double of the same sign (the digits read as a real, which
+// rounds correctly; hexadecimal ones as a hexadecimal real).
+double integerPastRange(const char* first, const char* last, int base, bool negative) {
+    double magnitude = 0;
+    const auto format = base == 16 ? std::chars_format::hex : std::chars_format::fixed;
+    const auto result = std::from_chars(first, last, magnitude, format);
+    if (result.ec == std::errc::result_out_of_range) magnitude = std::numeric_limits<double>::infinity();
+    return negative ? -magnitude : magnitude;
+}
+
 class XmlConverter {
 public:
+    // nulStandIn: the byte that stands for a NUL of the file in the parsed
+    // document (0 when the file held none); texts get their NULs back.
+    explicit XmlConverter(char nulStandIn) : _nulStandIn(nulStandIn) {}
+
     bool convert(const XMLElement* element, Value& out, int depth);
 
 private:
+    const char _nulStandIn;
+
     bool fail(const XMLElement* element, const char* reason);
     bool textOf(const XMLElement* element, std::string& text);
     bool convertDict(const XMLElement* element, Value& out, int depth);
@@ -135,6 +196,7 @@ bool XmlConverter::textOf(const XMLElement* element, std::string& text) {
             return fail(element, "an element inside a value");
         }
     }
+    if (_nulStandIn != 0) std::replace(text.begin(), text.end(), _nulStandIn, '\0');
     return true;
 }
 
@@ -194,13 +256,20 @@ bool XmlConverter::convertInteger(const XMLElement* element, Value& out) {
     const char* first = text.data() + i;
     const char* last = text.data() + text.size();
     auto result = std::from_chars(first, last, magnitude, base);
-    if (first == last || result.ec != std::errc() || result.ptr != last) {
-        return fail(element, result.ec == std::errc::result_out_of_range ? "an integer too large to represent"
-                                                                         : "a malformed integer");
+    const bool whole = first != last && result.ptr == last;
+    if (whole &&
+        (result.ec == std::errc::result_out_of_range || (negative && magnitude > (uint64_t(1) << 63)))) {
+        // Another writer's integer past 64 bits keeps its magnitude as the
+        // nearest double, as one past 32 bits does: one number out of range
+        // must not cost the rest of the file.
+        const double number = integerPastRange(first, last, base, negative);
+        log("PlistReader: the integer %s on line %d is past 64 bits; read as %g",
+            printableName(text.size() > 40 ? text.substr(0, 40) + "..." : text).c_str(),
+            element->GetLineNum(), number);
+        out = Value(number);
+        return true;
     }
-    if (negative && magnitude > (uint64_t(1) << 63)) {
-        return fail(element, "an integer too large to represent");
-    }
+    if (!whole || result.ec != std::errc()) return fail(element, "a malformed integer");
     if (negative) {
         // -2^63 has no positive int64 counterpart to negate.
         const uint64_t bits = ~magnitude + 1;
@@ -223,6 +292,16 @@ bool XmlConverter::convertReal(const XMLElement* element, Value& out) {
     if (first != last && *first == '+') ++first;
     double number = 0;
     auto result = std::from_chars(first, last, number);
+    if (first != last && result.ptr == last && result.ec == std::errc::result_out_of_range) {
+        // Past the double range (1e400, 1e-400): the nearest double, an
+        // infinity or a zero of the same sign, rather than a refused file.
+        number = realPastRange(first, last);
+        log("PlistReader: the real %s on line %d is past the double range; read as %g",
+            printableName(text.size() > 40 ? text.substr(0, 40) + "..." : text).c_str(),
+            element->GetLineNum(), number);
+        out = Value(number);
+        return true;
+    }
     if (first == last || result.ec != std::errc() || result.ptr != last) {
         return fail(element, "a malformed real");
     }
@@ -254,6 +333,57 @@ bool XmlConverter::convert(const XMLElement* element, Value& out, int depth) {
     return fail(element, "an unknown element");
 }
 
+// Marks the control characters below space that the XML holds, raw or as
+// numeric character references (which the parser turns into the character).
+void markControlCharacters(const char* bytes, size_t size, bool (&present)[0x20]) {
+    for (size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20) present[c] = true;
+        if (c != '&' || i + 2 >= size || bytes[i + 1] != '#') continue;
+        size_t j = i + 2;
+        const bool hex = bytes[j] == 'x' || bytes[j] == 'X';
+        if (hex) ++j;
+        unsigned long code = 0;
+        for (; j < size && std::isxdigit(static_cast<unsigned char>(bytes[j])) && code < 0x110000; ++j) {
+            const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[j])));
+            if (!hex && !std::isdigit(static_cast<unsigned char>(d))) break;
+            code = code * (hex ? 16 : 10) + static_cast<unsigned long>(d >= 'a' ? d - 'a' + 10 : d - '0');
+        }
+        if (code < 0x20) present[code] = true;
+    }
+}
+
+// Earlier writers put a text's NULs into the XML as they were; the XML
+// parser would stop at the first one and lose the whole document. Each NUL
+// is replaced in a copy (out) by a control character the file holds nowhere
+// (neither raw nor as a reference), which the converter turns back into a
+// NUL inside texts; that character is returned (0, out untouched, when the
+// file holds no NUL). A file holding every candidate loses its NULs instead,
+// and says so.
+char standInForNuls(const char* bytes, size_t size, std::string& out) {
+    if (std::memchr(bytes, '\0', size) == nullptr) return 0;
+    bool present[0x20] = {};
+    markControlCharacters(bytes, size, present);
+    char standIn = 0;
+    for (unsigned char c = 1; c < 0x20 && standIn == 0; ++c) {
+        if (!isXmlSpace(static_cast<char>(c)) && !present[c]) standIn = static_cast<char>(c);
+    }
+    out.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != '\0') {
+            out += bytes[i];
+        } else if (standIn != 0) {
+            out += standIn;
+        }
+    }
+    if (standIn != 0) {
+        log("PlistReader: raw NUL characters in the XML (which XML cannot carry) are read as the texts' own");
+    } else {
+        log("PlistReader: raw NUL characters in the XML (which XML cannot carry) are left out of the texts");
+    }
+    return standIn;
+}
+
 }  // namespace
 
 // Files hold 64-bit integers (and binary ones 128-bit), Value only 32-bit
@@ -281,6 +411,12 @@ bool PlistReader::parse(const char* bytes, size_t size, Value& root) {
 
 bool PlistReader::parseXml(const char* bytes, size_t size, Value& root) {
     root = Value();
+    std::string withoutNuls;
+    const char nulStandIn = standInForNuls(bytes, size, withoutNuls);
+    if (!withoutNuls.empty()) {
+        bytes = withoutNuls.data();
+        size = withoutNuls.size();
+    }
     std::string protectedText;
     if (protectBlankText(bytes, size, protectedText)) {
         bytes = protectedText.data();
@@ -304,7 +440,7 @@ bool PlistReader::parseXml(const char* bytes, size_t size, Value& root) {
             return false;
         }
     }
-    XmlConverter converter;
+    XmlConverter converter(nulStandIn);
     Value value;
     if (!converter.convert(valueElement, value, 0)) return false;
     root = std::move(value);

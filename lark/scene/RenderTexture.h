@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ public:
     // GL_DEPTH24_STENCIL8_OES: a depth buffer that is also the stencil one.
     static constexpr GLuint kDepth24Stencil8 = 0x88F0;
 
-    // Told when a save step has run, with the full path it wrote to.
-    using SaveCallback = std::function<void(RenderTexture*, const std::string&)>;
+    // Told when a save step has run, with the full path and whether the
+    // file was written there (false without a texture, or when the write
+    // failed: a full disk, a missing or read-only folder).
+    using SaveCallback = std::function<void(RenderTexture*, const std::string&, bool written)>;
 
     // Autoreleased; null when the size is refused or GL objects cannot be
     // made. The depth-stencil format is a GL renderbuffer format, 0 for none.
@@ -139,7 +142,8 @@ private:
     void onEnd();
     void onClear();
     void onClearDepth();
-    void onSaveToFile(const std::string& fullPath, bool isRGBA);
+    struct PendingSave;
+    void onSaveToFile(PendingSave& save, const std::string& fullPath, bool isRGBA);
     // Clears through the copy texture where the driver needs it, so the
     // real texture's contents survive.
     void clearCopyTexture();
@@ -171,8 +175,15 @@ private:
     CustomCommand _clearCommand;
     CustomCommand _beginCommand;
     CustomCommand _endCommand;
-    CustomCommand _saveToFileCommand;
-    SaveCallback _saveFileCallback;
+    // One command and callback for each save asked for: two saves in one
+    // frame are two files, each told to its own callback. Those that ran
+    // are let go at the next save (a command is not freed while it runs).
+    struct PendingSave {
+        CustomCommand command;
+        SaveCallback callback;
+        bool done = false;
+    };
+    std::list<PendingSave> _pendingSaves;
 
     // Where newImage reads the pixels to.
     std::vector<unsigned char> _readBuffer;

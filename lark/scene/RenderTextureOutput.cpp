@@ -3,6 +3,7 @@
 #include <new>
 
 #include "lark/base/Log.h"
+#include "lark/base/MainThreadQueue.h"
 #include "lark/base/PixelRows.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
@@ -91,25 +92,51 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
             printableName(fileName).c_str());
         return false;
     }
-    _saveFileCallback = callback;
+    _pendingSaves.remove_if([](const PendingSave& save) { return save.done; });
+    PendingSave& save = _pendingSaves.emplace_back();
+    save.callback = callback;
     const std::string fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
-    _saveToFileCommand.init(_globalZOrder);
-    _saveToFileCommand.func = [this, fullPath, isRGBA] { onSaveToFile(fullPath, isRGBA); };
-    Director::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
-    return true;
+    save.command.init(_globalZOrder);
+    save.command.func = [this, &save, fullPath, isRGBA] { onSaveToFile(save, fullPath, isRGBA); };
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    if (!renderer->isRendering()) {
+        renderer->addCommand(&save.command);
+        return true;
+    }
+    // Asked for while a frame is drawn (from another save's callback): the
+    // queue being drawn is emptied once drawn, so the command joins the next
+    // frame's, through the scheduler's next update. The texture is kept
+    // until then.
+    retain();
+    const bool posted = MainThreadQueue::post(
+        [this, &save] {
+            Director::getInstance()->getRenderer()->addCommand(&save.command);
+            release();
+        },
+        "RenderTexture::saveToFile");
+    if (!posted) {
+        save.done = true;
+        release();
+    }
+    return posted;
 }
 
-void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA) {
+void RenderTexture::onSaveToFile(PendingSave& save, const std::string& fullPath, bool isRGBA) {
     Image* image = newImage(true);
-    if (image != nullptr) {
-        image->saveToFile(fullPath, !isRGBA);
-    }
-    if (_saveFileCallback) {
-        _saveFileCallback(this, fullPath);
+    const bool written = image != nullptr && image->saveToFile(fullPath, !isRGBA);
+    if (!written) {
+        log("RenderTexture::saveToFile: %s was not written (%s)", printableName(fullPath).c_str(),
+            image == nullptr ? "no image could be read from the texture" : "the image could not be stored");
     }
     if (image != nullptr) {
         image->release();
     }
+    // Marked done only after its callback: a save the callback asks for
+    // lets go of the saves that ran, and this one is still running.
+    if (save.callback) {
+        save.callback(this, fullPath, written);
+    }
+    save.done = true;
 }
 
 }  // namespace lark

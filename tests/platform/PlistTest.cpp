@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -424,8 +425,6 @@ TEST_F(PlistTest, MalformedXmlGivesAnEmptyMapAndALogLine) {
         "<plist><dict><key>a</key><key>b</key></dict></plist>",
         "<plist><dict><key>a</key><integer>abc</integer></dict></plist>",
         "<plist><dict><key>a</key><integer></integer></dict></plist>",
-        "<plist><dict><key>a</key><integer>99999999999999999999</integer></dict></plist>",
-        "<plist><dict><key>a</key><integer>-9223372036854775809</integer></dict></plist>",
         "<plist><dict><key>a</key><real>1.5x</real></dict></plist>",
         "<plist><dict><key>a</key><foo/></dict></plist>",
         "<plist><dict><key>a</key><string>x<b/></string></dict></plist>",
@@ -766,6 +765,127 @@ TEST_F(PlistTest, IntegersPythonDoesNotWriteKeepTheirValueToo) {
     EXPECT_EQ(canon(root),
               canon(vec({Value(-5), Value(static_cast<double>(INT64_MIN)), Value(-18446744073709551616.0),
                          Value(1267650600228229401496703205376.0), Value(7), Value(2147483648.0)})));
+}
+
+// ------------------------------------------------- what a game saves, kept
+
+struct SavedCase {
+    const char* name;
+    ValueMap map;
+};
+
+std::vector<SavedCase> savedCases() {
+    const std::string nul("a\0b", 3);
+    return {
+        {"keys named like indices",
+         ValueMap{{"1", Value(3)}, {"2", Value(2)}, {"10", Value(1)}, {"best", Value(7)}}},
+        {"keys objects use", ValueMap{{"length", Value(4)},
+                                      {"__proto__", Value("p")},
+                                      {"constructor", Value(true)},
+                                      {"toString", Value(ValueMap{{"0", Value(0)}})},
+                                      {"", Value("the empty key")}}},
+        {"texts with NULs and controls",
+         ValueMap{{nul, Value(nul)}, {"bell", Value("\a\x1f")}, {"only", Value(std::string(1, '\0'))}}},
+        {"texts at the edges", ValueMap{{"empty", Value("")},
+                                        {"blank", Value(" \t\n")},
+                                        {"cr", Value("a\r\nb\r")},
+                                        {"markup", Value("<![CDATA[x]]>&amp;")},
+                                        {"emoji", Value("\xF0\x9F\x98\x80\xE4\xB8\xAD")}}},
+        {"numbers at the edges", ValueMap{{"max", Value(1.7976931348623157e308)},
+                                          {"min", Value(5e-324)},
+                                          {"negzero", Value(-0.0)},
+                                          {"inf", Value(std::numeric_limits<double>::infinity())},
+                                          {"-inf", Value(-std::numeric_limits<double>::infinity())},
+                                          {"third", Value(1.0 / 3.0)},
+                                          {"int", Value(INT32_MIN)}}},
+        {"nested",
+         ValueMap{{"levels", Value(ValueVector{Value(ValueMap{{"1", Value(3)}}), Value(ValueVector()),
+                                               Value(ValueMap()), Value(nul)})}}},
+    };
+}
+
+// Every case written by each writer, read back from the file by the
+// matching reader: equal, key for key and bit for bit.
+TEST_F(PlistTest, WhatAGameSavesReadsBackEqualThroughEveryWriter) {
+    for (const SavedCase& c : savedCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(utils->writeToFile(c.map, tmp / "map.plist"));
+        EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "map.plist")), canon(c.map));
+        ASSERT_TRUE(utils->writeValueMapToFile(c.map, tmp / "map2.plist"));
+        EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "map2.plist")), canon(c.map));
+        const ValueVector list{Value(c.map), Value(c.map)};
+        ASSERT_TRUE(utils->writeValueVectorToFile(list, tmp / "list.plist"));
+        EXPECT_EQ(canon(utils->getValueVectorFromFile(tmp / "list.plist")), canon(list));
+    }
+}
+
+// Files earlier writers made: a raw NUL inside a text (which XML cannot
+// carry), and numbers past the double and 64-bit ranges. They read as far
+// as they can: the rest of the file is never lost for one value.
+TEST_F(PlistTest, OldFilesWithRawNulsOrNumbersPastRangeStillRead) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    const std::string foot = "</dict>\n</plist>\n";
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::string body;
+        ValueMap expected;
+    } cases[] = {
+        {"a NUL inside a text",
+         "<key>name</key><string>a" + std::string(1, '\0') + "b</string><key>level</key><integer>7</integer>",
+         ValueMap{{"name", Value(std::string("a\0b", 3))}, {"level", Value(7)}}},
+        {"a NUL inside a key",
+         "<key>k" + std::string(1, '\0') + "</key><true/><key>level</key><integer>7</integer>",
+         ValueMap{{std::string("k\0", 2), Value(true)}, {"level", Value(7)}}},
+        {"NULs beside control character references",
+         "<key>s</key><string>&#1;" + std::string(2, '\0') +
+             "&#x2;\x03</string><key>level</key><integer>7</integer>",
+         ValueMap{{"s", Value(std::string("\x01\0\0\x02\x03", 5))}, {"level", Value(7)}}},
+        {"a NUL between elements", "<key>level</key>" + std::string(1, '\0') + "<integer>7</integer>",
+         ValueMap{{"level", Value(7)}}},
+        {"reals past the double range",
+         "<key>big</key><real>1e400</real><key>neg</key><real>-1.5E+999</real><key>tiny</key><real>1e-400</"
+         "real>"
+         "<key>negtiny</key><real>-0.000001e-320</real><key>long</key><real>" +
+             std::string(400, '9') + ".5</real><key>level</key><integer>7</integer>",
+         ValueMap{{"big", Value(inf)},
+                  {"neg", Value(-inf)},
+                  {"tiny", Value(0.0)},
+                  {"negtiny", Value(-0.0)},
+                  {"long", Value(inf)},
+                  {"level", Value(7)}}},
+        {"integers past 64 bits",
+         "<key>a</key><integer>99999999999999999999</integer><key>b</key><integer>-9223372036854775809</"
+         "integer>"
+         "<key>c</key><integer>0x10000000000000000</integer><key>level</key><integer>7</integer>",
+         ValueMap{{"a", Value(1e20)},
+                  {"b", Value(-9223372036854775809.0)},
+                  {"c", Value(18446744073709551616.0)},
+                  {"level", Value(7)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(tmp / "old.plist", head + c.body + foot);
+        LogCapture log;
+        EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "old.plist")), canon(c.expected));
+        // Saved again, the same values read back.
+        ASSERT_TRUE(utils->writeToFile(c.expected, tmp / "again.plist"));
+        EXPECT_EQ(canon(utils->getValueMapFromFile(tmp / "again.plist")), canon(c.expected));
+    }
+}
+
+// A file holding every control character besides its NULs leaves the NULs
+// out rather than take a character for one: the texts lose only the NULs.
+TEST_F(PlistTest, ANulWithoutAStandInIsLeftOutOfTheText) {
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c) {
+        if (c != '\t' && c != '\n' && c != '\r') controls += c;
+    }
+    LogCapture log;
+    const ValueMap map = mapFromText("<plist><dict><key>s</key><string>" + controls + std::string(1, '\0') +
+                                     "z</string><key>level</key><integer>7</integer></dict></plist>");
+    EXPECT_EQ(canon(map), canon(ValueMap{{"s", Value(controls + "z")}, {"level", Value(7)}}));
+    EXPECT_TRUE(log.contains("left out of the texts"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lark/base/Scheduler.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/renderer/CustomCommand.h"
 #include "lark/renderer/GroupCommand.h"
@@ -327,12 +328,17 @@ TEST_F(RenderTextureSaveTest, NameDecidesTheFormatWithoutRegardToCase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string reported;
+        bool written = false;
         ASSERT_TRUE(target->saveToFile(
-            c.name, true, [&reported](RenderTexture*, const std::string& path) { reported = path; }));
+            c.name, true, [&reported, &written](RenderTexture*, const std::string& path, bool done) {
+                reported = path;
+                written = done;
+            }));
         EXPECT_TRUE(reported.empty());  // written when the frame renders
         directorRenderer()->render();
         const std::string expected = dir.path() + "/" + c.name;
         EXPECT_EQ(reported, expected);
+        EXPECT_TRUE(written);
         EXPECT_EQ(head(expected).substr(0, c.magic.size()), c.magic);
     }
     // Only the named files: no temporary file stayed behind.
@@ -353,8 +359,8 @@ TEST_F(RenderTextureSaveTest, NamesLeavingTheWritableDirectoryAreRefused) {
         SCOPED_TRACE(name);
         test::LogCapture log;
         bool called = false;
-        EXPECT_FALSE(
-            target->saveToFile(name, true, [&called](RenderTexture*, const std::string&) { called = true; }));
+        EXPECT_FALSE(target->saveToFile(
+            name, true, [&called](RenderTexture*, const std::string&, bool) { called = true; }));
         EXPECT_TRUE(log.contains("RenderTexture::saveToFile"));
         directorRenderer()->render();
         EXPECT_FALSE(called);
@@ -367,13 +373,52 @@ TEST_F(RenderTextureSaveTest, FailedSaveLeavesNoPartialFile) {
     ASSERT_NE(target, nullptr);
     // A directory stands where the file should go: the rename fails.
     std::filesystem::create_directory(dir.path() + "/taken.png");
-    bool called = false;
-    ASSERT_TRUE(target->saveToFile("taken.png", true,
-                                   [&called](RenderTexture*, const std::string&) { called = true; }));
+    int calls = 0;
+    bool written = true;
+    ASSERT_TRUE(target->saveToFile("taken.png", true, [&](RenderTexture*, const std::string&, bool done) {
+        ++calls;
+        written = done;
+    }));
+    test::LogCapture log;
     directorRenderer()->render();
-    EXPECT_TRUE(called);
+    // The callback hears that nothing was written, and the log says where.
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(log.contains("RenderTexture::saveToFile: " + dir.path() + "/taken.png was not written"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/taken.png"));
     EXPECT_EQ(entries(), std::vector<std::string>{"taken.png"});
+}
+
+// Saves asked for in one frame are each their own: every file is written and
+// every callback told once, with its own path; one asked for from a
+// callback, while the frame is drawn, runs in the next frame.
+TEST_F(RenderTextureSaveTest, SavesInOneFrameAreEachWrittenAndToldOnce) {
+    RenderTexture* target = renderChecker();
+    ASSERT_NE(target, nullptr);
+    std::vector<std::string> told;
+    auto record = [&told](RenderTexture*, const std::string& path, bool written) {
+        told.push_back(path.substr(path.rfind('/') + 1) + (written ? " written" : " lost"));
+    };
+    std::filesystem::create_directory(dir.path() + "/taken.png");
+    ASSERT_TRUE(target->saveToFile("one.png", true, record));
+    ASSERT_TRUE(target->saveToFile("taken.png", true, record));
+    ASSERT_TRUE(target->saveToFile("two.jpg", false,
+                                   [&](RenderTexture* texture, const std::string& path, bool written) {
+                                       record(texture, path, written);
+                                       EXPECT_TRUE(texture->saveToFile("three.png", true, record));
+                                   }));
+    directorRenderer()->render();
+    EXPECT_EQ(told, (std::vector<std::string>{"one.png written", "taken.png lost", "two.jpg written"}));
+    // The next frame: its update queues the save, its drawing writes it.
+    Director::getInstance()->getScheduler()->update(0);
+    directorRenderer()->render();
+    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(told.back(), "three.png written");
+    directorRenderer()->render();
+    EXPECT_EQ(told.size(), 4u);
+    for (const char* name : {"one.png", "two.jpg", "three.png"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/" + name)) << name;
+    }
 }
 
 }  // namespace

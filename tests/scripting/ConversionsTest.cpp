@@ -311,8 +311,12 @@ TEST_F(ConversionsTest, TheEngineVariantFamily) {
     EXPECT_EQ(map.at("nested").asValueMap().at("deep").asDouble(), 4.0);
 
     v = value_map_to_jsval(cx(), ValueMap{{"k", Value(1)}, {"", Value(2)}});
-    EXPECT_EQ(about(v, "Array.isArray(it) + ',' + it.length + ',' + it.k + ',' + Object.keys(it).length"),
-              "true,0,1,1");
+    // A plain object whose own properties are exactly the keys, the empty
+    // one included.
+    EXPECT_EQ(about(v,
+                    "Array.isArray(it) + ',' + it.length + ',' + it.k + ',' + Object.keys(it).sort() + ',' + "
+                    "(Object.getPrototypeOf(it) === Object.prototype)"),
+              "false,undefined,1,,k,true");
     ValueMapIntKey intMap{{7, Value("seven")}, {-2, Value(true)}};
     v = value_map_int_key_to_jsval(cx(), intMap);
     ValueMapIntKey back;
@@ -357,6 +361,81 @@ TEST_F(ConversionsTest, MapKeysAndTextsKeepTheirUtf8BothWays) {
     EXPECT_EQ(
         nested.asValueVector()[0].asValueMap().at("\xC3\xA9p\xC3\xA9\x65").asValueVector()[0].asString(),
         std::string("x\0y", 3));
+}
+
+// What a game saves and reads back: index-named keys and the names objects
+// use are keys like any other, both ways; a saved key "__proto__" is an own
+// property, never the prototype.
+TEST_F(ConversionsTest, MapKeysOfEveryNameGoThereAndBack) {
+    ValueMap map;
+    JS::RootedValue v(cx(), value("({1: 3, 2: 2, 10: 1, best: 7, 4294967295: 'big', '-1': 'neg'})"));
+    ASSERT_TRUE(jsval_to_value_map(cx(), v, &map));
+    EXPECT_EQ(map.size(), 6u);
+    EXPECT_EQ(map.at("1").asDouble(), 3.0);
+    EXPECT_EQ(map.at("10").asDouble(), 1.0);
+    EXPECT_EQ(map.at("4294967295").asString(), "big");
+    EXPECT_EQ(map.at("-1").asString(), "neg");
+
+    const ValueMap named{{"length", Value(4)},        {"__proto__", Value(5)}, {"constructor", Value("c")},
+                         {"toString", Value("t")},    {"1", Value(3)},         {"", Value("e")},
+                         {"hasOwnProperty", Value(1)}};
+    v = value_map_to_jsval(cx(), named);
+    EXPECT_EQ(about(v,
+                    "Object.getOwnPropertyNames(it).sort().join('|') + ';' + it.length + ';' + "
+                    "Object.getOwnPropertyDescriptor(it, '__proto__').value + ';' + "
+                    "(Object.getPrototypeOf(it) === Object.prototype) + ';' + "
+                    "Object.keys(it).length"),
+              "|1|__proto__|constructor|hasOwnProperty|length|toString;4;5;true;7");
+    ValueMap back;
+    ASSERT_TRUE(jsval_to_value_map(cx(), v, &back));
+    ASSERT_EQ(back.size(), named.size());
+    for (const auto& entry : named) {
+        EXPECT_EQ(back.count(entry.first), 1u) << entry.first;
+    }
+}
+
+// The savers' conversion: what the looser one leaves out or changes is
+// named, with its place, instead of being dropped from a save.
+TEST_F(ConversionsTest, TheSaversNameWhatNoFileHolds) {
+    const struct {
+        const char* expression;
+        bool asList;
+        const char* unsaveable;  // "" when it can be saved
+    } cases[] = {
+        {"({1: 3, best: 7, s: 'a\\u0000b', n: [1, 'x', true, {}], e: ''})", false, ""},
+        {"({a: null})", false, "key \"a\": null"},
+        {"({a: undefined})", false, "key \"a\": undefined"},
+        {"({a: {b: [1, 2, null]}})", false, "key \"a\": key \"b\": element 2: null"},
+        {"({f: function () {}})", false, "key \"f\": a function"},
+        {"({s: 'x\\uD800y'})", false, "key \"s\": a text holding a lone surrogate half"},
+        {"({s: '\\uD83D\\uDE00'})", false, ""},
+        {"({d: new Date(0)})", false, "key \"d\": a Date"},
+        {"({m: new Map()})", false, "key \"m\": a Map object"},
+        {"({t: new Uint8Array(2)})", false, "key \"t\": a typed array"},
+        {"({y: Symbol('s')})", false, "key \"y\": a symbol"},
+        {"[1, 2]", false, "a list, not a map"},
+        {"(function () {})", false, "a function"},
+        {"[1, undefined]", true, "element 1: undefined"},
+        {"[1, , 3]", true, "element 1: undefined"},
+        {"[[{a: 1}, {b: function () {}}]]", true, "element 0: element 1: key \"b\": a function"},
+        {"[1, 'two', [3], {four: 4}]", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        JS::RootedValue v(cx(), value(c.expression));
+        std::string unsaveable;
+        if (c.asList) {
+            ValueVector list;
+            ASSERT_TRUE(jsval_to_saved_value_vector(cx(), v, &list, &unsaveable));
+            EXPECT_EQ(list.empty(), !unsaveable.empty());
+        } else {
+            ValueMap map;
+            ASSERT_TRUE(jsval_to_saved_value_map(cx(), v, &map, &unsaveable));
+            EXPECT_EQ(map.empty(), !unsaveable.empty());
+        }
+        EXPECT_EQ(unsaveable.rfind(c.unsaveable, 0), 0u) << unsaveable;
+        EXPECT_EQ(unsaveable.empty(), *c.unsaveable == '\0') << unsaveable;
+    }
 }
 
 // Depth of the first elements (lists) or "a" properties (maps), down to

@@ -153,6 +153,9 @@ ARGUMENT_DOMAINS = {
     # text argument (an earlier one), so never more than it holds.
     "length": ({"int", "unsigned int", "long", "unsigned long"}, None, "a length: not negative, at most the bytes "
                "of argument %d"),
+    # A file's path, read whole: one holding a NUL character is refused,
+    # since the file system would read it only up to the NUL, another file.
+    "path": ({"std::string"}, None, "a path, refused when it holds a NUL character (it would name another file)"),
 }
 
 
@@ -990,6 +993,8 @@ class Binder:
             elif i in sig.get("non_null", ()):
                 checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_not_null(a%d, %s, %d))"
                               % (i, i, i, binding, i + 1))
+            elif i in sig.get("domains", {}) and domain_kind(sig["domains"][i]) == "path":
+                checks.append("jsbg_path_from(cx, args[%d], &a%d, %s, %d)" % (i, i, binding, i + 1))
             elif i in sig.get("domains", {}) and domain_kind(sig["domains"][i]) == "length":
                 text = int(sig["domains"][i].split(":")[1])
                 checks.append("(jsbg_from(cx, args[%d], &a%d) && jsbg_length_fits(a%d, a%d, %s, %d))"

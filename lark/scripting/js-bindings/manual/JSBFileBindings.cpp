@@ -8,9 +8,12 @@
 #include <cstring>
 
 #include "lark/base/Data.h"
+#include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreFailures.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
+#include "lark/scripting/js-bindings/manual/JSBFileWriters.h"
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 #include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
 #include "lark/scripting/js-bindings/manual/JSConversions.h"
@@ -122,8 +125,17 @@ bool js_lark_FileUtils_createDictionaryWithContentsOfFile(JSContext* cx, unsigne
         return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
     std::string path;
-    JSB_CHECK_ARGUMENTS(jsval_to_std_string(cx, args[0], &path), cx, name);
-    const lark::ValueMap dictionary = lark::FileUtils::getInstance()->getValueMapFromFile(path);
+    bool holdsNul = false;
+    JSB_CHECK_ARGUMENTS(jsb_file_path_argument(cx, args[0], &path, &holdsNul) || holdsNul, cx, name);
+    if (holdsNul) {
+        lark::log(
+            "%s : nothing read: the path holds a NUL character, which would end it early and name "
+            "another file",
+            name);
+        path.clear();
+    }
+    const lark::ValueMap dictionary =
+        path.empty() ? lark::ValueMap() : lark::FileUtils::getInstance()->getValueMapFromFile(path);
     args.rval().set(value_map_to_jsval(cx, dictionary));
     return true;
 }
@@ -136,10 +148,22 @@ bool js_lark_FileUtils_getDataFromFile(JSContext* cx, unsigned argc, JS::Value* 
         return jsb_wrong_argument_count(cx, nullptr, argc, 1);
     }
     std::string path;
-    JSB_CHECK_ARGUMENTS(jsval_to_std_string(cx, args[0], &path), cx, name);
-    const lark::Data data = files->getDataFromFile(path);
+    bool holdsNul = false;
+    JSB_CHECK_ARGUMENTS(jsb_file_path_argument(cx, args[0], &path, &holdsNul) || holdsNul, cx, name);
     args.rval().setNull();
-    if (data.isNull()) {
+    if (holdsNul) {
+        lark::log(
+            "%s : nothing read: the path holds a NUL character, which would end it early and name "
+            "another file",
+            name);
+        return true;
+    }
+    // An empty file that exists is an empty array, told apart from a
+    // missing one (null): a game that saved nothing reads nothing back.
+    lark::Data data;
+    lark::ResizableBufferAdapter<lark::Data> buffer(&data);
+    const lark::FileUtils::Status status = files->getContents(path, &buffer);
+    if (data.isNull() && status != lark::FileUtils::Status::OK) {
         return true;
     }
     JS::RootedObject array(cx, JS_NewUint8Array(cx, static_cast<size_t>(data.getSize())));
@@ -151,7 +175,9 @@ bool js_lark_FileUtils_getDataFromFile(JSContext* cx, unsigned argc, JS::Value* 
         JS::AutoCheckCannotGC noGC;
         bool isShared = false;
         uint8_t* bytes = JS_GetUint8ArrayData(array, &isShared, noGC);
-        std::memcpy(bytes, data.getBytes(), static_cast<size_t>(data.getSize()));
+        if (!data.isNull()) {
+            std::memcpy(bytes, data.getBytes(), static_cast<size_t>(data.getSize()));
+        }
     }
     args.rval().setObject(*array);
     return true;
@@ -165,12 +191,21 @@ bool js_lark_FileUtils_writeDataToFile(JSContext* cx, unsigned argc, JS::Value* 
         return jsb_wrong_argument_count(cx, name, argc, 2);
     }
     std::string path;
+    bool holdsNul = false;
     bool ok = args[0].isObject() && isUint8Array(&args[0].toObject());
     // Judged by its size before anything is copied, as every buffer is.
     JSConversionBudget budget;
     ok = ok && budget.admitBytes(JS_GetTypedArrayByteLength(&args[0].toObject()), false);
-    ok &= jsval_to_std_string(cx, args[1], &path);
+    ok &= jsb_file_path_argument(cx, args[1], &path, &holdsNul) || holdsNul;
     JSB_CHECK_ARGUMENTS(ok, cx, name);
+    if (holdsNul) {
+        lark::log(
+            "%s : nothing written to %s: the path holds a NUL character, which would end it early and "
+            "name another file",
+            name, lark::printableName(path).c_str());
+        args.rval().setBoolean(false);
+        return true;
+    }
     // Copied with no collection in between: the array's bytes may move.
     lark::Data data;
     {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "lark/base/Log.h"
+#include "lark/base/PrintableName.h"
 #include "lark/scripting/js-bindings/manual/JSBClassRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSBCoreRegistration.h"
 #include "lark/scripting/js-bindings/manual/JSConversionWalks.h"
@@ -251,6 +252,25 @@ bool jsbg_in_domain(const lark::Size& value, JSBDomain domain, const char* bindi
                   static_cast<double>(value.width), static_cast<double>(value.height));
     }
     return inside;
+}
+
+bool jsbg_path_from(JSContext* cx, JS::HandleValue v, std::string* out, const char* binding,
+                    unsigned argument) {
+    std::string path;
+    if (!jsval_to_std_string_whole(cx, v, &path)) {
+        return false;
+    }
+    if (path.find('\0') != std::string::npos) {
+        if (binding != nullptr) {
+            lark::log(
+                "%s: argument %u is a path holding a NUL character, which would name another file (%s); "
+                "refused",
+                binding, argument, lark::printableName(path).c_str());
+        }
+        return false;
+    }
+    *out = std::move(path);
+    return true;
 }
 
 bool jsbg_length_fits(double length, const char* text, const char* binding, unsigned argument) {

@@ -288,6 +288,12 @@ std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, double>, bool> js
     return jsbg_in_domain(static_cast<double>(value), domain, binding, argument, most);
 }
 
+// A path argument, read whole (as jsbg_from reads texts otherwise): false
+// with a log line naming the binding and the argument when it holds a NUL,
+// which would end the path early and name another file.
+bool jsbg_path_from(JSContext* cx, JS::HandleValue v, std::string* out, const char* binding,
+                    unsigned argument);
+
 // A length the native reads from a text argument: not negative and at most
 // the text's bytes (a null text holds none); false with a log line naming
 // the binding and the argument otherwise.

@@ -31,26 +31,28 @@ struct SaveRequest {
     std::shared_ptr<JSFunctionWrapper> callback;
 };
 
-// The native callback: the script function with (render texture, path).
+// The native callback: the script function with (render texture, path,
+// whether the file was written).
 lark::RenderTexture::SaveCallback nativeCallback(std::shared_ptr<JSFunctionWrapper> wrapper) {
     if (wrapper == nullptr) {
         return nullptr;
     }
     // The script may let the texture go while it runs inside the texture's
     // own save: like this callback's wrapper, it waits for the frame's drain.
-    return [wrapper](lark::RenderTexture* texture, const std::string& path) {
+    return [wrapper](lark::RenderTexture* texture, const std::string& path, bool written) {
         JSBHostRealm entered;
         if (!entered.ok()) {
             return;
         }
         JSContext* cx = entered.cx();
-        JS::RootedValueArray<2> args(cx);
+        JS::RootedValueArray<3> args(cx);
         args[0].setObjectOrNull(
             texture != nullptr
                 ? jsb_get_or_create_script_object(cx, texture, jsb_type_class_of(texture, kRenderTextureType),
                                                   kRenderTextureType)
                 : nullptr);
         args[1].set(std_string_to_jsval(cx, path));
+        args[2].setBoolean(written);
         JS::RootedValue result(cx);
         wrapper->invoke(args, &result);
     };

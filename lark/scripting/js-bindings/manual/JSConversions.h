@@ -85,6 +85,10 @@ JS::Value long_long_to_jsval(JSContext* cx, long long number);
 // made (lone surrogates become U+FFFD). False when the budget refuses it
 // (logged) or the engine cannot make it (its error pending).
 bool jsb_string_to_utf8(JSContext* cx, JSString* string, JSConversionBudget& budget, std::string* out);
+// Whether the string holds half of a surrogate pair alone, which UTF-8 has
+// no form for (the conversions above write U+FFFD in its place). False when
+// the engine cannot read the string.
+bool jsb_string_has_lone_surrogate(JSContext* cx, JSString* string, bool* lone);
 // The same, up to its first NUL, as the engine's C strings read it.
 bool jsb_string_to_c_text(JSContext* cx, JSString* string, JSConversionBudget& budget, std::string* out);
 
@@ -249,6 +253,15 @@ JS::Value value_to_jsval(JSContext* cx, const lark::Value& v);
 JS::Value value_vector_to_jsval(JSContext* cx, const lark::ValueVector& v);
 JS::Value value_map_to_jsval(JSContext* cx, const lark::ValueMap& v);
 JS::Value value_map_int_key_to_jsval(JSContext* cx, const lark::ValueMapIntKey& v);
+
+// The conversions of a value a game saves (the file writers): as above, but
+// a value the copy would leave out or change (undefined or null, a function
+// or another object no file holds, a text with a lone surrogate half) is not
+// copied: `unsaveable` then says which and where, and the result is still
+// true. False as above when the walk itself fails.
+bool jsval_to_saved_value_map(JSContext* cx, JS::HandleValue v, lark::ValueMap* ret, std::string* unsaveable);
+bool jsval_to_saved_value_vector(JSContext* cx, JS::HandleValue v, lark::ValueVector* ret,
+                                 std::string* unsaveable);
 
 // --- font definitions ----------------------------------------------------------------
 bool jsval_to_FontDefinition(JSContext* cx, JS::HandleValue v, lark::FontDefinition* ret);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "lark/platform/PlistReader.h"
 #include "lark/scripting/js-bindings/manual/JSConversionBudget.h"
@@ -57,6 +58,23 @@ public:
     // What the whole conversion admits: its elements and its texts.
     JSConversionBudget& budget() { return _budget; }
 
+    // A walk for a save: every value must reach the copy as it is. What a
+    // looser copy leaves out or changes (undefined and null, a function, a
+    // text with a lone surrogate half) is noted instead; the walk goes on,
+    // and the caller refuses the save with the first such reason.
+    void setForSaving() { _forSaving = true; }
+    bool forSaving() const { return _forSaving; }
+    void noteUnsaveable(std::string reason) {
+        if (_unsaveable.empty()) {
+            _unsaveable = std::move(reason);
+        }
+    }
+    // Puts the place of the value noted in front of the reason, as the
+    // walk comes back out of the containers holding it.
+    void placeUnsaveable(const std::string& where) { _unsaveable = where + ": " + _unsaveable; }
+    // Empty when everything walked can be saved.
+    const std::string& unsaveable() const { return _unsaveable; }
+
 private:
     bool enter(JSObject* container);
     void leave() { --_depth; }
@@ -67,4 +85,6 @@ private:
     int _depth = 0;
     JSConversionBudget _budget;
     bool _refused = false;
+    bool _forSaving = false;
+    std::string _unsaveable;
 };

@@ -68,6 +68,35 @@ bool jsb_string_to_utf8(JSContext* cx, JSString* string, JSConversionBudget& bud
     return true;
 }
 
+bool jsb_string_has_lone_surrogate(JSContext* cx, JSString* string, bool* lone) {
+    *lone = false;
+    JS::RootedString text(cx, string);
+    JSLinearString* linear = JS_EnsureLinearString(cx, text);
+    if (linear == nullptr) {
+        return false;
+    }
+    if (JS::LinearStringHasLatin1Chars(linear)) {
+        return true;
+    }
+    JS::AutoCheckCannotGC noGC;
+    const char16_t* chars = JS::GetTwoByteLinearStringChars(noGC, linear);
+    const size_t length = JS::GetLinearStringLength(linear);
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t unit = chars[i];
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            continue;
+        }
+        // A lead half followed by a trail half is one character.
+        if (unit <= 0xDBFF && i + 1 < length && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        *lone = true;
+        return true;
+    }
+    return true;
+}
+
 bool jsb_string_to_c_text(JSContext* cx, JSString* string, JSConversionBudget& budget, std::string* out) {
     if (!jsb_string_to_utf8(cx, string, budget, out)) {
         return false;
