@@ -74,7 +74,7 @@ void TextureLoadingThread::run() {
         // An image whose decoding throws (an allocation failure) failed to
         // load; it is handed back all the same, so its caller hears of it.
         runCaught(
-            nullptr, [this, request] { decode(*request); },
+            nullptr, [request] { decode(*request); },
             [request](const char* cause) {
                 request->loadSuccess = false;
                 request->alphaLoadSuccess = false;
