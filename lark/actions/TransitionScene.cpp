@@ -76,6 +76,20 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
     visitInSceneOrder(_inScene, _outScene, renderer, transform, flags);
 }
 
+void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_visiting) {
+        if (!_toldOfNestedVisit) {
+            _toldOfNestedVisit = true;
+            log("TransitionScene::visit: the transition is inside a scene it draws; it is not drawn again "
+                "inside itself");
+        }
+        return;
+    }
+    _visiting = true;
+    Scene::visit(renderer, parentTransform, parentFlags);
+    _visiting = false;
+}
+
 void TransitionScene::visitInSceneOrder(Node* inNode, Node* outNode, Renderer* renderer,
                                         const Mat4& transform, uint32_t flags) {
     Node* first = _isInSceneOnTop ? outNode : inNode;

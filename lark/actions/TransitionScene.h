@@ -57,6 +57,11 @@ public:
     void onExit() override;
     void cleanup() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Draws the transition and its scenes once: where one of its scenes
+    // holds the transition itself, the inner visit is skipped (a script may
+    // put a transition anywhere in a tree).
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Scene::visit;
 
     bool takesOverEnterAndExit() const override { return true; }
 
@@ -107,6 +112,10 @@ private:
     // Set when the in-scene has been handed to the director: an exit before
     // that leaves the in-scene behind, so it must leave the stage too.
     bool _handedOver = false;
+    // Set while the transition is visited: a transition placed inside a
+    // scene it draws meets itself again, and is not drawn a second time.
+    bool _visiting = false;
+    bool _toldOfNestedVisit = false;
 
     // Whether the life-cycle step was taken by a script override.
     bool scriptHandled(int32_t action);

@@ -10,6 +10,8 @@ Usage:
       the whole sweep, checked against the list of its sites;
   pelu_object_sweep_test.py PELU WORK_DIR --only 'lk.Sprite.setBatchNode(lark::SpriteBatchNode *)'
       one site, to find what crashes;
+  pelu_object_sweep_test.py PELU WORK_DIR --skip SITE [--skip SITE ...]
+      the sweep without those sites (to find the next crash);
   pelu_object_sweep_test.py PELU WORK_DIR --write-list
       runs the sweep and writes the list of sites and what each reached;
   pelu_object_sweep_test.py PELU WORK_DIR --list
@@ -174,12 +176,23 @@ def tagged(out, tag):
     return [line[len(prefix):].strip() for line in out.splitlines() if line.startswith(prefix)]
 
 
+INTERNAL_REFUSAL = "refused from script: the engine sets it itself"
+
+
 def outcomes_of(out):
-    """{label: outcome} of the calls the run made."""
-    found = {}
-    for entry in tagged(out, "CALLED "):
-        label, outcome = entry.split("\t", 1)
-        found[label] = outcome
+    """{label: outcome} of the calls the run made; a call refused for an
+    engine-internal argument logs its refusal and gives undefined."""
+    found, label = {}, None
+    for line in out.splitlines():
+        if line.startswith("OBJSWEEP SITE "):
+            label = line[len("OBJSWEEP SITE "):].strip()
+        elif line.startswith("OBJSWEEP CALLED "):
+            called, outcome = line[len("OBJSWEEP CALLED "):].strip().split("\t", 1)
+            if found.get(called, "").startswith("refused: engine-internal") and outcome == "done":
+                outcome = found[called]
+            found[called] = outcome
+        elif INTERNAL_REFUSAL in line and label is not None:
+            found[label] = "refused: engine-internal (logged)"
     return found
 
 
@@ -188,6 +201,7 @@ def main():
     parser.add_argument("pelu")
     parser.add_argument("work")
     parser.add_argument("--only")
+    parser.add_argument("--skip", action="append", default=[], help="sites whose label holds this text are left out (to find the next crash)")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--write-list", action="store_true")
     args = parser.parse_args()
@@ -199,7 +213,7 @@ def main():
             print(site["label"], site["how"], site["args"], site["owned"])
         print(len(sites), "sites")
         return 0
-    chosen = [s for s in sites if args.only is None or s["label"] == args.only]
+    chosen = [s for s in sites if (args.only is None or s["label"] == args.only) and not any(text in s["label"] for text in args.skip)]
     config = {"sites": chosen}
     status, out = run_sweep_game(os.path.abspath(args.pelu), args.work, SWEEP_JS, config, RUN_TIMEOUT,
                                  ("detect_leaks=0",))
@@ -217,6 +231,8 @@ def main():
     for stopped in tagged(out, "STOPPED "):
         check(False, "the site %s ran past the script time limit" % stopped)
     check("<no file>" not in out, "an error was placed nowhere:\n%s" % out[-2000:])
+    check(tagged(out, "START ") == ["%d sites" % len(chosen)], "the game did not take the %d sites:\n%s"
+          % (len(chosen), out[-2000:]))
     outcomes = outcomes_of(out)
     for site in chosen:
         outcome = outcomes.get(site["label"])
@@ -228,7 +244,7 @@ def main():
         if not failures:
             write_list(SITES_LIST, outcomes)
         return report("ok: wrote %d sites to %s" % (len(outcomes), SITES_LIST))
-    if args.only is None:
+    if args.only is None and not args.skip:
         listed = read_list(SITES_LIST)
         labels = {s["label"] for s in chosen}
         for site in chosen:

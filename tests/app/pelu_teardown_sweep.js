@@ -63,7 +63,7 @@ function doBehaviour(site, behaviour, target) {
 // node, a component's on its owner.
 function nodeHook(site, behaviour) {
     return function () {
-        var result = this._super.apply(this, arguments);
+        var result = this._super();
         doBehaviour(site, behaviour, this);
         return result;
     };
@@ -71,7 +71,7 @@ function nodeHook(site, behaviour) {
 
 function componentHook(site, behaviour) {
     return function () {
-        var result = this._super.apply(this, arguments);
+        var result = this._super();
         doBehaviour(site, behaviour, this.getOwner());
         return result;
     };
@@ -225,6 +225,7 @@ var STEPS = [
         site.ran = {};
         site.faded = 0;
         makeObjects(site);
+        site.made = site.objects.length;
         putInTree(site);
         // The script keeps nothing: the tree holds what is shown, and what
         // is never shown dies at this frame's end.
@@ -241,17 +242,27 @@ var STEPS = [
         garbageCollect();
     },
     function (site) {
-        // The adopter, and whatever it adopted, goes now.
-        if (adopter !== null) adopter.removeFromParent();
+        // The adopter, and whatever it adopted, goes now (with its scene,
+        // when that was replaced).
+        if (adopter !== null && __isObjectValid(adopter)) adopter.removeFromParent();
         adopter = null;
         churn();
         garbageCollect();
     },
     function (site) {
         var reached = BEHAVIOURS.filter(function (b) { return site.ran[b] > 0; });
-        say("REACHED " + site.label + "\t" + (reached.length ? reached.join(" ") : "none"));
+        var text = reached.length ? reached.join(" ") : "none";
+        if (site.made < BEHAVIOURS.length) text += " (" + site.made + " of 3 objects made)";
+        say("REACHED " + site.label + "\t" + text);
     },
 ];
+
+// A transition leaves the old scene when it ends: the site waits for it
+// (a few frames at most) before it counts.
+function inTransition() {
+    var running = director.getRunningScene();
+    return running !== null && running instanceof lk.TransitionScene;
+}
 
 var sites = allSites();
 say("START " + sites.length + " sites");
@@ -272,8 +283,10 @@ var runner = {
             }
             current = sites[next++];
             say("SITE " + current.label);
+            current.waited = 0;
             step = 0;
         }
+        if (step === STEPS.length - 1 && inTransition() && current.waited++ < 30) return;
         pending = current.label;
         try {
             STEPS[step](current);

@@ -119,8 +119,10 @@ def main():
     for entry in tagged(out, "REACHED "):
         label, behaviours = entry.split("\t", 1)
         reached[label] = behaviours
-    for label in sites:
-        check(label in reached, "%s: the site did not end" % label)
+    started = tagged(out, "START ")
+    count = int(started[0].split()[0]) if started else 0
+    check(count > 0, "the sweep found no site (the game did not start?):\n%s" % out[-2000:])
+    check(len(reached) == count, "%d sites ended of the %d the sweep took" % (len(reached), count))
     if args.write_list:
         if not failures:
             write_list(SITES_LIST, reached)
