@@ -274,6 +274,9 @@ def main():
         config = {"sites": sites, "overridable": overridable, "behaviour": behaviour, "shard": args.shard,
                   "shards": args.shards, "only": args.only}
         status, out = pelu_run(args.pelu, os.path.join(args.work, behaviour), config)
+        # The whole output stays beside the game, for the site a failure names.
+        with open(os.path.join(args.work, behaviour, "pelu.log"), "w", encoding="utf-8") as f:
+            f.write(out)
         name = "%s, shard %d of %d" % (behaviour, args.shard, args.shards)
         swept, called = check_run(name, status, out)
         if behaviour == "replace":

@@ -57,10 +57,16 @@ function churn() {
 var CLASSES = findClasses();
 var PATHS = Object.keys(CLASSES).sort();
 
+// Objects made their own way: the process's one game-server connection.
+var MAKERS = {
+    "jsb.MessageManager": function () { return jsb.MessageManager.createManager(); }
+};
+
 // A class that cannot be made itself is stood in for by the first class
 // derived from it that can, preferring its own namespace.
 var standIns = {};
 function makeOf(path) {
+    if (MAKERS[path] !== undefined) return MAKERS[path]();
     var C = valueAt(path);
     if (!isNativeClass(C)) return null;
     var made = makeObject(C);

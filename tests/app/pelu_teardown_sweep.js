@@ -261,7 +261,7 @@ var STEPS = [
 // (a few frames at most) before it counts.
 function inTransition() {
     var running = director.getRunningScene();
-    return running !== null && running instanceof lk.TransitionScene;
+    return (running !== null && running instanceof lk.TransitionScene) || !director.getEventDispatcher().isEnabled();
 }
 
 var sites = allSites();
@@ -286,7 +286,9 @@ var runner = {
             current.waited = 0;
             step = 0;
         }
-        if (step === STEPS.length - 1 && inTransition() && current.waited++ < 30) return;
+        // A site starts, and counts, once no transition is under way (one
+        // turns input off while it runs).
+        if ((step === 0 || step === STEPS.length - 1) && inTransition() && current.waited++ < 60) return;
         pending = current.label;
         try {
             STEPS[step](current);

@@ -32,12 +32,15 @@ TEST_F(NodeShaderStateTest, TheStateForgetsTheNodeThatLetsItGo) {
     ASSERT_NE(other, nullptr);
     const Case cases[] = {
         {"dies", [](Node* node, GLProgramState*) { node->release(); }},
-        {"takes another state", [](Node* node, GLProgramState* next) {
+        {"takes another state",
+         [](Node* node, GLProgramState* next) {
              node->setGLProgramState(next);
              node->release();
          }},
-        {"takes another program", [](Node* node, GLProgramState*) {
-             node->setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR));
+        {"takes another program",
+         [](Node* node, GLProgramState*) {
+             node->setGLProgram(
+                 GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR));
              node->release();
          }},
     };
