@@ -88,8 +88,10 @@ bool jsb_conversion_script_threw(JSContext* cx) {
     if (!JS::DescribeScriptedCaller(cx, &file, &line)) {
         return true;
     }
-    const bool atTheCall = report->filename != nullptr && file.get() != nullptr &&
-                           std::strcmp(report->filename, file.get()) == 0 && report->lineno == line;
+    // Text evaluated without a file name has none on either side.
+    const char* reported = report->filename != nullptr ? report->filename : "";
+    const char* caller = file.get() != nullptr ? file.get() : "";
+    const bool atTheCall = std::strcmp(reported, caller) == 0 && report->lineno == line;
     return !atTheCall;
 }
 
