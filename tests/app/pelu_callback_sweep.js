@@ -12,7 +12,9 @@
 //   SWEEP.overridable  {base class name: [method]}: the methods scripts
 //                      override in subclasses (onEnter, update, ...);
 //   SWEEP.behaviour    what every callback does (see below);
-//   SWEEP.shard, SWEEP.shards, SWEEP.only   which sites this run takes.
+//   SWEEP.shard, SWEEP.shards, SWEEP.only   which sites this run takes;
+//   SWEEP.threadFed    the sites an engine thread answers, whose last step
+//                      waits (a bounded number of frames) for the callback.
 //
 // Each site runs in a scene of its own, over a few frames: the object is
 // made and put in the tree under a holder node, the callback is handed
@@ -455,6 +457,7 @@ function allSites() {
 var sites = allSites();
 say("SHARD " + SWEEP.shard + " of " + SWEEP.shards + " (" + SWEEP.behaviour + "): " + sites.length + " sites");
 
+var THREAD_FED_FRAMES = 240;
 var next = 0, step = 0, swept = 0, called = 0, pending = null;
 var runner = {
     update: function () {
@@ -487,6 +490,14 @@ var runner = {
             }
         } catch (e) { caught(e); }
         pending = null;
+        if (step + 1 >= STEPS.length && current.calls === 0 && SWEEP.threadFed.indexOf(current.label) >= 0 &&
+            (current.waited = (current.waited || 0) + 1) <= THREAD_FED_FRAMES) {
+            // An engine thread answers this site (a file loaded, a sound
+            // decoded): its last step waits for the answer, a bounded
+            // number of frames, so the site's reach does not hang on how
+            // busy the machine is.
+            return;
+        }
         if (++step >= STEPS.length) {
             if (current.calls > 0) called++;
             say("END " + current.label + "\t" + (current.calls > 0 ? "called" : "not called"));

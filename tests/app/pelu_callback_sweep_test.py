@@ -141,6 +141,13 @@ def load_sites(root):
     return sites, overridable, pages.unparsed
 
 
+# Sites whose callback an engine thread brings (a loader, the decoding
+# pool, a connection): the game waits for it, frames at most, before it
+# counts the site.
+THREAD_FED = re.compile(r"Async|\.preload$|setFinishCallback|loadRemoteImg|XMLHttpRequest|WebSocket|SocketIO|"
+                        r"AssetsManager|AssetsUpdateMgr|Downloader|HttpClient")
+
+
 def pelu_run(pelu, work, config):
     return run_sweep_game(pelu, work, SWEEP_JS, config, RUN_TIMEOUT, ("detect_leaks=0",))
 
@@ -272,7 +279,8 @@ def main():
     summary = []
     for behaviour in behaviours:
         config = {"sites": sites, "overridable": overridable, "behaviour": behaviour, "shard": args.shard,
-                  "shards": args.shards, "only": args.only}
+                  "shards": args.shards, "only": args.only,
+                  "threadFed": [site["label"] for site in sites if THREAD_FED.search(site["label"])]}
         status, out = pelu_run(args.pelu, os.path.join(args.work, behaviour), config)
         # The whole output stays beside the game, for the site a failure names.
         with open(os.path.join(args.work, behaviour, "pelu.log"), "w", encoding="utf-8") as f:
