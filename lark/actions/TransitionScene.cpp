@@ -76,6 +76,28 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
     visitInSceneOrder(_inScene, _outScene, renderer, transform, flags);
 }
 
+bool TransitionScene::beginWalk(uint8_t step, const char* caller) {
+    if ((_walking & step) != 0) {
+        if (!_toldOfNesting) {
+            _toldOfNesting = true;
+            log("%s: the transition is inside a scene it runs; it does not take that scene through the step "
+                "again inside itself",
+                caller);
+        }
+        return false;
+    }
+    _walking = static_cast<uint8_t>(_walking | step);
+    return true;
+}
+
+void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!beginWalk(kWalkVisit, "TransitionScene::visit")) {
+        return;
+    }
+    Scene::visit(renderer, parentTransform, parentFlags);
+    endWalk(kWalkVisit);
+}
+
 void TransitionScene::visitInSceneOrder(Node* inNode, Node* outNode, Renderer* renderer,
                                         const Mat4& transform, uint32_t flags) {
     Node* first = _isInSceneOnTop ? outNode : inNode;
@@ -92,6 +114,9 @@ void TransitionScene::onEnter() {
     if (scriptHandled(kNodeOnEnter)) {
         return;
     }
+    if (!beginWalk(kWalkEnter, "TransitionScene::onEnter")) {
+        return;
+    }
     Scene::onEnter();
     if (EventDispatcher* dispatcher = _director->getEventDispatcher()) {
         dispatcher->setEnabled(false);
@@ -102,10 +127,14 @@ void TransitionScene::onEnter() {
     if (_inScene != nullptr) {
         _inScene->onEnter();
     }
+    endWalk(kWalkEnter);
 }
 
 void TransitionScene::onExit() {
     if (scriptHandled(kNodeOnExit)) {
+        return;
+    }
+    if (!beginWalk(kWalkExit, "TransitionScene::onExit")) {
         return;
     }
     Scene::onExit();
@@ -126,6 +155,7 @@ void TransitionScene::onExit() {
             _inScene->onExit();
         }
     }
+    endWalk(kWalkExit);
     if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
         engine->garbageCollect();
     }
@@ -135,10 +165,14 @@ void TransitionScene::cleanup() {
     if (scriptHandled(kNodeOnCleanup)) {
         return;
     }
+    if (!beginWalk(kWalkCleanup, "TransitionScene::cleanup")) {
+        return;
+    }
     Scene::cleanup();
     if (_isSendCleanupToScene && _outScene != nullptr) {
         _outScene->cleanup();
     }
+    endWalk(kWalkCleanup);
 }
 
 void TransitionScene::finish() {

@@ -57,6 +57,10 @@ public:
     void onExit() override;
     void cleanup() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Draws the transition and its scenes once: where one of its scenes
+    // holds the transition itself, the inner visit is skipped.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Scene::visit;
 
     bool takesOverEnterAndExit() const override { return true; }
 
@@ -107,6 +111,21 @@ private:
     // Set when the in-scene has been handed to the director: an exit before
     // that leaves the in-scene behind, so it must leave the stage too.
     bool _handedOver = false;
+    // The steps a transition takes its scenes through. A transition placed
+    // inside one of its own scenes (a script may put it anywhere) meets
+    // itself again in the middle of a step: that inner step is skipped, so
+    // the walk ends.
+    enum WalkStep : uint8_t {
+        kWalkEnter = 1u << 0,
+        kWalkExit = 1u << 1,
+        kWalkCleanup = 1u << 2,
+        kWalkVisit = 1u << 3
+    };
+    // False (told once) when the step is already under way.
+    bool beginWalk(uint8_t step, const char* caller);
+    void endWalk(uint8_t step) { _walking = static_cast<uint8_t>(_walking & ~step); }
+    uint8_t _walking = 0;
+    bool _toldOfNesting = false;
 
     // Whether the life-cycle step was taken by a script override.
     bool scriptHandled(int32_t action);

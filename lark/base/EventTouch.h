@@ -1,5 +1,6 @@
 // A touch event: one phase (began, moved, ended, cancelled) of up to 15
-// fingers. The touches are the GL view's; the event only points at them.
+// fingers. The event holds its touches (a script may make an event of
+// touches it then lets go, and read them back frames later).
 #pragma once
 
 #include <cstdint>
@@ -25,12 +26,17 @@ public:
 
     EventTouch();
     ~EventTouch() override;
+    // Copies would give back touches they never took.
+    EventTouch(const EventTouch&) = delete;
+    EventTouch& operator=(const EventTouch&) = delete;
 
     EventCode getEventCode() const { return _eventCode; }
     void setEventCode(EventCode eventCode) { _eventCode = eventCode; }
 
     const std::vector<Touch*>& getTouches() const { return _touches; }
-    void setTouches(const std::vector<Touch*>& touches) { _touches = touches; }
+    // Retains the new touches before it releases the old ones, so a list
+    // that shares touches with the old one keeps them alive.
+    void setTouches(const std::vector<Touch*>& touches);
 
 private:
     // Always set by the producer before dispatching.

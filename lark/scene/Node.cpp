@@ -157,8 +157,7 @@ Node::~Node() {
         _userObject = nullptr;
     }
     if (_glProgramState != nullptr) {
-        _glProgramState->release();
-        _glProgramState = nullptr;
+        letGoOfGLProgramState();
     }
 
     // Children outlive their parent only through other owners; none may keep

@@ -594,6 +594,9 @@ protected:
 private:
     void addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const std::string& name,
                           bool setTag);
+    // Releases the shader state, unbinding it from this node first when it
+    // is bound here (states are shared between nodes).
+    void letGoOfGLProgramState();
     bool doEnumerate(const std::string& path, const std::function<bool(Node*)>& callback) const;
     bool doEnumerateRecursive(const std::string& path, const std::function<bool(Node*)>& callback) const;
 

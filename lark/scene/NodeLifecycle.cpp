@@ -475,7 +475,7 @@ void Node::setGLProgramState(GLProgramState* state) {
         return;
     }
     if (_glProgramState != nullptr) {
-        _glProgramState->release();
+        letGoOfGLProgramState();
     }
     _glProgramState = state;
     if (_glProgramState != nullptr) {
@@ -495,10 +495,20 @@ void Node::setGLProgram(GLProgram* program) {
     }
     state->retain();
     if (_glProgramState != nullptr) {
-        _glProgramState->release();
+        letGoOfGLProgramState();
     }
     _glProgramState = state;
     _glProgramState->setNodeBinding(this);
+}
+
+void Node::letGoOfGLProgramState() {
+    // States are shared (the cache's, a copied sprite's): one bound to this
+    // node must not point at it once the node no longer draws with it.
+    if (_glProgramState->getNodeBinding() == this) {
+        _glProgramState->setNodeBinding(nullptr);
+    }
+    _glProgramState->release();
+    _glProgramState = nullptr;
 }
 
 GLProgram* Node::getGLProgram() const {

@@ -408,16 +408,26 @@ void SpriteBatchNode::swapIndices(int64_t oldIndex, int64_t newIndex) {
 
 // --- index queries
 
+// A batch's sprites have only sprites below them, but a script may ask
+// about any sprite: the walk stops at the last sprite it finds.
 int64_t SpriteBatchNode::highestAtlasIndexInChild(Sprite* sprite) {
     while (!sprite->getChildren().empty()) {
-        sprite = static_cast<Sprite*>(sprite->getChildren().back());
+        auto* child = dynamic_cast<Sprite*>(sprite->getChildren().back());
+        if (child == nullptr) {
+            break;
+        }
+        sprite = child;
     }
     return sprite->getAtlasIndex();
 }
 
 int64_t SpriteBatchNode::lowestAtlasIndexInChild(Sprite* sprite) {
     while (!sprite->getChildren().empty()) {
-        sprite = static_cast<Sprite*>(sprite->getChildren().front());
+        auto* child = dynamic_cast<Sprite*>(sprite->getChildren().front());
+        if (child == nullptr) {
+            break;
+        }
+        sprite = child;
     }
     return sprite->getAtlasIndex();
 }
@@ -430,7 +440,7 @@ int64_t SpriteBatchNode::atlasIndexForChild(Sprite* sprite, int32_t z) {
         return 0;
     }
     auto* previous =
-        position > 0 ? static_cast<Sprite*>(parent->getChildren().at(static_cast<std::size_t>(position - 1)))
+        position > 0 ? dynamic_cast<Sprite*>(parent->getChildren().at(static_cast<std::size_t>(position - 1)))
                      : nullptr;
     if (parent == this) {
         return previous == nullptr ? 0 : highestAtlasIndexInChild(previous) + 1;

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lark/actions/CallFunc.h"
 #include "lark/actions/DelayTime.h"
 #include "lark/actions/Sequence.h"
@@ -217,6 +219,30 @@ TEST_F(TransitionSceneTest, TheRunningSceneIsRefusedAsTheInScene) {
     EXPECT_EQ(TransitionFade::create(1.0f, out), nullptr);
     EXPECT_TRUE(logs.contains("the in-scene is already running"));
     EXPECT_THAT(journal, IsEmpty());
+}
+
+// A transition a script puts inside the scene it leaves would enter, draw
+// and exit that scene, itself in it, and so on without end: each step takes
+// it once, and it is told once.
+TEST_F(TransitionSceneTest, ATransitionInsideASceneItRunsTakesItThroughEachStepOnce) {
+    JournalScene* out = runOutScene();
+    JournalScene* in = JournalScene::create("B", &journal);
+    TransitionScene* transition = TransitionFade::create(1.0f, in);
+    ASSERT_NE(transition, nullptr);
+    transition->retain();
+    test::LogCapture logs;
+    out->addChild(transition);
+    frame();
+    frame();
+    const std::vector<std::string> lines = logs.lines();
+    const auto told = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("the transition is inside a scene it runs") != std::string::npos;
+    });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(director->getRunningScene(), out);
+    out->removeChild(transition);
+    EXPECT_FALSE(transition->isRunning());
+    transition->release();
 }
 
 TEST_F(TransitionSceneTest, ATransitionThatCouldNotStartLeavesInputOn) {

@@ -12,7 +12,9 @@
 //   SWEEP.overridable  {base class name: [method]}: the methods scripts
 //                      override in subclasses (onEnter, update, ...);
 //   SWEEP.behaviour    what every callback does (see below);
-//   SWEEP.shard, SWEEP.shards, SWEEP.only   which sites this run takes.
+//   SWEEP.shard, SWEEP.shards, SWEEP.only   which sites this run takes;
+//   SWEEP.threadFed    the sites an engine thread answers, whose last step
+//                      waits (a bounded number of frames) for the callback.
 //
 // Each site runs in a scene of its own, over a few frames: the object is
 // made and put in the tree under a holder node, the callback is handed
@@ -22,11 +24,24 @@
 // holder, a listener added to the dispatcher, and finally its removal
 // (exits and cleanups). The first call of a site's callback does the
 // behaviour; later calls only count. Each site is logged first
-// ("CBSWEEP SITE <label>"), so the last one logged names a crash.
+// ("CBSWEEP SITE <label>"), so the last one logged names a crash, and last
+// with whether its callback was called ("CBSWEEP END <label>\t<called>").
+// What the sweep's own steps catch is logged ("CBSWEEP CAUGHT"), and so is
+// each throw of the replace behaviour ("CBSWEEP THREW <label>").
 
 var director = lk.Director.getInstance();
 
 function say(text) { log("CBSWEEP " + text); }
+
+// What the sweep's own steps catch is logged with its place, never dropped:
+// an error a callback threw must arrive where the game can see it, at the
+// callback's line.
+function caught(e) {
+    var label = current !== null ? current.label : "(no site)";
+    var place = e && e.fileName !== undefined ? e.fileName + ":" + e.lineNumber : "(no place)";
+    var text = String(e && e.message !== undefined ? e.message : e).split("\n")[0];
+    say("CAUGHT " + label + "\t" + place + "\t" + text);
+}
 
 function valueAt(path) {
     var value = globalThis;
@@ -71,7 +86,7 @@ function endSingletons(site) {
     ["destroyInstance", "end"].forEach(function (name) {
         if (owner && owner !== lk.Director && typeof owner[name] === "function" &&
             !Object.prototype.hasOwnProperty.call(owner.prototype || {}, name)) {
-            try { owner[name](); } catch (e) {}
+            try { owner[name](); } catch (e) { caught(e); }
         }
     });
     // The managers the director owns go (nothing else holds them), and come
@@ -84,6 +99,7 @@ function endSingletons(site) {
             director["set" + entry[0]](new entry[1]());
             churn();
         } catch (e) {
+            caught(e);
         } finally {
             director["set" + entry[0]](old);
         }
@@ -93,11 +109,11 @@ function endSingletons(site) {
 function reenter(site) {
     if (site.reentered) return;
     site.reentered = true;
-    try { director.getActionManager().update(1 / 60); } catch (e) {}
-    try { director.getEventDispatcher().dispatchCustomEvent("sweep"); } catch (e) {}
-    try { touchAt(site, 2); } catch (e) {}
+    try { director.getActionManager().update(1 / 60); } catch (e) { caught(e); }
+    try { director.getEventDispatcher().dispatchCustomEvent("sweep"); } catch (e) { caught(e); }
+    try { touchAt(site, 2); } catch (e) { caught(e); }
     if (site.register) {
-        try { site.register(site.callback); } catch (e) {}
+        try { site.register(site.callback); } catch (e) { caught(e); }
     }
 }
 
@@ -111,13 +127,14 @@ function nasty(site) {
                 removeAll(site);
             } else if (SWEEP.behaviour === "replace") {
                 if (site.reinitContainer) {
-                    try { site.reinitContainer(); } catch (e) {}
+                    try { site.reinitContainer(); } catch (e) { caught(e); }
                 }
                 if (site.register) {
-                    try { site.register(function () {}); } catch (e) {}
-                    try { site.register(null); } catch (e) {}
+                    try { site.register(function () {}); } catch (e) { caught(e); }
+                    try { site.register(null); } catch (e) { caught(e); }
                 }
-                throw new Error("callback sweep: " + site.label);
+                say("THREW " + site.label);
+                throw new Error("callback sweep: " + site.label);  // @throw
             } else if (SWEEP.behaviour === "reenter") {
                 reenter(site);
             } else if (SWEEP.behaviour === "end") {
@@ -203,7 +220,7 @@ var containerTurn = 0;
 function runInContainer(site) {
     var kind = CONTAINERS[containerTurn++ % CONTAINERS.length];
     var container = null;
-    try { container = kind.make(site.object); } catch (e) {}
+    try { container = kind.make(site.object); } catch (e) { caught(e); }
     if (container === null || container === undefined) {
         site.holder.runAction(site.object);
         return;
@@ -283,7 +300,7 @@ function putInTree(site) {
     if (site.object !== null && isNode(site.object) && site.object.getParent() === null) {
         site.object.setPosition(lk.p(480, 320));
         site.object.setContentSize(lk.size(80, 80));
-        try { furnish(site.object); } catch (e) {}
+        try { furnish(site.object); } catch (e) { caught(e); }
         site.holder.addChild(site.object);
     }
 }
@@ -387,7 +404,7 @@ function start(site) {
                 site.object = made;
                 putInTree(site);
             }
-        } catch (e) {}
+        } catch (e) { caught(e); }
     });
     letTreeHold(site);
     return handed;
@@ -395,7 +412,7 @@ function start(site) {
 
 function finish(site) {
     if (site.retained !== null) {
-        try { site.retained.release(); } catch (e) {}
+        try { site.retained.release(); } catch (e) { caught(e); }
         site.retained = null;
     }
     site.object = null;
@@ -440,6 +457,7 @@ function allSites() {
 var sites = allSites();
 say("SHARD " + SWEEP.shard + " of " + SWEEP.shards + " (" + SWEEP.behaviour + "): " + sites.length + " sites");
 
+var THREAD_FED_FRAMES = 240;
 var next = 0, step = 0, swept = 0, called = 0, pending = null;
 var runner = {
     update: function () {
@@ -458,7 +476,7 @@ var runner = {
             pending = current.label;
             say("SITE " + current.label);
             setUp(current);
-            try { prepare(current); } catch (e) {}
+            try { prepare(current); } catch (e) { caught(e); }
             step = -1;
             pending = null;
             return;
@@ -470,10 +488,19 @@ var runner = {
             } else if (step < STEPS.length) {
                 STEPS[step](current);
             }
-        } catch (e) {}
+        } catch (e) { caught(e); }
         pending = null;
+        if (step + 1 >= STEPS.length && current.calls === 0 && SWEEP.threadFed.indexOf(current.label) >= 0 &&
+            (current.waited = (current.waited || 0) + 1) <= THREAD_FED_FRAMES) {
+            // An engine thread answers this site (a file loaded, a sound
+            // decoded): its last step waits for the answer, a bounded
+            // number of frames, so the site's reach does not hang on how
+            // busy the machine is.
+            return;
+        }
         if (++step >= STEPS.length) {
             if (current.calls > 0) called++;
+            say("END " + current.label + "\t" + (current.calls > 0 ? "called" : "not called"));
             finish(current);
             current = null;
         }

@@ -37,7 +37,6 @@ end line, a call the script time limit had to stop, an error placed
 nowhere, or fewer sites whose callback was called than the floor below.
 """
 import argparse
-import glob
 import json
 import os
 import re
@@ -45,7 +44,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from pelu_checks import check, report  # noqa: E402
+from api_pages import CALLBACK_MARKS, Pages, native_kind, script_kind, split_top  # noqa: E402
+from pelu_checks import check, failures, report  # noqa: E402
 from pelu_sweep_test import crash_report, run_sweep_game  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -53,86 +53,10 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 SWEEP_JS = os.path.join(HERE, "pelu_callback_sweep.js")
 BEHAVIOURS = ("remove", "replace", "reenter", "end")
 RUN_TIMEOUT = 500
-# Sites whose callback the sweep's driving reaches, at least, in a whole
-# run of one behaviour (all shards): fewer means the driving stopped
-# reaching callbacks, and the sweep would pass without testing them.
-CALLED_FLOOR = 850
-
-# Native parameter types as the script values the sweep passes.
-CALLBACK_MARKS = ("std::function<", "(called with (")
-
-
-def split_top(text, separator=","):
-    """Splits at separators outside brackets of any kind."""
-    parts, depth, current = [], 0, ""
-    for ch in text:
-        if ch in "(<[{":
-            depth += 1
-        elif ch in ")>]}":
-            depth -= 1
-        if ch == separator and depth == 0:
-            parts.append(current.strip())
-            current = ""
-        else:
-            current += ch
-    if current.strip():
-        parts.append(current.strip())
-    return parts
-
-
-def native_kind(param):
-    if any(mark in param for mark in CALLBACK_MARKS):
-        return "callback"
-    bare = param.replace("const ", "").replace("&", "").strip()
-    if "std::string" in bare or "basic_string" in bare:
-        return "string"
-    if bare in ("bool",):
-        return "bool"
-    if re.fullmatch(r"(unsigned |signed )?(int|float|double|long|short|char|u?int\d+_t|size_t|ssize_t)", bare):
-        return "number"
-    if bare.endswith("Node *"):
-        return "node"
-    if re.search(r"\b(Vec2|Point)\b", bare):
-        return "point"
-    if re.search(r"\bSize\b", bare):
-        return "size"
-    if re.search(r"\bRect\b", bare):
-        return "rect"
-    if re.search(r"Color[34][BF]\b", bare):
-        return "color"
-    if "ValueMap" in bare:
-        return "map"
-    if "Vector<" in bare or "std::vector" in bare:
-        return "list"
-    if bare.endswith("*"):
-        return "null"
-    # Enumerations and other plain values.
-    return "number"
-
-
-def script_kind(name, text):
-    text = text.strip()
-    if "url" in name.lower() and text.startswith("string"):
-        # Nothing leaves the machine: a port on this one that refuses.
-        return "url"
-    if text.startswith("function"):
-        return "callback"
-    if text.startswith("string"):
-        return "string"
-    if text.startswith("number"):
-        return "number"
-    if text.startswith("boolean"):
-        return "bool"
-    if text.startswith("lk.Node") or text.startswith("lkui.Widget"):
-        return "node"
-    if text.startswith("{width"):
-        return "size"
-    if text.startswith("{x"):
-        return "point"
-    if text.startswith("object"):
-        return "object"
-    return "null"
-
+# Every site with the behaviours whose run reaches its callback: a whole
+# run of one behaviour fails on a site it no longer reaches, and on a site
+# the list does not name.
+SITES_LIST = os.path.join(HERE, "pelu_callback_sweep_sites.txt")
 
 def native_forms(calls):
     """The argument kinds of each native signature in a row that takes a callback."""
@@ -186,38 +110,26 @@ def script_forms(calls):
 
 
 def load_sites(root):
-    """Every site: {label, owner, name, how, forms, on} from the reference pages."""
+    """Every site: {label, owner, name, how, forms, on} from the reference
+    pages, and the rows of the pages that do not parse."""
+    pages = Pages(root)
     sites, seen = [], set()
-    for page in sorted(glob.glob(os.path.join(root, "docs", "script-api", "*.md"))):
-        owner = None
-        with open(page, encoding="utf-8") as f:
-            for line in f:
-                heading = re.match(r"^## `([\w.]+)`", line)
-                if heading:
-                    owner = heading.group(1)
-                    continue
-                if owner is None or not line.startswith("| `"):
-                    continue
-                cells = [c.strip() for c in line.strip().strip("|").split("|")]
-                if len(cells) < 4:
-                    continue
-                name, kind, calls = cells[0].strip("`"), cells[1], "|".join(cells[3:])
-                label = "%s.%s" % (owner, name)
-                if kind == "script hook":
-                    on = "delegate" if re.search(r"On the (delegate|data source)", calls) else "object"
-                    entry = {"label": label, "owner": owner, "name": name, "how": "hook", "on": on}
-                elif kind.startswith(("method", "static", "function")):
-                    forms = native_forms(calls) + script_forms(calls)
-                    if not forms:
-                        continue
-                    how = "static" if kind.startswith("static") else (
-                        "function" if kind.startswith("function") else "method")
-                    entry = {"label": label, "owner": owner, "name": name, "how": how, "forms": forms}
-                else:
-                    continue
-                if label not in seen:
-                    seen.add(label)
-                    sites.append(entry)
+    for row in pages.rows:
+        label = "%s.%s" % (row.owner, row.name)
+        if row.base_kind == "script hook":
+            on = "delegate" if re.search(r"On the (delegate|data source)", row.calls) else "object"
+            entry = {"label": label, "owner": row.owner, "name": row.name, "how": "hook", "on": on}
+        elif row.base_kind in ("method", "static", "function"):
+            forms = native_forms(row.calls) + script_forms(row.calls)
+            if not forms:
+                continue
+            how = row.base_kind
+            entry = {"label": label, "owner": row.owner, "name": row.name, "how": how, "forms": forms}
+        else:
+            continue
+        if label not in seen:
+            seen.add(label)
+            sites.append(entry)
     with open(os.path.join(root, "tools", "bindings", "lark_core.json"), encoding="utf-8") as f:
         defaults = json.load(f)["native_defaults"]
     overridable = {}
@@ -226,7 +138,14 @@ def load_sites(root):
         overridable.setdefault(base, []).append(method)
     # A node's update is its scheduled per-frame update.
     overridable.setdefault("Node", []).append("update")
-    return sites, overridable
+    return sites, overridable, pages.unparsed
+
+
+# Sites whose callback an engine thread brings (a loader, the decoding
+# pool, a connection): the game waits for it, frames at most, before it
+# counts the site.
+THREAD_FED = re.compile(r"Async|\.preload$|setFinishCallback|loadRemoteImg|XMLHttpRequest|WebSocket|SocketIO|"
+                        r"AssetsManager|AssetsUpdateMgr|Downloader|HttpClient")
 
 
 def pelu_run(pelu, work, config):
@@ -254,6 +173,84 @@ def check_run(name, status, out):
     return int(done[0].split()[0]) if done else 0, int(done[0].split()[2]) if done else 0
 
 
+def throw_line(main_js):
+    """The line of main.js where the replace behaviour throws."""
+    for number, line in enumerate(main_js.split("\n"), 1):
+        if "// @throw" in line:
+            return number
+    return None
+
+
+def check_placed(name, out, line):
+    """Every error of the replace behaviour is placed at the line of the
+    game that threw it, in the engine's report or in a step that caught it;
+    none goes nowhere."""
+    placed_at = ":%d:" % line
+    seen = set()
+    for text in out.splitlines():
+        match = re.search(r"callback sweep: (\S+)", text)
+        if match is None or text.startswith("CBSWEEP THREW") or text.lstrip().startswith("at "):
+            continue
+        label = match.group(1)
+        if text.startswith("CBSWEEP CAUGHT "):
+            place = text.split("\t")[1]
+            check(place.endswith("main.js:%d" % line), "%s: %s: the error of the replace behaviour was caught "
+                  "with the place %s, not main.js:%d" % (name, label, place, line))
+        else:
+            check("main.js" + placed_at in text, "%s: %s: the error of the replace behaviour was reported at "
+                  "another place than main.js:%d: %s" % (name, label, line, text))
+        seen.add(label)
+    for label in tagged(out, "THREW "):
+        check(label in seen, "%s: %s: the error the callback threw went nowhere (neither reported nor caught)"
+              % (name, label))
+
+
+def read_list(path):
+    """{label: set of behaviours that reach it} of the checked-in list."""
+    listed = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    label, reached = line.rstrip("\n").split("\t", 1)
+                    listed[label] = set(reached.split()) - {"none"}
+    return listed
+
+
+def write_list(path, reached):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("# The callback sweep's sites (pelu_callback_sweep_test.py --write-list writes it): each site\n"
+                "# and the behaviours whose run reaches its callback (remove, replace, reenter, end), or none.\n")
+        for label in sorted(reached):
+            f.write("%s\t%s\n" % (label, " ".join(b for b in BEHAVIOURS if b in reached[label]) or "none"))
+
+
+def ends(out):
+    """{label: called} of the sites a run ended."""
+    found = {}
+    for entry in tagged(out, "END "):
+        label, called = entry.split("\t", 1)
+        found[label] = called == "called"
+    return found
+
+
+def check_reach(name, behaviour, out, listed):
+    """The run reached every site the list says it reaches, and the list
+    names every site the run took."""
+    ended = ends(out)
+    for label, called in sorted(ended.items()):
+        if label not in listed:
+            check(False, "%s: %s: a site the list does not name (%s): write the list again with --write-list"
+                  % (name, label, "called" if called else "not called"))
+        elif behaviour in listed[label] and not called:
+            check(False, "%s: %s: its callback was not called, which the list says this behaviour reaches"
+                  % (name, label))
+    for label in sorted(set(listed) - set(ended)):
+        check(False, "%s: %s: listed, but the run did not take it (the reference no longer has it?)"
+              % (name, label))
+    return ended
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("pelu")
@@ -263,23 +260,51 @@ def main():
     parser.add_argument("--shards", type=int, default=1)
     parser.add_argument("--only")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--write-list", action="store_true",
+                        help="runs every behaviour and writes the list of sites and what reaches each")
     args = parser.parse_args()
     args.pelu = os.path.abspath(args.pelu)
-    sites, overridable = load_sites(ROOT)
+    sites, overridable, unparsed = load_sites(ROOT)
+    for where, line, why in unparsed:
+        check(False, "%s: a row of the reference does not parse (%s): %s" % (where, why, line))
     if args.list:
         for site in sites:
             print(site["label"], site["how"], site.get("forms", site.get("on")))
         print("overridable:", overridable)
         return 0
-    config = {"sites": sites, "overridable": overridable, "behaviour": args.behaviour, "shard": args.shard,
-              "shards": args.shards, "only": args.only}
-    status, out = pelu_run(args.pelu, args.work, config)
-    name = "%s, shard %d of %d" % (args.behaviour, args.shard, args.shards)
-    swept, called = check_run(name, status, out)
-    if args.only is None and args.shards == 1:
-        check(called >= CALLED_FLOOR, "%s: only %d sites had their callback called (floor %d)"
-              % (name, called, CALLED_FLOOR))
-    return report("ok: %s: %d sites, %d called back" % (name, swept, called))
+    behaviours = BEHAVIOURS if args.write_list else (args.behaviour,)
+    whole = args.only is None and args.shards == 1
+    listed = read_list(SITES_LIST)
+    reached = {}
+    summary = []
+    for behaviour in behaviours:
+        config = {"sites": sites, "overridable": overridable, "behaviour": behaviour, "shard": args.shard,
+                  "shards": args.shards, "only": args.only,
+                  "threadFed": [site["label"] for site in sites if THREAD_FED.search(site["label"])]}
+        status, out = pelu_run(args.pelu, os.path.join(args.work, behaviour), config)
+        # The whole output stays beside the game, for the site a failure names.
+        with open(os.path.join(args.work, behaviour, "pelu.log"), "w", encoding="utf-8") as f:
+            f.write(out)
+        name = "%s, shard %d of %d" % (behaviour, args.shard, args.shards)
+        swept, called = check_run(name, status, out)
+        if behaviour == "replace":
+            check_placed(name, out, throw_line(read_main_js(args.work, behaviour)))
+        if whole and not args.write_list:
+            check_reach(name, behaviour, out, listed)
+        for label, was_called in ends(out).items():
+            reached.setdefault(label, set())
+            if was_called:
+                reached[label].add(behaviour)
+        summary.append("%s: %d sites, %d called back" % (name, swept, called))
+    if args.write_list and whole and not failures:
+        write_list(SITES_LIST, reached)
+        summary.append("wrote %d sites to %s" % (len(reached), SITES_LIST))
+    return report("ok: " + "; ".join(summary))
+
+
+def read_main_js(work, behaviour):
+    with open(os.path.join(work, behaviour, "game", "main.js"), encoding="utf-8") as f:
+        return f.read()
 
 
 if __name__ == "__main__":

@@ -74,12 +74,13 @@ TEST(EventTest, CustomEventStartsWithoutUserData) {
 
 TEST(EventTest, TouchEventHoldsUpToFifteenTouchesAndCopiesTheList) {
     EXPECT_EQ(EventTouch::MAX_TOUCHES, 15);
+    // The touches outlive the event that holds them.
+    Touch a;
+    Touch b;
     EventTouch event;
     EXPECT_TRUE(event.getTouches().empty());
     EXPECT_GE(event.getTouches().capacity(), 15u);
 
-    Touch a;
-    Touch b;
     std::vector<Touch*> touches{&a, &b};
     event.setTouches(touches);
     touches.pop_back();
@@ -88,6 +89,37 @@ TEST(EventTest, TouchEventHoldsUpToFifteenTouchesAndCopiesTheList) {
 
     event.setEventCode(EventTouch::EventCode::CANCELLED);
     EXPECT_EQ(event.getEventCode(), EventTouch::EventCode::CANCELLED);
+}
+
+// A script makes an event of touches it then lets go, and reads them back
+// frames later: the event keeps what it was given until it lets it go.
+TEST(EventTest, TouchEventKeepsItsTouchesUntilReplacedOrGone) {
+    Touch* first = new Touch();
+    Touch* shared = new Touch();
+    Touch* later = new Touch();
+    auto* event = new EventTouch();
+    event->setTouches({first, shared, nullptr});
+    ASSERT_EQ(event->getTouches().size(), 2u);
+    EXPECT_EQ(first->getReferenceCount(), 2u);
+    first->release();
+    shared->release();
+    EXPECT_EQ(event->getTouches()[0]->getReferenceCount(), 1u);
+
+    // A list sharing a touch with the old one keeps it: retained before the
+    // old ones are given back.
+    later->retain();
+    event->setTouches({shared, later});
+    ASSERT_EQ(event->getTouches().size(), 2u);
+    EXPECT_EQ(event->getTouches()[0], shared);
+    EXPECT_EQ(shared->getReferenceCount(), 1u);
+    EXPECT_EQ(later->getReferenceCount(), 3u);
+
+    event->setTouches(event->getTouches());
+    EXPECT_EQ(later->getReferenceCount(), 3u);
+    event->release();
+    EXPECT_EQ(later->getReferenceCount(), 2u);
+    later->release();
+    later->release();
 }
 
 TEST(EventTest, AccelerationStartsAtZeroAndIsCopied) {

@@ -138,6 +138,22 @@ TEST_F(SpriteBatchNodeTest, ChildQuadsSitAroundTheirParentByLocalZ) {
     EXPECT_EQ(batch->atlasIndexForChild(below, 2), 3);
 }
 
+// A script may ask about any sprite, also one outside the batch with other
+// nodes below it: the walk stops at the last sprite, reading no node as one.
+TEST_F(SpriteBatchNodeTest, IndexWalksStopAtNodesThatAreNoSprites) {
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    Sprite* outside = sprite(1);
+    Sprite* inner = sprite(2);
+    outside->addChild(inner);
+    inner->addChild(Node::create());
+    outside->addChild(Node::create(), 5);
+    inner->setAtlasIndex(7);
+    outside->setAtlasIndex(4);
+    EXPECT_EQ(batch->highestAtlasIndexInChild(outside), 4);
+    EXPECT_EQ(batch->lowestAtlasIndexInChild(outside), 7);
+    EXPECT_EQ(batch->highestAtlasIndexInChild(inner), 7);
+}
+
 TEST_F(SpriteBatchNodeTest, ChangingAChildsLocalZMovesItsQuad) {
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
     Sprite* front = sprite(1);

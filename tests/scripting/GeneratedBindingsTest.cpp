@@ -187,6 +187,12 @@ TEST_F(GeneratedBindingsTest, HostileCallsGetTheConventionTexts) {
         {"lk.Node.prototype.getTag.call(new jsb.PolygonInfo())",
          "js_lark_Node_getTag : Invalid Native Object", true},
         {"node.addChild(new jsb.PolygonInfo())", "js_lark_Node_addChild : wrong number of arguments", false},
+        // What script an overload's conversion runs throws stands in place
+        // of the overloads' own error, whichever overload it was read for.
+        {"node.addChild(new lk.Node(),\n {valueOf: function () { throw new Error('from valueOf'); }})",
+         "from valueOf", false},
+        {"node.addChild(new lk.Node(), 1,\n {toString: function () { throw new Error('from toString'); }})",
+         "from toString", false},
     };
     for (const Case& c : cases) {
         _log.clear();

@@ -244,6 +244,11 @@ TEST_F(NodeBindingsTest, HostileCallsEndInTheBindingsError) {
         {"a.setAdditionalTransform(new Float32Array(3))",
          "js_lark_Node_setAdditionalTransform : wrong number of arguments"},
         {"a.setAdditionalTransform(7)", "js_lark_Node_setAdditionalTransform : wrong number of arguments"},
+        // What the script a conversion runs throws is the error, not the
+        // binding's own.
+        {"a.setAdditionalTransform({b: 0, c: 0, d: 1, tx: 0, ty: 0,\n"
+         "    get a() { throw new Error('from a getter'); }})",
+         "from a getter"},
         {"a.setAdditionalTransform()", "js_lark_Node_setAdditionalTransform : wrong number of arguments"},
         {"lk.Node.prototype.setPosition.call({}, 1, 2)", "Invalid Native Object"},
         {"lk.Node.prototype.onEnter.call(5)", "js_lark_Node_onEnter : Invalid Native Object"},

@@ -1180,6 +1180,11 @@ class Binder:
                     lines.append("            " + self.wrap_call(cls, sig, count).replace("\n", "\n    "))
                     lines.append("            return true;")
                     lines.append("        }")
+                    # What script a conversion ran threw stands; a refusal
+                    # lets the next form try.
+                    lines.append("        if (jsb_conversion_script_threw(cx)) {")
+                    lines.append("            return false;")
+                    lines.append("        }")
                     lines.append("        jsbg_clear_pending(cx);")
                 else:
                     lines.append("        " + self.wrap_call(cls, sig, count))

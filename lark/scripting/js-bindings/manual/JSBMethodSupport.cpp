@@ -1,6 +1,10 @@
 #include "lark/scripting/js-bindings/manual/JSBMethodSupport.h"
 
+#include <js/ErrorReport.h>
+#include <js/Exception.h>
 #include <js/Object.h>
+
+#include <cstring>
 
 #include "lark/scripting/js-bindings/manual/JSBCallbackArguments.h"
 #include "lark/scripting/js-bindings/manual/JSBGeneratedSupport.h"
@@ -58,6 +62,37 @@ bool jsb_accept_arguments(JSContext* cx, bool converted) {
     // What a conversion raised itself goes with the stop.
     JS_ClearPendingException(cx);
     return false;
+}
+
+bool jsb_conversion_script_threw(JSContext* cx) {
+    if (!JS_IsExceptionPending(cx)) {
+        return false;
+    }
+    JS::RootedValue pending(cx);
+    if (!JS_GetPendingException(cx, &pending)) {
+        return false;
+    }
+    // A conversion's refusal is an error object; script may throw anything.
+    if (!pending.isObject()) {
+        return true;
+    }
+    JS::RootedObject thrown(cx, &pending.toObject());
+    const JSErrorReport* report = JS_ErrorFromException(cx, thrown);
+    if (report == nullptr) {
+        return true;
+    }
+    // A refusal is placed where the binding was called from; what script
+    // threw, where it threw.
+    JS::AutoFilename file;
+    unsigned line = 0;
+    if (!JS::DescribeScriptedCaller(cx, &file, &line)) {
+        return true;
+    }
+    // Text evaluated without a file name has none on either side.
+    const char* reported = report->filename != nullptr ? report->filename : "";
+    const char* caller = file.get() != nullptr ? file.get() : "";
+    const bool atTheCall = std::strcmp(reported, caller) == 0 && report->lineno == line;
+    return !atTheCall;
 }
 
 void jsb_set_ref_result(JSContext* cx, lark::Ref* native, const char* declaredTypeName,

@@ -72,6 +72,13 @@ T* jsb_this_native(const JS::CallArgs& args, const char* typeName) {
 // dropped).
 bool jsb_accept_arguments(JSContext* cx, bool converted);
 
+// After a form of an overloaded binding did not convert: whether the error
+// left pending is one the script a conversion ran threw (a getter, valueOf,
+// toString), which ends the binding with that error in its place, rather
+// than a conversion's own refusal, raised at the call, after which the next
+// form is tried.
+bool jsb_conversion_script_threw(JSContext* cx);
+
 // Fails the binding with "<binding> : Error processing arguments" (logged)
 // unless the arguments are accepted (jsb_accept_arguments).
 #define JSB_CHECK_ARGUMENTS(ok, cx, bindingName)                                                        \

@@ -279,7 +279,11 @@ bool js_lark_Node_setAdditionalTransform(JSContext* cx, unsigned argc, JS::Value
             break;
     }
     if (!converted) {
-        // The form's own message is replaced by the binding's.
+        // What script the conversion ran threw (a getter of the record)
+        // stands; the form's own message is replaced by the binding's.
+        if (jsb_conversion_script_threw(cx)) {
+            return false;
+        }
         JS_ClearPendingException(cx);
         return jsb_no_matching_overload(cx, kName);
     }

@@ -97,7 +97,11 @@ bool readRequest(JSContext* cx, const JS::CallArgs& args, JS::HandleObject self,
         if (readForm(cx, args, self, form.format, form.flag, form.callback, request)) {
             return true;
         }
-        // The next form starts clean.
+        // What script a conversion ran threw stands; a refusal lets the
+        // next form start clean.
+        if (jsb_conversion_script_threw(cx)) {
+            return false;
+        }
         JS_ClearPendingException(cx);
     }
     return false;
