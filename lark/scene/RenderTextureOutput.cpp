@@ -24,7 +24,7 @@ bool isPlainFileName(const std::string& fileName) {
 }  // namespace
 
 Image* RenderTexture::newImage(bool flipImage) {
-    if (_texture == nullptr) {
+    if (_texture == nullptr || pixelsGivenBack("newImage")) {
         return nullptr;
     }
     const int width = static_cast<int>(_contentSizeInPixels.width);
@@ -95,11 +95,13 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
     const std::string fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
     _saveToFileCommand.init(_globalZOrder);
     _saveToFileCommand.func = [this, fullPath, isRGBA] { onSaveToFile(fullPath, isRGBA); };
+    _savePending = true;
     Director::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
     return true;
 }
 
 void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA) {
+    _savePending = false;
     Image* image = newImage(true);
     if (image != nullptr) {
         image->saveToFile(fullPath, !isRGBA);
