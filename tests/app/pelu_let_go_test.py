@@ -16,7 +16,8 @@ Each case is a main.js of its own, run headless with the default limits
   frame (a loop, each pass's texture garbage once the next is made): none
   refused; and one kept and saved while the others come and go is written;
 - ten 4096 x 4096 pictures kept by a script as lk.Image, then a texture of
-  the same size: what the limit cannot take is refused with one line each.
+  the same size: what the limit cannot take (two pictures and the texture)
+  is refused with one line each.
 
 Checks: every run ends with status 0 and no sanitizer report, the game's
 results as the script logs them ("RESULT name: ..."), and the refusals (or
@@ -86,7 +87,7 @@ scene.scheduleOnce(function () {
     var made = 0;
     kept.beginWithClear(0, 1, 0, 1);
     kept.end();
-    kept.saveToFile("kept.png", true, function () { saved = true; });
+    kept.saveToFile("kept.png", 1, true, function () { saved = true; });
     for (var i = 0; i < 200; i++) {
         var target = lk.RenderTexture.create(1024, 1024);
         if (!target) continue;
@@ -96,7 +97,8 @@ scene.scheduleOnce(function () {
     }
     log("RESULT churn: " + made);
     scene.scheduleOnce(function () {
-        log("RESULT saved: " + saved + " " + jsb.fileUtils.isFileExist(jsb.fileUtils.getWritablePath() + "kept.png"));
+        var files = lk.FileUtils.getInstance();
+        log("RESULT saved: " + saved + " " + files.isFileExist(files.getWritablePath() + "kept.png"));
     }, 0.1);
 }, 0.1);
 """
@@ -108,8 +110,8 @@ for (var i = 0; i < 10; i++) {
     if (image.initWithImageFile("big" + i + ".png")) images.push(image);
 }
 log("RESULT images: " + images.length);
-var sprite = new lk.Sprite("other.png");
-log("RESULT texture: " + (sprite.getTexture() ? sprite.getTexture().getPixelsWide() : "none"));
+var sprite = lk.Sprite.create("other.png");
+log("RESULT texture: " + (sprite ? sprite.getTexture().getPixelsWide() : "none"));
 images.length = 0;
 """
 

@@ -234,6 +234,52 @@ TEST(TextureMemoryTest, AnImageHoldsItsPixelsInTheLimitsWhileItLives) {
     }
 }
 
+// Before bytes past the limit of all textures are refused, the relief the
+// script host installs is asked once: what it gives back is taken into
+// account; bytes past the one-image limit are refused without asking it.
+int s_reliefCalls = 0;
+uint64_t s_reliefGives = 0;
+
+bool testRelief() {
+    ++s_reliefCalls;
+    TextureMemory::release(s_reliefGives);
+    return s_reliefGives > 0;
+}
+
+TEST(TextureMemoryTest, ARefusalAsksTheReliefOnceFirst) {
+    Limits limits(1000, 600);
+    TextureMemory::setPressureRelief(&testRelief);
+    struct Case {
+        const char* name;
+        uint64_t gives;
+        uint64_t asked;
+        bool taken;
+        int calls;
+    };
+    const Case cases[] = {
+        {"room given back", 300, 500, true, 1},
+        {"nothing given back", 0, 500, false, 1},
+        {"too little given back", 50, 500, false, 1},
+        {"within the limit: not asked", 0, 200, true, 0},
+        {"past one image: not asked", 600, 601, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TextureMemory::reserve(600, "held"));
+        s_reliefCalls = 0;
+        s_reliefGives = c.gives;
+        LogCapture logs;
+        const bool taken = TextureMemory::reserve(c.asked, "asked");
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(s_reliefCalls, c.calls);
+        EXPECT_EQ(linesHolding(logs, "Texture memory:"), c.taken ? 0u : 1u) << textOf(logs);
+        TextureMemory::release(taken ? c.asked : 0);
+        TextureMemory::release(600 - (s_reliefCalls > 0 ? c.gives : 0));
+        EXPECT_EQ(TextureMemory::getHeldBytes(), 0u);
+    }
+    TextureMemory::setPressureRelief(nullptr);
+}
+
 TEST(NormalPathTest, EveryNameOfAFileHasOneForm) {
     const struct {
         const char* path;

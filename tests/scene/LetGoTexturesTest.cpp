@@ -14,6 +14,7 @@
 #include "lark/platform/TextureMemory.h"
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/Node.h"
+#include "lark/scene/RenderTexture.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteFrame.h"
 #include "lark/scene/TextureCache.h"
@@ -195,6 +196,42 @@ TEST_F(LetGoTexturesTest, WhatIsTakenAgainInTheSameCallKeepsItsTexture) {
     EXPECT_EQ(TextureMemory::getHeldBytes(), base + kLevelTextures * kTextureBytes);
     level->release();
     other->release();
+}
+
+// A render texture let go with nothing else holding its texture gives its
+// pixels back at once; one its sprite's texture is shared with keeps them;
+// one taken again afterwards refuses to draw and read, with one line.
+TEST_F(LetGoTexturesTest, ALetGoRenderTextureGivesItsPixelsBackUnlessTheyAreShared) {
+    TextureMemory::setLimit(TextureMemory::kDefaultLimit);
+    const uint64_t one = 64u * 64u * 4u;
+    RenderTexture* dropped = RenderTexture::create(64, 64);
+    RenderTexture* shared = RenderTexture::create(64, 64);
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_NE(shared, nullptr);
+    dropped->retain();
+    shared->retain();
+    Sprite* showing = Sprite::createWithTexture(shared->getSprite()->getTexture());
+    showing->retain();
+    PoolManager::getInstance()->drain();
+    EXPECT_EQ(TextureMemory::getHeldBytes(), base + 2 * one);
+    {
+        test::LogCapture logs;
+        ScriptCall call;
+        dropped->release();
+        shared->release();
+        EXPECT_EQ(TextureMemory::getHeldBytes(), base + one) << "the shared one keeps its pixels";
+        // Taken again: it refuses what needs its pixels.
+        dropped->retain();
+        dropped->begin();
+        EXPECT_EQ(dropped->newImage(), nullptr);
+        EXPECT_TRUE(logs.contains("RenderTexture::begin: its pixels were given back"));
+        EXPECT_FALSE(dropped->isDrawing());
+    }
+    EXPECT_NE(showing->getTexture()->getName(), 0u);
+    dropped->release();
+    showing->release();
+    PoolManager::getInstance()->drain();
+    EXPECT_EQ(TextureMemory::getHeldBytes(), base);
 }
 
 }  // namespace
