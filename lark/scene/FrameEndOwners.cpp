@@ -4,6 +4,7 @@
 
 #include "lark/base/AutoreleasePool.h"
 #include "lark/base/PoolManager.h"
+#include "lark/renderer/Texture2D.h"
 #include "lark/scene/Node.h"
 #include "lark/scene/Sprite.h"
 #include "lark/scene/SpriteFrame.h"
