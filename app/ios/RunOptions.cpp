@@ -159,6 +159,9 @@ const char* usageText() {
            "  --unpaced            headless: draw frames as fast as they come until the game\n"
            "                       ends, as --frames N does for N frames (with --fixed-step, a\n"
            "                       long scripted run takes the time its frames take to draw)\n"
+           "  --heap-report        log the heap in use every 100 frames and its peak at the end:\n"
+           "                       what was asked of the allocator (a sanitizer build's own\n"
+           "                       memory is not counted)\n"
            "  --size WxH           window size in points (default 960x640)\n"
            "  --lifecycle LIST     life-cycle events at given frames, e.g. 10:resign,20:background,\n"
            "                       30:foreground,40:active (also terminate, which ends the run as\n"
@@ -212,6 +215,8 @@ ParsedOptions parseRunOptions(int argc, const char* const* argv) {
             options.fixedStep = true;
         } else if (arg == "--unpaced") {
             options.unpaced = true;
+        } else if (arg == "--heap-report") {
+            options.heapReport = true;
         } else if (arg == "--fail-on-script-error") {
             options.failOnScriptError = true;
         } else if (arg == "--resources") {

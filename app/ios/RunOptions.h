@@ -37,6 +37,7 @@ struct RunOptions {
     bool fixedStep = false;          // every frame advances the game clock by one frame interval
     bool unpaced = false;            // headless: frames as fast as they come, however many
     bool failOnScriptError = false;  // the first uncaught script error ends the run with status 1
+    bool heapReport = false;         // log the heap in use and its peak (HeapReport.h)
     // How long one piece of script work may run before it is reported and
     // stopped, in seconds; 0 never; negative: not given, the default applies
     // (kHeadlessScriptTimeLimit headless, never in a window).

@@ -29,6 +29,7 @@
 
 #include "DirectorWatch.h"
 #include "DisplayLossFarewell.h"
+#include "HeapReport.h"
 #include "MallocSettings.h"
 #include "RunOptions.h"
 #include "app/ios/device/Pasteboard.h"
@@ -584,6 +585,10 @@ int main(int argc, char** argv) {
     TimedScreenshots timedScreenshots(
         options.screenshotsAt, [&app] { return app.getSurface(); },
         [&directorWatch] { return directorWatch.drawnFrames(); });
+    pelu::HeapReport heapReport([&directorWatch] { return directorWatch.drawnFrames(); });
+    if (options.heapReport) {
+        RunLoop::getMain()->addSource(&heapReport);
+    }
     if (firstScriptError.empty()) {
         RunLoop::getMain()->addSource(&stopWhenIdle);
         RunLoop::getMain()->addSource(&scriptedLifecycle);
@@ -594,6 +599,9 @@ int main(int argc, char** argv) {
         RunLoop::getMain()->removeSource(&errorRepeats);
         RunLoop::getMain()->removeSource(&scriptedLifecycle);
         RunLoop::getMain()->removeSource(&stopWhenIdle);
+    }
+    if (options.heapReport) {
+        RunLoop::getMain()->removeSource(&heapReport);
     }
 
     // The frame buffers outlive the director's shut-down: the last frame
@@ -626,6 +634,9 @@ int main(int argc, char** argv) {
     host->beginScriptTurn();
     host->errorLog().flushAllRepeats();
     lark::log("pelu: %d frames drawn", drawnFrames);
+    if (options.heapReport) {
+        heapReport.finish();
+    }
 
     int status = 0;
     if (!options.screenshot.empty() && !writeScreenshot(capture, options.screenshot)) {

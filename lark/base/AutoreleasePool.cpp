@@ -31,8 +31,27 @@ void AutoreleasePool::clear() {
     for (Ref* object : releasing) {
         object->release();
     }
+    _windowPeak = std::max(_windowPeak, releasing.size());
     releasing.clear();
+    giveBackAfterSpike(releasing);
     _spareObjects.swap(releasing);
+}
+
+void AutoreleasePool::giveBackAfterSpike(std::vector<Ref*>& spare) {
+    if (++_windowClears < kUseWindowClears) {
+        return;
+    }
+    const std::size_t room = std::max(kReservedObjects, _windowPeak);
+    _windowClears = 0;
+    _windowPeak = 0;
+    for (std::vector<Ref*>* objects : {&spare, &_managedObjects}) {
+        if (objects->capacity() > room * 4 && objects->size() <= room) {
+            std::vector<Ref*> smaller;
+            smaller.reserve(room);
+            smaller.assign(objects->begin(), objects->end());
+            objects->swap(smaller);
+        }
+    }
 }
 
 bool AutoreleasePool::contains(const Ref* object) const {

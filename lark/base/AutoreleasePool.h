@@ -19,6 +19,10 @@ class AutoreleasePool {
 public:
     // Room reserved up front so that a common frame never reallocates.
     static constexpr std::size_t kReservedObjects = 150;
+    // Clears over which the pool watches how many objects a frame brings:
+    // after a spike (a screen of 50,000 nodes built once) it gives back what
+    // it grew to once a whole window of clears used under a quarter of it.
+    static constexpr std::size_t kUseWindowClears = 120;
 
     explicit AutoreleasePool(const std::string& name);
     ~AutoreleasePool();
@@ -38,6 +42,9 @@ public:
     // Slots available before the pool has to reallocate.
     std::size_t getCapacity() const { return _managedObjects.capacity(); }
     bool contains(const Ref* object) const;
+    // The objects waiting for the clear, oldest first (an object added
+    // twice appears twice).
+    const std::vector<Ref*>& getObjects() const { return _managedObjects; }
 
 private:
     std::vector<Ref*> _managedObjects;
@@ -45,6 +52,14 @@ private:
     // can swap it in instead of allocating a fresh one every frame.
     std::vector<Ref*> _spareObjects;
     std::string _name;
+    // The most objects one clear released in the current window, and the
+    // clears counted in it.
+    std::size_t _windowPeak = 0;
+    std::size_t _windowClears = 0;
+
+    // At the end of each window: the arrays shrink to what the window used
+    // when they hold four times as much.
+    void giveBackAfterSpike(std::vector<Ref*>& spare);
 };
 
 }  // namespace lark

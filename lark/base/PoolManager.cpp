@@ -59,6 +59,19 @@ bool PoolManager::hasNothingToDrain() const {
            (frame == nullptr || frame->getObjectCount() == 0);
 }
 
+uint32_t PoolManager::pendingReleasesOf(const Ref* object) const {
+    uint32_t count = 0;
+    const AutoreleasePool* current = getCurrentPool();
+    const AutoreleasePool* frame = getFramePool();
+    for (const AutoreleasePool* pool : {frame, current != frame ? current : nullptr}) {
+        if (pool != nullptr) {
+            count += static_cast<uint32_t>(
+                std::count(pool->getObjects().begin(), pool->getObjects().end(), object));
+        }
+    }
+    return count;
+}
+
 void PoolManager::push(AutoreleasePool* pool) {
     _releasePoolStack.push_back(pool);
 }

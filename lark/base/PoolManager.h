@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace lark {
 
 class AutoreleasePool;
+class Ref;
 
 class PoolManager {
 public:
@@ -40,6 +42,9 @@ public:
     // Whether a drain would release anything: the current pool and the
     // frame's pool both empty.
     bool hasNothingToDrain() const;
+    // How many times the next drain releases the object (the frame's pool
+    // and the current one); a walk over both, for rare questions.
+    uint32_t pendingReleasesOf(const Ref* object) const;
 
     PoolManager(const PoolManager&) = delete;
     PoolManager& operator=(const PoolManager&) = delete;

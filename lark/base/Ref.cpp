@@ -103,6 +103,7 @@ void Ref::park() {
         return;
     }
     pool->addObject(this);
+    onParkedUnowned();
 }
 
 void Ref::holdDeletions() {

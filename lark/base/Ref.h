@@ -65,6 +65,14 @@ public:
 protected:
     Ref();
     // A copy is a new object: it gets its own count, id and script fields.
+
+    // Called when the last owner let go while deletions are held, so the
+    // object waits for the frame's drain: what it holds that is scarce
+    // beyond memory (texture memory counted against a limit) can go now,
+    // where nothing can still ask for it. The object stays usable until the
+    // drain (a new owner may still take it), so this gives back only what
+    // the object can do without. Called again if it is parked again.
+    virtual void onParkedUnowned() {}
     Ref(const Ref& other);
     // Assignment copies the derived object's state, never the ownership.
     Ref& operator=(const Ref&) { return *this; }
@@ -72,6 +80,8 @@ protected:
     uint32_t _referenceCount;
 
 private:
+    friend class RefLetGo;
+
     // Deletes the object, or parks it while deletions are held.
     void releaseLast();
     // Hands the one reference left to the frame's pool.

@@ -49,7 +49,38 @@ struct MallocBlock {
 
 Image::Image() : _fileType(Format::UNKNOWN) {}
 
-Image::~Image() = default;
+Image::~Image() {
+    releaseHeldPixels();
+}
+
+bool Image::holdDecodedPixels() {
+    uint64_t bytes = 0;
+    if (_pixels.unpacked) {
+        for (int i = 0; i < _pixels.numberOfMipmaps; ++i) {
+            bytes += static_cast<uint64_t>(_pixels.mipmaps[i].len);
+        }
+    } else {
+        bytes = _pixels.dataLen > 0 ? static_cast<uint64_t>(_pixels.dataLen) : 0;
+    }
+    const std::string what =
+        "the image " + (_filePath.empty() ? std::string("in memory") : "'" + printableName(_filePath) + "'");
+    if (!TextureMemory::reserve(bytes, what)) {
+        _pixels.release();
+        return false;
+    }
+    _heldBytes = bytes;
+    return true;
+}
+
+void Image::onParkedUnowned() {
+    _pixels.release();
+    releaseHeldPixels();
+}
+
+void Image::releaseHeldPixels() {
+    TextureMemory::release(_heldBytes);
+    _heldBytes = 0;
+}
 
 bool Image::initWithImageFile(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
@@ -93,8 +124,9 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
         return false;
     }
     _pixels.release();
+    releaseHeldPixels();
     _fileType = Format::UNKNOWN;
-    return decode(data, static_cast<size_t>(dataLen), 0);
+    return decode(data, static_cast<size_t>(dataLen), 0) && holdDecodedPixels();
 }
 
 bool Image::decode(const unsigned char* data, size_t dataLen, int depth) {
@@ -199,6 +231,7 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
         return false;
     }
     _pixels.release();
+    releaseHeldPixels();
     if (!_pixels.allocate(bytes, false, "Image")) {
         return false;
     }
@@ -207,7 +240,7 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     _pixels.height = height;
     _pixels.hasPremultipliedAlpha = preMulti;
     _pixels.renderFormat = PixelFormat::RGBA8888;
-    return true;
+    return holdDecodedPixels();
 }
 
 int Image::getBitPerPixel() const {

@@ -84,6 +84,11 @@ public:
     // replaced atomically; false when it could not be written.
     bool saveToFile(const std::string& filename, bool isToRGB = true);
 
+    // What the decoded pixels hold in TextureMemory: an image a game keeps
+    // (a script's lk.Image) counts against the limits like a texture, from
+    // its decode to its destruction.
+    uint64_t getHeldBytes() const { return _heldBytes; }
+
     // PNG images with alpha are premultiplied on decoding; true at start.
     static void setPNGPremultipliedAlphaEnabled(bool enabled);
     // Whether PVR version 2 files hold premultiplied alpha; false at start.
@@ -92,13 +97,24 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
+protected:
+    // No owner is left (it dies at the frame's drain): its pixels and their
+    // share of the limits go now. Taken again meanwhile, it is an image
+    // without pixels.
+    void onParkedUnowned() override;
+
 private:
     bool decode(const unsigned char* data, size_t dataLen, int depth);
+    // Reserves what the decoded pixels take; a refusal frees them (false,
+    // one log line naming the image).
+    bool holdDecodedPixels();
+    void releaseHeldPixels();
     bool decodeKind(Format kind, const unsigned char* data, size_t dataLen);
 
     ImagePixels _pixels;
     Format _fileType;
     std::string _filePath;
+    uint64_t _heldBytes = 0;
 };
 
 }  // namespace lark

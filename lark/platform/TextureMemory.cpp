@@ -16,8 +16,31 @@ unsigned long long ull(uint64_t value) {
     return static_cast<unsigned long long>(value);
 }
 
-// Logs why `bytes` for `what` are refused; false when they are not.
-bool refusedOverLimits(uint64_t bytes, uint64_t held, const std::string& what) {
+std::atomic<TextureMemory::PressureRelief> s_relief{nullptr};
+// A relief at work on this thread asks for none again.
+thread_local bool t_relieving = false;
+
+bool overAllTextures(uint64_t bytes, uint64_t held) {
+    const uint64_t limit = s_limit.load();
+    return held > limit || bytes > limit - held;
+}
+
+// Asks the relief, when there is one, to give memory back; true when it did.
+bool relieved() {
+    TextureMemory::PressureRelief relief = s_relief.load();
+    if (relief == nullptr || t_relieving) {
+        return false;
+    }
+    t_relieving = true;
+    const bool gaveBack = relief();
+    t_relieving = false;
+    return gaveBack;
+}
+
+// Logs why `bytes` for `what` are refused; false when they are not. `held`
+// is what counts against the limit of all textures; `credit` is taken off
+// what is held again after a relief.
+bool refusedOverLimits(uint64_t bytes, uint64_t held, const std::string& what, uint64_t credit = 0) {
     const uint64_t imageLimit = s_imageLimit.load();
     if (bytes > imageLimit) {
         log("Texture memory: %s needs %llu bytes, more than one image may take (%llu, the setting "
@@ -25,14 +48,20 @@ bool refusedOverLimits(uint64_t bytes, uint64_t held, const std::string& what) {
             what.c_str(), ull(bytes), ull(imageLimit));
         return true;
     }
-    const uint64_t limit = s_limit.load();
-    if (held > limit || bytes > limit - held) {
-        log("Texture memory: %s needs %llu bytes, and the textures already hold %llu of the %llu they may "
-            "(the setting lark.texture.memory_limit_mb); refused",
-            what.c_str(), ull(bytes), ull(held), ull(limit));
-        return true;
+    if (!overAllTextures(bytes, held)) {
+        return false;
     }
-    return false;
+    if (relieved()) {
+        const uint64_t now = s_held.load();
+        held = now > credit ? now - credit : 0;
+        if (!overAllTextures(bytes, held)) {
+            return false;
+        }
+    }
+    log("Texture memory: %s needs %llu bytes, and the textures already hold %llu of the %llu they may "
+        "(the setting lark.texture.memory_limit_mb); refused",
+        what.c_str(), ull(bytes), ull(held), ull(s_limit.load()));
+    return true;
 }
 
 }  // namespace
@@ -67,13 +96,23 @@ bool TextureMemory::admitsImage(uint64_t bytes, const std::string& source, const
 }
 
 bool TextureMemory::reserve(uint64_t bytes, const std::string& what) {
+    return reserve(bytes, what, 0);
+}
+
+bool TextureMemory::reserve(uint64_t bytes, const std::string& what, uint64_t credit) {
     uint64_t held = s_held.load();
     do {
-        if (refusedOverLimits(bytes, held, what)) {
+        // A relief that gave memory back changed what is held: the exchange
+        // then fails and the bytes are checked against what is held now.
+        if (refusedOverLimits(bytes, held > credit ? held - credit : 0, what, credit)) {
             return false;
         }
     } while (!s_held.compare_exchange_weak(held, held + bytes));
     return true;
+}
+
+void TextureMemory::setPressureRelief(PressureRelief relief) {
+    s_relief.store(relief);
 }
 
 void TextureMemory::release(uint64_t bytes) {

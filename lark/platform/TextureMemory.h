@@ -55,8 +55,21 @@ public:
     // to allocate; false, with one log line naming it, when it would pass
     // the one-image limit or the limit of all textures.
     static bool reserve(uint64_t bytes, const std::string& what);
+    // The same for a texture made from an image whose own reservation
+    // (`credit` bytes, see Image) is about to go: the limit of all textures
+    // is checked as if it were gone already, so an image on its way to a
+    // texture never counts twice.
+    static bool reserve(uint64_t bytes, const std::string& what, uint64_t credit);
     // Gives back bytes a texture reserved, once its GL texture is gone.
     static void release(uint64_t bytes);
+
+    // Asked, on the thread that hit it, before bytes past the limit of all
+    // textures are refused: it may find memory that nothing can use any
+    // more (objects a script dropped that wait for the frame's drain) and
+    // give it back; true when it gave back anything, and the bytes are then
+    // checked once more. Installed by the script host; null removes it.
+    using PressureRelief = bool (*)();
+    static void setPressureRelief(PressureRelief relief);
 };
 
 }  // namespace lark

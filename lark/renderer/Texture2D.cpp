@@ -114,7 +114,7 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int count, PixelFormat pixe
     // others before GL allocates it.
     releaseGLTexture();
     const uint64_t bytes = levelBytes(mipmaps, count, info, pixelsWide, pixelsHigh);
-    if (!TextureMemory::reserve(bytes, describeForLimit(pixelsWide, pixelsHigh))) {
+    if (!TextureMemory::reserve(bytes, describeForLimit(pixelsWide, pixelsHigh), _imageCredit)) {
         return false;
     }
     _heldBytes = bytes;
@@ -237,6 +237,10 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     const PixelFormat target =
         (format == PixelFormat::NONE || format == PixelFormat::AUTO) ? renderFormat : format;
 
+    // Images are made on the way to a texture and dropped right after: the
+    // image's reservation stands for memory about to go. (An image a game
+    // keeps lets its texture pass the limit by at most the one image.)
+    _imageCredit = image->getHeldBytes();
     bool uploaded = false;
     if (image->getNumberOfMipmaps() > 1) {
         uploaded = initWithMipmaps(image->getMipmaps(), image->getNumberOfMipmaps(), renderFormat, imageWidth,
@@ -257,6 +261,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
             std::free(converted);
         }
     }
+    _imageCredit = 0;
 
     _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     // A failed upload must not pass for a usable texture.
@@ -557,6 +562,15 @@ void Texture2D::releaseGLTexture() {
     _name = 0;
     TextureMemory::release(_heldBytes);
     _heldBytes = 0;
+}
+
+void Texture2D::onParkedUnowned() {
+    releaseGLTexture();
+    if (_alphaTexture != nullptr) {
+        Texture2D* alpha = _alphaTexture;
+        _alphaTexture = nullptr;
+        alpha->release();
+    }
 }
 
 std::string Texture2D::describeForLimit(int pixelsWide, int pixelsHigh) const {

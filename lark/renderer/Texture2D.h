@@ -224,6 +224,14 @@ protected:
 
     PixelFormat _pixelFormat = PixelFormat::AUTO;  // automatic until initialised
 
+    // The last owner let go inside a script call: the texture dies at the
+    // frame's drain, and its GL texture (with its share of the texture
+    // memory limit) and its alpha texture go now, so that what the same
+    // call loads next (a level change) finds the room. Taken again
+    // meanwhile, it is a texture without pixels (draws nothing) until
+    // initialised again.
+    void onParkedUnowned() override;
+
 private:
     // Texels or sampling of an existing texture are about to change:
     // sprites the renderer drew ahead of its render sampled the old ones.
@@ -250,6 +258,9 @@ private:
     int _pixelsHigh = 0;
     GLuint _name = 0;
     uint64_t _heldBytes = 0;
+    // While initWithImage uploads: the image's own reservation, which goes
+    // with the image (TextureMemory::reserve with a credit).
+    uint64_t _imageCredit = 0;
     float _maxS = 0.0f;
     float _maxT = 0.0f;
     Size _contentSize = Size::ZERO;

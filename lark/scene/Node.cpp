@@ -558,7 +558,14 @@ Node* Node::getChildByName(const std::string& name) const {
 
 void Node::setParent(Node* parent) {
     _parent = parent;
+    if (parent != nullptr) {
+        _letGo = false;
+    }
     markTransformDirty();
+}
+
+void Node::onParkedUnowned() {
+    _letGo = true;
 }
 
 Scene* Node::getScene() const {

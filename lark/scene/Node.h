@@ -586,12 +586,21 @@ protected:
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
 
+    // Its last owner let go inside a script call: it dies at the frame's
+    // drain unless a parent takes it meanwhile. Cleared by a new parent.
+    void onParkedUnowned() override;
+
     // Moved by the physics world; neither retained nor released. The body
     // sets and clears it as it is added to and removed from the node.
     PhysicsBody* _physicsBody;
     friend class PhysicsBody;
 
 private:
+    friend class FrameEndOwners;
+    // Whether its last owner let go inside the script call under way (see
+    // onParkedUnowned): it dies at the frame's drain unless a parent takes it.
+    bool _letGo = false;
+
     void addChildInternal(Node* child, int32_t localZOrder, int32_t tag, const std::string& name,
                           bool setTag);
     // Releases the shader state, unbinding it from this node first when it

@@ -1,11 +1,13 @@
 // RenderTexture: creation, the begin/end pairs and visiting.
 #include "lark/scene/RenderTexture.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 #include "lark/base/Configuration.h"
 #include "lark/base/Log.h"
+#include "lark/base/PoolManager.h"
 #include "lark/base/Utils.h"
 #include "lark/base/math/BlendFunc.h"
 #include "lark/platform/TextureMemory.h"
@@ -79,6 +81,55 @@ RenderTexture::~RenderTexture() {
     if (_depthRenderBuffer != 0) {
         glDeleteRenderbuffers(1, &_depthRenderBuffer);
     }
+}
+
+bool RenderTexture::holdsItsPixelsAlone() const {
+    if (_texture == nullptr || _sprite == nullptr) {
+        return false;
+    }
+    // The sprite: this node's field and its child list; the texture: this
+    // node's field and the sprite's; besides both, only the frame's drain.
+    const PoolManager* pools = PoolManager::getInstance();
+    const bool spriteOwnsOnlyIt =
+        _sprite->getParent() == this && _sprite->getReferenceCount() == 2 + pools->pendingReleasesOf(_sprite);
+    return spriteOwnsOnlyIt && _sprite->getTexture() == _texture &&
+           _texture->getReferenceCount() == 2 + pools->pendingReleasesOf(_texture);
+}
+
+void RenderTexture::onParkedUnowned() {
+    Node::onParkedUnowned();
+    // A save queued and not yet written keeps the pixels for it.
+    const bool savePending = std::any_of(_pendingSaves.begin(), _pendingSaves.end(),
+                                         [](const PendingSave& save) { return !save.done; });
+    if (_pixelsGivenBack || savePending || _drawing || !holdsItsPixelsAlone()) {
+        return;
+    }
+    // A texture or renderbuffer still attached to a frame buffer keeps its
+    // storage: detach both, then delete them.
+    GLint oldFBO = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
+    if (_depthRenderBuffer != 0) {
+        glDeleteRenderbuffers(1, &_depthRenderBuffer);
+        _depthRenderBuffer = 0;
+    }
+    _texture->releaseGLTexture();
+    if (_textureCopy != nullptr && _textureCopy->getReferenceCount() == 1) {
+        _textureCopy->releaseGLTexture();
+    }
+    std::vector<unsigned char>().swap(_readBuffer);
+    _pixelsGivenBack = true;
+}
+
+bool RenderTexture::pixelsGivenBack(const char* operation) const {
+    if (_pixelsGivenBack) {
+        log("RenderTexture::%s: its pixels were given back when it was let go; refused", operation);
+    }
+    return _pixelsGivenBack;
 }
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format) {
@@ -250,6 +301,9 @@ void RenderTexture::fitProjection() {
 }
 
 bool RenderTexture::openPair(const char* operation) {
+    if (pixelsGivenBack(operation)) {
+        return false;
+    }
     if (_drawing) {
         log("RenderTexture::%s: a begin is still waiting for its end; refused", operation);
         return false;

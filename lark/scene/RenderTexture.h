@@ -123,7 +123,20 @@ public:
     RenderTexture(const RenderTexture&) = delete;
     RenderTexture& operator=(const RenderTexture&) = delete;
 
+protected:
+    // Let go with nothing else holding its texture: it dies at the frame's
+    // drain, and its pixels (texture, depth buffer, read buffer) go now, so
+    // that what the same frame makes next finds the room. Its frame buffer
+    // stays, empty, so that commands it queued draw nowhere; taken again
+    // meanwhile, it draws and reads nothing (one line says so).
+    void onParkedUnowned() override;
+
 private:
+    // Whether its own sprite and itself alone hold its texture.
+    bool holdsItsPixelsAlone() const;
+    // Refuses an operation on pixels given back (one line); true when they are.
+    bool pixelsGivenBack(const char* operation) const;
+
     // The checks of a size: positive and, once in pixels, within the
     // driver's maximum texture size. Writes the pixel and texture sizes.
     static bool acceptSize(int w, int h, int* pixelsWide, int* pixelsHigh, int* textureWide,
@@ -187,6 +200,8 @@ private:
 
     // Where newImage reads the pixels to.
     std::vector<unsigned char> _readBuffer;
+    // Set once onParkedUnowned gave its pixels back.
+    bool _pixelsGivenBack = false;
 
     Mat4 _oldTransMatrix;
     Mat4 _oldProjMatrix;

@@ -25,7 +25,7 @@ bool isPlainFileName(const std::string& fileName) {
 }  // namespace
 
 Image* RenderTexture::newImage(bool flipImage) {
-    if (_texture == nullptr) {
+    if (_texture == nullptr || pixelsGivenBack("newImage")) {
         return nullptr;
     }
     const int width = static_cast<int>(_contentSizeInPixels.width);

@@ -53,6 +53,13 @@ void RenderTexture::clearCopyTexture() {
 
 void RenderTexture::onEnd() {
     Director* director = Director::getInstance();
+    if (_pixelsGivenBack) {
+        // What was queued before its pixels went drew into a frame buffer
+        // without attachments: its errors are this texture's, not the next
+        // GL caller's to report.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
     director->setViewport();
     Camera::applyDefaultViewport();

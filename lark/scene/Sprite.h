@@ -211,6 +211,9 @@ protected:
     void rebuildGeometry();
 
 private:
+    // Counts what a let-go sprite holds (the texture, its own frame).
+    friend class FrameEndOwners;
+
     // The common end of the transform setters: a batched sprite's subtree
     // must recompute its quads.
     void markTransformChanged();

@@ -86,6 +86,9 @@ public:
     bool hasPolygonInfo() const { return _polygonInfo.triangles.vertCount != 0; }
 
 private:
+    // Counts the texture a let-go sprite's own frame holds.
+    friend class FrameEndOwners;
+
     // Retains the new texture before releasing the old one (they may be one).
     void replaceTexture(Texture2D* texture);
     // Stores the pixel values with their point forms and clears the anchor

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "lark/base/AllocationAllowance.h"
@@ -17,6 +18,7 @@
 #include "lark/renderer/TextureLoadRequest.h"
 #include "lark/renderer/TextureLoadingThread.h"
 #include "lark/scene/Director.h"
+#include "lark/scene/FrameEndOwners.h"
 #include "lark/scene/NinePatchImageParser.h"
 
 namespace lark {
@@ -245,10 +247,23 @@ void TextureCache::removeTexture(Texture2D* texture) {
 }
 
 void TextureCache::removeUnusedTextures() {
+    // Inside a script call what the script let go still waits for the
+    // frame's drain: owners sure to die then do not make a texture used.
+    std::optional<FrameEndOwners> dying;
+    if (Ref::deletionsHeld()) {
+        dying.emplace();
+    }
     for (auto it = _textures.begin(); it != _textures.end();) {
-        if (it->second != nullptr && it->second->getReferenceCount() == 1) {
-            it->second->release();
+        Texture2D* texture = it->second;
+        const uint32_t dyingHolds = dying ? dying->doomedHoldsOn(texture) : 0;
+        if (texture != nullptr && texture->getReferenceCount() == 1 + dyingHolds) {
             it = _textures.erase(it);
+            if (dyingHolds > 0) {
+                // Only dying owners are left: its memory goes now, for what
+                // the same call loads next.
+                texture->releaseGLTexture();
+            }
+            texture->release();
         } else {
             ++it;
         }

@@ -10,6 +10,7 @@
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/text/Font.h"
+#include "lark/text/FontAtlasCache.h"
 #include "lark/text/FontFreeType.h"
 #include "lark/text/FreeTypeLibrary.h"
 #include "lark/text/GB2312Converter.h"
@@ -55,6 +56,7 @@ FontAtlas::FontAtlas(Font& font) : _font(&font) {
 }
 
 FontAtlas::~FontAtlas() {
+    FontAtlasCache::forgetAtlas(this);
     // Someone else may hold the font: it must not hand this atlas out again.
     if (_fontFreeType != nullptr && _fontFreeType->_fontAtlas == this) {
         _fontFreeType->_fontAtlas = nullptr;

@@ -2,11 +2,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "lark/base/Ref.h"
 #include "lark/platform/FileUtils.h"
 #include "lark/platform/ios/SystemFontFaceCache.h"
 #include "lark/renderer/Texture2D.h"
@@ -139,7 +141,9 @@ bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {
     CacheState& state = cache();
     for (auto entry = state.atlases.begin(); entry != state.atlases.end(); ++entry) {
         if (entry->second == atlas) {
-            if (atlas->getReferenceCount() == 1) {
+            // While deletions are held the atlas waits for the drain and
+            // stays findable (a hit revives it); its destructor forgets it.
+            if (atlas->getReferenceCount() == 1 && !Ref::deletionsHeld()) {
                 state.atlases.erase(entry);
             }
             atlas->release();
@@ -157,6 +161,14 @@ bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {
     return true;
 }
 
+void FontAtlasCache::forgetAtlas(const FontAtlas* atlas) {
+    CacheState& state = cache();
+    for (auto entry = state.atlases.begin(); entry != state.atlases.end();) {
+        entry = entry->second == atlas ? state.atlases.erase(entry) : std::next(entry);
+    }
+    state.forgotten.erase(const_cast<FontAtlas*>(atlas));
+}
+
 void FontAtlasCache::purgeCachedData() {
     CacheState& state = cache();
     const std::vector<std::pair<std::string, FontAtlas*>> purged(state.atlases.begin(), state.atlases.end());
@@ -165,6 +177,10 @@ void FontAtlasCache::purgeCachedData() {
         // gone; only those still in the map are alive.
         auto live = state.atlases.find(entry.first);
         if (live != state.atlases.end() && live->second == entry.second) {
+            // Its labels ask again on the reset and must find a fresh one,
+            // also where the one they gave back waits for the frame's drain.
+            state.atlases.erase(live);
+            state.forgotten.insert(entry.second);
             entry.second->purgeTexturesAtlas();
         }
     }

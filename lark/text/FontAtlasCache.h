@@ -4,7 +4,11 @@
 //
 // The cache holds no reference of its own: creating an atlas hands its first
 // reference to the caller, every hit adds one, and releaseFontAtlas gives one
-// back, dropping the entry with the last. A purge (the director's purge and
+// back, dropping the entry with the last. Inside a script call, where the
+// last release parks the atlas until the frame's drain, its entry stays until
+// the atlas dies: a title set at one size and then another, widget after
+// widget, finds the first size's atlas again instead of building it anew.
+// A purge (the director's purge and
 // reset) purges the TrueType atlases, which tells their labels to fetch fresh
 // ones, and then forgets every entry; atlases still held stay alive and are
 // still given back through releaseFontAtlas. The system fonts' faces that
@@ -42,6 +46,8 @@ public:
 
     // Entries that can still be found (for tests).
     static size_t size();
+    // Forgets a dying atlas's entries (its destructor tells).
+    static void forgetAtlas(const FontAtlas* atlas);
 
     FontAtlasCache() = delete;
 };

@@ -1,5 +1,7 @@
 #include "lark/ui/Text.h"
 
+#include <cmath>
+
 #include "lark/text/Label.h"
 #include "lark/ui/RendererFit.h"
 #include "lark/ui/TitleFont.h"
@@ -52,8 +54,7 @@ bool Text::init(const std::string& textContent, const std::string& fontName, flo
     if (!Widget::init()) {
         return false;
     }
-    setFontName(fontName);
-    setFontSize(fontSize);
+    setFontNameAtSize(fontName, fontSize);
     setString(textContent);
     return true;
 }
@@ -106,6 +107,16 @@ void Text::setFontName(const std::string& name) {
     }
     _fontName = name;
     refitToLabel();
+}
+
+void Text::setFontNameAtSize(const std::string& name, float size) {
+    // The size first: a TrueType file then builds its glyph atlas once, at
+    // this size, not at the previous one on the way.
+    if (std::isfinite(size)) {
+        _fontSize = size;
+    }
+    setFontName(name);
+    setFontSize(size);
 }
 
 void Text::setFontSize(float size) {
@@ -291,8 +302,7 @@ void Text::copyWidgetProperties(Widget* widget) {
         return;
     }
     Label* label = model->_labelRenderer;
-    setFontName(model->_fontName);
-    setFontSize(model->_fontSize);
+    setFontNameAtSize(model->_fontName, model->_fontSize);
     setTextColor(label->getTextColor());
     setString(label->getString());
     setTouchScaleChangeEnabled(model->_touchScaleChangeEnabled);

@@ -101,6 +101,9 @@ protected:
     Widget* createCloneInstance() override;
     void copyWidgetProperties(Widget* model) override;
 
+    // Name and size at once (init, a clone): a TrueType file builds its
+    // glyph atlas once, at this size.
+    void setFontNameAtSize(const std::string& name, float size);
     // After the label's text or metrics changed.
     void refitToLabel();
     void fitLabel();

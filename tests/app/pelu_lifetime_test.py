@@ -297,7 +297,19 @@ def resident_kb(pid):
     return 0
 
 
+def heap_in_use_kb(line):
+    """The heap in use pelu --heap-report logged on a line, in kB, with its
+    frame; None for other lines."""
+    if "pelu: heap in use " not in line:
+        return None
+    words = line.split("pelu: heap in use ", 1)[1].split()
+    return int(words[0]) // 1024, int(words[-1])
+
+
 def check_memory_stays_flat(pelu, work):
+    """Resident memory in a build without a sanitizer; in a sanitizer build,
+    where resident memory is mostly the sanitizer's own (shadow memory, its
+    allocator's caches), the heap the run asked for (pelu --heap-report)."""
     folder = game(work, "churn", {"main.js": CHURN})
     env = dict(os.environ, ALSOFT_DRIVERS="null")
     # The sanitizer keeps freed blocks aside for a while: a small
@@ -305,11 +317,14 @@ def check_memory_stays_flat(pelu, work):
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=4",
                                                  "thread_local_quarantine_size_kb=64", "detect_leaks=0"]))
     process = subprocess.Popen([pelu, "--headless", "--fixed-step", "--frames", str(CHURN_MARKS[-1] + 10),
-                                "--resources", folder], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                               text=True, env=env)
-    samples, out = {}, []
+                                "--heap-report", "--resources", folder], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, env=env)
+    samples, heap, out = {}, {}, []
     for line in process.stdout:
         out.append(line)
+        counted = heap_in_use_kb(line)
+        if counted is not None and counted[1] in CHURN_MARKS:
+            heap[counted[1]] = counted[0]
         if line.startswith("MARK ") or " MARK " in line:
             mark = int(line.split("MARK ", 1)[1])
             if mark in CHURN_MARKS:
@@ -317,14 +332,17 @@ def check_memory_stays_flat(pelu, work):
     status = process.wait(timeout=300)
     text = "".join(out)
     check(status == 0 and "Sanitizer" not in text, f"churn: pelu exits {status}\n{text[-3000:]}")
+    what = "resident memory"
+    if "counted by the sanitizer's allocator" in text:
+        samples, what = heap, "the heap in use"
     if len(samples) != len(CHURN_MARKS):
         check(False, f"churn: marks seen {sorted(samples)}: {text[-1500:]}")
         return
     growth = samples[CHURN_MARKS[-1]] - samples[CHURN_MARKS[0]]
-    print(f"churn: resident {samples[CHURN_MARKS[0]]} kB at frame {CHURN_MARKS[0]}, "
+    print(f"churn: {what} {samples[CHURN_MARKS[0]]} kB at frame {CHURN_MARKS[0]}, "
           f"{samples[CHURN_MARKS[-1]]} kB at frame {CHURN_MARKS[-1]}")
     check(growth < CHURN_GROWTH_LIMIT_KB,
-          f"churn: resident memory grew by {growth} kB from frame {CHURN_MARKS[0]} to {CHURN_MARKS[-1]}")
+          f"churn: {what} grew by {growth} kB from frame {CHURN_MARKS[0]} to {CHURN_MARKS[-1]}")
 
 
 def composite_case(make, reinit, done):

@@ -23,7 +23,10 @@ tiles drawn.
 Each hostile run must end with status 0 in seconds, say what it refused,
 and peak far below what the file asked for: the figures are printed. The
 Release figures (under 300 MB, 250 MB for the named image) are measured by
-hand; a sanitizer build's shadow memory is allowed for here.
+hand. In a sanitizer build (AddressSanitizer, ThreadSanitizer) resident
+memory is mostly the sanitizer's own (shadow memory, quarantine), so the
+bound there is on what the run asked the allocator for, as pelu
+--heap-report counts it; elsewhere on the peak resident memory.
 """
 import base64
 import gzip
@@ -44,9 +47,10 @@ from builder_files import document, node  # noqa: E402
 from pelu_checks import check, report, write  # noqa: E402
 from png_pixels import write_png  # noqa: E402
 
-# A sanitizer build keeps shadow memory and quarantine beside every block:
-# the bound each run is held to, far below the gigabytes asked for.
+# The bound each run is held to, far below the gigabytes asked for: on the
+# peak resident memory, or in a sanitizer build on the heap asked for.
 PEAK_LIMIT_MB = 900
+HEAP_PEAK_LIMIT_MB = 400
 
 
 def chunk(kind, body):
@@ -229,11 +233,20 @@ def peak_of(pelu, folder, name):
     write(os.path.join(folder, "main.js"), "var NAMES = %r;\n" % NAMES + CASES[name])
     started = time.monotonic()
     result = subprocess.run([sys.executable, "-c", code, pelu, "--headless", "--fixed-step", "--frames", "12",
-                             "--resources", folder], capture_output=True, text=True, timeout=240)
+                             "--heap-report", "--resources", folder], capture_output=True, text=True, timeout=240)
     seconds = time.monotonic() - started
     out = result.stdout + result.stderr
     peaks = [int(line.split()[1]) for line in out.splitlines() if line.startswith("PEAK_KB ")]
-    return result.returncode, out, seconds, (peaks[0] // 1024 if peaks else -1)
+    return result.returncode, out, seconds, (peaks[0] // 1024 if peaks else -1), heap_peak_mb(out)
+
+
+def heap_peak_mb(out):
+    """The heap peak pelu --heap-report counted through a sanitizer's
+    allocator, in MB; None in a build without one."""
+    for line in out.splitlines():
+        if "pelu: heap peak " in line and "the sanitizer's allocator" in line:
+            return int(line.split("pelu: heap peak ", 1)[1].split()[0]) // (1024 * 1024)
+    return None
 
 
 def main():
@@ -242,13 +255,17 @@ def main():
     make_game(folder)
     figures = []
     for name in CASES:
-        status, out, seconds, peak_mb = peak_of(pelu, folder, name)
-        figures.append(f"{name} {peak_mb} MB {seconds:.1f} s")
+        status, out, seconds, peak_mb, heap_mb = peak_of(pelu, folder, name)
+        figures.append(f"{name} {peak_mb} MB" + (f" (heap {heap_mb} MB)" if heap_mb is not None else "") +
+                       f" {seconds:.1f} s")
         check(status == 0, f"{name}: pelu exits {status}: {out[-1500:]}")
         check(EXPECTED[name] in out, f"{name}: no '{EXPECTED[name]}': {out[-1500:]}")
         if name in REFUSALS:
             check(REFUSALS[name] in out, f"{name}: no line says '{REFUSALS[name]}': {out[-1500:]}")
-        check(0 < peak_mb < PEAK_LIMIT_MB, f"{name}: pelu's memory peaked at {peak_mb} MB")
+        if heap_mb is not None:
+            check(0 < heap_mb < HEAP_PEAK_LIMIT_MB, f"{name}: pelu's heap peaked at {heap_mb} MB")
+        else:
+            check(0 < peak_mb < PEAK_LIMIT_MB, f"{name}: pelu's memory peaked at {peak_mb} MB")
         if name == "honest":
             check("MAP 1 layers" in out, f"honest: the scattered map did not read: {out[-1500:]}")
             check("Texture memory:" not in out, f"honest: a texture was refused: {out[-1500:]}")

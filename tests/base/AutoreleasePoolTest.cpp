@@ -1,6 +1,7 @@
 // The autorelease pool: what create hands it, draining and destroying it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,46 @@ TEST_F(AutoreleasePoolTest, DrainingKeepsTheReservedSlots) {
         EXPECT_EQ(AutoreleasePool::kReservedObjects, _pool.getCapacity()) << "frame " << frame;
         _pool.clear();
         EXPECT_GE(_pool.getCapacity(), AutoreleasePool::kReservedObjects) << "frame " << frame;
+    }
+}
+
+// A spike (a screen of many thousand objects made once) grows the arrays;
+// once a whole window of frames used far less, the pool gives that back,
+// and frames of ordinary use keep their room.
+TEST_F(AutoreleasePoolTest, ASpikesRoomIsGivenBackOnceFramesUseLessAgain) {
+    struct Case {
+        const char* name;
+        std::size_t spike;
+        std::size_t ordinary;
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"a spike of 50,000", 50000, 10, true},
+        {"a spike under four times the room", AutoreleasePool::kReservedObjects * 3, 10, false},
+        {"frames as busy as the spike", 5000, 5000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoreleasePool pool(c.name);
+        auto frame = [&pool](std::size_t objects) {
+            for (std::size_t i = 0; i < objects; ++i) {
+                (new PooledRef())->autorelease();
+            }
+            pool.clear();
+        };
+        frame(c.spike);
+        const std::size_t grown = pool.getCapacity();
+        for (std::size_t i = 0; i < AutoreleasePool::kUseWindowClears * 2; ++i) {
+            frame(c.ordinary);
+        }
+        if (c.givenBack) {
+            EXPECT_LE(pool.getCapacity(), AutoreleasePool::kReservedObjects);
+        } else {
+            EXPECT_GE(pool.getCapacity(),
+                      std::min(grown, std::max(c.ordinary, AutoreleasePool::kReservedObjects)));
+        }
+        // What stays is room enough for the frames seen.
+        EXPECT_GE(pool.getCapacity(), std::max(c.ordinary, AutoreleasePool::kReservedObjects));
     }
 }
 

@@ -109,6 +109,40 @@ TEST(RefTest, ReleaseDeletesOnlyWhenTheLastOwnerLeaves) {
     EXPECT_EQ(std::vector<int>{1}, journal);
 }
 
+// Counts how often it was told that its last owner let go while it waits.
+class NotedWhenParked : public Ref {
+public:
+    void onParkedUnowned() override { ++parkedUnowned; }
+    int parkedUnowned = 0;
+};
+
+// An object parked by its last release (inside a hold, or by releaseLater)
+// is told so once each time, and never when an owner is left or when it
+// dies at once.
+TEST(RefTest, AnObjectParkedUnownedIsToldSo) {
+    AutoreleasePool* pool = PoolManager::getInstance()->getCurrentPool();
+    pool->clear();
+    auto* held = new NotedWhenParked();
+    held->retain();
+    Ref::holdDeletions();
+    held->release();
+    EXPECT_EQ(0, held->parkedUnowned) << "an owner is left";
+    held->release();
+    EXPECT_EQ(1, held->parkedUnowned);
+    held->retain();  // taken again meanwhile
+    Ref::endDeletionHold();
+    pool->clear();
+    EXPECT_EQ(1u, held->getReferenceCount());
+    held->releaseLater();
+    EXPECT_EQ(2, held->parkedUnowned) << "let go again, by releaseLater";
+    pool->clear();
+
+    std::vector<int> journal;
+    auto* direct = new TrackedRef(&journal, 7);
+    direct->release();
+    EXPECT_EQ(std::vector<int>{7}, journal) << "no hold: deleted at once";
+}
+
 // The last release inside a hold parks the object in the pool: it dies when
 // the pool drains, after the hold ended, and a new owner taken meanwhile
 // keeps it.

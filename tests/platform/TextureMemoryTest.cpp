@@ -4,6 +4,7 @@
 // back. And the lexical normal form of paths that keys the texture cache.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,106 @@ TEST(TextureMemoryTest, AnImageWorthLessThanItsPixelsIsRefused) {
     LogCapture logs;
     EXPECT_FALSE(image.initWithImageData(png.data(), ssize_t(png.size())));
     EXPECT_TRUE(logs.contains("more than the 64 its own bytes buy")) << textOf(logs);
+}
+
+// A decoded image a game keeps counts against the limits like a texture:
+// from its decode to its destruction, whichever way it was made.
+TEST(TextureMemoryTest, AnImageHoldsItsPixelsInTheLimitsWhileItLives) {
+    GpuFeatures gpu("");
+    const Bytes png = readFixture("image/wrapped.png");
+    const unsigned char raw[4 * 4 * 4] = {};
+    struct Case {
+        const char* name;
+        bool (*make)(Image&, const Bytes&, const unsigned char*);
+    };
+    const Case cases[] = {
+        {"a file's bytes",
+         [](Image& i, const Bytes& b, const unsigned char*) {
+             return i.initWithImageData(b.data(), ssize_t(b.size()));
+         }},
+        {"raw pixels",
+         [](Image& i, const Bytes&, const unsigned char* r) { return i.initWithRawData(r, 64, 4, 4, 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t before = TextureMemory::getHeldBytes();
+        uint64_t one = 0;
+        {
+            Image image;
+            ASSERT_TRUE(c.make(image, png, raw));
+            one = uint64_t(image.getDataLen());
+            EXPECT_EQ(image.getHeldBytes(), one);
+            EXPECT_EQ(TextureMemory::getHeldBytes(), before + one);
+            // Made again, it holds once.
+            ASSERT_TRUE(c.make(image, png, raw));
+            EXPECT_EQ(TextureMemory::getHeldBytes(), before + one);
+        }
+        EXPECT_EQ(TextureMemory::getHeldBytes(), before);
+
+        // Room for three: the fourth is refused with one line, and a place
+        // given back is taken again.
+        Limits limits(before + 3 * one + one / 2, TextureMemory::kDefaultImageLimit);
+        std::vector<std::unique_ptr<Image>> kept;
+        LogCapture logs;
+        for (int i = 0; i < 4; ++i) {
+            kept.push_back(std::make_unique<Image>());
+            EXPECT_EQ(c.make(*kept.back(), png, raw), i < 3) << "image " << i;
+        }
+        EXPECT_EQ(kept.back()->getData(), nullptr);
+        EXPECT_EQ(kept.back()->getHeldBytes(), 0u);
+        EXPECT_EQ(linesHolding(logs, "Texture memory:"), 1u) << textOf(logs);
+        EXPECT_EQ(TextureMemory::getHeldBytes(), before + 3 * one);
+        kept.front().reset();
+        EXPECT_TRUE(c.make(*kept.back(), png, raw));
+        kept.clear();
+        EXPECT_EQ(TextureMemory::getHeldBytes(), before);
+    }
+}
+
+// Before bytes past the limit of all textures are refused, the relief the
+// script host installs is asked once: what it gives back is taken into
+// account; bytes past the one-image limit are refused without asking it.
+int s_reliefCalls = 0;
+uint64_t s_reliefGives = 0;
+
+bool testRelief() {
+    ++s_reliefCalls;
+    TextureMemory::release(s_reliefGives);
+    return s_reliefGives > 0;
+}
+
+TEST(TextureMemoryTest, ARefusalAsksTheReliefOnceFirst) {
+    Limits limits(1000, 600);
+    TextureMemory::setPressureRelief(&testRelief);
+    struct Case {
+        const char* name;
+        uint64_t gives;
+        uint64_t asked;
+        bool taken;
+        int calls;
+    };
+    const Case cases[] = {
+        {"room given back", 300, 500, true, 1},
+        {"nothing given back", 0, 500, false, 1},
+        {"too little given back", 50, 500, false, 1},
+        {"within the limit: not asked", 0, 200, true, 0},
+        {"past one image: not asked", 600, 601, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TextureMemory::reserve(600, "held"));
+        s_reliefCalls = 0;
+        s_reliefGives = c.gives;
+        LogCapture logs;
+        const bool taken = TextureMemory::reserve(c.asked, "asked");
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(s_reliefCalls, c.calls);
+        EXPECT_EQ(linesHolding(logs, "Texture memory:"), c.taken ? 0u : 1u) << textOf(logs);
+        TextureMemory::release(taken ? c.asked : 0);
+        TextureMemory::release(600 - (s_reliefCalls > 0 ? c.gives : 0));
+        EXPECT_EQ(TextureMemory::getHeldBytes(), 0u);
+    }
+    TextureMemory::setPressureRelief(nullptr);
 }
 
 TEST(NormalPathTest, EveryNameOfAFileHasOneForm) {

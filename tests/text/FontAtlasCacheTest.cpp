@@ -7,6 +7,8 @@
 
 #include "lark/base/EventCustom.h"
 #include "lark/base/EventListenerCustom.h"
+#include "lark/base/PoolManager.h"
+#include "lark/base/Ref.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/EventDispatcher.h"
 #include "lark/text/FontAtlas.h"
@@ -185,6 +187,48 @@ TEST_F(FontAtlasCacheTest, PurgeMakesLabelsFetchFreshAtlasesTheyCanStillGiveBack
     // (with it the last reference: the sanitizer build sees no leak).
     EXPECT_EQ(bitmap->getReferenceCount(), 1u);
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(bitmap));
+}
+
+// Inside a script call the last release parks an atlas until the frame's
+// drain and keeps it findable: a request meanwhile revives it instead of
+// building it anew (a title set at one size and then another, widget after
+// widget); one nobody asked for again is forgotten when it dies; a purge
+// meanwhile still hands its labels fresh atlases.
+TEST_F(FontAtlasCacheTest, AnAtlasLetGoInsideAScriptCallIsFoundAgainUntilItDies) {
+    PoolManager::getInstance()->drain();
+    Ref::holdDeletions();
+    FontAtlas* first = FontAtlasCache::getFontAtlasTTF(config(10.0f));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(first));
+    EXPECT_EQ(FontAtlasCache::size(), 1u);
+    FontAtlas* again = FontAtlasCache::getFontAtlasTTF(config(10.0f));
+    EXPECT_EQ(again, first) << "revived, not built anew";
+    FontAtlas* dropped = FontAtlasCache::getFontAtlasTTF(config(12.0f));
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(dropped));
+    EXPECT_EQ(FontAtlasCache::size(), 2u);
+    Ref::endDeletionHold();
+    PoolManager::getInstance()->drain();
+    EXPECT_EQ(FontAtlasCache::size(), 1u) << "the one nobody took again died and was forgotten";
+    EXPECT_EQ(again->getReferenceCount(), 1u);
+    EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(again));
+    EXPECT_EQ(FontAtlasCache::size(), 0u);
+
+    // A purge inside a script call: its labels find a fresh atlas.
+    {
+        Ref::holdDeletions();
+        LabelStandIn label(config(14.0f));
+        FontAtlas* purged = label.atlas();
+        ASSERT_NE(purged, nullptr);
+        Director::getInstance()->purgeCachedData();
+        EXPECT_EQ(label.resets, 1);
+        ASSERT_NE(label.atlas(), nullptr);
+        EXPECT_NE(label.atlas(), purged);
+        EXPECT_TRUE(label.atlas()->prepareLetterDefinitions(u"abc"));
+        Ref::endDeletionHold();
+    }
+    PoolManager::getInstance()->drain();
+    EXPECT_EQ(FontAtlasCache::size(), 0u);
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "lark/base/AutoreleasePool.h"
+#include "lark/base/PoolManager.h"
 #include "lark/platform/UnloadableFiles.h"
 #include "lark/platform/ios/DeviceTextRenderer.h"
 #include "lark/scene/Sprite.h"
+#include "lark/text/FontAtlas.h"
 #include "lark/text/Label.h"
 #include "lark/ui/Text.h"
 #include "lark/ui/TextAtlas.h"
@@ -180,6 +183,39 @@ TEST_F(TextWidgetsTest, ATextCloneHasTheModelsFontTextAndEffects) {
     EXPECT_EQ(copy->getEffectColor(), Color4B(0, 0, 255, 255));
     EXPECT_TRUE(copy->isShadowEnabled());
     EXPECT_EQ(copy->getShadowOffset(), Size(3.0f, -3.0f));
+}
+
+// The glyph atlases a script call left waiting for the frame's drain: each
+// one built and dropped on the way.
+size_t atlasesLetGo() {
+    size_t count = 0;
+    for (Ref* object : PoolManager::getInstance()->getFramePool()->getObjects()) {
+        count += dynamic_cast<FontAtlas*>(object) != nullptr ? 1 : 0;
+    }
+    return count;
+}
+
+// A TrueType text builds its glyph atlas once, at the size it is made with
+// (or cloned at), never first at the default size on the way.
+TEST_F(TextWidgetsTest, ATrueTypeTextBuildsOneAtlasAtItsOwnSize) {
+    const struct {
+        const char* name;
+        Text* (*make)();
+    } cases[] = {
+        {"create", [] { return Text::create("Buy", kTextFont, 24.0f); }},
+        {"clone", [] { return dynamic_cast<Text*>(Text::create("Sell", kTextFont, 30.0f)->clone()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolManager::getInstance()->drain();
+        Ref::holdDeletions();
+        Text* text = c.make();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(atlasesLetGo(), 0u);
+        EXPECT_GE(text->getLabelRenderer()->getTTFConfig().fontSize, 24.0f);
+        Ref::endDeletionHold();
+        PoolManager::getInstance()->drain();
+    }
 }
 
 TEST_F(TextWidgetsTest, TheCharacterMapStartsAtTheStartCharactersUnsignedCode) {

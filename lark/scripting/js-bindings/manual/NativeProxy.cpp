@@ -1,6 +1,7 @@
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 
 #include <cxxabi.h>
+#include <js/MemoryFunctions.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 
@@ -12,6 +13,8 @@
 
 #include "lark/base/Log.h"
 #include "lark/base/Ref.h"
+#include "lark/platform/Image.h"
+#include "lark/renderer/Texture2D.h"
 #include "lark/scripting/js-bindings/manual/JSBPersistentValue.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 
@@ -103,8 +106,44 @@ void ProxyRegistry::erase(JSNativeProxy* proxy) {
             _byScript.remove(found);
         }
         setNativeSlots(object, nullptr);
+        forgetNativeSize(proxy, object);
     }
     delete proxy;
+}
+
+namespace {
+
+// What an engine object and its fields take, besides what it holds apart:
+// a node with its transform, children list, event and action slots comes
+// to some hundreds of bytes.
+constexpr size_t kNativeObjectBytes = 512;
+
+size_t nativeSizeOf(lark::Ref* native) {
+    size_t bytes = kNativeObjectBytes;
+    if (auto* texture = dynamic_cast<lark::Texture2D*>(native)) {
+        bytes += static_cast<size_t>(texture->getHeldBytes());
+    } else if (auto* image = dynamic_cast<lark::Image*>(native)) {
+        bytes += static_cast<size_t>(image->getHeldBytes());
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void ProxyRegistry::reportNativeSize(JSNativeProxy* proxy, lark::Ref* native) {
+    JSObject* object = proxy != nullptr ? proxy->jsobj.unbarrieredGet() : nullptr;
+    if (object == nullptr || native == nullptr || proxy->associatedBytes != 0) {
+        return;
+    }
+    proxy->associatedBytes = nativeSizeOf(native);
+    JS::AddAssociatedMemory(object, proxy->associatedBytes, JS::MemoryUse::Embedding1);
+}
+
+void ProxyRegistry::forgetNativeSize(JSNativeProxy* proxy, JSObject* object) {
+    if (object != nullptr && proxy->associatedBytes != 0) {
+        JS::RemoveAssociatedMemory(object, proxy->associatedBytes, JS::MemoryUse::Embedding1);
+    }
+    proxy->associatedBytes = 0;
 }
 
 void ProxyRegistry::root(JSNativeProxy* proxy, const std::string& name) {
@@ -203,7 +242,12 @@ void ProxyRegistry::sweepWeak(JSTracer* trc, void* data) {
     std::vector<JSNativeProxy*> collected;
     for (ScriptMap::Enum e(self->_byScript); !e.empty(); e.popFront()) {
         JSNativeProxy* proxy = e.front().value();
+        // Swept but not yet finalized: still the cell the size was told for.
+        JSObject* before = e.front().key().unbarrieredGet();
         const bool alive = JS_UpdateWeakPointerAfterGC(trc, &e.front().mutableKey());
+        if (!alive) {
+            forgetNativeSize(proxy, before);
+        }
         JS_UpdateWeakPointerAfterGC(trc, &proxy->jsobj);
         if (!alive) {
             collected.push_back(proxy);
@@ -305,7 +349,9 @@ JSObject* jsb_create_script_object_for_new_ref(JSContext* cx, lark::Ref* native,
         return object;
     }
     native->autorelease();
-    bindAndRoot(cx, native, object, debugName);
+    if (JSNativeProxy* proxy = bindAndRoot(cx, native, object, debugName)) {
+        registry()->reportNativeSize(proxy, native);
+    }
     return object;
 }
 
@@ -316,13 +362,16 @@ void jsb_adopt_new_ref(JSContext*, JSNativeProxy* proxy, lark::Ref* native, cons
     }
     native->autorelease();
     proxies->root(proxy, debugName != nullptr ? debugName : "");
+    proxies->reportNativeSize(proxy, native);
 }
 
 JSObject* jsb_create_script_object_for_ref(JSContext* cx, lark::Ref* native, const JSTypeClass* typeClass,
                                            const char* debugName) {
     JS::RootedObject object(cx, jsb_new_script_object(cx, typeClass));
     if (object != nullptr && native != nullptr) {
-        bindAndRoot(cx, native, object, debugName);
+        if (JSNativeProxy* proxy = bindAndRoot(cx, native, object, debugName)) {
+            registry()->reportNativeSize(proxy, native);
+        }
     }
     return object;
 }
@@ -364,7 +413,9 @@ JSObject* jsb_wrap_native_for_callback(JSContext* cx, lark::Ref* native, const J
     if (marker == nullptr || !JS_DefineProperty(cx, object, "__cppCreated", marker, JSPROP_ENUMERATE)) {
         return nullptr;
     }
-    bindAndRoot(cx, native, object, debugName);
+    if (JSNativeProxy* proxy = bindAndRoot(cx, native, object, debugName)) {
+        registry()->reportNativeSize(proxy, native);
+    }
     return object;
 }
 
@@ -386,7 +437,9 @@ void jsb_rebind_script_object(JSContext* cx, JS::HandleObject object, JSNativePr
     (void)oldNative;
     jsb_erase_proxy(oldProxy);
     if (object != nullptr && newNative != nullptr) {
-        bindAndRoot(cx, newNative, object, debugName);
+        if (JSNativeProxy* proxy = bindAndRoot(cx, newNative, object, debugName)) {
+            registry()->reportNativeSize(proxy, newNative);
+        }
     }
 }
 

@@ -45,6 +45,9 @@ struct JSNativeProxy {
     unsigned scriptRetains = 0;
     // Debug name of the root (a class name).
     std::string rootName;
+    // What the native holds, as told to the collector for the script object
+    // (JS::AddAssociatedMemory): given back when the record goes.
+    size_t associatedBytes = 0;
 };
 
 struct JSTypeClass {
@@ -69,10 +72,19 @@ public:
     void erase(JSNativeProxy* proxy);
     void root(JSNativeProxy* proxy, const std::string& name);
     void unroot(JSNativeProxy* proxy);
+    // Tells the collector what the record's native Ref holds, so that it
+    // collects script objects in proportion to what they keep: a fixed
+    // share for the object and its fields, and the pixels of a texture or
+    // a picture. Once per record.
+    void reportNativeSize(JSNativeProxy* proxy, lark::Ref* native);
     // Every record goes (the engine's release), and the references the
     // scripts still held with them.
     void removeAll();
     std::size_t size() const { return _byNative.size(); }
+    // Every record with its native, for a walk that may change the maps.
+    std::vector<std::pair<void*, JSNativeProxy*>> snapshot() const {
+        return std::vector<std::pair<void*, JSNativeProxy*>>(_byNative.begin(), _byNative.end());
+    }
 
     // Finalize hooks keyed by their owner script object; the first hook of
     // an owner stays.
@@ -96,6 +108,9 @@ private:
     static void traceRoots(JSTracer* trc, void* data);
     static void sweepWeak(JSTracer* trc, void* data);
     void setNativeSlots(JSObject* object, JSNativeProxy* proxy);
+    // Gives back what reportNativeSize told about the record, for its
+    // script object (alive, or being swept).
+    static void forgetNativeSize(JSNativeProxy* proxy, JSObject* object);
     void releaseCollectedNative(JSNativeProxy* proxy);
 
     JSContext* _cx;

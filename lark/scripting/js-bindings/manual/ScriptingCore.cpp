@@ -29,6 +29,7 @@
 #include "lark/scripting/js-bindings/manual/NativeProxy.h"
 #include "lark/scripting/js-bindings/manual/ScriptEngineLibrary.h"
 #include "lark/scripting/js-bindings/manual/ScriptJobQueue.h"
+#include "lark/scripting/js-bindings/manual/ScriptMemoryRelief.h"
 #include "lark/scripting/js-bindings/manual/ScriptStackFrames.h"
 #include "lark/scripting/js-bindings/manual/ThrownValueText.h"
 #include "lark/scripting/js-bindings/manual/UnhandledRejections.h"
@@ -170,6 +171,7 @@ void ScriptingCore::createRuntimeAndGlobal() {
     _jobs = std::make_unique<ScriptJobQueue>(_cx, [this] { runPendingJobs(); });
     _rejections = std::make_unique<UnhandledRejections>(_cx);
     _proxies = std::make_unique<ProxyRegistry>(_cx);
+    ScriptMemoryRelief::install();
 
     JS::RootedObject global(_cx, jsb_new_global_object(_cx, false));
     if (global == nullptr) {
@@ -209,6 +211,7 @@ void ScriptingCore::destroyContext() {
     for (const std::function<void()>& teardown : teardowns) {
         teardown();
     }
+    ScriptMemoryRelief::remove();
     if (_proxies != nullptr) {
         _proxies->removeAll();
     }

@@ -2,6 +2,8 @@
 // rejections nobody handled.
 #include <js/CallAndConstruct.h>
 #include <js/Exception.h>
+#include <js/GCAPI.h>
+#include <js/HeapAPI.h>
 #include <js/Promise.h>
 
 #include "lark/scripting/js-bindings/manual/ScriptJobQueue.h"
@@ -21,6 +23,12 @@ std::size_t ScriptingCore::notedRejections() const {
 }
 
 void ScriptingCore::runPendingJobs() {
+    // Where no script runs: the collector may take its turn now when what
+    // the script objects hold (their natives' sizes told to it) calls for
+    // one, not only when script allocates.
+    if (_cx != nullptr && entryDepth() == 0 && !JS::RuntimeHeapIsBusy()) {
+        JS_MaybeGC(_cx);
+    }
     if (_cx == nullptr || _global == nullptr || _jobs == nullptr || _runningJobs || entryDepth() > 0 ||
         _scriptTurnStopped || (_jobs->empty() && _rejections->empty())) {
         return;
