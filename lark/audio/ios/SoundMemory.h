@@ -2,10 +2,11 @@
 //
 // A compressed sound file decodes to far more than its own bytes: an hour of
 // silence is 69 KB of FLAC and 635 MB of 16-bit stereo samples. So every
-// reader that decodes a whole file (an effect of the simple audio engine)
-// judges the samples the file's header declares (frames x channels x bytes
-// a sample) here before it decodes or allocates anything, and every effect
-// buffer holds its bytes here while it is loaded: a sound larger than the
+// reader that decodes a whole file (an effect of the simple audio engine, a
+// file of the audio engine of at most 1 MiB of samples) judges the samples
+// the file's header declares (frames x channels x bytes a sample) here
+// before it decodes or allocates anything, and every such buffer holds its
+// bytes here while it is loaded: a sound larger than the
 // one-sound limit, or one the sounds held could not take on top of what they
 // hold, is refused with one log line naming the file and the setting. Long
 // sounds (background music, the audio engine's files past 1 MiB of samples)
