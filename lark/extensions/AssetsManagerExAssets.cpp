@@ -288,11 +288,10 @@ void AssetsManagerEx::handleDownloadSuccess(const std::string&, const std::strin
         if (!taken) _fileUtils->removeFile(storagePath);
         for (const std::string& key : refused) {
             const auto asset = _remoteManifest->getAssets().find(key);
-            const std::string why =
-                isMd5Text(asset->second.md5)
-                    ? "The downloaded file does not match its md5 " + asset->second.md5
-                    : "A compiled script is placed only with an MD5 sum in the manifest; its md5 is " +
-                          asset->second.md5;
+            const bool summed = asset != _remoteManifest->getAssets().end() && isMd5Text(asset->second.md5);
+            const std::string why = summed
+                                        ? "The downloaded file does not match its md5 " + asset->second.md5
+                                        : "A compiled script is placed only with an MD5 sum in the manifest";
             failAsset(key, why, network::DownloadTask::ERROR_FILE_OPERATION, 0);
         }
     }
