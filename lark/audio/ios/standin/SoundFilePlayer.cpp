@@ -206,9 +206,15 @@ void SoundFilePlayer::setNumberOfLoops(long loops) {
 void SoundFilePlayer::startThread() {
     if (_thread.joinable()) return;
     std::string cause;
+    // A body that throws ends the thread; the per-frame check goes on
+    // refilling the ring as long as frames come.
     if (!ThreadStart::start(
-            _thread, "SoundFilePlayer", [this] { streamLoop(); }, &cause)) {
-        // The per-frame check still refills the ring, as long as frames come.
+            _thread, "SoundFilePlayer", [this] { streamLoop(); },
+            [](const char* why) {
+                log("SoundFilePlayer: the streaming thread stopped (%s); the music is refilled once a frame",
+                    why);
+            },
+            &cause)) {
         log("SoundFilePlayer: cannot start a streaming thread (%s); the music is refilled once a frame",
             cause.c_str());
     }
