@@ -528,7 +528,9 @@ def fnv1a64(data):
 
 
 def jsc_envelope(payload):
-    return b"LKJSC\0\1\0" + struct.pack("<QQ", len(payload), fnv1a64(payload)) + payload
+    build = b"lark-stencil fuzz"
+    return (b"LKJSC\0\2\0" + struct.pack("<Q", len(build)) + build +
+            struct.pack("<QQ", len(payload), fnv1a64(payload)) + payload)
 
 
 def jsc_envelope_seeds():
@@ -536,6 +538,8 @@ def jsc_envelope_seeds():
     seeds["empty"] = jsc_envelope(b"")
     seeds["truncated"] = jsc_envelope(b"stencil bytes")[:-3]
     seeds["header-only"] = jsc_envelope(b"")[:20]
+    seeds["other-build"] = jsc_envelope(b"stencil bytes").replace(b"fuzz", b"fuzy")
+    seeds["no-build"] = b"LKJSC\0\1\0" + struct.pack("<QQ", 4, fnv1a64(b"abcd")) + b"abcd"
     return seeds
 
 

@@ -52,5 +52,17 @@ bool fileMatchesMd5(const std::string& path, const std::string& md5Text) {
     return !isMd5Text(md5Text) || digestMatchesMd5(md5OfFile(path), md5Text);
 }
 
+bool isCompiledScriptName(const std::string& name) {
+    static const char kExtension[] = ".jsc";
+    const std::size_t length = sizeof kExtension - 1;
+    if (name.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(name[name.size() - length + i])));
+        if (c != kExtension[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace extension
 }  // namespace lark

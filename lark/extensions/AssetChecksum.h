@@ -22,5 +22,10 @@ bool digestMatchesMd5(const std::string& digest, const std::string& md5Text);
 // Whether the file matches the text: true when the text is no MD5 sum.
 bool fileMatchesMd5(const std::string& path, const std::string& md5Text);
 
+// Whether a file name (or path) is a compiled script's, ".jsc" in any case:
+// code the engine runs as its own, which an updater places only when an
+// MD5 sum of its manifest covers it.
+bool isCompiledScriptName(const std::string& name);
+
 }  // namespace extension
 }  // namespace lark

@@ -11,7 +11,9 @@
 // Nothing the server sends is trusted: asset paths must stay below the
 // storage folder (downloads and deletions alike), the keys "@version" and
 // "@manifest" name the updater's own downloads and are skipped as assets,
-// an asset whose md5 is an MD5 sum must match it, archives unpack all or
+// an asset whose md5 is an MD5 sum must match it, a compiled script (".jsc",
+// code the engine runs as its own) is placed only when an MD5 sum of the
+// manifest covers it (its own, or its archive's), archives unpack all or
 // nothing and only within what their bytes hold and the update package cap
 // (ZipUnpacker). The installed manifest changes only once every asset arrived
 // and every archive unpacked; until then the update stays unfinished and
@@ -118,6 +120,9 @@ private:
         // unpacks only while its file still holds them (an archive unpacked
         // before it may have written over it).
         std::string digest;
+        // Whether the manifest's MD5 sum covers the archive: only then may
+        // it bring compiled scripts.
+        bool covered = false;
     };
     struct UnpackOutcome;
 

@@ -291,8 +291,11 @@ void AssetsManagerEx::handleDownloadSuccess(const std::string&, const std::strin
         if (!taken) _fileUtils->removeFile(storagePath);
         for (const std::string& key : refused) {
             const auto asset = _remoteManifest->getAssets().find(key);
-            failAsset(key, "The downloaded file does not match its md5 " + asset->second.md5,
-                      network::DownloadTask::ERROR_FILE_OPERATION, 0);
+            const bool summed = asset != _remoteManifest->getAssets().end() && isMd5Text(asset->second.md5);
+            const std::string why = summed
+                                        ? "The downloaded file does not match its md5 " + asset->second.md5
+                                        : "A compiled script is placed only with an MD5 sum in the manifest";
+            failAsset(key, why, network::DownloadTask::ERROR_FILE_OPERATION, 0);
         }
     }
     release();
@@ -308,13 +311,16 @@ bool AssetsManagerEx::assetArrived(const std::string& key, const std::string& st
                                    ? md5OfFile(storagePath)
                                    : std::string();
     if (listed && !digestMatchesMd5(digest, asset->second.md5)) return false;
+    // A compiled script is code: none is placed that no MD5 sum covers.
+    if ((!listed || !isMd5Text(asset->second.md5)) && isCompiledScriptName(storagePath)) return false;
     if (listed) {
         _tempManifest->markAssetState(key, Manifest::FINISHED);
         const bool queued =
             std::any_of(_compressedFiles.begin(), _compressedFiles.end(), [&](const CompressedFile& file) {
                 return lexicallyNormalPath(file.path) == lexicallyNormalPath(storagePath);
             });
-        if (asset->second.compressed && !queued) _compressedFiles.push_back({key, storagePath, digest});
+        if (asset->second.compressed && !queued)
+            _compressedFiles.push_back({key, storagePath, digest, isMd5Text(asset->second.md5)});
     }
     const bool waited = _downloadUnits.count(key) > 0;
     if (waited) {
@@ -397,9 +403,17 @@ void AssetsManagerEx::recoverInterruptedUnpacks() {
 }
 
 int AssetsManagerEx::unpackArchives(const std::vector<CompressedFile>& archives) {
-    ZipUnpacker unpacker;
-    unpacker.setMaxTotalBytes(ZipUnpacker::kUpdatePackageMaxBytes);
     for (size_t i = 0; i < archives.size(); ++i) {
+        ZipUnpacker unpacker;
+        unpacker.setMaxTotalBytes(ZipUnpacker::kUpdatePackageMaxBytes);
+        if (!archives[i].covered) {
+            // An archive no MD5 sum covers brings no code.
+            unpacker.setEntryAllowed([](const std::string& name, std::string* why) {
+                if (!isCompiledScriptName(name)) return true;
+                *why = "a compiled script, and no MD5 sum of the manifest covers the archive";
+                return false;
+            });
+        }
         const std::string& path = archives[i].path;
         if (archives[i].digest.empty() || md5OfFile(path) != archives[i].digest) {
             log("AssetsManagerEx: the archive \"%s\" no longer holds the bytes that were checked (an archive "

@@ -180,6 +180,13 @@ bool ZipUnpacker::unpack(const std::string& archivePath, const std::string& targ
                         &reason)) {
         return fail(reason);
     }
+    if (_entryAllowed) {
+        for (const ZipPlannedEntry& entry : plan.entries) {
+            std::string why;
+            if (!entry.folder && !_entryAllowed(entry.path, &why))
+                return fail("entry \"" + entry.path + "\": " + why);
+        }
+    }
 
     UniqueFd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (targetFd.get() < 0)

@@ -54,11 +54,16 @@ public:
     // The full path of each file entry once it is inflated and checked,
     // before anything is put in place.
     using EntryStaged = std::function<void(const std::string& fullPath)>;
+    // Whether an entry (its name in the archive) may be unpacked; false,
+    // with the reason in *why, refuses the whole archive before anything is
+    // written.
+    using EntryAllowed = std::function<bool(const std::string& name, std::string* why)>;
 
     void setMaxTotalBytes(uint64_t bytes) { _maxTotalBytes = bytes; }
     uint64_t getMaxTotalBytes() const { return _maxTotalBytes; }
     void setEntryPlaced(EntryPlaced callback) { _entryPlaced = std::move(callback); }
     void setEntryStaged(EntryStaged callback) { _entryStaged = std::move(callback); }
+    void setEntryAllowed(EntryAllowed allowed) { _entryAllowed = std::move(allowed); }
 
     // The target must be an existing folder. False, logged with the
     // reason, on any failure.
@@ -77,6 +82,7 @@ private:
     uint64_t _maxTotalBytes = kDefaultMaxTotalBytes;
     EntryPlaced _entryPlaced;
     EntryStaged _entryStaged;
+    EntryAllowed _entryAllowed;
 };
 
 }  // namespace lark

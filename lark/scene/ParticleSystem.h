@@ -33,8 +33,12 @@ public:
     enum class PositionType { FREE = 0, RELATIVE = 1, GROUPED = 2 };
 
     // The most particles one system may hold: larger counts (from files
-    // above all) are refused before anything is allocated.
-    static constexpr int32_t kMaxTotalParticles = 1 << 20;
+    // above all) are refused before anything is allocated. A particle costs
+    // some 210 bytes (its 26 attributes, its quad and indices) and its share
+    // of every frame's update and draw, and a file asks for any count in a
+    // few bytes: 65,536 particles keep some 14 MB and a frame's work within a
+    // few milliseconds, while the effects games ship hold a few thousand.
+    static constexpr int32_t kMaxTotalParticles = 1 << 16;
 
     static ParticleSystem* create(const std::string& plistFile);
     static ParticleSystem* createWithTotalParticles(int32_t count);

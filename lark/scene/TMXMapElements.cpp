@@ -6,6 +6,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/NormalPath.h"
 #include "lark/scene/Director.h"
 #include "lark/scene/TMXMapInfo.h"
 #include "lark/scene/TMXTileData.h"
@@ -118,6 +119,10 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
         startExternalTileset(attributes, source);
         return;
     }
+    if (_tilesets.size() >= kTMXMaxTilesets) {
+        refuse("it has more than %zu tilesets", kTMXMaxTilesets);
+        return;
+    }
     auto* tileset = new TMXTilesetInfo();
     tileset->_name = attribute(attributes, "name").asString();
     if (_recordFirstGID) {
@@ -139,7 +144,8 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
 
 void TMXMapInfo::startExternalTileset(const ValueMap& attributes, const std::string& source) {
     _externalTilesetFilename = source;
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(resolveBesideMap(source, true));
+    const std::string path =
+        lexicallyNormalPath(FileUtils::getInstance()->fullPathForFilename(resolveBesideMap(source, true)));
     for (const std::string& open : _openDocuments) {
         if (open == path) {
             refuse("tileset \"%.128s\" refers to a document that is being read", source.c_str());
@@ -148,7 +154,7 @@ void TMXMapInfo::startExternalTileset(const ValueMap& attributes, const std::str
     }
     _currentFirstGID = std::max(0, attribute(attributes, "firstgid").asInt());
     _recordFirstGID = false;
-    if (path.empty() || !parseDocumentFile(path)) {
+    if (path.empty() || !parseTilesetDocument(path)) {
         // The map goes on without this tileset.
         log("TMX: the external tileset \"%s\" is not read", printableName(source).c_str());
     }

@@ -8,6 +8,7 @@
 #include "lark/base/Log.h"
 #include "lark/base/PrintableName.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/NormalPath.h"
 #include "lark/platform/UnloadableFiles.h"
 
 namespace lark {
@@ -85,10 +86,35 @@ bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
         UnloadableFiles::notFound("TMX", xmlFilename);
         return false;
     }
-    return parseDocumentFile(fullPath) && !_refused;
+    return parseDocumentFile(lexicallyNormalPath(fullPath)) && !_refused;
 }
 
 bool TMXMapInfo::parseDocumentFile(const std::string& fullPath) {
+    return parseDocumentBytes(fullPath, FileUtils::getInstance()->getStringFromFile(fullPath));
+}
+
+bool TMXMapInfo::parseTilesetDocument(const std::string& fullPath) {
+    auto found = _tilesetDocuments.find(fullPath);
+    if (found == _tilesetDocuments.end()) {
+        found =
+            _tilesetDocuments.emplace(fullPath, FileUtils::getInstance()->getStringFromFile(fullPath)).first;
+    }
+    const std::string& bytes = found->second;
+    if (bytes.size() >
+        kTMXMaxTilesetDocumentBytes - std::min(_tilesetDocumentBytes, kTMXMaxTilesetDocumentBytes)) {
+        refuse("its tilesets name more than %zu bytes of tileset documents (each reference counts)",
+               kTMXMaxTilesetDocumentBytes);
+        return false;
+    }
+    _tilesetDocumentBytes += bytes.size();
+    return parseDocumentBytes(fullPath, bytes);
+}
+
+bool TMXMapInfo::parseDocumentBytes(const std::string& fullPath, const std::string& bytes) {
+    if (bytes.empty()) {
+        log("TMX: \"%s\" cannot be read as XML", printableName(fullPath).c_str());
+        return false;
+    }
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
@@ -98,7 +124,7 @@ bool TMXMapInfo::parseDocumentFile(const std::string& fullPath) {
     const std::size_t openElements = _openElements.size();
     const std::size_t skippedDepth = _skippedDepth;
     const std::size_t textPropertyDepth = _textPropertyDepth;
-    const bool parsed = parser.parse(fullPath);
+    const bool parsed = parser.parse(bytes.data(), bytes.size());
     _openElements.resize(openElements);
     _skippedDepth = skippedDepth;
     _textPropertyDepth = textPropertyDepth;

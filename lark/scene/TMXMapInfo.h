@@ -11,7 +11,10 @@
 // cells (bad Base64, a lying compressed stream, short CSV), a tileset that
 // refers to itself, layers that together keep more than kTMXMaxMapCells
 // cells or hold more than kTMXMaxMapTiles tiles (empty layers count
-// nothing), and malformed or too deeply nested XML. Elements that
+// nothing), more than kTMXMaxTilesets tilesets or more than
+// kTMXMaxTilesetDocumentBytes of external tileset documents parsed (each
+// reference counts again; each document file is read once per map read),
+// and malformed or too deeply nested XML. Elements that
 // come before the record they belong to (a <data> outside a layer, an
 // <object> before any object group, ...) are ignored with a log line. Each
 // <data> element is decoded by its own encoding and compression only.
@@ -29,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +144,11 @@ private:
     // Parses one file with this object as the delegate; the path is open
     // (for the self-reference check) while it is read.
     bool parseDocumentFile(const std::string& fullPath);
+    // The same over the document's bytes (read once by the caller).
+    bool parseDocumentBytes(const std::string& fullPath, const std::string& bytes);
+    // An external tileset document, read from its file at its first
+    // reference in this read and counted at every one.
+    bool parseTilesetDocument(const std::string& fullPath);
     // Makes the read fail; the reason is logged.
     void refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -203,9 +212,13 @@ private:
     bool _recordFirstGID;
     std::string _externalTilesetFilename;
 
-    // Documents being read, outermost first: a tileset naming one of them
-    // would never end.
+    // Documents being read, outermost first (in their normal form): a
+    // tileset naming one of them would never end.
     std::vector<std::string> _openDocuments;
+    // External tileset documents read so far, by normal path (empty: no
+    // bytes), and the bytes of them parsed, every reference counted.
+    std::map<std::string, std::string> _tilesetDocuments;
+    std::size_t _tilesetDocumentBytes = 0;
     // Set by refuse(): the read fails whatever the XML parser says.
     bool _refused;
     // Names of the open elements, outermost first. An external tileset's

@@ -37,6 +37,15 @@ constexpr std::size_t kTMXMaxMapCells = std::size_t(1) << 25;
 // however few bytes its compressed data took. A 1024 x 1024 layer filled
 // whole, or a 4096 x 4096 map of scattered tiles, reads.
 constexpr std::size_t kTMXMaxMapTiles = std::size_t(1) << 20;
+// The most tilesets one map may hold, and the most bytes of external
+// tileset documents its read may parse, each reference counting the
+// document's bytes again. A document is read from its file once per map
+// read; but tileset documents that name each other, a few times each, name
+// exponentially many tilesets from a few kilobytes. A game's map has tens
+// of tilesets and a tileset document some kilobytes (a hundred for one of
+// a thousand tiles with properties).
+constexpr std::size_t kTMXMaxTilesets = 4096;
+constexpr std::size_t kTMXMaxTilesetDocumentBytes = std::size_t(8) << 20;
 
 // One tileset: tiles cut from one image, numbered from the first GID.
 class TMXTilesetInfo : public Ref {

@@ -106,14 +106,20 @@ TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) 
 TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) const {
     const std::size_t cells = layerInfo->cellCount();
     const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
-    // The last tileset, in document order, that some cell reaches.
+    // The last tileset, in document order, that some cell reaches: the last
+    // whose first GID is at most the largest GID of the layer. One pass over
+    // the cells, whatever the number of tilesets.
+    uint32_t largest = 0;
+    for (std::size_t i = 0; i < cells; ++i) {
+        largest = std::max(largest, layerInfo->_tiles[i] & kTMXTileIdMask);
+    }
+    if (largest == 0) {
+        return nullptr;
+    }
     for (std::size_t k = tilesets.size(); k-- > 0;) {
         TMXTilesetInfo* tileset = tilesets.at(k);
-        for (std::size_t i = 0; i < cells; ++i) {
-            const uint32_t gid = layerInfo->_tiles[i] & kTMXTileIdMask;
-            if (gid != 0 && gid >= tileset->_firstGid) {
-                return tileset;
-            }
+        if (largest >= tileset->_firstGid) {
+            return tileset;
         }
     }
     return nullptr;

@@ -41,6 +41,25 @@ std::u16string asciiGlyphs() {
     return units;
 }
 
+// The pixels a side of the image FreeType would render from the loaded
+// glyph: an outline's control box rounded out to whole pixels (as the
+// renderer does), or an embedded bitmap's own size. False when either side
+// passes what a page holds; the sizes are set in any case.
+bool imageSizeOf(const FT_GlyphSlot slot, long& width, long& rows) {
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        // 64ths of a pixel; the outline's points are 16.16-bounded longs,
+        // so the rounding cannot overflow.
+        width = ((box.xMax + 63) >> 6) - (box.xMin >> 6);
+        rows = ((box.yMax + 63) >> 6) - (box.yMin >> 6);
+    } else {
+        width = static_cast<long>(slot->bitmap.width);
+        rows = static_cast<long>(slot->bitmap.rows);
+    }
+    return width <= kLargestGlyphSide && rows <= kLargestGlyphSide;
+}
+
 float directorContentScale() {
     return Director::getInstance()->getContentScaleFactor();
 }
@@ -300,16 +319,36 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t charCode, long& outWi
         noteMissingGlyph(charCode);
         return nullptr;
     }
-    if (FT_Load_Char(_fontFace, charCode, _distanceFieldEnabled ? kDistanceFieldRenderFlags : kRenderFlags) !=
-        0) {
+    // Loaded without its image first: the size of the image is judged from
+    // the glyph's outline before FreeType renders (and allocates) it.
+    const FT_Int32 renderFlags = _distanceFieldEnabled ? kDistanceFieldRenderFlags : kRenderFlags;
+    if (FT_Load_Char(_fontFace, charCode, renderFlags & ~FT_LOAD_RENDER) != 0) {
         return nullptr;
     }
     const FT_GlyphSlot slot = _fontFace->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
     const FT_Glyph_Metrics& metrics = slot->metrics;
     Rect rect(static_cast<float>(metrics.horiBearingX >> 6), static_cast<float>(-(metrics.horiBearingY >> 6)),
               static_cast<float>(metrics.width >> 6), static_cast<float>(metrics.height >> 6));
     const int advance = static_cast<int>(metrics.horiAdvance >> 6);
+    long imageWidth = 0;
+    long imageRows = 0;
+    if (!imageSizeOf(slot, imageWidth, imageRows)) {
+        if (!_oversizeNoted) {
+            _oversizeNoted = true;
+            log("FontFreeType: glyph %u of %s is %ld x %ld pixels, larger than a %d x %d page; such glyphs "
+                "are "
+                "left out (said once per font)",
+                charCode, printableName(_fontName).c_str(), imageWidth, imageRows, FontAtlas::kPageWidth,
+                FontAtlas::kPageHeight);
+        }
+        // Its advance still spaces the text.
+        xAdvance = advance;
+        return nullptr;
+    }
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        return nullptr;
+    }
+    const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.buffer == nullptr) {
         // A glyph without ink (a space): its advance still places letters.
         outRect = rect;
@@ -321,7 +360,6 @@ const unsigned char* FontFreeType::getGlyphBitmap(uint32_t charCode, long& outWi
         log("FontFreeType: glyph %u of %s is %u x %u pixels, larger than a %d x %d page; it is left out",
             charCode, printableName(_fontName).c_str(), bitmap.width, bitmap.rows, FontAtlas::kPageWidth,
             FontAtlas::kPageHeight);
-        // Its advance still spaces the text.
         xAdvance = advance;
         return nullptr;
     }

@@ -83,6 +83,9 @@ private:
     bool _fontDataHeld = false;
     bool _distanceFieldEnabled = false;
     bool _missingGlyphNoted = false;
+    // Whether a glyph too large for a page was told of: once per font, since
+    // a hostile font makes every letter so.
+    bool _oversizeNoted = false;
     float _outlineSize = 0.0f;
     int _lineHeight = 0;
     FontAtlas* _fontAtlas = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lark/audio/ios/AudioCache.h"
+#include "lark/audio/ios/SoundMemory.h"
 #include "tests/audio/AudioEngineFixture.h"
 #include "tests/audio/WaveBytes.h"
 #include "tests/support/LogCapture.h"
@@ -47,7 +48,33 @@ TEST_P(AudioCacheDecoding, DecodesWholeUpToOneMebibyteAndStreamsAbove) {
         ALint size = 0;
         alGetBufferi(cache.alBufferId, AL_SIZE, &size);
         EXPECT_EQ(int(c.totalFrames) * 2, size);
+        // OpenAL holds the samples; the block they were decoded into is gone.
+        EXPECT_EQ(nullptr, cache.pcmData);
     }
+}
+
+TEST_F(AudioEngineTest, AWholeFileHoldsItsSamplesAgainstTheSoundMemoryWhileItsCacheLives) {
+    const uint64_t before = SoundMemory::getHeldBytes();
+    {
+        AudioCache cache;
+        cache.fileFullPath = fixturePath("audio/tone440-mono.wav");
+        cache.readDataTask(cache.id);
+        ASSERT_EQ(AudioCache::State::READY, cache.state());
+        EXPECT_EQ(SoundMemory::getHeldBytes(), before + 88200u);
+    }
+    EXPECT_EQ(SoundMemory::getHeldBytes(), before);
+    // Past what the sounds may hold, the cache fails with one line.
+    SoundMemory::setLimit(before + 1000);
+    {
+        LogCapture log;
+        AudioCache cache;
+        cache.fileFullPath = fixturePath("audio/tone440-mono.wav");
+        cache.readDataTask(cache.id);
+        EXPECT_EQ(AudioCache::State::FAILED, cache.state());
+        EXPECT_TRUE(log.contains("lark.audio.memory_limit_mb"));
+    }
+    SoundMemory::setLimit(SoundMemory::kDefaultLimit);
+    EXPECT_EQ(SoundMemory::getHeldBytes(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AudioCacheDecoding,

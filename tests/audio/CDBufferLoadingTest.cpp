@@ -7,12 +7,15 @@
 #include "lark/audio/ios/CDBufferManager.h"
 #include "lark/audio/ios/CDSoundEngine.h"
 #include "lark/audio/ios/SoundDataReader.h"
+#include "lark/audio/ios/SoundMemory.h"
+#include "lark/base/Configuration.h"
 #include "lark/platform/standin/NotificationCenter.h"
 #include "tests/audio/FloatTones.h"
 #include "tests/audio/SoundTest.h"
 #include "tests/audio/WaveBytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/GeneratedFixtures.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RefusedThreads.h"
 
@@ -329,6 +332,96 @@ TEST_F(CDBufferManagerTest, EngineEndingDuringAnAsynchronousLoadWaitsForIt) {
     engine->release();
     engine = new CDSoundEngine();
     runFrame();
+}
+
+// The sound memory limits, set small so that short tones meet them; each
+// test leaves the defaults behind.
+class SoundMemoryTest : public CDBufferManagerTest {
+protected:
+    void TearDown() override {
+        CDBufferManagerTest::TearDown();
+        Configuration::getInstance()->setValue("lark.audio.sound_limit_mb", Value());
+        Configuration::getInstance()->setValue("lark.audio.memory_limit_mb", Value());
+        SoundMemory::setLimit(SoundMemory::kDefaultLimit);
+        SoundMemory::setSoundLimit(SoundMemory::kDefaultSoundLimit);
+    }
+    // Mono 16-bit at 44.1 kHz: 88,200 bytes a second.
+    std::string monoTone(const std::string& name, double seconds) {
+        return tone(name, ToneSpec{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, 440.0, seconds, 0.5});
+    }
+};
+
+TEST_F(SoundMemoryTest, ASoundPastALimitIsRefusedFromItsHeaderWithOneLineNamingTheSetting) {
+    const struct Case {
+        const char* name;
+        double soundMb;
+        double allMb;
+        double seconds;
+        const char* setting;  // null: loads
+    } cases[] = {
+        {"fits.flac", 0.1, 1.0, 1.0, nullptr},
+        {"one-sound.flac", 0.05, 1.0, 1.0, "lark.audio.sound_limit_mb"},
+        {"all-sounds.flac", 1.0, 0.05, 1.0, "lark.audio.memory_limit_mb"},
+    };
+    for (const Case& c : cases) {
+        // Read from the settings at the load, as a game's settings file gives them.
+        Configuration::getInstance()->setValue("lark.audio.sound_limit_mb", Value(c.soundMb));
+        Configuration::getInstance()->setValue("lark.audio.memory_limit_mb", Value(c.allMb));
+        const std::string path = monoTone(c.name, c.seconds);
+        LogCapture log;
+        const int id = manager->bufferForFile(path, true);
+        if (c.setting == nullptr) {
+            EXPECT_GE(id, 0) << c.name;
+            EXPECT_EQ(SoundMemory::getHeldBytes(), 88200u) << c.name;
+            manager->releaseBufferForFile(path);
+            EXPECT_EQ(SoundMemory::getHeldBytes(), 0u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(id, -1) << c.name;
+        ASSERT_EQ(log.lines().size(), 1u) << c.name;
+        EXPECT_TRUE(log.contains(c.name) && log.contains(c.setting) && log.contains("88200 bytes"))
+            << log.lines()[0];
+    }
+}
+
+TEST_F(SoundMemoryTest, LoadedEffectsHoldTheirBytesUntilUnloaded) {
+    // 209,715 bytes: two seconds of mono, not three.
+    Configuration::getInstance()->setValue("lark.audio.memory_limit_mb", Value(0.2));
+    const std::string first = monoTone("first.flac", 1.0);
+    const std::string second = monoTone("second.flac", 1.0);
+    const std::string third = monoTone("third.flac", 1.0);
+    EXPECT_GE(manager->bufferForFile(first, true), 0);
+    EXPECT_GE(manager->bufferForFile(second, true), 0);
+    EXPECT_EQ(SoundMemory::getHeldBytes(), 176400u);
+    {
+        LogCapture log;
+        EXPECT_EQ(manager->bufferForFile(third, true), -1);
+        EXPECT_TRUE(log.contains("the sounds already hold 176400")) << log.lines().size();
+    }
+    manager->releaseBufferForFile(first);
+    EXPECT_GE(manager->bufferForFile(third, true), 0);
+    // The engine's end gives back what its buffers held.
+    manager.reset();
+    engine->release();
+    engine = new CDSoundEngine();
+    manager = std::make_unique<CDBufferManager>(engine);
+    EXPECT_EQ(SoundMemory::getHeldBytes(), 0u);
+}
+
+TEST_F(SoundMemoryTest, FiveMinutesOfSilenceAsAnEffectAreRefusedWithoutDecoding) {
+    // 40 KB of FLAC declaring 52,920,000 bytes of samples.
+    const std::string path =
+        silenceFile(dir / "silence.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 300);
+    EXPECT_LT(readBytes(path).size(), 1u << 20);
+    LogCapture log;
+    HeapPeak peak;
+    EXPECT_EQ(manager->bufferForFile(path, true), -1);
+    EXPECT_LT(peak.bytes(), 2 << 20);
+    EXPECT_TRUE(log.contains("52920000 bytes") && log.contains("lark.audio.sound_limit_mb"));
+    // Raised by the game's settings, it loads.
+    Configuration::getInstance()->setValue("lark.audio.sound_limit_mb", Value(64));
+    EXPECT_GE(manager->bufferForFile(path, true), 0);
+    EXPECT_EQ(SoundMemory::getHeldBytes(), 52920000u);
 }
 
 }  // namespace

@@ -49,6 +49,26 @@ inline bool writeTone(const std::string& path, const ToneSpec& spec) {
     return true;
 }
 
+// Writes `seconds` of silence in the given format, a second at a time (an
+// hour of it is a few kilobytes of FLAC and hundreds of megabytes of
+// samples).
+inline std::string silenceFile(const std::string& path, int format, int channels, int rate, int seconds) {
+    SF_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "libsndfile cannot write " << path << ": " << sf_strerror(nullptr);
+        return path;
+    }
+    const std::vector<short> second(static_cast<size_t>(rate * channels), 0);
+    for (int i = 0; i < seconds; ++i) sf_writef_short(file, second.data(), rate);
+    sf_close(file);
+    return path;
+}
+
 inline std::string toneFile(const std::string& path, const ToneSpec& spec) {
     writeTone(path, spec);
     return path;

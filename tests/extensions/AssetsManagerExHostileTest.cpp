@@ -114,6 +114,62 @@ TEST_F(UpdaterTest, AnMd5SumThatDiffersFailsTheAsset) {
     EXPECT_EQ(readText(storage + "good"), "abc");
 }
 
+// A compiled script is code: the updater places one only when an MD5 sum of
+// its manifest covers it, the file's own or its archive's.
+TEST_F(UpdaterTest, CompiledScriptsArePlacedOnlyUnderTheirOwnMd5Sum) {
+    // MD5("abc") = 900150983cd24fb0d6963f7d28e17f72
+    ship("1.0.0", {});
+    serveVersion(remoteSpec("1.0.1", {{"summed", "900150983cd24fb0d6963f7d28e17f72", "s/main.jsc"},
+                                      {"unsummed", "release-7", "u/main.jsc"},
+                                      {"shouting", "release-7", "u/MAIN.JSC"},
+                                      {"text", "release-7", "u/readme.txt"}}));
+    for (const char* path : {"s/main.jsc", "u/main.jsc", "u/MAIN.JSC", "u/readme.txt"}) {
+        serve(std::string("assets/") + path, "abc");
+    }
+    UpdaterHolder am(new AssetsManagerEx(shipped, storage));
+    EventRecorder recorder(am.get());
+    am->update();
+    ASSERT_TRUE(waitForEnd(recorder));
+    EXPECT_EQ(recorder.assetsWith(Code::ASSET_FAILED), (std::vector<std::string>{"shouting", "unsummed"}));
+    for (const SeenEvent& event : recorder.events) {
+        if (event.code == Code::ASSET_FAILED) {
+            EXPECT_EQ(event.message.rfind("A compiled script is placed only with an MD5 sum", 0), 0u);
+        }
+    }
+    EXPECT_EQ(readText(storage + "s/main.jsc"), "abc");
+    EXPECT_FALSE(fileExists(storage + "u/main.jsc"));
+    EXPECT_FALSE(fileExists(storage + "u/MAIN.JSC"));
+    EXPECT_EQ(readText(storage + "u/readme.txt"), "abc");
+}
+
+TEST_F(UpdaterTest, AnArchiveNoMd5SumCoversBringsNoCompiledScript) {
+    const std::string archive = dir / "pack.zip";
+    ASSERT_TRUE(writeZipWithPython(dir, archive, {{"p/main.jsc", "code"}, {"p/a.txt", "a"}}));
+    ship("1.0.0", {});
+    serve("assets/res/pack.zip", readText(archive));
+    const struct Case {
+        const char* name;
+        std::string md5;
+        bool unpacked;
+    } cases[] = {{"covered", extension::md5OfFile(archive), true}, {"opaque", "release-7", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveVersion(remoteSpec("1.0.1", {{"pack", c.md5, "res/pack.zip", true}}));
+        TempDir own("updater-storage");
+        const std::string folder = own.path() + "/";
+        LogCapture log;
+        UpdaterHolder am(new AssetsManagerEx(shipped, folder));
+        EventRecorder recorder(am.get());
+        am->update();
+        ASSERT_TRUE(waitForEnd(recorder));
+        EXPECT_EQ(recorder.steps().back(), c.unpacked ? Code::UPDATE_COMPLETE : Code::DECOMPRESS_FAILED);
+        EXPECT_EQ(fileExists(folder + "res/p/main.jsc"), c.unpacked);
+        // All or nothing: the archive's other files stay out with it.
+        EXPECT_EQ(fileExists(folder + "res/p/a.txt"), c.unpacked);
+        EXPECT_EQ(log.contains("no MD5 sum of the manifest covers the archive"), !c.unpacked);
+    }
+}
+
 TEST_F(UpdaterTest, CutAndTruncatedManifestsEndTheUpdateWithTheirEvent) {
     ship("1.0.0", {});
     serve("project.manifest", manifestJson(remoteSpec("1.0.1", {{"a", "1"}})));

@@ -173,6 +173,7 @@ TEST_F(ParticleFileTest, HostileFilesAreRefusedWithALogLine) {
     const Case cases[] = {
         {"particles/huge.plist", "asks for 1e+09 particles"},
         {"particles/negative.plist", "asks for -3 particles"},
+        {"particles/million.plist", "asks for 1.04858e+06 particles (0 to 65536)"},
         {"particles/bad-emitter.plist", "emitter type 2"},
         {"particles/embedded-not-base64.plist", "not Base64"},
         {"particles/embedded-not-inflating.plist", "does not inflate"},
@@ -186,6 +187,14 @@ TEST_F(ParticleFileTest, HostileFilesAreRefusedWithALogLine) {
         EXPECT_EQ(ParticleSystemQuad::create(c.name), nullptr);
         EXPECT_TRUE(logs.contains(c.logged));
     }
+}
+
+TEST_F(ParticleFileTest, TheMostParticlesASystemHoldsLoadAndRun) {
+    ParticleSystemQuad* most = ParticleSystemQuad::create("particles/most.plist");
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(most->getTotalParticles(), ParticleSystem::kMaxTotalParticles);
+    most->update(0.5f);
+    EXPECT_EQ(most->getParticleCount(), 32768);
 }
 
 }  // namespace

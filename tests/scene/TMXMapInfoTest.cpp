@@ -594,6 +594,44 @@ TEST_F(TMXMapInfoTest, TilesetsThatReferToThemselvesAreRefused) {
     }
 }
 
+// Tileset documents that name each other eight times each, eight deep:
+// some 3 KB naming 8^8 tilesets. Refused by the map's bound on tilesets in
+// bounded time and memory; an honest map naming one document many times
+// keeps every reference, each with its own first GID.
+TEST_F(TMXMapInfoTest, TilesetDocumentsNamingEachOtherAreBoundedAndRepeatsAreKept) {
+    for (int level = 0; level < 8; ++level) {
+        std::string body = "<tileset name=\"t" + std::to_string(level) +
+                           "\" tilewidth=\"8\" tileheight=\"8\">"
+                           "<image source=\"t.png\"/></tileset>";
+        for (int i = 0; level < 7 && i < 8; ++i) {
+            body += "<tileset firstgid=\"1\" source=\"t" + std::to_string(level + 1) + ".tsx\"/>";
+        }
+        dir.write("t" + std::to_string(level) + ".tsx", "<?xml version=\"1.0\"?><group>" + body + "</group>");
+    }
+    std::string names;
+    for (int i = 0; i < 8; ++i) names += "<tileset firstgid=\"1\" source=\"t0.tsx\"/>";
+    const std::string bomb = dir.write("bomb.tmx", doc::map(1, 1, 8, 8, names));
+    {
+        LogCapture logs;
+        test::HeapPeak peak;
+        EXPECT_EQ(TMXMapInfo::create(bomb), nullptr);
+        EXPECT_LT(peak.bytes(), 64 << 20);
+        EXPECT_TRUE(logs.contains("more than 4096 tilesets")) << logs.lines().size();
+    }
+    dir.write("one.tsx",
+              "<?xml version=\"1.0\"?><tileset name=\"one\" tilewidth=\"8\" tileheight=\"8\">"
+              "<image source=\"one.png\"/></tileset>");
+    std::string repeats;
+    for (int i = 0; i < 300; ++i) {
+        repeats += "<tileset firstgid=\"" + std::to_string(1 + 4 * i) + "\" source=\"./one.tsx\"/>";
+    }
+    TMXMapInfo* info = TMXMapInfo::create(dir.write("repeats.tmx", doc::map(1, 1, 8, 8, repeats)));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getTilesets().size(), 300u);
+    EXPECT_EQ(info->getTilesets().at(299)->_firstGid, 1197u);
+    EXPECT_EQ(info->getTilesets().at(299)->_name, "one");
+}
+
 TEST_F(TMXMapInfoTest, MissingExternalTilesetLeavesTheMapWithoutIt) {
     const std::string path = dir.write(
         "m.tmx", doc::map(1, 1, 8, 8,

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "lark/scripting/js-bindings/manual/JscEnvelope.h"
 #include "lark/scripting/js-bindings/manual/JscFile.h"
+#include "lark/scripting/js-bindings/manual/ScriptEngineLibrary.h"
 #include "lark/scripting/js-bindings/manual/ScriptingCore.h"
 #include "tests/scripting/ScriptHostFixture.h"
 #include "tests/support/LogCapture.h"
@@ -275,6 +277,48 @@ TEST_F(ScriptLoadingTest, DamagedCompiledFilesAreRefusedAndTheSourceRuns) {
     EXPECT_FALSE(host->runScriptFile("alone.js"));
     EXPECT_TRUE(_log.contains("alone.jsc is refused"));
     EXPECT_TRUE(_log.contains("ScriptingCore:: compileScript fail:alone.js"));
+}
+
+// A compiled script names the engine build that wrote it; one naming
+// another build (whatever its hash says), or none, is refused before the
+// engine's decoder sees its bytes, and the source runs.
+TEST_F(ScriptLoadingTest, CompiledFilesOfAnotherBuildAreRefusedBeforeDecoding) {
+    ScriptingCore* host = startHost();
+    const std::vector<uint8_t> good = compile("var built = 'jsc';", "b.js");
+    const uint8_t* payload = nullptr;
+    std::size_t payloadSize = 0;
+    std::string reason;
+    ASSERT_TRUE(jsb_unwrap_jsc_payload(good.data(), good.size(), ScriptEngineLibrary::buildId(), &payload,
+                                       &payloadSize, reason))
+        << reason;
+    std::vector<uint8_t> changed(payload, payload + payloadSize);
+    changed[changed.size() / 2] ^= 0x5a;
+    std::vector<uint8_t> unnamed = {'L', 'K', 'J', 'S', 'C', 0, 1, 0};
+    const std::vector<uint8_t> v1 = jsb_wrap_jsc_payload(payload, payloadSize, "");
+    unnamed.insert(unnamed.end(), v1.begin() + 16, v1.end());
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        const char* reason;
+    } cases[] = {
+        {"other", jsb_wrap_jsc_payload(payload, payloadSize, "lark-stencil lark-0.9 JavaScript-C91.0 64-bit"),
+         "written by another build of the engine"},
+        {"changed", jsb_wrap_jsc_payload(changed.data(), changed.size(), "lark-stencil elsewhere"),
+         "written by another build of the engine"},
+        {"unnamed", unnamed, "its envelope names no build"},
+    };
+    for (const Case& c : cases) {
+        writeJsc(std::string(c.name) + ".jsc", c.image);
+        writeFile(std::string(c.name) + ".js", "var built = 'source';");
+        _log.clear();
+        ASSERT_TRUE(host->runScriptFile(std::string(c.name) + ".js")) << c.name;
+        EXPECT_EQ(evalToString("built"), "source") << c.name;
+        EXPECT_TRUE(_log.contains(c.reason)) << c.name;
+    }
+    // This build's own runs.
+    writeJsc("own.jsc", good);
+    ASSERT_TRUE(host->runScriptFile("own.js"));
+    EXPECT_EQ(evalToString("built"), "jsc");
 }
 
 TEST_F(ScriptLoadingTest, RestartRebuildsTheEngineAndRunsTheBootAgain) {

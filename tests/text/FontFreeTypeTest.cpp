@@ -18,8 +18,10 @@
 #include "lark/text/FontAtlas.h"
 #include "lark/text/FreeTypeLibrary.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TinyTrueType.h"
 #include "tests/text/TextGLTest.h"
 
 namespace lark {
@@ -249,6 +251,45 @@ TEST_F(FontFreeTypeTest, GlyphsLargerThanAPageAreRefused) {
     EXPECT_EQ(width * height, 0);
     EXPECT_GT(advance, 512);
     EXPECT_TRUE(log.contains("larger than a 512 x 512 page"));
+}
+
+// A font of a few kilobytes whose squares are 16,000 units on an em of 16:
+// at 20 points each would render to a 20,000-pixel square. Judged from the
+// outline, every letter is left out with one line for the font and no
+// image is rendered; the same font's honest squares still draw.
+TEST_F(FontFreeTypeTest, GlyphSizeIsJudgedFromTheOutlineBeforeRendering) {
+    test::TempDir dir("lark-fonts");
+    const struct Case {
+        const char* name;
+        int side;
+        bool drawn;
+    } cases[] = {{"huge.ttf", 16000, false}, {"honest.ttf", 12, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path() + "/" + c.name;
+        test::writeFile(path, test::TinyTrueType::write(16, c.side, 16));
+        FontHolder holder(FontFreeType::create(path, 20.0f, GlyphCollection::DYNAMIC, nullptr));
+        ASSERT_NE(holder.font, nullptr);
+        test::LogCapture log;
+        test::HeapPeak peak;
+        int drawn = 0;
+        for (uint32_t code = 'A'; code < 'A' + 40; ++code) {
+            long width = 0, height = 0;
+            Rect rect;
+            int advance = 0;
+            if (holder.font->getGlyphBitmap(code, width, height, rect, advance) != nullptr) ++drawn;
+            EXPECT_EQ(advance, 20);
+        }
+        EXPECT_LT(peak.bytes(), 1 << 20);
+        if (c.drawn) {
+            EXPECT_EQ(drawn, 40);
+            EXPECT_TRUE(log.empty());
+        } else {
+            EXPECT_EQ(drawn, 0);
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_TRUE(log.contains("20000 x 20000 pixels, larger than a 512 x 512 page")) << log.lines()[0];
+        }
+    }
 }
 
 TEST_F(FontFreeTypeTest, MissingFilesAreRefused) {

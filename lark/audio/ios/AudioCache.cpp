@@ -8,6 +8,7 @@
 
 #include "lark/audio/ios/AudioDecoder.h"
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/audio/ios/SoundMemory.h"
 #include "lark/base/PrintableName.h"
 #include "lark/base/Scheduler.h"
 
@@ -43,15 +44,19 @@ AudioCache::~AudioCache() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     { std::lock_guard<std::mutex> waitForTask(_readMutex); }
+    // OpenAL holds the samples of a whole file once it is ready; the block
+    // they were decoded into is gone by then.
+    if (state() == State::READY && alBufferId != INVALID_BUFFER_ID && alIsBuffer(alBufferId)) {
+        alDeleteBuffers(1, &alBufferId);
+    }
     if (pcmData != nullptr) {
-        if (state() == State::READY) {
-            if (alBufferId != INVALID_BUFFER_ID && alIsBuffer(alBufferId)) alDeleteBuffers(1, &alBufferId);
-        } else {
+        if (state() != State::READY) {
             audioLog("W/AudioCache (125): AudioCache (%p), id=%u, buffer isn't ready, state=%d\n",
                      static_cast<void*>(this), id, static_cast<int>(state()));
         }
         std::free(pcmData);
     }
+    SoundMemory::release(_heldBytes);
     if (_queBufferFrames > 0) {
         for (char*& buffer : queBuffers) {
             std::free(buffer);
@@ -156,6 +161,8 @@ bool AudioCache::decodeWhole(AudioDecoder& decoder, uint32_t bytesPerFrame, floa
         return false;
     }
     const size_t blockBytes = static_cast<size_t>(totalFrames) * bytesPerFrame;
+    if (!SoundMemory::reserve(blockBytes, fileFullPath)) return false;
+    _heldBytes = blockBytes;
     pcmData = static_cast<char*>(std::calloc(1, blockBytes));
     if (pcmData == nullptr) {
         audioLog("E/AudioCache (213): %s: out of memory for %zu bytes\n",
@@ -202,6 +209,9 @@ bool AudioCache::decodeWhole(AudioDecoder& decoder, uint32_t bytesPerFrame, floa
                  "void lark::experimental::AudioCache::readDataTask(unsigned int)", filled);
         return false;
     }
+    // OpenAL keeps its own copy: the block is not kept twice.
+    std::free(pcmData);
+    pcmData = nullptr;
     if (isDestroyed()) return false;
     _state = State::READY;
     runPlayCallbacks();

@@ -95,6 +95,8 @@ private:
     std::mutex _readMutex;
     std::atomic<State> _state{State::NOT_LOADED};
     std::shared_ptr<std::atomic<bool>> _destroyedFlag;
+    // What the decoded samples hold against the sound memory limits.
+    uint64_t _heldBytes = 0;
 };
 
 }  // namespace experimental

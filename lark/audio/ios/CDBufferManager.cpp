@@ -1,6 +1,7 @@
 #include "lark/audio/ios/CDBufferManager.h"
 
 #include "lark/audio/ios/CDSoundEngine.h"
+#include "lark/audio/ios/SoundMemory.h"
 
 namespace lark {
 
@@ -23,6 +24,8 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
     } else {
         soundId = _nextBufferId++;
     }
+    // The limits a game set in its settings hold from its next sound on.
+    SoundMemory::applySettings();
     if (_soundEngine->loadBuffer(soundId, filePath)) {
         _loadedBuffers.emplace(filePath, soundId);
         return soundId;

@@ -14,6 +14,7 @@
 #include "lark/audio/ios/CDUtilities.h"
 #include "lark/audio/ios/SharedOpenALContext.h"
 #include "lark/audio/ios/SoundDataReader.h"
+#include "lark/audio/ios/SoundMemory.h"
 #include "lark/base/MainThreadQueue.h"
 #include "lark/base/ThreadStart.h"
 #include "lark/platform/standin/MainThread.h"
@@ -80,6 +81,7 @@ CDSoundEngine::~CDSoundEngine() {
             }
         }
         for (CDBufferInfo& buffer : _buffers) {
+            releaseHeldBytes(buffer);
             alDeleteBuffers(1, &buffer.bufferId);
         }
         _buffers.clear();
@@ -463,6 +465,11 @@ bool CDSoundEngine::resizeBuffers(int increment) {
 
 bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenum format, ALsizei size,
                                        ALsizei freq) {
+    return loadBufferFromData(soundId, soundData, format, size, freq, "sound " + std::to_string(soundId));
+}
+
+bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenum format, ALsizei size,
+                                       ALsizei freq, const std::string& name) {
     Lock guard(_mutexBufferLoad);
     lazyInitOpenAL();
     if (soundId < 0 || !_functioning.load()) {
@@ -487,15 +494,23 @@ bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenu
     if (buffer.bufferState != CD_BS_EMPTY && !unloadBufferLocked(soundId)) {
         return false;
     }
+    // OpenAL keeps a copy of the samples as long as the buffer lives.
+    const uint64_t held = size > 0 ? static_cast<uint64_t>(size) : 0;
+    if (!SoundMemory::reserve(held, name)) {
+        buffer.bufferState = CD_BS_FAILED;
+        return false;
+    }
     alBufferData(buffer.bufferId, format, soundData, size, freq);
     const ALenum error = alGetError();
     _lastErrorCode.store(error);
     if (error != AL_NO_ERROR) {
+        SoundMemory::release(held);
         LARK_SOUND_LOG("E", "CDSoundEngine", "loadBufferFromData: OpenAL refused sound %d: %x", soundId,
                        error);
         buffer.bufferState = CD_BS_FAILED;
         return false;
     }
+    buffer.heldBytes = held;
     buffer.format = format;
     buffer.sizeInBytes = size;
     buffer.frequencyInHertz = freq;
@@ -523,6 +538,7 @@ bool CDSoundEngine::unloadBufferLocked(int soundId) {
             }
         }
     }
+    releaseHeldBytes(buffer);
     alDeleteBuffers(1, &buffer.bufferId);
     ALenum error = alGetError();
     _lastErrorCode.store(error);
@@ -595,7 +611,12 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
     if (!data) {
         return loadBufferFromData(soundId, nullptr, 0, 0, 0);
     }
-    return loadBufferFromData(soundId, data->bytes.data(), data->format, data->size(), data->frequency);
+    return loadBufferFromData(soundId, data->bytes.data(), data->format, data->size(), data->frequency, path);
+}
+
+void CDSoundEngine::releaseHeldBytes(CDBufferInfo& buffer) {
+    SoundMemory::release(buffer.heldBytes);
+    buffer.heldBytes = 0;
 }
 
 void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest>& loadRequests) {

@@ -59,6 +59,8 @@ struct CDBufferInfo {
     ALenum format = 0;
     int sizeInBytes = 0;
     int frequencyInHertz = 0;
+    // What the buffer's samples hold against the sound memory limits.
+    uint64_t heldBytes = 0;
 };
 
 struct CDSourceInfo {
@@ -107,6 +109,10 @@ public:
     bool sourceGroupEnabled(int sourceGroupId) const;
 
     bool loadBufferFromData(int soundId, const void* soundData, ALenum format, ALsizei size, ALsizei freq);
+    // The same, naming the sound (its file) in a refusal of the sound
+    // memory limits.
+    bool loadBufferFromData(int soundId, const void* soundData, ALenum format, ALsizei size, ALsizei freq,
+                            const std::string& name);
     bool unloadBuffer(int soundId);
     bool validateBufferId(int soundId) const;
     float bufferDurationInSeconds(int soundId) const;
@@ -165,6 +171,8 @@ private:
     bool validGroup(int sourceGroupId) const;
     bool validBufferLocked(int soundId) const;
     bool unloadBufferLocked(int soundId);
+    // Gives back what a buffer held against the sound memory limits.
+    static void releaseHeldBytes(CDBufferInfo& buffer);
     void noteError();
     void postBadContextIfNoneCurrent();
     void joinLoaders();

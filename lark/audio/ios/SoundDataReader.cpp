@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "lark/audio/ios/AudioLog.h"
+#include "lark/audio/ios/SoundMemory.h"
 #include "lark/audio/ios/standin/DeclaredFormat.h"
 #include "lark/audio/ios/standin/SixteenBitReads.h"
+#include "lark/base/PrintableName.h"
 
 namespace lark {
 
@@ -86,37 +88,65 @@ bool openChecked(SoundFile& file, const std::string& path, const char* reader) {
     return true;
 }
 
-// Decodes up to the frames the header declares, growing the samples as they
-// arrive; what was read, or false when nothing was or it would not fit.
-bool decodeShorts(SoundFile& file, const std::string& path, int bytesPerSample, std::vector<short>& samples) {
+// Decodes up to the frames the header declares straight into the block
+// handed to OpenAL, `bytesPerSample` (1 or 2) bytes a sample, 8-bit samples
+// as OpenAL's unsigned ones. The header's size is judged against the sound
+// memory limits before anything is decoded or allocated; the block's room is
+// only reserved (pages are touched as samples arrive), so a header that
+// claims more than the file holds costs what the file holds. False when
+// nothing was read or the size is refused.
+bool decodeInto(SoundFile& file, const std::string& path, int bytesPerSample,
+                std::vector<unsigned char>& bytes) {
     const int channels = file.info.channels;
-    const int64_t maxFrames = INT_MAX / (int64_t{bytesPerSample} * channels);
-    if (file.info.frames > maxFrames) {
+    const int64_t frameBytes = int64_t{bytesPerSample} * channels;
+    const int64_t maxFrames = INT_MAX / frameBytes;
+    if (file.info.frames > maxFrames || file.info.frames < 0) {
         LARK_SOUND_LOG("E", "SoundDataReader", "%s declares %lld frames, more than one buffer holds",
-                       path.c_str(), static_cast<long long>(file.info.frames));
+                       printableName(path).c_str(), static_cast<long long>(file.info.frames));
         return false;
     }
     const sf_count_t declared = file.info.frames;
+    if (!SoundMemory::admits(static_cast<uint64_t>(declared * frameBytes), path)) {
+        return false;
+    }
+    bytes.clear();
+    bytes.reserve(static_cast<size_t>(declared * frameBytes));
     const bool floatSamples = standin::holdsFloatSamples(file.info.format);
+    std::vector<short> narrow;
     sf_count_t framesRead = 0;
     while (framesRead < declared) {
         const sf_count_t want = std::min(kChunkFrames, declared - framesRead);
-        samples.resize(static_cast<size_t>((framesRead + want) * channels));
-        const sf_count_t got = standin::readFramesAs16Bit(file.handle, floatSamples, channels,
-                                                          samples.data() + framesRead * channels, want);
+        const size_t at = bytes.size();
+        bytes.resize(at + static_cast<size_t>(want * frameBytes));
+        short* samples = reinterpret_cast<short*>(bytes.data() + at);
+        if (bytesPerSample == 1) {
+            narrow.resize(static_cast<size_t>(want * channels));
+            samples = narrow.data();
+        }
+        const sf_count_t got = standin::readFramesAs16Bit(file.handle, floatSamples, channels, samples, want);
         if (got <= 0) {
+            bytes.resize(at);
             break;
         }
+        if (bytesPerSample == 1) {
+            // OpenAL's 8-bit samples are unsigned.
+            std::transform(narrow.begin(), narrow.begin() + got * channels,
+                           bytes.begin() + static_cast<long>(at),
+                           [](short s) { return static_cast<unsigned char>((s >> 8) + 128); });
+        }
+        bytes.resize(at + static_cast<size_t>(got * frameBytes));
         framesRead += got;
     }
-    samples.resize(static_cast<size_t>(framesRead * channels));
     if (framesRead == 0) {
-        LARK_SOUND_LOG("E", "SoundDataReader", "%s holds no audio", path.c_str());
+        LARK_SOUND_LOG("E", "SoundDataReader", "%s holds no audio", printableName(path).c_str());
         return false;
     }
     if (framesRead < declared) {
-        LARK_SOUND_LOG("W", "SoundDataReader", "%s ends after %lld of %lld frames", path.c_str(),
-                       static_cast<long long>(framesRead), static_cast<long long>(declared));
+        LARK_SOUND_LOG("W", "SoundDataReader", "%s ends after %lld of %lld frames",
+                       printableName(path).c_str(), static_cast<long long>(framesRead),
+                       static_cast<long long>(declared));
+        // What the file did not hold is not kept.
+        bytes.shrink_to_fit();
     }
     return true;
 }
@@ -162,21 +192,14 @@ std::optional<OpenALAudioData> readWaveAudioData(const std::string& path) {
                        path.c_str(), bits);
         return std::nullopt;
     }
-    std::vector<short> samples;
-    if (!decodeShorts(file, path, bits / 8, samples)) {
+    OpenALAudioData data;
+    if (!decodeInto(file, path, bits / 8, data.bytes)) {
         return std::nullopt;
     }
-    OpenALAudioData data;
     const bool mono = file.info.channels == 1;
     if (bits == 8) {
-        // OpenAL's 8-bit samples are unsigned.
-        data.bytes.resize(samples.size());
-        std::transform(samples.begin(), samples.end(), data.bytes.begin(),
-                       [](short s) { return static_cast<unsigned char>((s >> 8) + 128); });
         data.format = mono ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;
     } else {
-        data.bytes.resize(samples.size() * sizeof(short));
-        std::memcpy(data.bytes.data(), samples.data(), data.bytes.size());
         data.format = mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     }
     data.frequency = file.info.samplerate;
@@ -188,13 +211,10 @@ std::optional<OpenALAudioData> readConvertedAudioData(const std::string& path) {
     if (!openChecked(file, path, "readConvertedAudioData")) {
         return std::nullopt;
     }
-    std::vector<short> samples;
-    if (!decodeShorts(file, path, 2, samples)) {
+    OpenALAudioData data;
+    if (!decodeInto(file, path, 2, data.bytes)) {
         return std::nullopt;
     }
-    OpenALAudioData data;
-    data.bytes.resize(samples.size() * sizeof(short));
-    std::memcpy(data.bytes.data(), samples.data(), data.bytes.size());
     data.format = file.info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     data.frequency = file.info.samplerate;
     return data;

@@ -9,9 +9,12 @@
 // where libsndfile would read them otherwise (a rate of 0, samples narrower
 // than a byte).
 //
-// Decoding grows the block as samples arrive, so a header that claims more
-// than the file holds costs no memory; a file that ends early (or shrinks
-// while being read) yields what was read, and nothing read is a refusal.
+// The samples the header declares are judged against the sound memory
+// limits (SoundMemory.h) before anything is decoded, and decoded straight
+// into the block OpenAL copies; the block's room is reserved, not touched,
+// so a header that claims more than the file holds costs what the file
+// holds. A file that ends early (or shrinks while being read) yields what
+// was read, and nothing read is a refusal.
 // Blocks stay below 2 GiB: OpenAL takes their size as an int. Refusals log
 // one line and give no block. Any thread.
 #pragma once

@@ -12,6 +12,7 @@
 #include "lark/renderer/Texture2D.h"
 #include "lark/scene/PrimitiveDraw.h"
 #include "lark/studio/armature/ArmatureAnimation.h"
+#include "lark/studio/armature/ArmatureBuildBudget.h"
 #include "lark/studio/armature/ArmatureDataManager.h"
 #include "lark/studio/armature/ArmatureRecords.h"
 #include "lark/studio/armature/Bone.h"
@@ -93,6 +94,7 @@ bool Armature::init(const std::string& name, Bone* parentBone) {
 }
 
 bool Armature::init(const std::string& name) {
+    const ArmatureBuildBudget::Scope build(name);
     removeAllChildrenWithCleanup(true);
     if (_animation != nullptr) {
         _animation->release();
@@ -182,6 +184,9 @@ Bone* Armature::createBone(const std::string& boneName, size_t depth) {
     existing = getBone(boneName);
     if (existing != nullptr) {
         return existing;
+    }
+    if (!ArmatureBuildBudget::takeNode()) {
+        return nullptr;
     }
     Bone* bone = Bone::create(boneName);
     addBone(bone, parentName);

@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,9 @@ public:
     ArmatureLoadRequest* request = nullptr;
     // Sheet base paths found while decoding a request.
     std::deque<std::string> configFileQueue;
+    // The sheets this read has listed so far (base paths in their normal
+    // form): a file naming one sheet many times, or many ways, reads it once.
+    std::unordered_set<std::string> listedSheets;
     float contentScale = 0.0f;
     std::string filename;
     std::string baseFilePath;

@@ -2,6 +2,7 @@
 
 #include "lark/base/Value.h"
 #include "lark/platform/FileUtils.h"
+#include "lark/platform/NormalPath.h"
 #include "lark/studio/armature/ArmatureDataManager.h"
 #include "lark/studio/armature/ArmatureReadContext.h"
 
@@ -19,6 +20,10 @@ std::string baseName(const std::string& entry) {
 
 void addListedSheet(ArmatureReadContext* context, const std::string& entry, bool onlyExistingSheets) {
     const std::string base = baseName(entry);
+    // Once per read, however many times (and ways) the file names it.
+    if (!context->listedSheets.insert(lark::lexicallyNormalPath(context->baseFilePath + base)).second) {
+        return;
+    }
     if (context->request != nullptr) {
         context->configFileQueue.push_back(base);
         return;

@@ -16,7 +16,8 @@ namespace armature_sheet {
 std::string baseName(const std::string& entry);
 
 // A request keeps the base name for the main thread; a read on the caller's
-// thread adds the sheet at once. With `onlyExistingSheets`, the sheet is
+// thread adds the sheet at once. A sheet the read listed before (its path in
+// the normal form) is passed over. With `onlyExistingSheets`, the sheet is
 // added only when both files exist and the plist is not a particle
 // definition (it has no "particleLifespan").
 void addListedSheet(ArmatureReadContext* context, const std::string& entry, bool onlyExistingSheets);

@@ -5,6 +5,7 @@
 #include "lark/base/math/AffineTransform.h"
 #include "lark/scene/ParticleSystemQuad.h"
 #include "lark/studio/armature/Armature.h"
+#include "lark/studio/armature/ArmatureBuildBudget.h"
 #include "lark/studio/armature/ArmatureDataManager.h"
 #include "lark/studio/armature/ArmatureRecords.h"
 #include "lark/studio/armature/Bone.h"
@@ -47,6 +48,9 @@ bool nestingRefused(const Bone* bone, const std::string& name) {
 }  // namespace
 
 void DisplayBuilder::addDisplay(Bone* bone, DecorativeDisplay* decoDisplay, DisplayData* displayData) {
+    if (!ArmatureBuildBudget::takeNode()) {
+        return;
+    }
     DisplayData* copy = nullptr;
     switch (displayData->displayType) {
         case kDisplaySprite:
@@ -126,7 +130,7 @@ void DisplayBuilder::initSpriteDisplay(Bone* bone, DecorativeDisplay* decoDispla
 
 void DisplayBuilder::createArmatureDisplay(Bone* bone, DecorativeDisplay* decoDisplay) {
     const std::string& name = decoDisplay->getDisplayData()->displayName;
-    if (nestingRefused(bone, name)) {
+    if (nestingRefused(bone, name) || !ArmatureBuildBudget::takeNestedArmature()) {
         return;
     }
     decoDisplay->setDisplay(Armature::create(name, bone));

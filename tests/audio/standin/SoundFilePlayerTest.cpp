@@ -4,6 +4,7 @@
 #include "lark/audio/ios/standin/SoundFilePlayer.h"
 #include "tests/audio/SoundTest.h"
 #include "tests/support/HeadlessDirector.h"
+#include "tests/support/HeapPeak.h"
 
 namespace lark {
 namespace test {
@@ -101,6 +102,49 @@ TEST_F(SoundFilePlayerTest, UnreadableFileGivesAPlayerThatDoesNothing) {
     player.setVolume(0.5f);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.currentTime(), 0.0);
+}
+
+TEST_F(SoundFilePlayerTest, LongMusicIsStreamedThroughItsRingWhateverItsLength) {
+    // Ten minutes of stereo silence: 105,840,000 bytes of samples.
+    const std::string path = silenceFile(dir / "long.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 600);
+    HeapPeak peak;
+    std::string error;
+    standin::SoundFilePlayer player(path, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_NEAR(player.duration(), 600.0, 1e-6);
+    // Four half seconds of 16-bit stereo.
+    EXPECT_EQ(player.streamBytes(), 4u * 22050u * 4u);
+    FinishCounter counter;
+    player.setDelegate(&counter);
+    ASSERT_TRUE(player.play());
+    play(1.0);
+    EXPECT_NEAR(player.currentTime(), 1.0, 0.05);
+    // Near the end, then past it: the end is told once and rewinds.
+    player.setCurrentTime(599.5);
+    EXPECT_NEAR(player.currentTime(), 599.5, 0.001);
+    play(0.3);
+    EXPECT_TRUE(player.isPlaying());
+    play(0.5);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(counter.finished, 1);
+    EXPECT_NEAR(player.currentTime(), 0.0, 1e-6);
+    EXPECT_LT(peak.bytes(), 4 << 20);
+}
+
+TEST_F(SoundFilePlayerTest, AShortLoopFillsWholeBuffersAndKeepsItsPosition) {
+    // A tenth of a second looped: each half-second buffer holds five passes.
+    std::string error;
+    standin::SoundFilePlayer player(
+        tone("tick.wav", ToneSpec{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 440.0, 0.1, 0.5}), &error);
+    ASSERT_EQ(error, "");
+    player.setNumberOfLoops(-1);
+    ASSERT_TRUE(player.play());
+    // Rendered at once, past what one buffer holds: no gap, no end.
+    const SoundStereoMix mix = loopback->renderSeconds(1.55);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_NEAR(player.currentTime(), 0.05, 0.02);
+    runFrame();
+    EXPECT_FALSE(isSilent(std::vector<float>(mix.left.end() - 4410, mix.left.end())));
 }
 
 }  // namespace

@@ -215,6 +215,27 @@ TEST_F(ArmatureJsonBinaryReaderTest, SheetsFoundForARequestAreQueuedForTheMainTh
     }
 }
 
+TEST_F(ArmatureJsonBinaryReaderTest, ASheetListedManyTimesAndWaysIsTakenOncePerRead) {
+    std::string list;
+    for (int i = 0; i < 3000; ++i) {
+        static const char* const kWays[] = {"spark.png", "./spark.png", "x/../spark.png", "spark"};
+        list += std::string(list.empty() ? "" : ",") + "\"" + kWays[i % 4] + "\"";
+    }
+    list += ",\"other.png\"";
+    const std::string content = "{\"armature_data\": [], \"config_file_path\": [" + list + "]}";
+    manager();
+    ArmatureLoadRequest request;
+    request.autoLoadSpriteFile = true;
+    ArmatureReadContext context;
+    context.request = &request;
+    context.filename = "many/sheets.json";
+    context.baseFilePath = "many/";
+    DataReaderHelper::readDocument(DataReaderHelper::formatOfFile(context.filename), content, &context);
+    EXPECT_EQ(std::vector<std::string>(context.configFileQueue.begin(), context.configFileQueue.end()),
+              (std::vector<std::string>{"spark", "other"}));
+    ArmatureDataManager::destroyInstance();
+}
+
 TEST_F(ArmatureJsonBinaryReaderTest, BinaryObjectsTooShortToReadByPositionAreSkippedWithALogLine) {
     LogCapture log;
     loadEdge("short-objects.lsb");

@@ -7,6 +7,7 @@
 #include <js/experimental/JSStencil.h>
 
 #include "lark/scripting/js-bindings/manual/JscEnvelope.h"
+#include "lark/scripting/js-bindings/manual/ScriptEngineLibrary.h"
 
 bool jsb_compile_to_jsc(JSContext* cx, const std::string& source, const std::string& filename,
                         std::vector<uint8_t>& image, std::string& reason) {
@@ -27,14 +28,15 @@ bool jsb_compile_to_jsc(JSContext* cx, const std::string& source, const std::str
         reason = "the compiled script could not be encoded";
         return false;
     }
-    image = jsb_wrap_jsc_payload(buffer.begin(), buffer.length());
+    image = jsb_wrap_jsc_payload(buffer.begin(), buffer.length(), ScriptEngineLibrary::buildId());
     return true;
 }
 
 JSScript* jsb_instantiate_jsc(JSContext* cx, const uint8_t* bytes, std::size_t size, std::string& reason) {
     const uint8_t* payload = nullptr;
     std::size_t payloadSize = 0;
-    if (!jsb_unwrap_jsc_payload(bytes, size, &payload, &payloadSize, reason)) {
+    if (!jsb_unwrap_jsc_payload(bytes, size, ScriptEngineLibrary::buildId(), &payload, &payloadSize,
+                                reason)) {
         return nullptr;
     }
     // The decoder wants its input aligned; a copy is aligned by the allocator.

@@ -1,7 +1,8 @@
 // Compiled-script (".jsc") files: one stencil of the engine, encoded by the
-// engine, inside the envelope of JscEnvelope.h. The decoder only checks
-// that the file came from the same engine build; the envelope refuses
-// truncated and damaged files first. A refused file is never decoded.
+// engine, inside the envelope of JscEnvelope.h, which names the engine build
+// that wrote it. A file of another build, a truncated or a damaged one is
+// refused by the envelope before the decoder sees it; a refused file is
+// never decoded. A compiled script is code and is trusted as such.
 #pragma once
 
 #include <jsapi.h>

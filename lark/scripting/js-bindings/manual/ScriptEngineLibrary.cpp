@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lark/base/EngineVersion.h"
 #include "lark/base/Log.h"
 
 namespace ScriptEngineLibrary {
@@ -19,9 +20,8 @@ int s_liveContexts = 0;
 // Compiled scripts carry the engine build that wrote them; a file from
 // another build is refused instead of being decoded.
 bool engineBuildId(JS::BuildIdCharVector* buildId) {
-    const char* version = JS_GetImplementationVersion();
-    static const char kPrefix[] = "lark-stencil-";
-    return buildId->append(kPrefix, sizeof kPrefix - 1) && buildId->append(version, std::strlen(version));
+    const std::string& id = ScriptEngineLibrary::buildId();
+    return buildId->append(id.data(), id.size());
 }
 
 void shutDownAtExit() {
@@ -30,6 +30,13 @@ void shutDownAtExit() {
     }
 }
 }  // namespace
+
+const std::string& buildId() {
+    static const std::string id = std::string("lark-stencil ") + lark::engineVersion() + " " +
+                                  JS_GetImplementationVersion() + " " + std::to_string(sizeof(void*) * 8) +
+                                  "-bit";
+    return id;
+}
 
 bool ensureInitialised() {
     if (s_state == State::kUninitialised) {

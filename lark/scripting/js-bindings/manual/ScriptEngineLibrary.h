@@ -4,7 +4,14 @@
 // shut down then only when no context is left.
 #pragma once
 
+#include <string>
+
 namespace ScriptEngineLibrary {
+
+// The name of this engine build as compiled scripts carry it: the engine's
+// version, the JavaScript engine's and the width of a pointer. A compiled
+// script naming another build is refused before it is decoded.
+const std::string& buildId();
 
 // Initialises the library on the first call; true when it is usable.
 bool ensureInitialised();
