@@ -257,8 +257,13 @@ CellResult runScriptFrames(int count, int size) {
     if (surface == nullptr) {
         return result;
     }
-    // The client's boot scripts (script/jsb_prepare.js), as a game has them.
-    lark::FileUtils::getInstance()->addSearchPath(LARK_DEMO_DIR);
+    // The client's boot scripts (script/jsb_prepare.js), as pelu boots a game.
+    lark::FileUtils::getInstance()->addSearchPath(LARK_BOOT_SCRIPTS_DIR);
+    // Without them the script would run on a host no game has: no figure.
+    if (!lark::FileUtils::getInstance()->isFileExist("script/jsb_prepare.js")) {
+        std::fprintf(stderr, "script bunnymark: no script/jsb_prepare.js in %s\n", LARK_BOOT_SCRIPTS_DIR);
+        return result;
+    }
     ScriptingCore* host = ScriptingCore::getInstance();
     host->addRegistrationCallback(defineClassBase);
     host->addRegistrationCallback(register_all_lark);
