@@ -257,8 +257,13 @@ CellResult runScriptFrames(int count, int size) {
     if (surface == nullptr) {
         return result;
     }
-    // The client's boot scripts (script/jsb_prepare.js), as a game has them.
-    lark::FileUtils::getInstance()->addSearchPath(LARK_DEMO_DIR);
+    // The client's boot scripts (script/jsb_prepare.js), as pelu boots a game.
+    lark::FileUtils::getInstance()->addSearchPath(LARK_BOOT_SCRIPTS_DIR);
+    // Without them the script would run on a host no game has: no figure.
+    if (!lark::FileUtils::getInstance()->isFileExist("script/jsb_prepare.js")) {
+        std::fprintf(stderr, "script bunnymark: no script/jsb_prepare.js in %s\n", LARK_BOOT_SCRIPTS_DIR);
+        return result;
+    }
     ScriptingCore* host = ScriptingCore::getInstance();
     host->addRegistrationCallback(defineClassBase);
     host->addRegistrationCallback(register_all_lark);
@@ -275,38 +280,41 @@ CellResult runScriptFrames(int count, int size) {
 
     const int warmup = envInt("BM_WARMUP", 60);
     const int frames = envInt("BM_FRAMES", 300);
-    std::vector<double> frameMs;
-    std::vector<double> scriptMs;
-    std::vector<double> scriptCpuMs;
-    double cpuStart = 0.0;
-    JS::RootedValue ignored(host->getGlobalContext());
-    for (int frame = 0; frame < warmup + frames; ++frame) {
-        if (frame == warmup) {
-            cpuStart = threadCpuMs();
+    // The script values rooted here go before the host that roots them.
+    {
+        std::vector<double> frameMs;
+        std::vector<double> scriptMs;
+        std::vector<double> scriptCpuMs;
+        double cpuStart = 0.0;
+        JS::RootedValue ignored(host->getGlobalContext());
+        for (int frame = 0; frame < warmup + frames; ++frame) {
+            if (frame == warmup) {
+                cpuStart = threadCpuMs();
+            }
+            const double start = nowMs();
+            const double cpuBefore = threadClockMs();
+            if (!callGlobal(host, "bmStep", &ignored)) {
+                std::fprintf(stderr, "script bunnymark: the step failed\n");
+                return result;
+            }
+            const double cpuAfter = threadClockMs();
+            const double stepped = nowMs();
+            lark::bench::runDirectorFrame(surface.get());
+            const double end = nowMs();
+            if (frame >= warmup) {
+                frameMs.push_back(end - start);
+                scriptMs.push_back(stepped - start);
+                scriptCpuMs.push_back(cpuAfter - cpuBefore);
+            }
         }
-        const double start = nowMs();
-        const double cpuBefore = threadClockMs();
-        if (!callGlobal(host, "bmStep", &ignored)) {
-            std::fprintf(stderr, "script bunnymark: the step failed\n");
-            return result;
-        }
-        const double cpuAfter = threadClockMs();
-        const double stepped = nowMs();
-        lark::bench::runDirectorFrame(surface.get());
-        const double end = nowMs();
-        if (frame >= warmup) {
-            frameMs.push_back(end - start);
-            scriptMs.push_back(stepped - start);
-            scriptCpuMs.push_back(cpuAfter - cpuBefore);
-        }
+        result.mainCpuMs = (threadCpuMs() - cpuStart) / frames;
+        result.medianMs = lark::bench::median(frameMs);
+        result.scriptMs = lark::bench::median(scriptMs);
+        result.scriptCpuMs = lark::bench::median(scriptCpuMs);
+        JS::RootedValue checksum(host->getGlobalContext());
+        result.ok = callGlobal(host, "bmChecksum", &checksum) && checksum.isNumber();
+        result.checksum = result.ok ? checksum.toNumber() : 0.0;
     }
-    result.mainCpuMs = (threadCpuMs() - cpuStart) / frames;
-    result.medianMs = lark::bench::median(frameMs);
-    result.scriptMs = lark::bench::median(scriptMs);
-    result.scriptCpuMs = lark::bench::median(scriptCpuMs);
-    JS::RootedValue checksum(host->getGlobalContext());
-    result.ok = callGlobal(host, "bmChecksum", &checksum) && checksum.isNumber();
-    result.checksum = result.ok ? checksum.toNumber() : 0.0;
     lark::Director::getInstance()->end();
     lark::bench::runDirectorFrame(surface.get());
     lark::ScriptEngineManager::getInstance()->removeScriptEngine();
