@@ -145,8 +145,9 @@ UniqueFd openFreshTemporary(int folderFd, const std::string& target, mode_t mode
             if (errno != EEXIST) return UniqueFd();
             switch (removeLeftover(folderFd, name)) {
                 case Leftover::Gone:
-                    // Its name is free: this turn again.
-                    --turn;
+                    // Its name is free: this turn again (past the wait, a
+                    // name that keeps coming back is passed over instead).
+                    if (std::chrono::steady_clock::now() < deadline) --turn;
                     break;
                 case Leftover::Held:
                     held = true;
@@ -156,7 +157,8 @@ UniqueFd openFreshTemporary(int folderFd, const std::string& target, mode_t mode
                 case Leftover::Failed:
                     return UniqueFd();
             }
-            if (std::chrono::steady_clock::now() >= deadline) break;
+            // Every name is looked at once before the wait is judged: a
+            // slow pass (a busy machine) must not give up on a free name.
         }
         if (!held || std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
