@@ -39,7 +39,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from api_pages import Pages, native_kind, script_kind  # noqa: E402
 from pelu_checks import check, failures, report  # noqa: E402
-from pelu_sweep_test import crash_report, run_sweep_game  # noqa: E402
+from pelu_sweep_test import run_checked_sweep, tagged_lines  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -172,8 +172,7 @@ def write_list(path, outcomes):
 
 
 def tagged(out, tag):
-    prefix = "OBJSWEEP " + tag
-    return [line[len(prefix):].strip() for line in out.splitlines() if line.startswith(prefix)]
+    return tagged_lines(out, "OBJSWEEP " + tag)
 
 
 INTERNAL_REFUSAL = "refused from script: the engine sets it itself"
@@ -215,21 +214,7 @@ def main():
         return 0
     chosen = [s for s in sites if (args.only is None or s["label"] == args.only) and not any(text in s["label"] for text in args.skip)]
     config = {"sites": chosen}
-    status, out = run_sweep_game(os.path.abspath(args.pelu), args.work, SWEEP_JS, config, RUN_TIMEOUT,
-                                 ("detect_leaks=0",))
-    # The whole output stays beside the game, for the site a failure names.
-    with open(os.path.join(args.work, "pelu.log"), "w", encoding="utf-8") as f:
-        f.write(out)
-    called = tagged(out, "SITE ")
-    last = called[-1] if called else "(none)"
-    crash = crash_report(out)
-    check(not crash, "a sanitizer report at the site %s:\n%s" % (last, crash))
-    check(status == 0 or crash, "pelu ended with status %s at the site %s; the output ends:\n%s"
-          % (status, last, out[-2000:]))
-    check(status != 0 or tagged(out, "DONE"), "the run ended without its end line at the site %s:\n%s"
-          % (last, out[-2000:]))
-    for stopped in tagged(out, "STOPPED "):
-        check(False, "the site %s ran past the script time limit" % stopped)
+    out = run_checked_sweep(args.pelu, args.work, SWEEP_JS, config, RUN_TIMEOUT, "OBJSWEEP ")
     check("<no file>" not in out, "an error was placed nowhere:\n%s" % out[-2000:])
     check(tagged(out, "START ") == ["%d sites" % len(chosen)], "the game did not take the %d sites:\n%s"
           % (len(chosen), out[-2000:]))

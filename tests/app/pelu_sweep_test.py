@@ -109,6 +109,32 @@ def run_sweep_game(pelu, work, sweep_js, config, timeout, asan_options=()):
         return "timeout", (e.stdout or b"").decode("utf-8", "replace")
 
 
+def tagged_lines(out, prefix):
+    """The rest of every output line that starts with `prefix`."""
+    return [line[len(prefix):].strip() for line in out.splitlines() if line.startswith(prefix)]
+
+
+def run_checked_sweep(pelu, work, sweep_js, config, timeout, tag):
+    """Runs a sweep game whose lines start with `tag` ("TDSWEEP " and so on)
+    and checks how it ended: no sanitizer report, status 0 with its end line,
+    no site past the script time limit. The whole output stays beside the
+    game (pelu.log), for the site a failure names; it is returned."""
+    status, out = run_sweep_game(os.path.abspath(pelu), work, sweep_js, config, timeout, ("detect_leaks=0",))
+    with open(os.path.join(work, "pelu.log"), "w", encoding="utf-8") as f:
+        f.write(out)
+    sites = tagged_lines(out, tag + "SITE ")
+    last = sites[-1] if sites else "(none)"
+    crash = crash_report(out)
+    check(not crash, "a sanitizer report at the site %s:\n%s" % (last, crash))
+    check(status == 0 or crash, "pelu ended with status %s at the site %s; the output ends:\n%s"
+          % (status, last, out[-2000:]))
+    check(status != 0 or tagged_lines(out, tag + "DONE"), "the run ended without its end line at the site %s:\n%s"
+          % (last, out[-2000:]))
+    for stopped in tagged_lines(out, tag + "STOPPED "):
+        check(False, "the site %s ran past the script time limit" % stopped)
+    return out
+
+
 def pelu_run(pelu, work, config):
     """Runs the sweep game once in its own folder; (status, output)."""
     # A junk size that makes pelu take more memory than a machine has would

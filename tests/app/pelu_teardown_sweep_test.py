@@ -34,7 +34,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from pelu_checks import check, failures, report  # noqa: E402
-from pelu_sweep_test import crash_report, run_sweep_game  # noqa: E402
+from pelu_sweep_test import run_checked_sweep, tagged_lines  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -63,8 +63,7 @@ def leaving_hooks(root):
 
 
 def tagged(out, tag):
-    prefix = "TDSWEEP " + tag
-    return [line[len(prefix):].strip() for line in out.splitlines() if line.startswith(prefix)]
+    return tagged_lines(out, "TDSWEEP " + tag)
 
 
 def read_list(path):
@@ -97,21 +96,7 @@ def main():
     hooks = leaving_hooks(ROOT)
     config = {"nodeHooks": hooks["lark::Node"], "componentHooks": hooks["lark::Component"],
               "listeners": list(LISTENERS), "only": args.only}
-    status, out = run_sweep_game(os.path.abspath(args.pelu), args.work, SWEEP_JS, config, RUN_TIMEOUT,
-                                 ("detect_leaks=0",))
-    # The whole output stays beside the game, for the site a failure names.
-    with open(os.path.join(args.work, "pelu.log"), "w", encoding="utf-8") as f:
-        f.write(out)
-    sites = tagged(out, "SITE ")
-    last = sites[-1] if sites else "(none)"
-    crash = crash_report(out)
-    check(not crash, "a sanitizer report at the site %s:\n%s" % (last, crash))
-    check(status == 0 or crash, "pelu ended with status %s at the site %s; the output ends:\n%s"
-          % (status, last, out[-2000:]))
-    check(status != 0 or tagged(out, "DONE"), "the run ended without its end line at the site %s:\n%s"
-          % (last, out[-2000:]))
-    for stopped in tagged(out, "STOPPED "):
-        check(False, "the site %s ran past the script time limit" % stopped)
+    out = run_checked_sweep(args.pelu, args.work, SWEEP_JS, config, RUN_TIMEOUT, "TDSWEEP ")
     for failed in tagged(out, "STEP "):
         check(False, "a step of the sweep failed: %s" % failed)
     check("<no file>" not in out, "an error was placed nowhere:\n%s" % out[-2000:])
